@@ -1,0 +1,71 @@
+# One helper per kind of target, so standard, warnings, sanitizers and precompiled headers live here only.
+
+set(QV_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+
+function(qv_apply_common target)
+  target_compile_features(${target} PUBLIC cxx_std_23)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  if(QV_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(QV_SANITIZE)
+    target_compile_options(${target} PRIVATE ${QV_SANITIZE_FLAGS})
+    target_link_options(${target} PRIVATE ${QV_SANITIZE_FLAGS})
+  endif()
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER)
+endfunction()
+
+# qv_add_library(NAME SOURCES a.cpp b.cpp ... LINKS Qt6::Core ... [PRIVATE_LINKS ...] [PCH <QtCore> ...])
+function(qv_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PRIVATE_LINKS;PCH" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  qv_apply_common(${name})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(ARG_PCH)
+    target_precompile_headers(${name} PRIVATE ${ARG_PCH})
+  else()
+    target_precompile_headers(${name} PRIVATE <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QJsonObject> <QtCore/QObject>)
+  endif()
+endfunction()
+
+# qv_add_executable(NAME SOURCES ... LINKS ...)
+function(qv_add_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  qv_apply_common(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+endfunction()
+
+# qv_add_test_suite(NAME SOURCES ... LINKS ... [LOCKS lock1 ...] [WIDGETS] [PROPERTIES ...])
+# One GoogleTest executable per library. The shared main (tests/Common/TestMain.cpp) turns unexpected
+# warnings into failures. LOCKS names ctest RESOURCE_LOCKs held by every test of the suite that needs
+# X-global state; finer locks can be set per test with set_tests_properties.
+function(qv_add_test_suite name)
+  cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LINKS;LOCKS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  qv_apply_common(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} QvTestSupport GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE QV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+                                             QV_BINARY_DIR="${CMAKE_BINARY_DIR}"
+                                             QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <QtCore/QString> <QtCore/QByteArray> <QtCore/QJsonObject>)
+  set(env "QV_TEST=1")
+  if(ARG_WIDGETS)
+    list(APPEND env "QV_TEST_WIDGETS=1")
+  endif()
+  set(props ENVIRONMENT "${env}")
+  if(ARG_LOCKS)
+    list(APPEND props RESOURCE_LOCK "${ARG_LOCKS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props} ${ARG_PROPERTIES})
+endfunction()
+
+# qv_add_benchmark(NAME SOURCES ... LINKS ...): built by the test command, run by hand.
+function(qv_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  qv_apply_common(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <vector>
+
+#include "PaintCore/PixelRect.h"
+#include "PaintCore/RGBA.h"
+
+namespace qv::paint {
+
+/// A block of lifted pixels and where it lies on the canvas (the rectangle may reach past the edges).
+struct FloatingSelection {
+    /// Row by row, rect.width × rect.height entries.
+    std::vector<RGBA> pixels;
+    PixelRect rect;
+    /// The selection's transparent mode when it was lifted or pasted.
+    bool isTransparent = false;
+
+    bool operator==(const FloatingSelection&) const = default;
+};
+
+} // namespace qv::paint

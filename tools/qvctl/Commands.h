@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+
+// One function per top-level subcommand. Each takes the arguments after its own name, prints its
+// results to stdout and problems to stderr, and returns the exit status. Output formats are stable:
+// tests and scripts read them.
+namespace qvctl {
+
+int binding(const QStringList& args);
+int propose(const QStringList& args);
+
+/// Writes one line to stdout / stderr (UTF-8, newline added).
+void out(const QString& line);
+void err(const QString& line);
+
+} // namespace qvctl

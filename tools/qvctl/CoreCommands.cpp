@@ -1,0 +1,99 @@
+#include <cstdio>
+
+#include <QJsonArray>
+
+#include "Commands.h"
+#include "QuorvelleCore/HotkeyBinding.h"
+#include "QuorvelleCore/Overloaded.h"
+#include "QuorvelleCore/ShortcutRecorderModel.h"
+
+namespace qvctl {
+
+void out(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    fflush(stdout);
+}
+
+void err(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+int binding(const QStringList& args)
+{
+    if (args.size() != 1) {
+        err(QStringLiteral("usage: qvctl binding JSON"));
+        return 2;
+    }
+    const auto decoded = qv::json::decodeBytes<qv::HotkeyBinding>(args.first().toUtf8());
+    if (!decoded) {
+        out(QStringLiteral("undecodable"));
+        return 1;
+    }
+    out(decoded->displayName());
+    return 0;
+}
+
+// Input: {"key": N, "modifiers": N, "owner": S, "action": S, "current": BINDING?,
+//         "claims": [{"owner": S, "action": S, "binding": BINDING}]?}
+// Output: "accepted <display>", "conflict <owner>/<action>", "rejectedNoModifier", "rejectedReservedBySystem",
+// or "undecodable" (exit 1).
+int propose(const QStringList& args)
+{
+    if (args.size() != 1) {
+        err(QStringLiteral("usage: qvctl propose JSON"));
+        return 2;
+    }
+    const auto parsed = qv::json::parse(args.first().toUtf8());
+    if (!parsed || !parsed->isObject()) {
+        out(QStringLiteral("undecodable"));
+        return 1;
+    }
+    const QJsonObject o = parsed->toObject();
+    const auto key = qv::json::member<qv::KeyCode>(o, u"key");
+    const auto modifiers = qv::json::member<qv::ModifierCombo>(o, u"modifiers");
+    const auto owner = qv::json::member<QString>(o, u"owner");
+    const auto action = qv::json::member<QString>(o, u"action");
+    if (!key || !modifiers || !owner || !action) {
+        out(QStringLiteral("undecodable"));
+        return 1;
+    }
+    qv::ShortcutRecorderModel model{std::nullopt, *owner, *action, {}};
+    if (o.contains(u"current")) {
+        auto current = qv::json::decode<std::optional<qv::HotkeyBinding>>(o.value(u"current"));
+        if (!current) {
+            out(QStringLiteral("undecodable"));
+            return 1;
+        }
+        model.current = *current;
+    }
+    for (const auto& c : o.value(u"claims").toArray()) {
+        const QJsonObject co = c.toObject();
+        const auto b = qv::json::member<qv::HotkeyBinding>(co, u"binding");
+        const auto co_owner = qv::json::member<QString>(co, u"owner");
+        const auto co_action = qv::json::member<QString>(co, u"action");
+        if (!b || !co_owner || !co_action) {
+            out(QStringLiteral("undecodable"));
+            return 1;
+        }
+        model.registry.claim(qv::HotkeyClaim(*co_owner, *co_action, *b));
+    }
+    const auto verdict = model.propose(*key, *modifiers);
+    out(std::visit(qv::overloaded{
+                       [](const qv::proposal::Accepted& a) -> QString { return QStringLiteral("accepted ") + a.binding.displayName(); },
+                       [](const qv::proposal::Conflict& c) -> QString {
+                           return QStringLiteral("conflict %1/%2").arg(c.existing.ownerID, c.existing.actionID);
+                       },
+                       [](const qv::proposal::RejectedNoModifier&) -> QString { return QStringLiteral("rejectedNoModifier"); },
+                       [](const qv::proposal::RejectedReservedBySystem&) -> QString {
+                           return QStringLiteral("rejectedReservedBySystem");
+                       },
+                   },
+                   verdict));
+    return 0;
+}
+
+} // namespace qvctl

@@ -1,0 +1,54 @@
+#include <cstring>
+#include <functional>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include "Commands.h"
+
+namespace {
+
+struct Subcommand {
+    const char* name;
+    int (*run)(const QStringList&);
+    const char* usage;
+    bool needsGui = false; // true when it paints pixels through QtGui (fonts, image writers need no display)
+};
+
+const Subcommand kSubcommands[] = {
+    {"binding", qvctl::binding, "binding JSON            display text of a key binding, or \"undecodable\""},
+    {"propose", qvctl::propose, "propose JSON            recorder judgement of {\"key\",\"modifiers\",\"current\"?,\"owner\",\"action\",\"claims\"?}"},
+};
+
+void usage()
+{
+    qvctl::err(QStringLiteral("usage: qvctl <subcommand> [args]"));
+    for (const auto& s : kSubcommands)
+        qvctl::err(QStringLiteral("  ") + QString::fromUtf8(s.usage));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        usage();
+        return 2;
+    }
+    for (const auto& s : kSubcommands) {
+        if (std::strcmp(argv[1], s.name) != 0)
+            continue;
+        std::unique_ptr<QCoreApplication> app;
+        if (s.needsGui) {
+            if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            app = std::make_unique<QGuiApplication>(argc, argv);
+        } else {
+            app = std::make_unique<QCoreApplication>(argc, argv);
+        }
+        const QStringList args = app->arguments().mid(2);
+        return s.run(args);
+    }
+    usage();
+    return 2;
+}
