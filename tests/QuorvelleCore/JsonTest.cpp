@@ -1,1 +1,99 @@
+#include <random>
+
 #include <gtest/gtest.h>
+
+#include "QuorvelleCore/HotkeyBinding.h"
+#include "QuorvelleCore/Json.h"
+#include "QuorvelleCore/ShortcutPolicy.h"
+
+using namespace qv;
+
+TEST(JsonTest, IntegersAreRangeChecked)
+{
+    struct Case { const char* json; std::optional<int> asU8; std::optional<int> asI32; };
+    const Case cases[] = {
+        {"0", 0, 0}, {"255", 255, 255}, {"256", std::nullopt, 256}, {"-1", std::nullopt, -1},
+        {"3.0", 3, 3}, {"3.5", std::nullopt, std::nullopt}, {"1e300", std::nullopt, std::nullopt},
+        {"2147483648", std::nullopt, std::nullopt}, {"-2147483648", std::nullopt, -2147483647 - 1},
+        {"\"3\"", std::nullopt, std::nullopt}, {"true", std::nullopt, std::nullopt}, {"null", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const auto u8 = json::decodeBytes<quint8>(QByteArray(c.json));
+        ASSERT_EQ(u8.has_value(), c.asU8.has_value());
+        if (u8)
+            EXPECT_EQ(int(*u8), *c.asU8);
+        const auto i32 = json::decodeBytes<qint32>(QByteArray(c.json));
+        ASSERT_EQ(i32.has_value(), c.asI32.has_value());
+        if (i32)
+            EXPECT_EQ(*i32, *c.asI32);
+    }
+}
+
+TEST(JsonTest, ScalarsContainersAndDates)
+{
+    EXPECT_EQ(json::toBytes(QJsonValue(QStringLiteral("é\""))), QByteArray("\"é\\\"\""));
+    EXPECT_EQ(json::parse("  42 ")->toInt(), 42);
+    EXPECT_FALSE(json::parse("{"));
+    EXPECT_FALSE(json::parse(""));
+    EXPECT_FALSE(json::parse("1 2"));
+
+    const QList<int> list{1, 2, 3};
+    EXPECT_EQ(json::encodeBytes(list), QByteArray("[1,2,3]"));
+    EXPECT_FALSE(json::decodeBytes<QList<int>>("[1,\"2\",3]")); // strict: one bad element fails it
+    const auto map = json::decodeBytes<QMap<QString, bool>>(R"({"b":true,"a":false})");
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->value(QStringLiteral("b")), true);
+    EXPECT_EQ(*json::decodeBytes<std::optional<int>>("null"), std::optional<int>());
+
+    // Dates are seconds since 2001-01-01.
+    const auto t = WallClock::time_point(std::chrono::seconds(978307200 + 60));
+    EXPECT_EQ(json::encode(t).toDouble(), 60.0);
+    EXPECT_EQ(*json::decode<WallClock::time_point>(QJsonValue(60.0)), t);
+
+    EXPECT_EQ(*json::decodeBytes<QByteArray>("\"AAEC\""), QByteArray("\x00\x01\x02", 3));
+    EXPECT_FALSE(json::decodeBytes<QByteArray>("\"A*\""));
+}
+
+// Random bytes and random JSON shapes through every decoder: a defined result each time, never a crash.
+// Runs under the sanitizer build too.
+TEST(JsonTest, RandomInputNeverCrashes)
+{
+    std::mt19937 rng(20261213);
+    auto randomValue = [&](auto&& self, int depth) -> QJsonValue {
+        switch (rng() % (depth > 3 ? 5 : 7)) {
+        case 0: return QJsonValue(QJsonValue::Null);
+        case 1: return bool(rng() % 2);
+        case 2: return double(int(rng() % 600) - 300) / ((rng() % 3) ? 1.0 : 7.0);
+        case 3: return QString::number(rng() % 1000);
+        case 4: return double(rng()) * 1e10;
+        case 5: {
+            QJsonArray a;
+            for (int i = int(rng() % 4); i > 0; --i) a.append(self(self, depth + 1));
+            return a;
+        }
+        default: {
+            QJsonObject o;
+            static const char* keys[] = {"key", "modifiers", "primary", "twins", "x"};
+            for (int i = int(rng() % 4); i > 0; --i) o.insert(QLatin1String(keys[rng() % 5]), self(self, depth + 1));
+            return o;
+        }
+        }
+    };
+    int decoded = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const QJsonValue v = randomValue(randomValue, 0);
+        decoded += json::decode<HotkeyBinding>(v).has_value();
+        decoded += json::decode<ShortcutPolicy>(v).has_value();
+        decoded += json::decode<quint8>(v).has_value();
+        decoded += json::decode<QList<HotkeyBinding>>(v).has_value();
+        decoded += json::decode<QMap<QString, qint64>>(v).has_value();
+        decoded += json::decode<WallClock::time_point>(v).has_value();
+        QByteArray bytes = json::toBytes(v);
+        if (!bytes.isEmpty() && rng() % 2)
+            bytes[int(rng() % bytes.size())] = char(rng());
+        decoded += json::decodeBytes<HotkeyBinding>(bytes).has_value();
+        decoded += json::decodeBytes<ShortcutPolicy>(bytes.left(int(rng() % (bytes.size() + 1)))).has_value();
+    }
+    EXPECT_GT(decoded, 0);
+}

@@ -1,0 +1,7 @@
+#include "WindowKit/DelayScheduler.h"
+
+namespace qv::windowkit {
+
+DelayScheduler::~DelayScheduler() = default;
+
+} // namespace qv::windowkit

@@ -1,0 +1,7 @@
+#include "WindowKit/ThumbnailProviding.h"
+
+namespace qv::windowkit {
+
+ThumbnailProviding::~ThumbnailProviding() = default;
+
+} // namespace qv::windowkit

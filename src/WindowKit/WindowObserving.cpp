@@ -1,0 +1,7 @@
+#include "WindowKit/WindowObserving.h"
+
+namespace qv::windowkit {
+
+WindowObserving::~WindowObserving() = default;
+
+} // namespace qv::windowkit
