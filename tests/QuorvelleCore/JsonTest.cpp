@@ -21,12 +21,14 @@ TEST(JsonTest, IntegersAreRangeChecked)
         SCOPED_TRACE(c.json);
         const auto u8 = json::decodeBytes<quint8>(QByteArray(c.json));
         ASSERT_EQ(u8.has_value(), c.asU8.has_value());
-        if (u8)
+        if (u8) {
             EXPECT_EQ(int(*u8), *c.asU8);
+        }
         const auto i32 = json::decodeBytes<qint32>(QByteArray(c.json));
         ASSERT_EQ(i32.has_value(), c.asI32.has_value());
-        if (i32)
+        if (i32) {
             EXPECT_EQ(*i32, *c.asI32);
+        }
     }
 }
 

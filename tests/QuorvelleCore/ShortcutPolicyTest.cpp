@@ -49,8 +49,9 @@ TEST(ShortcutPolicyTest, Decoding)
         SCOPED_TRACE(c.json);
         const auto p = json::decodeBytes<ShortcutPolicy>(QByteArray(c.json));
         ASSERT_EQ(p.has_value(), c.expected.has_value());
-        if (p)
+        if (p) {
             EXPECT_EQ(*p, *c.expected);
+        }
     }
     const ShortcutPolicy p{ModifierCombo::command, TwinRule::commandEverywhere};
     EXPECT_EQ(json::encodeBytes(p), QByteArray(R"({"primary":8,"twins":"commandEverywhere"})"));
