@@ -1,0 +1,7 @@
+#pragma once
+
+namespace qv::notes {
+
+enum class FindPanelMode { hidden, find, replace };
+
+} // namespace qv::notes

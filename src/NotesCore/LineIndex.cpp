@@ -1,0 +1,115 @@
+#include "NotesCore/LineIndex.h"
+
+#include <algorithm>
+
+namespace qv::notes {
+
+namespace {
+
+// Calls `found(start)` for every line start after a break that begins in [from, to). A CR looks at the unit
+// after it even beyond `to`, so that CR LF counts once as in a whole scan.
+template <class F>
+void scanStarts(QStringView text, qsizetype from, qsizetype to, F&& found)
+{
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = from; i < to; ++i) {
+        const char16_t u = p[i];
+        if (u > 0x0D && u != 0x85 && u < 0x2028) [[likely]]
+            continue;
+        if (!LineIndex::isBreak(u))
+            continue;
+        if (u == u'\r' && i + 1 < n && p[i + 1] == u'\n')
+            ++i;
+        found(i + 1);
+    }
+}
+
+} // namespace
+
+LineIndex::LineIndex(QStringView text) : length(text.size())
+{
+    scanStarts(text, 0, text.size(), [this](qsizetype s) { starts.append(s); });
+}
+
+qsizetype LineIndex::lineStartAtOrBefore(qsizetype offset) const
+{
+    qsizetype lo = 0;
+    qsizetype hi = starts.size() - 1;
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (offset < starts[mid])
+            hi = mid - 1;
+        else
+            lo = mid;
+    }
+    return lo;
+}
+
+qsizetype LineIndex::lineNumber(qsizetype offset) const
+{
+    if (starts.size() <= 1)
+        return 1;
+    return lineStartAtOrBefore(std::clamp<qsizetype>(offset, 0, length)) + 1;
+}
+
+std::optional<qsizetype> LineIndex::start(qsizetype line) const
+{
+    if (line < 1 || line > starts.size())
+        return std::nullopt;
+    return starts[line - 1];
+}
+
+std::optional<TextRange> LineIndex::range(qsizetype line) const
+{
+    if (line < 1 || line > starts.size())
+        return std::nullopt;
+    const qsizetype from = starts[line - 1];
+    const qsizetype to = line < starts.size() ? starts[line] : length;
+    return TextRange{from, to - from};
+}
+
+void LineIndex::apply(TextRange editedRange, qsizetype delta, QStringView newText)
+{
+    const qsizetype loc = editedRange.location;
+    const qsizetype len = editedRange.length;
+    const qsizetype newLen = newText.size();
+    const qsizetype oldLen = len - delta;
+    if (newLen != length + delta || loc < 0 || len < 0 || oldLen < 0 || loc + len > newLen || loc + oldLen > length) {
+        *this = LineIndex(newText);
+        return;
+    }
+    const QList<qsizetype>& s = starts;
+    const qsizetype n = s.size();
+    const qsizetype k = lineStartAtOrBefore(loc);
+    const qsizetype j = std::upper_bound(s.begin(), s.end(), loc + oldLen) - s.begin();
+    // One line before the edit: a CR ending it may join an LF typed at the start of the edit.
+    const qsizetype scanStart = s[std::max<qsizetype>(k - 1, 0)];
+    const qsizetype tail = std::min(j + 1, n);
+    const qsizetype scanEnd = j + 1 < n ? s[j + 1] + delta : newLen;
+
+    QList<qsizetype> middle;
+    scanStarts(newText, scanStart, scanEnd, [&](qsizetype start) {
+        if (tail == n || start < scanEnd)
+            middle.append(start);
+    });
+    // Replace s[keep, tail) by the rescanned starts in place, then shift what follows.
+    const qsizetype keep = std::max<qsizetype>(k, 1);
+    const qsizetype oldMiddle = tail - keep;
+    const qsizetype newMiddle = middle.size();
+    if (newMiddle > oldMiddle) {
+        starts.resize(n + newMiddle - oldMiddle);
+        std::move_backward(starts.begin() + tail, starts.begin() + n, starts.end());
+    } else if (newMiddle < oldMiddle) {
+        std::move(starts.begin() + tail, starts.begin() + n, starts.begin() + keep + newMiddle);
+        starts.resize(n - (oldMiddle - newMiddle));
+    }
+    std::copy(middle.cbegin(), middle.cend(), starts.begin() + keep);
+    if (delta != 0) {
+        for (auto it = starts.begin() + keep + newMiddle; it != starts.end(); ++it)
+            *it += delta;
+    }
+    length = newLen;
+}
+
+} // namespace qv::notes

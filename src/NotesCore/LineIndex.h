@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QStringView>
+
+#include "NotesCore/TextRange.h"
+
+namespace qv::notes {
+
+/// Where each line of a text begins, in UTF-16 offsets. A line break is LF, VT, FF, CR, CR LF, NEL, U+2028 or
+/// U+2029; a break at the very end adds a final empty line. `starts` is never empty and begins with 0.
+struct LineIndex {
+    QList<qsizetype> starts{0};
+    qsizetype length = 0;
+
+    LineIndex() = default;
+    explicit LineIndex(QStringView text);
+
+    qsizetype lineCount() const { return starts.size(); }
+
+    /// The line (from 1) holding an offset, clamped to the text; an offset at a line start belongs to that line.
+    qsizetype lineNumber(qsizetype offset) const;
+    /// The start of a line (from 1), or none outside 1...lineCount.
+    std::optional<qsizetype> start(qsizetype line) const;
+    /// A line with its break, or none outside 1...lineCount.
+    std::optional<TextRange> range(qsizetype line) const;
+
+    /// Brings the index up to date after an edit, as the text storage reports it: the edited range in the new
+    /// text, the change in length and the new text. Rescans the edited lines and one line on either side; when
+    /// the numbers do not fit the index it is rebuilt, so the result always equals a fresh index.
+    void apply(TextRange editedRange, qsizetype delta, QStringView newText);
+
+    /// Whether a code unit begins a line break (CR also when it is the first half of CR LF).
+    static bool isBreak(char16_t unit)
+    {
+        return (unit >= 0x0A && unit <= 0x0D) || unit == 0x85 || unit == 0x2028 || unit == 0x2029;
+    }
+
+    bool operator==(const LineIndex&) const = default;
+
+private:
+    qsizetype lineStartAtOrBefore(qsizetype offset) const;
+};
+
+} // namespace qv::notes
