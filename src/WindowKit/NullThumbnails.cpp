@@ -1,6 +1,6 @@
 #include "WindowKit/NullThumbnails.h"
 
-#include <QtFuture>
+#include <QFuture>
 
 namespace qv::windowkit {
 
