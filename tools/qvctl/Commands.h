@@ -9,6 +9,7 @@ namespace qvctl {
 
 int binding(const QStringList& args);
 int propose(const QStringList& args);
+int paint(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);

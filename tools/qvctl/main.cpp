@@ -18,6 +18,7 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {"binding", qvctl::binding, "binding JSON            display text of a key binding, or \"undecodable\""},
     {"propose", qvctl::propose, "propose JSON            recorder judgement of {\"key\",\"modifiers\",\"current\"?,\"owner\",\"action\",\"claims\"?}"},
+    {"paint", qvctl::paint, "paint replay SCRIPT.json --size WxH [--fill RRGGBBAA] --out OUT.png   replay paint tool events and transforms (script: paint --help)"},
 };
 
 void usage()

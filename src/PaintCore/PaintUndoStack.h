@@ -1,0 +1,128 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "PaintCore/CoverageMask.h"
+#include "PaintCore/FloatingChange.h"
+#include "PaintCore/FloatingSelection.h"
+#include "PaintCore/PixelRect.h"
+#include "PaintCore/UndoPatch.h"
+
+namespace qv::paint {
+
+class Canvas;
+
+/// The undo history of one open image, bounded by a number of entries and an estimated number of bytes.
+/// It holds region actions (the earlier pixels of the rectangles a gesture changed), replacements (a private
+/// copy of the whole canvas before a new canvas took its place) and floating changes (the floating selection
+/// before and after an edit). A gesture's records collect in one pending action, saving each pixel once with
+/// its value from before the gesture; commit() turns it into one entry. Main thread only.
+///
+/// Callers record a rectangle before writing any of its pixels and never commit themselves; the document
+/// commits after the gesture. Every operation below commit() except clear() commits first.
+class PaintUndoStack final {
+public:
+    /// 256 MiB.
+    static constexpr qint64 defaultByteLimit = 268'435'456;
+    /// Bytes charged per saved pixel array on top of its pixels.
+    static constexpr qint64 patchOverhead = 96;
+
+    /// A limit or byte limit below 1 becomes 1.
+    explicit PaintUndoStack(qint64 limit, qint64 byteLimit = defaultByteLimit);
+    ~PaintUndoStack();
+    PaintUndoStack(const PaintUndoStack&) = delete;
+    PaintUndoStack& operator=(const PaintUndoStack&) = delete;
+
+    qint64 limit() const { return m_limit; }
+    qint64 byteLimit() const { return m_byteLimit; }
+
+    /// The pending action does not count.
+    bool canUndo() const { return !m_undo.empty(); }
+    bool canRedo() const { return !m_redo.empty(); }
+    qint64 depth() const { return qint64(m_undo.size()); }
+    qint64 pendingPatchCount() const;
+    bool hasPendingAction() const { return pendingPatchCount() > 0; }
+    std::optional<QString> pendingLabel() const;
+    std::optional<QString> undoLabel() const;
+    std::optional<QString> redoLabel() const;
+    /// Labels of the undo stack, oldest first, and of the redo stack, next to redo last.
+    QStringList undoLabels() const;
+    QStringList redoLabels() const;
+
+    bool nextUndoIsReplacement() const;
+    bool nextRedoIsReplacement() const;
+    bool nextUndoIsFloating() const;
+    bool nextRedoIsFloating() const;
+    /// Whether the next undo is a floating change whose after-state has the selection's size and pixels
+    /// (its position and transparent mode are not compared); false while a gesture is pending.
+    bool nextUndoRestores(const FloatingSelection& selection) const;
+
+    /// Estimated bytes of every entry of both stacks; the pending action is not counted.
+    qint64 estimatedBytes() const;
+
+    /// Saves the pixels of the rectangle (clipped to the canvas) that the pending action has not saved yet,
+    /// opening the pending action under `label` when there is none. Must come before the pixels change.
+    void record(const Canvas& canvas, const PixelRect& rect, const QString& label);
+    /// Pushes the pending action, its patches merged, when it has any; always ends it.
+    void commit();
+    /// Commits, then pushes a replacement holding a copy of `before`.
+    void recordReplacement(const Canvas& before, const QString& label);
+    /// Commits, then pushes a floating change.
+    void recordFloatingChange(std::optional<FloatingSelection> before, std::optional<FloatingSelection> after,
+                              const QString& label);
+    /// Empties both stacks and drops the pending action.
+    void clear();
+
+    /// Writes the last region action's pixels back into `canvas`; the union of the restored rectangles, or
+    /// nothing when the next entry is no region action.
+    std::optional<PixelRect> undoRegion(Canvas& canvas);
+    std::optional<PixelRect> redoRegion(Canvas& canvas);
+    bool undo(Canvas& canvas) { return undoRegion(canvas).has_value(); }
+    bool redo(Canvas& canvas) { return redoRegion(canvas).has_value(); }
+    /// Undoes the last replacement: the result (a fresh copy of the stored canvas) becomes live and `current`
+    /// is kept for redo. Null when the next entry is no replacement or `current` is null.
+    std::shared_ptr<Canvas> undoReplacing(std::shared_ptr<Canvas> current);
+    /// Redoes the last undone replacement: the very canvas that was live when it was undone.
+    std::shared_ptr<Canvas> redoReplacing();
+    /// Moves the last floating change to the other stack; the caller applies `before` (undo) or `after` (redo).
+    std::optional<FloatingChange> undoFloating();
+    std::optional<FloatingChange> redoFloating();
+
+    /// The same pixels in fewer patches: exactly adjacent patches of equal extent are joined, first along
+    /// rows, then down columns.
+    static std::vector<UndoPatch> coalesced(std::vector<UndoPatch> patches);
+
+private:
+    struct Replacement {
+        std::shared_ptr<Canvas> before; // a private copy, never live
+        std::shared_ptr<Canvas> after;  // only while on the redo stack
+    };
+    struct UndoAction {
+        QString label;
+        std::vector<UndoPatch> patches;
+        std::optional<std::vector<std::vector<RGBA>>> after;
+        std::optional<Replacement> replacement;
+        std::optional<FloatingChange> floating;
+
+        bool isFloating() const { return floating.has_value(); }
+        qint64 estimatedBytes() const;
+    };
+
+    void push(UndoAction action);
+    void trimToByteLimit();
+    std::vector<PixelRect> uncoveredRuns(const PixelRect& rect) const;
+
+    qint64 m_limit;
+    qint64 m_byteLimit;
+    std::vector<UndoAction> m_undo;
+    std::vector<UndoAction> m_redo;
+    std::optional<UndoAction> m_pending;
+    std::optional<CoverageMask> m_pendingMask;
+};
+
+} // namespace qv::paint

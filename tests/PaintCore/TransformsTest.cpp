@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "PaintCore/Transforms.h"
+
+using namespace qv::paint;
+
+namespace {
+
+/// Pixel (x, y) is (x, y, 9, 255).
+Canvas numbered(qint64 w, qint64 h)
+{
+    Canvas c(w, h, RGBA::clear);
+    for (qint64 y = 0; y < h; ++y)
+        for (qint64 x = 0; x < w; ++x)
+            c.setPixel(x, y, {std::uint8_t(x), std::uint8_t(y), 9, 255});
+    return c;
+}
+
+RGBA at(qint64 x, qint64 y)
+{
+    return {std::uint8_t(x), std::uint8_t(y), 9, 255};
+}
+
+Canvas row(std::vector<RGBA> pixels)
+{
+    Canvas c(qint64(pixels.size()), 1, RGBA::clear);
+    c.paste(pixels, {0, 0, qint64(pixels.size()), 1});
+    return c;
+}
+
+TEST(TransformsTest, AcceptsSizesWithinTheLimits)
+{
+    EXPECT_TRUE(Transforms::isAcceptableSize({10000, 10000}));
+    EXPECT_TRUE(Transforms::isAcceptableSize({1, 20000}));
+    for (const PixelSize s : {PixelSize{0, 10}, PixelSize{20001, 1}, PixelSize{10001, 10000}, PixelSize{5, -1}})
+        EXPECT_FALSE(Transforms::isAcceptableSize(s)) << s.width << "x" << s.height;
+}
+
+TEST(TransformsTest, RotatesByQuarterTurns)
+{
+    const Canvas source = numbered(3, 2);
+    const Canvas cw = Transforms::rotate(source, 90);
+    EXPECT_EQ(cw.width(), 2);
+    EXPECT_EQ(cw.height(), 3);
+    EXPECT_EQ(cw.pixel(1, 0), at(0, 0)); // top-left ends top-right
+    EXPECT_EQ(cw.pixel(0, 2), at(2, 1));
+    const Canvas ccw = Transforms::rotate(source, 270);
+    EXPECT_EQ(ccw.pixel(0, 2), at(0, 0)); // top-left ends bottom-left
+    EXPECT_EQ(ccw.pixel(1, 0), at(2, 1));
+    EXPECT_TRUE(Transforms::rotate(source, -90).snapshotEquals(ccw));
+    EXPECT_TRUE(Transforms::rotate(source, 450).snapshotEquals(cw));
+    const Canvas half = Transforms::rotate(source, 180);
+    EXPECT_EQ(half.pixel(0, 0), at(2, 1));
+    EXPECT_EQ(half.pixel(2, 1), at(0, 0));
+    for (const int degrees : {0, 360, 45, -720}) {
+        const Canvas same = Transforms::rotate(source, degrees);
+        EXPECT_TRUE(same.snapshotEquals(source)) << degrees;
+    }
+    // Four quarter turns come back to the start.
+    Canvas turned = source.clone();
+    for (int i = 0; i < 4; ++i)
+        turned = Transforms::rotate(turned, 90);
+    EXPECT_TRUE(turned.snapshotEquals(source));
+}
+
+TEST(TransformsTest, Mirrors)
+{
+    const Canvas source = numbered(3, 2);
+    const Canvas h = Transforms::flip(source, true);
+    EXPECT_EQ(h.pixel(0, 0), at(2, 0));
+    EXPECT_EQ(h.pixel(2, 1), at(0, 1));
+    const Canvas v = Transforms::flip(source, false);
+    EXPECT_EQ(v.pixel(0, 0), at(0, 1));
+    EXPECT_EQ(v.pixel(2, 1), at(2, 0));
+}
+
+TEST(TransformsTest, ResizesTheCanvasAroundTheAnchor)
+{
+    const Canvas source = numbered(5, 5);
+    const Canvas centred = Transforms::resizeCanvas(source, {2, 2}, Anchor::center, RGBA::white);
+    EXPECT_EQ(centred.copy(centred.bounds()), (std::vector<RGBA>{at(1, 1), at(2, 1), at(1, 2), at(2, 2)}));
+    const Canvas grown = Transforms::resizeCanvas(source, {7, 6}, Anchor::topLeft, RGBA::white);
+    EXPECT_EQ(grown.pixel(4, 4), at(4, 4));
+    EXPECT_EQ(grown.pixel(5, 0), RGBA::white);
+    EXPECT_EQ(grown.pixel(0, 5), RGBA::white);
+    const Canvas shifted = Transforms::resizeCanvas(source, {8, 8}, Anchor::center, RGBA::black);
+    EXPECT_EQ(shifted.pixel(1, 1), at(0, 0));
+    EXPECT_EQ(shifted.pixel(0, 0), RGBA::black);
+    for (const PixelSize bad : {PixelSize{0, 10}, PixelSize{20001, 1}, PixelSize{10001, 10000}}) {
+        const Canvas unchanged = Transforms::resizeCanvas(source, bad, Anchor::topLeft, RGBA::white);
+        EXPECT_TRUE(unchanged.snapshotEquals(source));
+    }
+    EXPECT_EQ(qv::rawString(Anchor::center), QStringLiteral("center"));
+    EXPECT_FALSE(qv::enumFromString<Anchor>(u"middle").has_value());
+}
+
+TEST(TransformsTest, ScalesByNearestNeighbour)
+{
+    const Canvas scaled = Transforms::scale(row({RGBA::black, RGBA::white}), {4, 1}, false);
+    EXPECT_EQ(scaled.copy(scaled.bounds()), (std::vector<RGBA>{RGBA::black, RGBA::black, RGBA::white, RGBA::white}));
+    const Canvas down = Transforms::scale(numbered(4, 4), {2, 2}, false);
+    EXPECT_EQ(down.copy(down.bounds()), (std::vector<RGBA>{at(0, 0), at(2, 0), at(0, 2), at(2, 2)}));
+    EXPECT_TRUE(Transforms::scale(numbered(4, 4), {0, 2}, false).snapshotEquals(numbered(4, 4)));
+}
+
+TEST(TransformsTest, ScalesSmoothlyOnPremultipliedColour)
+{
+    const Canvas grey = Transforms::scale(row({RGBA::black, RGBA::white}), {4, 1}, true);
+    EXPECT_EQ(grey.copy(grey.bounds()), (std::vector<RGBA>{{0, 0, 0, 255}, {64, 64, 64, 255}, {191, 191, 191, 255},
+                                                           {255, 255, 255, 255}}));
+    const RGBA red{255, 0, 0, 255};
+    const Canvas fading = Transforms::scale(row({red, RGBA::clear}), {4, 1}, true);
+    EXPECT_EQ(fading.copy(fading.bounds()),
+              (std::vector<RGBA>{{255, 0, 0, 255}, {255, 0, 0, 191}, {255, 0, 0, 64}, {0, 0, 0, 0}}));
+    const Canvas one = row({{10, 20, 30, 40}});
+    const Canvas repeated = Transforms::scale(one, {3, 3}, true);
+    EXPECT_EQ(repeated.copy(repeated.bounds()), std::vector<RGBA>(9, RGBA{10, 20, 30, 40}));
+    // Halving averages blocks of four.
+    Canvas checker(4, 2, RGBA::black);
+    checker.setPixel(1, 0, RGBA::white);
+    checker.setPixel(0, 1, RGBA::white);
+    const Canvas half = Transforms::scale(checker, {2, 1}, true);
+    EXPECT_EQ(half.pixel(0, 0), (RGBA{128, 128, 128, 255}));
+    EXPECT_EQ(half.pixel(1, 0), RGBA::black);
+}
+
+TEST(TransformsTest, Crops)
+{
+    const Canvas source = numbered(6, 6);
+    const Canvas part = Transforms::crop(source, {4, 4, 5, 5});
+    EXPECT_EQ(part.width(), 2);
+    EXPECT_EQ(part.copy(part.bounds()), (std::vector<RGBA>{at(4, 4), at(5, 4), at(4, 5), at(5, 5)}));
+    EXPECT_TRUE(Transforms::crop(source, {10, 10, 3, 3}).snapshotEquals(source));
+    EXPECT_TRUE(Transforms::crop(source, {1, 1, 0, 3}).snapshotEquals(source));
+}
+
+} // namespace
