@@ -1,0 +1,71 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+
+#include <QObject>
+#include <QString>
+
+#include "NotesCore/DraftStorage.h"
+#include "QuorvelleCore/SerialExecutor.h"
+
+namespace qv::notes {
+
+/// Drafts as JSON files in one folder, named by id. Writes and removals are queued in call order on the
+/// serial executor "app.quorvelle.notes.drafts" and return at once; `all` and `drain` wait for the queue.
+/// The folder is made 0700 on the first write (and again when it disappears: a failed write re-creates it
+/// and tries once more), files are 0600, written to an exclusive temporary file and renamed over the old
+/// one. A failure on the queue is recorded and reaches the write-error handler once, on the main thread:
+/// through a queued call (dropped when the storage is gone first), or at the next remove, all or drain.
+/// Every call is made on the main thread.
+class FileDraftStorage final : public QObject, public DraftStorage {
+    Q_OBJECT
+public:
+    /// `$XDG_DATA_HOME/Quorvelle/Notes` (the data folder of the platform's standard paths).
+    static QString defaultDirectory();
+
+    /// Touches no file.
+    explicit FileDraftStorage(QString directory, QObject* parent = nullptr);
+    ~FileDraftStorage() override;
+
+    QString directory() const { return m_directory; }
+
+    Expected<void, SuiteError> write(const DraftRecord& record) override;
+    Expected<void, SuiteError> remove(const QUuid& id) override;
+    /// Files named "<UPPER-CASE UUID>.json" whose record has that id, in listing order. Other files, hidden
+    /// ones and those that do not read or decode are left alone; a folder that cannot be listed gives none.
+    Expected<QList<DraftRecord>, SuiteError> all() override;
+    void drain() override;
+
+    ErrorHandler onWriteError() const override { return m_onWriteError; }
+    void setOnWriteError(ErrorHandler handler) override { m_onWriteError = std::move(handler); }
+
+    /// The last failure of any write or remove; never cleared.
+    std::optional<SuiteError> lastWriteError() const;
+
+private:
+    struct ErrorBox {
+        mutable std::mutex lock;
+        std::optional<SuiteError> stored;
+        std::optional<SuiteError> undelivered;
+    };
+
+    // On the queue.
+    Expected<void, SuiteError> ensureDirectory();
+    Expected<void, SuiteError> writeFile(const QString& target, const QByteArray& bytes);
+    void record(const SuiteError& error);
+    QList<DraftRecord> readAll() const;
+
+    void deliverPending();
+    template <class F>
+    void runAndWait(F&& job);
+
+    QString m_directory;
+    ErrorHandler m_onWriteError;
+    ErrorBox m_errors;
+    bool m_directoryCreated = false;
+    // Last: destroyed first, so queued jobs finish while the members they use are alive.
+    SerialExecutor m_queue{QStringLiteral("app.quorvelle.notes.drafts")};
+};
+
+} // namespace qv::notes
