@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// Every text the suite shows is looked up here by key. The strings tables are JSON objects from key to text,
+// one file per language ("pt-BR.json", "en.json") in the core library's resources. A lookup tries the explicit
+// language, then the process-wide override, then the system's preferred languages, then Brazilian Portuguese;
+// the first table found answers, and a key it lacks comes back as the key itself. Nothing is cached per
+// language, so a new override takes effect at the next lookup. Thread-safe.
+namespace qv::L {
+
+/// The text of `key` in the chosen language, or `key` when no table (or the chosen table) has it.
+QString string(const QString& key, const std::optional<QString>& language = std::nullopt);
+
+/// Language tag that takes precedence over the system's languages; none lets the system's apply.
+std::optional<QString> languageOverride();
+void setLanguageOverride(std::optional<QString> language);
+
+/// The folder of the suite's strings tables (a Qt resource path).
+QString bundle();
+
+/// Keys of the table that `language` resolves to inside `bundle` (that language's candidates only);
+/// empty when there is none, it is unreadable, or it is not an object of texts.
+QSet<QString> allKeys(const QString& bundle, const QString& language);
+
+/// Table names tried for one tag: the tag, in lower case, its language part (and in lower case), and
+/// pt-BR, pt-br for every Portuguese tag. "en-GB" gives en-GB, en-gb, en; "" gives nothing.
+QStringList candidates(const QString& tag);
+
+/// The system's preferred languages, most preferred first.
+QStringList systemLanguages();
+
+/// The table file `string` would read, with every input given; none when no candidate exists.
+std::optional<QString> resolvedTable(const std::optional<QString>& language, const QString& bundle,
+                                     const QStringList& systemLanguages);
+
+/// `string` with every input given (the override is still read): for tests and for other bundles.
+QString string(const QString& key, const std::optional<QString>& language, const QString& bundle,
+               const QStringList& systemLanguages);
+
+} // namespace qv::L

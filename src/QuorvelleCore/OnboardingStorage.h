@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+#include "QuorvelleCore/OnboardingItemStatus.h"
+
+namespace qv {
+
+/// The stored onboarding answers: a JSON object from item id to "pending", "granted" or "declined" under
+/// "onboarding.status" of the shared suite domain.
+namespace OnboardingStorage {
+
+inline const QString statusKey = QStringLiteral("onboarding.status");
+
+/// `stored` with every answer that is not pending written over it.
+OnboardingStatuses merging(const OnboardingStatuses& stored, const OnboardingStatuses& answers);
+
+/// The Full Disk Access items brought in line with the probe: a positive probe grants them; a negative one
+/// keeps refusals and forgets everything else; no probe forgets pending answers only.
+OnboardingStatuses reconcilingFullDiskAccess(const OnboardingStatuses& stored, const QStringList& itemIDs,
+                                             std::optional<bool> probeGranted);
+
+} // namespace OnboardingStorage
+} // namespace qv

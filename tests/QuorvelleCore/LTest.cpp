@@ -1,0 +1,207 @@
+#include <atomic>
+#include <thread>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "QuorvelleCore/L.h"
+#include "QuorvelleCore/ModuleKind.h"
+#include "QuorvelleCore/OnboardingPendingReason.h"
+#include "QuorvelleCore/ShortcutScope.h"
+#include "QuorvelleCore/ShortcutStyle.h"
+#include "QuorvelleCore/SystemSetting.h"
+#include "QuorvelleCore/TwinRule.h"
+
+using namespace qv;
+
+namespace {
+
+class LTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        L::setLanguageOverride(std::nullopt);
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("bundle")));
+    }
+    void TearDown() override { L::setLanguageOverride(std::nullopt); }
+
+    void writeTable(const QString& name, const QByteArray& json, const QString& folder = QStringLiteral("bundle"))
+    {
+        QFile f(m_dir.filePath(folder + u'/' + name + QStringLiteral(".json")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(json);
+    }
+    void writeStandardTables()
+    {
+        writeTable(QStringLiteral("pt-BR"), R"({"greeting":"olá","only.pt":"só aqui"})");
+        writeTable(QStringLiteral("en"), R"({"greeting":"hello"})");
+    }
+    QString bundle() const { return m_dir.filePath(QStringLiteral("bundle")); }
+
+    QTemporaryDir m_dir;
+};
+
+QSet<QString> placeholders(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("%(\\d+)"));
+    QSet<QString> out;
+    for (auto it = pattern.globalMatch(text); it.hasNext();)
+        out.insert(it.next().captured(0));
+    return out;
+}
+
+} // namespace
+
+TEST_F(LTest, CandidatesForOneTag)
+{
+    struct Case { const char* tag; QStringList expected; };
+    const Case cases[] = {
+        {"en-GB", {"en-GB", "en-gb", "en"}},
+        {"pt_PT", {"pt_PT", "pt_pt", "pt", "pt-BR", "pt-br"}},
+        {"en", {"en"}},
+        {"", {}},
+        {"PT", {"PT", "pt", "pt-BR", "pt-br"}},
+        {"pt-BR", {"pt-BR", "pt-br", "pt"}},
+        {"zh-Hant-TW", {"zh-Hant-TW", "zh-hant-tw", "zh"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        EXPECT_EQ(L::candidates(QString::fromUtf8(c.tag)), c.expected);
+    }
+}
+
+TEST_F(LTest, LanguageChoiceAndFallbacks)
+{
+    writeStandardTables();
+    writeTable(QStringLiteral("en"), R"({"greeting":"outside"})", QStringLiteral("."));
+    struct Case {
+        const char* name;
+        std::optional<QString> override;
+        std::optional<QString> language;
+        QStringList system;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"override beats the system", "en", std::nullopt, {"pt-BR"}, "greeting", "hello"},
+        {"unknown override and system fall back to pt-BR", "de", std::nullopt, {"de-DE", "fr-FR"}, "greeting", "olá"},
+        {"pt finds pt-BR", "pt", std::nullopt, {"en"}, "greeting", "olá"},
+        {"regional English finds en", std::nullopt, std::nullopt, {"en-GB"}, "greeting", "hello"},
+        {"system order is kept", std::nullopt, std::nullopt, {"fr-FR", "en-US", "pt-BR"}, "greeting", "hello"},
+        {"explicit language beats the override", "en", "pt-BR", {"en"}, "greeting", "olá"},
+        {"empty explicit language adds nothing", "en", "", {"pt-BR"}, "greeting", "hello"},
+        {"the chosen table answers even without the key", "en", std::nullopt, {"pt-BR"}, "only.pt", "only.pt"},
+        {"a missing key is the key", std::nullopt, std::nullopt, {"pt-BR"}, "no.such.key", "no.such.key"},
+        {"tags never leave the bundle", "../en", std::nullopt, {"./en"}, "greeting", "olá"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        L::setLanguageOverride(c.override);
+        EXPECT_EQ(L::string(QString::fromUtf8(c.key), c.language, bundle(), c.system), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST_F(LTest, MissingOrUnreadableTablesGiveTheKey)
+{
+    EXPECT_EQ(L::string(QStringLiteral("greeting"), QStringLiteral("en"), bundle(), {}), QStringLiteral("greeting"));
+    EXPECT_FALSE(L::resolvedTable(QStringLiteral("en"), bundle(), {}));
+    EXPECT_TRUE(L::allKeys(bundle(), QStringLiteral("en")).isEmpty());
+
+    writeTable(QStringLiteral("en"), R"({"greeting":"hello","count":3})");
+    writeTable(QStringLiteral("pt-BR"), "not json");
+    EXPECT_EQ(L::string(QStringLiteral("greeting"), QStringLiteral("en"), bundle(), {}), QStringLiteral("greeting"));
+    EXPECT_TRUE(L::allKeys(bundle(), QStringLiteral("en")).isEmpty());
+    EXPECT_EQ(L::string(QStringLiteral("greeting"), std::nullopt, bundle(), {}), QStringLiteral("greeting"));
+    EXPECT_TRUE(L::allKeys(bundle(), QStringLiteral("pt-BR")).isEmpty());
+}
+
+TEST_F(LTest, AllKeysOfOneLanguageOnly)
+{
+    writeStandardTables();
+    EXPECT_EQ(L::allKeys(bundle(), QStringLiteral("pt")), (QSet<QString>{"greeting", "only.pt"}));
+    EXPECT_EQ(L::allKeys(bundle(), QStringLiteral("en-US")), (QSet<QString>{"greeting"}));
+    EXPECT_TRUE(L::allKeys(bundle(), QStringLiteral("de")).isEmpty()); // no fall-back for one tag
+}
+
+TEST_F(LTest, OverrideIsNeverTorn)
+{
+    const QString a = QStringLiteral("en");
+    const QString b = QStringLiteral("pt-BR-with-a-longer-tag");
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        for (int i = 0; i < 20000; ++i)
+            L::setLanguageOverride(i % 3 == 2 ? std::nullopt : std::optional<QString>(i % 2 ? a : b));
+        done = true;
+    });
+    int bad = 0;
+    while (!done) {
+        const auto v = L::languageOverride();
+        if (v && *v != a && *v != b)
+            ++bad;
+    }
+    writer.join();
+    EXPECT_EQ(bad, 0);
+}
+
+TEST_F(LTest, SuiteTablesHoldTheSameKeysAndPlaceholders)
+{
+    const QSet<QString> pt = L::allKeys(L::bundle(), QStringLiteral("pt-BR"));
+    const QSet<QString> en = L::allKeys(L::bundle(), QStringLiteral("en"));
+    ASSERT_FALSE(pt.isEmpty());
+    EXPECT_EQ(pt - en, QSet<QString>()) << "keys only in pt-BR";
+    EXPECT_EQ(en - pt, QSet<QString>()) << "keys only in en";
+    for (const QString& key : pt & en) {
+        SCOPED_TRACE(qPrintable(key));
+        const QString ptText = L::string(key, QStringLiteral("pt-BR"));
+        const QString enText = L::string(key, QStringLiteral("en"));
+        EXPECT_NE(ptText, key);
+        EXPECT_NE(enText, key);
+        EXPECT_EQ(placeholders(ptText), placeholders(enText));
+    }
+    L::setLanguageOverride(QStringLiteral("en"));
+    EXPECT_EQ(L::string(QStringLiteral("prefs.modules.title")), QStringLiteral("Modules"));
+    EXPECT_EQ(L::string(QStringLiteral("prefs.modules.title"), QStringLiteral("pt")), QStringLiteral("Módulos"));
+}
+
+// Keys written literally in the sources, and the keys the core's own functions hand out, exist in both tables.
+TEST_F(LTest, KeysUsedByTheCodeExist)
+{
+    QSet<QString> used{
+        sectionTitleKey(ModuleKind::builtIn),
+        sectionTitleKey(ModuleKind::satellite),
+        messageKey(OnboardingPendingReason::explorerClosed),
+        SystemSetting::nativeTiling().titleKey,
+        QStringLiteral("prefs.general.hotkeyConflict"),
+        QStringLiteral("prefs.general.hotkeyRegistrationFailed"),
+    };
+    for (auto v : allCases<TwinRule>())
+        used.insert(titleKey(v));
+    for (auto v : allCases<ShortcutScope>())
+        used.insert(titleKey(v));
+    for (auto v : allCases<ShortcutStyle>())
+        used.insert(titleKey(v));
+
+    static const QRegularExpression call(
+        QStringLiteral(R"re(L::string\(\s*(?:QStringLiteral\(|u)?"([A-Za-z0-9.]+)")re"));
+    QDirIterator files(QStringLiteral(QV_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile f(files.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto it = call.globalMatch(text); it.hasNext();)
+            used.insert(it.next().captured(1));
+    }
+
+    const QSet<QString> pt = L::allKeys(L::bundle(), QStringLiteral("pt-BR"));
+    const QSet<QString> en = L::allKeys(L::bundle(), QStringLiteral("en"));
+    for (const QString& key : used) {
+        EXPECT_TRUE(pt.contains(key)) << "pt-BR lacks " << qPrintable(key);
+        EXPECT_TRUE(en.contains(key)) << "en lacks " << qPrintable(key);
+    }
+}
