@@ -190,6 +190,10 @@ bool UserDefaults::tryOpen(int& sqliteCode, QString& problem)
         return fail(rc);
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    // Closing the last connection would otherwise delete a -wal and -shm it cannot use: those of a
+    // corrupt file must be moved aside with it, never lost.
+    int persistWal = 1;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
 
     // journal_mode answers with a row; the others are plain statements.
     sqlite3_stmt* pragma = nullptr;
@@ -223,6 +227,9 @@ bool UserDefaults::tryOpen(int& sqliteCode, QString& problem)
                                 nullptr);
     if (rc != SQLITE_OK)
         return fail(rc);
+    // A readable file: its companions may go away on close as usual.
+    persistWal = 0;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
     return true;
 }
 

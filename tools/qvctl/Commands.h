@@ -9,6 +9,10 @@ namespace qvctl {
 
 int binding(const QStringList& args);
 int propose(const QStringList& args);
+int prefs(const QStringList& args);
+int sign(const QStringList& args);
+int notify(const QStringList& args);
+int token(const QStringList& args);
 int paint(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).

@@ -18,6 +18,10 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {"binding", qvctl::binding, "binding JSON            display text of a key binding, or \"undecodable\""},
     {"propose", qvctl::propose, "propose JSON            recorder judgement of {\"key\",\"modifiers\",\"current\"?,\"owner\",\"action\",\"claims\"?}"},
+    {"prefs", qvctl::prefs, "prefs get KEY | put KEY JSON | rerur   the shared suite domain (put announces the key)"},
+    {"sign", qvctl::sign, "sign --key-hex K --name N --nonce HEX --ts MS --payload JSON   MAC of a signed notification, in hex"},
+    {"notify", qvctl::notify, "notify post NAME JSON | watch NAME   signed notifications (watch prints each verified payload)"},
+    {"token", qvctl::token, "token rotate            replace the session key"},
     {"paint", qvctl::paint, "paint replay SCRIPT.json --size WxH [--fill RRGGBBAA] --out OUT.png   replay paint tool events and transforms (script: paint --help)"},
 };
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+
+#include <QDBusContext>
+#include <QObject>
+#include <QStringList>
+
+namespace qv {
+
+/// The object exported at /app/quorvelle/Application by `ApplicationIdentity`. Every call is checked:
+/// a caller whose uid is not this process's is answered with AccessDenied and never reaches the owner.
+class ApplicationBusInterface final : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "app.quorvelle.Application1")
+
+public:
+    struct Handlers {
+        std::function<void()> activate;
+        std::function<void()> quit;
+        std::function<void(const QStringList&)> open;
+    };
+
+    ApplicationBusInterface(QString bundleIdentifier, Handlers handlers, QObject* parent = nullptr);
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void Activate();
+    /// A request: the owner may refuse it; callers wait for the name to vanish.
+    Q_SCRIPTABLE void Quit();
+    /// Absolute paths only.
+    Q_SCRIPTABLE void Open(const QStringList& paths);
+
+private:
+    bool callerAllowed(const char* method);
+
+    const QString m_bundleIdentifier;
+    const Handlers m_handlers;
+};
+
+} // namespace qv

@@ -1,0 +1,167 @@
+#include <cmath>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Common/LogCapture.h"
+#include "QuorvelleCore/InMemoryStore.h"
+#include "QuorvelleCore/LenientDecoding.h"
+#include "QuorvelleCore/LocalNotificationCenter.h"
+#include "QuorvelleCore/PreferencesChanged.h"
+#include "QuorvelleCore/SettingsStore.h"
+#include "QuorvelleCore/UserDefaults.h"
+#include "SettingsTestSupport.h"
+
+namespace {
+
+using qv::PreferencesChanged;
+using qv::SettingsStore;
+
+/// A small settings record decoded field by field, as every module's record is.
+struct Sample {
+    int size = 3;
+    double ratio = 0.5;
+
+    QJsonObject toJson() const { return {{QStringLiteral("size"), size}, {QStringLiteral("ratio"), ratio}}; }
+    static qv::json::Decoded<Sample> fromJson(const QJsonValue& value)
+    {
+        if (!value.isObject())
+            return qv::Unexpected(qv::json::typeMismatch("objeto", value));
+        Sample s;
+        s.size = qv::lenient<int>(value.toObject(), u"size").value_or(s.size);
+        s.ratio = qv::lenient<double>(value.toObject(), u"ratio").value_or(s.ratio);
+        return s;
+    }
+    bool operator==(const Sample&) const = default;
+};
+
+qv::SessionToken tokenOf(char fill)
+{
+    return *qv::SessionToken::fromBytes(QByteArray(qv::SessionToken::byteCount, fill));
+}
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    SettingsStore storeOver(std::shared_ptr<qv::KeyValueStore> store)
+    {
+        return SettingsStore(std::move(store), PreferencesChanged::notificationName, signer);
+    }
+    int announcements() const { return int(center->posted().size()); }
+    /// Runs the event loop until a notification posted now has reached its observers.
+    void drainNotifications()
+    {
+        bool seen = false;
+        auto sentinel = center->observe(QStringLiteral("sentinel"), qApp, [&](const QString&) { seen = true; });
+        center->post(QStringLiteral("sentinel"), QString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen; }, 5000));
+    }
+
+    qv::test::PrivateFolders folders;
+    std::shared_ptr<qv::LocalNotificationCenter> center = std::make_shared<qv::LocalNotificationCenter>();
+    qv::SignedChannel signer = qv::SignedChannel::fixed(tokenOf('k'), center);
+};
+
+TEST_F(SettingsStoreTest, LoadGivesTheDefaultForWhatIsNotTheRecordWithoutALogLine)
+{
+    auto raw = std::make_shared<qv::InMemoryStore>();
+    const auto settings = storeOver(raw);
+    const Sample fallback{7, 0.25};
+    qv::test::LogCapture capture;
+    EXPECT_EQ(settings.load(QStringLiteral("k"), fallback), fallback);
+    for (const char* bytes : {"not json", "[1,2]", "\"text\""}) {
+        raw->set(QByteArray(bytes), QStringLiteral("k"));
+        EXPECT_EQ(settings.load(QStringLiteral("k"), fallback), fallback) << bytes;
+    }
+    raw->set(QByteArray(R"({"size":9,"unknown":[1]})"), QStringLiteral("k"));
+    EXPECT_EQ(settings.load(QStringLiteral("k"), fallback), (Sample{9, 0.5}));
+    EXPECT_TRUE(capture.records().isEmpty());
+}
+
+TEST_F(SettingsStoreTest, InMemoryStoreSavesAndCallsHandlersButNeverAnnounces)
+{
+    auto settings = storeOver(std::make_shared<qv::InMemoryStore>());
+    int calls = 0;
+    int shared = 0;
+    auto token = settings.observe(QStringLiteral("k"), [&] { ++calls; });
+    auto domain = settings.observeSharedDomain([&] { ++shared; });
+    settings.save(Sample{5, 1.5}, QStringLiteral("k"));
+    EXPECT_EQ(settings.load(QStringLiteral("k"), Sample{}), (Sample{5, 1.5}));
+    EXPECT_EQ(calls, 1);
+    signer.post(PreferencesChanged::notificationName, {{PreferencesChanged::keysKey, QJsonArray{QStringLiteral("k")}}});
+    drainNotifications();
+    EXPECT_EQ(announcements(), 2) << "the sentinel post and the one above, nothing from the store";
+    EXPECT_EQ(shared, 0);
+}
+
+TEST_F(SettingsStoreTest, SavingTheSameValueTwiceWritesCallsAndAnnouncesTwice)
+{
+    auto defaults = qv::UserDefaults::open(qv::UserDefaults::rerurDomain);
+    auto settings = storeOver(defaults);
+    int calls = 0;
+    int writes = 0;
+    auto token = settings.observe(QStringLiteral("snap"), [&] { ++calls; });
+    QObject::connect(defaults.get(), &qv::UserDefaults::didChange, qApp, [&] { ++writes; });
+    settings.save(Sample{}, QStringLiteral("snap"));
+    settings.save(Sample{}, QStringLiteral("snap"));
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(calls, 2);
+    ASSERT_EQ(announcements(), 2);
+    for (const auto& [name, body] : center->posted()) {
+        EXPECT_EQ(name, PreferencesChanged::notificationName);
+        EXPECT_EQ(QJsonDocument::fromJson(body.toUtf8()).object().value(u"keys"), QJsonArray{QStringLiteral("snap")});
+    }
+    EXPECT_EQ(defaults->data(QStringLiteral("snap")), QByteArray(R"({"ratio":0.5,"size":3})"));
+}
+
+TEST_F(SettingsStoreTest, ARecordThatCannotBeEncodedChangesNothing)
+{
+    auto defaults = qv::UserDefaults::open(qv::UserDefaults::rerurDomain);
+    auto settings = storeOver(defaults);
+    int calls = 0;
+    auto token = settings.observe(QStringLiteral("snap"), [&] { ++calls; });
+    qv::test::LogCapture capture;
+    settings.save(Sample{1, std::nan("")}, QStringLiteral("snap"));
+    EXPECT_EQ(capture.messages(QStringLiteral("app.quorvelle.settings")),
+              QStringList{QStringLiteral("falha ao codificar a chave snap: número não finito em /ratio")});
+    EXPECT_EQ(defaults->data(QStringLiteral("snap")), std::nullopt);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(announcements(), 0);
+}
+
+TEST_F(SettingsStoreTest, AHandlerCancelledDuringASaveStillRunsInThatSaveOnly)
+{
+    auto settings = storeOver(std::make_shared<qv::InMemoryStore>());
+    int victimCalls = 0;
+    qv::Subscription victim;
+    auto killer = settings.observe(QStringLiteral("k"), [&] { victim.cancel(); });
+    victim = settings.observe(QStringLiteral("k"), [&] { ++victimCalls; });
+    settings.save(Sample{}, QStringLiteral("k"));
+    EXPECT_EQ(victimCalls, 1);
+    settings.save(Sample{}, QStringLiteral("k"));
+    EXPECT_EQ(victimCalls, 1);
+}
+
+TEST_F(SettingsStoreTest, TwoStoresOverOneDomainShareOnlyTheDomainObservation)
+{
+    auto defaults = qv::UserDefaults::open(qv::UserDefaults::rerurDomain);
+    auto writer = storeOver(defaults);
+    auto other = storeOver(defaults);
+    int keyCalls = 0;
+    int domainCalls = 0;
+    auto key = other.observe(QStringLiteral("snap"), [&] { ++keyCalls; });
+    auto domain = other.observeSharedDomain([&] { ++domainCalls; });
+    writer.save(Sample{}, QStringLiteral("snap"));
+    // The local write and the announcement both say the domain may have changed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return domainCalls == 2; }, 5000));
+    EXPECT_EQ(keyCalls, 0);
+
+    domain.cancel();
+    writer.save(Sample{}, QStringLiteral("snap"));
+    drainNotifications();
+    EXPECT_EQ(domainCalls, 2);
+}
+
+} // namespace

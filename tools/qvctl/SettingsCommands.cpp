@@ -1,0 +1,197 @@
+// prefs, sign, notify and token: the shared settings domain and the signed channel from outside.
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include "Commands.h"
+#include "QuorvelleCore/BusNotificationCenter.h"
+#include "QuorvelleCore/ChannelSignature.h"
+#include "QuorvelleCore/Json.h"
+#include "QuorvelleCore/PreferencesChanged.h"
+#include "QuorvelleCore/RerurPreferences.h"
+#include "QuorvelleCore/SessionKeychain.h"
+#include "QuorvelleCore/SettingsStore.h"
+#include "QuorvelleCore/SignedChannel.h"
+#include "QuorvelleCore/UserDefaults.h"
+
+namespace qvctl {
+namespace {
+
+std::optional<QJsonObject> parseObject(const QString& text, const char* what)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (!document.isObject()) {
+        err(QStringLiteral("%1 não é um objeto JSON: %2")
+                .arg(QString::fromLatin1(what), error.error == QJsonParseError::NoError ? QStringLiteral("outro tipo") : error.errorString()));
+        return std::nullopt;
+    }
+    return document.object();
+}
+
+/// Lets a short-lived process exit only once what it sent has reached the bus.
+void flushBus()
+{
+    qv::BusNotificationCenter::session()->sync();
+}
+
+int prefsGet(const QStringList& args)
+{
+    if (args.size() != 1) {
+        err(QStringLiteral("usage: qvctl prefs get KEY"));
+        return 2;
+    }
+    const auto bytes = qv::KeyValueStore::rerur()->data(args.first());
+    if (!bytes) {
+        err(QStringLiteral("chave %1 ausente").arg(args.first()));
+        return 1;
+    }
+    out(QString::fromUtf8(*bytes));
+    return 0;
+}
+
+int prefsPut(const QStringList& args)
+{
+    if (args.size() != 2) {
+        err(QStringLiteral("usage: qvctl prefs put KEY JSON"));
+        return 2;
+    }
+    const auto value = qv::json::parse(args.at(1).toUtf8());
+    if (!value) {
+        err(QStringLiteral("JSON inválido: %1").arg(value.error().description));
+        return 2;
+    }
+    // Without a key or a bus the value is still stored; the channel logs that nothing was announced.
+    qv::SettingsStore store(qv::KeyValueStore::rerur(), qv::PreferencesChanged::notificationName, qv::SignedChannel::rerur());
+    store.saveJson(*value, args.first());
+    flushBus();
+    return 0;
+}
+
+int prefsRerur(const QStringList& args)
+{
+    if (!args.isEmpty()) {
+        err(QStringLiteral("usage: qvctl prefs rerur"));
+        return 2;
+    }
+    const auto preferences = qv::RerurPreferences::stored(qv::KeyValueStore::rerur()).validated();
+    out(QString::fromUtf8(qv::json::toBytes(preferences.toJson())));
+    return 0;
+}
+
+std::optional<QString> option(const QStringList& args, const QString& name)
+{
+    const qsizetype i = args.indexOf(name);
+    if (i < 0 || i + 1 >= args.size())
+        return std::nullopt;
+    return args.at(i + 1);
+}
+
+int notifyPost(const QStringList& args)
+{
+    if (args.size() != 2) {
+        err(QStringLiteral("usage: qvctl notify post NAME JSON"));
+        return 2;
+    }
+    const auto payload = parseObject(args.at(1), "JSON");
+    if (!payload)
+        return 2;
+    const bool posted = qv::SignedChannel::rerur().post(args.first(), *payload);
+    flushBus();
+    return posted ? 0 : 1;
+}
+
+int notifyWatch(const QStringList& args)
+{
+    if (args.size() != 1) {
+        err(QStringLiteral("usage: qvctl notify watch NAME"));
+        return 2;
+    }
+    const QString name = args.first();
+    auto observation = qv::SignedChannel::rerur().observe(name, QCoreApplication::instance(), [](const QJsonObject& payload) {
+        out(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)));
+    });
+    if (!observation.isActive() || !qv::BusNotificationCenter::session()->sync())
+        return 1;
+    // Only now is the subscription known to the bus.
+    err(QStringLiteral("watching %1").arg(name));
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+int prefs(const QStringList& args)
+{
+    const QString sub = args.value(0);
+    if (sub == QLatin1String("get"))
+        return prefsGet(args.mid(1));
+    if (sub == QLatin1String("put"))
+        return prefsPut(args.mid(1));
+    if (sub == QLatin1String("rerur"))
+        return prefsRerur(args.mid(1));
+    err(QStringLiteral("usage: qvctl prefs get KEY | put KEY JSON | rerur"));
+    return 2;
+}
+
+int sign(const QStringList& args)
+{
+    const auto keyHex = option(args, QStringLiteral("--key-hex"));
+    const auto name = option(args, QStringLiteral("--name"));
+    const auto nonce = option(args, QStringLiteral("--nonce"));
+    const auto ts = option(args, QStringLiteral("--ts"));
+    const auto payloadText = option(args, QStringLiteral("--payload"));
+    if (!keyHex || !name || !nonce || !ts || !payloadText || args.size() != 10) {
+        err(QStringLiteral("usage: qvctl sign --key-hex K --name N --nonce HEX --ts MS --payload JSON"));
+        return 2;
+    }
+    const auto keyBytes = qv::ChannelSignature::data(*keyHex);
+    const auto token = keyBytes ? qv::SessionToken::fromBytes(*keyBytes) : std::nullopt;
+    if (!token) {
+        err(QStringLiteral("a chave deve ter %1 bytes em hexadecimal").arg(qv::SessionToken::byteCount));
+        return 2;
+    }
+    bool ok = false;
+    const qint64 ms = ts->toLongLong(&ok);
+    if (!ok) {
+        err(QStringLiteral("--ts deve ser um número inteiro de milissegundos"));
+        return 2;
+    }
+    const auto payload = parseObject(*payloadText, "--payload");
+    if (!payload)
+        return 2;
+    const auto at = qv::WallClock::time_point(std::chrono::duration_cast<qv::WallClock::duration>(std::chrono::milliseconds(ms)));
+    const auto signedInfo = qv::ChannelSignature(*token).sign(*name, *payload, at, *nonce);
+    if (!signedInfo) {
+        err(QStringLiteral("carga que não se assina"));
+        return 1;
+    }
+    out(signedInfo->value(qv::ChannelSignature::macKey).toString());
+    return 0;
+}
+
+int notify(const QStringList& args)
+{
+    const QString sub = args.value(0);
+    if (sub == QLatin1String("post"))
+        return notifyPost(args.mid(1));
+    if (sub == QLatin1String("watch"))
+        return notifyWatch(args.mid(1));
+    err(QStringLiteral("usage: qvctl notify post NAME JSON | watch NAME"));
+    return 2;
+}
+
+int token(const QStringList& args)
+{
+    if (args != QStringList{QStringLiteral("rotate")}) {
+        err(QStringLiteral("usage: qvctl token rotate"));
+        return 2;
+    }
+    // The key itself is never printed.
+    if (!qv::SessionKeychain::rotate())
+        return 1;
+    out(QStringLiteral("rotated"));
+    return 0;
+}
+
+} // namespace qvctl
