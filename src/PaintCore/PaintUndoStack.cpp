@@ -42,23 +42,45 @@ UndoPatch joinedVertically(std::span<UndoPatch> group)
     return joined;
 }
 
-/// Cuts the sorted list into maximal groups where `continues(previous, next)` and joins each longer group.
-template <class Continues, class Join>
-std::vector<UndoPatch> joinRuns(std::vector<UndoPatch>& sorted, Continues continues, Join join)
+/// One pass of the merge: orders the patches by `key` (ties keep their order) without moving them, then cuts the
+/// order into maximal groups where `continues(previous, next)` and joins each longer group.
+template <class Key, class Continues, class Join>
+std::vector<UndoPatch> joinRuns(std::vector<UndoPatch>& patches, Key key, Continues continues, Join join)
 {
+    // Small entries are sorted instead of the patches themselves: a long gesture collects hundreds of thousands.
+    struct Entry {
+        std::tuple<qint64, qint64, qint64> key;
+        size_t index;
+        PixelRect rect;
+    };
+    std::vector<Entry> order(patches.size());
+    for (size_t i = 0; i < patches.size(); ++i)
+        order[i] = {key(patches[i].rect), i, patches[i].rect};
+    std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+        return std::tie(a.key, a.index) < std::tie(b.key, b.index);
+    });
+
     std::vector<UndoPatch> out;
-    out.reserve(sorted.size());
+    out.reserve(patches.size());
+    std::vector<UndoPatch> group;
     size_t start = 0;
-    while (start < sorted.size()) {
+    while (start < order.size()) {
         size_t end = start + 1;
-        while (end < sorted.size() && continues(sorted[end - 1].rect, sorted[end].rect))
+        while (end < order.size() && continues(order[end - 1].rect, order[end].rect))
             ++end;
-        if (end - start == 1)
-            out.push_back(std::move(sorted[start]));
-        else
-            out.push_back(join(std::span<UndoPatch>(sorted.data() + start, end - start)));
+        if (end - start == 1) {
+            out.push_back(std::move(patches[order[start].index]));
+        } else {
+            group.clear();
+            for (size_t i = start; i < end; ++i)
+                group.push_back(std::move(patches[order[i].index]));
+            out.push_back(join(std::span<UndoPatch>(group)));
+        }
         start = end;
     }
+    // A stroke's thousands of row spans often end as a handful of patches; the history keeps only those.
+    if (out.capacity() > out.size() + out.size() / 4)
+        out.shrink_to_fit();
     return out;
 }
 
@@ -358,27 +380,16 @@ std::vector<UndoPatch> PaintUndoStack::coalesced(std::vector<UndoPatch> patches)
 {
     if (patches.size() < 2)
         return patches;
-    std::stable_sort(patches.begin(), patches.end(), [](const UndoPatch& a, const UndoPatch& b) {
-        return std::tie(a.rect.y, a.rect.height, a.rect.x) < std::tie(b.rect.y, b.rect.height, b.rect.x);
-    });
     std::vector<UndoPatch> rows = joinRuns(
-        patches,
+        patches, [](const PixelRect& r) { return std::tuple{r.y, r.height, r.x}; },
         [](const PixelRect& p, const PixelRect& n) { return n.y == p.y && n.height == p.height && p.maxX() == n.x; },
         joinedHorizontally);
-    if (rows.size() < 2) {
-        rows.shrink_to_fit();
+    if (rows.size() < 2)
         return rows;
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const UndoPatch& a, const UndoPatch& b) {
-        return std::tie(a.rect.x, a.rect.width, a.rect.y) < std::tie(b.rect.x, b.rect.width, b.rect.y);
-    });
-    std::vector<UndoPatch> columns = joinRuns(
-        rows,
+    return joinRuns(
+        rows, [](const PixelRect& r) { return std::tuple{r.x, r.width, r.y}; },
         [](const PixelRect& p, const PixelRect& n) { return n.x == p.x && n.width == p.width && p.maxY() == n.y; },
         joinedVertically);
-    // A stroke's thousands of row spans often end as a handful of patches; the history keeps only those.
-    columns.shrink_to_fit();
-    return columns;
 }
 
 } // namespace qv::paint

@@ -68,13 +68,15 @@ void StrokeLayer::ensureCovers(const PixelRect& rect, const PixelRect& within)
     ++m_reallocationCount;
     const size_t count = size_t(next.width * next.height);
     std::vector<std::uint16_t> bits(count, 0);
-    std::vector<std::uint16_t> innerBits(count, 0);
+    // Inner masks exist only once a stroke has added an inner shape; none of the tools does.
+    std::vector<std::uint16_t> innerBits(m_innerBits.empty() ? 0 : count, 0);
     std::vector<RGBA> original(count, RGBA::clear);
     for (qint64 row = 0; row < m_height; ++row) {
         const size_t from = size_t(row * m_width);
         const size_t to = size_t((m_origin.y + row - next.y) * next.width + (m_origin.x - next.x));
         std::copy_n(m_bits.begin() + qint64(from), m_width, bits.begin() + qint64(to));
-        std::copy_n(m_innerBits.begin() + qint64(from), m_width, innerBits.begin() + qint64(to));
+        if (!m_innerBits.empty())
+            std::copy_n(m_innerBits.begin() + qint64(from), m_width, innerBits.begin() + qint64(to));
         std::copy_n(m_original.begin() + qint64(from), m_width, original.begin() + qint64(to));
     }
     m_bits = std::move(bits);
@@ -92,6 +94,9 @@ PixelRect StrokeLayer::add(const CoverageShape& shape, const CoverageShape* inne
     if (r.isEmpty())
         return PixelRect::empty;
     ensureCovers(r, canvas.bounds());
+    if (inner && m_innerBits.empty())
+        m_innerBits.assign(m_bits.size(), 0);
+    const bool hasInner = !m_innerBits.empty();
 
     const int s = m_samples;
     const int sampleCount = s * s;
@@ -119,14 +124,15 @@ PixelRect StrokeLayer::add(const CoverageShape& shape, const CoverageShape* inne
         for (qint64 x = r.x; x < r.maxX(); ++x) {
             const size_t n = size_t(rowBase + x);
             const size_t k = size_t(x - r.x);
-            const std::uint16_t old = m_bits[n], oldInner = m_innerBits[n];
+            const std::uint16_t old = m_bits[n], oldInner = hasInner ? m_innerBits[n] : 0;
             const std::uint16_t newOuter = old | outer[k], newInner = oldInner | innerRow[k];
             if (newOuter == old && newInner == oldInner)
                 continue;
             if (old == 0 && oldInner == 0)
                 m_original[n] = canvas.pixel(x, y);
             m_bits[n] = newOuter;
-            m_innerBits[n] = newInner;
+            if (hasInner)
+                m_innerBits[n] = newInner;
             RGBA color = m_original[n];
             if (const auto p = paint(x, y, newInner != 0)) {
                 const int count = std::popcount(newOuter);

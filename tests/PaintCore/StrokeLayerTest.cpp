@@ -150,6 +150,24 @@ TEST_F(StrokeLayerTest, DegenerateShapesCoverWhatTheyShould)
     EXPECT_EQ(ringCanvas.pixel(7, 15), RGBA::black);
 }
 
+TEST_F(StrokeLayerTest, TellsThePaintFunctionAboutInnerShapes)
+{
+    const auto twoTone = [](qint64, qint64, bool touchesInner) {
+        return std::optional<StrokeLayer::Paint>(StrokeLayer::Paint{touchesInner ? RGBA::black : RGBA{255, 0, 0, 255}, 255});
+    };
+    StrokeLayer layer(1);
+    const CoverageShape inner = CoverageShape::disc({20.5, 20.5}, 2);
+    layer.add(CoverageShape::disc({20.5, 20.5}, 6), &inner, canvas, undo, "t", twoTone);
+    EXPECT_EQ(canvas.pixel(20, 20), RGBA::black);
+    EXPECT_EQ(canvas.pixel(16, 20), (RGBA{255, 0, 0, 255}));
+    // The inner masks follow the window when it grows, and a later piece without an inner shape keeps them.
+    layer.add(CoverageShape::disc({150.5, 150.5}, 3), nullptr, canvas, undo, "t", twoTone);
+    EXPECT_GE(layer.reallocationCount(), 2);
+    layer.add(CoverageShape::disc({20.5, 20.5}, 7), nullptr, canvas, undo, "t", twoTone);
+    EXPECT_EQ(canvas.pixel(20, 20), RGBA::black);
+    EXPECT_EQ(canvas.pixel(14, 20), (RGBA{255, 0, 0, 255}));
+}
+
 TEST_F(StrokeLayerTest, IgnoresShapesOffTheCanvas)
 {
     StrokeLayer layer(2);
