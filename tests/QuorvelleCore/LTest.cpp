@@ -3,6 +3,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -203,5 +204,26 @@ TEST_F(LTest, KeysUsedByTheCodeExist)
     for (const QString& key : used) {
         EXPECT_TRUE(pt.contains(key)) << "pt-BR lacks " << qPrintable(key);
         EXPECT_TRUE(en.contains(key)) << "en lacks " << qPrintable(key);
+    }
+}
+
+TEST_F(LTest, QvctlText)
+{
+    struct Case { QStringList args; int exit; const char* out; };
+    const Case cases[] = {
+        {{"prefs.modules.title", "--language", "en"}, 0, "Modules"},
+        {{"--language", "pt", "prefs.modules.title"}, 0, "Módulos"},
+        {{"no.such.key", "--language", "en"}, 0, "no.such.key"},
+        {{}, 2, ""},
+        {{"a", "b"}, 2, ""},
+        {{"a", "--language"}, 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.args.join(u' ')));
+        QProcess p;
+        p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("text")} + c.args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), c.exit);
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QString::fromUtf8(c.out));
     }
 }

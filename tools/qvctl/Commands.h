@@ -9,6 +9,8 @@ namespace qvctl {
 
 int binding(const QStringList& args);
 int propose(const QStringList& args);
+int text(const QStringList& args);
+int hotkey(const QStringList& args);
 int prefs(const QStringList& args);
 int sign(const QStringList& args);
 int notify(const QStringList& args);

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+
+#include "QuorvelleCore/HotkeyServicing.h"
+
+struct xcb_connection_t;
+class QSocketNotifier;
+
+namespace qv {
+
+/// Global hot keys on X11: one passive key grab on the root window per claim and lock variant (with and
+/// without Caps Lock and Num Lock), on a connection of its own watched from the main loop. A claim fires
+/// once per press; key repeat (detected through XKB) does not fire again. After a keyboard mapping change
+/// every grab is made again with the new Num Lock modifier. Main thread only.
+class X11HotkeyService final : public QObject, public HotkeyServicing {
+    Q_OBJECT
+public:
+    /// Connects to the display only at the first registration.
+    explicit X11HotkeyService(QObject* parent = nullptr);
+    /// Releases every grab and closes the connection.
+    ~X11HotkeyService() override;
+
+    /// Another client's grab of a combination (BadAccess) fails with registrationFailed(10); a display
+    /// that cannot be reached fails with the connection's error code, and the next call connects again.
+    Expected<void, HotkeyError> registerClaims(const QList<HotkeyClaim>& claims, FireHandler onFire) override;
+    void unregister(const QString& ownerID) override;
+    const HotkeyRegistry& registry() const override { return m_registry; }
+
+Q_SIGNALS:
+    /// The keyboard mapping changed and the grabs were made again.
+    void grabsRenewed();
+    /// A held combination repeated and did not fire again.
+    void repeatIgnored();
+
+private:
+    struct Registration {
+        HotkeyClaim claim;
+        quint8 keycode = 0;
+        quint16 modifiers = 0;
+        /// The exact masks grabbed, lock variants included.
+        QList<quint16> grabbedMasks;
+        FireHandler onFire;
+    };
+
+    std::optional<qint32> connectIfNeeded();
+    void closeConnection();
+    QList<quint16> lockVariants() const;
+    /// Grabs the lock variants not grabbed yet; on an error releases what this call grabbed and returns the
+    /// X error code.
+    std::optional<qint32> grab(Registration& registration);
+    void ungrab(Registration& registration);
+    void readNumLockMask();
+    void onReadable();
+    void handleEvent(const void* event);
+    void keyPressed(quint8 keycode, quint16 state);
+    void renewGrabs();
+    void sync();
+
+    xcb_connection_t* m_connection = nullptr;
+    quint32 m_root = 0;
+    quint8 m_xkbEventBase = 0;
+    bool m_hasXkb = false;
+    quint16 m_numLockMask = 0;
+    QSocketNotifier* m_notifier = nullptr;
+    bool m_mappingChanged = false;
+
+    QList<Registration> m_registrations;
+    HotkeyRegistry m_registry;
+    /// Keys whose press was seen and whose release was not: a press of one of them is key repeat.
+    QSet<quint8> m_down;
+};
+
+} // namespace qv
