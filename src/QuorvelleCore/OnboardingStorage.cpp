@@ -1,5 +1,7 @@
 #include "QuorvelleCore/OnboardingStorage.h"
 
+#include "QuorvelleCore/SettingsStore.h"
+
 namespace qv::OnboardingStorage {
 
 OnboardingStatuses merging(const OnboardingStatuses& stored, const OnboardingStatuses& answers)
@@ -25,6 +27,16 @@ OnboardingStatuses reconcilingFullDiskAccess(const OnboardingStatuses& stored, c
             out.remove(id);
     }
     return out;
+}
+
+OnboardingStatuses load(const SettingsStore& settings)
+{
+    return settings.load(statusKey, OnboardingStatuses{});
+}
+
+void save(const OnboardingStatuses& statuses, SettingsStore& settings)
+{
+    settings.save(statuses, statusKey);
 }
 
 } // namespace qv::OnboardingStorage

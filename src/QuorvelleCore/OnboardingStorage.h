@@ -9,6 +9,8 @@
 
 namespace qv {
 
+class SettingsStore;
+
 /// The stored onboarding answers: a JSON object from item id to "pending", "granted" or "declined" under
 /// "onboarding.status" of the shared suite domain.
 namespace OnboardingStorage {
@@ -22,6 +24,10 @@ OnboardingStatuses merging(const OnboardingStatuses& stored, const OnboardingSta
 /// keeps refusals and forgets everything else; no probe forgets pending answers only.
 OnboardingStatuses reconcilingFullDiskAccess(const OnboardingStatuses& stored, const QStringList& itemIDs,
                                              std::optional<bool> probeGranted);
+
+/// The stored answers; empty when there are none or they do not decode (one unknown status is enough).
+OnboardingStatuses load(const SettingsStore& settings);
+void save(const OnboardingStatuses& statuses, SettingsStore& settings);
 
 } // namespace OnboardingStorage
 } // namespace qv

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "QuorvelleCore/InMemoryStore.h"
+#include "QuorvelleCore/LocalNotificationCenter.h"
 #include "QuorvelleCore/OnboardingPendingReason.h"
 #include "QuorvelleCore/OnboardingState.h"
 #include "QuorvelleCore/OnboardingStorage.h"
 #include "QuorvelleCore/PermissionState.h"
+#include "QuorvelleCore/PreferencesChanged.h"
+#include "QuorvelleCore/SettingsStore.h"
 
 using namespace qv;
 
@@ -201,4 +205,23 @@ TEST(OnboardingStorageTest, ReconcilingFullDiskAccess)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(OnboardingStorage::reconcilingFullDiskAccess(stored, fda, c.probe), c.expected);
     }
+}
+
+TEST(OnboardingStorageTest, StoredAnswers)
+{
+    auto store = std::make_shared<InMemoryStore>();
+    SettingsStore settings(store, PreferencesChanged::notificationName,
+                           SignedChannel::fixed(std::nullopt, std::make_shared<LocalNotificationCenter>()));
+    EXPECT_TRUE(OnboardingStorage::load(settings).isEmpty());
+
+    const OnboardingStatuses answers{{"snap.ax", Status::granted}, {"explorer.fda", Status::declined}};
+    OnboardingStorage::save(answers, settings);
+    EXPECT_EQ(store->data(QStringLiteral("onboarding.status")), QByteArray(R"({"explorer.fda":"declined","snap.ax":"granted"})"));
+    EXPECT_EQ(OnboardingStorage::load(settings), answers);
+
+    // One unknown status is enough to start from an empty table.
+    store->set(QByteArray(R"({"snap.ax":"granted","x":"maybe"})"), QStringLiteral("onboarding.status"));
+    EXPECT_TRUE(OnboardingStorage::load(settings).isEmpty());
+    store->set(QByteArray("not json"), QStringLiteral("onboarding.status"));
+    EXPECT_TRUE(OnboardingStorage::load(settings).isEmpty());
 }
