@@ -16,6 +16,9 @@ int sign(const QStringList& args);
 int notify(const QStringList& args);
 int token(const QStringList& args);
 int paint(const QStringList& args);
+int satellite(const QStringList& args);
+int systemSetting(const QStringList& args);
+int dock(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);

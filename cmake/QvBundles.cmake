@@ -1,0 +1,55 @@
+# Application bundles: a folder <Name>/ with Contents/Info.json, Contents/bin/<executable> and
+# Contents/Manifest.json (the SHA-256 of every other file, standing in for a code signature).
+#
+#   qv_add_bundle(TARGET <custom target> NAME <folder name> IDENTIFIER <bundle id> EXECUTABLE <target>
+#                 EXECUTABLE_NAME <file name> OUTPUT_DIR <dir> [VERSION <v>] [BUILD <b>] [COMMIT <c>])
+#
+# The bundle is assembled at build time into <OUTPUT_DIR>/<NAME>; the program is copied, so project
+# libraries must be static (they are) or found through an $ORIGIN RPATH.
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  # Script mode: assemble one bundle. Inputs: BUNDLE_DIR, EXECUTABLE_FILE, EXECUTABLE_NAME, INFO_JSON.
+  file(REMOVE_RECURSE "${BUNDLE_DIR}")
+  file(MAKE_DIRECTORY "${BUNDLE_DIR}/Contents/bin")
+  configure_file("${EXECUTABLE_FILE}" "${BUNDLE_DIR}/Contents/bin/${EXECUTABLE_NAME}" COPYONLY)
+  file(WRITE "${BUNDLE_DIR}/Contents/Info.json" "${INFO_JSON}")
+  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${BUNDLE_DIR}" "${BUNDLE_DIR}/*")
+  list(SORT files)
+  set(entries "")
+  foreach(f IN LISTS files)
+    if(f STREQUAL "Contents/Manifest.json")
+      continue()
+    endif()
+    file(SHA256 "${BUNDLE_DIR}/${f}" digest)
+    string(REPLACE "\\" "\\\\" key "${f}")
+    string(REPLACE "\"" "\\\"" key "${key}")
+    list(APPEND entries "\"${key}\":\"${digest}\"")
+  endforeach()
+  list(JOIN entries "," body)
+  file(WRITE "${BUNDLE_DIR}/Contents/Manifest.json" "{\"files\":{${body}}}")
+  return()
+endif()
+
+function(qv_add_bundle)
+  cmake_parse_arguments(ARG "" "TARGET;NAME;IDENTIFIER;EXECUTABLE;EXECUTABLE_NAME;OUTPUT_DIR;VERSION;BUILD;COMMIT" "" ${ARGN})
+  if(NOT ARG_VERSION)
+    set(ARG_VERSION "${PROJECT_VERSION}")
+  endif()
+  if(NOT ARG_BUILD)
+    set(ARG_BUILD "1")
+  endif()
+  set(info "{\"CFBundleIdentifier\":\"${ARG_IDENTIFIER}\",\"CFBundleName\":\"${ARG_NAME}\",\"CFBundleExecutable\":\"${ARG_EXECUTABLE_NAME}\",\"CFBundleShortVersionString\":\"${ARG_VERSION}\",\"CFBundleVersion\":\"${ARG_BUILD}\"")
+  if(ARG_COMMIT)
+    string(APPEND info ",\"QVBuildCommit\":\"${ARG_COMMIT}\"")
+  endif()
+  string(APPEND info "}")
+  set(dir "${ARG_OUTPUT_DIR}/${ARG_NAME}")
+  add_custom_command(
+    OUTPUT "${dir}/Contents/Manifest.json"
+    COMMAND ${CMAKE_COMMAND} "-DBUNDLE_DIR=${dir}" "-DEXECUTABLE_FILE=$<TARGET_FILE:${ARG_EXECUTABLE}>"
+            "-DEXECUTABLE_NAME=${ARG_EXECUTABLE_NAME}" "-DINFO_JSON=${info}" -P "${CMAKE_SOURCE_DIR}/cmake/QvBundles.cmake"
+    DEPENDS ${ARG_EXECUTABLE} "${CMAKE_SOURCE_DIR}/cmake/QvBundles.cmake"
+    COMMENT "Assembling bundle ${ARG_NAME}"
+    VERBATIM)
+  add_custom_target(${ARG_TARGET} ALL DEPENDS "${dir}/Contents/Manifest.json")
+endfunction()

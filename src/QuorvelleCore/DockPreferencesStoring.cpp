@@ -1,0 +1,7 @@
+#include "QuorvelleCore/DockPreferencesStoring.h"
+
+namespace qv {
+
+DockPreferencesStoring::~DockPreferencesStoring() = default;
+
+} // namespace qv

@@ -1,0 +1,7 @@
+#include "QuorvelleCore/SatelliteProcessControl.h"
+
+namespace qv {
+
+SatelliteProcessControl::~SatelliteProcessControl() = default;
+
+} // namespace qv

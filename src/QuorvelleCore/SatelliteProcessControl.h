@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace qv {
+
+/// How the agent sees and drives a document application's process: it runs while its bus name (its
+/// bundle identifier) is owned.
+class SatelliteProcessControl {
+public:
+    SatelliteProcessControl() = default;
+    virtual ~SatelliteProcessControl();
+    SatelliteProcessControl(const SatelliteProcessControl&) = delete;
+    SatelliteProcessControl& operator=(const SatelliteProcessControl&) = delete;
+
+    virtual bool isRunning(const QString& bundleID) const = 0;
+    /// Asks the application to quit; it may refuse. Does not wait.
+    virtual void requestQuit(const QString& bundleID) = 0;
+    /// A running application is brought forward when `activating` (its arguments are not passed on);
+    /// otherwise `executable` is started with exactly `arguments`, never through a shell, and told
+    /// whether to activate. False when it could not be started.
+    virtual bool launch(const QString& bundleID, const QString& executable, const QStringList& arguments,
+                        bool activating) = 0;
+};
+
+} // namespace qv

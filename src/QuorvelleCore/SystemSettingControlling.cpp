@@ -1,0 +1,7 @@
+#include "QuorvelleCore/SystemSettingControlling.h"
+
+namespace qv {
+
+SystemSettingControlling::~SystemSettingControlling() = default;
+
+} // namespace qv

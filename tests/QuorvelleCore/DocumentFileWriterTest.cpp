@@ -1,0 +1,135 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "QuorvelleCore/DocumentFileWriter.h"
+
+using namespace qv;
+
+namespace {
+
+class DocumentFileWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        // Others may look into the folder: only the files' own modes protect them.
+        ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    }
+
+    QString path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)); }
+
+    static void create(const QString& path, const QByteArray& bytes, mode_t mode)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    }
+
+    static mode_t modeOf(const QString& path)
+    {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        return st.st_mode & 07777;
+    }
+
+    static QByteArray contents(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QStringList entries() const
+    {
+        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(DocumentFileWriterTest, WritesThroughLinksToTheFinalFile)
+{
+    create(path("real.txt"), "old", 0644);
+    ASSERT_TRUE(QFile::link(QStringLiteral("real.txt"), path("link1")));
+    ASSERT_TRUE(QFile::link(path("link1"), path("link2")));
+    EXPECT_EQ(DocumentFileWriter::target(path("link2")), path("real.txt"));
+
+    ASSERT_TRUE(DocumentFileWriter::write("new", path("link2")));
+    EXPECT_EQ(contents(path("real.txt")), QByteArray("new"));
+    EXPECT_EQ(QFileInfo(path("link1")).symLinkTarget(), path("real.txt"));
+    EXPECT_EQ(QFileInfo(path("link2")).symLinkTarget(), path("link1"));
+    EXPECT_EQ(modeOf(path("real.txt")), 0644u);
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("link1"), QStringLiteral("link2"), QStringLiteral("real.txt")}));
+}
+
+TEST_F(DocumentFileWriterTest, LinkLoopEndsAfterThirtyTwoSteps)
+{
+    ASSERT_TRUE(QFile::link(path("b"), path("a")));
+    ASSERT_TRUE(QFile::link(path("a"), path("b")));
+    // 32 resolutions from "a" end on "a" again.
+    EXPECT_EQ(DocumentFileWriter::target(path("a")), path("a"));
+    EXPECT_EQ(DocumentFileWriter::target(path("none")), path("none"));
+}
+
+// The document stays private for the whole write: a second process looks at the temporary file while it
+// exists. As root (CI) the reader is an unprivileged user; a refusal is only meaningful because the folder
+// itself is open to everybody.
+TEST_F(DocumentFileWriterTest, PrivateDocumentStaysPrivateThroughout)
+{
+    create(path("secret.txt"), "old secret", 0600);
+    QStringList seen;
+    const auto observe = [&](DocumentFileWriter::Stage, const QString& temporary) {
+        EXPECT_EQ(QFileInfo(temporary).absolutePath(), m_dir.path());
+        QProcess stat;
+        stat.start(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%a"), temporary});
+        ASSERT_TRUE(stat.waitForFinished(10000));
+        seen << QString::fromUtf8(stat.readAllStandardOutput()).trimmed();
+        if (::geteuid() == 0) {
+            QProcess cat;
+            cat.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                  QStringLiteral("--clear-groups"), QStringLiteral("cat"), temporary});
+            ASSERT_TRUE(cat.waitForFinished(10000));
+            EXPECT_NE(cat.exitCode(), 0);
+            EXPECT_TRUE(cat.readAllStandardError().contains("Permission denied"));
+        }
+    };
+    ASSERT_TRUE(DocumentFileWriter::write("new secret", path("secret.txt"), observe));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("600"), QStringLiteral("600")}));
+    EXPECT_EQ(modeOf(path("secret.txt")), 0600u);
+    EXPECT_EQ(contents(path("secret.txt")), QByteArray("new secret"));
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("secret.txt")});
+}
+
+TEST_F(DocumentFileWriterTest, NewFileGetsTheDefaultMode)
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ASSERT_TRUE(DocumentFileWriter::write("x", path("new.txt")));
+    EXPECT_EQ(modeOf(path("new.txt")), mode_t(0666 & ~mask));
+}
+
+TEST_F(DocumentFileWriterTest, FailuresLeaveNoFileAndKeepTheOldOne)
+{
+    const auto missing = DocumentFileWriter::write("x", path("no/such/folder.txt"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().domain, QStringLiteral("documents"));
+    EXPECT_EQ(missing.error().code, ENOENT);
+    EXPECT_TRUE(entries().isEmpty());
+
+    // A folder cannot be replaced by a document: the rename fails and the temporary file goes.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
+    create(path("folder/inner"), "keep", 0644);
+    EXPECT_FALSE(DocumentFileWriter::write("x", path("folder")));
+    EXPECT_EQ(contents(path("folder/inner")), QByteArray("keep"));
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("folder")});
+}
