@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "NotesCore/EncodingDetector.h"
+#include "NotesCore/EncodingScan.h"
 #include "NotesCore/SaveEncodingOption.h"
 #include "NotesCore/Windows1252.h"
 #include "QuorvelleCore/Json.h"
@@ -349,4 +350,74 @@ TEST(EncodingDetectorTest, RandomFilesWithMixedBreaks)
         ASSERT_EQ(withoutBreaks(output, read), withoutBreaks(input, read));
     }
     EXPECT_GT(normalised, 50);
+}
+
+// Files are scanned and decoded in chunks: any split gives the plans and the result of the whole.
+TEST(EncodingDetectorTest, ChunkedScanningMatchesTheWhole)
+{
+    std::mt19937 rng(99);
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray input = randomFile(rng, i % 2 == 0);
+        SCOPED_TRACE(input.toHex().toStdString());
+        EncodingScan whole;
+        whole.feed(input);
+
+        EncodingScan chunked;
+        std::vector<QByteArrayView> pieces;
+        for (qsizetype at = 0; at < input.size();) {
+            const qsizetype n = std::min<qsizetype>(input.size() - at, 1 + rng() % 9);
+            pieces.push_back(QByteArrayView(input).sliced(at, n));
+            at += n;
+        }
+        for (auto piece : pieces)
+            chunked.feed(piece);
+        const QList<DecodingPlan> plans = chunked.plans();
+        ASSERT_EQ(plans, whole.plans());
+        ASSERT_EQ(plans.last().encoding, TextEncoding::windows1252);
+
+        std::optional<DetectionResult> result;
+        for (const DecodingPlan& plan : plans) {
+            PlannedDecoder decoder(plan);
+            qsizetype skipped = 0;
+            for (auto piece : pieces) {
+                const qsizetype drop = std::min(plan.skip - skipped, piece.size());
+                skipped += drop;
+                decoder.feed(piece.sliced(drop));
+            }
+            if (auto text = decoder.finish()) {
+                result = finishDetection(*text, plan);
+                break;
+            }
+        }
+        ASSERT_TRUE(result);
+        ASSERT_EQ(*result, EncodingDetector::detect(input));
+    }
+}
+
+// Bytes that changed since the scan are noticed, not trusted.
+TEST(EncodingDetectorTest, ADecoderRefusesBytesThatDoNotFitItsPlan)
+{
+    EncodingScan scan;
+    scan.feed("caf\xC3\xA9");
+    const DecodingPlan plan = scan.plans().first();
+    ASSERT_EQ(plan.encoding, TextEncoding::utf8);
+    ASSERT_EQ(plan.units, 4);
+    struct Case { const char* name; QByteArray bytes; };
+    const Case cases[] = {
+        {"invalid now", "caf\xC3("},
+        {"longer", "cafe\xC3\xA9"},
+        {"shorter", "caf"},
+        {"cut in a sequence", "caf\xC3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlannedDecoder decoder(plan);
+        decoder.feed(c.bytes);
+        EXPECT_EQ(decoder.finish(), std::nullopt);
+    }
+    EncodingScan wide;
+    wide.feed(QByteArray("\xFF\xFE\x3D\xD8\x00\xDE", 6));
+    PlannedDecoder unpaired(wide.plans().first());
+    unpaired.feed(QByteArray("\x3D\xD8\x61\x00", 4));
+    EXPECT_EQ(unpaired.finish(), std::nullopt);
 }

@@ -1,0 +1,265 @@
+#include "NotesCore/EncodingScan.h"
+
+#include <cstring>
+
+#include "NotesCore/Windows1252.h"
+
+namespace qv::notes {
+
+namespace {
+
+bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Nonzero when some byte of the word is below n (n <= 128).
+constexpr quint64 hasByteBelow(quint64 word, quint64 n)
+{
+    return (word - 0x0101010101010101ULL * n) & ~word & 0x8080808080808080ULL;
+}
+
+// The length of a UTF-8 sequence from its lead byte and the range its second byte must lie in; 0 for a byte
+// that cannot lead (Unicode's table of well-formed sequences).
+struct Lead {
+    int length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+};
+
+Lead leadOf(unsigned char b)
+{
+    if (b < 0x80)
+        return {1};
+    if (b >= 0xC2 && b <= 0xDF)
+        return {2};
+    if (b >= 0xE0 && b <= 0xEF)
+        return {3, static_cast<unsigned char>(b == 0xE0 ? 0xA0 : 0x80), static_cast<unsigned char>(b == 0xED ? 0x9F : 0xBF)};
+    if (b >= 0xF0 && b <= 0xF4)
+        return {4, static_cast<unsigned char>(b == 0xF0 ? 0x90 : 0x80), static_cast<unsigned char>(b == 0xF4 ? 0x8F : 0xBF)};
+    return {};
+}
+
+} // namespace
+
+// ---- scan
+
+void EncodingScan::feed(QByteArrayView chunk)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
+    const qsizetype n = chunk.size();
+    for (qsizetype i = 0; i < n && m_size + i < 3; ++i)
+        m_head[m_size + i] = p[i];
+    qsizetype i = 0;
+    while (i < n) {
+        // Eight bytes without a zero: only the UTF-8 count moves, when they are ASCII or UTF-8 is out.
+        if (i + 8 <= n) {
+            quint64 word;
+            std::memcpy(&word, p + i, 8);
+            if (!hasByteBelow(word, 1)) {
+                if (!m_utf8Valid) {
+                    i += 8;
+                    continue;
+                }
+                if (m_utf8Need == 0 && (word & 0x8080808080808080ULL) == 0) {
+                    m_utf8Units += 8;
+                    i += 8;
+                    continue;
+                }
+            }
+        }
+        const unsigned char b = p[i];
+        if (b == 0)
+            ++(((m_size + i) % 2 == 0) ? m_zeroEven : m_zeroOdd);
+        if (m_utf8Valid) {
+            if (m_utf8Need == 0) {
+                if (b < 0x80) {
+                    ++m_utf8Units;
+                } else if (const Lead lead = leadOf(b); lead.length == 0) {
+                    m_utf8Valid = false;
+                } else {
+                    m_utf8Need = lead.length - 1;
+                    m_utf8Low = lead.low;
+                    m_utf8High = lead.high;
+                    m_utf8Units += lead.length == 4 ? 2 : 1;
+                }
+            } else if (b < m_utf8Low || b > m_utf8High) {
+                m_utf8Valid = false;
+            } else {
+                --m_utf8Need;
+                m_utf8Low = 0x80;
+                m_utf8High = 0xBF;
+            }
+        }
+        ++i;
+    }
+    m_size += n;
+}
+
+QList<DecodingPlan> EncodingScan::plans() const
+{
+    const qint64 n = m_size;
+    const bool utf8 = m_utf8Valid && m_utf8Need == 0;
+    QList<DecodingPlan> plans;
+    // The first mark that begins the data decides; when its body does not decode, the later steps see the
+    // mark as data.
+    if (n >= 3 && m_head[0] == 0xEF && m_head[1] == 0xBB && m_head[2] == 0xBF) {
+        if (utf8) // the mark is a whole sequence: the body is valid when the whole is
+            plans.append({TextEncoding::utf8, true, 3, qsizetype(m_utf8Units - 1)});
+    } else if (n >= 2 && n % 2 == 0 && m_head[0] == 0xFF && m_head[1] == 0xFE) {
+        plans.append({TextEncoding::utf16LE, true, 2, qsizetype(n / 2 - 1)});
+    } else if (n >= 2 && n % 2 == 0 && m_head[0] == 0xFE && m_head[1] == 0xFF) {
+        plans.append({TextEncoding::utf16BE, true, 2, qsizetype(n / 2 - 1)});
+    }
+    if (n >= 2 && n % 2 == 0) {
+        const double pairs = double(n / 2);
+        if (double(m_zeroOdd) / pairs > 0.3 && m_zeroEven < m_zeroOdd)
+            plans.append({TextEncoding::utf16LE, false, 0, qsizetype(n / 2)});
+        else if (double(m_zeroEven) / pairs > 0.3 && m_zeroOdd < m_zeroEven)
+            plans.append({TextEncoding::utf16BE, false, 0, qsizetype(n / 2)});
+    }
+    if (utf8)
+        plans.append({TextEncoding::utf8, false, 0, qsizetype(m_utf8Units)});
+    plans.append({TextEncoding::windows1252, false, 0, qsizetype(n)});
+    return plans;
+}
+
+// ---- decoding
+
+PlannedDecoder::PlannedDecoder(const DecodingPlan& plan)
+    : m_plan(plan), m_text(plan.units, Qt::Uninitialized), m_out(reinterpret_cast<char16_t*>(m_text.data()))
+{
+}
+
+bool PlannedDecoder::put(char16_t unit)
+{
+    if (m_written >= m_plan.units)
+        return m_ok = false;
+    m_out[m_written++] = unit;
+    return true;
+}
+
+bool PlannedDecoder::feed(QByteArrayView chunk)
+{
+    if (!m_ok)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
+    qsizetype n = chunk.size();
+    switch (m_plan.encoding) {
+    case TextEncoding::windows1252:
+    case TextEncoding::isoLatin1: {
+        if (m_written + n > m_plan.units)
+            return m_ok = false;
+        const auto& table = Windows1252::scalars();
+        const bool latin1 = m_plan.encoding == TextEncoding::isoLatin1;
+        for (qsizetype i = 0; i < n; ++i)
+            m_out[m_written + i] = latin1 ? char16_t(p[i]) : table[p[i]];
+        m_written += n;
+        return true;
+    }
+    case TextEncoding::utf16LE:
+    case TextEncoding::utf16BE: {
+        const bool big = m_plan.encoding == TextEncoding::utf16BE;
+        qsizetype i = 0;
+        auto unit = [&](unsigned char a, unsigned char b) {
+            const char16_t u = big ? char16_t((a << 8) | b) : char16_t(a | (b << 8));
+            const bool expectLow = m_written > 0 && isHighSurrogate(m_out[m_written - 1]);
+            if (expectLow != isLowSurrogate(u))
+                return m_ok = false;
+            return put(u);
+        };
+        if (!m_carry.isEmpty() && n > 0) {
+            if (!unit(uchar(m_carry[0]), p[0]))
+                return false;
+            m_carry.clear();
+            i = 1;
+        }
+        for (; i + 1 < n; i += 2) {
+            if (!unit(p[i], p[i + 1]))
+                return false;
+        }
+        if (i < n)
+            m_carry = QByteArray(1, char(p[i]));
+        return true;
+    }
+    case TextEncoding::utf8:
+        break;
+    }
+
+    // UTF-8: complete sequences are decoded; an incomplete one at the end waits for the next chunk.
+    auto decodeSpan = [&](const unsigned char* s, qsizetype length, qsizetype& consumed) {
+        qsizetype i = 0;
+        while (i < length) {
+            if (i + 8 <= length && m_written + 8 <= m_plan.units) {
+                quint64 word;
+                std::memcpy(&word, s + i, 8);
+                if ((word & 0x8080808080808080ULL) == 0) {
+                    for (int k = 0; k < 8; ++k)
+                        m_out[m_written + k] = s[i + k];
+                    m_written += 8;
+                    i += 8;
+                    continue;
+                }
+            }
+            const Lead lead = leadOf(s[i]);
+            if (lead.length == 0)
+                return false;
+            if (i + lead.length > length)
+                break;
+            char32_t c = 0;
+            if (lead.length == 1) {
+                c = s[i];
+            } else {
+                if (s[i + 1] < lead.low || s[i + 1] > lead.high)
+                    return false;
+                for (int k = 2; k < lead.length; ++k) {
+                    if (s[i + k] < 0x80 || s[i + k] > 0xBF)
+                        return false;
+                }
+                c = s[i] & (0xFF >> (lead.length + 1));
+                for (int k = 1; k < lead.length; ++k)
+                    c = (c << 6) | (s[i + k] & 0x3F);
+            }
+            if (c > 0xFFFF) {
+                if (!put(QChar::highSurrogate(c)) || !put(QChar::lowSurrogate(c)))
+                    return false;
+            } else if (!put(char16_t(c))) {
+                return false;
+            }
+            i += lead.length;
+        }
+        consumed = i;
+        return true;
+    };
+
+    if (!m_carry.isEmpty()) {
+        QByteArray joined = m_carry + QByteArray(reinterpret_cast<const char*>(p), std::min<qsizetype>(n, 3));
+        qsizetype consumed = 0;
+        if (!decodeSpan(reinterpret_cast<const unsigned char*>(joined.constData()), joined.size(), consumed))
+            return m_ok = false;
+        if (consumed <= m_carry.size()) { // still incomplete: the chunk was shorter than the sequence
+            m_carry = joined;
+            return true;
+        }
+        const qsizetype used = consumed - m_carry.size();
+        m_carry.clear();
+        p += used;
+        n -= used;
+    }
+    qsizetype consumed = 0;
+    if (!decodeSpan(p, n, consumed))
+        return m_ok = false;
+    if (consumed < n)
+        m_carry = QByteArray(reinterpret_cast<const char*>(p + consumed), n - consumed);
+    return true;
+}
+
+std::optional<QString> PlannedDecoder::finish()
+{
+    if (!m_ok || !m_carry.isEmpty() || m_written != m_plan.units)
+        return std::nullopt;
+    if (m_written > 0 && isHighSurrogate(m_out[m_written - 1])
+        && (m_plan.encoding == TextEncoding::utf16LE || m_plan.encoding == TextEncoding::utf16BE))
+        return std::nullopt;
+    return std::move(m_text);
+}
+
+} // namespace qv::notes
