@@ -3,6 +3,8 @@
 #include <chrono>
 #include <functional>
 
+#include <QtGlobal>
+
 namespace qv {
 
 using SteadyClock = std::chrono::steady_clock;
