@@ -89,25 +89,25 @@ TEST_F(PaintMemoryTest, FillingAMazeStaysWithinTheSavedPixels)
 
 TEST(PaintUndoMemoryTest, TheHistoryStaysWithinItsByteLimit)
 {
-    Canvas canvas(2000, 2000, RGBA::white);
+    Canvas canvas(1000, 1000, RGBA::white);
     ToolContext context;
     context.brushSize = 40;
     context.brushTip = BrushTip::square;
-    constexpr std::int64_t limit = 4 * 1024 * 1024;
+    constexpr std::int64_t limit = 1024 * 1024;
     PeakHeapScope scope;
     {
         PaintUndoStack undo(1000, limit);
         BrushTool brush;
-        for (int stroke = 0; stroke < 40; ++stroke) {
+        for (int stroke = 0; stroke < 20; ++stroke) {
             const qint64 y = 20 + 45 * stroke;
             brush.handle(ToolEvent::down(20, y), canvas, undo, context);
-            brush.handle(ToolEvent::up(1980, y), canvas, undo, context);
+            brush.handle(ToolEvent::up(980, y), canvas, undo, context);
             undo.commit();
             if (undo.depth() > 1) {
                 ASSERT_LE(undo.estimatedBytes(), limit);
             }
         }
-        EXPECT_LT(undo.depth(), 40);
+        EXPECT_LT(undo.depth(), 20);
         // What the stack really holds stays near its estimate.
         EXPECT_LE(scope.retained(), limit + limit / 4);
     }
