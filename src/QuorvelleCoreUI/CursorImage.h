@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+
+#include <QPoint>
+#include <QSize>
+
+namespace qv {
+
+/// The pointer's current cursor image as the X server shows it (XFixes), in logical pixels.
+struct CursorImage {
+    QPoint position; ///< the pointer
+    QPoint hotSpot;  ///< inside the image
+    QSize size;
+
+    bool operator==(const CursorImage&) const = default;
+
+    /// None off X11 or without the XFixes extension.
+    static std::optional<CursorImage> current();
+};
+
+} // namespace qv
