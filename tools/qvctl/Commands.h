@@ -8,6 +8,7 @@
 namespace qvctl {
 
 int binding(const QStringList& args);
+int notes(const QStringList& args);
 int propose(const QStringList& args);
 int text(const QStringList& args);
 int hotkey(const QStringList& args);

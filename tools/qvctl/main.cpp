@@ -18,6 +18,7 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {"binding", qvctl::binding, "binding JSON            display text of a key binding, or \"undecodable\""},
     {"propose", qvctl::propose, "propose JSON            recorder judgement of {\"key\",\"modifiers\",\"current\"?,\"owner\",\"action\",\"claims\"?}"},
+    {"notes", qvctl::notes, "notes detect|roundtrip|count FILE | find FILE NEEDLE [opts] | draft-save DIR TEXT   the text editor's model"},
     {"text", qvctl::text, "text KEY [--language L] localized text of a key (the key itself when no table has it)"},
     {"hotkey", qvctl::hotkey, "hotkey listen OWNER/ACTION BINDING_JSON   grab a global hot key, print \"fired OWNER/ACTION\" at each press"},
     {"prefs", qvctl::prefs, "prefs get KEY | put KEY JSON | rerur   the shared suite domain (put announces the key)"},

@@ -1,0 +1,160 @@
+#include "NotesCore/TextFile.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include "NotesCore/EncodingDetector.h"
+#include "NotesCore/EncodingScan.h"
+#include "QuorvelleCore/DocumentFileWriter.h"
+
+namespace qv::notes::TextFile {
+
+namespace {
+
+SuiteError systemError(int code, const QString& path)
+{
+    return SuiteError{QStringLiteral("file"), code,
+                      QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(code)))};
+}
+
+class Descriptor final {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Bytes read into the buffer, 0 at the end, or the errno.
+Expected<qsizetype, int> readSome(int fd, QByteArray& buffer)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), size_t(buffer.size()));
+        if (n >= 0)
+            return qsizetype(n);
+        if (errno != EINTR)
+            return Unexpected(errno);
+    }
+}
+
+constexpr qsizetype kChunkBytes = 1 << 20;
+
+} // namespace
+
+Expected<TextDocument, TextFileFailure> read(const QString& path, const QUuid& draftID)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // Checked on the link's target; when the target cannot be examined, the read below says why.
+    struct stat target {};
+    if (::stat(native.constData(), &target) == 0) {
+        if (!S_ISREG(target.st_mode))
+            return Unexpected(TextFileError::notRegularFile);
+        if (target.st_size > maximumBytes)
+            return Unexpected(TextFileError::tooLarge);
+    }
+    // Non-blocking open, so that a FIFO swapped in since the check cannot hang the reader.
+    const Descriptor fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0)
+        return Unexpected(systemError(errno, path));
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0)
+        return Unexpected(systemError(errno, path));
+    if (!S_ISREG(opened.st_mode))
+        return Unexpected(TextFileError::notRegularFile);
+    if (opened.st_size > maximumBytes)
+        return Unexpected(TextFileError::tooLarge);
+
+    // Two passes through one small buffer: the first decides the encoding, the second decodes straight into
+    // the text. Only the text is ever held, never a copy of the whole file.
+    QByteArray buffer(kChunkBytes, Qt::Uninitialized);
+    EncodingScan scan;
+    for (;;) {
+        const auto n = readSome(fd.get(), buffer);
+        if (!n)
+            return Unexpected(systemError(n.error(), path));
+        if (*n == 0)
+            break;
+        scan.feed(QByteArrayView(buffer).first(*n));
+        if (scan.size() > maximumBytes)
+            return Unexpected(TextFileError::tooLarge);
+    }
+    // A UTF-16 plan that meets an unpaired surrogate gives way to the next; windows-1252, last, takes anything.
+    for (const DecodingPlan& plan : scan.plans()) {
+        if (::lseek(fd.get(), plan.skip, SEEK_SET) < 0)
+            return Unexpected(systemError(errno, path));
+        PlannedDecoder decoder(plan);
+        qint64 total = plan.skip;
+        bool fits = true;
+        for (;;) {
+            const auto n = readSome(fd.get(), buffer);
+            if (!n)
+                return Unexpected(systemError(n.error(), path));
+            if (*n == 0)
+                break;
+            total += *n;
+            if (total > scan.size() || !decoder.feed(QByteArrayView(buffer).first(*n))) {
+                fits = false;
+                break;
+            }
+        }
+        if (auto text = fits ? decoder.finish() : std::nullopt)
+            return TextDocument(finishDetection(std::move(*text), plan), path, draftID);
+    }
+
+    // The file changed between the passes: detect on one copy of it instead.
+    if (::lseek(fd.get(), 0, SEEK_SET) < 0)
+        return Unexpected(systemError(errno, path));
+    QByteArray bytes;
+    for (;;) {
+        const auto n = readSome(fd.get(), buffer);
+        if (!n)
+            return Unexpected(systemError(n.error(), path));
+        if (*n == 0)
+            break;
+        bytes.append(buffer.constData(), *n);
+        if (bytes.size() > maximumBytes)
+            return Unexpected(TextFileError::tooLarge);
+    }
+    return TextDocument(EncodingDetector::detect(bytes), path, draftID);
+}
+
+Expected<void, TextFileFailure> write(const TextDocument& document)
+{
+    if (!document.fileURL)
+        return Unexpected(TextFileError::noDestination);
+    return write(document, *document.fileURL);
+}
+
+Expected<void, TextFileFailure> write(const TextDocument& document, const QString& path)
+{
+    const auto bytes = document.encoded();
+    if (!bytes)
+        return Unexpected(TextFileError::unrepresentable);
+    if (auto written = DocumentFileWriter::write(*bytes, path); !written)
+        return Unexpected(written.error());
+    return {};
+}
+
+std::optional<qint64> byteSize(const QString& path)
+{
+    struct stat target {};
+    if (::stat(QFile::encodeName(path).constData(), &target) != 0)
+        return std::nullopt;
+    return qint64(target.st_size);
+}
+
+} // namespace qv::notes::TextFile

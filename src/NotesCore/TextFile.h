@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QUuid>
+
+#include "NotesCore/TextDocument.h"
+#include "NotesCore/TextFileError.h"
+#include "QuorvelleCore/Expected.h"
+
+// Files in and out of documents. Stateless; safe on any thread (the editor reads off the main thread).
+namespace qv::notes::TextFile {
+
+/// Largest file read: 512 MiB, that size included.
+inline constexpr qint64 maximumBytes = 536870912;
+
+/// Reads a file into a clean document with the detected encoding, line ending and mark. The path may be a
+/// symbolic link: the target is checked (`notRegularFile`, `tooLarge`) and no bytes are read when refused;
+/// the document keeps the path as given. The system's errors (missing file, no permission) come back as
+/// they are.
+Expected<TextDocument, TextFileFailure> read(const QString& path, const QUuid& draftID);
+
+/// Writes a document to its own file; `noDestination` when it has none.
+Expected<void, TextFileFailure> write(const TextDocument& document);
+/// Writes a document to another file (save as); the document's own file is neither read nor changed.
+/// `unrepresentable` writes nothing. Links are followed to the real file, which is replaced atomically and
+/// keeps its permissions; a failure leaves the old file as it was.
+Expected<void, TextFileFailure> write(const TextDocument& document, const QString& path);
+
+/// The size of the file behind a path, links followed; none when it cannot be obtained.
+std::optional<qint64> byteSize(const QString& path);
+
+} // namespace qv::notes::TextFile

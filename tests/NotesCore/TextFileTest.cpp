@@ -1,0 +1,251 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QMimeDatabase>
+#include <QTemporaryDir>
+
+#include "NotesCore/EncodingDetector.h"
+#include "NotesCore/NotesRecentFiles.h"
+#include "NotesCore/TextFile.h"
+#include "NotesCore/TextFileTypes.h"
+
+using namespace qv;
+using namespace qv::notes;
+
+namespace {
+
+class TextFileTest : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString write(const QString& name, const QByteArray& bytes) const
+    {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(TextFileTest, ReadsIntoACleanDocument)
+{
+    const QUuid id = QUuid::createUuid();
+    const auto doc = TextFile::read(write("a.txt", "\xEF\xBB\xBFone\r\ntwo\r\n"), id);
+    ASSERT_TRUE(doc) << localizedDescription(doc.error()).toStdString();
+    EXPECT_EQ(doc->text, QStringLiteral("one\ntwo\n"));
+    EXPECT_EQ(doc->encoding, TextEncoding::utf8);
+    EXPECT_EQ(doc->lineEnding, LineEnding::crlf);
+    EXPECT_TRUE(doc->hadBOM);
+    EXPECT_FALSE(doc->isDirty);
+    EXPECT_FALSE(doc->writesThrough);
+    EXPECT_EQ(doc->draftID, id);
+    EXPECT_EQ(doc->fileURL, path("a.txt"));
+    EXPECT_EQ(doc->encoded(), QByteArray("\xEF\xBB\xBFone\r\ntwo\r\n"));
+
+    const auto empty = TextFile::read(write("empty", {}), id);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text, QString());
+    EXPECT_EQ(empty->encoding, TextEncoding::utf8);
+    EXPECT_EQ(empty->lineEnding, LineEnding::lf);
+    EXPECT_FALSE(empty->hadBOM);
+    EXPECT_EQ(TextFile::byteSize(path("a.txt")), 13);
+    EXPECT_EQ(TextFile::byteSize(path("missing")), std::nullopt);
+}
+
+TEST_F(TextFileTest, LinksFoldersAndMissingFiles)
+{
+    write("target.txt", "hello");
+    ASSERT_TRUE(QFile::link(path("target.txt"), path("link.txt")));
+    const auto viaLink = TextFile::read(path("link.txt"), QUuid::createUuid());
+    ASSERT_TRUE(viaLink);
+    EXPECT_EQ(viaLink->text, QStringLiteral("hello"));
+    EXPECT_EQ(viaLink->fileURL, path("link.txt"));
+    EXPECT_EQ(TextFile::byteSize(path("link.txt")), 5);
+
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder"));
+    ASSERT_TRUE(QFile::link(path("folder"), path("folder-link")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+    for (const QString& name : {QStringLiteral("folder"), QStringLiteral("folder-link"), QStringLiteral("fifo")}) {
+        SCOPED_TRACE(name.toStdString());
+        const auto refused = TextFile::read(path(name), QUuid::createUuid());
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), TextFileFailure(TextFileError::notRegularFile));
+    }
+
+    const auto missing = TextFile::read(path("missing.txt"), QUuid::createUuid());
+    ASSERT_FALSE(missing);
+    ASSERT_TRUE(std::holds_alternative<SuiteError>(missing.error()));
+    EXPECT_EQ(std::get<SuiteError>(missing.error()).code, ENOENT);
+    EXPECT_TRUE(localizedDescription(missing.error()).contains(path("missing.txt")));
+}
+
+// Reading goes through a buffer of 1 MiB: sequences and breaks cut by its edges read as in one piece.
+TEST_F(TextFileTest, ReadsAcrossBufferEdges)
+{
+    const qsizetype mib = 1 << 20;
+    struct Case { const char* name; QByteArray bytes; };
+    QByteArray utf16("\xFF\xFE", 2);
+    for (qsizetype i = 0; i < mib; ++i)
+        utf16.append(i % 64 == 63 ? "\r\0\n\0" : "\x3D\xD8\x00\xDE", 4);
+    const Case cases[] = {
+        {"emoji on the edge", QByteArray(mib - 2, 'a') + "\xF0\x9F\x98\x80" + QByteArray(10, 'b')},
+        {"crlf on the edge", QByteArray(mib - 1, 'a') + "\r\nb\r\n"},
+        {"mark then much text", "\xEF\xBB\xBF" + QByteArray(3 * mib, 'x') + "\xC3\xA9"},
+        {"invalid late", QByteArray(2 * mib, 'x') + "\xC3("},
+        {"utf16 pairs and breaks", utf16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto doc = TextFile::read(write(QStringLiteral("edge"), c.bytes), QUuid());
+        ASSERT_TRUE(doc);
+        const DetectionResult expected = EncodingDetector::detect(c.bytes);
+        EXPECT_TRUE(doc->text == expected.text);
+        EXPECT_EQ(doc->encoding, expected.encoding);
+        EXPECT_EQ(doc->lineEnding, expected.lineEnding);
+        EXPECT_EQ(doc->hadBOM, expected.hadBOM);
+        EXPECT_EQ(doc->encoded(), c.bytes);
+    }
+}
+
+TEST_F(TextFileTest, Writing)
+{
+    const QString target = write(QStringLiteral("out.txt"), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    ASSERT_TRUE(QFile::link(target, path("via-link.txt")));
+    TextDocument doc(QStringLiteral("a\nb"), path("via-link.txt"), TextEncoding::utf16LE, LineEnding::crlf, true,
+                     true, false, QUuid::createUuid());
+    ASSERT_TRUE(TextFile::write(doc));
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0", 10));
+    EXPECT_TRUE(QFileInfo(path("via-link.txt")).isSymLink()); // the link stays; its target was replaced
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // Save as: another file, the document's own left alone.
+    ASSERT_TRUE(TextFile::write(doc, path("copy.txt")));
+    EXPECT_EQ(TextFile::byteSize(path("copy.txt")), 10);
+
+    TextDocument latin = doc;
+    latin.encoding = TextEncoding::isoLatin1;
+    latin.text = QStringLiteral("price: €");
+    latin.fileURL = target;
+    const auto refused = TextFile::write(latin);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), TextFileFailure(TextFileError::unrepresentable));
+    EXPECT_EQ(TextFile::byteSize(target), 10); // untouched
+
+    TextDocument untitled = doc;
+    untitled.fileURL.reset();
+    EXPECT_EQ(TextFile::write(untitled).error(), TextFileFailure(TextFileError::noDestination));
+
+    const auto noFolder = TextFile::write(doc, path("no/such/folder/x.txt"));
+    ASSERT_FALSE(noFolder);
+    EXPECT_TRUE(std::holds_alternative<SuiteError>(noFolder.error()));
+
+    for (TextFileError e : {TextFileError::tooLarge, TextFileError::notRegularFile, TextFileError::unrepresentable,
+                            TextFileError::noDestination})
+        EXPECT_FALSE(errorDescription(e).isEmpty());
+}
+
+// Sparse, so nothing is written: the size alone refuses the file before any byte is read.
+TEST_F(TextFileTest, RefusesFilesAboveTheLimit)
+{
+    const QString big = path("big.bin");
+    const int fd = ::open(QFile::encodeName(big).constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, TextFile::maximumBytes + 1), 0);
+    ::close(fd);
+    const auto refused = TextFile::read(big, QUuid::createUuid());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), TextFileFailure(TextFileError::tooLarge));
+    EXPECT_EQ(TextFile::byteSize(big), TextFile::maximumBytes + 1);
+}
+
+TEST(TextDocumentTest, ValuesAndCopies)
+{
+    const QUuid id = QUuid::createUuid();
+    const TextDocument fresh = TextDocument::newDocument(id);
+    EXPECT_EQ(fresh, TextDocument(QString(), std::nullopt, TextEncoding::utf8, LineEnding::crlf, false, false, false, id));
+    EXPECT_EQ(fresh.displayName(), QString());
+    EXPECT_EQ(TextDocument::newDocument(id, TextEncoding::utf16LE, LineEnding::cr, true),
+              TextDocument(QString(), std::nullopt, TextEncoding::utf16LE, LineEnding::cr, false, false, true, id));
+
+    const TextDocument saved(QStringLiteral("a\nb"), QStringLiteral("/home/u/notes/list.md"), TextEncoding::utf16BE,
+                             LineEnding::crlf, true, false, true, id);
+    EXPECT_EQ(saved.displayName(), QStringLiteral("list.md"));
+    const TextDocument copy = saved.asUntitledCopy();
+    EXPECT_EQ(copy.text, saved.text);
+    EXPECT_EQ(copy.encoding, TextEncoding::utf16BE);
+    EXPECT_EQ(copy.lineEnding, LineEnding::crlf);
+    EXPECT_TRUE(copy.hadBOM);
+    EXPECT_EQ(copy.fileURL, std::nullopt);
+    EXPECT_TRUE(copy.isDirty);
+    EXPECT_FALSE(copy.writesThrough);
+    EXPECT_NE(copy.draftID, saved.draftID);
+    EXPECT_FALSE(copy.draftID.isNull());
+    EXPECT_EQ(saved.encoded(), QByteArray("\xFE\xFF\0a\0\r\0\n\0b", 10));
+
+    TextDocument latin = saved;
+    latin.encoding = TextEncoding::isoLatin1;
+    latin.text = QStringLiteral("€");
+    EXPECT_EQ(latin.encoded(), std::nullopt);
+    latin.text = QString(QChar(0));
+    EXPECT_TRUE(latin.looksBinary());
+}
+
+TEST(TextDocumentTest, Coding)
+{
+    const QUuid id = QUuid::fromString(QStringLiteral("6a1f3c2e-0000-4000-8000-00000000beef"));
+    const TextDocument doc(QStringLiteral("x"), QStringLiteral("/tmp/a b.txt"), TextEncoding::windows1252,
+                           LineEnding::cr, false, true, false, id);
+    const QJsonObject o = doc.toJson();
+    EXPECT_EQ(o.value(u"fileURL").toString(), QStringLiteral("file:///tmp/a%20b.txt"));
+    EXPECT_EQ(o.value(u"draftID").toString(), QStringLiteral("6A1F3C2E-0000-4000-8000-00000000BEEF"));
+    EXPECT_EQ(o.value(u"encoding").toString(), QStringLiteral("windows1252"));
+    EXPECT_EQ(json::decode<TextDocument>(o), doc);
+
+    TextDocument untitled = doc;
+    untitled.fileURL.reset();
+    EXPECT_FALSE(untitled.toJson().contains(u"fileURL"));
+    EXPECT_EQ(json::decode<TextDocument>(untitled.toJson()), untitled);
+
+    QJsonObject missing = o;
+    missing.remove(QStringLiteral("writesThrough"));
+    EXPECT_FALSE(json::decode<TextDocument>(missing));
+    QJsonObject web = o;
+    web.insert(QStringLiteral("fileURL"), QStringLiteral("https://example.org/a.txt"));
+    EXPECT_FALSE(json::decode<TextDocument>(web));
+}
+
+TEST(TextFileTypesTest, ContentTypes)
+{
+    const QMimeDatabase db;
+    EXPECT_EQ(TextFileTypes::accepted().name(), QStringLiteral("application/octet-stream"));
+    EXPECT_TRUE(TextFileTypes::accepts(db.mimeTypeForName(QStringLiteral("image/png"))));
+    EXPECT_TRUE(TextFileTypes::accepts(db.mimeTypeForName(QStringLiteral("application/x-executable"))));
+    EXPECT_TRUE(TextFileTypes::accepts(db.mimeTypeForName(QStringLiteral("text/x-csrc"))));
+    EXPECT_FALSE(TextFileTypes::accepts(db.mimeTypeForName(QStringLiteral("inode/directory"))));
+    EXPECT_FALSE(TextFileTypes::accepts(QMimeType()));
+
+    EXPECT_FALSE(TextFileTypes::accepts(QStringList{"image/png"}, true));
+    EXPECT_TRUE(TextFileTypes::accepts(QStringList{"image/png"}, false));
+    EXPECT_TRUE(TextFileTypes::accepts(QStringList{"no/such-type", "text/markdown"}, true));
+    EXPECT_FALSE(TextFileTypes::accepts(QStringList{"no/such-type"}, false));
+    EXPECT_FALSE(TextFileTypes::accepts(QStringList{}, false));
+
+    EXPECT_TRUE(TextFileTypes::savePanelTypes(true).isEmpty());
+    ASSERT_EQ(TextFileTypes::savePanelTypes(false).size(), 1);
+    EXPECT_EQ(TextFileTypes::savePanelTypes(false).first().name(), QStringLiteral("text/plain"));
+    EXPECT_EQ(NotesRecentFiles::key, QStringLiteral("notes.recentFiles"));
+}
