@@ -20,9 +20,6 @@ int paint(const QStringList& args);
 int satellite(const QStringList& args);
 int systemSetting(const QStringList& args);
 int dock(const QStringList& args);
-int satellite(const QStringList& args);
-int systemSetting(const QStringList& args);
-int dock(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);

@@ -29,9 +29,6 @@ const Subcommand kSubcommands[] = {
     {"satellite", qvctl::satellite, "satellite plan|install|installed JSON   install plan, install or installed copy of {\"app\",\"embeddedRoot\",\"systemRoot\",\"userRoot\",\"applicationsFolder\"}"},
     {"system-setting", qvctl::systemSetting, "system-setting apply ID [--hold] | restore ID | restore-all | applied   system settings changed and restored"},
     {"dock", qvctl::dock, "dock list | pin APP JSON | unpin APP JSON   the dock's favourites (JSON: satellite locations)"},
-    {"satellite", qvctl::satellite, "satellite plan|install|installed JSON   install plan, install or installed copy of {\"app\",\"embeddedRoot\",\"systemRoot\",\"userRoot\",\"applicationsFolder\"}"},
-    {"system-setting", qvctl::systemSetting, "system-setting apply ID [--hold] | restore ID | restore-all | applied   system settings changed and restored"},
-    {"dock", qvctl::dock, "dock list | pin APP JSON | unpin APP JSON   the dock's favourites (JSON: satellite locations)"},
 };
 
 void usage()
