@@ -12,6 +12,9 @@ namespace qv {
 
 /// Ordered slow work (draft files, a device session, capture): jobs run one at a time, in submission
 /// order, on a dedicated thread. Destroying the executor waits for the running and queued jobs.
+/// Never block on a returned future with waitForFinished(): Qt then takes a job that has not started out of the
+/// queue and runs it on the waiting thread, ahead of and beside earlier jobs. Wait on a promise of your own, or
+/// watch the future.
 class SerialExecutor final {
 public:
     explicit SerialExecutor(const QString& name = {})
