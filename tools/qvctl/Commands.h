@@ -17,6 +17,7 @@ int sign(const QStringList& args);
 int notify(const QStringList& args);
 int token(const QStringList& args);
 int paint(const QStringList& args);
+int windows(const QStringList& args);
 int satellite(const QStringList& args);
 int systemSetting(const QStringList& args);
 int dock(const QStringList& args);

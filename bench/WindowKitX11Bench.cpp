@@ -1,0 +1,143 @@
+// The X11 window service against many client windows. Needs a display with an EWMH window manager: run it inside
+// the test session, which builds the private server it measures against:
+//
+//   scripts/test-session build/bench/WindowKitX11Bench
+//
+// It starts tools/qv-testwin of the same build tree ($QV_TESTWIN overrides the path).
+// Floors: a listing of 200 windows well under the 0.25 s bound of its one batch (it is sent whole before the
+// first reply is read), and a hit test over 100 windows in a few milliseconds, since the snapping module asks
+// for one on every pointer move while dragging.
+
+#include <memory>
+#include <optional>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+
+#include <benchmark/benchmark.h>
+
+#include "WindowKitX11/PixelScale.h"
+#include "WindowKitX11/WindowDetailsReader.h"
+#include "WindowKitX11/X11WindowService.h"
+#include "WindowKitX11/XcbConnection.h"
+
+namespace {
+
+using namespace qv::windowkit;
+
+/// The test client of the same build tree (or $QV_TESTWIN).
+QString testwinPath()
+{
+    const QString override = qEnvironmentVariable("QV_TESTWIN");
+    if (!override.isEmpty())
+        return override;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/qv-testwin/qv-testwin");
+}
+
+/// One qv-testwin process with `count` windows, all managed by the window manager.
+class Windows final {
+public:
+    explicit Windows(int count)
+    {
+        m_process.start(testwinPath(), {QStringLiteral("--title"), QStringLiteral("Bench"),
+                                                     QStringLiteral("--count"), QString::number(count)});
+        m_process.waitForStarted();
+        m_windows.reserve(count);
+        const QDeadlineTimer deadline(30000);
+        QByteArray pending;
+        while (m_windows.size() < count && !deadline.hasExpired() && m_process.waitForReadyRead(1000)) {
+            pending += m_process.readAllStandardOutput();
+            for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+                const QByteArray line = pending.left(end);
+                pending.remove(0, end + 1);
+                if (line.startsWith("window "))
+                    m_windows.append(line.mid(7).toUInt(nullptr, 16));
+            }
+        }
+    }
+    ~Windows()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    const QList<quint32>& windows() const { return m_windows; }
+
+    /// Every window in the client list, bounded.
+    bool waitUntilManaged(XcbConnection& connection) const
+    {
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            const auto clients = WindowDetailsReader::cardinals(connection, connection.root(),
+                                                                connection.atom(X11Atom::NetClientList), 65536);
+            if (clients && std::all_of(m_windows.cbegin(), m_windows.cend(),
+                                       [&clients](quint32 w) { return clients->contains(w); }))
+                return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        return false;
+    }
+
+private:
+    QProcess m_process;
+    QList<quint32> m_windows;
+};
+
+std::unique_ptr<X11WindowService> serviceWith(benchmark::State& state, int count, std::unique_ptr<Windows>& windows)
+{
+    auto service = X11WindowService::create(PixelScale(1.0));
+    if (!service) {
+        state.SkipWithError("no X display: run inside scripts/test-session");
+        return nullptr;
+    }
+    windows = std::make_unique<Windows>(count);
+    if (windows->windows().size() != count || !windows->waitUntilManaged(service->connection())) {
+        state.SkipWithError("the test windows did not come up");
+        return nullptr;
+    }
+    return service;
+}
+
+void BM_Listing(benchmark::State& state)
+{
+    std::unique_ptr<Windows> windows;
+    const auto service = serviceWith(state, int(state.range(0)), windows);
+    if (!service)
+        return;
+    qsizetype listed = 0;
+    for (auto _ : state) {
+        const QList<WindowInfo> listing = service->windows();
+        listed = listing.size();
+        benchmark::DoNotOptimize(listing);
+    }
+    state.counters["listed"] = double(listed);
+}
+BENCHMARK(BM_Listing)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
+void BM_WindowFrameAt(benchmark::State& state)
+{
+    std::unique_ptr<Windows> windows;
+    const auto service = serviceWith(state, int(state.range(0)), windows);
+    if (!service)
+        return;
+    // A point over the back-most test window, so that the whole stack lies in front of it.
+    const auto back = service->frame(service->windows().constLast().handle);
+    const QPointF point = back ? back->center() : QPointF(720, 450);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(service->windowFrameAt(point));
+}
+BENCHMARK(BM_WindowFrameAt)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace qv::windowkit {
+
+/// The desktop entries of the installed applications, by desktop-file id without the ".desktop" suffix: the entry
+/// ".../applications/kde/org.kde.Foo.desktop" has the id "kde-org.kde.Foo". Where two data folders hold the same
+/// id the earlier folder wins, as in the XDG menu rules. Hidden entries are left out.
+class DesktopEntryIndex final {
+public:
+    struct Entry {
+        QString id;
+        QString name;
+        QString startupWMClass;
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+
+    /// `dataDirs` in order of precedence; each holds an "applications" folder.
+    explicit DesktopEntryIndex(QStringList dataDirs = standardDataDirs());
+
+    /// $XDG_DATA_HOME (or ~/.local/share), then $XDG_DATA_DIRS (or /usr/local/share:/usr/share).
+    static QStringList standardDataDirs();
+    /// The [Desktop Entry] group's Name and StartupWMClass; absent for a file that is not an application entry
+    /// or is hidden.
+    static std::optional<Entry> parse(const QByteArray& contents, const QString& id);
+
+    /// Reads the folders again when one of them changed since the last read (cheap when none did).
+    void refreshIfChanged();
+    std::optional<Entry> entry(const QString& id) const;
+    /// The entry whose StartupWMClass is exactly `wmClass`; the first by id order when several are.
+    std::optional<Entry> entryForWMClass(const QString& wmClass) const;
+
+private:
+    void scan();
+    QHash<QString, QDateTime> folderStamps() const;
+
+    QStringList m_dataDirs;
+    QHash<QString, QDateTime> m_stamps;
+    bool m_scanned = false;
+    QHash<QString, Entry> m_entries;
+    QHash<QString, QString> m_idByWMClass;
+};
+
+} // namespace qv::windowkit

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QMargins>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+namespace qv::windowkit {
+
+/// What the X server said about one client window in one batch of requests, in root pixels. A field is absent
+/// (or empty) when its part was not asked for, the property is not set, or the answer did not come in time.
+struct WindowDetails {
+    quint32 window = 0;
+
+    // Geometry.
+    /// The window answered its attribute request: it exists.
+    bool exists = false;
+    bool isViewable = false;
+    /// The client area: its origin in root coordinates and its size.
+    std::optional<QRect> clientGeometry;
+    /// Decoration sizes from _NET_FRAME_EXTENTS (left, top, right, bottom); zero when the window manager set none.
+    QMargins frameExtents;
+
+    // Ownership.
+    /// The process of the client connection, as the server knows it (X-Resource).
+    std::optional<qint32> serverPid;
+    /// _NET_WM_PID, as the client claims it.
+    std::optional<qint32> propertyPid;
+    /// _NET_WM_WINDOW_TYPE atoms in the client's order of preference; absent when the read failed.
+    std::optional<QList<quint32>> windowTypes;
+    std::optional<quint32> transientFor;
+
+    // Naming.
+    QString wmClassInstance;
+    QString wmClassName;
+    std::optional<QString> gtkApplicationId;
+    std::optional<QString> kdeDesktopFile;
+
+    // Description.
+    /// _NET_WM_NAME, else WM_NAME; absent when neither could be read.
+    std::optional<QString> title;
+    QList<quint32> states;
+    std::optional<quint32> desktop;
+    std::optional<QSize> minSize;
+    std::optional<QSize> maxSize;
+    bool supportsDeleteWindow = false;
+    /// _NET_WM_ALLOWED_ACTIONS; absent when the window manager set none.
+    std::optional<QList<quint32>> allowedActions;
+
+    // Struts.
+    /// _NET_WM_STRUT_PARTIAL (12 values), else _NET_WM_STRUT (4 values); empty without either.
+    QList<quint32> strut;
+
+    /// The server's pid, else the client's claim.
+    std::optional<qint32> pid() const { return serverPid ? serverPid : propertyPid; }
+    /// The client area grown by the decorations: the window's outer frame.
+    std::optional<QRect> outerFrame() const;
+};
+
+} // namespace qv::windowkit

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+
+#include "WindowKitX11/WindowDetails.h"
+#include "WindowKitX11/XcbConnection.h"
+
+namespace qv::windowkit {
+
+/// Reads `WindowDetails` for many windows at once: every request of the batch is sent before the first reply is
+/// awaited, and all replies share one deadline, so a batch costs about one round trip whatever its size and
+/// never blocks longer than the bound.
+class WindowDetailsReader final {
+public:
+    enum Part : unsigned {
+        Geometry = 1u << 0,    ///< attributes, geometry, root position, frame extents
+        Ownership = 1u << 1,   ///< pids, window type, transient-for
+        Naming = 1u << 2,      ///< WM_CLASS and desktop-file ids
+        Description = 1u << 3, ///< title, states, desktop, size hints, protocols, allowed actions
+        Struts = 1u << 4,
+        All = Geometry | Ownership | Naming | Description,
+    };
+
+    WindowDetailsReader() = delete;
+
+    /// One entry per window, in the given order.
+    static QList<WindowDetails> read(XcbConnection& connection, const QList<quint32>& windows, unsigned parts,
+                                     XcbConnection::Deadline deadline = XcbConnection::Deadline::fromNow());
+
+    /// A 32-bit property of the root window (or another window) as a list of values; absent when it is not set or
+    /// did not come in time.
+    static std::optional<QList<quint32>> cardinals(XcbConnection& connection, quint32 window, quint32 property,
+                                                   quint32 maxValues,
+                                                   XcbConnection::Deadline deadline = XcbConnection::Deadline::fromNow());
+};
+
+} // namespace qv::windowkit

@@ -1,0 +1,277 @@
+// Reading and changing one window at a time, and the closed-window check.
+
+#include <algorithm>
+
+#include <xcb/xcb.h>
+
+#include "WindowKitX11/EwmhRequests.h"
+#include "WindowKitX11/ProcessTerminator.h"
+#include "WindowKitX11/ScreenLayout.h"
+#include "WindowKitX11/WindowDetails.h"
+#include "WindowKitX11/WindowDetailsReader.h"
+#include "WindowKitX11/X11ActionPlanRunner.h"
+#include "WindowKitX11/X11WindowService.h"
+#include "WindowKitX11/XcbConnection.h"
+
+namespace qv::windowkit {
+
+namespace {
+
+constexpr quint32 kMaxClients = 65536;
+
+QSize constrained(QSize size, const std::optional<QSize>& minSize, const std::optional<QSize>& maxSize)
+{
+    if (maxSize && maxSize->width() > 0)
+        size.setWidth(std::min(size.width(), maxSize->width()));
+    if (maxSize && maxSize->height() > 0)
+        size.setHeight(std::min(size.height(), maxSize->height()));
+    if (minSize)
+        size = size.expandedTo(*minSize);
+    return size.expandedTo(QSize(1, 1));
+}
+
+} // namespace
+
+std::optional<QRect> X11WindowService::rootFrame(quint32 window)
+{
+    const QList<WindowDetails> details = WindowDetailsReader::read(*m_connection, {window}, WindowDetailsReader::Geometry);
+    if (!details.first().exists)
+        return std::nullopt;
+    return details.first().outerFrame();
+}
+
+std::optional<QRectF> X11WindowService::frame(const WindowHandle& window)
+{
+    const auto el = element(window);
+    if (!el)
+        return std::nullopt;
+    const auto outer = rootFrame(*el);
+    if (!outer)
+        return std::nullopt;
+    return m_scale.toLogical(*outer);
+}
+
+std::optional<QRect> X11WindowService::setRootFrame(quint32 window, const QRect& target)
+{
+    const WindowDetails d = WindowDetailsReader::read(*m_connection, {window},
+                                                      WindowDetailsReader::Geometry | WindowDetailsReader::Description)
+                                .first();
+    const auto current = d.outerFrame();
+    if (!d.exists || !current)
+        return std::nullopt;
+    const QMargins extents = d.frameExtents;
+    const QSize client(std::max(1, target.width() - extents.left() - extents.right()),
+                       std::max(1, target.height() - extents.top() - extents.bottom()));
+    // What the window manager will make of it: the size hints bound the client area.
+    const QSize expected = constrained(client, d.minSize, d.maxSize);
+    const QRect expectedClient(target.topLeft() + QPoint(extents.left(), extents.top()), expected);
+    const QRect expectedOuter = expectedClient.marginsAdded(extents);
+    if (*current == expectedOuter)
+        return *current;
+
+    watch(window);
+    const auto topLevel = topLevelOf(window);
+    const bool framed = topLevel && *topLevel != window;
+    // The frame and the client area are configured one after the other; the read-back waits for both, or it could
+    // see the new frame around the old client area. A pure move leaves the client area's size alone.
+    bool frameDone = !framed;
+    bool clientDone = framed && expected == d.clientGeometry->size();
+    const quint64 mark = m_connection->eventMark();
+    EwmhRequests::moveResize(*m_connection, window, target.topLeft(), client);
+    m_connection->waitForEvent(
+        mark,
+        [&](const xcb_generic_event_t& event) {
+            if ((event.response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+                return false;
+            const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+            const QRect geometry(configure.x, configure.y, configure.width, configure.height);
+            const bool synthetic = (event.response_type & 0x80) != 0;
+            if (framed && configure.window == *topLevel && geometry == expectedOuter)
+                frameDone = true;
+            if (configure.window == window) {
+                // A synthetic notice carries root coordinates (ICCCM); so does a real one of an unframed window.
+                if ((synthetic || !framed) && geometry == expectedClient)
+                    clientDone = true;
+                else if (framed && !synthetic && geometry.size() == expected)
+                    clientDone = true;
+            }
+            return frameDone && clientDone;
+        },
+        XcbConnection::Deadline::fromNow());
+    return rootFrame(window);
+}
+
+QRectF X11WindowService::setFrame(const QRectF& frame, const WindowHandle& window)
+{
+    const auto el = element(window);
+    if (!el)
+        return frame;
+    const auto target = m_scale.toRoot(frame);
+    if (!target) {
+        // Never sent: the window keeps its frame.
+        const auto current = rootFrame(*el);
+        return current ? m_scale.toLogical(*current) : frame;
+    }
+    const auto applied = setRootFrame(*el, *target);
+    return applied ? m_scale.toLogical(*applied) : frame;
+}
+
+void X11WindowService::raise(const WindowHandle& window)
+{
+    std::optional<quint32> target = element(window);
+    if (!target) {
+        // No element: the application is still brought forward, through its front-most window.
+        if (const auto stacking = clientStacking()) {
+            const QList<quint32> frontToBack(stacking->crbegin(), stacking->crend());
+            for (const WindowDetails& d : WindowDetailsReader::read(
+                     *m_connection, frontToBack, WindowDetailsReader::Geometry | WindowDetailsReader::Ownership)) {
+                if (d.pid().value_or(0) == window.ownerPID && isApplicationWindow(d)) {
+                    target = d.window;
+                    break;
+                }
+            }
+        }
+    }
+    if (target)
+        EwmhRequests::activate(*m_connection, *target);
+}
+
+void X11WindowService::minimize(const WindowHandle& window)
+{
+    m_planRunner->perform(WindowActionPlan::Action::minimize, window);
+}
+
+void X11WindowService::deminimize(const WindowHandle& window)
+{
+    // Taken out of the minimised state only: neither raised nor focused.
+    if (const auto el = element(window))
+        EwmhRequests::setState(*m_connection, *el, m_connection->atom(X11Atom::NetWmStateHidden), false);
+}
+
+void X11WindowService::close(const WindowHandle& window)
+{
+    m_planRunner->perform(WindowActionPlan::Action::close, window);
+}
+
+void X11WindowService::maximize(const WindowHandle& window)
+{
+    m_planRunner->perform(WindowActionPlan::Action::maximize, window);
+}
+
+void X11WindowService::fill(const WindowHandle& window)
+{
+    m_planRunner->perform(WindowActionPlan::Action::fill, window);
+}
+
+std::optional<QRect> X11WindowService::usableRootFrame(const QRect& around)
+{
+    return ScreenLayout::read(*m_connection).usableFrame(around);
+}
+
+std::optional<QRectF> X11WindowService::usableFrame(const WindowHandle& window)
+{
+    const auto el = element(window);
+    if (!el)
+        return std::nullopt;
+    const auto outer = rootFrame(*el);
+    if (!outer)
+        return std::nullopt;
+    const auto usable = usableRootFrame(*outer);
+    if (!usable)
+        return std::nullopt;
+    return m_scale.toLogical(*usable);
+}
+
+X11WindowService::WindowState X11WindowService::windowState(quint32 window)
+{
+    const WindowDetails d = WindowDetailsReader::read(*m_connection, {window},
+                                                      WindowDetailsReader::Geometry | WindowDetailsReader::Description)
+                                .first();
+    WindowState state;
+    state.exists = d.exists;
+    state.isFullScreen = d.states.contains(m_connection->atom(X11Atom::NetWmStateFullscreen));
+    state.isMinimized = d.states.contains(m_connection->atom(X11Atom::NetWmStateHidden));
+    state.canClose = d.exists && d.supportsDeleteWindow
+                     && (!d.allowedActions || d.allowedActions->contains(m_connection->atom(X11Atom::NetWmActionClose)));
+    return state;
+}
+
+bool X11WindowService::isManaged(quint32 window)
+{
+    const auto clients = WindowDetailsReader::cardinals(*m_connection, m_connection->root(),
+                                                        m_connection->atom(X11Atom::NetClientList), kMaxClients);
+    return clients && clients->contains(window);
+}
+
+bool X11WindowService::isFullScreen(const WindowHandle& window)
+{
+    const auto el = element(window);
+    return el && windowState(*el).isFullScreen;
+}
+
+void X11WindowService::setFullScreen(bool fullScreen, const WindowHandle& window)
+{
+    if (const auto el = element(window))
+        EwmhRequests::setState(*m_connection, *el, m_connection->atom(X11Atom::NetWmStateFullscreen), fullScreen);
+}
+
+void X11WindowService::terminate(qint32 pid, bool force)
+{
+    m_terminator->terminate(pid, force);
+}
+
+std::optional<QRectF> X11WindowService::zoomButtonFrame(const WindowHandle&)
+{
+    return std::nullopt;
+}
+
+QSet<WindowHandle> X11WindowService::closedWindows(const QList<WindowHandle>& among,
+                                                   const QSet<WindowHandle>& expectedOnScreen)
+{
+    QList<quint32> numbers;
+    for (const WindowHandle& h : among) {
+        if (h.id && !numbers.contains(*h.id))
+            numbers.append(*h.id);
+    }
+    if (numbers.isEmpty())
+        return {};
+    const auto clients = WindowDetailsReader::cardinals(*m_connection, m_connection->root(),
+                                                        m_connection->atom(X11Atom::NetClientList), kMaxClients);
+    // An empty or missing list says nothing about the windows: none is reported.
+    if (!clients || clients->isEmpty())
+        return {};
+    const QSet<quint32> listed(clients->cbegin(), clients->cend());
+    QList<quint32> present;
+    for (const quint32 number : std::as_const(numbers)) {
+        if (listed.contains(number))
+            present.append(number);
+    }
+    QHash<quint32, WindowDetails> details;
+    for (WindowDetails& d : WindowDetailsReader::read(*m_connection, present,
+                                                      WindowDetailsReader::Geometry | WindowDetailsReader::Ownership))
+        details.insert(d.window, std::move(d));
+
+    QSet<WindowHandle> closed;
+    for (const WindowHandle& h : among) {
+        if (!h.id)
+            continue;
+        if (!listed.contains(*h.id)) {
+            closed.insert(h);
+            continue;
+        }
+        const WindowDetails& d = details[*h.id];
+        if (d.exists && d.pid().value_or(0) != h.ownerPID) {
+            // The number was given to another client's window.
+            closed.insert(h);
+            continue;
+        }
+        if (d.exists && d.isViewable)
+            continue;
+        // Off screen: gone only when it was expected on screen and its element is dead.
+        if (!d.exists && expectedOnScreen.contains(h) && element(h))
+            closed.insert(h);
+    }
+    return closed;
+}
+
+} // namespace qv::windowkit

@@ -1,0 +1,167 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+#include "QuorvelleCore/Subscription.h"
+#include "WindowKit/SpaceProbe.h"
+#include "WindowKit/WindowService.h"
+#include "WindowKitX11/AppIdentityResolver.h"
+#include "WindowKitX11/PixelScale.h"
+#include "WindowKitX11/WindowTokens.h"
+
+#include <xcb/xcb.h>
+
+namespace qv::windowkit {
+
+class ProcessTerminator;
+class X11ActionPlanRunner;
+class XcbConnection;
+struct WindowDetails;
+
+/// The window service on X11 with an EWMH window manager, over a connection of its own.
+///
+/// A window is a managed client window (one in _NET_CLIENT_LIST) of another process whose type is normal or
+/// dialog; docks, desktops, toolbars, utility panels, menus, splash screens and notifications are never windows
+/// here, and neither are this process's own. A window is its own element: its number is the handle's id, and the
+/// token of its handle names the same number, so every listed window can be acted on. X11 reuses window numbers,
+/// so a window is identified by its number and its owner's pid together.
+///
+/// Owners: the pid the server knows for the client's connection (X-Resource), else _NET_WM_PID, else 0. Frames
+/// are outer frames (client area and _NET_FRAME_EXTENTS) kept in root pixels inside and handed out in Qt logical
+/// pixels, converted by one `PixelScale`. Spaces are EWMH desktops (`X11SpaceProbe`). Every reply is awaited for at
+/// most 0.25 s; the requests of a listing are sent in one batch before the first reply is awaited.
+///
+/// What X11 does not have: no process is ever hidden (`hiddenProcesses()` is empty), no window needs to be
+/// discovered by brute force (`BruteForceWindowDiscovery`), and a window's zoom button is drawn by the window
+/// manager where no client can find it (`zoomButtonFrame` is always absent).
+///
+/// Main thread only.
+class X11WindowService final : public QObject, public WindowService {
+    Q_OBJECT
+
+public:
+    /// A window's state as far as the action plans need it.
+    struct WindowState {
+        bool exists = false;
+        bool isFullScreen = false;
+        bool isMinimized = false;
+        /// It takes WM_DELETE_WINDOW and the window manager allows closing it.
+        bool canClose = false;
+    };
+
+    /// Over a connection to the display of the environment; null when there is none.
+    static std::unique_ptr<X11WindowService> create(PixelScale scale = PixelScale::fromApplication(),
+                                                    QObject* parent = nullptr);
+    X11WindowService(std::unique_ptr<XcbConnection> connection, PixelScale scale, QObject* parent = nullptr);
+    ~X11WindowService() override;
+
+    XcbConnection& connection() const { return *m_connection; }
+    const PixelScale& scale() const { return m_scale; }
+    const SpaceProbe& spaceProbe() const { return m_spaceProbe; }
+    X11ActionPlanRunner& planRunner() const { return *m_planRunner; }
+    qint32 ownPID() const { return m_ownPID; }
+
+    // WindowService
+    QList<WindowInfo> windows() override;
+    QSet<qint32> incompletelyListedPIDs() const override;
+    QSet<WindowHandle> closedWindows(const QList<WindowHandle>& among,
+                                     const QSet<WindowHandle>& expectedOnScreen) override;
+    std::optional<WindowInfo> windowAt(const QPointF& point) override;
+    std::optional<FrameHit> windowFrameAt(const QPointF& point) override;
+    std::optional<WindowInfo> focusedWindow() override;
+    std::optional<QRectF> frame(const WindowHandle& window) override;
+    /// Refuses a frame with a value that is not a finite number (returning the current frame) and clamps huge
+    /// ones to X11's limits. Waits, bounded, for the window manager's ConfigureNotify before reading back.
+    QRectF setFrame(const QRectF& frame, const WindowHandle& window) override;
+    void raise(const WindowHandle& window) override;
+    void minimize(const WindowHandle& window) override;
+    void deminimize(const WindowHandle& window) override;
+    /// Only a window that takes WM_DELETE_WINDOW is closed: the window manager would kill any other client.
+    void close(const WindowHandle& window) override;
+    void maximize(const WindowHandle& window) override;
+    void fill(const WindowHandle& window) override;
+    std::optional<QRectF> usableFrame(const WindowHandle& window) override;
+    bool isFullScreen(const WindowHandle& window) override;
+    void setFullScreen(bool fullScreen, const WindowHandle& window) override;
+    /// See `ProcessTerminator`: only a process the server names as a client's, of this user, never this process.
+    void terminate(qint32 pid, bool force) override;
+    std::optional<QRectF> zoomButtonFrame(const WindowHandle& window) override;
+    /// Whether an EWMH window manager keeps a client list on a live connection.
+    bool isTrusted() const override;
+
+    /// Always empty: X11 has no hidden applications.
+    static QSet<qint32> hiddenProcesses();
+    /// Always false: no window is ever found by brute force on X11.
+    bool hasRemoteAXElement(const WindowHandle& window) const;
+
+    /// Describes the X window tree of a process, one line per window, depth first, two spaces of indent per
+    /// level: the application ("AXApplication" and its name), its windows (role "AXWindow", [subrole], "title",
+    /// frame) and below them their subwindows (role "?", their WM_NAME when set, frame). `maxDepth` counts the
+    /// levels below the application. Frames in logical pixels, truncated to whole numbers.
+    QStringList accessibilityTreeDump(qint32 pid, int maxDepth);
+    /// "(x,y wxh)", each number truncated toward zero; a value that is not a finite number prints as "nan".
+    static QString describe(const QRectF& rect);
+
+    // Used by the observer, the plan runner and the terminator.
+
+    /// The handle of a window of `pid`, giving it a token when it has none.
+    WindowHandle handle(quint32 window, qint32 pid);
+    std::optional<WindowHandle> knownHandle(quint32 window, qint32 pid) const;
+    void forget(const WindowHandle& window);
+    void forgetAll(qint32 pid);
+    /// The window a handle's token stands for.
+    std::optional<quint32> element(const WindowHandle& window) const;
+    /// A full description (token included), or none when it is not an application window or is gone. Windows of
+    /// this process are described too.
+    std::optional<WindowInfo> windowInfo(quint32 window);
+    /// The description of a window read with every part of `WindowDetailsReader::All`; none when it is not an
+    /// application window.
+    std::optional<WindowInfo> describe(const WindowDetails& details, std::optional<bool> onCurrentSpace = std::nullopt);
+    /// Normal and dialog windows (also those without a type); never this process's when `excludeOwn`.
+    bool isApplicationWindow(const WindowDetails& details, bool excludeOwn = true) const;
+    /// The managed client windows, bottom to top; absent when the window manager keeps no list.
+    std::optional<QList<quint32>> clientStacking();
+    /// The direct child of the root that holds `window` (its frame; the window itself without one).
+    std::optional<quint32> topLevelOf(quint32 window);
+    /// Selects the structure and property events of a window on the connection (once per window).
+    void watch(quint32 window);
+    WindowState windowState(quint32 window);
+    /// Whether the window is still in the client list.
+    bool isManaged(quint32 window);
+    /// The frame of a window in root pixels.
+    std::optional<QRect> rootFrame(quint32 window);
+    /// Moves and resizes in root pixels; returns the frame read back, absent when it could not be read.
+    std::optional<QRect> setRootFrame(quint32 window, const QRect& frame);
+    std::optional<QRect> usableRootFrame(const QRect& around);
+    AppIdentityResolver::Identity identity(const WindowDetails& details) const;
+
+private:
+    void onEvent(const xcb_generic_event_t& event);
+    /// The front-most application window under a root point, from the window list alone.
+    std::optional<std::pair<WindowDetails, QRect>> hitEntry(const QPointF& rootPoint);
+    WindowInfo info(const WindowDetails& details, qint64 token, bool onCurrentSpace) const;
+    std::optional<QString> subrole(const WindowDetails& details, const QString& title, const QRectF& frame) const;
+    bool isOnCurrentSpace(const WindowDetails& details);
+
+    std::unique_ptr<XcbConnection> m_connection;
+    PixelScale m_scale;
+    SpaceProbe m_spaceProbe;
+    qint32 m_ownPID = 0;
+    WindowTokens m_tokens;
+    AppIdentityResolver m_identities;
+    QSet<qint32> m_incompletelyListedPIDs;
+    QSet<quint32> m_watched;
+    QHash<quint32, quint32> m_topLevelByWindow;
+    bool m_hasWindowManager = false;
+    X11ActionPlanRunner* m_planRunner = nullptr;
+    ProcessTerminator* m_terminator = nullptr;
+    qv::Subscription m_events;
+};
+
+} // namespace qv::windowkit

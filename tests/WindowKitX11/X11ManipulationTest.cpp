@@ -1,0 +1,172 @@
+#include <array>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "WindowKitX11/X11WindowService.h"
+#include "X11TestSupport.h"
+
+namespace qv::windowkit::test {
+
+namespace {
+
+std::optional<WindowInfo> find(const QList<WindowInfo>& listing, quint32 window)
+{
+    for (const WindowInfo& info : listing) {
+        if (info.handle.id == window)
+            return info;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class X11ManipulationTest : public X11Test {
+protected:
+    WindowHandle handleOf(const TestClient& client)
+    {
+        const auto info = find(service().windows(), client.window());
+        return info ? info->handle : WindowHandle();
+    }
+};
+
+TEST_F(X11ManipulationTest, SetFrameReturnsTheFrameTheWindowTook)
+{
+    TestClient plain({"--title", "Plain", "--geometry", "300x200+300+300"});
+    TestClient bounded({"--title", "Bounded", "--min-size", "250x180", "--geometry", "300x200+700+300"});
+    ASSERT_TRUE(plain.waitUntilManaged());
+    ASSERT_TRUE(bounded.waitUntilManaged());
+
+    struct Case {
+        const char* name;
+        TestClient* client;
+        QRectF request;
+        QRectF expected;
+    };
+    // Openbox's frames here are 1 pixel wide at the sides and below a 20-pixel title, 4 pixels at the bottom: the
+    // extents come from the window manager, so the expectations come from xwininfo.
+    const std::array<Case, 3> cases{{
+        {"move and resize", &plain, QRectF(120, 140, 420, 260), QRectF(120, 140, 420, 260)},
+        {"move only", &plain, QRectF(150, 160, 420, 260), QRectF(150, 160, 420, 260)},
+        {"below the minimum size", &bounded, QRectF(600, 200, 100, 100), QRectF()},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowHandle handle = handleOf(*c.client);
+        ASSERT_TRUE(handle.hasAXElement());
+        const QRectF applied = service().setFrame(c.request, handle);
+        const auto xwininfo = xwininfoFrame(c.client->window());
+        ASSERT_TRUE(xwininfo);
+        EXPECT_EQ(applied, QRectF(*xwininfo)) << "the frame read back is the window's";
+        EXPECT_EQ(service().frame(handle), applied);
+        if (!c.expected.isNull()) {
+            EXPECT_EQ(applied, c.expected);
+        } else {
+            EXPECT_EQ(applied.topLeft(), c.request.topLeft());
+            EXPECT_GT(applied.width(), c.request.width()) << "clamped to the minimum size";
+            EXPECT_GT(applied.height(), c.request.height());
+        }
+    }
+}
+
+TEST_F(X11ManipulationTest, RefusesFramesThatAreNotNumbersAndClampsHugeOnes)
+{
+    TestClient client({"--title", "Target", "--geometry", "300x200+300+300"});
+    ASSERT_TRUE(client.waitUntilManaged());
+    const WindowHandle handle = handleOf(client);
+    const auto before = service().frame(handle);
+    ASSERT_TRUE(before);
+
+    constexpr qreal nan = std::numeric_limits<qreal>::quiet_NaN();
+    constexpr qreal inf = std::numeric_limits<qreal>::infinity();
+    for (const QRectF& refused : {QRectF(nan, 10, 100, 100), QRectF(10, 10, inf, 100), QRectF(10, 10, 100, -inf)}) {
+        EXPECT_EQ(service().setFrame(refused, handle), *before) << "never sent: the window keeps its frame";
+        EXPECT_EQ(xwininfoFrame(client.window()), before->toRect());
+    }
+
+    // Sent within X11's limits. A window manager may take longer than the bound to build a window that large, so
+    // what comes back may be a frame on the way.
+    const QRectF applied = service().setFrame(QRectF(1e300, -1e300, 1e300, 1e12), handle);
+    EXPECT_TRUE(std::isfinite(applied.x()) && std::isfinite(applied.y()) && std::isfinite(applied.width())
+                && std::isfinite(applied.height()));
+    EXPECT_TRUE(waitUntil([&] { return QRectF(*xwininfoFrame(client.window())) == service().frame(handle); }));
+    EXPECT_LE(service().frame(handle)->width(), 32767);
+    // Back into view for whoever looks.
+    service().setFrame(QRectF(300, 300, 302, 225), handle);
+}
+
+TEST_F(X11ManipulationTest, HandleWithoutElementIsNotActedOn)
+{
+    TestClient client({"--title", "Target", "--geometry", "300x200+300+300"});
+    ASSERT_TRUE(client.waitUntilManaged());
+    const WindowHandle listOnly(client.window(), client.pid());
+    const QRectF request(10, 30, 100, 100);
+    EXPECT_FALSE(service().frame(listOnly));
+    EXPECT_EQ(service().setFrame(request, listOnly), request);
+    EXPECT_FALSE(service().isFullScreen(listOnly));
+    EXPECT_FALSE(service().usableFrame(listOnly));
+    EXPECT_NE(xwininfoFrame(client.window())->topLeft(), QPoint(10, 30));
+}
+
+TEST_F(X11ManipulationTest, UsableFrameIsTheMonitorWithinTheWorkArea)
+{
+    TestClient client({"--title", "Target", "--geometry", "300x200+300+300"});
+    ASSERT_TRUE(client.waitUntilManaged());
+    EXPECT_EQ(service().usableFrame(handleOf(client)), QRectF(0, 25, 1440, 875));
+}
+
+TEST_F(X11ManipulationTest, RaiseActivatesAndDeminimizeRestoresWithoutActivating)
+{
+    TestClient first({"--title", "First", "--geometry", "200x150+300+300"});
+    TestClient second({"--title", "Second", "--geometry", "200x150+560+300"});
+    ASSERT_TRUE(first.waitUntilManaged());
+    ASSERT_TRUE(second.waitUntilManaged());
+    const WindowHandle firstHandle = handleOf(first);
+    const WindowHandle secondHandle = handleOf(second);
+
+    service().raise(firstHandle);
+    ASSERT_TRUE(waitUntil([&] { return xdotoolActiveWindow() == first.window(); }));
+    service().raise(secondHandle);
+    ASSERT_TRUE(waitUntil([&] { return xdotoolActiveWindow() == second.window(); }));
+    // Without an element the application still comes forward.
+    service().raise(WindowHandle(std::nullopt, first.pid()));
+    ASSERT_TRUE(waitUntil([&] { return xdotoolActiveWindow() == first.window(); }));
+
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(second.window())});
+    ASSERT_TRUE(waitUntil([&] { return find(service().windows(), second.window())->isMinimized; }));
+    service().raise(firstHandle);
+    ASSERT_TRUE(waitUntil([&] { return xdotoolActiveWindow() == first.window(); }));
+    service().deminimize(secondHandle);
+    ASSERT_TRUE(waitUntil([&] { return !find(service().windows(), second.window())->isMinimized; }));
+    EXPECT_EQ(xdotoolActiveWindow(), first.window()) << "deminimising neither raises nor focuses";
+}
+
+TEST_F(X11ManipulationTest, ReportsClosedWindows)
+{
+    auto going = std::make_unique<TestClient>(QStringList{"--title", "Going", "--geometry", "200x150+300+300"});
+    TestClient staying({"--title", "Staying", "--geometry", "200x150+560+300"});
+    ASSERT_TRUE(going->waitUntilManaged());
+    ASSERT_TRUE(staying.waitUntilManaged());
+    const WindowHandle goingHandle = handleOf(*going);
+    const WindowHandle stayingHandle = handleOf(staying);
+    const QList<WindowHandle> both{goingHandle, stayingHandle};
+    EXPECT_TRUE(service().closedWindows(both, {goingHandle, stayingHandle}).isEmpty());
+
+    going.reset();
+    ASSERT_TRUE(waitUntil([&] { return !service().closedWindows(both, {}).isEmpty(); }));
+    EXPECT_EQ(service().closedWindows(both, {}), QSet<WindowHandle>{goingHandle});
+
+    // Window numbers are reused: the same number under another owner is another window.
+    const WindowHandle otherOwner(*stayingHandle.id, stayingHandle.ownerPID + 1, stayingHandle.axToken);
+    EXPECT_EQ(service().closedWindows({otherOwner}, {}), QSet<WindowHandle>{otherOwner});
+    // No number, nothing to say.
+    EXPECT_TRUE(service().closedWindows({WindowHandle(std::nullopt, staying.pid(), 3)}, {}).isEmpty());
+    EXPECT_TRUE(service().closedWindows({}, {}).isEmpty());
+
+    // An off-screen window that is still managed is not closed, expected on screen or not.
+    run(QStringLiteral("wmctrl"), {"-i", "-r", QString::number(staying.window()), "-t", "1"});
+    ASSERT_TRUE(waitUntil([&] { return !find(service().windows(), staying.window())->isOnCurrentSpace; }));
+    EXPECT_TRUE(service().closedWindows({stayingHandle}, {stayingHandle}).isEmpty());
+}
+
+} // namespace qv::windowkit::test

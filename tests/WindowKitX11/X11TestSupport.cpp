@@ -1,0 +1,192 @@
+#include "X11TestSupport.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "WindowKitX11/PixelScale.h"
+#include "WindowKitX11/WindowDetailsReader.h"
+#include "WindowKitX11/X11WindowService.h"
+#include "WindowKitX11/XcbConnection.h"
+
+namespace qv::windowkit::test {
+
+namespace {
+
+QString testwinPath()
+{
+    return QStringLiteral(QV_BINARY_DIR "/tools/qv-testwin/qv-testwin");
+}
+
+/// A connection of the tests' own, for checks the service under test should not answer for itself.
+XcbConnection* checkConnection()
+{
+    static std::unique_ptr<XcbConnection> connection = XcbConnection::open();
+    return connection.get();
+}
+
+std::optional<quint32> parseWindowId(const QString& text)
+{
+    bool ok = false;
+    const quint32 id = text.toUInt(&ok, 0);
+    return ok ? std::optional(id) : std::nullopt;
+}
+
+} // namespace
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(kWaitMs))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+std::optional<QRect> xwininfoFrame(quint32 window)
+{
+    const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"),
+                                                          QString::number(window)});
+    const auto parent = QRegularExpression(QStringLiteral("Parent window id: (0x[0-9a-f]+)")).match(tree);
+    if (!parent.hasMatch())
+        return std::nullopt;
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-frame"), QStringLiteral("-id"),
+                                                          parent.captured(1)});
+    auto field = [&info](const QString& name) -> std::optional<int> {
+        const auto match = QRegularExpression(name + QStringLiteral(":\\s+(-?\\d+)")).match(info);
+        return match.hasMatch() ? std::optional(match.captured(1).toInt()) : std::nullopt;
+    };
+    const auto x = field(QStringLiteral("Absolute upper-left X"));
+    const auto y = field(QStringLiteral("Absolute upper-left Y"));
+    const auto w = field(QStringLiteral("Width"));
+    const auto h = field(QStringLiteral("Height"));
+    if (!x || !y || !w || !h)
+        return std::nullopt;
+    return QRect(*x, *y, *w, *h);
+}
+
+QList<quint32> xpropStacking()
+{
+    const QString text = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    QList<quint32> windows;
+    const QRegularExpression id(QStringLiteral("0x[0-9a-f]+"));
+    for (auto it = id.globalMatch(text); it.hasNext();)
+        windows.append(it.next().captured(0).toUInt(nullptr, 16));
+    return windows;
+}
+
+std::optional<quint32> xdotoolActiveWindow()
+{
+    return parseWindowId(run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed());
+}
+
+TestClient::TestClient(const QStringList& arguments, const QStringList& wrapper)
+    : m_process(std::make_unique<QProcess>())
+{
+    QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, m_process.get(), [this] { readOutput(); });
+    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    if (wrapper.isEmpty())
+        m_process->start(testwinPath(), arguments);
+    else
+        m_process->start(wrapper.first(), wrapper.mid(1) + QStringList{testwinPath()} + arguments);
+    m_process->waitForStarted(kWaitMs);
+    m_pid = static_cast<qint32>(m_process->processId());
+}
+
+TestClient::~TestClient()
+{
+    kill();
+}
+
+void TestClient::kill()
+{
+    if (m_process->state() == QProcess::NotRunning)
+        return;
+    m_process->kill();
+    m_process->waitForFinished(kWaitMs);
+}
+
+qint32 TestClient::pid() const
+{
+    return m_pid;
+}
+
+void TestClient::readOutput()
+{
+    m_pending += m_process->readAllStandardOutput();
+    for (qsizetype end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n')) {
+        const QString line = QString::fromUtf8(m_pending.left(end));
+        m_pending.remove(0, end + 1);
+        m_lines.append(line);
+        if (line.startsWith(QLatin1String("window "))) {
+            if (const auto id = parseWindowId(line.mid(7)))
+                m_windows.append(*id);
+        }
+    }
+}
+
+bool TestClient::waitUntilManaged(int count)
+{
+    XcbConnection* connection = checkConnection();
+    if (!connection)
+        return false;
+    return waitUntil([this, count, connection] {
+        if (m_windows.size() < count)
+            return false;
+        const auto clients = WindowDetailsReader::cardinals(*connection, connection->root(),
+                                                            connection->atom(X11Atom::NetClientList), 65536);
+        if (!clients)
+            return false;
+        for (const quint32 window : std::as_const(m_windows)) {
+            if (!hasLine(QStringLiteral("mapped 0x%1").arg(window, 0, 16)) || !clients->contains(window))
+                return false;
+            if (!WindowDetailsReader::cardinals(*connection, window, connection->atom(X11Atom::NetFrameExtents), 4))
+                return false;
+        }
+        return true;
+    });
+}
+
+bool TestClient::waitForLine(const QString& line)
+{
+    return waitUntil([this, &line] { return hasLine(line); });
+}
+
+bool TestClient::waitForExit()
+{
+    return waitUntil([this] { return m_process->state() == QProcess::NotRunning; });
+}
+
+bool TestClient::isRunning() const
+{
+    return m_process->state() != QProcess::NotRunning;
+}
+
+bool TestClient::wasKilledBySignal() const
+{
+    return m_process->state() == QProcess::NotRunning && m_process->exitStatus() == QProcess::CrashExit;
+}
+
+void X11Test::SetUp()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        if (qEnvironmentVariableIsSet("QV_TEST_SESSION"))
+            FAIL() << "the test session provides no display";
+        GTEST_SKIP() << "needs the X display of scripts/test-session";
+    }
+    m_service = X11WindowService::create(PixelScale(1.0));
+    ASSERT_TRUE(m_service) << "no connection to " << qPrintable(qEnvironmentVariable("DISPLAY"));
+    ASSERT_TRUE(m_service->isTrusted()) << "no EWMH window manager";
+}
+
+void X11Test::TearDown()
+{
+    m_service.reset();
+}
+
+} // namespace qv::windowkit::test
