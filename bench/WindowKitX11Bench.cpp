@@ -8,6 +8,8 @@
 // first reply is read), and a hit test over 100 windows in a few milliseconds, since the snapping module asks
 // for one on every pointer move while dragging.
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -56,23 +58,38 @@ public:
             }
         }
     }
+    /// Waits, bounded, until the window manager has let go of the windows, whose numbers the next client gets.
     ~Windows()
     {
         m_process.kill();
         m_process.waitForFinished();
+        auto connection = XcbConnection::open();
+        const QDeadlineTimer deadline(30000);
+        while (connection && !deadline.hasExpired()) {
+            const auto clients = WindowDetailsReader::cardinals(*connection, connection->root(),
+                                                                connection->atom(X11Atom::NetClientList), 65536);
+            if (!clients || std::none_of(m_windows.cbegin(), m_windows.cend(),
+                                         [&clients](quint32 w) { return clients->contains(w); }))
+                break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
     }
 
     const QList<quint32>& windows() const { return m_windows; }
 
-    /// Every window in the client list, bounded.
+    /// Every window managed, bounded. X11 hands a new client the window numbers of one that just left, and the
+    /// window manager may still list those old windows: only frame extents set on the new windows tell.
     bool waitUntilManaged(XcbConnection& connection) const
     {
         const QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired()) {
             const auto clients = WindowDetailsReader::cardinals(connection, connection.root(),
                                                                 connection.atom(X11Atom::NetClientList), 65536);
-            if (clients && std::all_of(m_windows.cbegin(), m_windows.cend(),
-                                       [&clients](quint32 w) { return clients->contains(w); }))
+            const bool managed = clients && std::all_of(m_windows.cbegin(), m_windows.cend(), [&](quint32 w) {
+                return clients->contains(w)
+                       && WindowDetailsReader::cardinals(connection, w, connection.atom(X11Atom::NetFrameExtents), 4);
+            });
+            if (managed)
                 return true;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }
@@ -105,13 +122,14 @@ void BM_Listing(benchmark::State& state)
     const auto service = serviceWith(state, int(state.range(0)), windows);
     if (!service)
         return;
-    qsizetype listed = 0;
+    // The fewest windows a listing held: a listing that ran out of its bound lists fewer.
+    qsizetype fewest = std::numeric_limits<qsizetype>::max();
     for (auto _ : state) {
         const QList<WindowInfo> listing = service->windows();
-        listed = listing.size();
+        fewest = std::min(fewest, listing.size());
         benchmark::DoNotOptimize(listing);
     }
-    state.counters["listed"] = double(listed);
+    state.counters["fewest"] = double(fewest);
 }
 BENCHMARK(BM_Listing)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 

@@ -80,6 +80,7 @@ void X11WindowObserver::stop()
     m_endedPids.clear();
     m_dirtyWindows.clear();
     m_reparented.clear();
+    m_destroyedWindows.clear();
     m_clientListDirty = m_activeWindowDirty = m_desktopDirty = m_screensDirty = false;
     m_activeWindow = 0;
     m_currentDesktop.reset();
@@ -182,6 +183,16 @@ void X11WindowObserver::onEvent(const xcb_generic_event_t& event)
         }
         break;
     }
+    case XCB_DESTROY_NOTIFY: {
+        // Gone now, whatever the client list still says: X11 may give its number to another client's window
+        // before the window manager has caught up, and that one is a new window.
+        const auto& destroy = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+        if (!m_windows.contains(destroy.window))
+            return;
+        m_destroyedWindows.insert(destroy.window);
+        m_clientListDirty = true;
+        break;
+    }
     case XCB_REPARENT_NOTIFY: {
         const auto& reparent = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
         if (!m_windows.contains(reparent.window))
@@ -252,7 +263,7 @@ void X11WindowObserver::refreshClientList(QList<WindowEvent>& events)
 
     const QList<quint32> trackedWindows = m_windows.keys();
     for (const quint32 window : trackedWindows) {
-        if (listed.contains(window))
+        if (listed.contains(window) && !m_destroyedWindows.contains(window))
             continue;
         const Tracked tracked = m_windows.take(window);
         m_dirtyWindows.remove(window);
@@ -261,6 +272,7 @@ void X11WindowObserver::refreshClientList(QList<WindowEvent>& events)
         m_service.forget(handle);
         events.append(WindowEvent::Destroyed{handle});
     }
+    m_destroyedWindows.clear();
     m_ignored.removeIf([&listed](const auto& entry) { return !listed.contains(entry.key()); });
     const QList<qint32> ignoredPids = m_ignored.values();
     m_endedPids.removeIf([&ignoredPids](qint32 pid) { return !ignoredPids.contains(pid); });

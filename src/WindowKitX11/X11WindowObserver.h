@@ -92,6 +92,7 @@ private:
 
     QSet<quint32> m_dirtyWindows;
     QSet<quint32> m_reparented;
+    QSet<quint32> m_destroyedWindows;
     bool m_clientListDirty = false;
     bool m_activeWindowDirty = false;
     bool m_desktopDirty = false;

@@ -105,10 +105,21 @@ TestClient::~TestClient()
 
 void TestClient::kill()
 {
-    if (m_process->state() == QProcess::NotRunning)
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(kWaitMs);
+    }
+    // X11 hands the next client the window numbers of one that left; the window manager lets go of the old
+    // windows in its own time, and until then a new window could pass for managed under an old number.
+    XcbConnection* connection = checkConnection();
+    if (!connection || m_windows.isEmpty())
         return;
-    m_process->kill();
-    m_process->waitForFinished(kWaitMs);
+    waitUntil([this, connection] {
+        const auto clients = WindowDetailsReader::cardinals(*connection, connection->root(),
+                                                            connection->atom(X11Atom::NetClientList), 65536);
+        return !clients || std::none_of(m_windows.cbegin(), m_windows.cend(),
+                                        [&clients](quint32 w) { return clients->contains(w); });
+    });
 }
 
 qint32 TestClient::pid() const
