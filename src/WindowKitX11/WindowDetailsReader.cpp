@@ -149,8 +149,8 @@ QList<WindowDetails> WindowDetailsReader::read(XcbConnection& connection, const 
         }
         if (parts & Ownership) {
             if (connection.hasClientIds()) {
-                xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-                p.clientIds = xcb_res_query_client_ids(c, 1, &spec);
+                xcb_res_client_id_spec_t query{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+                p.clientIds = xcb_res_query_client_ids(c, 1, &query);
             }
             p.netPid = property(c, w, atom(X11Atom::NetWmPid), 1);
             p.types = property(c, w, atom(X11Atom::NetWmWindowType), 32);
