@@ -3,25 +3,21 @@
 #include <array>
 #include <vector>
 
+#include "NumberedCanvas.h"
 #include "PaintCore/Canvas.h"
 
 using namespace qv::paint;
 
 namespace {
 
-/// A canvas whose pixel (x, y) is (x, y, 7, 255), so every read can be checked against its position.
 Canvas numbered(qint64 w, qint64 h)
 {
-    Canvas c(w, h, RGBA::clear);
-    for (qint64 y = 0; y < h; ++y)
-        for (qint64 x = 0; x < w; ++x)
-            c.setPixel(x, y, {std::uint8_t(x), std::uint8_t(y), 7, 255});
-    return c;
+    return test::numberedCanvas(w, h, 7);
 }
 
 RGBA at(qint64 x, qint64 y)
 {
-    return {std::uint8_t(x), std::uint8_t(y), 7, 255};
+    return test::numberedPixel(x, y, 7);
 }
 
 TEST(CanvasTest, KeepsSidesOfAtLeastOne)

@@ -3,25 +3,21 @@
 #include <array>
 #include <vector>
 
+#include "NumberedCanvas.h"
 #include "PaintCore/Transforms.h"
 
 using namespace qv::paint;
 
 namespace {
 
-/// Pixel (x, y) is (x, y, 9, 255).
 Canvas numbered(qint64 w, qint64 h)
 {
-    Canvas c(w, h, RGBA::clear);
-    for (qint64 y = 0; y < h; ++y)
-        for (qint64 x = 0; x < w; ++x)
-            c.setPixel(x, y, {std::uint8_t(x), std::uint8_t(y), 9, 255});
-    return c;
+    return test::numberedCanvas(w, h, 9);
 }
 
 RGBA at(qint64 x, qint64 y)
 {
-    return {std::uint8_t(x), std::uint8_t(y), 9, 255};
+    return test::numberedPixel(x, y, 9);
 }
 
 Canvas row(std::vector<RGBA> pixels)
