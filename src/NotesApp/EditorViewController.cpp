@@ -1,0 +1,195 @@
+#include "NotesApp/EditorViewController.h"
+
+#include <cmath>
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "NotesApp/NotesEditorScrollView.h"
+#include "NotesApp/NotesTextView.h"
+#include "NotesApp/SpellChecker.h"
+#include "NotesCore/SpellCheckingPolicy.h"
+
+namespace qv::notesapp {
+
+EditorViewController::EditorViewController(QObject* parent)
+    : QObject(parent), m_scrollView(new NotesEditorScrollView), m_textView(new NotesTextView)
+{
+}
+
+EditorViewController::~EditorViewController()
+{
+    if (m_root)
+        delete m_root.data();
+    else {
+        delete m_textView;
+        delete m_scrollView;
+    }
+}
+
+QWidget* EditorViewController::view()
+{
+    if (!m_root)
+        loadView();
+    return m_root;
+}
+
+void EditorViewController::loadView()
+{
+    m_root = new QWidget;
+    m_root->resize(760, 520);
+    auto* layout = new QVBoxLayout(m_root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_textView->setReadOnly(false);
+    m_textView->onCharactersEdited = [this](notes::TextRange edited, qsizetype delta) {
+        charactersEdited(edited.location, edited.length, delta);
+    };
+    m_textView->onEditEnded = [this] {
+        m_isEditing = false;
+        if (m_checksSpelling)
+            checkSpelling();
+        if (onTextChange)
+            onTextChange();
+    };
+    m_textView->onSelectionMoved = [this] {
+        if (!m_isEditing && onSelectionChange)
+            onSelectionChange();
+    };
+    m_textView->onCancel = [this] { return onCancel ? onCancel() : false; };
+    QPointer<EditorViewController> self(this);
+    m_textView->onZoomStep = [self](int step) {
+        if (self)
+            self->stepZoom(step);
+    };
+    m_textView->onFilesDropped = [self](const QStringList& paths) {
+        if (self && self->onFilesDropped)
+            self->onFilesDropped(paths);
+    };
+    m_textView->onFilePromisesDropped = [self](const QList<std::shared_ptr<FilePromiseReceiver>>& receivers) {
+        if (self && self->onFilePromisesDropped)
+            self->onFilePromisesDropped(receivers);
+    };
+    m_scrollView->setDocumentView(m_textView);
+    m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(m_scrollView);
+    applyFont();
+    applyWrapping();
+    if (m_checksSpelling)
+        checkSpelling();
+}
+
+void EditorViewController::charactersEdited(qsizetype location, qsizetype length, qsizetype delta)
+{
+    m_isEditing = true;
+    m_lines.apply({location, length}, delta, m_textView->string());
+}
+
+void EditorViewController::stepZoom(int steps) { applyZoom(m_zoom * std::pow(1.1, steps)); }
+
+int EditorViewController::zoomPercent() const { return int(std::round(m_zoom * 100.0)); }
+
+void EditorViewController::setZoomPercent(int percent) { applyZoom(percent / 100.0); }
+
+void EditorViewController::applyZoom(double candidate)
+{
+    if (candidate <= minimumZoom)
+        candidate = minimumZoom;
+    else if (candidate > maximumZoom)
+        candidate = maximumZoom;
+    if (std::abs(candidate - m_zoom) <= 0.0001)
+        return;
+    m_zoom = candidate;
+    applyFont();
+    if (onZoomChange)
+        onZoomChange();
+}
+
+void EditorViewController::applyFont()
+{
+    const double size = m_baseFontSize * m_zoom;
+    // The stored name is kept even where it is not installed; the system's fixed font draws then.
+    QFont font;
+    if (QFontDatabase::families().contains(m_fontName))
+        font = QFont(m_fontName);
+    else
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(size);
+    font.setWeight(QFont::Normal);
+    m_textView->setFont(font);
+    const QByteArray family = font.family().toUtf8();
+    m_textView->SendScintilla(QsciScintillaBase::SCI_STYLESETFONT, QsciScintillaBase::STYLE_DEFAULT,
+                              family.constData());
+    m_textView->SendScintilla(QsciScintillaBase::SCI_STYLESETSIZEFRACTIONAL, QsciScintillaBase::STYLE_DEFAULT,
+                              long(std::lround(size * 100)));
+    m_textView->SendScintilla(QsciScintillaBase::SCI_STYLECLEARALL);
+}
+
+void EditorViewController::setFont(const QString& name, double size)
+{
+    m_fontName = name;
+    m_baseFontSize = size;
+    if (isViewLoaded())
+        applyFont();
+}
+
+void EditorViewController::setWrapsLines(bool wraps)
+{
+    m_wrapsLines = wraps;
+    if (isViewLoaded())
+        applyWrapping();
+}
+
+void EditorViewController::applyWrapping()
+{
+    m_textView->setWrapMode(m_wrapsLines ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    m_textView->setHorizontalScrollBarPolicy(m_wrapsLines ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}
+
+void EditorViewController::setSpellChecking(bool on)
+{
+    if (on == m_checksSpelling)
+        return;
+    m_checksSpelling = on;
+    if (!isViewLoaded())
+        return;
+    if (on)
+        checkSpelling();
+    else
+        m_textView->markMisspellings({});
+}
+
+void EditorViewController::checkSpelling()
+{
+    const QString text = m_textView->string();
+    if (!notes::SpellCheckingPolicy::checksWholeDocument(text.size()))
+        return;
+    m_textView->markMisspellings(SpellChecker::shared().misspellings(text));
+}
+
+void EditorViewController::setText(const QString& text)
+{
+    if (m_textView->string() == text)
+        return;
+    m_textView->setString(text);
+    m_lines = notes::LineIndex(text);
+    m_isEditing = false;
+    applyFont();
+    if (m_checksSpelling && isViewLoaded())
+        checkSpelling();
+}
+
+bool EditorViewController::goTo(qsizetype line)
+{
+    const auto range = m_lines.range(line);
+    if (!range)
+        return false;
+    m_textView->setSelectedRange({range->location, 0});
+    m_textView->scrollRangeToVisible(*range);
+    if (m_textView->window())
+        m_textView->setFocus();
+    return true;
+}
+
+} // namespace qv::notesapp

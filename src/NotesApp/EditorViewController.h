@@ -1,0 +1,83 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "NotesCore/LineIndex.h"
+
+class QWidget;
+
+namespace qv::notesapp {
+
+class FilePromiseReceiver;
+class NotesEditorScrollView;
+class NotesTextView;
+
+/// The editing surface of one tab: font and zoom, wrapping, spelling, the line index kept in step with
+/// every edit, and reports of edits, selection moves, zoom changes, drops and Escape to its owner.
+class EditorViewController final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double minimumZoom = 0.5;
+    static constexpr double maximumZoom = 4.0;
+
+    std::function<void()> onTextChange;
+    std::function<void()> onSelectionChange;
+    std::function<void()> onZoomChange;
+    std::function<void(const QStringList& paths)> onFilesDropped;
+    std::function<void(const QList<std::shared_ptr<FilePromiseReceiver>>&)> onFilePromisesDropped;
+    std::function<bool()> onCancel;
+
+    explicit EditorViewController(QObject* parent = nullptr);
+    ~EditorViewController() override;
+
+    /// The root view, built on first use.
+    QWidget* view();
+    bool isViewLoaded() const { return m_root != nullptr; }
+    NotesEditorScrollView* scrollView() const { return m_scrollView; }
+    NotesTextView* textView() const { return m_textView; }
+
+    QString fontName() const { return m_fontName; }
+    double baseFontSize() const { return m_baseFontSize; }
+    double zoom() const { return m_zoom; }
+    bool wrapsLines() const { return m_wrapsLines; }
+    bool checksSpelling() const { return m_checksSpelling; }
+    const notes::LineIndex& lines() const { return m_lines; }
+    bool isEditing() const { return m_isEditing; }
+
+    void stepZoom(int steps);
+    int zoomPercent() const;
+    void setZoomPercent(int percent);
+    /// The family actually drawn: the stored name when installed, else the system's fixed font.
+    void applyFont();
+    void setFont(const QString& name, double size);
+    void setWrapsLines(bool wraps);
+    void setSpellChecking(bool on);
+    /// Underlines the misspelled words now (the whole text, up to the whole-document limit).
+    void checkSpelling();
+    void setText(const QString& text);
+    bool goTo(qsizetype line);
+
+private:
+    void loadView();
+    void applyZoom(double candidate);
+    void applyWrapping();
+    void charactersEdited(qsizetype location, qsizetype length, qsizetype delta);
+
+    QPointer<QWidget> m_root;
+    NotesEditorScrollView* m_scrollView = nullptr;
+    NotesTextView* m_textView = nullptr;
+    QString m_fontName = QStringLiteral("SF Mono");
+    double m_baseFontSize = 13.0;
+    double m_zoom = 1.0;
+    bool m_wrapsLines = true;
+    bool m_checksSpelling = false;
+    notes::LineIndex m_lines;
+    bool m_isEditing = false;
+};
+
+} // namespace qv::notesapp

@@ -1,0 +1,441 @@
+#include "NotesApp/FindReplaceController.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextBoundaryFinder>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "NotesApp/EditorViewController.h"
+#include "NotesApp/NotesTextView.h"
+#include "NotesCore/FindReplace.h"
+#include "QuorvelleCore/L.h"
+
+namespace qv::notesapp {
+
+namespace {
+
+QString text(const char* key) { return L::string(QString::fromLatin1(key)); }
+
+QToolButton* iconButton(const QString& iconName, const QString& fallback, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    const QIcon icon = QIcon::fromTheme(iconName);
+    if (icon.isNull())
+        button->setText(fallback);
+    else
+        button->setIcon(icon);
+    button->setAutoRaise(true);
+    return button;
+}
+
+// The start of the character (grapheme cluster) that holds `offset`.
+qsizetype characterStart(const QString& text, qsizetype offset)
+{
+    if (offset <= 0 || offset >= text.size())
+        return offset;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(offset);
+    if (finder.isAtBoundary())
+        return offset;
+    const qsizetype previous = finder.toPreviousBoundary();
+    return previous < 0 ? offset : previous;
+}
+
+} // namespace
+
+FindReplaceController::FindReplaceController(EditorViewController* editor, QWidget* parent)
+    : QWidget(parent), m_editor(editor)
+{
+    beep = [] { QApplication::beep(); };
+    m_debounce.setSingleShot(true);
+    connect(&m_debounce, &QTimer::timeout, this, &FindReplaceController::refreshStatusNow);
+    build();
+    applyMode();
+}
+
+FindReplaceController::~FindReplaceController() { m_debounce.stop(); }
+
+void FindReplaceController::build()
+{
+    setObjectName(QStringLiteral("notesFindBar"));
+    m_queryField = new QLineEdit(this);
+    m_replacementField = new QLineEdit(this);
+    for (QLineEdit* field : {m_queryField, m_replacementField}) {
+        field->setMinimumWidth(140);
+        field->installEventFilter(this);
+    }
+    m_countLabel = new QLabel(this);
+    m_countLabel->setForegroundRole(QPalette::PlaceholderText);
+    QFont small = m_countLabel->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_countLabel->setFont(small);
+    m_previousButton = iconButton(QStringLiteral("go-up"), QStringLiteral("↑"), this);
+    m_nextButton = iconButton(QStringLiteral("go-down"), QStringLiteral("↓"), this);
+    m_closeButton = iconButton(QStringLiteral("window-close"), QStringLiteral("✕"), this);
+    m_optionsButton = new QToolButton(this);
+    m_optionsButton->setPopupMode(QToolButton::InstantPopup);
+    m_replaceButton = new QPushButton(this);
+    m_replaceAllButton = new QPushButton(this);
+    connect(m_previousButton, &QToolButton::clicked, this, &FindReplaceController::findPrevious);
+    connect(m_nextButton, &QToolButton::clicked, this, &FindReplaceController::findNext);
+    connect(m_closeButton, &QToolButton::clicked, this, &FindReplaceController::dismissPanel);
+    connect(m_replaceButton, &QPushButton::clicked, this, &FindReplaceController::replaceCurrent);
+    connect(m_replaceAllButton, &QPushButton::clicked, this, &FindReplaceController::replaceAll);
+    connect(m_queryField, &QLineEdit::textEdited, this, [this](const QString& query) {
+        m_announcement.reset();
+        m_state.query = query;
+        scheduleStatusRefresh();
+    });
+    connect(m_replacementField, &QLineEdit::textEdited, this, [this](const QString& replacement) {
+        m_announcement.reset();
+        m_state.replacement = replacement;
+    });
+    connect(m_queryField, &QLineEdit::returnPressed, this, &FindReplaceController::findNext);
+    connect(m_replacementField, &QLineEdit::returnPressed, this, &FindReplaceController::replaceCurrent);
+
+    m_findRow = new QWidget(this);
+    auto* findLayout = new QHBoxLayout(m_findRow);
+    findLayout->setContentsMargins(0, 0, 0, 0);
+    findLayout->setSpacing(8);
+    findLayout->addWidget(m_queryField, 1);
+    findLayout->addWidget(m_countLabel);
+    findLayout->addWidget(m_previousButton);
+    findLayout->addWidget(m_nextButton);
+    findLayout->addWidget(m_optionsButton);
+    findLayout->addWidget(m_closeButton);
+    m_replaceRow = new QWidget(this);
+    auto* replaceLayout = new QHBoxLayout(m_replaceRow);
+    replaceLayout->setContentsMargins(0, 0, 0, 0);
+    replaceLayout->setSpacing(8);
+    replaceLayout->addWidget(m_replacementField, 1);
+    replaceLayout->addWidget(m_replaceButton);
+    replaceLayout->addWidget(m_replaceAllButton);
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(10, 6, 10, 6);
+    rows->setSpacing(6);
+    rows->addWidget(m_findRow);
+    rows->addWidget(m_replaceRow);
+    auto* separator = new QFrame(this);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    rows->addWidget(separator);
+    rebuildOptionsMenu();
+}
+
+void FindReplaceController::applyMode()
+{
+    setVisible(m_state.isVisible());
+    m_replaceRow->setVisible(m_state.showsReplacement());
+    m_replacementField->setText(m_state.replacement);
+    if (onVisibilityChange)
+        onVisibilityChange(m_state.isVisible());
+    if (m_state.isVisible())
+        refreshStatusNow();
+}
+
+void FindReplaceController::rebuildOptionsMenu()
+{
+    auto* menu = new QMenu(m_optionsButton);
+    const auto add = [&](const char* key, void (FindReplaceController::*toggle)()) {
+        QAction* action = menu->addAction(text(key));
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, toggle);
+    };
+    add("notes.find.caseSensitive", &FindReplaceController::toggleCaseSensitive);
+    add("notes.find.wholeWord", &FindReplaceController::toggleWholeWord);
+    add("notes.find.wrapsAround", &FindReplaceController::toggleWrapsAround);
+    if (QMenu* old = m_optionsButton->menu())
+        old->deleteLater();
+    m_optionsButton->setMenu(menu);
+    m_optionsButton->setText(text("notes.find.options"));
+    refreshOptionsMenu();
+    m_queryField->setPlaceholderText(text("notes.find.queryPlaceholder"));
+    m_replacementField->setPlaceholderText(text("notes.find.replacePlaceholder"));
+    m_replaceButton->setText(text("notes.find.replace"));
+    m_replaceAllButton->setText(text("notes.find.replaceAll"));
+    const std::array<std::pair<QToolButton*, const char*>, 3> labelled{
+        {{m_previousButton, "notes.find.previous"}, {m_nextButton, "notes.find.next"}, {m_closeButton, "notes.find.close"}}};
+    for (const auto& [button, key] : labelled) {
+        button->setToolTip(text(key));
+        button->setAccessibleName(text(key));
+    }
+}
+
+void FindReplaceController::refreshOptionsMenu()
+{
+    const QList<QAction*> actions = m_optionsButton->menu()->actions();
+    actions[0]->setChecked(m_state.options.caseSensitive);
+    actions[1]->setChecked(m_state.options.wholeWord);
+    actions[2]->setChecked(m_state.options.wrapsAround);
+}
+
+void FindReplaceController::showFind()
+{
+    m_state.requestFind();
+    applyMode();
+    adoptSelectionAsQuery();
+    m_queryField->setFocus();
+    m_queryField->selectAll();
+}
+
+void FindReplaceController::showReplace()
+{
+    m_state.requestReplace();
+    applyMode();
+    adoptSelectionAsQuery();
+    m_queryField->setFocus();
+    m_queryField->selectAll();
+}
+
+void FindReplaceController::adoptSelectionAsQuery()
+{
+    if (!m_editor)
+        return;
+    NotesTextView* view = m_editor->textView();
+    const QString whole = view->string();
+    const notes::TextRange selection = view->selectedRange();
+    if (selection.length < 1 || selection.length > 200 || selection.end() > whole.size())
+        return;
+    const QString selected = whole.mid(selection.location, selection.length);
+    if (selected.contains(u'\n') || selected.contains(u'\r'))
+        return;
+    m_state.query = selected;
+    m_queryField->setText(selected);
+    m_announcement.reset();
+    refreshStatusNow();
+}
+
+void FindReplaceController::dismissPanel()
+{
+    if (!m_state.isVisible())
+        return;
+    m_state.dismiss();
+    applyMode();
+    if (m_editor && !m_editor->textView()->hasFocus())
+        m_editor->textView()->setFocus();
+}
+
+void FindReplaceController::applyOptions(const notes::FindOptions& options)
+{
+    if (options == m_state.options)
+        return;
+    m_state.options = options;
+    refreshOptionsMenu();
+    if (m_state.isVisible()) {
+        m_announcement.reset();
+        refreshStatusNow();
+    }
+}
+
+void FindReplaceController::invalidateStatus()
+{
+    if (!m_state.isVisible())
+        return;
+    ++m_statusGeneration;
+    scheduleStatusRefresh();
+}
+
+void FindReplaceController::setQuery(const QString& query)
+{
+    m_queryField->setText(query);
+    Q_EMIT m_queryField->textEdited(query);
+}
+
+void FindReplaceController::setReplacement(const QString& replacement)
+{
+    m_replacementField->setText(replacement);
+    Q_EMIT m_replacementField->textEdited(replacement);
+}
+
+void FindReplaceController::toggleCaseSensitive()
+{
+    m_state.options.caseSensitive = !m_state.options.caseSensitive;
+    optionChanged();
+}
+
+void FindReplaceController::toggleWholeWord()
+{
+    m_state.options.wholeWord = !m_state.options.wholeWord;
+    optionChanged();
+}
+
+void FindReplaceController::toggleWrapsAround()
+{
+    m_state.options.wrapsAround = !m_state.options.wrapsAround;
+    optionChanged();
+}
+
+void FindReplaceController::optionChanged()
+{
+    m_announcement.reset();
+    refreshOptionsMenu();
+    if (onOptionsChange)
+        onOptionsChange(m_state.options);
+    refreshStatusNow();
+}
+
+void FindReplaceController::findNext()
+{
+    m_announcement.reset();
+    if (!m_editor || m_state.query.isEmpty())
+        return;
+    NotesTextView* view = m_editor->textView();
+    const QString whole = view->string();
+    const notes::TextRange selection = view->selectedRange();
+    const auto match = notes::FindReplace::nextFromUTF16(whole, m_state.query, selection.end(), m_state.options);
+    if (!match) {
+        beep();
+        refreshStatusNow();
+        return;
+    }
+    view->setSelectedRange(*match);
+    view->scrollRangeToVisible(*match);
+    refreshStatusNow();
+}
+
+void FindReplaceController::findPrevious()
+{
+    m_announcement.reset();
+    if (!m_editor || m_state.query.isEmpty())
+        return;
+    NotesTextView* view = m_editor->textView();
+    const QString whole = view->string();
+    const notes::TextRange selection = view->selectedRange();
+    const auto match =
+        notes::FindReplace::previousFromUTF16(whole, m_state.query, selection.location, m_state.options);
+    if (!match) {
+        beep();
+        refreshStatusNow();
+        return;
+    }
+    view->setSelectedRange(*match);
+    view->scrollRangeToVisible(*match);
+    refreshStatusNow();
+}
+
+void FindReplaceController::replaceCurrent()
+{
+    m_announcement.reset();
+    if (!m_editor || m_state.query.isEmpty())
+        return;
+    NotesTextView* view = m_editor->textView();
+    const notes::TextRange selection = view->selectedRange();
+    const notes::FindPanelStatus status = m_state.status(view->string(), selection.location, selection.length);
+    if (status.matches == 0) {
+        beep();
+        return;
+    }
+    if (status.selectionIsMatch) {
+        replaceCharacters(selection, m_state.replacement);
+        const notes::TextRange inserted{selection.location, m_state.replacement.size()};
+        view->setSelectedRange(inserted);
+        view->scrollRangeToVisible(inserted);
+    }
+    findNext();
+}
+
+void FindReplaceController::replaceAll()
+{
+    m_announcement.reset();
+    if (!m_editor || m_state.query.isEmpty())
+        return;
+    NotesTextView* view = m_editor->textView();
+    const QString whole = view->string();
+    const auto span = notes::FindReplace::replaceAllSpan(whole, m_state.query, m_state.replacement, m_state.options);
+    if (!span) {
+        beep();
+        refreshStatusNow();
+        return;
+    }
+    const qsizetype start = view->selectedRange().location;
+    replaceCharacters(span->range, span->text);
+    const QString now = view->string();
+    qsizetype caret = std::clamp<qsizetype>(start, 0, now.size());
+    caret = characterStart(now, caret);
+    view->setSelectedRange({caret, 0});
+    view->scrollRangeToVisible({caret, 0});
+    m_announcement = L::string(QStringLiteral("notes.find.replaced")).arg(span->count);
+    refreshStatusNow();
+}
+
+void FindReplaceController::replaceCharacters(notes::TextRange range, const QString& replacement)
+{
+    if (!m_editor)
+        return;
+    m_editor->textView()->replaceCharacters(range, replacement);
+}
+
+void FindReplaceController::refreshStatusNow()
+{
+    m_debounce.stop();
+    if (!m_editor || !m_state.isVisible())
+        return;
+    NotesTextView* view = m_editor->textView();
+    const notes::TextRange selection = view->selectedRange();
+    const quint64 generation = ++m_statusGeneration;
+    const QString whole = view->string();
+    const notes::FindPanelState state = m_state;
+    QPointer<FindReplaceController> self(this);
+    QtConcurrent::run([state, whole, selection] { return state.status(whole, selection.location, selection.length); })
+        .then(this, [self, generation](const notes::FindPanelStatus& status) {
+            if (self && self->m_statusGeneration == generation)
+                self->apply(status);
+        });
+}
+
+void FindReplaceController::scheduleStatusRefresh() { m_debounce.start(statusDebounceMilliseconds); }
+
+void FindReplaceController::apply(const notes::FindPanelStatus& status)
+{
+    m_shownStatus = status;
+    QString label;
+    if (m_announcement)
+        label = *m_announcement;
+    else if (m_state.query.isEmpty())
+        label.clear();
+    else if (status.matches == 0)
+        label = text("notes.find.noResults");
+    else if (!status.currentOrdinal)
+        label = L::string(status.isCapped ? QStringLiteral("notes.find.totalCapped") : QStringLiteral("notes.find.total"))
+                    .arg(status.matches);
+    else
+        label = L::string(status.isCapped ? QStringLiteral("notes.find.countCapped") : QStringLiteral("notes.find.count"))
+                    .arg(*status.currentOrdinal)
+                    .arg(status.matches);
+    m_countLabel->setText(label);
+    m_previousButton->setEnabled(status.canFindPrevious());
+    m_nextButton->setEnabled(status.canFindNext());
+    m_replaceButton->setEnabled(status.canReplace());
+    m_replaceAllButton->setEnabled(status.canReplace());
+}
+
+QString FindReplaceController::countText() const { return m_countLabel->text(); }
+
+bool FindReplaceController::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_queryField || watched == m_replacementField) && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        dismissPanel();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FindReplaceController::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        dismissPanel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace qv::notesapp

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "NotesCore/FindOptions.h"
+#include "NotesCore/FindPanelState.h"
+#include "NotesCore/FindPanelStatus.h"
+#include "NotesCore/TextRange.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace qv::notesapp {
+
+class EditorViewController;
+
+/// The find and replace bar of one window, above its editor. The match count is computed off the main
+/// thread after a short pause; replacements are single undoable edits of the editor's text.
+class FindReplaceController final : public QWidget {
+    Q_OBJECT
+public:
+    std::function<void(bool visible)> onVisibilityChange;
+    std::function<void(const notes::FindOptions&)> onOptionsChange;
+    /// Beeps; replaceable so a quiet test can count them.
+    std::function<void()> beep;
+
+    explicit FindReplaceController(EditorViewController* editor, QWidget* parent = nullptr);
+    ~FindReplaceController() override;
+
+    const notes::FindPanelState& state() const { return m_state; }
+    std::optional<QString> announcement() const { return m_announcement; }
+    QString countText() const;
+    int statusDebounceMilliseconds = 150;
+
+    void showFind();
+    void showReplace();
+    void findNext();
+    void findPrevious();
+    void replaceCurrent();
+    void replaceAll();
+    void dismissPanel();
+    void applyOptions(const notes::FindOptions& options);
+    void rebuildOptionsMenu();
+    void invalidateStatus();
+
+    /// For callers that type into the bar.
+    void setQuery(const QString& query);
+    void setReplacement(const QString& replacement);
+    void toggleCaseSensitive();
+    void toggleWholeWord();
+    void toggleWrapsAround();
+
+    QLineEdit* queryField() const { return m_queryField; }
+    QLineEdit* replacementField() const { return m_replacementField; }
+    QWidget* replaceRow() const { return m_replaceRow; }
+    QPushButton* replaceAllButton() const { return m_replaceAllButton; }
+    QToolButton* nextButton() const { return m_nextButton; }
+    QToolButton* previousButton() const { return m_previousButton; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void build();
+    void applyMode();
+    void refreshOptionsMenu();
+    void adoptSelectionAsQuery();
+    void refreshStatusNow();
+    void scheduleStatusRefresh();
+    void apply(const notes::FindPanelStatus& status);
+    void replaceCharacters(notes::TextRange range, const QString& text);
+    void optionChanged();
+
+    QPointer<EditorViewController> m_editor;
+    notes::FindPanelState m_state;
+    QTimer m_debounce;
+    quint64 m_statusGeneration = 0;
+    std::optional<QString> m_announcement;
+    std::optional<notes::FindPanelStatus> m_shownStatus;
+
+    QWidget* m_findRow = nullptr;
+    QWidget* m_replaceRow = nullptr;
+    QLineEdit* m_queryField = nullptr;
+    QLineEdit* m_replacementField = nullptr;
+    QLabel* m_countLabel = nullptr;
+    QToolButton* m_optionsButton = nullptr;
+    QToolButton* m_previousButton = nullptr;
+    QToolButton* m_nextButton = nullptr;
+    QToolButton* m_closeButton = nullptr;
+    QPushButton* m_replaceButton = nullptr;
+    QPushButton* m_replaceAllButton = nullptr;
+};
+
+} // namespace qv::notesapp

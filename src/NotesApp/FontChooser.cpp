@@ -1,0 +1,132 @@
+#include "NotesApp/FontChooser.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "NotesCoreFonts/MonospacedFonts.h"
+#include "QuorvelleCore/L.h"
+
+namespace qv::notesapp::FontChooser {
+
+namespace {
+
+QString wholeNumber(double value) { return QString::number(qint64(std::round(value))); }
+
+void refreshSample(const Controls& controls)
+{
+    const double points = size(controls.sizeField->text(), controls.stepper->value());
+    const QString name = controls.namePopUp->currentText();
+    QFont font;
+    if (!name.isEmpty() && QFontDatabase::families().contains(name))
+        font = QFont(name);
+    else
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(points);
+    font.setWeight(QFont::Normal);
+    controls.sample->setFont(font);
+}
+
+} // namespace
+
+double size(const QString& fieldText, double stepperValue)
+{
+    const QByteArray text = fieldText.trimmed().toLatin1();
+    double value = stepperValue;
+    if (!text.isEmpty()) {
+        // The C form of a number, whatever the user's locale.
+        char* end = nullptr;
+        const double parsed = std::strtod(text.constData(), &end);
+        if (end == text.constData() + text.size() && !std::isnan(parsed))
+            value = parsed;
+    }
+    return std::clamp(value, minimumSize, maximumSize);
+}
+
+Controls present(QWidget* window, const QString& fontName, double fontSize,
+                 std::function<void(const QString& name, double size)> completion)
+{
+    Controls controls;
+    auto* dialog = new QDialog(window);
+    dialog->setWindowTitle(L::string(QStringLiteral("notes.font.title")));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    controls.dialog = dialog;
+    controls.namePopUp = new QComboBox(dialog);
+    controls.namePopUp->addItems(notes::MonospacedFonts::installed(fontName));
+    controls.namePopUp->setCurrentIndex(controls.namePopUp->findText(fontName));
+    controls.namePopUp->setFixedWidth(260);
+    controls.sizeField = new QLineEdit(dialog);
+    controls.sizeField->setAlignment(Qt::AlignRight);
+    controls.sizeField->setFixedWidth(64);
+    controls.stepper = new QDoubleSpinBox(dialog);
+    controls.stepper->setRange(minimumSize, maximumSize);
+    controls.stepper->setSingleStep(1);
+    controls.stepper->setDecimals(1);
+    controls.stepper->setWrapping(false);
+    controls.stepper->setValue(fontSize);
+    controls.stepper->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    controls.stepper->setFixedWidth(19 + 40);
+    controls.sizeField->setText(wholeNumber(fontSize));
+    controls.sample = new QLabel(L::string(QStringLiteral("notes.font.sample")), dialog);
+    controls.sample->setTextFormat(Qt::PlainText);
+    controls.sample->setMinimumWidth(10);
+
+    QObject::connect(controls.namePopUp, &QComboBox::currentIndexChanged, dialog, [controls] { refreshSample(controls); });
+    QObject::connect(controls.sizeField, &QLineEdit::returnPressed, dialog, [controls] {
+        const double points = size(controls.sizeField->text(), controls.stepper->value());
+        controls.stepper->setValue(points);
+        controls.sizeField->setText(wholeNumber(points));
+        refreshSample(controls);
+    });
+    QObject::connect(controls.stepper, &QDoubleSpinBox::valueChanged, dialog, [controls](double value) {
+        controls.sizeField->setText(wholeNumber(value));
+        refreshSample(controls);
+    });
+    refreshSample(controls);
+
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(6);
+    nameRow->addWidget(new QLabel(L::string(QStringLiteral("notes.font.name")), dialog));
+    nameRow->addWidget(controls.namePopUp);
+    auto* sizeRow = new QHBoxLayout;
+    sizeRow->setSpacing(6);
+    sizeRow->addWidget(new QLabel(L::string(QStringLiteral("notes.font.size")), dialog));
+    sizeRow->addWidget(controls.sizeField);
+    sizeRow->addWidget(controls.stepper);
+    sizeRow->addStretch(1);
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* confirm = buttons->addButton(L::string(QStringLiteral("notes.font.confirm")), QDialogButtonBox::AcceptRole);
+    buttons->addButton(L::string(QStringLiteral("notes.alert.cancel")), QDialogButtonBox::RejectRole);
+    confirm->setDefault(false);
+    confirm->setAutoDefault(false);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto* column = new QVBoxLayout(dialog);
+    column->setSpacing(10);
+    column->addWidget(new QLabel(L::string(QStringLiteral("notes.font.title")), dialog));
+    column->addLayout(nameRow);
+    column->addLayout(sizeRow);
+    column->addWidget(controls.sample);
+    column->addWidget(buttons);
+
+    QObject::connect(dialog, &QDialog::accepted, dialog, [controls, fontName, completion = std::move(completion)] {
+        const QString name = controls.namePopUp->currentIndex() >= 0 ? controls.namePopUp->currentText() : fontName;
+        if (completion)
+            completion(name, size(controls.sizeField->text(), controls.stepper->value()));
+    });
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->open();
+    return controls;
+}
+
+} // namespace qv::notesapp::FontChooser

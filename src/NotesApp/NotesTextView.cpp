@@ -1,0 +1,337 @@
+#include "NotesApp/NotesTextView.h"
+
+#include <cmath>
+
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include "NotesApp/FilePromiseReceiver.h"
+#include "NotesApp/NotesEditorScrollView.h"
+#include "NotesApp/Utf16Offsets.h"
+#include "NotesCore/TextFileTypes.h"
+
+namespace qv::notesapp {
+
+namespace {
+constexpr int kSpellingIndicator = 8;
+// One wheel notch (120 eighths of a degree) counts 12, the amount of one zoom step.
+constexpr double kNotchUnits = 12.0;
+constexpr double kStepThreshold = 12.0;
+} // namespace
+
+NotesTextView::NotesTextView(QWidget* parent) : QsciScintilla(parent)
+{
+    setUtf8(true);
+    SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
+    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_CONTAINER
+                                           | SC_PERFORMED_UNDO | SC_PERFORMED_REDO | SC_PERFORMED_USER);
+    setMarginWidth(1, 0);
+    setMarginWidth(0, 0);
+    setMarginWidth(2, 0);
+    setMarginsBackgroundColor(palette().base().color());
+    SendScintilla(SCI_SETMARGINLEFT, 0, 4);
+    SendScintilla(SCI_SETMARGINRIGHT, 0, 4);
+    SendScintilla(SCI_SETEXTRAASCENT, 1);
+    SendScintilla(SCI_SETEXTRADESCENT, 1);
+    SendScintilla(SCI_INDICSETSTYLE, kSpellingIndicator, INDIC_SQUIGGLE);
+    SendScintilla(SCI_INDICSETFORE, kSpellingIndicator, QColor(Qt::red));
+    setAcceptDrops(true);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char* text, int length, int, int, int, int, int token, int) {
+                if (type & SC_MOD_CONTAINER) {
+                    const auto it = m_undoEntries.find(token);
+                    if (it == m_undoEntries.end())
+                        return;
+                    ++m_undoDepth;
+                    if (type & SC_PERFORMED_UNDO)
+                        it->second.undo();
+                    else if (type & SC_PERFORMED_REDO)
+                        it->second.redo();
+                    --m_undoDepth;
+                    return;
+                }
+                modified(position, type, text, length);
+            });
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if ((updated & SC_UPDATE_SELECTION) && onSelectionMoved)
+            onSelectionMoved();
+    });
+}
+
+NotesTextView::~NotesTextView() = default;
+
+QByteArray NotesTextView::utf8() const
+{
+    auto* self = const_cast<NotesTextView*>(this);
+    const auto length = qsizetype(self->SendScintilla(SCI_GETLENGTH));
+    const auto* pointer = reinterpret_cast<const char*>(self->SendScintilla(SCI_GETCHARACTERPOINTER));
+    return pointer ? QByteArray(pointer, length) : QByteArray();
+}
+
+QString NotesTextView::string() const { return QString::fromUtf8(utf8()); }
+
+qsizetype NotesTextView::utf16Length() const { return Utf16Offsets::toUtf16(utf8(), utf8().size()); }
+
+void NotesTextView::setString(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    m_settingString = true;
+    const bool readOnly = isReadOnly();
+    setReadOnly(false);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_APPENDTEXT, bytes.size(), bytes.constData());
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_GOTOPOS, 0L);
+    setReadOnly(readOnly);
+    m_settingString = false;
+    m_misspellings.clear();
+}
+
+notes::TextRange NotesTextView::selectedRange() const
+{
+    auto* self = const_cast<NotesTextView*>(this);
+    const QByteArray bytes = utf8();
+    const auto start = qsizetype(self->SendScintilla(SCI_GETSELECTIONSTART));
+    const auto end = qsizetype(self->SendScintilla(SCI_GETSELECTIONEND));
+    const qsizetype from = Utf16Offsets::toUtf16(bytes, start);
+    return {from, Utf16Offsets::toUtf16(bytes, end) - from};
+}
+
+void NotesTextView::setSelectedRange(notes::TextRange range)
+{
+    const QByteArray bytes = utf8();
+    const qsizetype start = Utf16Offsets::toUtf8(bytes, range.location);
+    const qsizetype end = Utf16Offsets::toUtf8(bytes, range.end());
+    SendScintilla(SCI_SETSEL, start, end);
+    if (onSelectionMoved)
+        onSelectionMoved();
+}
+
+void NotesTextView::scrollRangeToVisible(notes::TextRange range)
+{
+    const QByteArray bytes = utf8();
+    SendScintilla(SCI_SCROLLRANGE, Utf16Offsets::toUtf8(bytes, range.end()),
+                  Utf16Offsets::toUtf8(bytes, range.location));
+}
+
+bool NotesTextView::replaceCharacters(notes::TextRange range, const QString& text)
+{
+    if (isReadOnly())
+        return false;
+    const QByteArray bytes = utf8();
+    const QByteArray replacement = text.toUtf8();
+    SendScintilla(SCI_BEGINUNDOACTION);
+    SendScintilla(SCI_SETTARGETRANGE, Utf16Offsets::toUtf8(bytes, range.location),
+                  Utf16Offsets::toUtf8(bytes, range.end()));
+    SendScintilla(SCI_REPLACETARGET, replacement.size(), replacement.constData());
+    SendScintilla(SCI_ENDUNDOACTION);
+    return true;
+}
+
+void NotesTextView::registerUndo(std::function<void()> undo, std::function<void()> redo)
+{
+    const int token = m_nextUndoToken++;
+    m_undoEntries.emplace(token, UndoEntry{std::move(undo), std::move(redo)});
+    SendScintilla(SCI_ADDUNDOACTION, token, 0L);
+}
+
+void NotesTextView::markMisspellings(const QList<notes::TextRange>& ranges)
+{
+    const QByteArray bytes = utf8();
+    SendScintilla(SCI_SETINDICATORCURRENT, kSpellingIndicator);
+    SendScintilla(SCI_INDICATORCLEARRANGE, 0L, bytes.size());
+    for (const notes::TextRange& range : ranges) {
+        const qsizetype start = Utf16Offsets::toUtf8(bytes, range.location);
+        SendScintilla(SCI_INDICATORFILLRANGE, start, Utf16Offsets::toUtf8(bytes, range.end()) - start);
+    }
+    m_misspellings = ranges;
+}
+
+QList<notes::TextRange> NotesTextView::markedMisspellings() const { return m_misspellings; }
+
+void NotesTextView::modified(int position, int type, const char* text, int length)
+{
+    if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
+        return;
+    const QByteArray bytes = utf8();
+    const qsizetype location = Utf16Offsets::toUtf16(bytes, position);
+    const QByteArray changed = text ? QByteArray(text, length) : QByteArray();
+    const qsizetype units = Utf16Offsets::toUtf16(changed, changed.size());
+    if (!m_misspellings.isEmpty())
+        m_misspellings.clear();
+    if (m_settingString)
+        return;
+    if (onCharactersEdited) {
+        if (type & SC_MOD_INSERTTEXT)
+            onCharactersEdited({location, units}, units);
+        else
+            onCharactersEdited({location, 0}, -units);
+    }
+    scheduleEditEnd();
+}
+
+void NotesTextView::scheduleEditEnd()
+{
+    if (m_editEndPending)
+        return;
+    m_editEndPending = true;
+    // The surface reports a replacement as a removal and an insertion; the end of the edit comes once
+    // after both.
+    QTimer::singleShot(0, this, [this] {
+        m_editEndPending = false;
+        if (onEditEnded)
+            onEditEnded();
+    });
+}
+
+std::optional<QList<int>> NotesTextView::wheel(ModifierCombo modifiers, double deltaY, bool began, bool ended)
+{
+    if (modifiers != zoomModifier) {
+        scrollAccumulation = 0;
+        return std::nullopt;
+    }
+    if (began)
+        scrollAccumulation = 0;
+    scrollAccumulation += deltaY;
+    QList<int> steps;
+    while (std::abs(scrollAccumulation) >= kStepThreshold) {
+        const int step = scrollAccumulation > 0 ? 1 : -1;
+        scrollAccumulation -= kStepThreshold * step;
+        steps.append(step);
+        if (onZoomStep)
+            onZoomStep(step);
+    }
+    if (ended)
+        scrollAccumulation = 0;
+    return steps;
+}
+
+void NotesTextView::wheelEvent(QWheelEvent* event)
+{
+    const double deltaY = !event->pixelDelta().isNull() ? event->pixelDelta().y()
+                                                        : event->angleDelta().y() / 120.0 * kNotchUnits;
+    const bool began = event->phase() == Qt::ScrollBegin;
+    const bool ended = event->phase() == Qt::ScrollEnd || event->phase() == Qt::ScrollMomentum;
+    if (wheel(ModifierCombo::fromQt(event->modifiers()), deltaY, began, ended)) {
+        event->accept();
+        return;
+    }
+    QsciScintilla::wheelEvent(event);
+}
+
+void NotesTextView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && onCancel && onCancel()) {
+        event->accept();
+        return;
+    }
+    QsciScintilla::keyPressEvent(event);
+}
+
+QStringList NotesTextView::acceptedTextFiles(const QMimeData& data)
+{
+    if (!data.hasUrls())
+        return {};
+    QStringList paths;
+    const QMimeDatabase database;
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile())
+            return {};
+        const QString path = url.toLocalFile();
+        const QFileInfo resolved(QFileInfo(path).canonicalFilePath());
+        if (resolved.filePath().isEmpty() || !resolved.exists()) {
+            paths.append(path);
+            continue;
+        }
+        const QMimeType type = database.mimeTypeForFile(resolved);
+        if (!type.isValid() || notes::TextFileTypes::accepts(type))
+            paths.append(path);
+    }
+    return paths;
+}
+
+QList<std::shared_ptr<FilePromiseReceiver>> NotesTextView::acceptedTextPromises(const QMimeData& data)
+{
+    QList<std::shared_ptr<FilePromiseReceiver>> kept;
+    const bool alongsideText = data.hasText();
+    for (const auto& receiver : FilePromiseReceiver::receivers(data))
+        if (notes::TextFileTypes::accepts(receiver->fileTypes(), alongsideText))
+            kept.append(receiver);
+    return kept;
+}
+
+void NotesTextView::setDropTargeted(bool targeted)
+{
+    isFileDropTargeted = targeted;
+    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget())
+        if (auto* scroll = qobject_cast<NotesEditorScrollView*>(ancestor)) {
+            scroll->setFileDropTargeted(targeted);
+            break;
+        }
+}
+
+void NotesTextView::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (data && (!acceptedTextFiles(*data).isEmpty() || !acceptedTextPromises(*data).isEmpty())) {
+        setDropTargeted(true);
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    QsciScintilla::dragEnterEvent(event);
+}
+
+void NotesTextView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (isFileDropTargeted) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    QsciScintilla::dragMoveEvent(event);
+}
+
+void NotesTextView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    if (isFileDropTargeted) {
+        setDropTargeted(false);
+        event->accept();
+        return;
+    }
+    QsciScintilla::dragLeaveEvent(event);
+}
+
+void NotesTextView::dropEvent(QDropEvent* event)
+{
+    if (!isFileDropTargeted) {
+        QsciScintilla::dropEvent(event);
+        return;
+    }
+    setDropTargeted(false);
+    const QMimeData* data = event->mimeData();
+    const QStringList files = data ? acceptedTextFiles(*data) : QStringList();
+    const auto promises = data ? acceptedTextPromises(*data) : QList<std::shared_ptr<FilePromiseReceiver>>();
+    if (files.isEmpty() && promises.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    concludesFileDrop = true;
+    if (!files.isEmpty() && onFilesDropped)
+        onFilesDropped(files);
+    if (!promises.isEmpty() && onFilePromisesDropped)
+        onFilePromisesDropped(promises);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    concludesFileDrop = false;
+}
+
+} // namespace qv::notesapp

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+
+// The editing component's headers use the Qt keywords that the project turns off.
+#define signals Q_SIGNALS
+#define slots Q_SLOTS
+#include <Qsci/qsciscintilla.h>
+#undef signals
+#undef slots
+
+#include "NotesCore/TextRange.h"
+#include "QuorvelleCore/ModifierCombo.h"
+
+class QMimeData;
+
+namespace qv::notesapp {
+
+class FilePromiseReceiver;
+
+/// The plain-text surface of one tab. It keeps every byte it was given (CR, CR LF, U+2028, U+2029, NBSP,
+/// NUL) and counts ranges in UTF-16 units at its interface, whatever it counts inside. Main thread only.
+class NotesTextView final : public QsciScintilla {
+    Q_OBJECT
+public:
+    using FilesDropped = std::function<void(const QStringList& paths)>;
+    using PromisesDropped = std::function<void(const QList<std::shared_ptr<FilePromiseReceiver>>&)>;
+
+    std::function<void(int step)> onZoomStep;
+    FilesDropped onFilesDropped;
+    PromisesDropped onFilePromisesDropped;
+    ModifierCombo zoomModifier = ModifierCombo::command;
+    double scrollAccumulation = 0;
+    bool isFileDropTargeted = false;
+    bool concludesFileDrop = false;
+    /// Edits reported by the surface, in UTF-16: the edited range in the new text and the change in length.
+    std::function<void(notes::TextRange edited, qsizetype delta)> onCharactersEdited;
+    /// Once after the edits of one user action (typing, paste, undo, a replacement) have all been reported.
+    std::function<void()> onEditEnded;
+    std::function<void()> onSelectionMoved;
+    /// Escape; true when handled.
+    std::function<bool()> onCancel;
+
+    explicit NotesTextView(QWidget* parent = nullptr);
+    ~NotesTextView() override;
+
+    /// The whole text, every byte kept.
+    QString string() const;
+    QByteArray utf8() const;
+    qsizetype utf16Length() const;
+    /// Replaces the whole text without an undo step and without reporting an end of edit.
+    void setString(const QString& text);
+
+    notes::TextRange selectedRange() const;
+    void setSelectedRange(notes::TextRange range);
+    void scrollRangeToVisible(notes::TextRange range);
+    /// One undoable edit, reported like typing. False when the view is read-only.
+    bool replaceCharacters(notes::TextRange range, const QString& text);
+
+    /// An undo step that is not an edit of the text (a document property), on the same undo stack as the
+    /// typing. `undo` and `redo` run when the user undoes or redoes past it.
+    void registerUndo(std::function<void()> undo, std::function<void()> redo);
+    bool isUndoingOrRedoing() const { return m_undoDepth > 0; }
+
+    /// Draws `ranges` with the spelling underline, clearing the previous ones.
+    void markMisspellings(const QList<notes::TextRange>& ranges);
+    QList<notes::TextRange> markedMisspellings() const;
+
+    /// Accepted dropped files: local files whose type can be read and is refused are left out.
+    static QStringList acceptedTextFiles(const QMimeData& data);
+    static QList<std::shared_ptr<FilePromiseReceiver>> acceptedTextPromises(const QMimeData& data);
+
+    /// What the wheel does with one event's vertical delta (in the surface's units of 1/120 notch scaled to
+    /// 12 per notch) and its modifiers: returns the zoom steps taken, or none when it scrolls.
+    std::optional<QList<int>> wheel(ModifierCombo modifiers, double deltaY, bool began, bool ended);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void modified(int position, int type, const char* text, int length);
+    void setDropTargeted(bool targeted);
+    void scheduleEditEnd();
+
+    struct UndoEntry {
+        std::function<void()> undo;
+        std::function<void()> redo;
+    };
+    std::map<int, UndoEntry> m_undoEntries;
+    int m_nextUndoToken = 1;
+    int m_undoDepth = 0;
+    bool m_settingString = false;
+    bool m_editEndPending = false;
+    QList<notes::TextRange> m_misspellings;
+};
+
+} // namespace qv::notesapp

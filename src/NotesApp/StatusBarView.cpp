@@ -1,0 +1,169 @@
+#include "NotesApp/StatusBarView.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariant>
+
+#include "QuorvelleCore/EnumTable.h"
+#include "QuorvelleCore/L.h"
+
+namespace qv::notesapp {
+
+namespace {
+constexpr std::array<int, 5> kZoomPresets{50, 75, 100, 150, 200};
+const QString kActualSize = QStringLiteral("actualSize");
+
+void makeSmall(QWidget* widget)
+{
+    QFont font = widget->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    widget->setFont(font);
+}
+} // namespace
+
+StatusBarView::StatusBarView(QWidget* parent) : QWidget(parent)
+{
+    m_positionLabel = new QLabel(this);
+    m_zoomButton = new QToolButton(this);
+    m_encodingButton = new QComboBox(this);
+    m_lineEndingButton = new QComboBox(this);
+    build();
+}
+
+QSize StatusBarView::sizeHint() const { return {QWidget::sizeHint().width(), 22}; }
+
+void StatusBarView::build()
+{
+    setObjectName(QStringLiteral("notesStatusBar"));
+    setFixedHeight(22);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* separator = new QFrame(this);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    outer->addWidget(separator);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(10, 0, 6, 0);
+    row->setSpacing(4);
+    outer->addLayout(row, 1);
+    makeSmall(m_positionLabel);
+    m_positionLabel->setForegroundRole(QPalette::PlaceholderText);
+    m_positionLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_positionLabel, 1);
+    row->addSpacing(12);
+    for (QWidget* button : std::initializer_list<QWidget*>{m_encodingButton, m_lineEndingButton, m_zoomButton}) {
+        makeSmall(button);
+        row->addWidget(button);
+    }
+    m_encodingButton->setFrame(false);
+    m_lineEndingButton->setFrame(false);
+    m_zoomButton->setAutoRaise(true);
+    m_zoomButton->setPopupMode(QToolButton::InstantPopup);
+    connect(m_encodingButton, &QComboBox::activated, this, &StatusBarView::encodingPicked);
+    connect(m_lineEndingButton, &QComboBox::activated, this, &StatusBarView::lineEndingPicked);
+    rebuildMenus();
+}
+
+void StatusBarView::rebuildMenus()
+{
+    m_selecting = true;
+    m_encodingButton->clear();
+    for (notes::TextEncoding encoding : allCases<notes::TextEncoding>()) {
+        const QString raw = rawString(encoding);
+        m_encodingButton->addItem(L::string(QStringLiteral("notes.encoding.") + raw), raw);
+    }
+    m_lineEndingButton->clear();
+    for (notes::LineEnding ending : allCases<notes::LineEnding>()) {
+        const QString raw = rawString(ending);
+        m_lineEndingButton->addItem(L::string(QStringLiteral("notes.lineEnding.") + raw), raw);
+    }
+    m_selecting = false;
+    auto* menu = new QMenu(m_zoomButton);
+    for (int percent : kZoomPresets) {
+        QAction* action = menu->addAction(L::string(QStringLiteral("notes.status.zoom")).arg(percent));
+        action->setData(percent);
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, percent] { zoomPicked(percent); });
+    }
+    menu->addSeparator();
+    QAction* actual = menu->addAction(L::string(QStringLiteral("notes.status.zoom.actualSize")));
+    actual->setData(kActualSize);
+    connect(actual, &QAction::triggered, this, [this] { zoomPicked(kActualSize); });
+    if (QMenu* old = m_zoomButton->menu())
+        old->deleteLater();
+    m_zoomButton->setMenu(menu);
+    if (const std::optional<Snapshot> last = m_shown) {
+        m_shown.reset();
+        update(last->position, last->selection, last->characters, last->words, last->encoding, last->lineEnding,
+               last->zoom);
+    }
+}
+
+void StatusBarView::update(notes::CursorPosition position, qsizetype selectedCharacters, qsizetype characters,
+                           qsizetype words, notes::TextEncoding encoding, notes::LineEnding lineEnding, int zoomPercent)
+{
+    const Snapshot snapshot{position, selectedCharacters, characters, words, encoding, lineEnding, zoomPercent};
+    if (m_shown == snapshot)
+        return;
+    m_shown = snapshot;
+    const QString separator = QStringLiteral("  ");
+    QString summary = L::string(QStringLiteral("notes.status.position")).arg(position.line).arg(position.column);
+    if (selectedCharacters > 0)
+        summary += separator + L::string(QStringLiteral("notes.status.selection")).arg(selectedCharacters);
+    summary += separator
+               + L::string(characters == 1 ? QStringLiteral("notes.status.characters.one")
+                                           : QStringLiteral("notes.status.characters"))
+                     .arg(characters);
+    summary += separator
+               + L::string(words == 1 ? QStringLiteral("notes.status.words.one") : QStringLiteral("notes.status.words"))
+                     .arg(words);
+    m_positionLabel->setText(summary);
+    ++m_labelUpdates;
+    m_zoomButton->setText(L::string(QStringLiteral("notes.status.zoom")).arg(zoomPercent));
+    for (QAction* action : m_zoomButton->menu()->actions())
+        if (action->isCheckable())
+            action->setChecked(action->data().typeId() == QMetaType::Int && action->data().toInt() == zoomPercent);
+    select(rawString(encoding), m_encodingButton);
+    select(rawString(lineEnding), m_lineEndingButton);
+}
+
+void StatusBarView::select(const QString& rawValue, QComboBox* button)
+{
+    const int index = button->findData(rawValue);
+    if (index >= 0)
+        button->setCurrentIndex(index);
+}
+
+void StatusBarView::encodingPicked(int index)
+{
+    const std::string raw = m_encodingButton->itemData(index).toString().toStdString();
+    const auto encoding = enumFromRaw<notes::TextEncoding>(std::string_view(raw));
+    if (encoding && onEncodingChosen)
+        onEncodingChosen(*encoding);
+}
+
+void StatusBarView::lineEndingPicked(int index)
+{
+    const std::string raw = m_lineEndingButton->itemData(index).toString().toStdString();
+    const auto ending = enumFromRaw<notes::LineEnding>(std::string_view(raw));
+    if (ending && onLineEndingChosen)
+        onLineEndingChosen(*ending);
+}
+
+void StatusBarView::zoomPicked(const QVariant& value)
+{
+    if (!onZoomChosen)
+        return;
+    if (value.typeId() == QMetaType::Int)
+        onZoomChosen(value.toInt());
+    else if (value.typeId() == QMetaType::QString && value.toString() == kActualSize)
+        onZoomChosen(100);
+}
+
+} // namespace qv::notesapp

@@ -1,0 +1,162 @@
+#include "NotesApp/TabController.h"
+
+#include <algorithm>
+
+#include "NotesApp/EditorViewController.h"
+#include "NotesApp/NotesTextView.h"
+#include "NotesApp/TabbedWindow.h"
+#include "NotesApp/WindowTabGroup.h"
+#include "NotesCore/DraftRecord.h"
+#include "NotesCore/NotesWindowLayout.h"
+#include "NotesCore/TextFile.h"
+
+namespace qv::notesapp {
+
+void TabController::restoreOrCreate(std::optional<notes::StartupBehavior> behavior,
+                                    const std::optional<SatelliteWindowSession>& layout)
+{
+    const WallClock::time_point now = clock();
+    const QList<notes::DraftRecord> records = drafts->pruneAndStart(behavior.value_or(settings.startupBehavior), now);
+    if (records.isEmpty()) {
+        newBlank(NoteWindowController::Placement::tab(nullptr));
+        return;
+    }
+    NoteWindowController* toActivate = nullptr;
+    bool madeAny = false;
+    for (const QList<notes::DraftRecord>& group : notes::DraftRecord::windowGroups(records)) {
+        QList<QUuid> ids;
+        for (const notes::DraftRecord& record : group)
+            ids.append(record.id);
+        const notes::NotesWindowLayout::Placement placement = notes::NotesWindowLayout::placement(ids, layout);
+        const std::optional<QRect> frame =
+            placement.frame ? std::optional<QRect>(placement.frame->toRect()) : std::nullopt;
+        QList<TabbedWindow*> windows;
+        TabbedWindow* previous = nullptr;
+        NoteWindowController* selected = nullptr;
+        for (const notes::DraftRecord& record : group) {
+            std::optional<notes::TextDocument> document;
+            if (record.isDirty) {
+                document = record.document();
+            } else if (record.fileURL) {
+                auto read = notes::TextFile::read(*record.fileURL, record.id);
+                if (!read)
+                    continue;
+                document = std::move(*read);
+            } else {
+                continue;
+            }
+            NoteWindowController* controller =
+                makeController(std::move(*document),
+                               previous ? NoteWindowController::Placement::tab(previous)
+                                        : NoteWindowController::Placement::makeNewWindow(),
+                               record.windowID.value_or(QUuid::createUuid()), frame);
+            madeAny = true;
+            controller->lastPersistedWindowID = record.windowID;
+            if (record.isDirty && controller->storedNote.fileURL)
+                controller->diskStamp =
+                    FileStamp::baseline(record.updatedAt, FileStamp::read(*controller->storedNote.fileURL));
+            if (placement.selectedDraftID && record.id == *placement.selectedDraftID)
+                selected = controller;
+            if (TabbedWindow* window = controller->window()) {
+                windows.append(window);
+                previous = window;
+            }
+        }
+        settle(windows, frame, selected ? selected->window() : nullptr);
+        if (!toActivate && selected)
+            toActivate = selected;
+    }
+    if (!madeAny) {
+        newBlank(NoteWindowController::Placement::tab(nullptr));
+        return;
+    }
+    if (!toActivate)
+        toActivate = controllers.first();
+    if (TabbedWindow* window = toActivate->window()) {
+        window->makeKeyAndOrderFront();
+        toActivate->editor->textView()->setFocus();
+    }
+}
+
+void TabController::settle(const QList<TabbedWindow*>& windows, std::optional<QRect> frame, TabbedWindow* selected)
+{
+    if (selected)
+        if (WindowTabGroup* group = selected->tabGroup(); group && group->selectedWindow() != selected)
+            group->setSelectedWindow(selected);
+    if (frame)
+        for (TabbedWindow* window : windows)
+            if (window->frame() != *frame)
+                window->setFrame(*frame);
+}
+
+SatelliteWindowSession TabController::windowSession()
+{
+    reorderFromTabGroups();
+    QList<const WindowTabGroup*> keys;
+    QList<notes::NotesWindowLayout::Tab> tabs;
+    for (NoteWindowController* controller : std::as_const(controllers)) {
+        TabbedWindow* window = controller->window();
+        if (!window)
+            continue;
+        const WindowTabGroup* group = window->tabGroup();
+        qsizetype key = keys.indexOf(group);
+        if (key < 0) {
+            keys.append(group);
+            key = keys.size() - 1;
+        }
+        const bool isSelected = !group || !group->selectedWindow() || group->selectedWindow() == window;
+        tabs.append({controller->storedNote.draftID, controller->storedNote.fileURL, QRectF(window->frame()), key,
+                     isSelected});
+    }
+    return notes::NotesWindowLayout::session(tabs, clock());
+}
+
+void TabController::reorderFromTabGroups()
+{
+    QHash<const WindowTabGroup*, int> groupNumbers;
+    QHash<const NoteWindowController*, std::pair<int, qsizetype>> positions;
+    for (NoteWindowController* controller : std::as_const(controllers)) {
+        TabbedWindow* window = controller->window();
+        const WindowTabGroup* group = window ? window->tabGroup() : nullptr;
+        if (!group)
+            continue;
+        const qsizetype index = group->indexOf(window);
+        if (index < 0)
+            continue;
+        if (!groupNumbers.contains(group))
+            groupNumbers.insert(group, int(groupNumbers.size()));
+        positions.insert(controller, {groupNumbers.value(group), index});
+    }
+    if (positions.size() != controllers.size())
+        return;
+    std::stable_sort(controllers.begin(), controllers.end(),
+                     [&](const NoteWindowController* a, const NoteWindowController* b) {
+                         return positions.value(a) < positions.value(b);
+                     });
+}
+
+std::optional<QUuid> TabController::groupFirstIdentity(NoteWindowController* controller) const
+{
+    TabbedWindow* window = controller->window();
+    const WindowTabGroup* group = window ? window->tabGroup() : nullptr;
+    if (!group || group->windows().isEmpty())
+        return std::nullopt;
+    const TabbedWindow* first = group->windows().first();
+    for (const NoteWindowController* each : controllers)
+        if (each->window() == first)
+            return each->windowIdentity;
+    return std::nullopt;
+}
+
+QUuid TabController::draftWindowID(NoteWindowController* controller) const
+{
+    return notes::DraftRecord::windowIdentity(controller->closingWindowID, groupFirstIdentity(controller),
+                                              controller->windowIdentity);
+}
+
+void TabController::captureWindowID(NoteWindowController* controller)
+{
+    controller->closingWindowID = draftWindowID(controller);
+}
+
+} // namespace qv::notesapp

@@ -1,0 +1,235 @@
+#include "NotesApp/TabbedWindow.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHash>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "NotesApp/TabbedWindowDelegate.h"
+#include "NotesApp/WindowTabGroup.h"
+
+namespace qv::notesapp {
+
+namespace {
+
+QPointer<TabbedWindow>& keyWindowSlot()
+{
+    static QPointer<TabbedWindow> key;
+    return key;
+}
+
+// Frames by autosave name for the life of the process; the application may persist them.
+QHash<QString, QRect>& savedFrames()
+{
+    static QHash<QString, QRect> frames;
+    return frames;
+}
+
+} // namespace
+
+TabbedWindow::TabbedWindow(const QString& tabbingIdentifier) : m_tabbingIdentifier(tabbingIdentifier)
+{
+    setLayout(new QVBoxLayout);
+    layout()->setContentsMargins(0, 0, 0, 0);
+    auto* group = new WindowTabGroup(tabbingIdentifier);
+    group->insert(this, 0);
+}
+
+TabbedWindow::~TabbedWindow()
+{
+    if (m_group)
+        m_group->take(this);
+}
+
+void TabbedWindow::setTitle(const QString& title)
+{
+    if (m_title == title)
+        return;
+    m_title = title;
+    if (m_group)
+        m_group->pageChanged(this);
+    Q_EMIT titleChanged();
+}
+
+void TabbedWindow::setRepresentedFile(const std::optional<QString>& path)
+{
+    m_representedFile = path;
+    if (m_group)
+        m_group->pageChanged(this);
+}
+
+void TabbedWindow::setDocumentEdited(bool edited)
+{
+    if (m_edited == edited)
+        return;
+    m_edited = edited;
+    if (m_group)
+        m_group->pageChanged(this);
+    Q_EMIT documentEditedChanged();
+}
+
+void TabbedWindow::setAccessoryView(QWidget* view)
+{
+    if (m_accessory == view)
+        return;
+    if (m_accessory)
+        m_accessory->deleteLater();
+    m_accessory = view;
+    if (m_group)
+        m_group->pageChanged(this);
+    Q_EMIT accessoryChanged();
+}
+
+WindowTabGroup* TabbedWindow::tabGroup() const { return m_group; }
+
+QList<TabbedWindow*> TabbedWindow::tabbedWindows() const
+{
+    return m_group ? m_group->windows() : QList<TabbedWindow*>{const_cast<TabbedWindow*>(this)};
+}
+
+void TabbedWindow::addTabbedWindow(TabbedWindow* window, Ordering ordering)
+{
+    if (!window || window == this || !m_group)
+        return;
+    const qsizetype index = m_group->indexOf(this) + (ordering == Ordering::above ? 1 : 0);
+    const bool wasShown = window->m_group && window->m_group->isVisible();
+    m_group->insert(window, index);
+    if (wasShown || m_group->isVisible())
+        m_group->show();
+}
+
+void TabbedWindow::moveTabToNewWindow()
+{
+    if (!m_group || m_group->windows().size() < 2)
+        return;
+    const QRect old = m_group->geometry();
+    auto* group = new WindowTabGroup(m_tabbingIdentifier);
+    group->insert(this, 0);
+    group->setGeometry(old.translated(30, 30));
+    group->show();
+}
+
+QRect TabbedWindow::frame() const { return m_group ? m_group->geometry() : QRect(); }
+
+void TabbedWindow::setFrame(const QRect& frame)
+{
+    if (m_group)
+        m_group->setGeometry(frame);
+}
+
+void TabbedWindow::center()
+{
+    if (!m_group)
+        return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = m_group->geometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    m_group->setGeometry(frame);
+}
+
+QPoint TabbedWindow::cascadeTopLeft(QPoint from)
+{
+    if (!m_group)
+        return from;
+    QPoint origin = from.isNull() ? m_group->geometry().topLeft() : from + QPoint(24, 24);
+    m_group->move(origin);
+    return origin;
+}
+
+void TabbedWindow::setFrameAutosaveName(const QString& name)
+{
+    m_frameAutosaveName = name;
+    if (m_group && !name.isEmpty() && m_group->isVisible())
+        saveFrame(name, m_group->geometry());
+}
+
+std::optional<QRect> TabbedWindow::savedFrame(const QString& name)
+{
+    const auto it = savedFrames().constFind(name);
+    return it == savedFrames().constEnd() ? std::nullopt : std::optional<QRect>(*it);
+}
+
+void TabbedWindow::saveFrame(const QString& name, const QRect& frame) { savedFrames().insert(name, frame); }
+
+void TabbedWindow::orderFront()
+{
+    if (!m_group)
+        return;
+    m_group->setSelectedWindow(this);
+    m_group->show();
+    m_group->raise();
+}
+
+void TabbedWindow::makeKeyAndOrderFront()
+{
+    orderFront();
+    if (m_group)
+        m_group->activateWindow();
+    becomeKey();
+}
+
+void TabbedWindow::becomeKey()
+{
+    QPointer<TabbedWindow> previous = keyWindowSlot();
+    if (previous == this)
+        return;
+    keyWindowSlot() = this;
+    if (previous && previous->m_delegate)
+        previous->m_delegate->windowDidResignKey(previous);
+    if (m_delegate)
+        m_delegate->windowDidBecomeKey(this);
+}
+
+bool TabbedWindow::isKeyWindow() const { return keyWindowSlot() == this; }
+
+bool TabbedWindow::isOnScreen() const { return m_group && m_group->isVisible() && m_group->selectedWindow() == this; }
+
+bool TabbedWindow::isMiniaturized() const { return m_group && m_group->isMinimized(); }
+
+TabbedWindow* TabbedWindow::keyWindow() { return keyWindowSlot(); }
+
+void TabbedWindow::performClose()
+{
+    performClose(CloseGesture::tab);
+}
+
+void TabbedWindow::performClose(CloseGesture gesture)
+{
+    if (m_closing)
+        return;
+    m_closeGesture = gesture;
+    const bool shouldClose = !m_delegate || m_delegate->windowShouldClose(this);
+    m_closeGesture = CloseGesture::tab;
+    if (!shouldClose)
+        return;
+    closeWindow();
+}
+
+void TabbedWindow::closeWindow()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    if (m_delegate)
+        m_delegate->windowWillClose(this);
+    if (keyWindowSlot() == this)
+        keyWindowSlot() = nullptr;
+    if (m_group)
+        m_group->take(this);
+    hide();
+    deleteLater();
+}
+
+void TabbedWindow::setContentWidget(QWidget* content)
+{
+    if (m_content)
+        m_content->deleteLater();
+    m_content = content;
+    if (content)
+        layout()->addWidget(content);
+}
+
+} // namespace qv::notesapp

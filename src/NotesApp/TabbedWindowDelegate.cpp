@@ -1,0 +1,10 @@
+#include "NotesApp/TabbedWindowDelegate.h"
+
+namespace qv::notesapp {
+
+bool TabbedWindowDelegate::windowShouldClose(TabbedWindow*) { return true; }
+void TabbedWindowDelegate::windowWillClose(TabbedWindow*) {}
+void TabbedWindowDelegate::windowDidBecomeKey(TabbedWindow*) {}
+void TabbedWindowDelegate::windowDidResignKey(TabbedWindow*) {}
+
+} // namespace qv::notesapp

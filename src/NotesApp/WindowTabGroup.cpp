@@ -1,0 +1,236 @@
+#include "NotesApp/WindowTabGroup.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include "NotesApp/TabbedWindow.h"
+#include "QuorvelleCore/L.h"
+
+namespace qv::notesapp {
+
+namespace {
+QList<WindowTabGroup*>& liveGroups()
+{
+    static QList<WindowTabGroup*> groups;
+    return groups;
+}
+} // namespace
+
+WindowTabGroup::WindowTabGroup(const QString& identifier) : QWidget(nullptr), m_identifier(identifier)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setObjectName(QStringLiteral("notesTabGroup"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_tabBar = new QTabBar(this);
+    m_tabBar->setMovable(true);
+    m_tabBar->setTabsClosable(true);
+    m_tabBar->setExpanding(false);
+    m_tabBar->setDocumentMode(true);
+    m_tabBar->setElideMode(Qt::ElideMiddle);
+    m_tabBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_tabBar);
+    layout->addWidget(m_stack, 1);
+    resize(760, 560);
+    connect(m_tabBar, &QTabBar::tabMoved, this, &WindowTabGroup::tabMoved);
+    connect(m_tabBar, &QTabBar::currentChanged, this, &WindowTabGroup::currentChanged);
+    connect(m_tabBar, &QTabBar::tabCloseRequested, this, [this](int index) {
+        if (index >= 0 && index < m_windows.size())
+            m_windows[index]->performClose();
+    });
+    connect(m_tabBar, &QTabBar::customContextMenuRequested, this, &WindowTabGroup::tabContextMenu);
+    liveGroups().append(this);
+}
+
+WindowTabGroup::~WindowTabGroup()
+{
+    liveGroups().removeAll(this);
+    for (TabbedWindow* window : std::as_const(m_windows))
+        window->setGroup(nullptr);
+}
+
+QList<TabbedWindow*> WindowTabGroup::windows() const { return m_windows; }
+
+TabbedWindow* WindowTabGroup::selectedWindow() const
+{
+    const int index = m_tabBar->currentIndex();
+    return index >= 0 && index < m_windows.size() ? m_windows[index] : nullptr;
+}
+
+void WindowTabGroup::setSelectedWindow(TabbedWindow* window)
+{
+    const qsizetype index = m_windows.indexOf(window);
+    if (index >= 0)
+        m_tabBar->setCurrentIndex(int(index));
+}
+
+bool WindowTabGroup::isTabBarVisible() const { return !m_tabBar->isHidden(); }
+
+void WindowTabGroup::toggleTabBar() { m_tabBar->setHidden(!m_tabBar->isHidden()); }
+
+void WindowTabGroup::insert(TabbedWindow* window, qsizetype index)
+{
+    if (!window)
+        return;
+    if (WindowTabGroup* old = window->tabGroup(); old && old != this)
+        old->take(window);
+    else if (old == this)
+        return;
+    index = std::clamp<qsizetype>(index, 0, m_windows.size());
+    m_updatingTabs = true;
+    m_windows.insert(index, window);
+    window->setGroup(this);
+    m_stack->addWidget(window);
+    m_tabBar->insertTab(int(index), window->title());
+    m_updatingTabs = false;
+    rebuildTab(index);
+    setSelectedWindow(window);
+    m_stack->setCurrentWidget(window);
+    pageChanged(window);
+}
+
+void WindowTabGroup::take(TabbedWindow* window)
+{
+    const qsizetype index = m_windows.indexOf(window);
+    if (index < 0)
+        return;
+    const bool wasKey = window->isKeyWindow();
+    m_updatingTabs = true;
+    if (QWidget* accessory = m_tabBar->tabButton(int(index), QTabBar::LeftSide)) {
+        m_tabBar->setTabButton(int(index), QTabBar::LeftSide, nullptr);
+        accessory->setParent(nullptr);
+        accessory->hide();
+    }
+    m_windows.removeAt(index);
+    m_tabBar->removeTab(int(index));
+    m_stack->removeWidget(window);
+    window->setParent(nullptr);
+    window->setGroup(nullptr);
+    m_updatingTabs = false;
+    if (m_windows.isEmpty()) {
+        hide();
+        deleteLater();
+        return;
+    }
+    currentChanged(m_tabBar->currentIndex());
+    if (wasKey && isActiveWindow())
+        if (TabbedWindow* selected = selectedWindow())
+            selected->becomeKey();
+}
+
+void WindowTabGroup::mergeAllWindows()
+{
+    for (WindowTabGroup* other : QList<WindowTabGroup*>(liveGroups())) {
+        if (other == this || other->m_identifier != m_identifier)
+            continue;
+        for (TabbedWindow* window : other->windows())
+            insert(window, m_windows.size());
+    }
+}
+
+void WindowTabGroup::pageChanged(TabbedWindow* window)
+{
+    const qsizetype index = m_windows.indexOf(window);
+    if (index < 0)
+        return;
+    m_tabBar->setTabText(int(index), window->title() + (window->isDocumentEdited() ? QStringLiteral(" •") : QString()));
+    m_tabBar->setTabToolTip(int(index), window->representedFile().value_or(window->title()));
+    rebuildTab(index);
+    if (window == selectedWindow()) {
+        setWindowTitle(window->title() + QStringLiteral("[*]"));
+        setWindowFilePath(window->representedFile().value_or(QString()));
+        setWindowModified(window->isDocumentEdited());
+    }
+}
+
+void WindowTabGroup::rebuildTab(qsizetype index)
+{
+    TabbedWindow* window = m_windows[index];
+    QWidget* wanted = window->accessoryView();
+    QWidget* current = m_tabBar->tabButton(int(index), QTabBar::LeftSide);
+    if (current != wanted) {
+        m_tabBar->setTabButton(int(index), QTabBar::LeftSide, wanted);
+        if (wanted)
+            wanted->show();
+    }
+    // The accessory's own close button stands in for the tab bar's.
+    const bool ownClose = wanted && wanted->property("qvOwnsCloseButton").toBool();
+    if (QWidget* native = m_tabBar->tabButton(int(index), QTabBar::RightSide))
+        native->setVisible(!ownClose);
+}
+
+void WindowTabGroup::tabMoved(int from, int to)
+{
+    if (from < 0 || from >= m_windows.size() || to < 0 || to >= m_windows.size())
+        return;
+    m_windows.move(from, to);
+}
+
+void WindowTabGroup::currentChanged(int index)
+{
+    if (m_updatingTabs || index < 0 || index >= m_windows.size())
+        return;
+    TabbedWindow* window = m_windows[index];
+    m_stack->setCurrentWidget(window);
+    pageChanged(window);
+    if (isActiveWindow() || (TabbedWindow::keyWindow() && TabbedWindow::keyWindow()->tabGroup() == this))
+        window->becomeKey();
+}
+
+void WindowTabGroup::tabContextMenu(const QPoint& position)
+{
+    const int index = m_tabBar->tabAt(position);
+    QMenu menu(this);
+    if (index >= 0 && m_windows.size() > 1) {
+        TabbedWindow* window = m_windows[index];
+        menu.addAction(L::string(QStringLiteral("notes.tab.moveToNewWindow")), window,
+                       [window] { window->moveTabToNewWindow(); });
+    }
+    menu.addAction(L::string(QStringLiteral("notes.tab.mergeAllWindows")), this, [this] { mergeAllWindows(); });
+    menu.exec(m_tabBar->mapToGlobal(position));
+}
+
+void WindowTabGroup::closeEvent(QCloseEvent* event)
+{
+    for (TabbedWindow* window : QList<TabbedWindow*>(m_windows))
+        window->performClose(TabbedWindow::CloseGesture::window);
+    if (!m_windows.isEmpty())
+        event->ignore();
+}
+
+void WindowTabGroup::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        if (TabbedWindow* selected = selectedWindow())
+            selected->becomeKey();
+}
+
+void WindowTabGroup::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    saveFrameIfOwned();
+}
+
+void WindowTabGroup::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    saveFrameIfOwned();
+}
+
+void WindowTabGroup::saveFrameIfOwned()
+{
+    if (!isVisible())
+        return;
+    for (TabbedWindow* window : std::as_const(m_windows))
+        if (!window->frameAutosaveName().isEmpty())
+            TabbedWindow::saveFrame(window->frameAutosaveName(), geometry());
+}
+
+} // namespace qv::notesapp

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class QStackedWidget;
+class QTabBar;
+
+namespace qv::notesapp {
+
+class TabbedWindow;
+
+/// The top-level window of one tab group: a tab bar over the selected tab's page. It holds its pages in
+/// tab order and goes away with its last one.
+class WindowTabGroup final : public QWidget {
+    Q_OBJECT
+public:
+    explicit WindowTabGroup(const QString& identifier);
+    ~WindowTabGroup() override;
+
+    QString identifier() const { return m_identifier; }
+    QList<TabbedWindow*> windows() const;
+    TabbedWindow* selectedWindow() const;
+    void setSelectedWindow(TabbedWindow* window);
+    qsizetype indexOf(const TabbedWindow* window) const { return m_windows.indexOf(window); }
+
+    bool isTabBarVisible() const;
+    void toggleTabBar();
+
+    /// Puts a page in at `index` (clamped); it leaves its old group first.
+    void insert(TabbedWindow* window, qsizetype index);
+    /// Takes a page out; the group deletes itself later when that was its last page.
+    void take(TabbedWindow* window);
+    /// Moves every page of every other group with the same identifier into this one.
+    void mergeAllWindows();
+
+    /// Refreshes the title bar and the tab of one page.
+    void pageChanged(TabbedWindow* window);
+
+    QTabBar* tabBar() const { return m_tabBar; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuildTab(qsizetype index);
+    void tabMoved(int from, int to);
+    void currentChanged(int index);
+    void tabContextMenu(const QPoint& position);
+    void saveFrameIfOwned();
+
+    QString m_identifier;
+    QList<TabbedWindow*> m_windows;
+    QTabBar* m_tabBar = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    bool m_updatingTabs = false;
+};
+
+} // namespace qv::notesapp
