@@ -165,7 +165,8 @@ void EditorViewController::checkSpelling()
     const QString text = m_textView->string();
     if (!notes::SpellCheckingPolicy::checksWholeDocument(text.size()))
         return;
-    m_textView->markMisspellings(SpellChecker::shared().misspellings(text));
+    SpellChecker& checker = spellChecker ? *spellChecker : SpellChecker::shared();
+    m_textView->markMisspellings(checker.misspellings(text));
 }
 
 void EditorViewController::setText(const QString& text)

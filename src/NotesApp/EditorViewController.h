@@ -16,6 +16,7 @@ namespace qv::notesapp {
 class FilePromiseReceiver;
 class NotesEditorScrollView;
 class NotesTextView;
+class SpellChecker;
 
 /// The editing surface of one tab: font and zoom, wrapping, spelling, the line index kept in step with
 /// every edit, and reports of edits, selection moves, zoom changes, drops and Escape to its owner.
@@ -31,6 +32,8 @@ public:
     std::function<void(const QStringList& paths)> onFilesDropped;
     std::function<void(const QList<std::shared_ptr<FilePromiseReceiver>>&)> onFilePromisesDropped;
     std::function<bool()> onCancel;
+    /// The dictionary that underlines words; none uses the shared one.
+    SpellChecker* spellChecker = nullptr;
 
     explicit EditorViewController(QObject* parent = nullptr);
     ~EditorViewController() override;

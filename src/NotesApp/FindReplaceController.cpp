@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "NotesApp/EditorViewController.h"
+#include "NotesApp/FutureWatch.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesCore/FindReplace.h"
 #include "QuorvelleCore/L.h"
@@ -383,11 +384,11 @@ void FindReplaceController::refreshStatusNow()
     const quint64 generation = ++m_statusGeneration;
     const QString whole = view->string();
     const notes::FindPanelState state = m_state;
-    QPointer<FindReplaceController> self(this);
-    QtConcurrent::run([state, whole, selection] { return state.status(whole, selection.location, selection.length); })
-        .then(this, [self, generation](const notes::FindPanelStatus& status) {
-            if (self && self->m_statusGeneration == generation)
-                self->apply(status);
+    whenFinished(
+        QtConcurrent::run([state, whole, selection] { return state.status(whole, selection.location, selection.length); }),
+        this, [this, generation](const notes::FindPanelStatus& status) {
+            if (m_statusGeneration == generation)
+                apply(status);
         });
 }
 

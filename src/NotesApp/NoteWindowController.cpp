@@ -8,6 +8,7 @@
 
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/FindReplaceController.h"
+#include "NotesApp/FutureWatch.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/StatusBarView.h"
 #include "NotesApp/TabAccessoryStack.h"
@@ -65,15 +66,14 @@ NoteWindowController::NoteWindowController(notes::TextDocument note, notes::Note
     connect(&m_wordCountTimer, &QTimer::timeout, this, [this] {
         const quint64 generation = ++m_wordCountGeneration;
         const QString text = this->note().text;
-        QPointer<NoteWindowController> guard(this);
-        QtConcurrent::run([text] { return notes::WordCount::count(text); })
-            .then(this, [guard, generation](qsizetype words) {
-                if (!guard || guard->m_wordCountGeneration != generation)
-                    return;
-                guard->m_wordCount = words;
-                guard->refreshStatusBar();
-                Q_EMIT guard->wordCountUpdated();
-            });
+        whenFinished(QtConcurrent::run([text] { return notes::WordCount::count(text); }), this,
+                     [this, generation](qsizetype words) {
+                         if (m_wordCountGeneration != generation)
+                             return;
+                         m_wordCount = words;
+                         refreshStatusBar();
+                         Q_EMIT wordCountUpdated();
+                     });
     });
 
     wire();

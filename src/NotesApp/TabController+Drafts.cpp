@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include "NotesApp/FutureWatch.h"
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
 #include "QuorvelleCore/L.h"
@@ -48,14 +49,11 @@ void TabController::remove(NoteWindowController* controller)
     if (controller->pendingWrite) {
         QFuture<NoteWindowController::WriteResult> write = *controller->pendingWrite;
         closingWrites.append(write);
-        QPointer<TabController> self(this);
-        write.then(this, [self](const NoteWindowController::WriteResult& message) {
-            if (!self)
-                return;
+        whenFinished(write, this, [this](const NoteWindowController::WriteResult& message) {
             if (message)
-                self->presentWriteFailure(*message);
-            // Every finished write can go; each one's own continuation reports it.
-            self->closingWrites.removeIf([](const auto& each) { return each.isFinished(); });
+                presentWriteFailure(*message);
+            // Every finished write can go; each one's own watcher reports it.
+            closingWrites.removeIf([](const auto& each) { return each.isFinished(); });
         });
     }
 }

@@ -11,6 +11,7 @@
 
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/FilePromiseReceiver.h"
+#include "NotesApp/FutureWatch.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
@@ -102,7 +103,7 @@ void TabController::open(const QString& path, TabbedWindow* near)
         }
     }
     QPointer<TabbedWindow> nearWindow(near);
-    QtConcurrent::run([path] { return readFile(path); }).then(this, [this, path, nearWindow](ReadOutcome outcome) {
+    whenFinished(QtConcurrent::run([path] { return readFile(path); }), this, [this, path, nearWindow](ReadOutcome outcome) {
         opening.remove(path);
         if (auto* failed = std::get_if<Failed>(&outcome)) {
             presentOpenFailure(failed->message);

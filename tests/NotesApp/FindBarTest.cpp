@@ -1,0 +1,183 @@
+#include <array>
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+#include "NotesApp/EditorViewController.h"
+#include "NotesApp/FindReplaceController.h"
+#include "NotesApp/NotesTextView.h"
+#include "QuorvelleCore/L.h"
+
+namespace qv::notesapp {
+namespace {
+
+using notes::TextRange;
+
+struct FindBarFixture {
+    EditorViewController editor;
+    FindReplaceController bar{&editor};
+    int beeps = 0;
+
+    explicit FindBarFixture(const QString& text)
+    {
+        editor.view();
+        editor.setText(text);
+        bar.beep = [this] { ++beeps; };
+        bar.statusDebounceMilliseconds = 0;
+    }
+    NotesTextView* view() const { return editor.textView(); }
+    TextRange selection() const { return view()->selectedRange(); }
+};
+
+TEST(FindBarTest, findsForwardAndBackWithAndWithoutWrapping)
+{
+    struct Case {
+        const char* name;
+        bool wraps;
+        bool forward;
+        std::vector<TextRange> selections; // after each search
+        int beeps;
+    };
+    // "a" at 0, 4 and 8.
+    const std::array<Case, 4> cases{{
+        {"next, wrapping", true, true, {{0, 1}, {4, 1}, {8, 1}, {0, 1}}, 0},
+        {"next, not wrapping", false, true, {{0, 1}, {4, 1}, {8, 1}, {8, 1}}, 1},
+        {"previous, wrapping", true, false, {{8, 1}, {4, 1}, {0, 1}, {8, 1}}, 0},
+        {"previous, not wrapping", false, false, {{8, 1}, {4, 1}, {0, 1}, {0, 1}}, 1},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FindBarFixture f(QStringLiteral("abc abc abc"));
+        f.bar.showFind();
+        f.bar.applyOptions({false, false, c.wraps});
+        f.bar.setQuery(QStringLiteral("a"));
+        f.view()->setSelectedRange(c.forward ? TextRange{0, 0} : TextRange{11, 0});
+        for (const TextRange& expected : c.selections) {
+            c.forward ? f.bar.findNext() : f.bar.findPrevious();
+            EXPECT_EQ(f.selection(), expected);
+        }
+        EXPECT_EQ(f.beeps, c.beeps);
+    }
+    FindBarFixture empty(QStringLiteral("abc"));
+    empty.bar.showFind();
+    empty.bar.findNext();
+    EXPECT_EQ(empty.beeps, 0);
+}
+
+TEST(FindBarTest, replaceAllIsOneUndoStepAndAnnounced)
+{
+    FindBarFixture f(QStringLiteral("one cat, two cat, red cat"));
+    f.bar.showReplace();
+    f.bar.setQuery(QStringLiteral("cat"));
+    f.bar.setReplacement(QStringLiteral("dog"));
+    f.view()->setSelectedRange({24, 0});
+    f.bar.replaceAll();
+    EXPECT_EQ(f.view()->string(), QStringLiteral("one dog, two dog, red dog"));
+    EXPECT_EQ(f.selection(), (TextRange{24, 0}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.bar.countText() == L::string(QStringLiteral("notes.find.replaced")).arg(3); }, 5000));
+    f.view()->undo();
+    EXPECT_EQ(f.view()->string(), QStringLiteral("one cat, two cat, red cat"));
+
+    // The caret never lands inside a composed character of the new text.
+    FindBarFixture composed(QStringLiteral("xx e\u0301z"));
+    composed.bar.showReplace();
+    composed.bar.setQuery(QStringLiteral("xx"));
+    composed.bar.setReplacement(QString());
+    composed.view()->setSelectedRange({2, 0});
+    composed.bar.replaceAll();
+    EXPECT_EQ(composed.view()->string(), QStringLiteral(" e\u0301z"));
+    EXPECT_EQ(composed.selection(), (TextRange{1, 0}));
+
+    FindBarFixture none(QStringLiteral("abc"));
+    none.bar.showReplace();
+    none.bar.setQuery(QStringLiteral("z"));
+    none.bar.replaceAll();
+    EXPECT_EQ(none.beeps, 1);
+}
+
+TEST(FindBarTest, replaceMovesToTheMatchBeforeReplacingIt)
+{
+    FindBarFixture f(QStringLiteral("ab ab ab"));
+    f.bar.showReplace();
+    f.bar.setQuery(QStringLiteral("ab"));
+    f.bar.setReplacement(QStringLiteral("XYZ"));
+    f.view()->setSelectedRange({0, 0});
+    f.bar.replaceCurrent(); // not on a match: selects the first, replaces nothing
+    EXPECT_EQ(f.view()->string(), QStringLiteral("ab ab ab"));
+    EXPECT_EQ(f.selection(), (TextRange{0, 2}));
+    f.bar.replaceCurrent();
+    EXPECT_EQ(f.view()->string(), QStringLiteral("XYZ ab ab"));
+    EXPECT_EQ(f.selection(), (TextRange{4, 2}));
+    EXPECT_EQ(f.beeps, 0);
+}
+
+TEST(FindBarTest, countsUpToTheCapAndDropsStaleResults)
+{
+    FindBarFixture f(QString(1200, u'x'));
+    f.view()->setSelectedRange({1200, 0});
+    f.bar.showFind();
+    f.bar.setQuery(QStringLiteral("x"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.bar.countText() == L::string(QStringLiteral("notes.find.totalCapped")).arg(999); }, 5000));
+    f.view()->setSelectedRange({0, 0});
+    f.bar.findNext();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.bar.countText() == L::string(QStringLiteral("notes.find.countCapped")).arg(1).arg(999); }, 5000));
+
+    FindBarFixture few(QStringLiteral("ab ab"));
+    few.view()->setSelectedRange({5, 0});
+    few.bar.applyOptions({false, false, false});
+    few.bar.showFind();
+    few.bar.setQuery(QStringLiteral("ab"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return few.bar.countText() == L::string(QStringLiteral("notes.find.total")).arg(2); }, 5000));
+    few.bar.setQuery(QStringLiteral("zz"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return few.bar.countText() == L::string(QStringLiteral("notes.find.noResults")); }, 5000));
+}
+
+TEST(FindBarTest, showAdoptsAShortSingleLineSelection)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        TextRange selection;
+        QString query;
+    };
+    const QString longLine(201, u'w');
+    const std::array<Case, 3> cases{{
+        {"a word", QStringLiteral("hello world"), {6, 5}, QStringLiteral("world")},
+        {"across a break", QStringLiteral("hello\nworld"), {3, 5}, QStringLiteral("prior")},
+        {"too long", longLine, {0, 201}, QStringLiteral("prior")},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FindBarFixture f(c.text);
+        f.bar.setQuery(QStringLiteral("prior"));
+        f.view()->setSelectedRange(c.selection);
+        f.bar.showFind();
+        EXPECT_EQ(f.bar.state().query, c.query);
+        EXPECT_EQ(f.bar.queryField()->text(), c.query);
+    }
+    FindBarFixture f(QStringLiteral("x"));
+    f.bar.showReplace();
+    f.bar.showFind();
+    EXPECT_TRUE(f.bar.state().showsReplacement());
+    f.bar.dismissPanel();
+    EXPECT_FALSE(f.bar.state().isVisible());
+    EXPECT_TRUE(f.bar.isHidden());
+}
+
+TEST(FindBarTest, optionsFromOutsideAreNotReportedBack)
+{
+    FindBarFixture f(QStringLiteral("Ab ab"));
+    int reported = 0;
+    f.bar.onOptionsChange = [&](const notes::FindOptions&) { ++reported; };
+    f.bar.applyOptions({true, false, true});
+    EXPECT_EQ(reported, 0);
+    EXPECT_TRUE(f.bar.state().options.caseSensitive);
+    f.bar.toggleCaseSensitive();
+    EXPECT_EQ(reported, 1);
+    EXPECT_FALSE(f.bar.state().options.caseSensitive);
+}
+
+} // namespace
+} // namespace qv::notesapp

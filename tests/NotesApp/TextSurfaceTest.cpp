@@ -1,0 +1,248 @@
+#include <array>
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "NotesApp/EditorViewController.h"
+#include "NotesApp/NotesTextView.h"
+#include "NotesApp/SpellChecker.h"
+#include "NotesApp/Utf16Offsets.h"
+#include "NotesCore/LineIndex.h"
+
+namespace qv::notesapp {
+namespace {
+
+using notes::TextRange;
+
+// Every kind of break and space the surface must keep as it was given.
+const QString kAwkward = QStringLiteral("a\rb\r\nc") + QChar(0x2028) + u'd' + QChar(0x2029) + u'e' + QChar(0x00A0)
+                         + u'f' + QChar(0) + QStringLiteral("g\U0001F600h\u00E9\n");
+
+TEST(Utf16OffsetsTest, convertsBothWaysOverMixedWidths)
+{
+    const QString text = QStringLiteral("a\u00E9\u20AC\U0001F600z"); // 1, 2, 3 and 4 UTF-8 bytes
+    const QByteArray bytes = text.toUtf8();
+    struct Case {
+        const char* name;
+        qsizetype utf16;
+        qsizetype utf8;
+    };
+    const std::array<Case, 6> cases{{
+        {"start", 0, 0},
+        {"after ascii", 1, 1},
+        {"after two-byte", 2, 3},
+        {"after three-byte", 3, 6},
+        {"after pair", 5, 10},
+        {"end", 6, 11},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Utf16Offsets::toUtf8(text, c.utf16), c.utf8);
+        EXPECT_EQ(Utf16Offsets::toUtf8(bytes, c.utf16), c.utf8);
+        EXPECT_EQ(Utf16Offsets::toUtf16(bytes, c.utf8), c.utf16);
+    }
+    // Inside a sequence or a pair: the start of it; beyond the end: the end.
+    EXPECT_EQ(Utf16Offsets::toUtf16(bytes, 8), 3);
+    EXPECT_EQ(Utf16Offsets::toUtf8(text, 4), 6);
+    EXPECT_EQ(Utf16Offsets::toUtf8(bytes, 4), 6);
+    EXPECT_EQ(Utf16Offsets::toUtf16(bytes, 99), 6);
+    EXPECT_EQ(Utf16Offsets::toUtf8(text, 99), 11);
+}
+
+TEST(NotesTextViewTest, keepsEveryByteAndRoundTripsOffsets)
+{
+    NotesTextView view;
+    view.setString(kAwkward);
+    EXPECT_EQ(view.string(), kAwkward);
+    EXPECT_EQ(view.utf8(), kAwkward.toUtf8());
+    EXPECT_EQ(view.utf16Length(), kAwkward.size());
+    for (qsizetype offset = 0; offset <= kAwkward.size(); ++offset) {
+        if (offset < kAwkward.size() && kAwkward[offset].isLowSurrogate())
+            continue;
+        SCOPED_TRACE(offset);
+        view.setSelectedRange({offset, kAwkward.size() - offset});
+        EXPECT_EQ(view.selectedRange(), (TextRange{offset, kAwkward.size() - offset}));
+    }
+
+    // An edit next to the awkward characters changes only what it replaces.
+    const qsizetype afterEmoji = kAwkward.indexOf(u'h');
+    ASSERT_TRUE(view.replaceCharacters({afterEmoji, 1}, QStringLiteral("H\r\n")));
+    QString expected = kAwkward;
+    expected.replace(afterEmoji, 1, QStringLiteral("H\r\n"));
+    EXPECT_EQ(view.string(), expected);
+    view.undo();
+    EXPECT_EQ(view.string(), kAwkward);
+}
+
+TEST(EditorViewControllerTest, zoomRuleClampsAndIgnoresTinyChanges)
+{
+    struct Case {
+        const char* name;
+        double start;
+        std::optional<int> step;
+        std::optional<int> percent;
+        double expected;
+        bool reported;
+    };
+    const std::array<Case, 8> cases{{
+        {"in at the top", 4.0, 1, {}, 4.0, false},
+        {"in near the top", 3.9, 1, {}, 4.0, true},
+        {"out at the bottom", 0.5, -1, {}, 0.5, false},
+        {"out from one", 1.0, -1, {}, 1.0 / 1.1, true},
+        {"percent below", 1.0, {}, 37, 0.5, true},
+        {"percent above", 1.0, {}, 1000, 4.0, true},
+        {"percent within a hair", 1.00005, {}, 100, 1.00005, false},
+        {"percent 150", 1.0, {}, 150, 1.5, true},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorViewController editor;
+        editor.view();
+        // Reach the start through the percent rule (rounded), then set the exact value through steps.
+        editor.setZoomPercent(int(std::lround(c.start * 100)));
+        while (editor.zoom() < c.start - 0.0001 && editor.zoom() < 4.0)
+            editor.stepZoom(1);
+        if (std::abs(c.start - 1.00005) < 1e-9) // within the tolerance of 1.0: the rule keeps 1.0
+            ASSERT_DOUBLE_EQ(editor.zoom(), 1.0);
+        int reports = 0;
+        editor.onZoomChange = [&] { ++reports; };
+        const double before = editor.zoom();
+        if (c.step)
+            editor.stepZoom(*c.step);
+        else
+            editor.setZoomPercent(*c.percent);
+        if (c.reported) {
+            EXPECT_NEAR(editor.zoom(), c.expected, 1e-9);
+            EXPECT_EQ(reports, 1);
+        } else {
+            EXPECT_DOUBLE_EQ(editor.zoom(), before);
+            EXPECT_EQ(reports, 0);
+        }
+    }
+    EditorViewController editor;
+    editor.stepZoom(-1);
+    EXPECT_EQ(editor.zoomPercent(), 91);
+    editor.setZoomPercent(100);
+    editor.stepZoom(1);
+    editor.stepZoom(1);
+    EXPECT_EQ(editor.zoomPercent(), 121);
+}
+
+TEST(EditorViewControllerTest, wheelTurnsIntoZoomStepsWithTheExactModifier)
+{
+    struct Event {
+        ModifierCombo modifiers;
+        double delta;
+        bool began = false;
+        bool ended = false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        int stepsIn;
+        double leftOver;
+        bool lastScrolls;
+    };
+    const ModifierCombo command = ModifierCombo::command;
+    const ModifierCombo commandShift = ModifierCombo::command | ModifierCombo::shift;
+    const std::array<Case, 6> cases{{
+        {"three small", {{command, 5}, {command, 5}, {command, 5}}, 1, 3, false},
+        {"one large", {{command, 30}}, 2, 6, false},
+        {"back and forth", {{command, 5}, {command, -13}}, 0, -8, false},
+        {"extra modifier scrolls", {{command, 5}, {commandShift, 5}}, 0, 0, true},
+        {"ended gesture clears", {{command, 5}, {command, 5, false, true}}, 0, 0, false},
+        {"began gesture clears", {{command, 11}, {command, 5, true}}, 0, 5, false},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotesTextView view;
+        int steps = 0;
+        view.onZoomStep = [&](int step) { steps += step; };
+        std::optional<QList<int>> last;
+        for (const Event& e : c.events)
+            last = view.wheel(e.modifiers, e.delta, e.began, e.ended);
+        EXPECT_EQ(steps, c.stepsIn);
+        EXPECT_DOUBLE_EQ(view.scrollAccumulation, c.leftOver);
+        EXPECT_EQ(!last.has_value(), c.lastScrolls);
+    }
+}
+
+TEST(EditorViewControllerTest, editsKeepTheLineIndexAndReportOnce)
+{
+    EditorViewController editor;
+    QWidget* root = editor.view();
+    root->show();
+    editor.setText(kAwkward);
+    EXPECT_FALSE(editor.isEditing());
+    EXPECT_EQ(editor.lines(), notes::LineIndex(kAwkward));
+
+    int textChanges = 0;
+    int selectionChanges = 0;
+    editor.onTextChange = [&] { ++textChanges; };
+    editor.onSelectionChange = [&] { ++selectionChanges; };
+    editor.setText(kAwkward); // unchanged: nothing happens
+    EXPECT_EQ(textChanges, 0);
+
+    NotesTextView* view = editor.textView();
+    view->setSelectedRange({3, 0});
+    selectionChanges = 0;
+    view->setFocus();
+    QTest::keyClicks(view, QStringLiteral("x"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return textChanges == 1; }, 5000));
+    EXPECT_FALSE(editor.isEditing());
+    EXPECT_EQ(editor.lines(), notes::LineIndex(view->string()));
+    EXPECT_EQ(view->string().mid(3, 1), QStringLiteral("x"));
+
+    // A replacement across a break is one edit for the index too.
+    view->replaceCharacters({0, 5}, QStringLiteral("one\ntwo\rthree"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return textChanges == 2; }, 5000));
+    EXPECT_EQ(editor.lines(), notes::LineIndex(view->string()));
+
+    EXPECT_TRUE(editor.goTo(2));
+    EXPECT_EQ(view->selectedRange(), (TextRange{4, 0}));
+    const TextRange before = view->selectedRange();
+    EXPECT_FALSE(editor.goTo(0));
+    EXPECT_FALSE(editor.goTo(editor.lines().lineCount() + 1));
+    EXPECT_EQ(view->selectedRange(), before);
+}
+
+TEST(EditorViewControllerTest, escapeGoesToTheOwnerFirst)
+{
+    EditorViewController editor;
+    editor.view()->show();
+    int asked = 0;
+    bool handles = true;
+    editor.onCancel = [&] {
+        ++asked;
+        return handles;
+    };
+    QTest::keyClick(editor.textView(), Qt::Key_Escape);
+    EXPECT_EQ(asked, 1);
+    handles = false;
+    QTest::keyClick(editor.textView(), Qt::Key_Escape);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST(SpellCheckerTest, underlinesWordsTheFixtureDictionaryLacks)
+{
+    qputenv("ENCHANT_CONFIG_DIR", QByteArray(QV_TEST_DATA_DIR));
+    SpellChecker checker(QStringLiteral("qv_QV"));
+    ASSERT_TRUE(checker.isAvailable());
+    const QString text = QStringLiteral("hello wrold, quick brwn fox 42abc");
+    EXPECT_EQ(checker.misspellings(text), (QList<TextRange>{{6, 5}, {19, 4}}));
+
+    EditorViewController editor;
+    editor.spellChecker = &checker;
+    editor.view();
+    editor.setText(text);
+    EXPECT_TRUE(editor.textView()->markedMisspellings().isEmpty());
+    editor.setSpellChecking(true);
+    EXPECT_EQ(editor.textView()->markedMisspellings(), (QList<TextRange>{{6, 5}, {19, 4}}));
+    editor.setSpellChecking(false);
+    EXPECT_TRUE(editor.textView()->markedMisspellings().isEmpty());
+}
+
+} // namespace
+} // namespace qv::notesapp
