@@ -83,6 +83,9 @@ public:
     /// Four bytes r, g, b, a per colour, in order.
     static std::vector<std::uint8_t> bytes(std::span<const RGBA> colors);
 
+    /// An array of RGBA has the byte layout of a canvas row, so rows of pixels copy as one block.
+    static constexpr bool rgbaIsPacked = true;
+
 private:
     Canvas(qint64 width, qint64 height, std::vector<std::uint8_t> bytes);
 
@@ -97,5 +100,8 @@ private:
     qint64 m_height = 0;
     std::vector<std::uint8_t> m_bytes;
 };
+
+static_assert(!Canvas::rgbaIsPacked || (sizeof(RGBA) == 4 && alignof(RGBA) == 1),
+              "block copies of pixel rows need RGBA to be exactly its four channel bytes");
 
 } // namespace qv::paint

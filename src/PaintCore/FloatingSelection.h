@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "PaintCore/PixelRect.h"
@@ -14,6 +15,13 @@ struct FloatingSelection {
     PixelRect rect;
     /// The selection's transparent mode when it was lifted or pasted.
     bool isTransparent = false;
+
+    /// Whether a floating pixel is left out when stamping (and when showing the selection): only when a
+    /// transparent colour is given and all four channels equal it, with no tolerance.
+    static bool isTransparentPixel(RGBA pixel, std::optional<RGBA> transparentColor)
+    {
+        return transparentColor && pixel == *transparentColor;
+    }
 
     bool operator==(const FloatingSelection&) const = default;
 };

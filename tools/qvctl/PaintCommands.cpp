@@ -27,6 +27,7 @@
 #include <set>
 
 #include "Commands.h"
+#include "PaintReplaySelection.h"
 #include "PaintCore/AirbrushTool.h"
 #include "PaintCore/BrushTool.h"
 #include "PaintCore/Canvas.h"
@@ -197,6 +198,7 @@ struct Session {
     FloodFillTool fill;
     EyedropperTool eyedropper;
     QStringList picked;
+    PaintReplaySelection selection;
 };
 
 void applyOptions(const Reader& r, const QJsonObject& o, ToolContext& context)
@@ -389,6 +391,9 @@ void runScript(Session& s, const QJsonObject& script)
             applyOptions(r, options, s.context);
         } else if (o.contains(QStringLiteral("undo")) || o.contains(QStringLiteral("redo"))) {
             runHistory(s, r, o, o.contains(QStringLiteral("undo")));
+        } else if (PaintReplaySelection::handles(o)) {
+            if (const auto problem = s.selection.run(o, s.canvas, s.undo, s.context))
+                throw r.error(*problem);
         } else {
             throw r.error(QStringLiteral("a step needs 'tool', 'transform', 'options', 'undo' or 'redo'"));
         }
@@ -513,6 +518,8 @@ int replay(const QStringList& args)
     const QStringList redo = session.undo.redoLabels();
     for (auto it = redo.crbegin(); it != redo.crend(); ++it)
         out(QStringLiteral("redo ") + *it);
+    for (const QString& line : session.selection.report())
+        out(line);
     return 0;
 }
 
@@ -521,7 +528,7 @@ int replay(const QStringList& args)
 int paint(const QStringList& args)
 {
     if (args.isEmpty() || args.first() == u"--help" || args.first() == u"help") {
-        const QString help = QString::fromUtf8(kPaintScriptHelp);
+        const QString help = QString::fromUtf8(kPaintScriptHelp) + PaintReplaySelection::help();
         for (const QString& line : help.split(QLatin1Char('\n')))
             (args.isEmpty() ? err : out)(line);
         return args.isEmpty() ? 2 : 0;

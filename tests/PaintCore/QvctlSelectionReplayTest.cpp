@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "PaintCore/Canvas.h"
+
+using namespace qv::paint;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QStringList out;
+    QString err;
+};
+
+class QvctlSelectionReplayTest : public testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    Outcome replay(const QByteArray& steps, const QString& size = QStringLiteral("10x10"))
+    {
+        const QString script = dir.filePath(QStringLiteral("script.json"));
+        QFile f(script);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"steps\": [" + steps + "]}");
+        f.close();
+        QProcess p;
+        p.start(QStringLiteral(QVCTL_PATH),
+                {QStringLiteral("paint"), QStringLiteral("replay"), script, QStringLiteral("--size"), size,
+                 QStringLiteral("--out"), dir.filePath(QStringLiteral("out.png"))});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        Outcome r;
+        r.exitCode = p.exitCode();
+        r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    static QString sha(const Canvas& c)
+    {
+        return c.withUnsafePixelBytes([](std::span<const std::uint8_t> b) -> QString {
+            return QStringLiteral("sha256 ")
+                + QString::fromLatin1(QCryptographicHash::hash(QByteArrayView(b.data(), qsizetype(b.size())),
+                                                               QCryptographicHash::Sha256)
+                                          .toHex());
+        });
+    }
+};
+
+constexpr RGBA kGreen{0, 255, 0, 255};
+
+TEST_F(QvctlSelectionReplayTest, MovesAFreeformSelectionAndStampsIt)
+{
+    const Outcome r = replay(R"({"options": {"secondary": "00ff00ff"}},
+        {"select": "freeform", "points": [[1, 1], [5, 1], [1, 5]]},
+        {"selection": "move", "by": [3, 2]},
+        {"selection": "stamp"})");
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+
+    // The hole takes the secondary colour; the moved triangle is white again, its corners left out.
+    Canvas expected(10, 10, RGBA::white);
+    for (const auto& [x, y] : std::array<std::pair<int, int>, 6>{{{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {1, 3}}})
+        expected.setPixel(x, y, kGreen);
+    EXPECT_EQ(r.out, (QStringList{QStringLiteral("size 10x10"), sha(expected), QStringLiteral("undo Selection"),
+                                  QStringLiteral("undo Selection"), QStringLiteral("selection 4 3 4 4 marked")}));
+}
+
+TEST_F(QvctlSelectionReplayTest, CutAndPasteGoThroughPng)
+{
+    const Outcome r = replay(R"({"options": {"primary": "ff0000ff", "secondary": "00ff00ff"}},
+        {"tool": "pencil", "press": [0, 0]},
+        {"select": "rect", "rect": [0, 0, 2, 2]},
+        {"selection": "cut"},
+        {"selection": "paste", "at": [6, 6]},
+        {"selection": "stamp"},
+        {"select": "rect", "rect": [8, 8, 5, 5]})");
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+
+    Canvas expected(10, 10, RGBA::white);
+    expected.fill({0, 0, 2, 2}, kGreen);
+    expected.setPixel(6, 6, RGBA{255, 0, 0, 255});
+    EXPECT_EQ(r.out, (QStringList{QStringLiteral("size 10x10"), sha(expected), QStringLiteral("undo Pencil"),
+                                  QStringLiteral("undo Selection"), QStringLiteral("undo Selection"),
+                                  QStringLiteral("copied 2x2"), QStringLiteral("selection 8 8 2 2 marked")}));
+}
+
+TEST_F(QvctlSelectionReplayTest, BadStepsSayWhatIsWrong)
+{
+    struct Case {
+        const char* name;
+        QByteArray step;
+        const char* message;
+    };
+    const std::array cases{
+        Case{"unknown verb", R"({"selection": "spin"})", "step 1: unknown selection step 'spin'"},
+        Case{"paste first", R"({"selection": "paste", "at": [0, 0]})", "step 1: 'paste' needs an earlier copy"},
+        Case{"nothing to lift", R"({"selection": "lift"})", "step 1: 'lift' needs a selection that lies inside"},
+        Case{"empty rect", R"({"select": "rect", "rect": [0, 0, 0, 2]})", "step 1: 'rect' must be an integer"},
+        Case{"bad point", R"({"select": "freeform", "points": [[0, 0], [1]]})",
+             "step 1: 'points' must be a point [x, y]"},
+        Case{"stray key", R"({"text": "a", "rect": [0, 0, 4, 4], "colour": 1})", "step 1: unknown key 'colour'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = replay(c.step);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << qPrintable(r.err);
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+} // namespace
