@@ -90,6 +90,28 @@ TEST_F(QvctlSelectionReplayTest, CutAndPasteGoThroughPng)
                                   QStringLiteral("copied 2x2"), QStringLiteral("selection 8 8 2 2 marked")}));
 }
 
+TEST_F(QvctlSelectionReplayTest, TransparentStampLeavesOutTheSecondaryColourThenCrops)
+{
+    const Outcome r = replay(R"({"options": {"primary": "0000ffff"}},
+        {"tool": "pencil", "press": [5, 4]},
+        {"options": {"primary": "ff0000ff"}},
+        {"tool": "pencil", "press": [0, 0]},
+        {"select": "rect", "rect": [0, 0, 2, 2]},
+        {"selection": "transparent", "on": true},
+        {"selection": "move", "by": [4, 4]},
+        {"select": "rect", "rect": [3, 3, 3, 3]},
+        {"selection": "crop"})");
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+
+    // Only the red pixel was stamped: the white one beside it was left out and the blue dot under it stays.
+    Canvas expected(3, 3, RGBA::white);
+    expected.setPixel(1, 1, RGBA{255, 0, 0, 255});
+    expected.setPixel(2, 1, RGBA{0, 0, 255, 255});
+    EXPECT_EQ(r.out, (QStringList{QStringLiteral("size 3x3"), sha(expected), QStringLiteral("undo Pencil"),
+                                  QStringLiteral("undo Pencil"), QStringLiteral("undo Selection"),
+                                  QStringLiteral("undo Selection"), QStringLiteral("undo Crop")}));
+}
+
 TEST_F(QvctlSelectionReplayTest, BadStepsSayWhatIsWrong)
 {
     struct Case {
