@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include "PaintCore/ImageFormat.h"
+
+namespace qv::paint {
+
+/// What the headers of PNG and BMP files state, read here rather than through the decoders, which refuse some
+/// oversized headers outright (so the size would go unreported) and accept BMP files cut short.
+struct ImageHeader {
+    struct Size {
+        qint64 width = 0;
+        qint64 height = 0;
+    };
+    /// The size a PNG's IHDR chunk or a BMP's info header states (a top-down BMP's height made positive);
+    /// nothing for other formats or a header too short to say.
+    static std::optional<Size> declaredSize(ImageFormat format, const QByteArray& bytes);
+    /// False when an uncompressed BMP holds fewer pixel bytes than its header declares; true for anything else.
+    static bool bmpPixelsComplete(const QByteArray& bytes);
+};
+
+} // namespace qv::paint

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <variant>
+
+#include <QByteArray>
+#include <QString>
+
+#include "PaintCore/ImageFormat.h"
+#include "PaintImageIO/ImageIOError.h"
+#include "PaintImageIO/ImageMetadata.h"
+#include "PaintImageIO/PixelImage.h"
+#include "QuorvelleCore/Expected.h"
+
+namespace qv::paint {
+
+class Canvas;
+
+/// An image error, or a file error (domain "documents", the errno, a log text naming the file).
+using PaintFileError = std::variant<ImageIOError, SuiteError>;
+
+/// Whole image files by path. Reads take the file into memory first; writes go through the core's document
+/// file writer (atomic, through links, keeping the mode).
+struct PaintFile {
+    struct Document {
+        PixelImage image;
+        std::optional<ImageMetadata> metadata;
+    };
+
+    static Expected<Document, PaintFileError> readDocument(const QString& path);
+    static Expected<PixelImage, PaintFileError> readImage(const QString& path);
+    static Expected<Canvas, PaintFileError> read(const QString& path);
+
+    /// Writes the image in `format`, whatever the path's extension says (a document saved in place keeps its
+    /// own format even when its name has no extension). Nothing is written when encoding fails.
+    static Expected<void, PaintFileError> write(const PixelImage& image, const QString& path, ImageFormat format,
+                                                double quality, const std::optional<ImageMetadata>& metadata);
+    static Expected<void, PaintFileError> write(const Canvas& canvas, const QString& path, ImageFormat format,
+                                                double quality);
+
+    /// The bytes of a regular file. Anything else (a folder, a pipe, a device) is refused without reading, so
+    /// opening one can neither block nor run without end.
+    static Expected<QByteArray, SuiteError> readBytes(const QString& path);
+};
+
+} // namespace qv::paint

@@ -1,0 +1,117 @@
+#include <cerrno>
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "ImageFixtures.h"
+#include "PaintCore/Canvas.h"
+#include "PaintImageIO/PaintFile.h"
+#include "PaintImageIO/PaintImageIO.h"
+
+namespace qv::paint {
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int fileErrno(const PaintFileError& error)
+{
+    const auto* e = std::get_if<SuiteError>(&error);
+    return e ? e->code : -1;
+}
+
+class PaintFileTest : public ::testing::Test {
+protected:
+    QString path(const char* name) const { return QDir(m_dir.path()).filePath(QString::fromUtf8(name)); }
+    QTemporaryDir m_dir;
+};
+
+// The format is the caller's: a document saved in place keeps its format whatever its name says.
+TEST_F(PaintFileTest, WritesTheFormatItIsGiven)
+{
+    const PixelImage image = test::patternImage(6, 5);
+    struct Case { const char* name; ImageFormat format; };
+    const Case cases[] = {{"Untitled", ImageFormat::png}, {"scan", ImageFormat::tiff},
+                          {"photo.png", ImageFormat::jpeg}, {"picture.xyz", ImageFormat::bmp}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(PaintFile::write(image, path(c.name), c.format, 0.9, std::nullopt).has_value());
+        EXPECT_EQ(PaintImageIO::detectFormat(contents(path(c.name))), c.format);
+        const auto read = PaintFile::readImage(path(c.name));
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->width(), 6);
+    }
+    const Canvas canvas = image.makeCanvas();
+    ASSERT_TRUE(PaintFile::write(canvas, path("canvas"), ImageFormat::png, 0.9).has_value());
+    const auto back = PaintFile::read(path("canvas"));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_TRUE(back->snapshotEquals(canvas));
+}
+
+TEST_F(PaintFileTest, FailedEncodingWritesNothing)
+{
+    QFile::remove(path("keep.gif"));
+    ASSERT_TRUE(PaintFile::write(test::patternImage(2, 2), path("keep.png"), ImageFormat::png, 1, {}).has_value());
+    const QByteArray before = contents(path("keep.png"));
+    if (!ImageFormatSupport::canWrite(ImageFormat::gif)) {
+        const auto gif = PaintFile::write(test::patternImage(2, 2), path("keep.png"), ImageFormat::gif, 1, {});
+        ASSERT_FALSE(gif.has_value());
+        EXPECT_EQ(std::get<ImageIOError>(gif.error()), ImageIOError::writeUnsupported());
+        EXPECT_EQ(contents(path("keep.png")), before);
+    }
+    const auto noFolder = PaintFile::write(test::patternImage(2, 2), path("none/x.png"), ImageFormat::png, 1, {});
+    ASSERT_FALSE(noFolder.has_value());
+    EXPECT_TRUE(std::holds_alternative<SuiteError>(noFolder.error()));
+}
+
+TEST_F(PaintFileTest, ReadingWhatIsNoImageFile)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    QFile text(path("notes.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+
+    struct Case { const char* name; int error; };
+    const Case fileErrors[] = {{"missing.png", ENOENT}, {"folder", EISDIR}, {"pipe", EINVAL}};
+    for (const auto& c : fileErrors) {
+        SCOPED_TRACE(c.name);
+        const auto read = PaintFile::readDocument(path(c.name));
+        ASSERT_FALSE(read.has_value());
+        EXPECT_EQ(fileErrno(read.error()), c.error);
+        EXPECT_EQ(std::get<SuiteError>(read.error()).domain, QStringLiteral("documents"));
+    }
+    const auto notImage = PaintFile::readDocument(path("notes.png"));
+    ASSERT_FALSE(notImage.has_value());
+    EXPECT_EQ(std::get<ImageIOError>(notImage.error()), ImageIOError::corrupt());
+}
+
+TEST_F(PaintFileTest, DocumentKeepsItsMetadata)
+{
+    const QByteArray tagged = test::withMetadata(test::encoded(test::patternImage(5, 4), ImageFormat::png),
+                                                 {{"Exif.Image.Artist", "Ana"}});
+    QFile f(path("tagged.png"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(tagged);
+    f.close();
+    const auto document = PaintFile::readDocument(path("tagged.png"));
+    ASSERT_TRUE(document.has_value());
+    ASSERT_TRUE(document->metadata.has_value());
+    ASSERT_TRUE(PaintFile::write(document->image, path("saved.jpg"), ImageFormat::jpeg, 0.9, document->metadata));
+    const auto saved = PaintFile::readDocument(path("saved.jpg"));
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_TRUE(saved->metadata.has_value());
+    EXPECT_TRUE(test::xmpKeys(saved->metadata->xmp).join(u' ').contains(u"dc:creator"));
+}
+
+} // namespace
+} // namespace qv::paint
