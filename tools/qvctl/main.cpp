@@ -25,7 +25,7 @@ const Subcommand kSubcommands[] = {
     {"sign", qvctl::sign, "sign --key-hex K --name N --nonce HEX --ts MS --payload JSON   MAC of a signed notification, in hex"},
     {"notify", qvctl::notify, "notify post NAME JSON | watch NAME   signed notifications (watch prints each verified payload)"},
     {"token", qvctl::token, "token rotate            replace the session key"},
-    {"paint", qvctl::paint, "paint replay SCRIPT.json --size WxH [--fill RRGGBBAA] --out OUT.png   replay paint tool events and transforms (script: paint --help)"},
+    {"paint", qvctl::paint, "paint replay SCRIPT.json --size WxH [--fill RRGGBBAA] --out OUT.png   replay paint tool, shape, selection and text events and transforms (script: paint --help)", true},
     {"windows", qvctl::windows, "windows list | frame NUMBER X Y W H | watch   other applications' windows on X11 (JSON listing, frame read back, one line per event)"},
     {"satellite", qvctl::satellite, "satellite plan|install|installed JSON   install plan, install or installed copy of {\"app\",\"embeddedRoot\",\"systemRoot\",\"userRoot\",\"applicationsFolder\"}"},
     {"system-setting", qvctl::systemSetting, "system-setting apply ID [--hold] | restore ID | restore-all | applied   system settings changed and restored"},
