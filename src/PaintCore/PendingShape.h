@@ -3,15 +3,23 @@
 #include <optional>
 #include <vector>
 
+#include <QPointF>
 #include <QString>
 
 #include "PaintCore/PixelPoint.h"
 #include "PaintCore/PixelRect.h"
 #include "PaintCore/ShapeFill.h"
+#include "PaintCore/SelectionHandle.h"
 #include "PaintCore/ShapeKind.h"
+#include "PaintCore/ShapePreview.h"
+#include "PaintCore/ShapePreviewColors.h"
 #include "PaintCore/ToolContext.h"
 
 namespace qv::paint {
+
+class Canvas;
+class PaintUndoStack;
+struct CanvasScale;
 
 /// A finished shape that stays editable until the document paints it into the canvas.
 struct PendingShape {
@@ -63,6 +71,48 @@ struct PendingShape {
     /// Gallery kinds only (rounded rectangle, triangle ... lightning); nothing for any other kind.
     static std::optional<PendingShape> shape(ShapeKind kind, const PixelRect& rect, PixelPoint origin,
                                              ShapeFill fill, const ToolContext& context, bool secondaryButton);
+
+    /// What a press on the shape grabs: one of the eight resize handles, or the body (to move it).
+    struct Hit {
+        enum class Tag { handle, body };
+        Tag tag = Tag::body;
+        /// Meaningful for Tag::handle only.
+        SelectionHandle handle = SelectionHandle::topLeft;
+
+        static Hit body() { return {Tag::body}; }
+        static Hit onHandle(SelectionHandle handle) { return {Tag::handle, handle}; }
+
+        bool operator==(const Hit& other) const
+        {
+            return tag == other.tag && (tag != Tag::handle || handle == other.handle);
+        }
+    };
+
+    /// View points around the shape in which a press still grabs the body.
+    static constexpr double bodyBand = 4;
+
+    /// The overlay the canvas view draws; nothing for a value without the points its kind needs.
+    std::optional<ShapePreview> preview() const;
+    /// Border and interior colour, swapped for the secondary button; commit() paints with the same pair.
+    ShapePreviewColors previewColors() const;
+    /// rect grown by the thickness on every side; PixelRect::empty for an empty rect.
+    PixelRect repaintRect() const;
+    /// A handle, else the body (the grown bounding rectangle plus bodyBand), else nothing.
+    std::optional<Hit> hitTest(QPointF point, const CanvasScale& scale, QPointF origin) const;
+
+    // Editing returns a new value. Callers derive every intermediate shape of a drag from the shape as it was at
+    // the press, so rounding never accumulates.
+    PendingShape moved(qint64 dx, qint64 dy) const;
+    PendingShape moved(QPointF pressPoint, QPointF currentPoint, const CanvasScale& scale) const;
+    /// Points keep their relative place; a rectangle under 1 × 1 leaves the shape unchanged.
+    PendingShape resized(const PixelRect& to) const;
+    PendingShape resized(SelectionHandle handle, QPointF pressPoint, QPointF currentPoint,
+                         const CanvasScale& scale) const;
+
+    /// Paints the shape, interior first, under the kind's label, and returns the changed rectangle. Textures take
+    /// their seed from rect, so the same shape in the same place always gets the same grain. The caller closes
+    /// the undo step.
+    PixelRect commit(Canvas& canvas, PaintUndoStack& undo) const;
 
     bool operator==(const PendingShape&) const = default;
 };

@@ -27,6 +27,7 @@
 #include <set>
 
 #include "Commands.h"
+#include "PaintReplayShapes.h"
 #include "PaintReplaySelection.h"
 #include "PaintCore/AirbrushTool.h"
 #include "PaintCore/BrushTool.h"
@@ -198,6 +199,7 @@ struct Session {
     FloodFillTool fill;
     EyedropperTool eyedropper;
     QStringList picked;
+    PaintReplayShapes shapes;
     PaintReplaySelection selection;
 };
 
@@ -220,6 +222,14 @@ void applyOptions(const Reader& r, const QJsonObject& o, ToolContext& context)
     if (o.contains(QStringLiteral("antialiasing")))
         context.antialiasing =
             r.enumValue<AntialiasLevel>(o.value(QStringLiteral("antialiasing")), QStringLiteral("antialiasing"));
+    if (o.contains(QStringLiteral("corners")))
+        context.corners = r.enumValue<CornerStyle>(o.value(QStringLiteral("corners")), QStringLiteral("corners"));
+    if (o.contains(QStringLiteral("outlineTexture")))
+        context.outlineTexture =
+            r.enumValue<ShapeTexture>(o.value(QStringLiteral("outlineTexture")), QStringLiteral("outlineTexture"));
+    if (o.contains(QStringLiteral("fillTexture")))
+        context.fillTexture =
+            r.enumValue<ShapeTexture>(o.value(QStringLiteral("fillTexture")), QStringLiteral("fillTexture"));
 }
 
 std::uint64_t parseSeed(const Reader& r, const QJsonValue& v)
@@ -238,7 +248,8 @@ std::uint64_t parseSeed(const Reader& r, const QJsonValue& v)
 void runGesture(Session& s, const Reader& r, const QJsonObject& o)
 {
     r.onlyKeys(o, {"tool", "press", "drag", "release", "secondaryButton", "seed", "primary", "secondary",
-                   "brushSize", "pencilSize", "brushTip", "pencilTip", "antialiasing"});
+                   "brushSize", "pencilSize", "brushTip", "pencilTip", "antialiasing", "corners", "outlineTexture",
+                   "fillTexture"});
     applyOptions(r, o, s.context);
     const QString toolName = o.value(QStringLiteral("tool")).toString();
     Tool* tool = nullptr;
@@ -377,6 +388,14 @@ void runScript(Session& s, const QJsonObject& script)
         if (!step.isObject())
             throw r.error(QStringLiteral("a step must be an object"));
         const QJsonObject o = step.toObject();
+        if (PaintReplayShapes::handles(o)) {
+            applyOptions(r, o, s.context);
+            if (const auto problem = s.shapes.run(o, *s.canvas, s.undo, s.context))
+                throw r.error(*problem);
+            continue;
+        }
+        if (!o.contains(QStringLiteral("options")))
+            s.shapes.finish(*s.canvas, s.undo, s.context);
         if (o.contains(QStringLiteral("tool"))) {
             runGesture(s, r, o);
         } else if (o.contains(QStringLiteral("transform"))) {
@@ -387,8 +406,10 @@ void runScript(Session& s, const QJsonObject& script)
                 throw r.error(QStringLiteral("'options' must be an object"));
             const QJsonObject options = o.value(QStringLiteral("options")).toObject();
             r.onlyKeys(options, {"primary", "secondary", "brushSize", "pencilSize", "brushTip", "pencilTip",
-                                 "antialiasing"});
+                                 "antialiasing", "corners", "outlineTexture", "fillTexture", "shapeFill"});
             applyOptions(r, options, s.context);
+            if (const auto problem = s.shapes.applyOptions(options, s.context))
+                throw r.error(*problem);
         } else if (o.contains(QStringLiteral("undo")) || o.contains(QStringLiteral("redo"))) {
             runHistory(s, r, o, o.contains(QStringLiteral("undo")));
         } else if (PaintReplaySelection::handles(o)) {
@@ -398,6 +419,7 @@ void runScript(Session& s, const QJsonObject& script)
             throw r.error(QStringLiteral("a step needs 'tool', 'transform', 'options', 'undo' or 'redo'"));
         }
     }
+    s.shapes.finish(*s.canvas, s.undo, s.context);
 }
 
 std::optional<PixelSize> parseSize(const QString& text)
@@ -528,7 +550,8 @@ int replay(const QStringList& args)
 int paint(const QStringList& args)
 {
     if (args.isEmpty() || args.first() == u"--help" || args.first() == u"help") {
-        const QString help = QString::fromUtf8(kPaintScriptHelp) + PaintReplaySelection::help();
+        const QString help = QString::fromUtf8(kPaintScriptHelp) + PaintReplaySelection::help()
+            + PaintReplayShapes::help();
         for (const QString& line : help.split(QLatin1Char('\n')))
             (args.isEmpty() ? err : out)(line);
         return args.isEmpty() ? 2 : 0;
