@@ -95,7 +95,8 @@ void TabController::open(const QString& path, TabbedWindow* near)
         break;
     }
     opening.insert(path);
-    if (const auto size = notes::TextFile::byteSize(path); size && notes::LargeFileGuard::shouldWarn(*size)) {
+    const auto size = byteSizeOf ? byteSizeOf(path) : notes::TextFile::byteSize(path);
+    if (size && notes::LargeFileGuard::shouldWarn(*size)) {
         if (!confirmsLargeFile(*size)) {
             opening.remove(path);
             Q_EMIT openFinished(path);

@@ -74,6 +74,8 @@ public:
     std::function<bool(qint64 mebibytes)> largeFileQuestionOverride;
     std::function<void(const QString& message)> openFailureOverride;
     std::function<void(const QString& message)> writeFailureOverride;
+    /// The size of a file before it is read; replaceable so that a test need not write 50 MiB.
+    std::function<std::optional<qint64>(const QString& path)> byteSizeOf;
     /// How long a dropped file may take to arrive.
     std::chrono::milliseconds promiseTimeout{30000};
     /// The autosave poll interval.
