@@ -108,19 +108,21 @@ std::vector<PixelPoint> ShapeRaster::ellipseOutline(const PixelRect& r)
 {
     if (r.isEmpty())
         return {};
-    // The integer midpoint ellipse stepper over the bounding box, error terms exact in 64 bits for canvas sizes.
-    const qint64 a = r.width - 1;
-    const qint64 b = r.height - 1;
-    const qint64 b1 = b & 1;
-    qint64 dx = 4 * (1 - a) * b * b;
-    qint64 dy = 4 * (b1 + 1) * a * a;
-    qint64 err = dx + dy + b1 * a * a;
+    // The integer midpoint ellipse stepper over the bounding box. The error terms grow with a·b·max(a, b), so
+    // they are kept in 128 bits: exact, and never overflowing, for any rectangle a script can describe.
+    using Wide = __int128;
+    const Wide a = r.width - 1;
+    const Wide b = r.height - 1;
+    const qint64 b1 = qint64(b & 1);
+    Wide dx = 4 * (1 - a) * b * b;
+    Wide dy = 4 * (b1 + 1) * a * a;
+    Wide err = dx + dy + b1 * a * a;
     qint64 x0 = r.x;
     qint64 x1 = r.x + r.width - 1;
     qint64 y0 = r.y + r.height / 2;
     qint64 y1 = y0 - b1;
-    const qint64 a8 = 8 * a * a;
-    const qint64 b8 = 8 * b * b;
+    const Wide a8 = 8 * a * a;
+    const Wide b8 = 8 * b * b;
 
     std::vector<PixelPoint> points;
     points.reserve(size_t(2 * (r.width + r.height)));
@@ -129,7 +131,7 @@ std::vector<PixelPoint> ShapeRaster::ellipseOutline(const PixelRect& r)
         points.push_back({x0, y0});
         points.push_back({x0, y1});
         points.push_back({x1, y1});
-        const qint64 e2 = 2 * err;
+        const Wide e2 = 2 * err;
         if (e2 <= dy) {
             ++y0;
             --y1;

@@ -142,6 +142,9 @@ TEST_F(QvctlShapeTest, RefusesBadShapeSteps)
              "step 1: 'brush' must be a textured brush"},
         Case{R"({"steps": [{"tool": "line", "press": [1, 1], "seed": 3}]})", "step 1: 'brush' and 'seed' apply"},
         Case{R"({"steps": [{"options": {"shapeFill": "both"}}]})", "step 1: 'shapeFill' must be one of"},
+        Case{R"({"steps": [{"tool": "ellipse", "press": [0, 0], "drag": [[5, 5]]},
+                           {"pending": "resize", "rect": [0, 0, 20000, 5001]}]})",
+             "step 2: 'rect' is more than 100000000 pixels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

@@ -18,6 +18,7 @@ using namespace qv::paint;
 namespace {
 
 constexpr qint64 kCoordinateLimit = 1'000'000;
+constexpr qint64 kMaxPixels = 100'000'000;
 
 const char kHelp[] = R"(
 Shape steps (a shape gesture first commits a pending shape; a press without drags then only commits it):
@@ -227,10 +228,13 @@ std::optional<QString> PaintReplayShapes::runPending(const QJsonObject& step, Ca
         if (a.size() != 4)
             throw Problem{QStringLiteral("'rect' must be [x, y, width, height]")};
         const QString key = QStringLiteral("rect");
-        m_pending = m_pending->resized(PixelRect{integer(a[0], key, -kCoordinateLimit, kCoordinateLimit),
-                                                 integer(a[1], key, -kCoordinateLimit, kCoordinateLimit),
-                                                 integer(a[2], key, 1, 2 * kCoordinateLimit),
-                                                 integer(a[3], key, 1, 2 * kCoordinateLimit)});
+        const PixelRect rect{integer(a[0], key, -kCoordinateLimit, kCoordinateLimit),
+                             integer(a[1], key, -kCoordinateLimit, kCoordinateLimit),
+                             integer(a[2], key, 1, 2 * kCoordinateLimit), integer(a[3], key, 1, 2 * kCoordinateLimit)};
+        // Handle drags never make a frame larger than an image may be.
+        if (rect.width * rect.height > kMaxPixels)
+            throw Problem{QStringLiteral("'rect' is more than 100000000 pixels")};
+        m_pending = m_pending->resized(rect);
     } else if (what == u"commit") {
         onlyKeys(step, {"pending"});
         commitPending(canvas, undo);
