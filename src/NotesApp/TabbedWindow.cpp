@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include "NotesApp/TabbedWindowDelegate.h"
 #include "NotesApp/WindowTabGroup.h"
+#include "QuorvelleCore/KeyValueStore.h"
 
 namespace qv::notesapp {
 
@@ -19,12 +22,19 @@ QPointer<TabbedWindow>& keyWindowSlot()
     return key;
 }
 
-// Frames by autosave name for the life of the process; the application may persist them.
 QHash<QString, QRect>& savedFrames()
 {
     static QHash<QString, QRect> frames;
     return frames;
 }
+
+std::shared_ptr<KeyValueStore>& frameStore()
+{
+    static std::shared_ptr<KeyValueStore> store;
+    return store;
+}
+
+QString frameKey(const QString& name) { return QStringLiteral("windowFrame.") + name; }
 
 } // namespace
 
@@ -146,13 +156,31 @@ void TabbedWindow::setFrameAutosaveName(const QString& name)
         saveFrame(name, m_group->geometry());
 }
 
+void TabbedWindow::setFrameStore(std::shared_ptr<KeyValueStore> store) { frameStore() = std::move(store); }
+
 std::optional<QRect> TabbedWindow::savedFrame(const QString& name)
 {
+    if (const auto& store = frameStore()) {
+        const auto bytes = store->data(frameKey(name));
+        const QJsonArray values = bytes ? QJsonDocument::fromJson(*bytes).array() : QJsonArray();
+        if (values.size() != 4)
+            return std::nullopt;
+        const QRect frame(values[0].toInt(), values[1].toInt(), values[2].toInt(), values[3].toInt());
+        return frame.isValid() ? std::optional<QRect>(frame) : std::nullopt;
+    }
     const auto it = savedFrames().constFind(name);
     return it == savedFrames().constEnd() ? std::nullopt : std::optional<QRect>(*it);
 }
 
-void TabbedWindow::saveFrame(const QString& name, const QRect& frame) { savedFrames().insert(name, frame); }
+void TabbedWindow::saveFrame(const QString& name, const QRect& frame)
+{
+    if (const auto& store = frameStore()) {
+        const QJsonArray values{frame.x(), frame.y(), frame.width(), frame.height()};
+        store->set(QJsonDocument(values).toJson(QJsonDocument::Compact), frameKey(name));
+        return;
+    }
+    savedFrames().insert(name, frame);
+}
 
 void TabbedWindow::orderFront()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QPointer>
@@ -8,6 +9,10 @@
 #include <QWidget>
 
 #include "NotesApp/WindowTabGroup.h"
+
+namespace qv {
+class KeyValueStore;
+}
 
 namespace qv::notesapp {
 
@@ -63,6 +68,9 @@ public:
     /// The group's frame is stored under this name whenever it moves or resizes.
     QString frameAutosaveName() const { return m_frameAutosaveName; }
     void setFrameAutosaveName(const QString& name);
+    /// Frames by autosave name: in the store given here (the application's own defaults, under
+    /// "windowFrame." and the name), else for the life of the process.
+    static void setFrameStore(std::shared_ptr<KeyValueStore> store);
     static std::optional<QRect> savedFrame(const QString& name);
     static void saveFrame(const QString& name, const QRect& frame);
 
