@@ -17,6 +17,13 @@ namespace qv::notesapp {
 EditorViewController::EditorViewController(QObject* parent)
     : QObject(parent), m_scrollView(new NotesEditorScrollView), m_textView(new NotesTextView)
 {
+    // Typing re-checks the spelling once it pauses, not at every key.
+    m_spellingPause.setSingleShot(true);
+    m_spellingPause.setInterval(300);
+    connect(&m_spellingPause, &QTimer::timeout, this, [this] {
+        if (m_checksSpelling)
+            checkSpelling();
+    });
 }
 
 EditorViewController::~EditorViewController()
@@ -49,7 +56,7 @@ void EditorViewController::loadView()
     m_textView->onEditEnded = [this] {
         m_isEditing = false;
         if (m_checksSpelling)
-            checkSpelling();
+            m_spellingPause.start();
         if (onTextChange)
             onTextChange();
     };

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include "NotesCore/LineIndex.h"
 
@@ -81,6 +82,7 @@ private:
     bool m_checksSpelling = false;
     notes::LineIndex m_lines;
     bool m_isEditing = false;
+    QTimer m_spellingPause;
 };
 
 } // namespace qv::notesapp

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
@@ -152,14 +153,19 @@ void TabController::openPromised(const QList<std::shared_ptr<FilePromiseReceiver
 
 void TabController::receive(std::shared_ptr<FilePromiseReceiver> receiver, std::function<void(ReadOutcome)> done)
 {
-    // A private folder (mode 0700) per drop; removed whatever the outcome.
-    const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("quorvelle-notes-promises-")
-                                                           + QUuid::createUuid().toString(QUuid::WithoutBraces));
-    if (!QDir().mkpath(folder)) {
-        done(Failed{L::string(QStringLiteral("notes.alert.openFailed.cannotReceive"))});
+    // A private folder (made 0700 under a fresh name) per drop, in the runtime folder when there is one;
+    // removed whatever the outcome.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString base = !runtime.isEmpty() && QDir().mkpath(runtime + QStringLiteral("/quorvelle"))
+                             ? runtime + QStringLiteral("/quorvelle")
+                             : QDir::tempPath();
+    QTemporaryDir made(base + QStringLiteral("/quorvelle-notes-promises-XXXXXX"));
+    if (!made.isValid()) {
+        done(Failed{made.errorString()});
         return;
     }
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    made.setAutoRemove(false);
+    const QString folder = made.path();
     QPointer<TabController> self(this);
     auto finish = [self, folder, done = std::move(done)](ReadOutcome outcome) {
         QDir(folder).removeRecursively();
