@@ -45,6 +45,8 @@ NoteWindowController::NoteWindowController(notes::TextDocument note, notes::Note
     m_window->setMinimumSize(420, 260);
     m_window->setTabbingMode(wantsTab ? TabbedWindow::TabbingMode::preferred : TabbedWindow::TabbingMode::disallowed);
     m_window->setDelegate(this);
+    // Tabs dragged between windows change who is alone in a group.
+    connect(m_window, &TabbedWindow::tabGroupChanged, this, &NoteWindowController::refreshTabAccessory);
 
     if (const auto saved = TabbedWindow::savedFrame(tabbingIdentifier))
         m_window->setFrame(*saved);

@@ -108,6 +108,8 @@ Q_SIGNALS:
     void titleChanged();
     void accessoryChanged();
     void documentEditedChanged();
+    /// The window joined or left a group, or its group gained or lost a tab.
+    void tabGroupChanged();
 
 private:
     friend class WindowTabGroup;

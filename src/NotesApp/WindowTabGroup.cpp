@@ -93,6 +93,13 @@ void WindowTabGroup::insert(TabbedWindow* window, qsizetype index)
     setSelectedWindow(window);
     m_stack->setCurrentWidget(window);
     pageChanged(window);
+    announceMembers();
+}
+
+void WindowTabGroup::announceMembers()
+{
+    for (TabbedWindow* window : QList<TabbedWindow*>(m_windows))
+        Q_EMIT window->tabGroupChanged();
 }
 
 void WindowTabGroup::take(TabbedWindow* window)
@@ -113,11 +120,13 @@ void WindowTabGroup::take(TabbedWindow* window)
     window->setParent(nullptr);
     window->setGroup(nullptr);
     m_updatingTabs = false;
+    Q_EMIT window->tabGroupChanged();
     if (m_windows.isEmpty()) {
         hide();
         deleteLater();
         return;
     }
+    announceMembers();
     currentChanged(m_tabBar->currentIndex());
     if (wasKey && isActiveWindow())
         if (TabbedWindow* selected = selectedWindow())

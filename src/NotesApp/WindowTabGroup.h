@@ -52,6 +52,7 @@ private:
     void currentChanged(int index);
     void tabContextMenu(const QPoint& position);
     void saveFrameIfOwned();
+    void announceMembers();
 
     QString m_identifier;
     QList<TabbedWindow*> m_windows;
