@@ -379,9 +379,10 @@ void NoteWindowController::autosaveFired()
 {
     if (tabs)
         tabs->persistDraft(this);
-    // Writing the file itself belongs to saving; the tab keeps its draft until then.
-    if (storedNote.writesThrough && storedNote.fileURL && !diskConflictDeferred && onWriteThrough)
-        onWriteThrough();
+    // A file that looks binary, or whose change on disk is unsettled, keeps only its draft until saved.
+    if (storedNote.writesThrough && storedNote.fileURL && !diskConflictDeferred
+        && !needsBinaryConfirmation(storedNote))
+        writeToFile(std::nullopt);
 }
 
 void NoteWindowController::setEncoding(notes::TextEncoding encoding)

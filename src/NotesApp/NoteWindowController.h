@@ -87,9 +87,6 @@ public:
     bool binaryOverwriteConfirmed = false;
     std::function<bool()> binaryOverwriteQuestionOverride;
     std::function<QStringList()> otherOpenFilesOverride;
-    /// Writes the file of a tab that writes through, at each autosave; installed by the saving code, which
-    /// also decides whether the file may be written (binary-looking text not confirmed).
-    std::function<void()> onWriteThrough;
     /// Replaces the print dialog: given the printer, returns whether to print (tests print to PDF).
     std::function<bool(QPrinter&)> printDialogOverride;
 
