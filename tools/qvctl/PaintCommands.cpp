@@ -416,7 +416,7 @@ void runScript(Session& s, const QJsonObject& script)
             if (const auto problem = s.selection.run(o, s.canvas, s.undo, s.context))
                 throw r.error(*problem);
         } else {
-            throw r.error(QStringLiteral("a step needs 'tool', 'transform', 'options', 'undo' or 'redo'"));
+            throw r.error(QStringLiteral("a step needs 'tool', 'transform', 'options', 'undo', 'redo', 'pending', 'close', 'cancel', 'select', 'selection' or 'text'"));
         }
     }
     s.shapes.finish(*s.canvas, s.undo, s.context);
