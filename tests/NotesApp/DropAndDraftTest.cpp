@@ -1,0 +1,215 @@
+#include <array>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "NotesApp/EditorViewController.h"
+#include "NotesApp/FilePromiseReceiver.h"
+#include "NotesApp/NoteWindowController.h"
+#include "NotesApp/NotesTextView.h"
+#include "NotesApp/TabAccessoryStack.h"
+#include "NotesApp/TabController.h"
+#include "NotesApp/TabbedWindow.h"
+#include "NotesApp/WindowTabGroup.h"
+#include "NotesCore/DraftStore.h"
+#include "NotesCore/DraftStoreError.h"
+#include "NotesCore/InMemoryDraftStorage.h"
+#include "QuorvelleCore/L.h"
+
+namespace qv::notesapp {
+namespace {
+
+using Placement = NoteWindowController::Placement;
+
+// A drop whose file arrives when the test says so, or never.
+class ScriptedPromise final : public FilePromiseReceiver {
+public:
+    QStringList fileTypes() const override { return {QStringLiteral("text/x-log")}; }
+    void receivePromisedFiles(const QString& folder, Reader reader) override
+    {
+        this->folder = folder;
+        this->reader = std::move(reader);
+    }
+    void deliver(const QByteArray& bytes)
+    {
+        const QString path = QDir(folder).filePath(QStringLiteral("delivered.log"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        file.close();
+        reader(path, std::nullopt);
+    }
+    QString folder;
+    Reader reader;
+};
+
+struct Editor {
+    WallClock::time_point now = WallClock::now();
+    std::shared_ptr<notes::DraftStore> drafts =
+        std::make_shared<notes::DraftStore>(std::make_shared<notes::InMemoryDraftStorage>(), 30, true);
+    std::unique_ptr<TabController> tabs = std::make_unique<TabController>(
+        drafts, notes::NotesSettings{}, RerurPreferences{}, notes::FindOptions{}, [this] { return now; });
+    QStringList failures;
+    Editor()
+    {
+        tabs->openFailureOverride = [this](const QString& message) { failures << message; };
+    }
+    ~Editor()
+    {
+        tabs.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TEST(DropTest, dropsKeepFilesButNotFoldersAndTakeBytesAsDroppedFiles)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("a.txt"));
+    QFile(file).open(QIODevice::WriteOnly);
+    const QString missing = folder.filePath(QStringLiteral("gone.txt"));
+    struct Case {
+        const char* name;
+        QList<QUrl> urls;
+        QStringList expected;
+    };
+    const std::array<Case, 4> cases{{
+        {"regular file", {QUrl::fromLocalFile(file)}, {file}},
+        {"folder", {QUrl::fromLocalFile(folder.path())}, {}},
+        {"missing file kept", {QUrl::fromLocalFile(missing)}, {missing}},
+        {"not all local", {QUrl::fromLocalFile(file), QUrl(QStringLiteral("https://example.org/x"))}, {}},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMimeData data;
+        data.setUrls(c.urls);
+        EXPECT_EQ(NotesTextView::acceptedTextFiles(data), c.expected);
+        EXPECT_TRUE(NotesTextView::acceptedTextPromises(data).isEmpty());
+    }
+    QMimeData bytes;
+    bytes.setData(QStringLiteral("text/x-log"), "line one\r\n");
+    EXPECT_TRUE(NotesTextView::acceptedTextFiles(bytes).isEmpty());
+    ASSERT_EQ(NotesTextView::acceptedTextPromises(bytes).size(), 1);
+    QMimeData text;
+    text.setText(QStringLiteral("just text"));
+    EXPECT_TRUE(NotesTextView::acceptedTextPromises(text).isEmpty());
+}
+
+TEST(DropTest, aDroppedFileOpensUntitledAndALateOneIsIgnored)
+{
+    Editor e;
+    auto promise = std::make_shared<ScriptedPromise>();
+    e.tabs->openPromised({promise}, nullptr);
+    ASSERT_FALSE(promise->folder.isEmpty());
+    promise->deliver("line one\r\nline two\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.tabs->controllers.size() == 1; }, 5000));
+    NoteWindowController* tab = e.tabs->controllers.first();
+    EXPECT_FALSE(tab->storedNote.fileURL);
+    EXPECT_TRUE(tab->storedNote.isDirty);
+    EXPECT_EQ(tab->storedNote.lineEnding, notes::LineEnding::crlf);
+    EXPECT_EQ(tab->storedNote.text, QStringLiteral("line one\nline two\n"));
+    EXPECT_FALSE(QDir(promise->folder).exists());
+
+    auto late = std::make_shared<ScriptedPromise>();
+    e.tabs->promiseTimeout = std::chrono::milliseconds(10);
+    e.tabs->openPromised({late}, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !e.failures.isEmpty(); }, 5000));
+    EXPECT_EQ(e.failures, QStringList{L::string(QStringLiteral("notes.alert.openFailed.promiseTimedOut"))});
+    EXPECT_FALSE(QDir(late->folder).exists());
+    QDir().mkpath(late->folder);
+    late->deliver("too late");
+    QTest::qWait(20);
+    QDir(late->folder).removeRecursively();
+    EXPECT_EQ(e.tabs->controllers.size(), 1);
+    EXPECT_EQ(e.failures.size(), 1);
+}
+
+TEST(TabAccessoryTest, ownCloseButtonOnlyWhileAloneAndTheMarkerWhileWritingThrough)
+{
+    Editor e;
+    e.tabs->settings.writesThroughByDefault = true;
+    NoteWindowController* live = e.tabs->newBlank(Placement::makeNewWindow());
+    auto* stack = qobject_cast<TabAccessoryStack*>(live->window()->accessoryView());
+    ASSERT_TRUE(stack);
+    EXPECT_TRUE(stack->liveWriteMarker());
+    EXPECT_TRUE(stack->leadingCloseButton());
+
+    e.tabs->settings.writesThroughByDefault = false;
+    NoteWindowController* plain = e.tabs->newBlank(Placement::tab(live->window()));
+    stack = qobject_cast<TabAccessoryStack*>(live->window()->accessoryView());
+    ASSERT_TRUE(stack);
+    EXPECT_TRUE(stack->liveWriteMarker());
+    EXPECT_FALSE(stack->leadingCloseButton());
+    EXPECT_EQ(plain->window()->accessoryView(), nullptr);
+
+    // Moved into a window of its own, the tab gets its close button back; the other one too.
+    plain->window()->moveTabToNewWindow();
+    stack = qobject_cast<TabAccessoryStack*>(plain->window()->accessoryView());
+    ASSERT_TRUE(stack);
+    EXPECT_TRUE(stack->leadingCloseButton());
+    EXPECT_FALSE(stack->liveWriteMarker());
+    stack = qobject_cast<TabAccessoryStack*>(live->window()->accessoryView());
+    ASSERT_TRUE(stack);
+    EXPECT_TRUE(stack->leadingCloseButton());
+    plain->window()->tabGroup()->mergeAllWindows();
+    EXPECT_EQ(plain->window()->tabbedWindows().size(), 2);
+    EXPECT_EQ(plain->window()->accessoryView(), nullptr);
+}
+
+TEST(DraftFailureTest, oneAlertPerFailureAndMinute)
+{
+    Editor e;
+    NoteWindowController* tab = e.tabs->newBlank(Placement::makeNewWindow());
+    QStringList shown;
+    tab->alertOverride = [&](const QString& message, const QString& titleKey) {
+        EXPECT_EQ(titleKey, QStringLiteral("notes.alert.draftFailed.title"));
+        shown << message;
+    };
+    const notes::DraftError tooLarge = notes::DraftStoreError{8};
+    const notes::DraftError other = SuiteError{QStringLiteral("file"), 28, QStringLiteral("disk full")};
+    for (int i = 0; i < 3; ++i)
+        Q_EMIT e.drafts->errorRecorded(tooLarge);
+    EXPECT_EQ(shown.size(), 1);
+    Q_EMIT e.drafts->errorRecorded(other);
+    EXPECT_EQ(shown.size(), 2);
+    e.now += std::chrono::seconds(61);
+    Q_EMIT e.drafts->errorRecorded(tooLarge);
+    EXPECT_EQ(shown.size(), 3);
+    e.now += std::chrono::seconds(10);
+    e.tabs->isTerminating = true; // a quit in progress announces again
+    Q_EMIT e.drafts->errorRecorded(tooLarge);
+    EXPECT_EQ(shown.size(), 4);
+    EXPECT_EQ(shown.first(),
+              L::string(QStringLiteral("notes.alert.draftFailed.body")).arg(notes::localizedDescription(tooLarge)));
+}
+
+TEST(DraftFailureTest, closingTheFirstTabSavesTheOthersUnderTheNewLeader)
+{
+    Editor e;
+    NoteWindowController* first = e.tabs->newBlank(Placement::makeNewWindow());
+    NoteWindowController* second = e.tabs->newBlank(Placement::tab(first->window()));
+    NoteWindowController* third = e.tabs->newBlank(Placement::tab(second->window()));
+    for (NoteWindowController* c : {first, second, third}) {
+        c->editor->textView()->replaceCharacters({0, 0}, QStringLiteral("x"));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return third->storedNote.isDirty && second->storedNote.isDirty; }, 5000));
+    for (NoteWindowController* c : {first, second, third})
+        e.tabs->persistDraft(c);
+    EXPECT_EQ(second->lastPersistedWindowID, std::optional<QUuid>(first->windowIdentity));
+    e.tabs->captureWindowID(first);
+    first->window()->setDelegate(nullptr);
+    first->window()->closeWindow();
+    e.tabs->remove(first);
+    EXPECT_EQ(second->lastPersistedWindowID, std::optional<QUuid>(second->windowIdentity));
+    EXPECT_EQ(third->lastPersistedWindowID, std::optional<QUuid>(second->windowIdentity));
+    delete first;
+}
+
+} // namespace
+} // namespace qv::notesapp

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPrinter>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "NotesApp/EditorViewController.h"
+#include "NotesApp/FindReplaceController.h"
+#include "NotesApp/FontChooser.h"
+#include "NotesApp/NoteWindowController.h"
+#include "NotesApp/NotesTextView.h"
+#include "NotesApp/StatusBarView.h"
+#include "NotesApp/TabController.h"
+#include "NotesApp/TabbedWindow.h"
+#include "NotesApp/WindowTabGroup.h"
+#include "NotesCore/DraftStore.h"
+#include "NotesCore/InMemoryDraftStorage.h"
+#include "QuorvelleCore/InMemoryStore.h"
+#include "QuorvelleCore/L.h"
+
+namespace qv::notesapp {
+namespace {
+
+using Placement = NoteWindowController::Placement;
+
+struct Editor {
+    std::shared_ptr<notes::DraftStore> drafts =
+        std::make_shared<notes::DraftStore>(std::make_shared<notes::InMemoryDraftStorage>(), 30, true);
+    std::unique_ptr<TabController> tabs = std::make_unique<TabController>(
+        drafts, notes::NotesSettings{}, RerurPreferences{}, notes::FindOptions{});
+    ~Editor()
+    {
+        tabs.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+QString summary(const char* key, int value) { return L::string(QString::fromLatin1(key)).arg(value); }
+
+TEST(StatusBarViewTest, summaryUsesTheSingularKeysAndSkipsUnchangedValues)
+{
+    StatusBarView bar;
+    const QString sep = QStringLiteral("  ");
+    const QString position = L::string(QStringLiteral("notes.status.position")).arg(2).arg(3);
+    bar.update({2, 3}, 0, 1, 1, notes::TextEncoding::utf8, notes::LineEnding::lf, 100);
+    EXPECT_EQ(bar.positionLabel()->text(), position + sep + summary("notes.status.characters.one", 1) + sep
+                                               + summary("notes.status.words.one", 1));
+    bar.update({2, 3}, 4, 10, 0, notes::TextEncoding::utf16LE, notes::LineEnding::crlf, 110);
+    EXPECT_EQ(bar.positionLabel()->text(), position + sep + summary("notes.status.selection", 4) + sep
+                                               + summary("notes.status.characters", 10) + sep
+                                               + summary("notes.status.words", 0));
+    EXPECT_EQ(bar.encodingButton()->currentData().toString(), QStringLiteral("utf16LE"));
+    EXPECT_EQ(bar.lineEndingButton()->currentData().toString(), QStringLiteral("crlf"));
+    EXPECT_EQ(bar.zoomButton()->text(), summary("notes.status.zoom", 110));
+    const int updates = bar.labelUpdates();
+    bar.update({2, 3}, 4, 10, 0, notes::TextEncoding::utf16LE, notes::LineEnding::crlf, 110);
+    EXPECT_EQ(bar.labelUpdates(), updates);
+    bar.rebuildMenus(); // shows the same values again in the current language
+    EXPECT_EQ(bar.encodingButton()->currentData().toString(), QStringLiteral("utf16LE"));
+
+    std::vector<int> zooms;
+    bar.onZoomChosen = [&](int percent) { zooms.push_back(percent); };
+    bar.zoomPicked(150);
+    bar.zoomPicked(QStringLiteral("actualSize"));
+    bar.zoomPicked(QStringLiteral("other"));
+    EXPECT_EQ(zooms, (std::vector<int>{150, 100}));
+}
+
+TEST(NoteWindowControllerTest, encodingChangesAreUndoableAndLeaveTheTextAlone)
+{
+    Editor e;
+    NoteWindowController* tab = e.tabs->newBlank(Placement::makeNewWindow());
+    tab->editor->textView()->replaceCharacters({0, 0}, QStringLiteral("abc"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->storedNote.isDirty; }, 5000));
+    tab->storedNote.isDirty = false;
+    tab->setEncoding(tab->storedNote.encoding); // the current one: nothing
+    EXPECT_FALSE(tab->storedNote.isDirty);
+    tab->setEncoding(notes::TextEncoding::utf16BE);
+    EXPECT_TRUE(tab->storedNote.isDirty);
+    EXPECT_EQ(tab->note().text, QStringLiteral("abc"));
+    tab->editor->textView()->undo();
+    EXPECT_EQ(tab->storedNote.encoding, notes::TextEncoding::utf8);
+    EXPECT_EQ(tab->editor->textView()->string(), QStringLiteral("abc"));
+    tab->editor->textView()->redo();
+    EXPECT_EQ(tab->storedNote.encoding, notes::TextEncoding::utf16BE);
+    tab->editor->textView()->undo();
+    tab->editor->textView()->undo();
+    EXPECT_EQ(tab->editor->textView()->string(), QString());
+}
+
+TEST(NoteWindowControllerTest, escapeClosesTheFindBarFirst)
+{
+    Editor e;
+    NoteWindowController* tab = e.tabs->newBlank(Placement::makeNewWindow());
+    tab->findBar()->showFind();
+    EXPECT_TRUE(tab->findBar()->isVisible());
+    QTest::keyClick(tab->editor->textView(), Qt::Key_Escape);
+    EXPECT_FALSE(tab->findBar()->state().isVisible());
+    EXPECT_FALSE(tab->findBar()->isVisible());
+}
+
+TEST(NoteWindowControllerTest, printsAtActualSizeAndKeepsTheZoom)
+{
+    Editor e;
+    NoteWindowController* tab = e.tabs->newBlank(Placement::makeNewWindow());
+    tab->editor->setText(QStringLiteral("First printed line\nsecond line\n"));
+    tab->editor->setZoomPercent(150);
+    const QString pdf = QStringLiteral(QV_BINARY_DIR "/notes-print-test.pdf");
+    QFile::remove(pdf);
+    int zoomWhilePrinting = 0;
+    QString jobName;
+    tab->printDialogOverride = [&](QPrinter& printer) {
+        zoomWhilePrinting = tab->editor->zoomPercent();
+        jobName = printer.docName();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    tab->notesPrint();
+    EXPECT_EQ(zoomWhilePrinting, 100);
+    EXPECT_EQ(jobName, tab->displayName());
+    EXPECT_EQ(tab->editor->zoomPercent(), 150);
+    EXPECT_FALSE(tab->zoomBeforePrinting);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString first = QString::fromUtf8(text.readAllStandardOutput()).split(u'\n').value(0).trimmed();
+    EXPECT_EQ(first, QStringLiteral("First printed line"));
+}
+
+TEST(NoteWindowControllerTest, twoTabsWithTheStatusBarOnScreen)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs the test session's X server";
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("shopping-list.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("apples\npears\nbread\n");
+    file.close();
+    Editor e;
+    NoteWindowController* first = e.tabs->newBlank(Placement::makeNewWindow());
+    first->editor->setText(QStringLiteral("An untitled note"));
+    bool opened = false;
+    QObject::connect(e.tabs.get(), &TabController::openFinished, [&] { opened = true; });
+    e.tabs->open(path, first->window());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 10000));
+    ASSERT_EQ(e.tabs->controllers.size(), 2);
+    NoteWindowController* second = e.tabs->controllers.last();
+    WindowTabGroup* group = second->window()->tabGroup();
+    ASSERT_EQ(group, first->window()->tabGroup());
+    EXPECT_EQ(group->selectedWindow(), second->window());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
+    EXPECT_TRUE(second->statusBar()->isVisible());
+    EXPECT_EQ(group->tabBar()->count(), 2);
+
+    bool listed = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QProcess wmctrl;
+            wmctrl.start(QStringLiteral("wmctrl"), {QStringLiteral("-l")});
+            wmctrl.waitForFinished(5000);
+            listed = QString::fromUtf8(wmctrl.readAllStandardOutput()).contains(QStringLiteral("shopping-list.txt"));
+            return listed;
+        },
+        10000));
+    QTest::qWait(0);
+    const QPixmap shot = group->screen()->grabWindow(group->winId());
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(QStringLiteral(QV_BINARY_DIR "/notes-window-two-tabs.png")));
+}
+
+TEST(NoteWindowControllerTest, onlyOneWindowAtATimeKeepsTheSavedFrame)
+{
+    auto store = std::make_shared<InMemoryStore>();
+    TabbedWindow::setFrameStore(store);
+    const QRect saved(100, 120, 640, 480);
+    TabbedWindow::saveFrame(NoteWindowController::tabbingIdentifier, saved);
+    {
+        Editor e;
+        NoteWindowController* first = e.tabs->newBlank(Placement::makeNewWindow());
+        EXPECT_EQ(first->window()->frame().size(), saved.size());
+        EXPECT_EQ(first->window()->frameAutosaveName(), NoteWindowController::tabbingIdentifier);
+        NoteWindowController* second = e.tabs->newBlank(Placement::makeNewWindow());
+        EXPECT_TRUE(second->window()->frameAutosaveName().isEmpty());
+        EXPECT_NE(second->window()->frame().topLeft(), first->window()->frame().topLeft());
+        const QRect moved(200, 220, 700, 500);
+        first->window()->setFrame(moved);
+        EXPECT_EQ(TabbedWindow::savedFrame(NoteWindowController::tabbingIdentifier)->size(), moved.size());
+    }
+    TabbedWindow::setFrameStore(nullptr);
+}
+
+TEST(NoteWindowControllerTest, largeTextsCountTheirWordsInTheBackground)
+{
+    Editor e;
+    for (const qsizetype length : {qsizetype(262144), qsizetype(262145)}) {
+        SCOPED_TRACE(length);
+        QString text;
+        while (text.size() < length)
+            text += QStringLiteral("word ");
+        text.truncate(length);
+        NoteWindowController* tab = e.tabs->makeController(
+            notes::TextDocument(text, std::nullopt, notes::TextEncoding::utf8, notes::LineEnding::lf, false, false,
+                                false, QUuid::createUuid()),
+            Placement::makeNewWindow(), QUuid::createUuid(), std::nullopt);
+        const qsizetype words = (length + 4) / 5;
+        if (length == 262144) {
+            EXPECT_EQ(tab->wordCount(), words);
+        } else {
+            EXPECT_EQ(tab->wordCount(), 0);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return tab->wordCount() == words; }, 10000));
+        }
+    }
+}
+
+TEST(FontChooserTest, sizeFieldReadsTheCFormAndStaysInRange)
+{
+    struct Case {
+        const char* text;
+        double stepper;
+        double expected;
+    };
+    const std::array<Case, 7> cases{{
+        {"13", 12, 13}, {"100", 12, 72}, {"2", 12, 8}, {"abc", 12.5, 12.5}, {"nan", 14, 14}, {"inf", 14, 72},
+        {" \t14 ", 12, 14},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_DOUBLE_EQ(FontChooser::size(QString::fromLatin1(c.text), c.stepper), c.expected);
+    }
+    QString chosenName;
+    double chosenSize = 0;
+    FontChooser::Controls sheet = FontChooser::present(nullptr, QStringLiteral("Not Installed Mono"), 12.5,
+                                                       [&](const QString& name, double size) {
+                                                           chosenName = name;
+                                                           chosenSize = size;
+                                                       });
+    EXPECT_EQ(sheet.sizeField->text(), QStringLiteral("13"));
+    EXPECT_EQ(sheet.namePopUp->currentText(), QStringLiteral("Not Installed Mono"));
+    sheet.sizeField->setText(QStringLiteral("20"));
+    sheet.dialog->accept();
+    EXPECT_EQ(chosenName, QStringLiteral("Not Installed Mono"));
+    EXPECT_DOUBLE_EQ(chosenSize, 20);
+}
+
+} // namespace
+} // namespace qv::notesapp
