@@ -15,16 +15,13 @@
 #include "PaintCore/PencilTool.h"
 #include "PaintCore/ToolContext.h"
 #include "PaintCore/Transforms.h"
+#include "QvctlPaintRunner.h"
 
 using namespace qv::paint;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QStringList out;
-    QString err;
-};
+using Outcome = qv::paint::test::QvctlOutcome;
 
 class QvctlPaintTest : public testing::Test {
 protected:
@@ -37,26 +34,7 @@ protected:
         return path;
     }
 
-    Outcome qvctl(const QStringList& args)
-    {
-        QProcess p;
-        p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("paint")} + args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        Outcome r;
-        r.exitCode = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
-
-    static QString sha(const Canvas& c)
-    {
-        return c.withUnsafePixelBytes([](std::span<const std::uint8_t> b) {
-            return QString::fromLatin1(
-                QCryptographicHash::hash(QByteArrayView(b.data(), qsizetype(b.size())), QCryptographicHash::Sha256)
-                    .toHex());
-        });
-    }
+    static Outcome qvctl(const QStringList& args) { return qv::paint::test::runQvctlPaint(args); }
 
     QTemporaryDir dir;
 };
@@ -98,9 +76,9 @@ TEST_F(QvctlPaintTest, ReplaysAScriptLikeTheDocument)
     fill.handle(ToolEvent::down(39, 29), *canvas, undo, context);
     fill.handle(ToolEvent::up(39, 29), *canvas, undo, context);
     undo.commit();
-    const QString afterFill = sha(*canvas);
+    const QString afterFill = qv::paint::test::canvasShaLine(*canvas);
 
-    EXPECT_EQ(r.out, (QStringList{QStringLiteral("size 40x30"), QStringLiteral("sha256 ") + afterFill,
+    EXPECT_EQ(r.out, (QStringList{QStringLiteral("size 40x30"), afterFill,
                                   QStringLiteral("undo Pencil"), QStringLiteral("undo Brush"),
                                   QStringLiteral("undo Fill"), QStringLiteral("redo Rotate")}));
 
@@ -134,7 +112,7 @@ TEST_F(QvctlPaintTest, UndoRedoUndoComesBackToTheSameBytes)
     ASSERT_EQ(rc.exitCode, 0) << qPrintable(rc.err);
     EXPECT_EQ(ra.out, rb.out);
     EXPECT_EQ(ra.out.first(), QStringLiteral("size 20x60"));
-    EXPECT_EQ(rc.out.at(1), QStringLiteral("sha256 ") + sha(Canvas(40, 30, RGBA{0x20, 0x40, 0x80, 0xff})));
+    EXPECT_EQ(rc.out.at(1), qv::paint::test::canvasShaLine(Canvas(40, 30, RGBA{0x20, 0x40, 0x80, 0xff})));
     EXPECT_EQ(rc.out.mid(2), (QStringList{QStringLiteral("redo Airbrush"), QStringLiteral("redo Eraser"),
                                           QStringLiteral("redo Resize")}));
 }

@@ -2,22 +2,16 @@
 
 #include <array>
 
-#include <QCryptographicHash>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "PaintCore/Canvas.h"
+#include "QvctlPaintRunner.h"
 
 using namespace qv::paint;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QStringList out;
-    QString err;
-};
+using Outcome = qv::paint::test::QvctlOutcome;
 
 class QvctlSelectionReplayTest : public testing::Test {
 protected:
@@ -25,32 +19,10 @@ protected:
 
     Outcome replay(const QByteArray& steps, const QString& size = QStringLiteral("10x10"))
     {
-        const QString script = dir.filePath(QStringLiteral("script.json"));
-        QFile f(script);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("{\"steps\": [" + steps + "]}");
-        f.close();
-        QProcess p;
-        p.start(QStringLiteral(QVCTL_PATH),
-                {QStringLiteral("paint"), QStringLiteral("replay"), script, QStringLiteral("--size"), size,
-                 QStringLiteral("--out"), dir.filePath(QStringLiteral("out.png"))});
-        EXPECT_TRUE(p.waitForFinished(60000));
-        Outcome r;
-        r.exitCode = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return qv::paint::test::replayScript(dir, "{\"steps\": [" + steps + "]}", size);
     }
 
-    static QString sha(const Canvas& c)
-    {
-        return c.withUnsafePixelBytes([](std::span<const std::uint8_t> b) -> QString {
-            return QStringLiteral("sha256 ")
-                + QString::fromLatin1(QCryptographicHash::hash(QByteArrayView(b.data(), qsizetype(b.size())),
-                                                               QCryptographicHash::Sha256)
-                                          .toHex());
-        });
-    }
+    static QString sha(const Canvas& c) { return qv::paint::test::canvasShaLine(c); }
 };
 
 constexpr RGBA kGreen{0, 255, 0, 255};

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "PaintCore/Canvas.h"
@@ -13,37 +10,17 @@
 #include "PaintCore/RectangleTool.h"
 #include "PaintCore/TexturedBrushTool.h"
 #include "PaintCore/ToolContext.h"
+#include "QvctlPaintRunner.h"
 
 using namespace qv::paint;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QStringList out;
-    QString err;
-};
+using Outcome = qv::paint::test::QvctlOutcome;
 
 class QvctlShapeTest : public testing::Test {
 protected:
-    Outcome replay(const QByteArray& script)
-    {
-        const QString path = dir.filePath(QStringLiteral("s.json"));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(script);
-        f.close();
-        QProcess p;
-        p.start(QStringLiteral(QVCTL_PATH),
-                {QStringLiteral("paint"), QStringLiteral("replay"), path, QStringLiteral("--size"),
-                 QStringLiteral("40x30"), QStringLiteral("--out"), dir.filePath(QStringLiteral("out.png"))});
-        EXPECT_TRUE(p.waitForFinished(60000));
-        Outcome r;
-        r.exitCode = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    Outcome replay(const QByteArray& script) { return qv::paint::test::replayScript(dir, script, QStringLiteral("40x30")); }
 
     QTemporaryDir dir;
 };
@@ -118,12 +95,7 @@ TEST_F(QvctlShapeTest, ReplaysShapesLikeTheDocument)
     gesture(crayon, {{0, 29}, {39, 15}});
     undo.commit();
 
-    const QString sha = canvas.withUnsafePixelBytes([](std::span<const std::uint8_t> b) {
-        return QString::fromLatin1(
-            QCryptographicHash::hash(QByteArrayView(b.data(), qsizetype(b.size())), QCryptographicHash::Sha256)
-                .toHex());
-    });
-    EXPECT_EQ(r.out, (QStringList{QStringLiteral("size 40x30"), QStringLiteral("sha256 ") + sha,
+    EXPECT_EQ(r.out, (QStringList{QStringLiteral("size 40x30"), qv::paint::test::canvasShaLine(canvas),
                                   QStringLiteral("undo Rectangle"), QStringLiteral("undo Shape"),
                                   QStringLiteral("undo Polygon"), QStringLiteral("undo Curve"),
                                   QStringLiteral("undo TexturedBrush")}));
