@@ -1,0 +1,56 @@
+#include "NotesApp/InstanceHandOver.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QUrl>
+
+#include "QuorvelleCore/ApplicationIdentity.h"
+#include "QuorvelleCore/Log.h"
+
+namespace qv::notesapp::InstanceHandOver {
+
+QStringList documentPaths(const QStringList& arguments, const QString& workingDirectory)
+{
+    QStringList paths;
+    bool optionsEnded = false;
+    const QDir base(workingDirectory);
+    for (const QString& argument : arguments) {
+        if (argument.isEmpty())
+            continue;
+        if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && argument.startsWith(u'-'))
+            continue;
+        QString path = argument;
+        if (argument.contains(QLatin1String("://")) || argument.startsWith(QLatin1String("file:"))) {
+            const QUrl url(argument);
+            if (!url.isLocalFile())
+                continue;
+            path = url.toLocalFile();
+        }
+        paths << QDir::cleanPath(base.absoluteFilePath(path));
+    }
+    return paths;
+}
+
+bool forward(const QString& busName, const QStringList& paths)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusMessage call = QDBusMessage::createMethodCall(busName, ApplicationIdentity::objectPath,
+                                                       ApplicationIdentity::interfaceName,
+                                                       paths.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
+    if (!paths.isEmpty())
+        call << paths;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 10'000);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        qCCritical(lcNotes).noquote()
+            << QStringLiteral("editor em execução não recebeu os documentos: %1").arg(reply.errorMessage());
+        return false;
+    }
+    return true;
+}
+
+} // namespace qv::notesapp::InstanceHandOver

@@ -1,0 +1,102 @@
+#include "NotesApp/NotesApp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QWidget>
+
+#include "NotesApp/InstanceHandOver.h"
+#include "NotesApp/NotesAppDelegate.h"
+#include "NotesApp/TerminationSignals.h"
+#include "QuorvelleCore/ApplicationIdentity.h"
+#include "QuorvelleCore/BusSatelliteProcessControl.h"
+#include "QuorvelleCore/KeyValueStore.h"
+#include "QuorvelleCore/Log.h"
+#include "QuorvelleCore/RerurPreferences.h"
+#include "QuorvelleCore/SatelliteDockPresence.h"
+#include "QuorvelleCore/SatelliteModuleID.h"
+#include "QuorvelleCore/UserDefaults.h"
+#include "QuorvelleCoreUI/SystemRequirementAlert.h"
+
+namespace qv::notesapp {
+
+namespace {
+
+QPointer<NotesAppDelegate> g_delegate;
+
+/// Windows shown while the launch restores its tabs do not take the focus when the agent started the editor
+/// in the background.
+class QuietLaunchFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish) {
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow())
+                widget->setAttribute(Qt::WA_ShowWithoutActivating);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+NotesAppDelegate* NotesApp::delegate()
+{
+    return g_delegate;
+}
+
+int NotesApp::main(int argc, char** argv)
+{
+    // Before any thread exists, so that every thread inherits the mask and the signals wait for the main loop.
+    TerminationSignals::block();
+    SystemRequirementAlert::refuseUnsupportedSystem(SystemRequirement::Program::documentApplication, argc, argv);
+    ApplicationIdentity::setProcessBundleIdentifier(InstanceHandOver::bundleIdentifier);
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvelle Notes"));
+    QApplication::setDesktopFileName(InstanceHandOver::bundleIdentifier);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList arguments = QApplication::arguments().mid(1);
+    const QStringList paths = InstanceHandOver::documentPaths(arguments, QDir::currentPath());
+
+    ApplicationIdentity identity(InstanceHandOver::bundleIdentifier);
+    if (const auto claimed = identity.claim(); !claimed) {
+        if (claimed.error() == ApplicationIdentity::ClaimError::alreadyRunning)
+            return InstanceHandOver::forward(InstanceHandOver::bundleIdentifier, paths) ? 0 : 1;
+        // Without the bus the editor still works; it is only not found by a second launch or the agent.
+        qCCritical(lcNotes).noquote() << QStringLiteral("editor sem nome no barramento de sessão");
+    }
+
+    const RerurPreferences rerur = RerurPreferences::stored(KeyValueStore::rerur());
+    SatelliteDockPresence::apply(rerur.keepsInDock(SatelliteModuleID::notes), application);
+
+    QuietLaunchFilter quietLaunch;
+    const bool activates = qEnvironmentVariable(BusSatelliteProcessControl::activationVariable.toLatin1().constData())
+                           != QLatin1String("0");
+    if (!activates)
+        application.installEventFilter(&quietLaunch);
+
+    NotesAppDelegate delegate(NotesAppDelegate::defaultEnvironment());
+    g_delegate = &delegate;
+    QObject::connect(&delegate, &NotesAppDelegate::launchFinished, &application,
+                     [&] { application.removeEventFilter(&quietLaunch); });
+    QObject::connect(&identity, &ApplicationIdentity::openRequested, &delegate,
+                     [&](const QStringList& requested) { delegate.open(requested); });
+    QObject::connect(&identity, &ApplicationIdentity::activateRequested, &delegate, [&] { delegate.handleReopen(); });
+    QObject::connect(&identity, &ApplicationIdentity::quitRequested, &delegate, [&] { delegate.terminate(); });
+    QObject::connect(&application, &QGuiApplication::lastWindowClosed, &delegate, [&] {
+        if (delegate.shouldTerminateAfterLastWindowClosed())
+            delegate.terminate();
+    });
+
+    delegate.open(paths);
+    delegate.applicationDidFinishLaunching(arguments);
+    const int status = QApplication::exec();
+    g_delegate = nullptr;
+    return status;
+}
+
+} // namespace qv::notesapp

@@ -1,0 +1,401 @@
+#include "NotesApp/NotesAppDelegate.h"
+
+#include <QApplication>
+#include <QCoro/QCoroFuture>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "NotesApp/NoteWindowController.h"
+#include "NotesApp/TabController.h"
+#include "NotesApp/TabbedWindow.h"
+#include "NotesApp/TerminationSignals.h"
+#include "NotesApp/WindowTabGroup.h"
+#include "NotesCore/DraftStore.h"
+#include "NotesCore/FileDraftStorage.h"
+#include "NotesCore/NotesLaunchRestore.h"
+#include "NotesCore/NotesRecentFiles.h"
+#include "QuorvelleCore/L.h"
+#include "QuorvelleCore/Log.h"
+#include "QuorvelleCore/Overloaded.h"
+#include "QuorvelleCore/PreferenceWriter.h"
+#include "QuorvelleCore/PreferencesChanged.h"
+#include "QuorvelleCore/PreferencesRequest.h"
+#include "QuorvelleCore/SatelliteDockPresence.h"
+#include "QuorvelleCore/SatelliteModuleID.h"
+#include "QuorvelleCore/SatelliteWindowSession.h"
+#include "QuorvelleCore/SharedPreferences.h"
+#include "QuorvelleCore/SignedChannel.h"
+#include "QuorvelleCore/UserDefaults.h"
+#include "QuorvelleCoreUI/OutsideMainQueue.h"
+
+namespace qv::notesapp {
+
+namespace {
+
+const QString kStandardDomain = QStringLiteral("app.quorvelle.notes");
+const QString kTabBarKey = QStringLiteral("NSWindowTabbingShoudShowTabBarKey-notes.main");
+
+} // namespace
+
+NotesAppDelegate::Environment NotesAppDelegate::defaultEnvironment()
+{
+    Environment environment;
+    environment.preferences = std::make_shared<SharedPreferences>(
+        KeyValueStore::rerur(), PreferencesChanged::notificationName, SignedChannel::rerur());
+    environment.standardDefaults = UserDefaults::open(kStandardDomain);
+    environment.requestPreferencesPane = [](const QString& pane, QPointer<QWidget> window) {
+        PreferencesRequest::send(pane, [window](const PreferencesRequest::Failure& failure) {
+            std::visit(overloaded{
+                           [&](const PreferencesRequest::RerurNotFound&) {
+                               presentRerurMissing(window, L::string(QStringLiteral("notes.alert.rerurMissing.message")));
+                           },
+                           [&](const PreferencesRequest::LaunchFailed& failed) { revealRerur(failed.location, window); },
+                           [&](const PreferencesRequest::StartTimedOut& timedOut) {
+                               revealRerur(timedOut.location, window);
+                           },
+                           [&](const PreferencesRequest::NotPosted&) {
+                               presentRerurMissing(window, L::string(QStringLiteral("notes.alert.rerurMissing.message")));
+                           },
+                       },
+                       failure);
+        });
+    };
+    return environment;
+}
+
+NotesAppDelegate::NotesAppDelegate(Environment environment, QObject* parent)
+    : QObject(parent), m_environment(std::move(environment))
+{
+}
+
+NotesAppDelegate::~NotesAppDelegate()
+{
+    m_observation = {};
+    m_tabs.reset();
+    m_menus.clear();
+    m_menuOwner.reset();
+}
+
+// MARK: launch
+
+void NotesAppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
+{
+    if (m_environment.standardDefaults)
+        m_environment.standardDefaults->set(QByteArrayLiteral("true"), kTabBarKey);
+    TerminationSignals::routeToTerminate([self = QPointer(this)] {
+        if (self)
+            self->terminate();
+    });
+    QCoreApplication::instance()->installEventFilter(this);
+    std::optional<SatelliteWindowSession> session;
+    if (m_environment.standardDefaults)
+        session = SatelliteWindowSession::forLaunch(arguments, *m_environment.standardDefaults, m_environment.now(), true);
+    launch(std::move(session), SatelliteWindowSession::isRequested(arguments));
+}
+
+QCoro::Task<> NotesAppDelegate::launch(std::optional<SatelliteWindowSession> session, bool rerurRequested)
+{
+    QPointer<NotesAppDelegate> self(this);
+    co_await loadPreferences();
+    if (!self)
+        co_return;
+
+    std::shared_ptr<notes::DraftStorage> storage = m_environment.draftStorage;
+    if (!storage)
+        storage = std::make_shared<notes::FileDraftStorage>(notes::FileDraftStorage::defaultDirectory());
+    m_drafts = std::make_shared<notes::DraftStore>(storage, m_settings.orphanRetentionDays, m_settings.keepsOrphanDrafts);
+    m_tabs = std::make_unique<TabController>(m_drafts, m_settings, m_rerur, m_findOptions, m_environment.now);
+
+    m_tabs->onFindOptionsChange = [self](const notes::FindOptions& options) {
+        if (!self || options == self->m_findOptions)
+            return;
+        self->m_findOptions = options;
+        self->m_writer->set(options, notes::FindOptions::key());
+    };
+    m_tabs->onSettingsChange = [self](const notes::NotesSettings& settings) {
+        if (self)
+            self->persist(settings);
+    };
+    m_tabs->onFileAdopted = [self](const QString& path) {
+        if (!self)
+            return;
+        self->m_recentFiles.record(path);
+        self->writeRecentFiles();
+    };
+    m_tabs->start();
+
+    const auto decision = notes::NotesLaunchRestore::decide(session, rerurRequested, !m_queuedPaths.isEmpty(),
+                                                            m_settings.startupBehavior);
+    std::visit(overloaded{
+                   [&](const notes::NotesLaunchRestore::RerurRelaunch& relaunch) {
+                       if (!relaunch.session.windows.isEmpty())
+                           m_tabs->restoreOrCreate(notes::StartupBehavior::restoreSession, relaunch.session);
+                   },
+                   [&](const notes::NotesLaunchRestore::Ordinary& ordinary) {
+                       m_tabs->restoreOrCreate(std::nullopt, ordinary.layout);
+                   },
+                   [&](const notes::NotesLaunchRestore::OpenQueuedFiles&) {
+                       const QStringList queued = std::exchange(m_queuedPaths, {});
+                       for (const QString& path : queued)
+                           m_tabs->open(path, keyWindow());
+                   },
+               },
+               decision);
+    observePreferences();
+    Q_EMIT launchFinished();
+}
+
+// MARK: records
+
+QCoro::Task<> NotesAppDelegate::loadPreferences()
+{
+    QPointer<NotesAppDelegate> self(this);
+    auto preferences = m_environment.preferences;
+    const std::optional<QString> oldLanguage = m_rerur.language;
+    const ShortcutPolicy oldPolicy = m_rerur.shortcutPolicy(SatelliteModuleID::notes);
+    const bool wasLoaded = m_hasLoadedPreferences;
+    if (!m_writer)
+        m_writer = std::make_unique<PreferenceWriter>(preferences);
+
+    const auto rerur = co_await preferences->value<RerurPreferences>(RerurPreferences::key);
+    if (!self)
+        co_return;
+    m_rerur = rerur.value_or(RerurPreferences{}).validated();
+
+    if (!wasLoaded) {
+        const auto recents = co_await preferences->value<RecentFiles>(notes::NotesRecentFiles::key);
+        if (!self)
+            co_return;
+        m_recentFiles = recents.value_or(RecentFiles{});
+    }
+
+    const auto settings = co_await preferences->value<notes::NotesSettings>(notes::NotesSettings::key());
+    if (!self)
+        co_return;
+    m_settings = settings.value_or(notes::NotesSettings{}).validated();
+
+    const auto findOptions = co_await preferences->value<notes::FindOptions>(notes::FindOptions::key());
+    if (!self)
+        co_return;
+    m_findOptions = findOptions.value_or(notes::FindOptions{});
+
+    L::setLanguageOverride(m_rerur.language);
+    if (!m_hasLoadedPreferences) {
+        m_hasLoadedPreferences = true;
+        buildMenu();
+    } else if (m_rerur.shortcutPolicy(SatelliteModuleID::notes) != oldPolicy || m_rerur.language != oldLanguage) {
+        buildMenu();
+    }
+
+    if (m_tabs) {
+        m_tabs->apply(m_settings);
+        m_tabs->apply(m_rerur);
+        m_tabs->apply(m_findOptions);
+    }
+    applyDockPresence(wasLoaded);
+    Q_EMIT preferencesLoaded();
+}
+
+void NotesAppDelegate::observePreferences()
+{
+    if (m_observing)
+        return;
+    m_observing = true;
+    m_observation = m_environment.preferences->changes(this, [this](const QString& key) {
+        if (key != RerurPreferences::key && key != notes::NotesSettings::key() && key != notes::FindOptions::key())
+            return;
+        // One load at a time: a change seen during a load is read by one more load after it.
+        if (m_loading) {
+            m_reloadWanted = true;
+            return;
+        }
+        [](QPointer<NotesAppDelegate> self) -> QCoro::Task<> {
+            self->m_loading = true;
+            do {
+                self->m_reloadWanted = false;
+                co_await self->loadPreferences();
+            } while (self && self->m_reloadWanted);
+            if (self)
+                self->m_loading = false;
+        }(QPointer(this));
+    });
+}
+
+void NotesAppDelegate::persist(const notes::NotesSettings& settings)
+{
+    if (settings == m_settings)
+        return;
+    m_settings = settings;
+    m_writer->set(settings, notes::NotesSettings::key());
+}
+
+void NotesAppDelegate::writeRecentFiles()
+{
+    if (m_writer)
+        m_writer->set(m_recentFiles, notes::NotesRecentFiles::key);
+}
+
+void NotesAppDelegate::applyDockPresence(bool isReload)
+{
+    const bool keeps = m_rerur.keepsInDock(SatelliteModuleID::notes);
+    const bool changed = SatelliteDockPresence::apply(keeps, *QCoreApplication::instance());
+    const bool hasWindows = m_tabs && !m_tabs->controllers.isEmpty();
+    if (isReload && changed && SatelliteDockPresence::terminatesOnDockChange(keeps, hasWindows)) {
+        OutsideMainQueue::perform([self = QPointer(this)] {
+            if (self)
+                self->terminate();
+        });
+    }
+}
+
+bool NotesAppDelegate::shouldTerminateAfterLastWindowClosed() const
+{
+    return SatelliteDockPresence::terminatesAfterLastWindow(m_rerur.keepsInDock(SatelliteModuleID::notes));
+}
+
+// MARK: requests
+
+void NotesAppDelegate::open(const QStringList& paths)
+{
+    if (!m_tabs) {
+        m_queuedPaths += paths;
+        return;
+    }
+    for (const QString& path : paths)
+        m_tabs->open(path, keyWindow());
+}
+
+void NotesAppDelegate::handleReopen()
+{
+    if (m_tabs && m_tabs->controllers.isEmpty())
+        m_tabs->restoreOrCreate(std::nullopt, std::nullopt);
+}
+
+void NotesAppDelegate::newNotesTab()
+{
+    if (m_tabs)
+        m_tabs->newBlank(NoteWindowController::Placement::tab(TabbedWindow::keyWindow()));
+}
+
+void NotesAppDelegate::newNotesWindow()
+{
+    if (m_tabs)
+        m_tabs->newBlank(NoteWindowController::Placement::makeNewWindow());
+}
+
+void NotesAppDelegate::notesCloseTab()
+{
+    if (TabbedWindow* window = TabbedWindow::keyWindow())
+        window->performClose();
+}
+
+void NotesAppDelegate::openDocument()
+{
+    if (!m_tabs)
+        return;
+    const QStringList paths = QFileDialog::getOpenFileNames(keyWindow());
+    for (const QString& path : paths)
+        m_tabs->open(path, keyWindow());
+}
+
+void NotesAppDelegate::openRerurPreferences()
+{
+    if (m_environment.requestPreferencesPane)
+        m_environment.requestPreferencesPane(SatelliteModuleID::notes, QPointer<QWidget>(keyWindow()));
+}
+
+void NotesAppDelegate::presentRerurMissing(QWidget* window, const QString& message)
+{
+    auto* alert = new QMessageBox(QMessageBox::Warning, L::string(QStringLiteral("notes.alert.rerurMissing.title")),
+                                  L::string(QStringLiteral("notes.alert.rerurMissing.title")), QMessageBox::NoButton,
+                                  window && window->isVisible() ? window : nullptr);
+    alert->setInformativeText(message);
+    alert->addButton(L::string(QStringLiteral("notes.alert.ok")), QMessageBox::AcceptRole);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    if (window && window->isVisible()) {
+        alert->setWindowModality(Qt::WindowModal);
+        alert->open();
+    } else {
+        alert->exec();
+    }
+}
+
+void NotesAppDelegate::revealRerur(const QString& location, QWidget* window)
+{
+    const QFileInfo agent(location);
+    if (agent.exists()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(agent.absolutePath()));
+        return;
+    }
+    if (agent.dir().exists()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(agent.absolutePath()));
+        return;
+    }
+    presentRerurMissing(window, L::string(QStringLiteral("notes.alert.rerurMoved.message")).arg(location));
+}
+
+// MARK: quitting
+
+void NotesAppDelegate::terminate()
+{
+    if (!m_tabs) {
+        Q_EMIT terminationReplied(true);
+        QCoreApplication::exit(0);
+        return;
+    }
+    if (m_tabs->isTerminating)
+        return;
+    if (m_environment.standardDefaults)
+        m_tabs->windowSession().save(*m_environment.standardDefaults);
+    m_tabs->isTerminating = true;
+    runTermination();
+}
+
+QCoro::Task<> NotesAppDelegate::runTermination()
+{
+    QPointer<NotesAppDelegate> self(this);
+    const qint64 errorsBefore = m_drafts->errorCount();
+    m_tabs->prepareForTermination();
+    m_tabs->stop();
+    const bool writesSucceeded = co_await m_tabs->waitForPendingWrites();
+    if (!self || !m_tabs)
+        co_return;
+    m_drafts->drain();
+    const bool proceeds = writesSucceeded && m_drafts->errorCount() == errorsBefore;
+    m_tabs->isTerminating = false;
+    if (!proceeds) {
+        qCCritical(lcNotes).noquote() << QStringLiteral("encerramento recusado: uma gravação falhou");
+        m_tabs->resumeAfterCancelledTermination();
+    }
+    co_await m_writer->flush();
+    if (!self)
+        co_return;
+    Q_EMIT terminationReplied(proceeds);
+    if (proceeds)
+        QCoreApplication::exit(0);
+}
+
+// MARK: key window
+
+TabbedWindow* NotesAppDelegate::keyWindow() const
+{
+    return TabbedWindow::keyWindow();
+}
+
+NoteWindowController* NotesAppDelegate::keyController() const
+{
+    TabbedWindow* window = TabbedWindow::keyWindow();
+    if (!window || !m_tabs)
+        return nullptr;
+    for (NoteWindowController* controller : m_tabs->controllers) {
+        if (controller->window() == window)
+            return controller;
+    }
+    return nullptr;
+}
+
+} // namespace qv::notesapp

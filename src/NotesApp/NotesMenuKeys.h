@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QList>
+
+#include "NotesCore/NotesMenuShortcuts.h"
+
+// The editor's menu key equivalents as Qt key sequences. A command's entries become the shortcuts of its one
+// menu action, in order: the first is shown in the menu; alternates and hidden twins answer their keys without
+// an item of their own.
+namespace qv::notesapp::NotesMenuKeys {
+
+/// Control, option, shift and command become Ctrl, Alt, Shift and Meta (the Super key). The function-key
+/// characters of F3 and F5 become those keys; any other key is its character. Empty for an empty key.
+QKeySequence keySequence(const notes::NotesMenuShortcuts::Shortcut& shortcut);
+
+/// Every entry of the command under the policy, in order, without repeats.
+QList<QKeySequence> keySequences(notes::NotesMenuShortcuts::Command command, const ShortcutPolicy& policy);
+
+} // namespace qv::notesapp::NotesMenuKeys

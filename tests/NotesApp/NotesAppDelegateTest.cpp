@@ -1,0 +1,259 @@
+#include <array>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QProcess>
+#include <QPromise>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Common/LogCapture.h"
+#include "NotesApp/NoteWindowController.h"
+#include "NotesApp/NotesAppDelegate.h"
+#include "NotesApp/NotesMenuKeys.h"
+#include "NotesApp/TabController.h"
+#include "NotesApp/TabbedWindow.h"
+#include "NotesApp/WindowTabGroup.h"
+#include "NotesCore/DraftStore.h"
+#include "NotesCore/InMemoryDraftStorage.h"
+#include "QuorvelleCore/ApplicationIdentity.h"
+#include "QuorvelleCore/InProcessPreferences.h"
+#include "QuorvelleCore/KeyValueStore.h"
+#include "QuorvelleCore/PreferencesChanged.h"
+#include "QuorvelleCore/PrivateSessionBus.h"
+#include "QuorvelleCore/SessionKeychain.h"
+#include "QuorvelleCore/SharedPreferences.h"
+#include "QuorvelleCore/SignedChannel.h"
+#include "QuorvelleCore/UserDefaults.h"
+
+namespace qv::notesapp {
+namespace {
+
+using notes::NotesMenuShortcuts::Command;
+
+/// Draft storage whose writes can be made to fail, as a full disk would.
+class FailingDraftStorage final : public notes::DraftStorage {
+public:
+    notes::InMemoryDraftStorage memory;
+    bool failWrites = false;
+
+    Expected<void, SuiteError> write(const notes::DraftRecord& record) override
+    {
+        if (failWrites)
+            return Unexpected(SuiteError{QStringLiteral("file"), 28, QStringLiteral("No space left on device")});
+        return memory.write(record);
+    }
+    Expected<void, SuiteError> remove(const QUuid& id) override { return memory.remove(id); }
+    Expected<QList<notes::DraftRecord>, SuiteError> all() override { return memory.all(); }
+    ErrorHandler onWriteError() const override { return m_handler; }
+    void setOnWriteError(ErrorHandler handler) override { m_handler = std::move(handler); }
+
+private:
+    ErrorHandler m_handler;
+};
+
+/// Whether the signal came, before the call (a ready answer) or within the bound.
+bool arrived(QSignalSpy& spy)
+{
+    return !spy.isEmpty() || spy.wait(10000);
+}
+
+QList<QKeySequence> expected(Command command, ModifierCombo primary)
+{
+    return NotesMenuKeys::keySequences(command, ShortcutPolicy{primary, TwinRule::universalFive});
+}
+
+/// The shared suite domain and the session key of this test alone, over its own bus.
+struct SharedDomain {
+    QTemporaryDir root;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+
+    SharedDomain()
+    {
+        for (const char* folder : {"config", "runtime", "home"})
+            QDir(root.path()).mkpath(QString::fromLatin1(folder));
+        QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const std::array<std::pair<const char*, QString>, 3> variables{{
+            {"XDG_CONFIG_HOME", root.filePath(QStringLiteral("config"))},
+            {"XDG_RUNTIME_DIR", root.filePath(QStringLiteral("runtime"))},
+            {"HOME", root.filePath(QStringLiteral("home"))},
+        }};
+        for (const auto& [name, value] : variables) {
+            qputenv(name, QFile::encodeName(value));
+            environment.insert(QString::fromLatin1(name), value);
+        }
+        ApplicationIdentity::setProcessBundleIdentifier(QStringLiteral("app.quorvelle.notes"));
+    }
+
+    int qvctl(const QStringList& arguments) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(QVCTL_PATH), arguments);
+        process.waitForFinished(20000);
+        return process.exitCode();
+    }
+};
+
+NotesAppDelegate::Environment inMemoryEnvironment(std::shared_ptr<PreferencesProviding> preferences,
+                                                  std::shared_ptr<notes::DraftStorage> storage)
+{
+    NotesAppDelegate::Environment environment;
+    environment.preferences = std::move(preferences);
+    environment.draftStorage = std::move(storage);
+    environment.requestPreferencesPane = [](const QString&, QPointer<QWidget>) {};
+    return environment;
+}
+
+// The menus take their keys from the suite's shortcut policy in the "rerur" record, and follow a change that
+// another process announces with a signed notification; the fixed keys stay.
+TEST(NotesAppDelegateTest, menuKeysFollowTheSuitePolicyAcrossProcesses)
+{
+    QString problem;
+    ASSERT_TRUE(test::startPrivateSessionBus(&problem)) << problem.toStdString();
+    SharedDomain domain;
+    ASSERT_TRUE(SessionKeychain::rotate().has_value());
+    auto preferences = std::make_shared<SharedPreferences>(KeyValueStore::rerur(), PreferencesChanged::notificationName,
+                                                           SignedChannel::rerur());
+    NotesAppDelegate delegate(inMemoryEnvironment(preferences, std::make_shared<notes::InMemoryDraftStorage>()));
+    QSignalSpy loaded(&delegate, &NotesAppDelegate::preferencesLoaded);
+    QSignalSpy rebuilt(&delegate, &NotesAppDelegate::menusRebuilt);
+    delegate.loadPreferences();
+    ASSERT_TRUE(arrived(loaded));
+    delegate.observePreferences();
+
+    struct Item {
+        const char* selector;
+        Command command;
+    };
+    const std::array<Item, 5> items{{
+        {"saveDocument:", Command::save},
+        {"newNotesTab:", Command::newTab},
+        {"copy:", Command::copy},
+        {"notesShowReplace:", Command::replace},
+        {"notesZoomIn:", Command::zoomIn},
+    }};
+    const QKeySequence preferencesKey(QKeyCombination(Qt::MetaModifier, Qt::Key_Comma));
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.selector);
+        ASSERT_NE(delegate.action(QString::fromLatin1(item.selector)), nullptr);
+        EXPECT_EQ(delegate.action(QString::fromLatin1(item.selector))->shortcuts(), expected(item.command, ModifierCombo::control));
+    }
+    EXPECT_EQ(delegate.action(QStringLiteral("openRerurPreferences:"))->shortcut(), preferencesKey);
+
+    // Another field of the record changes: reloaded, the menus stay.
+    const int builds = int(rebuilt.count());
+    ASSERT_EQ(domain.qvctl({"prefs", "put", "rerur", R"({"enabledModuleIDs":["snap","notes"]})"}), 0);
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_EQ(rebuilt.count(), builds);
+
+    ASSERT_EQ(domain.qvctl({"prefs", "put", "rerur", R"({"primaryModifier":8})"}), 0);
+    ASSERT_TRUE(rebuilt.wait(10000));
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.selector);
+        EXPECT_EQ(delegate.action(QString::fromLatin1(item.selector))->shortcuts(), expected(item.command, ModifierCombo::command));
+    }
+    EXPECT_EQ(delegate.action(QStringLiteral("openRerurPreferences:"))->shortcut(), preferencesKey);
+}
+
+TEST(NotesAppDelegateTest, recentFilesMenuNamesTwinsByFolderAndClears)
+{
+    auto preferences = std::make_shared<InProcessPreferences>();
+    const QString home = QDir::homePath();
+    RecentFiles recents(QStringList{home + QStringLiteral("/a/notes.txt"), QStringLiteral("/srv/b/Notes.txt"),
+                                    home + QStringLiteral("/c/plan.txt")});
+    preferences->set(recents, QStringLiteral("notes.recentFiles")).waitForFinished();
+    NotesAppDelegate delegate(inMemoryEnvironment(preferences, std::make_shared<notes::InMemoryDraftStorage>()));
+    QSignalSpy loaded(&delegate, &NotesAppDelegate::preferencesLoaded);
+    delegate.loadPreferences();
+    ASSERT_TRUE(arrived(loaded));
+
+    QMenu menu;
+    delegate.rebuildRecentsMenu(&menu);
+    QStringList titles;
+    QStringList tips;
+    for (QAction* item : menu.actions()) {
+        if (!item->isSeparator() && item->objectName() == QLatin1String("openRecentFile:")) {
+            titles << item->text();
+            tips << item->toolTip();
+        }
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("notes.txt — a"), QStringLiteral("Notes.txt — b"), QStringLiteral("plan.txt")}));
+    EXPECT_EQ(tips, (QStringList{QStringLiteral("~/a/notes.txt"), QStringLiteral("/srv/b/Notes.txt"), QStringLiteral("~/c/plan.txt")}));
+    EXPECT_TRUE(menu.actions().last()->isEnabled());
+
+    // A recent file that no longer exists leaves the list when chosen.
+    delegate.openRecentFile(QStringLiteral("/srv/b/Notes.txt"));
+    EXPECT_EQ(delegate.recentFiles().paths().size(), 2);
+
+    delegate.clearRecentFiles();
+    delegate.rebuildRecentsMenu(&menu);
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions().first()->objectName(), QStringLiteral("clearRecentFiles:"));
+    EXPECT_FALSE(menu.actions().first()->isEnabled());
+}
+
+// A quit waits for the tabs' running writes; a request while it waits starts nothing, and a failed file
+// write or a draft write that fails during the quit refuses it and the tabs go on.
+TEST(NotesAppDelegateTest, failedWritesRefuseTheQuitAndASecondRequestStartsNothing)
+{
+    auto storage = std::make_shared<FailingDraftStorage>();
+    NotesAppDelegate::Environment environment = inMemoryEnvironment(std::make_shared<InProcessPreferences>(), storage);
+    QTemporaryDir folder;
+    environment.standardDefaults = UserDefaults::open(QStringLiteral("app.quorvelle.notes"), folder.path());
+    NotesAppDelegate delegate(std::move(environment));
+    QSignalSpy launched(&delegate, &NotesAppDelegate::launchFinished);
+    delegate.applicationDidFinishLaunching({});
+    ASSERT_TRUE(arrived(launched));
+    ASSERT_NE(delegate.tabs(), nullptr);
+    ASSERT_EQ(delegate.tabs()->controllers.size(), 1);
+    NoteWindowController* tab = delegate.tabs()->controllers.first();
+    tab->storedNote.text = QStringLiteral("unsaved");
+    tab->markDirty();
+
+    test::LogCapture capture;
+    QSignalSpy replied(&delegate, &NotesAppDelegate::terminationReplied);
+    QPromise<NoteWindowController::WriteResult> write;
+    write.start();
+    tab->pendingWrite = write.future();
+    delegate.terminate();
+    EXPECT_TRUE(delegate.tabs()->isTerminating);
+    EXPECT_TRUE(tab->dispositionAppliedForTermination);
+    delegate.terminate(); // a second signal while the quit waits
+    write.addResult(QStringLiteral("disk full"));
+    write.finish();
+    ASSERT_TRUE(arrived(replied));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(replied.count(), 1);
+    EXPECT_FALSE(replied.first().first().toBool());
+
+    const auto resumed = [&] {
+        EXPECT_FALSE(delegate.tabs()->isTerminating);
+        EXPECT_FALSE(tab->dispositionAppliedForTermination);
+        EXPECT_FALSE(tab->pendingDisposition.has_value());
+        EXPECT_FALSE(tab->closingWindowID.has_value());
+        ASSERT_NE(delegate.tabs()->timer, nullptr);
+        EXPECT_TRUE(delegate.tabs()->timer->isActive());
+    };
+    resumed();
+
+    // No write runs now, but the draft cannot be written.
+    storage->failWrites = true;
+    tab->pendingWrite.reset();
+    delegate.terminate();
+    ASSERT_TRUE(replied.count() == 2 || replied.wait(10000));
+    EXPECT_FALSE(replied.last().first().toBool());
+    resumed();
+    EXPECT_TRUE(capture.messages(QStringLiteral("app.quorvelle.notes")).contains(QStringLiteral("encerramento recusado: uma gravação falhou")));
+    // The window session saved at the start stays saved.
+    EXPECT_TRUE(UserDefaults::open(QStringLiteral("app.quorvelle.notes"), folder.path())->data(SatelliteWindowSession::defaultsKey).has_value());
+}
+
+} // namespace
+} // namespace qv::notesapp
