@@ -121,6 +121,52 @@ public:
     void notesPageSetup();
 
     // Saving, disk changes, closing and window actions
+    /// Completion of a save: true when the file was written and the tab's text was still the written text.
+    using SaveCompletion = std::function<void(bool saved)>;
+    /// The save panel's answer: the chosen path and encoding, or none when cancelled.
+    struct SaveChoice {
+        QString path;
+        std::optional<notes::SaveEncodingOption> option;
+    };
+    /// Replaces the save panel (given the suggested name and the preselected encoding).
+    std::function<std::optional<SaveChoice>(const QString& suggestedName, notes::SaveEncodingOption preselected)>
+        savePanelOverride;
+    /// Replaces the discard-draft and go-to-line questions: the discard answer, and the text typed for a line.
+    std::function<bool()> discardQuestionOverride;
+    std::function<std::optional<QString>(const QString& currentLine)> goToLineQuestionOverride;
+
+    void saveDocument(SaveCompletion then = {});
+    void saveDocumentAs(SaveCompletion then = {});
+    void saveAs(const QString& path, std::optional<notes::SaveEncodingOption> option, SaveCompletion then = {});
+    /// Schedules one write after the tab's earlier ones: none writes the tab's document to its own file, a
+    /// document writes that one (Save As).
+    void writeToFile(std::optional<notes::TextDocument> saveAs, SaveCompletion then = {});
+
+    /// Compares the file on disk with the stamp the tab knows and asks what to do when it changed.
+    QCoro::Task<> checkDiskOnFocus();
+    /// The disk-change question, shown once for the tab however many callers ask meanwhile.
+    QCoro::Task<DiskChangeAnswer> askAboutDiskChange();
+    QCoro::Task<> reloadFromDisk();
+    bool needsBinaryConfirmation(const notes::TextDocument& document) const;
+    QCoro::Task<bool> confirmsBinaryOverwrite();
+    /// The files of the other tabs.
+    QStringList otherOpenFiles() const;
+
+    bool windowShouldClose(TabbedWindow* window) override;
+    void windowWillClose(TabbedWindow* window) override;
+    void windowDidBecomeKey(TabbedWindow* window) override;
+    void windowDidResignKey(TabbedWindow* window) override;
+    /// Closes the whole window with all its tabs, without questions.
+    void closeWindow();
+
+    /// Runs a menu command this tab answers; false when it answers none of that name.
+    bool perform(const QString& selector);
+    /// Enabled state of a command this tab answers (its check mark set on `item`), or none.
+    std::optional<bool> validate(const QString& selector, QAction* item);
+    /// The shared settings changed by one of the window's commands (font, status bar, spelling).
+    void changeSharedSettings(const std::function<void(notes::NotesSettings&)>& change);
+
+
 
     // Termination
 

@@ -112,6 +112,13 @@ public:
     void apply(const notes::FindOptions& findOptions);
 
     // Termination
+    /// Settles every tab's draft by the window's rule and marks it carried out.
+    void prepareForTermination();
+    /// Stops the autosave poll and runs every pending autosave now.
+    void stop();
+    /// Waits for every running file write, those of tabs closed meanwhile included; false when one failed.
+    QCoro::Task<bool> waitForPendingWrites();
+    void resumeAfterCancelledTermination();
 
 Q_SIGNALS:
     /// A tab was made and placed.
