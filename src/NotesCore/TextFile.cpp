@@ -12,6 +12,7 @@
 #include "NotesCore/EncodingDetector.h"
 #include "NotesCore/EncodingScan.h"
 #include "QuorvelleCore/DocumentFileWriter.h"
+#include "QuorvelleCore/UniqueFd.h"
 
 namespace qv::notes::TextFile {
 
@@ -22,22 +23,6 @@ SuiteError systemError(int code, const QString& path)
     return SuiteError{QStringLiteral("file"), code,
                       QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(code)))};
 }
-
-class Descriptor final {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // Bytes read into the buffer, 0 at the end, or the errno.
 Expected<qsizetype, int> readSome(int fd, QByteArray& buffer)
@@ -67,7 +52,7 @@ Expected<TextDocument, TextFileFailure> read(const QString& path, const QUuid& d
             return Unexpected(TextFileError::tooLarge);
     }
     // Non-blocking open, so that a FIFO swapped in since the check cannot hang the reader.
-    const Descriptor fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const UniqueFd fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return Unexpected(systemError(errno, path));
     struct stat opened {};

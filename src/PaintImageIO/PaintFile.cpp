@@ -12,6 +12,7 @@
 #include "PaintCore/Canvas.h"
 #include "PaintImageIO/PaintImageIO.h"
 #include "QuorvelleCore/DocumentFileWriter.h"
+#include "QuorvelleCore/UniqueFd.h"
 
 namespace qv::paint {
 
@@ -23,29 +24,13 @@ SuiteError fileError(int code, const QString& path)
                       QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(code)))};
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 Expected<QByteArray, SuiteError> PaintFile::readBytes(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
     // Non-blocking, so that opening a pipe returns at once; the type is checked before any read.
-    Descriptor fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    UniqueFd fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0)
         return Unexpected(fileError(errno, path));
     struct stat st{};
