@@ -187,16 +187,19 @@ TEST_F(LTest, KeysUsedByTheCodeExist)
     for (auto v : allCases<ShortcutStyle>())
         used.insert(titleKey(v));
 
-    static const QRegularExpression call(
-        QStringLiteral(R"re(L::string\(\s*(?:QStringLiteral\(|u)?"([A-Za-z0-9.]+)")re"));
+    // Only whole keys: a literal that is the start of a built-up key ("notes.encoding." + raw) is no key.
+    static const QRegularExpression call(QStringLiteral(
+        R"re(L::string\(\s*(?:QStringLiteral\("([A-Za-z0-9.]+)"\)|u?"([A-Za-z0-9.]+)")\s*[,)])re"));
     QDirIterator files(QStringLiteral(QV_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                        QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile f(files.next());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(f.readAll());
-        for (auto it = call.globalMatch(text); it.hasNext();)
-            used.insert(it.next().captured(1));
+        for (auto it = call.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            used.insert(m.hasCaptured(1) ? m.captured(1) : m.captured(2));
+        }
     }
 
     const QSet<QString> pt = L::allKeys(L::bundle(), QStringLiteral("pt-BR"));
