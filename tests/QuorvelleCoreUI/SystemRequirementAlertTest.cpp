@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
@@ -35,10 +36,14 @@ TEST(SystemRequirementAlertTest, SimulatedOldSystemShowsTheAlertAndExits)
     app.start(kFakeSatellite, {QStringLiteral("--name"), QStringLiteral("app.quorvelle.test.alert.p%1").arg(::getpid())});
     ASSERT_TRUE(app.waitForStarted(10000));
 
-    const QString window = run(QStringLiteral("xdotool"),
-                               {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                QStringLiteral("--pid"), QString::number(app.processId())})
-                               .section(u'\n', 0, 0);
+    // xdotool gives up on its search when another test's window vanishes under it; ask again until the bound.
+    QString window;
+    for (QDeadlineTimer deadline(30000); window.isEmpty() && !deadline.hasExpired();) {
+        window = run(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--pid"), QString::number(app.processId())})
+                     .section(u'\n', 0, 0);
+    }
     ASSERT_FALSE(window.isEmpty());
     EXPECT_EQ(app.state(), QProcess::Running);
 
