@@ -379,7 +379,10 @@ void NoteWindowController::autosaveFired()
 {
     if (tabs)
         tabs->persistDraft(this);
-    // Writing the file of a tab that writes through comes with saving.
+    // A file that looks binary, or whose change on disk is unsettled, keeps only its draft until saved.
+    if (storedNote.writesThrough && storedNote.fileURL && !diskConflictDeferred
+        && !needsBinaryConfirmation(storedNote))
+        writeToFile(std::nullopt);
 }
 
 void NoteWindowController::setEncoding(notes::TextEncoding encoding)

@@ -203,6 +203,24 @@ TEST(TabControllerTest, typingMarksTheTabDirtyAndReachesTheDraftFile)
     EXPECT_EQ(tab->lastPersistedWindowID, std::optional<QUuid>(tab->windowIdentity));
 }
 
+TEST(TabControllerTest, aTabThatWritesThroughWritesItsFileAtTheAutosave)
+{
+    Tabs t;
+    t.tabs->start();
+    const QString path = t.file(QStringLiteral("live.txt"), "old\n");
+    ASSERT_TRUE(t.openAndWait(path));
+    NoteWindowController* tab = t.tabs->controllers.first();
+    tab->storedNote.writesThrough = true;
+    tab->editor->textView()->replaceCharacters({0, 3}, QStringLiteral("new"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->storedNote.isDirty; }, 5000));
+    t.steady.advance(std::chrono::seconds(1));
+    const auto onDisk = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onDisk() == "new\n"; }, 5000));
+}
+
 TEST(TabControllerTest, theWindowSessionComesBackWithItsWindowsTabsAndSelection)
 {
     QTemporaryDir drafts;
