@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "NotesApp/EditorViewController.h"
@@ -104,8 +107,9 @@ TEST(EditorViewControllerTest, zoomRuleClampsAndIgnoresTinyChanges)
         editor.setZoomPercent(int(std::lround(c.start * 100)));
         while (editor.zoom() < c.start - 0.0001 && editor.zoom() < 4.0)
             editor.stepZoom(1);
-        if (std::abs(c.start - 1.00005) < 1e-9) // within the tolerance of 1.0: the rule keeps 1.0
+        if (std::abs(c.start - 1.00005) < 1e-9) { // within the tolerance of 1.0: the rule keeps 1.0
             ASSERT_DOUBLE_EQ(editor.zoom(), 1.0);
+        }
         int reports = 0;
         editor.onZoomChange = [&] { ++reports; };
         const double before = editor.zoom();
@@ -227,7 +231,16 @@ TEST(EditorViewControllerTest, escapeGoesToTheOwnerFirst)
 
 TEST(SpellCheckerTest, underlinesWordsTheFixtureDictionaryLacks)
 {
-    qputenv("ENCHANT_CONFIG_DIR", QByteArray(QV_TEST_DATA_DIR));
+    // Enchant keeps a personal word list in its configuration folder: give it a copy of the fixture, never the
+    // source tree.
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    ASSERT_TRUE(QDir(config.path()).mkdir(QStringLiteral("hunspell")));
+    for (const char* name : {"qv_QV.aff", "qv_QV.dic"}) {
+        const QString file = QStringLiteral("hunspell/") + QLatin1String(name);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_TEST_DATA_DIR "/") + file, config.filePath(file)));
+    }
+    qputenv("ENCHANT_CONFIG_DIR", QFile::encodeName(config.path()));
     SpellChecker checker(QStringLiteral("qv_QV"));
     ASSERT_TRUE(checker.isAvailable());
     const QString text = QStringLiteral("hello wrold, quick brwn fox 42abc");
