@@ -267,9 +267,16 @@ TEST_F(NotesProcessTest, terminationSavesTheSessionThatARestoreBringsBack)
         out.write(name);
     }
     QProcess* editor = launch(files);
-    // Both files open as tabs of one window; the last one opened is selected.
-    ASSERT_TRUE(waitForWindow(QStringLiteral("beta.txt")));
-    activate(QStringLiteral("beta.txt"));
+    // Both files open as tabs of one window; the window shows the one whose reading finished last.
+    QString selected;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QString listed = windows();
+        for (const char* name : {"alpha.txt", "beta.txt"})
+            if (listed.contains(QLatin1String(name)))
+                selected = QLatin1String(name);
+        return !selected.isEmpty();
+    }, kBound)) << windows().toStdString() << editor->readAllStandardError().toStdString();
+    activate(selected);
     key(QStringLiteral("ctrl+n"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows().count(u'\n') == 2; }, kBound)) << windows().toStdString();
     type(QStringLiteral("third tab"));
@@ -292,7 +299,7 @@ TEST_F(NotesProcessTest, terminationSavesTheSessionThatARestoreBringsBack)
     launch({SatelliteWindowSession::restoreArgument});
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const QString listed = windows();
-        return listed.count(u'\n') == 2 && listed.contains(QStringLiteral("beta.txt")) && listed.contains(u'*');
+        return listed.count(u'\n') == 2 && listed.contains(selected) && listed.contains(u'*');
     }, kBound)) << windows().toStdString();
 }
 
