@@ -56,10 +56,14 @@ function(qv_add_test_suite name)
   if(ARG_WIDGETS)
     list(APPEND props ENVIRONMENT_MODIFICATION "QV_TEST_WIDGETS=set:1")
   endif()
-  if(ARG_LOCKS)
-    list(APPEND props RESOURCE_LOCK "${ARG_LOCKS}")
-  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props} ${ARG_PROPERTIES})
+  if(ARG_LOCKS)
+    # gtest_discover_tests would split a list of locks; set them on the discovered tests once ctest has read them.
+    set(lock_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake")
+    file(WRITE "${lock_script}"
+         "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK \"${ARG_LOCKS}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${lock_script}")
+  endif()
 endfunction()
 
 # qv_add_benchmark(NAME SOURCES ... LINKS ...): built by the test command, run by hand.
