@@ -154,11 +154,10 @@ protected:
 };
 
 // Windows-1252 bytes and the file's line breaks come back from a save exactly as they were, with only the
-// typed character added. Disabled until the text view counts characters of several UTF-8 bytes right: typing
-// after "“quoted”" puts NUL characters before the typed one.
-TEST_F(NotesProcessTest, DISABLED_savingChangesOnlyTheTypedByte)
+// typed character added.
+TEST_F(NotesProcessTest, savingChangesOnlyTheTypedByte)
 {
-    const QByteArray original("first\r\nsecond\r\nthird \x93quoted\x94\r\nlast\r\n", 41);
+    const QByteArray original("first\r\nsecond\r\nthird \x93quoted\x94\r\nlast\r\n");
     const QString file = path(QStringLiteral("files/mixed.txt"));
     const QString copy = path(QStringLiteral("files/original.txt"));
     for (const QString& target : {file, copy}) {
