@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QtGui/qevent.h>
 #include <QFileInfo>
 #include <QLayout>
 #include <QMenu>
@@ -188,24 +189,33 @@ QAction* NotesAppDelegate::action(const QString& selector) const
     return nullptr;
 }
 
+namespace {
+
+NoteWindowController* selectedController(WindowTabGroup* group)
+{
+    TabbedWindow* selected = group ? group->selectedWindow() : nullptr;
+    return selected ? dynamic_cast<NoteWindowController*>(selected->delegate()) : nullptr;
+}
+
+} // namespace
+
 bool NotesAppDelegate::eventFilter(QObject* watched, QEvent* event)
 {
-    // A window the user comes back to from another application checks its file on disk, as when a tab
-    // becomes key; leaving it runs the pending autosave.
-    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
-        if (auto* group = qobject_cast<WindowTabGroup*>(watched)) {
-            TabbedWindow* selected = group->selectedWindow();
-            if (auto* controller = selected ? dynamic_cast<NoteWindowController*>(selected->delegate()) : nullptr) {
-                if (event->type() == QEvent::WindowDeactivate) {
-                    controller->flushAutosave();
-                } else {
-                    QTimer::singleShot(0, controller, [controller = QPointer(controller)] {
-                        if (controller)
-                            controller->checkDiskOnFocus();
-                    });
-                }
-            }
-        }
+    // Leaving a window runs its pending autosave.
+    if (event->type() == QEvent::WindowDeactivate) {
+        if (NoteWindowController* controller = selectedController(qobject_cast<WindowTabGroup*>(watched)))
+            controller->flushAutosave();
+    }
+    // Coming back from another application checks the active tab's file on disk, as when a tab becomes key.
+    // Only a return from elsewhere counts: a question of our own closing gives the focus back to its window,
+    // and asking again then would never let the user past a cancelled question.
+    if (event->type() == QEvent::ApplicationStateChange && watched == QCoreApplication::instance()
+        && static_cast<QApplicationStateChangeEvent*>(event)->applicationState() == Qt::ApplicationActive) {
+        // The active window is known once the activation has been handled.
+        QTimer::singleShot(0, this, [] {
+            if (NoteWindowController* controller = selectedController(qobject_cast<WindowTabGroup*>(QApplication::activeWindow())))
+                controller->checkDiskOnFocus();
+        });
     }
     if (event->type() == QEvent::Show) {
         if (auto* group = qobject_cast<WindowTabGroup*>(watched); group && group->layout()

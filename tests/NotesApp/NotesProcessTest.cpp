@@ -98,14 +98,10 @@ protected:
             return active.contains(title);
         }, kBound);
     }
-    /// Presses a key in the question window whose title holds `title` (its words after the file's name, which
-    /// the editor's own window shows too).
+    /// Presses a key in the question window whose title is `title`.
     static void answer(const QString& title, const QString& keys)
     {
-        const QString words = title.mid(title.lastIndexOf(u'\u201D') + 1).trimmed();
-        const QString window = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), words}).section(u'\n', 0, 0).trimmed();
-        run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-        run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        activate(title);
         key(keys);
     }
     /// A click in the empty space under the last line puts the caret at the end of the text.
@@ -185,9 +181,7 @@ TEST_F(NotesProcessTest, savingChangesOnlyTheTypedByte)
 }
 
 // A file changed behind the editor's back is noticed when its window is activated again and before a save.
-// Disabled until activation through the window manager reaches the editor every time in the test session; the
-// same checks run on the window controller in NoteWindowSavingTest.
-TEST_F(NotesProcessTest, DISABLED_noticesDiskChangesOnActivationAndBeforeSaving)
+TEST_F(NotesProcessTest, noticesDiskChangesOnActivationAndBeforeSaving)
 {
     const QString file = path(QStringLiteral("files/watched.txt"));
     {
@@ -204,33 +198,41 @@ TEST_F(NotesProcessTest, DISABLED_noticesDiskChangesOnActivationAndBeforeSaving)
     });
     other.start(QStringLiteral(QV_TESTWIN_PATH), {QStringLiteral("--title"), QStringLiteral("Elsewhere")});
     ASSERT_TRUE(waitForWindow(QStringLiteral("Elsewhere")));
-    activate(QStringLiteral("Elsewhere"));
+
+    // The toolkit tells the editor it lost the focus only a moment after the window manager moved it (quick
+    // focus changes are merged). A dirty tab writes its draft when its window is left, so typing a marker
+    // before leaving lets the test wait until the editor has really seen the switch.
+    const auto leaveWithMarker = [&](const QString& marker) {
+        activate(QStringLiteral("watched.txt"));
+        clickBelowTheText(QStringLiteral("watched.txt"));
+        type(marker);
+        activate(QStringLiteral("Elsewhere"));
+        return QTest::qWaitFor([&] { return draftsText().contains(marker.toUtf8()); }, kBound);
+    };
+    const QString question = L::string(QStringLiteral("notes.alert.diskChanged.title")).arg(QStringLiteral("watched.txt"));
+    const auto cancelQuestion = [&] {
+        if (!waitForWindow(question))
+            return false;
+        answer(question, QStringLiteral("Escape"));
+        return QTest::qWaitFor([&] { return !hasWindow(question); }, kBound);
+    };
+
+    ASSERT_TRUE(leaveWithMarker(QStringLiteral("first")));
     {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::Append));
         out.write("two\n");
     }
     activate(QStringLiteral("watched.txt"));
-    const QString question = L::string(QStringLiteral("notes.alert.diskChanged.title")).arg(QStringLiteral("watched.txt"));
-    ASSERT_TRUE(waitForWindow(question))
-        << windows().toStdString() << question.toStdString()
-        << run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")}).toStdString();
-    answer(question, QStringLiteral("Escape"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !hasWindow(question); }, kBound));
+    ASSERT_TRUE(cancelQuestion()) << windows().toStdString();
 
     // Cancelled: the question comes back at the next activation and before the next save, and nothing is
     // written meanwhile.
-    activate(QStringLiteral("Elsewhere"));
+    ASSERT_TRUE(leaveWithMarker(QStringLiteral("second")));
     activate(QStringLiteral("watched.txt"));
-    ASSERT_TRUE(waitForWindow(question));
-    answer(question, QStringLiteral("Escape"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !hasWindow(question); }, kBound));
-    clickBelowTheText(QStringLiteral("watched.txt"));
-    type(QStringLiteral("3"));
+    ASSERT_TRUE(cancelQuestion()) << windows().toStdString();
     key(QStringLiteral("ctrl+s"));
-    ASSERT_TRUE(waitForWindow(question));
-    answer(question, QStringLiteral("Escape"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !hasWindow(question); }, kBound));
+    ASSERT_TRUE(cancelQuestion()) << windows().toStdString();
     QFile onDisk(file);
     ASSERT_TRUE(onDisk.open(QIODevice::ReadOnly));
     EXPECT_EQ(onDisk.readAll(), QByteArray("one\ntwo\n"));
