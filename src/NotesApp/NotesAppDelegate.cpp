@@ -84,8 +84,11 @@ NotesAppDelegate::~NotesAppDelegate()
 
 void NotesAppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 {
-    if (m_environment.standardDefaults)
+    if (m_environment.standardDefaults) {
         m_environment.standardDefaults->set(QByteArrayLiteral("true"), kTabBarKey);
+        // Window frames outlive the process in the application's own defaults.
+        TabbedWindow::setFrameStore(m_environment.standardDefaults);
+    }
     TerminationSignals::routeToTerminate([self = QPointer(this)] {
         if (self)
             self->terminate();
