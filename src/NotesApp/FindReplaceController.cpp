@@ -283,26 +283,11 @@ void FindReplaceController::optionChanged()
     refreshStatusNow();
 }
 
-void FindReplaceController::findNext()
-{
-    m_announcement.reset();
-    if (!m_editor || m_state.query.isEmpty())
-        return;
-    NotesTextView* view = m_editor->textView();
-    const QString whole = view->string();
-    const notes::TextRange selection = view->selectedRange();
-    const auto match = notes::FindReplace::nextFromUTF16(whole, m_state.query, selection.end(), m_state.options);
-    if (!match) {
-        beep();
-        refreshStatusNow();
-        return;
-    }
-    view->setSelectedRange(*match);
-    view->scrollRangeToVisible(*match);
-    refreshStatusNow();
-}
+void FindReplaceController::findNext() { findAdjacent(true); }
 
-void FindReplaceController::findPrevious()
+void FindReplaceController::findPrevious() { findAdjacent(false); }
+
+void FindReplaceController::findAdjacent(bool forward)
 {
     m_announcement.reset();
     if (!m_editor || m_state.query.isEmpty())
@@ -310,8 +295,9 @@ void FindReplaceController::findPrevious()
     NotesTextView* view = m_editor->textView();
     const QString whole = view->string();
     const notes::TextRange selection = view->selectedRange();
-    const auto match =
-        notes::FindReplace::previousFromUTF16(whole, m_state.query, selection.location, m_state.options);
+    const auto match = forward
+        ? notes::FindReplace::nextFromUTF16(whole, m_state.query, selection.end(), m_state.options)
+        : notes::FindReplace::previousFromUTF16(whole, m_state.query, selection.location, m_state.options);
     if (!match) {
         beep();
         refreshStatusNow();

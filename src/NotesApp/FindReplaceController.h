@@ -71,6 +71,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void findAdjacent(bool forward);
     void build();
     void applyMode();
     void refreshOptionsMenu();
