@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
@@ -50,6 +52,17 @@ protected:
                 p->kill();
                 p->waitForFinished(5000);
             }
+        // A copy whose launch record was not read in time would outlive the test and hold the test runner's
+        // output open: end every program started from this test's folders.
+        const QString folder = QDir(m_dir.path()).canonicalPath() + u'/';
+        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& entry : entries) {
+            bool ok = false;
+            const int pid = entry.toInt(&ok);
+            if (ok && pid != ::getpid()
+                && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)).startsWith(folder))
+                ::kill(pid_t(pid), SIGKILL);
+        }
     }
 
     void embed(const QString& version)
