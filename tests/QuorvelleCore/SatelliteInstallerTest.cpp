@@ -135,7 +135,8 @@ TEST_F(SatelliteInstallerTest, UpdateQuitsCopiesAndRelaunchesWithoutActivating)
 
     ASSERT_TRUE(QCoro::waitFor(m_installer->open(m_d)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return running(); }, 20000));
-    ASSERT_EQ(launches().size(), 1);
+    // The program may take its bus name before it has written down its launch.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launches().size() == 1; }, 20000));
     EXPECT_EQ(launches()[0].value(QLatin1String("arguments")).toArray(), QJsonArray());
     EXPECT_EQ(launches()[0].value(QLatin1String("activates")).toString(), QStringLiteral("1"));
 
