@@ -19,12 +19,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "QuorvelleCore/BusNotificationCenter.h"
-#include "QuorvelleCore/PreferencesChanged.h"
-#include "QuorvelleCore/RerurPreferences.h"
-#include "QuorvelleCore/SessionKeychain.h"
-#include "QuorvelleCore/SettingsStore.h"
-#include "QuorvelleCore/UserDefaults.h"
+#include "QuorvelleCore/Bus/BusNotificationCenter.h"
+#include "QuorvelleCore/Settings/PreferencesChanged.h"
+#include "QuorvelleCore/Settings/RerurPreferences.h"
+#include "QuorvelleCore/Bus/SessionKeychain.h"
+#include "QuorvelleCore/Settings/SettingsStore.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
 
 namespace {
 

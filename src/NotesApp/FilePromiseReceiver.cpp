@@ -5,7 +5,7 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 
-#include "QuorvelleCore/IoPool.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 
 namespace qv::notesapp {
 

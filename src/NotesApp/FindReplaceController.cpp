@@ -17,7 +17,7 @@
 #include "NotesApp/FutureWatch.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesCore/FindReplace.h"
-#include "QuorvelleCore/L.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::notesapp {
 

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "NotesCoreFonts/MonospacedFonts.h"
-#include "QuorvelleCore/L.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::notesapp::FontChooser {
 

@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QUrl>
 
-#include "QuorvelleCore/ApplicationIdentity.h"
-#include "QuorvelleCore/Log.h"
+#include "QuorvelleCore/Bus/ApplicationIdentity.h"
+#include "QuorvelleCore/Foundation/Log.h"
 
 namespace qv::notesapp::InstanceHandOver {
 

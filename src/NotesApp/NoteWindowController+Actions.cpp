@@ -20,7 +20,7 @@
 #include "NotesCore/DateTimeStamp.h"
 #include "NotesCore/GoToLine.h"
 #include "NotesCore/SpellCheckingPolicy.h"
-#include "QuorvelleCore/L.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::notesapp {
 

@@ -13,8 +13,8 @@
 #include "NotesApp/WindowTabGroup.h"
 #include "NotesCore/EncodingDetector.h"
 #include "NotesCore/TextFile.h"
-#include "QuorvelleCore/IoPool.h"
-#include "QuorvelleCore/L.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::notesapp {
 

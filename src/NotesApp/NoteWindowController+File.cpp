@@ -18,8 +18,8 @@
 #include "NotesCore/TextFile.h"
 #include "NotesCore/TextFileError.h"
 #include "NotesCore/TextFileTypes.h"
-#include "QuorvelleCore/IoPool.h"
-#include "QuorvelleCore/L.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::notesapp {
 

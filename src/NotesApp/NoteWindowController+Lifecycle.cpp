@@ -9,8 +9,8 @@
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
 #include "NotesCore/DraftStore.h"
-#include "QuorvelleCore/L.h"
-#include "QuorvelleCore/SatelliteModuleID.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 
 namespace qv::notesapp {
 

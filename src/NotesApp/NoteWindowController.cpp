@@ -18,8 +18,8 @@
 #include "NotesCore/CursorPosition.h"
 #include "NotesCore/SpellCheckingPolicy.h"
 #include "NotesCore/WordCount.h"
-#include "QuorvelleCore/L.h"
-#include "QuorvelleCore/SatelliteModuleID.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 
 namespace qv::notesapp {
 

@@ -18,9 +18,9 @@
 #include "NotesCore/SaveEncodingOption.h"
 #include "NotesCore/TabClosePolicy.h"
 #include "NotesCore/TextDocument.h"
-#include "QuorvelleCore/DiskChangeAnswer.h"
-#include "QuorvelleCore/FileStamp.h"
-#include "QuorvelleCore/RerurPreferences.h"
+#include "QuorvelleCore/Documents/DiskChangeAnswer.h"
+#include "QuorvelleCore/Documents/FileStamp.h"
+#include "QuorvelleCore/Settings/RerurPreferences.h"
 
 class QAction;
 class QLayoutItem;

@@ -15,8 +15,8 @@
 #include "NotesApp/NotesMenuKeys.h"
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
-#include "QuorvelleCore/L.h"
-#include "QuorvelleCore/SatelliteModuleID.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 
 namespace qv::notesapp {
 

@@ -11,11 +11,11 @@
 
 #include "NotesCore/FindOptions.h"
 #include "NotesCore/NotesSettings.h"
-#include "QuorvelleCore/RecentFiles.h"
-#include "QuorvelleCore/RerurPreferences.h"
-#include "QuorvelleCore/SatelliteWindowSession.h"
-#include "QuorvelleCore/Subscription.h"
-#include "QuorvelleCore/Time.h"
+#include "QuorvelleCore/Documents/RecentFiles.h"
+#include "QuorvelleCore/Settings/RerurPreferences.h"
+#include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
+#include "QuorvelleCore/Foundation/Subscription.h"
+#include "QuorvelleCore/Foundation/Time.h"
 
 class QAction;
 class QMenu;

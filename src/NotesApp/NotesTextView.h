@@ -12,7 +12,7 @@
 #undef slots
 
 #include "NotesCore/TextRange.h"
-#include "QuorvelleCore/ModifierCombo.h"
+#include "QuorvelleCore/Keys/ModifierCombo.h"
 
 class QMimeData;
 

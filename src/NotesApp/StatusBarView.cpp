@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <QVariant>
 
-#include "QuorvelleCore/EnumTable.h"
-#include "QuorvelleCore/L.h"
+#include "QuorvelleCore/Foundation/EnumTable.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::notesapp {
 

@@ -19,7 +19,7 @@
 #include "NotesCore/LargeFileGuard.h"
 #include "NotesCore/OpenRequestPolicy.h"
 #include "NotesCore/TextFile.h"
-#include "QuorvelleCore/L.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::notesapp {
 

@@ -21,9 +21,9 @@
 #include "NotesCore/NotesSettings.h"
 #include "NotesCore/StartupBehavior.h"
 #include "NotesCore/TextDocument.h"
-#include "QuorvelleCore/RerurPreferences.h"
-#include "QuorvelleCore/SatelliteWindowSession.h"
-#include "QuorvelleCore/Time.h"
+#include "QuorvelleCore/Settings/RerurPreferences.h"
+#include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
+#include "QuorvelleCore/Foundation/Time.h"
 
 namespace qv::notesapp {
 

@@ -10,7 +10,7 @@
 
 #include "NotesApp/TabbedWindowDelegate.h"
 #include "NotesApp/WindowTabGroup.h"
-#include "QuorvelleCore/KeyValueStore.h"
+#include "QuorvelleCore/Settings/KeyValueStore.h"
 
 namespace qv::notesapp {
 

@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
-#include "QuorvelleCore/Log.h"
+#include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCoreUI/OutsideMainQueue.h"
 
 namespace qv::notesapp {

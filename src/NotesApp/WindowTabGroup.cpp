@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "NotesApp/TabbedWindow.h"
-#include "QuorvelleCore/L.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::notesapp {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "QuorvelleCore/Time.h"
+#include "QuorvelleCore/Foundation/Time.h"
 
 namespace qv::notes {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "QuorvelleCore/Time.h"
+#include "QuorvelleCore/Foundation/Time.h"
 
 class QTimeZone;
 

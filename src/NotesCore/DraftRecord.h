@@ -10,8 +10,8 @@
 
 #include "NotesCore/LineEnding.h"
 #include "NotesCore/TextEncoding.h"
-#include "QuorvelleCore/Json.h"
-#include "QuorvelleCore/Time.h"
+#include "QuorvelleCore/Foundation/Json.h"
+#include "QuorvelleCore/Foundation/Time.h"
 
 namespace qv::notes {
 

@@ -6,7 +6,7 @@
 #include <QUuid>
 
 #include "NotesCore/DraftRecord.h"
-#include "QuorvelleCore/Expected.h"
+#include "QuorvelleCore/Foundation/Expected.h"
 
 namespace qv::notes {
 

@@ -12,7 +12,7 @@
 #include "NotesCore/DraftStoreError.h"
 #include "NotesCore/RetainedDraft.h"
 #include "NotesCore/StartupBehavior.h"
-#include "QuorvelleCore/Time.h"
+#include "QuorvelleCore/Foundation/Time.h"
 
 namespace qv::notes {
 

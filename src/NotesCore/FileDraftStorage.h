@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "NotesCore/DraftStorage.h"
-#include "QuorvelleCore/SerialExecutor.h"
+#include "QuorvelleCore/Foundation/SerialExecutor.h"
 
 namespace qv::notes {
 

@@ -3,7 +3,7 @@
 #include <QJsonObject>
 #include <QString>
 
-#include "QuorvelleCore/Json.h"
+#include "QuorvelleCore/Foundation/Json.h"
 
 namespace qv::notes {
 

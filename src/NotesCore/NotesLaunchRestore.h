@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "NotesCore/StartupBehavior.h"
-#include "QuorvelleCore/SatelliteWindowSession.h"
+#include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 
 namespace qv::notes::NotesLaunchRestore {
 

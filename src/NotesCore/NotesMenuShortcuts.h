@@ -5,8 +5,8 @@
 #include <QList>
 #include <QString>
 
-#include "QuorvelleCore/ModifierCombo.h"
-#include "QuorvelleCore/ShortcutPolicy.h"
+#include "QuorvelleCore/Keys/ModifierCombo.h"
+#include "QuorvelleCore/Keys/ShortcutPolicy.h"
 
 // The key equivalents of the editor's menu commands under a shortcut policy. Each command has an ordered
 // list of entries: the first is the menu item's own (and the only visible one); alternates show while their

@@ -4,7 +4,7 @@
 
 #include <QJsonArray>
 
-#include "QuorvelleCore/LenientDecoding.h"
+#include "QuorvelleCore/Foundation/LenientDecoding.h"
 
 namespace qv::notes {
 

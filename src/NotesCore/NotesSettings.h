@@ -11,7 +11,7 @@
 #include "NotesCore/SpellCheckFileType.h"
 #include "NotesCore/StartupBehavior.h"
 #include "NotesCore/TextEncoding.h"
-#include "QuorvelleCore/Json.h"
+#include "QuorvelleCore/Foundation/Json.h"
 
 namespace qv::notes {
 

@@ -7,8 +7,8 @@
 #include <QString>
 #include <QUuid>
 
-#include "QuorvelleCore/SatelliteWindowSession.h"
-#include "QuorvelleCore/Time.h"
+#include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
+#include "QuorvelleCore/Foundation/Time.h"
 
 // Between the editor's tabs and the suite's saved window session: one session entry per tab, the entries
 // of one window sharing a group number and a frame.

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "QuorvelleCore/EnumTable.h"
+#include "QuorvelleCore/Foundation/EnumTable.h"
 
 namespace qv::notes {
 

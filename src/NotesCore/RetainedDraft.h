@@ -6,7 +6,7 @@
 #include <QString>
 #include <QUuid>
 
-#include "QuorvelleCore/Time.h"
+#include "QuorvelleCore/Foundation/Time.h"
 
 namespace qv::notes {
 

@@ -10,7 +10,7 @@
 #include "NotesCore/DetectionResult.h"
 #include "NotesCore/LineEnding.h"
 #include "NotesCore/TextEncoding.h"
-#include "QuorvelleCore/Json.h"
+#include "QuorvelleCore/Foundation/Json.h"
 
 namespace qv::notes {
 

@@ -6,7 +6,7 @@
 
 #include <QByteArray>
 
-#include "QuorvelleCore/EnumTable.h"
+#include "QuorvelleCore/Foundation/EnumTable.h"
 
 namespace qv::notes {
 

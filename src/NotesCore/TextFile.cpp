@@ -11,8 +11,8 @@
 
 #include "NotesCore/EncodingDetector.h"
 #include "NotesCore/EncodingScan.h"
-#include "QuorvelleCore/DocumentFileWriter.h"
-#include "QuorvelleCore/UniqueFd.h"
+#include "QuorvelleCore/Documents/DocumentFileWriter.h"
+#include "QuorvelleCore/Foundation/UniqueFd.h"
 
 namespace qv::notes::TextFile {
 

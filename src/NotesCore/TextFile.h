@@ -7,7 +7,7 @@
 
 #include "NotesCore/TextDocument.h"
 #include "NotesCore/TextFileError.h"
-#include "QuorvelleCore/Expected.h"
+#include "QuorvelleCore/Foundation/Expected.h"
 
 // Files in and out of documents. Stateless; safe on any thread (the editor reads off the main thread).
 namespace qv::notes::TextFile {

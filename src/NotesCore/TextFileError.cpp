@@ -1,7 +1,7 @@
 #include "NotesCore/TextFileError.h"
 
-#include "QuorvelleCore/L.h"
-#include "QuorvelleCore/Overloaded.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
 
 namespace qv::notes {
 

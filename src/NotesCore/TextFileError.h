@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "QuorvelleCore/Expected.h"
+#include "QuorvelleCore/Foundation/Expected.h"
 
 namespace qv::notes {
 

@@ -8,7 +8,7 @@
 #include "PaintCore/Canvas.h"
 #include "PaintCore/PaintUndoStack.h"
 #include "PaintCore/ToolContext.h"
-#include "QuorvelleCore/Overloaded.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
 
 namespace qv::paint {
 

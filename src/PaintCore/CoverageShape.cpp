@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "PaintCore/Saturating.h"
-#include "QuorvelleCore/Overloaded.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
 
 namespace qv::paint {
 

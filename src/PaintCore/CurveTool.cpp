@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "PaintCore/ToolContext.h"
-#include "QuorvelleCore/Overloaded.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
 
 namespace qv::paint {
 

@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "PaintCore/RGBA.h"
-#include "QuorvelleCore/Json.h"
+#include "QuorvelleCore/Foundation/Json.h"
 
 namespace qv::paint {
 

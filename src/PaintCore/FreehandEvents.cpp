@@ -1,7 +1,7 @@
 #include "PaintCore/FreehandEvents.h"
 
 #include "PaintCore/ToolContext.h"
-#include "QuorvelleCore/Overloaded.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
 
 namespace qv::paint {
 

@@ -6,7 +6,7 @@
 #include <QJsonValue>
 #include <QString>
 
-#include "QuorvelleCore/Json.h"
+#include "QuorvelleCore/Foundation/Json.h"
 
 namespace qv::paint {
 

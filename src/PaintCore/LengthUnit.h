@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "QuorvelleCore/EnumTable.h"
+#include "QuorvelleCore/Foundation/EnumTable.h"
 
 namespace qv::paint {
 

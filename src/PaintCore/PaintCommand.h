@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "PaintCore/ImageEncoders.h"
-#include "QuorvelleCore/EnumTable.h"
+#include "QuorvelleCore/Foundation/EnumTable.h"
 
 namespace qv::paint {
 

@@ -1,7 +1,7 @@
 #include "PaintCore/PaintContextMenu.h"
 
 #include "PaintCore/PaintCommandState.h"
-#include "QuorvelleCore/Overloaded.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
 
 namespace qv::paint {
 

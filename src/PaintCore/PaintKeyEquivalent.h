@@ -3,7 +3,7 @@
 #include <QHashFunctions>
 #include <QString>
 
-#include "QuorvelleCore/ModifierCombo.h"
+#include "QuorvelleCore/Keys/ModifierCombo.h"
 
 namespace qv::paint {
 

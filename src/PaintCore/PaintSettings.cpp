@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "QuorvelleCore/LenientDecoding.h"
+#include "QuorvelleCore/Foundation/LenientDecoding.h"
 
 namespace qv::paint {
 

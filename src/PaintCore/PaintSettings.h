@@ -10,7 +10,7 @@
 #include "PaintCore/ImageFormat.h"
 #include "PaintCore/LengthUnit.h"
 #include "PaintCore/RibbonTab.h"
-#include "QuorvelleCore/Json.h"
+#include "QuorvelleCore/Foundation/Json.h"
 
 namespace qv::paint {
 

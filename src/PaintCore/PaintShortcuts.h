@@ -7,8 +7,8 @@
 
 #include "PaintCore/PaintCommand.h"
 #include "PaintCore/PaintKeyEquivalent.h"
-#include "QuorvelleCore/ModifierCombo.h"
-#include "QuorvelleCore/ShortcutPolicy.h"
+#include "QuorvelleCore/Keys/ModifierCombo.h"
+#include "QuorvelleCore/Keys/ShortcutPolicy.h"
 
 namespace qv::paint {
 

@@ -6,7 +6,7 @@
 #include "PaintCore/ShapeRaster.h"
 #include "PaintCore/ShapeStroking.h"
 #include "PaintCore/ToolContext.h"
-#include "QuorvelleCore/Overloaded.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
 
 namespace qv::paint {
 

@@ -7,7 +7,7 @@
 
 #include "PaintCore/PaintCommand.h"
 #include "PaintCore/PaintKeyEquivalent.h"
-#include "QuorvelleCore/ShortcutPolicy.h"
+#include "QuorvelleCore/Keys/ShortcutPolicy.h"
 
 namespace qv::paint {
 

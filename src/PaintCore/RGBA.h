@@ -5,7 +5,7 @@
 #include <QHashFunctions>
 #include <QJsonObject>
 
-#include "QuorvelleCore/Json.h"
+#include "QuorvelleCore/Foundation/Json.h"
 
 namespace qv::paint {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "QuorvelleCore/Overloaded.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
 
 namespace qv::paint {
 

@@ -9,7 +9,7 @@
 
 #include "PaintCore/PixelRect.h"
 #include "PaintCore/RGBA.h"
-#include "QuorvelleCore/EnumTable.h"
+#include "QuorvelleCore/Foundation/EnumTable.h"
 
 namespace qv::paint {
 

@@ -12,7 +12,7 @@
 #include "PaintCore/ShapeStroking.h"
 #include "PaintCore/ShapeTexture.h"
 #include "PaintCore/ToolContext.h"
-#include "QuorvelleCore/Overloaded.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
 
 namespace qv::paint {
 

@@ -7,7 +7,7 @@
 #include <QSize>
 
 #include "PaintImageIO/ImageIOError.h"
-#include "QuorvelleCore/Expected.h"
+#include "QuorvelleCore/Foundation/Expected.h"
 
 namespace qv::paint {
 

@@ -1,6 +1,6 @@
 #include "PaintImageIO/ImageIOError.h"
 
-#include "QuorvelleCore/Overloaded.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
 
 namespace qv::paint {
 

@@ -11,8 +11,8 @@
 
 #include "PaintCore/Canvas.h"
 #include "PaintImageIO/PaintImageIO.h"
-#include "QuorvelleCore/DocumentFileWriter.h"
-#include "QuorvelleCore/UniqueFd.h"
+#include "QuorvelleCore/Documents/DocumentFileWriter.h"
+#include "QuorvelleCore/Foundation/UniqueFd.h"
 
 namespace qv::paint {
 

@@ -10,7 +10,7 @@
 #include "PaintImageIO/ImageIOError.h"
 #include "PaintImageIO/ImageMetadata.h"
 #include "PaintImageIO/PixelImage.h"
-#include "QuorvelleCore/Expected.h"
+#include "QuorvelleCore/Foundation/Expected.h"
 
 namespace qv::paint {
 

@@ -1,7 +1,7 @@
 #include "PaintImageIO/PaintOpenFailure.h"
 
 #include "PaintImageIO/PaintImageIO.h"
-#include "QuorvelleCore/L.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::paint {
 

@@ -2,8 +2,8 @@
 
 #include <QFileInfo>
 
-#include "QuorvelleCore/ApplicationBundle.h"
-#include "QuorvelleCore/SatelliteInstaller.h"
+#include "QuorvelleCore/Satellites/ApplicationBundle.h"
+#include "QuorvelleCore/Satellites/SatelliteInstaller.h"
 
 namespace qv {
 

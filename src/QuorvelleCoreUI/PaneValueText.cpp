@@ -1,6 +1,6 @@
 #include "QuorvelleCoreUI/PaneValueText.h"
 
-#include "QuorvelleCore/L.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::PaneValueText {
 

@@ -8,11 +8,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "QuorvelleCore/ApplicationBundle.h"
-#include "QuorvelleCore/KeyValueStore.h"
-#include "QuorvelleCore/L.h"
-#include "QuorvelleCore/RerurPreferences.h"
-#include "QuorvelleCore/UserDefaults.h"
+#include "QuorvelleCore/Satellites/ApplicationBundle.h"
+#include "QuorvelleCore/Settings/KeyValueStore.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Settings/RerurPreferences.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QuorvelleCoreUI/BundleIcon.h"
 
 namespace qv {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorvelleCore/SystemRequirement.h"
+#include "QuorvelleCore/Satellites/SystemRequirement.h"
 
 namespace qv {
 

@@ -6,11 +6,11 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "QuorvelleCore/ApplicationIdentity.h"
-#include "QuorvelleCore/KeyValueStore.h"
-#include "QuorvelleCore/MainThread.h"
-#include "QuorvelleCore/UnsavedWorkLedger.h"
-#include "QuorvelleCore/UserDefaults.h"
+#include "QuorvelleCore/Bus/ApplicationIdentity.h"
+#include "QuorvelleCore/Settings/KeyValueStore.h"
+#include "QuorvelleCore/Foundation/MainThread.h"
+#include "QuorvelleCore/Documents/UnsavedWorkLedger.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
 
 namespace qv {
 

@@ -12,8 +12,8 @@
 #include <xcb/xkb.h>
 #undef explicit
 
-#include "QuorvelleCore/Log.h"
-#include "QuorvelleCore/MainThread.h"
+#include "QuorvelleCore/Foundation/Log.h"
+#include "QuorvelleCore/Foundation/MainThread.h"
 
 namespace qv {
 namespace {

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QSet>
 
-#include "QuorvelleCore/HotkeyServicing.h"
+#include "QuorvelleCore/Keys/HotkeyServicing.h"
 
 struct xcb_connection_t;
 class QSocketNotifier;

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-#include "QuorvelleCore/Subscription.h"
+#include "QuorvelleCore/Foundation/Subscription.h"
 
 namespace qv::windowkit {
 

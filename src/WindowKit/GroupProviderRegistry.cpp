@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "QuorvelleCore/MainThread.h"
+#include "QuorvelleCore/Foundation/MainThread.h"
 #include "WindowKit/WindowGroupProviding.h"
 
 namespace qv::windowkit {

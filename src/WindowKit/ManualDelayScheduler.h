@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "QuorvelleCore/Time.h"
+#include "QuorvelleCore/Foundation/Time.h"
 #include "WindowKit/DelayScheduler.h"
 
 namespace qv::windowkit {

@@ -1,6 +1,6 @@
 #include "WindowKit/WindowEvent.h"
 
-#include "QuorvelleCore/Overloaded.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
 
 namespace qv::windowkit {
 

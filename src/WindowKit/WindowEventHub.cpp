@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "QuorvelleCore/MainThread.h"
+#include "QuorvelleCore/Foundation/MainThread.h"
 #include "WindowKit/WindowEvent.h"
 
 namespace qv::windowkit {

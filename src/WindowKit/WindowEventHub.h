@@ -3,7 +3,7 @@
 #include <QList>
 #include <QObject>
 
-#include "QuorvelleCore/Subscription.h"
+#include "QuorvelleCore/Foundation/Subscription.h"
 #include "WindowKit/WindowObserving.h"
 
 namespace qv::windowkit {

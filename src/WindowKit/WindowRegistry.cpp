@@ -1,8 +1,8 @@
 #include "WindowKit/WindowRegistry.h"
 
-#include "QuorvelleCore/Log.h"
-#include "QuorvelleCore/MainThread.h"
-#include "QuorvelleCore/Overloaded.h"
+#include "QuorvelleCore/Foundation/Log.h"
+#include "QuorvelleCore/Foundation/MainThread.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
 #include "WindowKit/Geometry.h"
 #include "WindowKit/RegistryEvent.h"
 #include "WindowKit/WindowEvent.h"

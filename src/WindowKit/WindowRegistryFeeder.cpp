@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "QuorvelleCore/MainThread.h"
+#include "QuorvelleCore/Foundation/MainThread.h"
 #include "WindowKit/DelayScheduler.h"
 #include "WindowKit/RegistryEvent.h"
 #include "WindowKit/ThumbnailProviding.h"

@@ -8,7 +8,7 @@
 #include <QSet>
 #include <QString>
 
-#include "QuorvelleCore/Subscription.h"
+#include "QuorvelleCore/Foundation/Subscription.h"
 #include "WindowKit/WindowHandle.h"
 
 namespace qv::windowkit {

@@ -7,7 +7,7 @@
 #include <QHash>
 #include <QObject>
 
-#include "QuorvelleCore/Expected.h"
+#include "QuorvelleCore/Foundation/Expected.h"
 
 namespace qv::windowkit {
 

@@ -5,7 +5,7 @@
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
-#include "QuorvelleCore/Log.h"
+#include "QuorvelleCore/Foundation/Log.h"
 #include "WindowKitX11/ProcessExitWatcher.h"
 #include "WindowKitX11/WindowDetails.h"
 #include "WindowKitX11/WindowDetailsReader.h"

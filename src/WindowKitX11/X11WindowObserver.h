@@ -9,7 +9,7 @@
 #include <QRect>
 #include <QSet>
 
-#include "QuorvelleCore/Subscription.h"
+#include "QuorvelleCore/Foundation/Subscription.h"
 #include "WindowKit/WindowEvent.h"
 #include "WindowKit/WindowObserving.h"
 

@@ -8,7 +8,7 @@
 #include <QSet>
 #include <QStringList>
 
-#include "QuorvelleCore/Subscription.h"
+#include "QuorvelleCore/Foundation/Subscription.h"
 #include "WindowKit/SpaceProbe.h"
 #include "WindowKit/WindowService.h"
 #include "WindowKitX11/AppIdentityResolver.h"

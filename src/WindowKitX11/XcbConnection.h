@@ -13,7 +13,7 @@
 #include <QObject>
 #include <QSize>
 
-#include "QuorvelleCore/Subscription.h"
+#include "QuorvelleCore/Foundation/Subscription.h"
 #include "WindowKitX11/X11Atom.h"
 
 #include <xcb/xcb.h>

@@ -21,7 +21,7 @@
 #include "NotesCore/DraftStore.h"
 #include "NotesCore/DraftStoreError.h"
 #include "NotesCore/InMemoryDraftStorage.h"
-#include "QuorvelleCore/L.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::notesapp {
 namespace {

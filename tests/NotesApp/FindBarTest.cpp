@@ -8,7 +8,7 @@
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/FindReplaceController.h"
 #include "NotesApp/NotesTextView.h"
-#include "QuorvelleCore/L.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::notesapp {
 namespace {

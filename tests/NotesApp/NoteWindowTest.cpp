@@ -24,8 +24,8 @@
 #include "NotesApp/WindowTabGroup.h"
 #include "NotesCore/DraftStore.h"
 #include "NotesCore/InMemoryDraftStorage.h"
-#include "QuorvelleCore/InMemoryStore.h"
-#include "QuorvelleCore/L.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::notesapp {
 namespace {

@@ -21,15 +21,15 @@
 #include "NotesApp/WindowTabGroup.h"
 #include "NotesCore/DraftStore.h"
 #include "NotesCore/InMemoryDraftStorage.h"
-#include "QuorvelleCore/ApplicationIdentity.h"
-#include "QuorvelleCore/InProcessPreferences.h"
-#include "QuorvelleCore/KeyValueStore.h"
-#include "QuorvelleCore/PreferencesChanged.h"
+#include "QuorvelleCore/Bus/ApplicationIdentity.h"
+#include "QuorvelleCore/Settings/InProcessPreferences.h"
+#include "QuorvelleCore/Settings/KeyValueStore.h"
+#include "QuorvelleCore/Settings/PreferencesChanged.h"
 #include "QuorvelleCore/PrivateSessionBus.h"
-#include "QuorvelleCore/SessionKeychain.h"
-#include "QuorvelleCore/SharedPreferences.h"
-#include "QuorvelleCore/SignedChannel.h"
-#include "QuorvelleCore/UserDefaults.h"
+#include "QuorvelleCore/Bus/SessionKeychain.h"
+#include "QuorvelleCore/Settings/SharedPreferences.h"
+#include "QuorvelleCore/Bus/SignedChannel.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
 
 namespace qv::notesapp {
 namespace {

@@ -16,9 +16,9 @@
 #include <QTest>
 
 #include "QuorvelleCore/PrivateSessionBus.h"
-#include "QuorvelleCore/L.h"
-#include "QuorvelleCore/SatelliteWindowSession.h"
-#include "QuorvelleCore/UserDefaults.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
 
 namespace qv::notesapp {
 namespace {

@@ -6,7 +6,7 @@
 #include "NotesCore/EncodingScan.h"
 #include "NotesCore/SaveEncodingOption.h"
 #include "NotesCore/Windows1252.h"
-#include "QuorvelleCore/Json.h"
+#include "QuorvelleCore/Foundation/Json.h"
 
 using namespace qv;
 using namespace qv::notes;

@@ -13,7 +13,7 @@
 #include "PaintCore/ShapePreview.h"
 #include "PaintCore/ShapeTexture.h"
 #include "PaintCore/ToolContext.h"
-#include "QuorvelleCore/Json.h"
+#include "QuorvelleCore/Foundation/Json.h"
 
 using namespace qv::paint;
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "PaintCore/RGBA.h"
-#include "QuorvelleCore/Json.h"
+#include "QuorvelleCore/Foundation/Json.h"
 
 using namespace qv::paint;
 

@@ -10,7 +10,7 @@
 #include "PaintCore/QuickAccessBar.h"
 #include "PaintCore/RibbonLayout.h"
 #include "PaintCore/RibbonState.h"
-#include "QuorvelleCore/L.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 using namespace qv::paint;
 

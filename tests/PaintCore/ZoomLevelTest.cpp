@@ -7,7 +7,7 @@
 #include "PaintCore/GridSpacing.h"
 #include "PaintCore/ZoomLevel.h"
 #include "PaintCore/ZoomStepAccumulator.h"
-#include "QuorvelleCore/Json.h"
+#include "QuorvelleCore/Foundation/Json.h"
 
 using namespace qv::paint;
 

@@ -10,7 +10,7 @@
 #include "PaintImageIO/PaintImageIO.h"
 #include "PaintImageIO/PaintOpenFailure.h"
 #include "PaintImageIO/PixelConversion.h"
-#include "QuorvelleCore/L.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::paint {
 namespace {

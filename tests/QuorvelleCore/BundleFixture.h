@@ -13,10 +13,10 @@
 
 #include <ostream>
 
-#include "QuorvelleCore/BundleManifest.h"
-#include "QuorvelleCore/InstallPlan.h"
-#include "QuorvelleCore/Json.h"
-#include "QuorvelleCore/SatelliteLocations.h"
+#include "QuorvelleCore/Satellites/BundleManifest.h"
+#include "QuorvelleCore/Satellites/InstallPlan.h"
+#include "QuorvelleCore/Foundation/Json.h"
+#include "QuorvelleCore/Satellites/SatelliteLocations.h"
 
 namespace qv {
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/ChannelSignature.h"
-#include "QuorvelleCore/NonceLedger.h"
+#include "QuorvelleCore/Bus/ChannelSignature.h"
+#include "QuorvelleCore/Bus/NonceLedger.h"
 
 namespace {
 

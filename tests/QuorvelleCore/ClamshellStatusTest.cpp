@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/ClamshellStatus.h"
+#include "QuorvelleCore/System/ClamshellStatus.h"
 
 using namespace qv;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/ConnectedPhones.h"
+#include "QuorvelleCore/System/ConnectedPhones.h"
 
 using namespace qv;
 

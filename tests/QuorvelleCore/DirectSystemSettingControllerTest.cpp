@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
-#include "QuorvelleCore/DirectSystemSettingController.h"
-#include "QuorvelleCore/FakeDomainDefaults.h"
-#include "QuorvelleCore/FakeSystemSettingController.h"
-#include "QuorvelleCore/InMemoryStore.h"
-#include "QuorvelleCore/LocalNotificationCenter.h"
-#include "QuorvelleCore/PreferencesChanged.h"
-#include "QuorvelleCore/SettingsStore.h"
-#include "QuorvelleCore/SignedChannel.h"
+#include "QuorvelleCore/System/DirectSystemSettingController.h"
+#include "QuorvelleCore/System/FakeDomainDefaults.h"
+#include "QuorvelleCore/System/FakeSystemSettingController.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
+#include "QuorvelleCore/Bus/LocalNotificationCenter.h"
+#include "QuorvelleCore/Settings/PreferencesChanged.h"
+#include "QuorvelleCore/Settings/SettingsStore.h"
+#include "QuorvelleCore/Bus/SignedChannel.h"
 
 using namespace qv;
 

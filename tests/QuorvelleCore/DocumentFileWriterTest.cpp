@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/DocumentFileWriter.h"
+#include "QuorvelleCore/Documents/DocumentFileWriter.h"
 
 using namespace qv;
 

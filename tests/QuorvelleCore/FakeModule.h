@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-#include "QuorvelleCore/Module.h"
+#include "QuorvelleCore/Modules/Module.h"
 
 namespace qv::test {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/FileStamp.h"
+#include "QuorvelleCore/Documents/FileStamp.h"
 
 using namespace qv;
 using namespace std::chrono;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/HotkeyRegistry.h"
+#include "QuorvelleCore/Keys/HotkeyRegistry.h"
 
 using namespace qv;
 

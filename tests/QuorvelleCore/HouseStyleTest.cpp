@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/EnumTable.h"
-#include "QuorvelleCore/IoPool.h"
-#include "QuorvelleCore/Json.h"
-#include "QuorvelleCore/SerialExecutor.h"
-#include "QuorvelleCore/Subscription.h"
-#include "QuorvelleCore/Time.h"
+#include "QuorvelleCore/Foundation/EnumTable.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
+#include "QuorvelleCore/Foundation/Json.h"
+#include "QuorvelleCore/Foundation/SerialExecutor.h"
+#include "QuorvelleCore/Foundation/Subscription.h"
+#include "QuorvelleCore/Foundation/Time.h"
 
 using namespace qv;
 

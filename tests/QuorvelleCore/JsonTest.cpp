@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/HotkeyBinding.h"
-#include "QuorvelleCore/Json.h"
-#include "QuorvelleCore/ShortcutPolicy.h"
+#include "QuorvelleCore/Keys/HotkeyBinding.h"
+#include "QuorvelleCore/Foundation/Json.h"
+#include "QuorvelleCore/Keys/ShortcutPolicy.h"
 
 using namespace qv;
 

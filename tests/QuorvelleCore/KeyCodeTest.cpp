@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/HotkeyBinding.h"
-#include "QuorvelleCore/KeyCode.h"
-#include "QuorvelleCore/ModifierCombo.h"
+#include "QuorvelleCore/Keys/HotkeyBinding.h"
+#include "QuorvelleCore/Keys/KeyCode.h"
+#include "QuorvelleCore/Keys/ModifierCombo.h"
 
 using namespace qv;
 

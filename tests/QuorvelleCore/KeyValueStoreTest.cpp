@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
-#include "QuorvelleCore/InMemoryStore.h"
-#include "QuorvelleCore/UserDefaults.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
 #include "SettingsTestSupport.h"
 
 namespace {

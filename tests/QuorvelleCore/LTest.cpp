@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/L.h"
-#include "QuorvelleCore/ModuleKind.h"
-#include "QuorvelleCore/OnboardingPendingReason.h"
-#include "QuorvelleCore/ShortcutScope.h"
-#include "QuorvelleCore/ShortcutStyle.h"
-#include "QuorvelleCore/SystemSetting.h"
-#include "QuorvelleCore/TwinRule.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Modules/ModuleKind.h"
+#include "QuorvelleCore/Modules/OnboardingPendingReason.h"
+#include "QuorvelleCore/Keys/ShortcutScope.h"
+#include "QuorvelleCore/Keys/ShortcutStyle.h"
+#include "QuorvelleCore/System/SystemSetting.h"
+#include "QuorvelleCore/Keys/TwinRule.h"
 
 using namespace qv;
 

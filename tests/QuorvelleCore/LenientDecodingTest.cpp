@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
-#include "QuorvelleCore/LenientDecoding.h"
+#include "QuorvelleCore/Foundation/LenientDecoding.h"
 
 using namespace qv;
 

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "FakeModule.h"
-#include "QuorvelleCore/FakeHotkeyService.h"
-#include "QuorvelleCore/InMemoryStore.h"
-#include "QuorvelleCore/LocalNotificationCenter.h"
-#include "QuorvelleCore/ModuleCoordinator.h"
-#include "QuorvelleCore/ModuleRegistry.h"
-#include "QuorvelleCore/PreferencesChanged.h"
-#include "QuorvelleCore/RerurPreferences.h"
-#include "QuorvelleCore/SettingsStore.h"
+#include "QuorvelleCore/Keys/FakeHotkeyService.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
+#include "QuorvelleCore/Bus/LocalNotificationCenter.h"
+#include "QuorvelleCore/Modules/ModuleCoordinator.h"
+#include "QuorvelleCore/Modules/ModuleRegistry.h"
+#include "QuorvelleCore/Settings/PreferencesChanged.h"
+#include "QuorvelleCore/Settings/RerurPreferences.h"
+#include "QuorvelleCore/Settings/SettingsStore.h"
 
 using namespace qv;
 using qv::test::FakeModule;

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/InMemoryStore.h"
-#include "QuorvelleCore/LocalNotificationCenter.h"
-#include "QuorvelleCore/OnboardingPendingReason.h"
-#include "QuorvelleCore/OnboardingState.h"
-#include "QuorvelleCore/OnboardingStorage.h"
-#include "QuorvelleCore/PermissionState.h"
-#include "QuorvelleCore/PreferencesChanged.h"
-#include "QuorvelleCore/SettingsStore.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
+#include "QuorvelleCore/Bus/LocalNotificationCenter.h"
+#include "QuorvelleCore/Modules/OnboardingPendingReason.h"
+#include "QuorvelleCore/Modules/OnboardingState.h"
+#include "QuorvelleCore/Modules/OnboardingStorage.h"
+#include "QuorvelleCore/Modules/PermissionState.h"
+#include "QuorvelleCore/Settings/PreferencesChanged.h"
+#include "QuorvelleCore/Settings/SettingsStore.h"
 
 using namespace qv;
 

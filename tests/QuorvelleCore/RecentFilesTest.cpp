@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/RecentFiles.h"
+#include "QuorvelleCore/Documents/RecentFiles.h"
 
 using namespace qv;
 

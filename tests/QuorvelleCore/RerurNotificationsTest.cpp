@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/InMemoryStore.h"
-#include "QuorvelleCore/LocalNotificationCenter.h"
-#include "QuorvelleCore/PhoneCatalogRefresh.h"
-#include "QuorvelleCore/PreferencesChanged.h"
-#include "QuorvelleCore/PreferencesRequest.h"
-#include "QuorvelleCore/ShowGeneralPreferencesAction.h"
-#include "QuorvelleCore/UserDefaults.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
+#include "QuorvelleCore/Bus/LocalNotificationCenter.h"
+#include "QuorvelleCore/Bus/PhoneCatalogRefresh.h"
+#include "QuorvelleCore/Settings/PreferencesChanged.h"
+#include "QuorvelleCore/Bus/PreferencesRequest.h"
+#include "QuorvelleCore/Bus/ShowGeneralPreferencesAction.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
 #include "SettingsTestSupport.h"
 
 namespace {

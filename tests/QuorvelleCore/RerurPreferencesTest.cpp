@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
-#include "QuorvelleCore/InMemoryStore.h"
-#include "QuorvelleCore/RerurPreferences.h"
-#include "QuorvelleCore/SatelliteModuleID.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
+#include "QuorvelleCore/Settings/RerurPreferences.h"
+#include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 
 namespace {
 

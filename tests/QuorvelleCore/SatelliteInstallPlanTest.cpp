@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "BundleFixture.h"
-#include "QuorvelleCore/FolderSwap.h"
-#include "QuorvelleCore/SatelliteDesktopEntry.h"
-#include "QuorvelleCore/SatelliteDescriptor.h"
-#include "QuorvelleCore/SatelliteInstaller.h"
+#include "QuorvelleCore/Satellites/FolderSwap.h"
+#include "QuorvelleCore/Satellites/SatelliteDesktopEntry.h"
+#include "QuorvelleCore/Satellites/SatelliteDescriptor.h"
+#include "QuorvelleCore/Satellites/SatelliteInstaller.h"
 
 using namespace qv;
 using namespace qv::test;

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "BundleFixture.h"
-#include "QuorvelleCore/BusSatelliteProcessControl.h"
-#include "QuorvelleCore/FakeSatelliteInstaller.h"
-#include "QuorvelleCore/SatelliteInstaller.h"
+#include "QuorvelleCore/Satellites/BusSatelliteProcessControl.h"
+#include "QuorvelleCore/Satellites/FakeSatelliteInstaller.h"
+#include "QuorvelleCore/Satellites/SatelliteInstaller.h"
 
 using namespace qv;
 using namespace qv::test;

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/SatelliteLanguage.h"
-#include "QuorvelleCore/SatelliteRelaunchTracker.h"
-#include "QuorvelleCore/UserDefaults.h"
+#include "QuorvelleCore/Satellites/SatelliteLanguage.h"
+#include "QuorvelleCore/Satellites/SatelliteRelaunchTracker.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
 
 using namespace qv;
 

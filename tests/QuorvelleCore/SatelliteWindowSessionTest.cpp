@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/InMemoryStore.h"
-#include "QuorvelleCore/SatelliteWindowSession.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
+#include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 
 using namespace qv;
 using namespace std::chrono;

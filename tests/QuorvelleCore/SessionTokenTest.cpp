@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
-#include "QuorvelleCore/SessionKeychain.h"
-#include "QuorvelleCore/SessionTokenSource.h"
+#include "QuorvelleCore/Bus/SessionKeychain.h"
+#include "QuorvelleCore/Bus/SessionTokenSource.h"
 #include "SettingsTestSupport.h"
 
 namespace {

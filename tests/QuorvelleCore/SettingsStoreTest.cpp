@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
-#include "QuorvelleCore/InMemoryStore.h"
-#include "QuorvelleCore/LenientDecoding.h"
-#include "QuorvelleCore/LocalNotificationCenter.h"
-#include "QuorvelleCore/PreferencesChanged.h"
-#include "QuorvelleCore/SettingsStore.h"
-#include "QuorvelleCore/UserDefaults.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
+#include "QuorvelleCore/Foundation/LenientDecoding.h"
+#include "QuorvelleCore/Bus/LocalNotificationCenter.h"
+#include "QuorvelleCore/Settings/PreferencesChanged.h"
+#include "QuorvelleCore/Settings/SettingsStore.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
 #include "SettingsTestSupport.h"
 
 namespace {

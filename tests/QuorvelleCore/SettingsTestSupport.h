@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "QuorvelleCore/Time.h"
+#include "QuorvelleCore/Foundation/Time.h"
 
 namespace qv::test {
 

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/InMemoryStore.h"
-#include "QuorvelleCore/InProcessPreferences.h"
-#include "QuorvelleCore/LocalNotificationCenter.h"
-#include "QuorvelleCore/PreferenceWriter.h"
-#include "QuorvelleCore/PreferencesChanged.h"
-#include "QuorvelleCore/SharedPreferences.h"
-#include "QuorvelleCore/UserDefaults.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
+#include "QuorvelleCore/Settings/InProcessPreferences.h"
+#include "QuorvelleCore/Bus/LocalNotificationCenter.h"
+#include "QuorvelleCore/Settings/PreferenceWriter.h"
+#include "QuorvelleCore/Settings/PreferencesChanged.h"
+#include "QuorvelleCore/Settings/SharedPreferences.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
 #include "SettingsTestSupport.h"
 
 namespace {

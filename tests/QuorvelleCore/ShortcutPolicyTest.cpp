@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/SatelliteModuleID.h"
-#include "QuorvelleCore/ShortcutPolicy.h"
-#include "QuorvelleCore/ShortcutScope.h"
-#include "QuorvelleCore/ShortcutStyle.h"
+#include "QuorvelleCore/Satellites/SatelliteModuleID.h"
+#include "QuorvelleCore/Keys/ShortcutPolicy.h"
+#include "QuorvelleCore/Keys/ShortcutScope.h"
+#include "QuorvelleCore/Keys/ShortcutStyle.h"
 
 using namespace qv;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/Overloaded.h"
-#include "QuorvelleCore/ShortcutRecorderModel.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
+#include "QuorvelleCore/Keys/ShortcutRecorderModel.h"
 
 using namespace qv;
 

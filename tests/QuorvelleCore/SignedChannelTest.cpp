@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
-#include "QuorvelleCore/LocalNotificationCenter.h"
-#include "QuorvelleCore/LogThrottle.h"
-#include "QuorvelleCore/NonceLedger.h"
-#include "QuorvelleCore/SessionTokenSource.h"
-#include "QuorvelleCore/SignedChannel.h"
+#include "QuorvelleCore/Bus/LocalNotificationCenter.h"
+#include "QuorvelleCore/Foundation/LogThrottle.h"
+#include "QuorvelleCore/Bus/NonceLedger.h"
+#include "QuorvelleCore/Bus/SessionTokenSource.h"
+#include "QuorvelleCore/Bus/SignedChannel.h"
 #include "SettingsTestSupport.h"
 
 namespace {

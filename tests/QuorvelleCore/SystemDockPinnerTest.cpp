@@ -4,11 +4,11 @@
 
 #include "BundleFixture.h"
 #include "GSettingsFixture.h"
-#include "QuorvelleCore/DockPreferencesStoring.h"
-#include "QuorvelleCore/FakeDockPinner.h"
-#include "QuorvelleCore/SatelliteDescriptor.h"
-#include "QuorvelleCore/SatelliteDockPresence.h"
-#include "QuorvelleCore/SystemDockPinner.h"
+#include "QuorvelleCore/System/DockPreferencesStoring.h"
+#include "QuorvelleCore/System/FakeDockPinner.h"
+#include "QuorvelleCore/Satellites/SatelliteDescriptor.h"
+#include "QuorvelleCore/Satellites/SatelliteDockPresence.h"
+#include "QuorvelleCore/System/SystemDockPinner.h"
 
 using namespace qv;
 using namespace qv::test;

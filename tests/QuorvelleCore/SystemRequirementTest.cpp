@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/BundleVersion.h"
-#include "QuorvelleCore/SystemRequirement.h"
+#include "QuorvelleCore/Satellites/BundleVersion.h"
+#include "QuorvelleCore/Satellites/SystemRequirement.h"
 
 using namespace qv;
 

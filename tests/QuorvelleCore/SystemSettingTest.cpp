@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/SystemSetting.h"
+#include "QuorvelleCore/System/SystemSetting.h"
 
 using namespace qv;
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/InMemoryStore.h"
-#include "QuorvelleCore/UnsavedWorkLedger.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
+#include "QuorvelleCore/Documents/UnsavedWorkLedger.h"
 
 using namespace qv;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/UpdatePolicy.h"
+#include "QuorvelleCore/Satellites/UpdatePolicy.h"
 
 namespace {
 

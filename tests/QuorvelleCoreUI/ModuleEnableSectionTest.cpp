@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/L.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/ModuleEnableSection.h"
 
 using namespace qv;

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/MainThread.h"
+#include "QuorvelleCore/Foundation/MainThread.h"
 #include "QuorvelleCoreUI/OutsideMainQueue.h"
 #include "QuorvelleCoreUI/PaneValueText.h"
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/UnsavedWorkLedger.h"
-#include "QuorvelleCore/UserDefaults.h"
+#include "QuorvelleCore/Documents/UnsavedWorkLedger.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
 
 using namespace qv;
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/Overloaded.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QuorvelleCoreUI/X11HotkeyService.h"
 
 using namespace qv;

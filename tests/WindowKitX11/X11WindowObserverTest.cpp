@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
-#include "QuorvelleCore/Overloaded.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
 #include "WindowKitX11/X11WindowObserver.h"
 #include "WindowKitX11/X11WindowService.h"
 #include "WindowKitX11/XcbConnection.h"

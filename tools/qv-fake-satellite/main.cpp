@@ -20,9 +20,9 @@
 #include <QLabel>
 #include <QSocketNotifier>
 
-#include "QuorvelleCore/ApplicationBundle.h"
-#include "QuorvelleCore/ApplicationIdentity.h"
-#include "QuorvelleCore/Json.h"
+#include "QuorvelleCore/Satellites/ApplicationBundle.h"
+#include "QuorvelleCore/Bus/ApplicationIdentity.h"
+#include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCoreUI/SystemRequirementAlert.h"
 #include "QuorvelleCoreUI/UnsavedWorkBeacon.h"
 

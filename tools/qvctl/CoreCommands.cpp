@@ -3,9 +3,9 @@
 #include <QJsonArray>
 
 #include "Commands.h"
-#include "QuorvelleCore/HotkeyBinding.h"
-#include "QuorvelleCore/Overloaded.h"
-#include "QuorvelleCore/ShortcutRecorderModel.h"
+#include "QuorvelleCore/Keys/HotkeyBinding.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
+#include "QuorvelleCore/Keys/ShortcutRecorderModel.h"
 
 namespace qvctl {
 

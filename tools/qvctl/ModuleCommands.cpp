@@ -1,9 +1,9 @@
 #include <QCoreApplication>
 
 #include "Commands.h"
-#include "QuorvelleCore/HotkeyBinding.h"
-#include "QuorvelleCore/L.h"
-#include "QuorvelleCore/Overloaded.h"
+#include "QuorvelleCore/Keys/HotkeyBinding.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QuorvelleCoreUI/X11HotkeyService.h"
 
 namespace qvctl {

@@ -9,7 +9,7 @@
 #include "PaintCore/Canvas.h"
 #include "PaintCore/PaintUndoStack.h"
 #include "PaintCore/ToolContext.h"
-#include "QuorvelleCore/EnumTable.h"
+#include "QuorvelleCore/Foundation/EnumTable.h"
 
 namespace qvctl {
 

@@ -1,9 +1,9 @@
 #include <QJsonObject>
 
 #include "Commands.h"
-#include "QuorvelleCore/Json.h"
-#include "QuorvelleCore/SatelliteDescriptor.h"
-#include "QuorvelleCore/SatelliteInstaller.h"
+#include "QuorvelleCore/Foundation/Json.h"
+#include "QuorvelleCore/Satellites/SatelliteDescriptor.h"
+#include "QuorvelleCore/Satellites/SatelliteInstaller.h"
 
 namespace qvctl {
 

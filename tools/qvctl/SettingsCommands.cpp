@@ -5,15 +5,15 @@
 #include <QJsonParseError>
 
 #include "Commands.h"
-#include "QuorvelleCore/BusNotificationCenter.h"
-#include "QuorvelleCore/ChannelSignature.h"
-#include "QuorvelleCore/Json.h"
-#include "QuorvelleCore/PreferencesChanged.h"
-#include "QuorvelleCore/RerurPreferences.h"
-#include "QuorvelleCore/SessionKeychain.h"
-#include "QuorvelleCore/SettingsStore.h"
-#include "QuorvelleCore/SignedChannel.h"
-#include "QuorvelleCore/UserDefaults.h"
+#include "QuorvelleCore/Bus/BusNotificationCenter.h"
+#include "QuorvelleCore/Bus/ChannelSignature.h"
+#include "QuorvelleCore/Foundation/Json.h"
+#include "QuorvelleCore/Settings/PreferencesChanged.h"
+#include "QuorvelleCore/Settings/RerurPreferences.h"
+#include "QuorvelleCore/Bus/SessionKeychain.h"
+#include "QuorvelleCore/Settings/SettingsStore.h"
+#include "QuorvelleCore/Bus/SignedChannel.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
 
 namespace qvctl {
 namespace {

@@ -3,16 +3,16 @@
 #include <QJsonObject>
 
 #include "Commands.h"
-#include "QuorvelleCore/DirectSystemSettingController.h"
-#include "QuorvelleCore/GSettingsDomainDefaults.h"
-#include "QuorvelleCore/Json.h"
-#include "QuorvelleCore/PreferencesChanged.h"
-#include "QuorvelleCore/SatelliteInstaller.h"
-#include "QuorvelleCore/SettingsStore.h"
-#include "QuorvelleCore/SignedChannel.h"
-#include "QuorvelleCore/SystemDockPinner.h"
-#include "QuorvelleCore/SystemDockPreferences.h"
-#include "QuorvelleCore/UserDefaults.h"
+#include "QuorvelleCore/System/DirectSystemSettingController.h"
+#include "QuorvelleCore/System/GSettingsDomainDefaults.h"
+#include "QuorvelleCore/Foundation/Json.h"
+#include "QuorvelleCore/Settings/PreferencesChanged.h"
+#include "QuorvelleCore/Satellites/SatelliteInstaller.h"
+#include "QuorvelleCore/Settings/SettingsStore.h"
+#include "QuorvelleCore/Bus/SignedChannel.h"
+#include "QuorvelleCore/System/SystemDockPinner.h"
+#include "QuorvelleCore/System/SystemDockPreferences.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
 
 namespace qvctl {
 

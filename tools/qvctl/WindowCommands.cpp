@@ -24,7 +24,7 @@
 #include <QJsonObject>
 
 #include "Commands.h"
-#include "QuorvelleCore/Overloaded.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
 #include "WindowKit/WindowEvent.h"
 #include "WindowKitX11/X11WindowObserver.h"
 #include "WindowKitX11/X11WindowService.h"

@@ -14,13 +14,13 @@
 #include <QDBusMessage>
 #include <QJsonObject>
 
-#include "QuorvelleCore/ApplicationIdentity.h"
-#include "QuorvelleCore/BusNotificationCenter.h"
-#include "QuorvelleCore/Json.h"
-#include "QuorvelleCore/PreferencesChanged.h"
-#include "QuorvelleCore/SettingsStore.h"
-#include "QuorvelleCore/SharedPreferences.h"
-#include "QuorvelleCore/UserDefaults.h"
+#include "QuorvelleCore/Bus/ApplicationIdentity.h"
+#include "QuorvelleCore/Bus/BusNotificationCenter.h"
+#include "QuorvelleCore/Foundation/Json.h"
+#include "QuorvelleCore/Settings/PreferencesChanged.h"
+#include "QuorvelleCore/Settings/SettingsStore.h"
+#include "QuorvelleCore/Settings/SharedPreferences.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
 
 namespace {
 

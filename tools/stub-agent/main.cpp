@@ -11,10 +11,10 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include "QuorvelleCore/ApplicationIdentity.h"
-#include "QuorvelleCore/PreferencesRequest.h"
-#include "QuorvelleCore/SessionKeychain.h"
-#include "QuorvelleCore/SignedChannel.h"
+#include "QuorvelleCore/Bus/ApplicationIdentity.h"
+#include "QuorvelleCore/Bus/PreferencesRequest.h"
+#include "QuorvelleCore/Bus/SessionKeychain.h"
+#include "QuorvelleCore/Bus/SignedChannel.h"
 
 namespace {
 

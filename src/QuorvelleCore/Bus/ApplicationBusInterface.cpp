@@ -1,0 +1,61 @@
+#include "QuorvelleCore/Bus/ApplicationBusInterface.h"
+
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+
+#include "QuorvelleCore/Foundation/Log.h"
+
+namespace qv {
+
+ApplicationBusInterface::ApplicationBusInterface(QString bundleIdentifier, Handlers handlers, QObject* parent)
+    : QObject(parent), m_bundleIdentifier(std::move(bundleIdentifier)), m_handlers(std::move(handlers))
+{
+}
+
+bool ApplicationBusInterface::callerAllowed(const char* method)
+{
+    if (!calledFromDBus())
+        return true;
+    const QString sender = message().service();
+    const QDBusReply<uint> uid = connection().interface()->serviceUid(sender);
+    if (uid.isValid() && uid.value() == ::geteuid())
+        return true;
+    qCWarning(lcSecurity).noquote() << QStringLiteral("aplicação %1: chamada %2 de %3 (uid %4) recusada")
+                                           .arg(m_bundleIdentifier, QString::fromLatin1(method), sender,
+                                                uid.isValid() ? QString::number(uid.value()) : QStringLiteral("?"));
+    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("caller is not the session's user"));
+    return false;
+}
+
+void ApplicationBusInterface::Activate()
+{
+    if (callerAllowed("Activate") && m_handlers.activate)
+        m_handlers.activate();
+}
+
+void ApplicationBusInterface::Quit()
+{
+    if (callerAllowed("Quit") && m_handlers.quit)
+        m_handlers.quit();
+}
+
+void ApplicationBusInterface::Open(const QStringList& paths)
+{
+    if (!callerAllowed("Open"))
+        return;
+    for (const QString& path : paths) {
+        if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
+            if (calledFromDBus())
+                sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("not an absolute path: %1").arg(path));
+            return;
+        }
+    }
+    if (m_handlers.open)
+        m_handlers.open(paths);
+}
+
+} // namespace qv

@@ -1,0 +1,7 @@
+#include "QuorvelleCore/Bus/NotificationCenter.h"
+
+namespace qv {
+
+NotificationCenter::~NotificationCenter() = default;
+
+} // namespace qv

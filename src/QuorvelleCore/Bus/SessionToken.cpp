@@ -1,0 +1,29 @@
+#include "QuorvelleCore/Bus/SessionToken.h"
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+namespace qv {
+
+std::optional<SessionToken> SessionToken::fromBytes(const QByteArray& bytes)
+{
+    if (bytes.size() != byteCount)
+        return std::nullopt;
+    return SessionToken(bytes);
+}
+
+std::optional<SessionToken> SessionToken::random()
+{
+    QByteArray bytes(byteCount, Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), int(byteCount)) != 1)
+        return std::nullopt;
+    return SessionToken(std::move(bytes));
+}
+
+bool SessionToken::operator==(const SessionToken& other) const
+{
+    return m_bytes.size() == other.m_bytes.size()
+        && CRYPTO_memcmp(m_bytes.constData(), other.m_bytes.constData(), size_t(m_bytes.size())) == 0;
+}
+
+} // namespace qv

@@ -1,7 +1,0 @@
-#include "QuorvelleCore/DockPinning.h"
-
-namespace qv {
-
-DockPinning::~DockPinning() = default;
-
-} // namespace qv

@@ -1,7 +1,0 @@
-#include "QuorvelleCore/DockPreferencesStoring.h"
-
-namespace qv {
-
-DockPreferencesStoring::~DockPreferencesStoring() = default;
-
-} // namespace qv

@@ -1,7 +1,0 @@
-#include "QuorvelleCore/DomainDefaults.h"
-
-namespace qv {
-
-DomainDefaults::~DomainDefaults() = default;
-
-} // namespace qv

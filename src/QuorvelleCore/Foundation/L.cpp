@@ -1,0 +1,188 @@
+#include "QuorvelleCore/Foundation/L.h"
+
+#include <mutex>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+// The tables live in a static library: the resource has to be pulled in by name.
+static void initStringsResource()
+{
+    Q_INIT_RESOURCE(QuorvelleStrings);
+}
+
+namespace qv::L {
+namespace {
+
+using Table = QHash<QString, QString>;
+
+std::mutex& overrideLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::optional<QString>& overrideValue()
+{
+    static std::optional<QString> value;
+    return value;
+}
+
+/// Null when the file is unreadable or is not an object whose every value is a text.
+std::optional<Table> readTable(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject object = doc.object();
+    Table table;
+    table.reserve(object.size());
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it->isString())
+            return std::nullopt;
+        table.insert(it.key(), it->toString());
+    }
+    return table;
+}
+
+// Resource tables never change while the process runs, so they are parsed once; tables on disk (tests,
+// tools) are read at every lookup.
+std::optional<Table> tableAt(const QString& path)
+{
+    if (!path.startsWith(u':'))
+        return readTable(path);
+    static std::mutex lock;
+    static QHash<QString, std::optional<Table>> cache;
+    std::lock_guard guard(lock);
+    auto it = cache.constFind(path);
+    if (it == cache.constEnd())
+        it = cache.insert(path, readTable(path));
+    return *it;
+}
+
+// Tags come from stored preferences: only names made of letters, digits, '-' and '_' become file names.
+bool isTableName(const QString& name)
+{
+    for (const QChar c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'-' && c != u'_')
+            return false;
+    return true;
+}
+
+std::optional<QString> tableFor(const QString& bundle, const QString& tag)
+{
+    for (const QString& name : candidates(tag)) {
+        if (!isTableName(name))
+            continue;
+        const QString path = bundle + u'/' + name + QStringLiteral(".json");
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QStringList candidates(const QString& tag)
+{
+    QStringList out;
+    const auto add = [&](const QString& name) {
+        if (!name.isEmpty() && !out.contains(name))
+            out.append(name);
+    };
+    const QString lower = tag.toLower();
+    add(tag);
+    add(lower);
+    qsizetype cut = -1;
+    for (qsizetype i = 0; i < tag.size() && cut < 0; ++i)
+        if (tag[i] == u'-' || tag[i] == u'_')
+            cut = i;
+    if (cut >= 0) {
+        add(tag.left(cut));
+        add(tag.left(cut).toLower());
+    }
+    if (lower.startsWith(QLatin1String("pt"))) {
+        add(QStringLiteral("pt-BR"));
+        add(QStringLiteral("pt-br"));
+    }
+    return out;
+}
+
+std::optional<QString> languageOverride()
+{
+    std::lock_guard guard(overrideLock());
+    return overrideValue();
+}
+
+void setLanguageOverride(std::optional<QString> language)
+{
+    std::lock_guard guard(overrideLock());
+    overrideValue() = std::move(language);
+}
+
+QString bundle()
+{
+    static std::once_flag once;
+    std::call_once(once, initStringsResource);
+    return QStringLiteral(":/quorvelle/strings");
+}
+
+QStringList systemLanguages()
+{
+    return QLocale::system().uiLanguages();
+}
+
+std::optional<QString> resolvedTable(const std::optional<QString>& language, const QString& bundle,
+                                     const QStringList& systemLanguages)
+{
+    QStringList tags;
+    if (language)
+        tags.append(*language);
+    if (auto chosen = languageOverride())
+        tags.append(*chosen);
+    tags.append(systemLanguages);
+    tags.append(QStringLiteral("pt-BR"));
+    for (const QString& tag : tags)
+        if (auto path = tableFor(bundle, tag))
+            return path;
+    return std::nullopt;
+}
+
+QString string(const QString& key, const std::optional<QString>& language, const QString& bundle,
+               const QStringList& systemLanguages)
+{
+    const auto path = resolvedTable(language, bundle, systemLanguages);
+    if (!path)
+        return key;
+    const auto table = tableAt(*path);
+    if (!table)
+        return key;
+    return table->value(key, key);
+}
+
+QString string(const QString& key, const std::optional<QString>& language)
+{
+    return string(key, language, bundle(), systemLanguages());
+}
+
+QSet<QString> allKeys(const QString& bundle, const QString& language)
+{
+    const auto path = tableFor(bundle, language);
+    if (!path)
+        return {};
+    const auto table = tableAt(*path);
+    if (!table)
+        return {};
+    const QList<QString> keys = table->keys();
+    return QSet<QString>(keys.begin(), keys.end());
+}
+
+} // namespace qv::L

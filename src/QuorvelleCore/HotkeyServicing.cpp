@@ -1,7 +1,0 @@
-#include "QuorvelleCore/HotkeyServicing.h"
-
-namespace qv {
-
-HotkeyServicing::~HotkeyServicing() = default;
-
-} // namespace qv

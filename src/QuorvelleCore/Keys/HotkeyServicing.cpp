@@ -1,0 +1,7 @@
+#include "QuorvelleCore/Keys/HotkeyServicing.h"
+
+namespace qv {
+
+HotkeyServicing::~HotkeyServicing() = default;
+
+} // namespace qv

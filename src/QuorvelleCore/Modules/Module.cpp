@@ -1,0 +1,56 @@
+#include "QuorvelleCore/Modules/Module.h"
+
+namespace qv {
+
+Module::Module(QObject* parent)
+    : QObject(parent)
+{
+}
+
+Module::~Module() = default;
+
+QString Module::displayNameKey() const
+{
+    return QStringLiteral("module.") + id() + QStringLiteral(".name");
+}
+
+Expected<void, SuiteError> Module::userEnabled()
+{
+    return start();
+}
+
+void Module::userDisabled()
+{
+    stop();
+}
+
+QList<HotkeyClaim> Module::hotkeys() const
+{
+    return {};
+}
+
+QList<OnboardingItem> Module::onboardingItems() const
+{
+    return {};
+}
+
+QWidget* Module::makePreferencesPane(QWidget* /*parent*/)
+{
+    return nullptr;
+}
+
+QList<QAction*> Module::menuItems(QObject* /*parent*/)
+{
+    return {};
+}
+
+void Module::hotkeyFired(const HotkeyClaim& /*claim*/) {}
+
+void Module::setHotkey(const HotkeyBinding& /*binding*/, const QString& /*actionID*/) {}
+
+bool Module::wantsAutomaticRestart() const
+{
+    return false;
+}
+
+} // namespace qv

@@ -1,7 +1,0 @@
-#include "QuorvelleCore/NotificationCenter.h"
-
-namespace qv {
-
-NotificationCenter::~NotificationCenter() = default;
-
-} // namespace qv

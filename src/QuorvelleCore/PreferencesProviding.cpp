@@ -1,7 +1,0 @@
-#include "QuorvelleCore/PreferencesProviding.h"
-
-namespace qv {
-
-PreferencesProviding::~PreferencesProviding() = default;
-
-} // namespace qv

@@ -1,7 +1,0 @@
-#include "QuorvelleCore/SatelliteProcessControl.h"
-
-namespace qv {
-
-SatelliteProcessControl::~SatelliteProcessControl() = default;
-
-} // namespace qv

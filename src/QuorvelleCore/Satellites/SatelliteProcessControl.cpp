@@ -1,0 +1,7 @@
+#include "QuorvelleCore/Satellites/SatelliteProcessControl.h"
+
+namespace qv {
+
+SatelliteProcessControl::~SatelliteProcessControl() = default;
+
+} // namespace qv

@@ -1,0 +1,17 @@
+#include "QuorvelleCore/Settings/KeyValueStore.h"
+
+#include "QuorvelleCore/Bus/ApplicationIdentity.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
+
+namespace qv {
+
+KeyValueStore::~KeyValueStore() = default;
+
+std::shared_ptr<UserDefaults> KeyValueStore::rerur()
+{
+    static const std::shared_ptr<UserDefaults> shared =
+        UserDefaults::sharedRerurDefaults(ApplicationIdentity::processBundleIdentifier());
+    return shared;
+}
+
+} // namespace qv

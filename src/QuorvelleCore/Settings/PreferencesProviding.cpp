@@ -1,0 +1,7 @@
+#include "QuorvelleCore/Settings/PreferencesProviding.h"
+
+namespace qv {
+
+PreferencesProviding::~PreferencesProviding() = default;
+
+} // namespace qv

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+#include "QuorvelleCore/Settings/PreferencesProviding.h"
+#include "QuorvelleCore/Bus/SignedChannel.h"
+
+class QObject;
+
+namespace qv {
+
+class ChangeSubscribers;
+class KeyValueStore;
+class SerialExecutor;
+
+/// The document applications' access to the shared suite domain. Reads and writes run one at a time
+/// on a worker thread. Over the shared defaults, every write is announced to the other processes, and
+/// both local writes and verified announcements lead to a comparison of the keys this object has read
+/// or written with the bytes it last saw: `changes()` yields only keys whose stored bytes really
+/// differ, once per change. Over any other store, writes are reported at once and nothing else is seen.
+///
+/// Construct it on a thread with an event loop (the main thread): the observations are delivered there.
+class SharedPreferences final : public PreferencesProviding {
+public:
+    SharedPreferences(std::shared_ptr<KeyValueStore> store, QString channel, SignedChannel signer);
+    /// Ends every stream and waits for the running read or write.
+    ~SharedPreferences() override;
+
+    QFuture<std::optional<QByteArray>> data(const QString& key) override;
+    QFuture<void> setData(const QByteArray& bytes, const QString& key) override;
+    Subscription changes(QObject* context, KeyHandler onKey, std::function<void()> onFinished = {}) override;
+
+    bool isCrossProcess() const;
+
+private:
+    struct State;
+
+    void compare(const QStringList& announced);
+
+    std::shared_ptr<State> m_state;
+    std::unique_ptr<SerialExecutor> m_executor;
+    std::unique_ptr<QObject> m_context;
+    Subscription m_announcements;
+};
+
+} // namespace qv

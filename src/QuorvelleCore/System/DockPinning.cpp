@@ -1,0 +1,7 @@
+#include "QuorvelleCore/System/DockPinning.h"
+
+namespace qv {
+
+DockPinning::~DockPinning() = default;
+
+} // namespace qv

@@ -1,0 +1,7 @@
+#include "QuorvelleCore/System/DockPreferencesStoring.h"
+
+namespace qv {
+
+DockPreferencesStoring::~DockPreferencesStoring() = default;
+
+} // namespace qv

@@ -1,0 +1,7 @@
+#include "QuorvelleCore/System/DomainDefaults.h"
+
+namespace qv {
+
+DomainDefaults::~DomainDefaults() = default;
+
+} // namespace qv

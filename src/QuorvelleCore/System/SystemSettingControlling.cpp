@@ -1,0 +1,7 @@
+#include "QuorvelleCore/System/SystemSettingControlling.h"
+
+namespace qv {
+
+SystemSettingControlling::~SystemSettingControlling() = default;
+
+} // namespace qv

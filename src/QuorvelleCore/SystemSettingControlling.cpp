@@ -1,7 +1,0 @@
-#include "QuorvelleCore/SystemSettingControlling.h"
-
-namespace qv {
-
-SystemSettingControlling::~SystemSettingControlling() = default;
-
-} // namespace qv
