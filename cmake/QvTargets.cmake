@@ -1,6 +1,8 @@
 # One helper per kind of target, so standard, warnings, sanitizers and precompiled headers live here only.
 
-set(QV_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+# GCC's "undefined" leaves out float-cast-overflow, which catches a double cast to an integer it cannot hold.
+set(QV_SANITIZE_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                     -fno-sanitize-recover=undefined,float-cast-overflow)
 
 function(qv_apply_common target)
   target_compile_features(${target} PUBLIC cxx_std_23)
@@ -38,18 +40,32 @@ function(qv_add_executable name)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
 endfunction()
 
-# qv_add_test_suite(NAME SOURCES ... LINKS ... [LOCKS lock1 ...] [WIDGETS] [PROPERTIES ...])
+# qv_test_paths(TARGET [MACRO path-or-genex ...]): the folders and programs a test needs, as macros in a generated
+# "QvTestPaths.h". Absolute paths kept out of the command line let ccache share objects between checkouts in other
+# folders; only the few sources that include the header differ.
+function(qv_test_paths target)
+  set(text "#pragma once\n#define QV_TEST_DATA_DIR \"${CMAKE_CURRENT_SOURCE_DIR}/data\"\n")
+  string(APPEND text "#define QV_BINARY_DIR \"${CMAKE_BINARY_DIR}\"\n#define QV_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\"\n")
+  set(args ${ARGN})
+  while(args)
+    list(POP_FRONT args macro path)
+    string(APPEND text "#define ${macro} \"${path}\"\n")
+  endwhile()
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_paths")
+  file(GENERATE OUTPUT "${dir}/QvTestPaths.h" CONTENT "${text}")
+  target_include_directories(${target} PRIVATE "${dir}")
+endfunction()
+
+# qv_add_test_suite(NAME SOURCES ... LINKS ... [LOCKS lock1 ...] [WIDGETS] [PROPERTIES ...] [PATHS MACRO path ...])
 # One GoogleTest executable per library. The shared main (tests/Common/TestMain.cpp) turns unexpected
 # warnings into failures. LOCKS names ctest RESOURCE_LOCKs held by every test of the suite that needs
 # X-global state; finer locks can be set per test with set_tests_properties.
 function(qv_add_test_suite name)
-  cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LINKS;LOCKS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LINKS;LOCKS;PROPERTIES;PATHS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   qv_apply_common(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} QvTestSupport GTest::gtest GTest::gmock)
-  target_compile_definitions(${name} PRIVATE QV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
-                                             QV_BINARY_DIR="${CMAKE_BINARY_DIR}"
-                                             QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  qv_test_paths(${name} ${ARG_PATHS})
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <QtCore/QString> <QtCore/QByteArray> <QtCore/QJsonObject>)
   # One variable per property: gtest_discover_tests splits list values into property names.
   set(props ENVIRONMENT "QV_TEST=1")
@@ -64,6 +80,22 @@ function(qv_add_test_suite name)
          "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK \"${ARG_LOCKS}\")\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${lock_script}")
   endif()
+endfunction()
+
+# qv_add_sanitized_test_suite(NAME SOURCES ... LINKS ...): tests and the sources they check, compiled with ASan+UBSan
+# in an ordinary build, so that every test run checks decoding under the sanitizers without a second build of the
+# tree. The sources named here are compiled twice; keep the list to what decodes outside input.
+function(qv_add_sanitized_test_suite name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/Common/LogCapture.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/Common/TestMain.cpp ${CMAKE_SOURCE_DIR}/tests/Common/SanitizerOptions.cpp)
+  set(QV_SANITIZE ON)
+  qv_apply_common(${name})
+  target_compile_options(${name} PRIVATE -O1)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} Qt6::Widgets Qt6::Test GTest::gtest)
+  qv_test_paths(${name})
+  gtest_discover_tests(${name} TEST_PREFIX "Sanitized." DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QV_TEST=1")
 endfunction()
 
 # qv_add_benchmark(NAME SOURCES ... LINKS ...): built by the test command, run by hand.

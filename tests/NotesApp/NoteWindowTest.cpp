@@ -26,6 +26,7 @@
 #include "NotesCore/InMemoryDraftStorage.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QvTestPaths.h"
 
 namespace qv::notesapp {
 namespace {

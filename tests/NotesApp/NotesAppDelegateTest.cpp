@@ -30,6 +30,7 @@
 #include "QuorvelleCore/Settings/SharedPreferences.h"
 #include "QuorvelleCore/Bus/SignedChannel.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
+#include "QvTestPaths.h"
 
 namespace qv::notesapp {
 namespace {

@@ -19,6 +19,7 @@
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
+#include "QvTestPaths.h"
 
 namespace qv::notesapp {
 namespace {

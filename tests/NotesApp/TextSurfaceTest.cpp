@@ -13,6 +13,7 @@
 #include "NotesApp/SpellChecker.h"
 #include "NotesApp/Utf16Offsets.h"
 #include "NotesCore/LineIndex.h"
+#include "QvTestPaths.h"
 
 namespace qv::notesapp {
 namespace {

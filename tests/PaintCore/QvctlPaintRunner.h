@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "PaintCore/Canvas.h"
+#include "QvTestPaths.h"
 
 namespace qv::paint::test {
 

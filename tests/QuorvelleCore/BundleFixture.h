@@ -17,6 +17,7 @@
 #include "QuorvelleCore/Satellites/InstallPlan.h"
 #include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Satellites/SatelliteLocations.h"
+#include "QvTestPaths.h"
 
 namespace qv {
 

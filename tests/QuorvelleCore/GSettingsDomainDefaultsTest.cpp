@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "GSettingsFixture.h"
+#include "QvTestPaths.h"
 
 using namespace qv::test;
 

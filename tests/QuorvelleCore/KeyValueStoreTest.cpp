@@ -16,6 +16,7 @@
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "SettingsTestSupport.h"
+#include "QvTestPaths.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "QuorvelleCore/Keys/ShortcutStyle.h"
 #include "QuorvelleCore/System/SystemSetting.h"
 #include "QuorvelleCore/Keys/TwinRule.h"
+#include "QvTestPaths.h"
 
 using namespace qv;
 

@@ -1,6 +1,7 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+#include "QvTestPaths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "QuorvelleCore/Satellites/SatelliteDesktopEntry.h"
 #include "QuorvelleCore/Satellites/SatelliteDescriptor.h"
 #include "QuorvelleCore/Satellites/SatelliteInstaller.h"
+#include "QvTestPaths.h"
 
 using namespace qv;
 using namespace qv::test;

@@ -14,6 +14,7 @@
 #include "QuorvelleCore/Satellites/BusSatelliteProcessControl.h"
 #include "QuorvelleCore/Satellites/FakeSatelliteInstaller.h"
 #include "QuorvelleCore/Satellites/SatelliteInstaller.h"
+#include "QvTestPaths.h"
 
 using namespace qv;
 using namespace qv::test;

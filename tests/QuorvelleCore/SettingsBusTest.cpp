@@ -25,6 +25,7 @@
 #include "QuorvelleCore/Bus/SuiteBus.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "SettingsTestSupport.h"
+#include "QvTestPaths.h"
 
 namespace {
 

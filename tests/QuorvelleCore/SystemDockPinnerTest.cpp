@@ -9,6 +9,7 @@
 #include "QuorvelleCore/Satellites/SatelliteDescriptor.h"
 #include "QuorvelleCore/Satellites/SatelliteDockPresence.h"
 #include "QuorvelleCore/System/SystemDockPinner.h"
+#include "QvTestPaths.h"
 
 using namespace qv;
 using namespace qv::test;

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include <gtest/gtest.h>
+#include "QvTestPaths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "QuorvelleCore/Documents/UnsavedWorkLedger.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
+#include "QvTestPaths.h"
 
 using namespace qv;
 

@@ -376,3 +376,4 @@ TEST_F(X11HotkeyServiceTest, ReleasingTheServiceReleasesItsGrabs)
 }
 
 #include "X11HotkeyServiceTest.moc"
+#include "QvTestPaths.h"

@@ -8,6 +8,7 @@
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11WindowService.h"
 #include "WindowKitX11/XcbConnection.h"
+#include "QvTestPaths.h"
 
 namespace qv::windowkit::test {
 
