@@ -108,6 +108,10 @@ Expected<PaintImageIO::Decoded, ImageIOError> decodeAny(const QByteArray& bytes,
     QImageReader reader(&buffer, qtName(*format));
     reader.setDecideFormatFromContent(false);
     reader.setAllocationLimit(PaintImageIO::readerAllocationLimitMiB);
+    // Qt's reader fills the rest of a JPEG that ends early with grey instead of failing; refused before Qt
+    // reads anything, so that saving cannot overwrite the original with the filler.
+    if (*format == ImageFormat::jpeg && !ImageHeader::jpegComplete(bytes))
+        return Unexpected(ImageIOError::corrupt());
     if (const auto declared = ImageHeader::declaredSize(*format, bytes)) {
         if (auto error = sizeError(declared->width, declared->height))
             return Unexpected(*error);
@@ -115,7 +119,7 @@ Expected<PaintImageIO::Decoded, ImageIOError> decodeAny(const QByteArray& bytes,
         if (auto error = sizeError(size.width(), size.height()))
             return Unexpected(*error);
     }
-    // Qt's reader fills the missing rows of a short BMP instead of failing.
+    // Qt's reader fills the missing rows of a short BMP instead of failing; saving would keep the filler.
     if (*format == ImageFormat::bmp && !ImageHeader::bmpPixelsComplete(bytes))
         return Unexpected(ImageIOError::corrupt());
     reader.setAutoTransform(true);

@@ -1,5 +1,8 @@
 #include <cstdlib>
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -91,6 +94,53 @@ TEST(PaintImageIOTest, DeclaredSizeIsCheckedBeforeDecoding)
         const auto decoded = PaintImageIO::decode(c.file);
         ASSERT_FALSE(decoded.has_value());
         EXPECT_EQ(decoded.error(), *c.error) << decoded.error().description().toStdString();
+    }
+}
+
+// A JPEG that ends before its end marker is corrupt, as a short BMP is: Qt's reader would fill the rest with
+// grey, and saving would then overwrite the original with the filler. What follows the end marker does not
+// count, and every scan of a progressive file is walked.
+TEST(PaintImageIOTest, JpegCutShortIsCorrupt)
+{
+    const QByteArray jpeg = encoded(patternImage(640, 480), ImageFormat::jpeg);
+    const qsizetype firstScan = jpeg.indexOf("\xFF\xDA");
+    ASSERT_GT(firstScan, 0);
+    ASSERT_LT(firstScan + 64, jpeg.size() / 10) << "a tenth must end inside the scan data";
+    QByteArray progressive;
+    {
+        const PixelImage source = patternImage(64, 48);
+        const QImage image(source.bytes().data(), 64, 48, 64 * 4, QImage::Format_RGBA8888);
+        QBuffer buffer(&progressive);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        ASSERT_TRUE(writer.write(image.convertToFormat(QImage::Format_RGB888)));
+    }
+    ASSERT_GT(progressive.count("\xFF\xDA"), 1) << "not progressive";
+    const QByteArray tagged = test::withMetadata(jpeg, {{"Exif.Image.Artist", "Ana"}});
+
+    struct Case { const char* name; QByteArray file; bool complete; };
+    const Case cases[] = {
+        {"whole", jpeg, true},
+        {"bytes after the end marker", jpeg + QByteArray("trailing data"), true},
+        {"progressive", progressive, true},
+        {"a tenth", jpeg.left(jpeg.size() / 10), false},
+        {"without its end marker", jpeg.chopped(2), false},
+        {"half its end marker", jpeg.chopped(1), false},
+        {"progressive, half", progressive.left(progressive.size() / 2), false},
+        {"progressive, without its end marker", progressive.chopped(2), false},
+        {"tagged, a tenth", tagged.left(tagged.size() / 10), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decoded = PaintImageIO::decode(c.file);
+        if (c.complete) {
+            ASSERT_TRUE(decoded.has_value()) << decoded.error().description().toStdString();
+            EXPECT_GT(decoded->width(), 1);
+        } else {
+            ASSERT_FALSE(decoded.has_value()) << "opened as " << decoded->width() << "x" << decoded->height();
+            EXPECT_EQ(decoded.error(), ImageIOError::corrupt());
+        }
     }
 }
 
