@@ -77,9 +77,11 @@ Expected<PaintImageIO::Decoded, ImageIOError> decodeHeif(const QByteArray& bytes
     auto header = HeifCodec::header(bytes);
     if (!header)
         return Unexpected(header.error());
-    if (header->declaredSize)
-        if (auto error = sizeError(header->declaredSize->width(), header->declaredSize->height()))
-            return Unexpected(*error);
+    // Every HEIF image item states its size; without one the size could not be checked before decoding.
+    if (!header->declaredSize)
+        return Unexpected(ImageIOError::corrupt());
+    if (auto error = sizeError(header->declaredSize->width(), header->declaredSize->height()))
+        return Unexpected(*error);
     auto image = HeifCodec::decode(bytes);
     if (!image)
         return Unexpected(image.error());

@@ -83,6 +83,10 @@ TEST(PaintImageIOTest, DeclaredSizeIsCheckedBeforeDecoding)
         {"bmp at the limit", test::bmpHeader(10000, 10000), ImageIOError::corrupt()},
         {"jpeg over", test::withJpegSize(jpeg, 10001, 10000), ImageIOError::tooLarge(10001, 10000)},
         {"jpeg huge", test::withJpegSize(jpeg, 60000, 60000), ImageIOError::tooLarge(60000, 60000)},
+        {"tiff over", test::tiffHeader(20000, 10000), ImageIOError::tooLarge(20000, 10000)},
+        {"tiff long row", test::tiffHeader(100000001, 1), ImageIOError::tooLarge(100000001, 1)},
+        {"gif over", test::gifHeader(20000, 10000), ImageIOError::tooLarge(20000, 10000)},
+        {"gif huge", test::gifHeader(65535, 65535), ImageIOError::tooLarge(65535, 65535)},
     };
     if (ImageFormatSupport::canWrite(ImageFormat::heic)) {
         const QByteArray heic = encoded(patternImage(8, 8), ImageFormat::heic);
@@ -94,6 +98,28 @@ TEST(PaintImageIOTest, DeclaredSizeIsCheckedBeforeDecoding)
         const auto decoded = PaintImageIO::decode(c.file);
         ASSERT_FALSE(decoded.has_value());
         EXPECT_EQ(decoded.error(), *c.error) << decoded.error().description().toStdString();
+    }
+}
+
+// A HEIF image that states no size (no image-spatial-extents property, or a zero one) is refused before its
+// pixels are decoded, since its size could not be checked first.
+TEST(PaintImageIOTest, HeifWithoutADeclaredSizeIsRefused)
+{
+    if (!ImageFormatSupport::canWrite(ImageFormat::heic))
+        GTEST_SKIP() << "no HEVC encoder to make the fixture";
+    const QByteArray heic = encoded(patternImage(8, 8), ImageFormat::heic);
+    ASSERT_TRUE(PaintImageIO::decode(heic).has_value());
+    struct Case { const char* name; QByteArray file; };
+    const Case cases[] = {
+        {"no size property", test::withoutHeifSize(heic)},
+        {"zero size", test::withHeifSize(heic, 0, 0)},
+        {"zero width", test::withHeifSize(heic, 0, 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decoded = PaintImageIO::decode(c.file);
+        ASSERT_FALSE(decoded.has_value()) << decoded->width() << "x" << decoded->height() << " decoded";
+        EXPECT_EQ(decoded.error(), ImageIOError::corrupt());
     }
 }
 
