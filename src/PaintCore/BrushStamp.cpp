@@ -71,4 +71,10 @@ std::vector<PixelRect> BrushStamp::rows(qint64 x, qint64 y, qint64 size, BrushTi
     return out;
 }
 
+PixelRect BrushStamp::reach(const PixelRect& bounds, qint64 size)
+{
+    const qint64 margin = std::clamp<qint64>(size, 1, qint64(1) << 32) + 2;
+    return bounds.insetBy(-margin, -margin);
+}
+
 } // namespace qv::paint

@@ -68,9 +68,10 @@ PixelRect BrushStroke::extend(PixelPoint point, Canvas& canvas, PaintUndoStack& 
     if (coverage) {
         event = stampPoint(point, last, size, canvas, undo, label);
     } else if (point != *last) {
-        const auto line = Bresenham::line(*last, point);
-        for (size_t i = 1; i < line.size(); ++i)
-            event = event.united(stampHard(line[i], size, canvas, undo, label));
+        // Stamps centred farther out cannot touch the canvas, so far-apart points cost only the canvas's width.
+        for (const PixelPoint& p : Bresenham::line(*last, point, BrushStamp::reach(canvas.bounds(), size)))
+            if (p != *last)
+                event = event.united(stampHard(p, size, canvas, undo, label));
     }
     lastEvent = event;
     affected = affected.united(event);

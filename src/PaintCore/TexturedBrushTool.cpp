@@ -136,9 +136,15 @@ PixelRect TexturedBrushTool::extend(PixelPoint to, qint64 size, Canvas& canvas, 
     }
     PixelRect event = PixelRect::empty;
     if (to != *m_last) {
-        const std::vector<PixelPoint> path = Bresenham::line(*m_last, to);
-        for (size_t i = 1; i < path.size(); ++i)
-            event = event.united(dab(path[i], path[i - 1], size, canvas, undo));
+        // Dabs centred farther out cannot touch the canvas; the first dab walked from outside has no
+        // predecessor, and that changes nothing, since it lies beyond the reach too.
+        const std::vector<PixelPoint> path = Bresenham::line(*m_last, to, BrushStamp::reach(canvas.bounds(), size));
+        for (size_t i = 0; i < path.size(); ++i) {
+            if (path[i] == *m_last)
+                continue;
+            const std::optional<PixelPoint> from = i > 0 ? std::optional(path[i - 1]) : std::nullopt;
+            event = event.united(dab(path[i], from, size, canvas, undo));
+        }
     }
     m_lastEvent = event;
     m_affected = m_affected.united(event);

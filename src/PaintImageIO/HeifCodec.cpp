@@ -1,6 +1,8 @@
 #include "PaintImageIO/HeifCodec.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include <QColorSpace>
@@ -64,6 +66,12 @@ QByteArray metadataBlock(heif_image_handle* handle, const char* type, const char
     return {};
 }
 
+// libheif's type checks take an int length and read only the leading boxes; a length past int would wrap.
+int checkLength(const QByteArray& bytes)
+{
+    return int(std::min<qsizetype>(bytes.size(), std::numeric_limits<int>::max()));
+}
+
 heif_error appendToByteArray(heif_context*, const void* data, size_t size, void* userdata)
 {
     static_cast<QByteArray*>(userdata)->append(static_cast<const char*>(data), qsizetype(size));
@@ -77,9 +85,10 @@ QByteArray HeifCodec::mimeType(const QByteArray& bytes)
     if (bytes.size() < 12)
         return {};
     // libheif names other types too (JPEG, PNG); only its own container counts here.
-    if (heif_check_filetype(reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size())) == heif_filetype_no)
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    if (heif_check_filetype(data, checkLength(bytes)) == heif_filetype_no)
         return {};
-    const char* mime = heif_get_file_mime_type(reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size()));
+    const char* mime = heif_get_file_mime_type(data, checkLength(bytes));
     return mime ? QByteArray(mime) : QByteArray();
 }
 
@@ -204,9 +213,10 @@ Expected<QByteArray, ImageIOError> HeifCodec::encode(const std::uint8_t* premult
         || !rawHandle)
         return Unexpected(ImageIOError::corrupt());
     Handle handle(rawHandle);
-    if (!exif.isEmpty())
+    // libheif takes these sizes as int: a block past that is left out rather than cut.
+    if (!exif.isEmpty() && exif.size() <= std::numeric_limits<int>::max())
         heif_context_add_exif_metadata(ctx.get(), handle.get(), exif.constData(), int(exif.size()));
-    if (!xmp.isEmpty())
+    if (!xmp.isEmpty() && xmp.size() <= std::numeric_limits<int>::max())
         heif_context_add_XMP_metadata(ctx.get(), handle.get(), xmp.constData(), int(xmp.size()));
 
     QByteArray out;

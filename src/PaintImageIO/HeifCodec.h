@@ -18,7 +18,8 @@ struct HeifCodec {
     static QByteArray mimeType(const QByteArray& bytes);
 
     struct Header {
-        /// The stored size of the primary image (before rotation); absent when the file states none.
+        /// The stored size of the primary image (before rotation); absent when the file states none or a zero
+        /// size.
         std::optional<QSize> declaredSize;
     };
     /// Opens the container and reads the primary image's header; corrupt when that fails.

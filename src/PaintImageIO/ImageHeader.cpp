@@ -83,4 +83,52 @@ bool ImageHeader::bmpPixelsComplete(const QByteArray& bytes)
     return qint64(info->pixelOffset) + rowBytes * info->height <= bytes.size();
 }
 
+bool ImageHeader::jpegComplete(const QByteArray& bytes)
+{
+    const qsizetype n = bytes.size();
+    const auto at = [&bytes](qsizetype i) { return uchar(bytes[i]); };
+    if (n < 2 || at(0) != 0xFF || at(1) != 0xD8)
+        return true;
+    qsizetype i = 2;
+    while (i < n) {
+        if (at(i) != 0xFF)
+            return false; // a marker was due
+        while (i < n && at(i) == 0xFF) // fill bytes
+            ++i;
+        if (i >= n)
+            return false;
+        const uchar marker = at(i++);
+        if (marker == 0xD9)
+            return true;
+        // Markers without a length: TEM and the restart markers.
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (i + 2 > n)
+            return false;
+        const qsizetype length = (qsizetype(at(i)) << 8) | at(i + 1);
+        if (length < 2 || i + length > n)
+            return false;
+        i += length;
+        if (marker != 0xDA)
+            continue;
+        // Entropy-coded data runs to the next marker other than a stuffed zero or a restart marker.
+        while (i < n) {
+            if (at(i) != 0xFF) {
+                ++i;
+                continue;
+            }
+            if (i + 1 >= n)
+                return false;
+            const uchar next = at(i + 1);
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7))
+                i += 2;
+            else if (next == 0xFF)
+                ++i; // fill byte before a marker
+            else
+                break;
+        }
+    }
+    return false;
+}
+
 } // namespace qv::paint

@@ -9,8 +9,9 @@
 
 namespace qv::paint {
 
-/// What the headers of PNG and BMP files state, read here rather than through the decoders, which refuse some
-/// oversized headers outright (so the size would go unreported) and accept BMP files cut short.
+/// What the headers of PNG and BMP files state, and whether BMP and JPEG files hold all they announce, read here
+/// rather than through the decoders, which refuse some oversized headers outright (so the size would go
+/// unreported) and fill what a file cut short lacks.
 struct ImageHeader {
     struct Size {
         qint64 width = 0;
@@ -21,6 +22,10 @@ struct ImageHeader {
     static std::optional<Size> declaredSize(ImageFormat format, const QByteArray& bytes);
     /// False when an uncompressed BMP holds fewer pixel bytes than its header declares; true for anything else.
     static bool bmpPixelsComplete(const QByteArray& bytes);
+    /// False when a JPEG ends before its end-of-image marker: its segments and entropy-coded data are walked
+    /// from the start-of-image marker (whatever follows the end marker does not count). True for data that
+    /// does not start as a JPEG.
+    static bool jpegComplete(const QByteArray& bytes);
 };
 
 } // namespace qv::paint

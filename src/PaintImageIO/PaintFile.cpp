@@ -1,7 +1,9 @@
 #include "PaintImageIO/PaintFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,9 +26,18 @@ SuiteError fileError(int code, const QString& path)
                       QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(code)))};
 }
 
+// The file is more than any image file needs; refused before its bytes take memory.
+SuiteError tooLargeError(const QString& path, qint64 limit)
+{
+    return SuiteError{QStringLiteral("documents"), EFBIG,
+                      QStringLiteral("%1: larger than %2 bytes, more than an image file can need")
+                          .arg(path)
+                          .arg(limit)};
+}
+
 } // namespace
 
-Expected<QByteArray, SuiteError> PaintFile::readBytes(const QString& path)
+Expected<QByteArray, SuiteError> PaintFile::readBytes(const QString& path, qint64 limit)
 {
     const QByteArray native = QFile::encodeName(path);
     // Non-blocking, so that opening a pipe returns at once; the type is checked before any read.
@@ -40,12 +51,35 @@ Expected<QByteArray, SuiteError> PaintFile::readBytes(const QString& path)
         return Unexpected(fileError(EISDIR, path));
     if (!S_ISREG(st.st_mode))
         return Unexpected(fileError(EINVAL, path));
-    QFile file;
-    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return Unexpected(fileError(EIO, path));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Unexpected(fileError(EIO, path));
+    const qint64 cap = std::clamp<qint64>(limit, 0, std::numeric_limits<qint64>::max() / 2);
+    if (st.st_size > cap)
+        return Unexpected(tooLargeError(path, cap));
+
+    // A file may grow after fstat, or state no size at all (procfs): the cap holds while reading too. The
+    // room reserved is one byte more than stated, so the read that finds the end needs no reallocation.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(st.st_size) + 1);
+    constexpr qint64 chunk = qint64(1) << 20;
+    for (;;) {
+        const qint64 room = cap + 1 - bytes.size();
+        if (room <= 0)
+            return Unexpected(tooLargeError(path, cap));
+        const qsizetype at = bytes.size();
+        const qint64 spare = bytes.capacity() - at;
+        const qint64 want = std::min(room, spare > 0 ? spare : chunk);
+        bytes.resize(at + qsizetype(want));
+        const ssize_t got = ::read(fd.get(), bytes.data() + at, size_t(want));
+        if (got < 0) {
+            if (errno == EINTR) {
+                bytes.resize(at);
+                continue;
+            }
+            return Unexpected(fileError(errno == EAGAIN ? EIO : errno, path));
+        }
+        bytes.resize(at + qsizetype(got));
+        if (got == 0)
+            break;
+    }
     return bytes;
 }
 

@@ -9,6 +9,7 @@
 #include "PaintCore/ImageFormat.h"
 #include "PaintImageIO/ImageIOError.h"
 #include "PaintImageIO/ImageMetadata.h"
+#include "PaintImageIO/PaintImageIO.h"
 #include "PaintImageIO/PixelImage.h"
 #include "QuorvelleCore/Foundation/Expected.h"
 
@@ -27,20 +28,28 @@ struct PaintFile {
         std::optional<ImageMetadata> metadata;
     };
 
-    static Expected<Document, PaintFileError> readDocument(const QString& path);
-    static Expected<PixelImage, PaintFileError> readImage(const QString& path);
-    static Expected<Canvas, PaintFileError> read(const QString& path);
+    [[nodiscard]] static Expected<Document, PaintFileError> readDocument(const QString& path);
+    [[nodiscard]] static Expected<PixelImage, PaintFileError> readImage(const QString& path);
+    [[nodiscard]] static Expected<Canvas, PaintFileError> read(const QString& path);
 
     /// Writes the image in `format`, whatever the path's extension says (a document saved in place keeps its
     /// own format even when its name has no extension). Nothing is written when encoding fails.
-    static Expected<void, PaintFileError> write(const PixelImage& image, const QString& path, ImageFormat format,
-                                                double quality, const std::optional<ImageMetadata>& metadata);
-    static Expected<void, PaintFileError> write(const Canvas& canvas, const QString& path, ImageFormat format,
-                                                double quality);
+    [[nodiscard]] static Expected<void, PaintFileError> write(const PixelImage& image, const QString& path,
+                                                              ImageFormat format, double quality,
+                                                              const std::optional<ImageMetadata>& metadata);
+    [[nodiscard]] static Expected<void, PaintFileError> write(const Canvas& canvas, const QString& path,
+                                                              ImageFormat format, double quality);
+
+    /// The most bytes an image file may hold: the largest image the pixel limit accepts at 16 bits per channel
+    /// with one byte of row framing a pixel (a one-pixel-wide PNG's filter bytes), plus 64 MiB of metadata.
+    static constexpr qint64 maximumFileSize = PaintImageIO::maximumPixelCount * 9 + (qint64(64) << 20);
 
     /// The bytes of a regular file. Anything else (a folder, a pipe, a device) is refused without reading, so
-    /// opening one can neither block nor run without end.
-    static Expected<QByteArray, SuiteError> readBytes(const QString& path);
+    /// opening one can neither block nor run without end. A file over `limit` bytes is refused with EFBIG,
+    /// by its stated size before any byte is read and again while reading (a file that grew, or a file that
+    /// states no size), so memory stays bounded by the limit.
+    [[nodiscard]] static Expected<QByteArray, SuiteError> readBytes(const QString& path,
+                                                                    qint64 limit = maximumFileSize);
 };
 
 } // namespace qv::paint

@@ -77,9 +77,11 @@ Expected<PaintImageIO::Decoded, ImageIOError> decodeHeif(const QByteArray& bytes
     auto header = HeifCodec::header(bytes);
     if (!header)
         return Unexpected(header.error());
-    if (header->declaredSize)
-        if (auto error = sizeError(header->declaredSize->width(), header->declaredSize->height()))
-            return Unexpected(*error);
+    // Every HEIF image item states its size; without one the size could not be checked before decoding.
+    if (!header->declaredSize)
+        return Unexpected(ImageIOError::corrupt());
+    if (auto error = sizeError(header->declaredSize->width(), header->declaredSize->height()))
+        return Unexpected(*error);
     auto image = HeifCodec::decode(bytes);
     if (!image)
         return Unexpected(image.error());
@@ -108,6 +110,10 @@ Expected<PaintImageIO::Decoded, ImageIOError> decodeAny(const QByteArray& bytes,
     QImageReader reader(&buffer, qtName(*format));
     reader.setDecideFormatFromContent(false);
     reader.setAllocationLimit(PaintImageIO::readerAllocationLimitMiB);
+    // Qt's reader fills the rest of a JPEG that ends early with grey instead of failing; refused before Qt
+    // reads anything, so that saving cannot overwrite the original with the filler.
+    if (*format == ImageFormat::jpeg && !ImageHeader::jpegComplete(bytes))
+        return Unexpected(ImageIOError::corrupt());
     if (const auto declared = ImageHeader::declaredSize(*format, bytes)) {
         if (auto error = sizeError(declared->width, declared->height))
             return Unexpected(*error);
@@ -115,7 +121,7 @@ Expected<PaintImageIO::Decoded, ImageIOError> decodeAny(const QByteArray& bytes,
         if (auto error = sizeError(size.width(), size.height()))
             return Unexpected(*error);
     }
-    // Qt's reader fills the missing rows of a short BMP instead of failing.
+    // Qt's reader fills the missing rows of a short BMP instead of failing; saving would keep the filler.
     if (*format == ImageFormat::bmp && !ImageHeader::bmpPixelsComplete(bytes))
         return Unexpected(ImageIOError::corrupt());
     reader.setAutoTransform(true);

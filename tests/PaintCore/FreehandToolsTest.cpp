@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -9,6 +12,7 @@
 #include "PaintCore/EraserTool.h"
 #include "PaintCore/PaintUndoStack.h"
 #include "PaintCore/PencilTool.h"
+#include "PaintCore/TexturedBrushTool.h"
 #include "PaintCore/ToolContext.h"
 
 using namespace qv::paint;
@@ -182,6 +186,71 @@ TEST_F(FreehandToolsTest, OneStrokeIsOneUndoStep)
     EXPECT_TRUE(canvas.snapshotEquals(before));
     ASSERT_TRUE(undo.redo(canvas));
     EXPECT_TRUE(canvas.snapshotEquals(after));
+}
+
+// A stroke between points far outside the canvas paints what the same line between near points paints: only
+// the stretch whose stamps can reach the canvas is walked, so ends at ±2^40 (or beyond ±2^62) cost no more
+// memory or time than the canvas.
+TEST_F(FreehandToolsTest, FarApartPointsPaintLikeTheLineNearTheCanvas)
+{
+    constexpr qint64 far = qint64(1) << 40;
+    constexpr qint64 huge = qint64(1) << 62;
+    struct Segment {
+        const char* name;
+        PixelPoint from, to;
+        PixelPoint nearFrom, nearTo; // the same line, beyond the reach of any tip used here
+    };
+    const std::array segments{
+        Segment{"diagonal", {-far, -far}, {far, far}, {-40, -40}, {140, 140}},
+        Segment{"half slope", {-far, -far / 2}, {far, far / 2}, {-40, -20}, {140, 70}},
+        Segment{"vertical, upwards", {37, far}, {37, -far}, {37, 140}, {37, -40}},
+        Segment{"beyond 2^62", {huge, huge}, {-huge, -huge}, {140, 140}, {-40, -40}},
+    };
+    struct Brush {
+        const char* name;
+        std::function<std::unique_ptr<Tool>()> make;
+        std::function<void(ToolContext&)> setUp;
+    };
+    const std::array brushes{
+        Brush{"pencil", [] { return std::make_unique<PencilTool>(); }, [](ToolContext& c) { c.pencilSize = 4; }},
+        Brush{"square brush", [] { return std::make_unique<BrushTool>(); },
+              [](ToolContext& c) {
+                  c.brushSize = 7;
+                  c.brushTip = BrushTip::square;
+              }},
+        Brush{"slash brush", [] { return std::make_unique<BrushTool>(); },
+              [](ToolContext& c) {
+                  c.brushSize = 5;
+                  c.brushTip = BrushTip::slash;
+              }},
+        Brush{"eraser", [] { return std::make_unique<EraserTool>(); }, [](ToolContext& c) { c.brushSize = 3; }},
+        Brush{"calligraphy", [] { return std::make_unique<TexturedBrushTool>(BrushKind::calligraphy2, 7); },
+              [](ToolContext& c) { c.brushSize = 9; }},
+        Brush{"oil", [] { return std::make_unique<TexturedBrushTool>(BrushKind::oil, 7); },
+              [](ToolContext& c) { c.brushSize = 6; }},
+        Brush{"watercolor", [] { return std::make_unique<TexturedBrushTool>(BrushKind::watercolor, 7); },
+              [](ToolContext& c) { c.brushSize = 8; }},
+    };
+    for (const Brush& brush : brushes) {
+        ToolContext toolContext = context;
+        brush.setUp(toolContext);
+        for (const Segment& segment : segments) {
+            SCOPED_TRACE(std::string(brush.name) + ", " + segment.name);
+            const auto stroke = [&](PixelPoint from, PixelPoint to) {
+                Canvas painted(100, 100, RGBA::white);
+                PaintUndoStack history(4);
+                const auto tool = brush.make();
+                tool->handle(ToolEvent::down(from.x, from.y), painted, history, toolContext);
+                const PixelRect affected = tool->handle(ToolEvent::up(to.x, to.y), painted, history, toolContext);
+                return std::make_pair(std::move(painted), affected);
+            };
+            const auto [farCanvas, farRect] = stroke(segment.from, segment.to);
+            const auto [nearCanvas, nearRect] = stroke(segment.nearFrom, segment.nearTo);
+            EXPECT_FALSE(nearRect.isEmpty());
+            EXPECT_EQ(farRect, nearRect);
+            EXPECT_TRUE(farCanvas.snapshotEquals(nearCanvas));
+        }
+    }
 }
 
 } // namespace

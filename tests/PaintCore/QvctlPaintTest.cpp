@@ -136,6 +136,13 @@ TEST_F(QvctlPaintTest, RefusesBadScriptsClearly)
         Case{"nothing to undo", R"({"steps": [{"undo": 1}]})", "step 1: nothing to undo"},
         Case{"big brush", R"({"steps": [{"tool": "brush", "brushSize": 100000, "press": [1, 1]}]})",
              "step 1: 'brushSize' must be an integer within -1000 ... 1000"},
+        // The program's pencil comes in sizes 1 to 4 only.
+        Case{"pencil of no size", R"({"steps": [{"tool": "pencil", "pencilSize": 0, "press": [1, 1]}]})",
+             "step 1: 'pencilSize' must be an integer within 1 ... 4"},
+        Case{"big pencil", R"({"steps": [{"options": {"pencilSize": 5}}]})",
+             "step 1: 'pencilSize' must be an integer within 1 ... 4"},
+        Case{"negative pencil", R"({"steps": [{"options": {"pencilSize": -1000}}]})",
+             "step 1: 'pencilSize' must be an integer within 1 ... 4"},
     };
     const QString png = dir.filePath(QStringLiteral("never.png"));
     for (const auto& c : cases) {
@@ -155,7 +162,9 @@ TEST_F(QvctlPaintTest, RefusesBadScriptsClearly)
     EXPECT_EQ(qvctl({QStringLiteral("replay"), QStringLiteral("x.json")}).exitCode, 2);
     const Outcome help = qvctl({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.join(QLatin1Char('\n')).contains(QStringLiteral("\"transform\": \"rotate\"")));
+    const QString helpText = help.out.join(QLatin1Char('\n'));
+    EXPECT_TRUE(helpText.contains(QStringLiteral("\"transform\": \"rotate\"")));
+    EXPECT_TRUE(helpText.contains(QStringLiteral("\"pencilSize\": N (default 1, 1 ... 4"))) << qPrintable(helpText);
 }
 
 } // namespace

@@ -109,4 +109,65 @@ TEST_F(QvctlSelectionReplayTest, BadStepsSayWhatIsWrong)
     }
 }
 
+// Choosing a tool, a shape or a whole-canvas transform in the program stamps a floating selection and clears
+// the selection: each such step gives what the same script gives with the stamp and the clearing spelt out.
+TEST_F(QvctlSelectionReplayTest, ToolShapeAndTransformStepsStampTheFloatingSelection)
+{
+    const QByteArray lifted = R"({"options": {"primary": "ff0000ff", "secondary": "00ff00ff"}},
+        {"tool": "pencil", "press": [0, 0]},
+        {"select": "rect", "rect": [0, 0, 3, 2]},
+        {"selection": "move", "by": [4, 5]},)";
+    const QByteArray spelt = R"({"selection": "stamp"}, {"select": "none"},)";
+    struct Case { const char* name; QByteArray step; };
+    const std::array cases{
+        Case{"pencil", R"({"tool": "pencil", "press": [9, 0], "drag": [[9, 9]]})"},
+        Case{"fill", R"({"tool": "fill", "press": [5, 6], "primary": "0000ffff"})"},
+        Case{"eyedropper", R"({"tool": "eyedropper", "press": [4, 5]})"},
+        Case{"line", R"({"tool": "line", "press": [0, 9], "release": [9, 0]})"},
+        Case{"textured brush", R"({"tool": "texturedBrush", "brush": "oil", "seed": 3, "press": [1, 8]})"},
+        Case{"flip", R"({"transform": "flip", "horizontal": true})"},
+        Case{"crop", R"({"transform": "crop", "rect": [2, 2, 6, 6]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome implicit = replay(lifted + c.step);
+        ASSERT_EQ(implicit.exitCode, 0) << qPrintable(implicit.err);
+        const Outcome explicitly = replay(lifted + spelt + c.step);
+        ASSERT_EQ(explicitly.exitCode, 0) << qPrintable(explicitly.err);
+        EXPECT_EQ(implicit.out, explicitly.out);
+        EXPECT_FALSE(implicit.out.join(u' ').contains(u"selection ")) << qPrintable(implicit.out.join(u'\n'));
+    }
+}
+
+// An undo while a selection floats drops it. A lifted one goes with its lift, the hole restored; a pasted one
+// has no step of its own, so that undo takes nothing else back. Later steps never stamp what was dropped.
+TEST_F(QvctlSelectionReplayTest, UndoDropsTheFloatingSelection)
+{
+    const QByteArray drawn = R"({"options": {"primary": "ff0000ff", "secondary": "00ff00ff"}},
+        {"tool": "pencil", "press": [0, 0]},
+        {"select": "rect", "rect": [0, 0, 2, 2]},)";
+    Canvas red(10, 10, RGBA::white);
+    red.setPixel(0, 0, RGBA{255, 0, 0, 255});
+    Canvas twoRed = red.clone();
+    twoRed.setPixel(9, 9, RGBA{255, 0, 0, 255});
+    const Canvas white(10, 10, RGBA::white);
+
+    const Outcome lifted = replay(drawn + R"({"selection": "move", "by": [4, 4]}, {"undo": 1},
+        {"tool": "pencil", "press": [9, 9]})");
+    ASSERT_EQ(lifted.exitCode, 0) << qPrintable(lifted.err);
+    EXPECT_EQ(lifted.out, (QStringList{QStringLiteral("size 10x10"), sha(twoRed), QStringLiteral("undo Pencil"),
+                                       QStringLiteral("undo Pencil")}));
+
+    const Outcome liftedOnly = replay(drawn + R"({"selection": "lift"}, {"undo": 1}, {"selection": "stamp"})");
+    ASSERT_EQ(liftedOnly.exitCode, 0) << qPrintable(liftedOnly.err);
+    EXPECT_EQ(liftedOnly.out, (QStringList{QStringLiteral("size 10x10"), sha(red), QStringLiteral("undo Pencil"),
+                                           QStringLiteral("redo Selection")}));
+
+    const Outcome pasted = replay(drawn + R"({"selection": "copy"}, {"selection": "paste", "at": [6, 6]},
+        {"undo": 2}, {"selection": "stamp"})");
+    ASSERT_EQ(pasted.exitCode, 0) << qPrintable(pasted.err);
+    EXPECT_EQ(pasted.out, (QStringList{QStringLiteral("size 10x10"), sha(white), QStringLiteral("redo Pencil"),
+                                       QStringLiteral("copied 2x2")}));
+}
+
 } // namespace

@@ -143,6 +143,65 @@ QByteArray withHeifSize(QByteArray file, std::uint32_t width, std::uint32_t heig
     return file;
 }
 
+QByteArray withoutHeifSize(QByteArray file)
+{
+    int found = 0;
+    for (qsizetype i = file.indexOf("ispe"); i >= 0; i = file.indexOf("ispe", i + 4)) {
+        file.replace(i, 4, "xspe");
+        ++found;
+    }
+    EXPECT_GT(found, 0) << "no ispe box";
+    return file;
+}
+
+QByteArray tiffHeader(std::uint32_t width, std::uint32_t height)
+{
+    struct Entry { std::uint16_t tag; std::uint16_t type; std::uint32_t value; };
+    constexpr std::uint16_t kShort = 3, kLong = 4;
+    const std::uint32_t pixels = 8 + 2 + 10 * 12 + 4; // right after the IFD
+    const std::array<Entry, 10> entries{{
+        {256, kLong, width},
+        {257, kLong, height},
+        {258, kShort, 8},   // bits per sample
+        {259, kShort, 1},   // no compression
+        {262, kShort, 1},   // black is zero
+        {273, kLong, pixels},
+        {277, kShort, 1},   // samples per pixel
+        {278, kLong, height},
+        {279, kLong, width * height},
+        {284, kShort, 1},   // planar configuration: chunky
+    }};
+    QByteArray out("II*");
+    out.append(char(0));
+    putLE(out, 8, 4);
+    putLE(out, std::uint32_t(entries.size()), 2);
+    for (const Entry& e : entries) {
+        putLE(out, e.tag, 2);
+        putLE(out, e.type, 2);
+        putLE(out, 1, 4);
+        putLE(out, e.value, e.type == kShort ? 2 : 4);
+        if (e.type == kShort)
+            putLE(out, 0, 2);
+    }
+    putLE(out, 0, 4); // no further IFD
+    return out;
+}
+
+QByteArray gifHeader(std::uint16_t width, std::uint16_t height)
+{
+    QByteArray out("GIF89a");
+    putLE(out, width, 2);
+    putLE(out, height, 2);
+    out.append(char(0)).append(char(0)).append(char(0)); // no global colour table
+    out.append(char(0x2C));
+    putLE(out, 0, 2);
+    putLE(out, 0, 2);
+    putLE(out, width, 2);
+    putLE(out, height, 2);
+    out.append(char(0));
+    return out;
+}
+
 QByteArray gifFrames(int frames)
 {
     QByteArray out("GIF89a");

@@ -35,6 +35,12 @@ QByteArray bmpHeader(std::int32_t width, std::int32_t height);
 QByteArray withJpegSize(QByteArray file, std::uint16_t width, std::uint16_t height);
 /// `file` with the size in every HEIF image-spatial-extents box replaced.
 QByteArray withHeifSize(QByteArray file, std::uint32_t width, std::uint32_t height);
+/// `file` with every HEIF image-spatial-extents box renamed to a property no reader knows: no image states a size.
+QByteArray withoutHeifSize(QByteArray file);
+/// A little-endian TIFF of one 8-bit grey strip declaring the size, its one IFD complete, its pixels absent.
+QByteArray tiffHeader(std::uint32_t width, std::uint32_t height);
+/// A GIF whose logical screen and one image descriptor declare the size, with no image data.
+QByteArray gifHeader(std::uint16_t width, std::uint16_t height);
 /// A GIF of `frames` 1 × 1 images.
 QByteArray gifFrames(int frames);
 

@@ -1,6 +1,10 @@
+#include <array>
 #include <cerrno>
+#include <optional>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -31,8 +35,22 @@ int fileErrno(const PaintFileError& error)
 class PaintFileTest : public ::testing::Test {
 protected:
     QString path(const char* name) const { return QDir(m_dir.path()).filePath(QString::fromUtf8(name)); }
+    void put(const char* name, const QByteArray& bytes) const
+    {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
     QTemporaryDir m_dir;
 };
+
+// The peak resident set of this process so far, in KiB.
+long peakResidentKiB()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 // The format is the caller's: a document saved in place keeps its format whatever its name says.
 TEST_F(PaintFileTest, WritesTheFormatItIsGiven)
@@ -111,6 +129,60 @@ TEST_F(PaintFileTest, DocumentKeepsItsMetadata)
     ASSERT_TRUE(saved.has_value());
     ASSERT_TRUE(saved->metadata.has_value());
     EXPECT_TRUE(test::xmpKeys(saved->metadata->xmp).join(u' ').contains(u"dc:creator"));
+}
+
+// A file larger than any image can need is refused by its stated size before a byte of it is read: a 3 GB sparse
+// PNG costs neither the memory nor the time of reading it.
+TEST_F(PaintFileTest, RefusesAFileLargerThanAnyImageBeforeReadingIt)
+{
+    put("huge.png", test::pngHeader(100, 100));
+    ASSERT_EQ(::truncate(QFile::encodeName(path("huge.png")).constData(), qint64(3) << 30), 0);
+    const long before = peakResidentKiB();
+    const auto read = PaintFile::readDocument(path("huge.png"));
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(fileErrno(read.error()), EFBIG);
+    const SuiteError& error = std::get<SuiteError>(read.error());
+    EXPECT_EQ(error.domain, QStringLiteral("documents"));
+    EXPECT_TRUE(error.message.contains(path("huge.png"))) << qPrintable(error.message);
+    EXPECT_EQ(PaintImageIO::frameCount(path("huge.png")), 1);
+    EXPECT_LT(peakResidentKiB() - before, 64 * 1024) << "the file was read into memory";
+    // The cap leaves room for the largest image the pixel limit accepts at 16 bits per channel.
+    EXPECT_GT(PaintFile::maximumFileSize, PaintImageIO::maximumPixelCount * 8);
+}
+
+// The cap holds by the size the file states and again while reading, for a file that states no size (procfs)
+// or grows after it was measured; a file of exactly the cap is read whole.
+TEST_F(PaintFileTest, SizeCapHoldsWhileReading)
+{
+    const QByteArray bytes(4096, 'x');
+    put("cap.bin", bytes);
+    struct Case {
+        const char* name;
+        QString file;
+        qint64 limit;
+        std::optional<qsizetype> size; // read whole at this size; nothing for EFBIG
+    };
+    const std::array cases{
+        Case{"at the cap", path("cap.bin"), 4096, 4096},
+        Case{"one byte over", path("cap.bin"), 4095, std::nullopt},
+        Case{"no cap", path("cap.bin"), 0, std::nullopt},
+        Case{"states no size", QStringLiteral("/proc/self/status"), 16, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = PaintFile::readBytes(c.file, c.limit);
+        if (c.size) {
+            ASSERT_TRUE(read.has_value()) << qPrintable(read.error().message);
+            EXPECT_EQ(read->size(), *c.size);
+            EXPECT_EQ(*read, bytes);
+        } else {
+            ASSERT_FALSE(read.has_value());
+            EXPECT_EQ(read.error().code, EFBIG);
+        }
+    }
+    const auto status = PaintFile::readBytes(QStringLiteral("/proc/self/status"), 1 << 20);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->startsWith("Name:"));
 }
 
 } // namespace

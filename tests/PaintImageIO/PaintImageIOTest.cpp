@@ -1,5 +1,8 @@
 #include <cstdlib>
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -80,6 +83,10 @@ TEST(PaintImageIOTest, DeclaredSizeIsCheckedBeforeDecoding)
         {"bmp at the limit", test::bmpHeader(10000, 10000), ImageIOError::corrupt()},
         {"jpeg over", test::withJpegSize(jpeg, 10001, 10000), ImageIOError::tooLarge(10001, 10000)},
         {"jpeg huge", test::withJpegSize(jpeg, 60000, 60000), ImageIOError::tooLarge(60000, 60000)},
+        {"tiff over", test::tiffHeader(20000, 10000), ImageIOError::tooLarge(20000, 10000)},
+        {"tiff long row", test::tiffHeader(100000001, 1), ImageIOError::tooLarge(100000001, 1)},
+        {"gif over", test::gifHeader(20000, 10000), ImageIOError::tooLarge(20000, 10000)},
+        {"gif huge", test::gifHeader(65535, 65535), ImageIOError::tooLarge(65535, 65535)},
     };
     if (ImageFormatSupport::canWrite(ImageFormat::heic)) {
         const QByteArray heic = encoded(patternImage(8, 8), ImageFormat::heic);
@@ -91,6 +98,75 @@ TEST(PaintImageIOTest, DeclaredSizeIsCheckedBeforeDecoding)
         const auto decoded = PaintImageIO::decode(c.file);
         ASSERT_FALSE(decoded.has_value());
         EXPECT_EQ(decoded.error(), *c.error) << decoded.error().description().toStdString();
+    }
+}
+
+// A HEIF image that states no size (no image-spatial-extents property, or a zero one) is refused before its
+// pixels are decoded, since its size could not be checked first.
+TEST(PaintImageIOTest, HeifWithoutADeclaredSizeIsRefused)
+{
+    if (!ImageFormatSupport::canWrite(ImageFormat::heic))
+        GTEST_SKIP() << "no HEVC encoder to make the fixture";
+    const QByteArray heic = encoded(patternImage(8, 8), ImageFormat::heic);
+    ASSERT_TRUE(PaintImageIO::decode(heic).has_value());
+    struct Case { const char* name; QByteArray file; };
+    const Case cases[] = {
+        {"no size property", test::withoutHeifSize(heic)},
+        {"zero size", test::withHeifSize(heic, 0, 0)},
+        {"zero width", test::withHeifSize(heic, 0, 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decoded = PaintImageIO::decode(c.file);
+        ASSERT_FALSE(decoded.has_value()) << decoded->width() << "x" << decoded->height() << " decoded";
+        EXPECT_EQ(decoded.error(), ImageIOError::corrupt());
+    }
+}
+
+// A JPEG that ends before its end marker is corrupt, as a short BMP is: Qt's reader would fill the rest with
+// grey, and saving would then overwrite the original with the filler. What follows the end marker does not
+// count, and every scan of a progressive file is walked.
+TEST(PaintImageIOTest, JpegCutShortIsCorrupt)
+{
+    const QByteArray jpeg = encoded(patternImage(640, 480), ImageFormat::jpeg);
+    const qsizetype firstScan = jpeg.indexOf("\xFF\xDA");
+    ASSERT_GT(firstScan, 0);
+    ASSERT_LT(firstScan + 64, jpeg.size() / 10) << "a tenth must end inside the scan data";
+    QByteArray progressive;
+    {
+        const PixelImage source = patternImage(64, 48);
+        const QImage image(source.bytes().data(), 64, 48, 64 * 4, QImage::Format_RGBA8888);
+        QBuffer buffer(&progressive);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        ASSERT_TRUE(writer.write(image.convertToFormat(QImage::Format_RGB888)));
+    }
+    ASSERT_GT(progressive.count("\xFF\xDA"), 1) << "not progressive";
+    const QByteArray tagged = test::withMetadata(jpeg, {{"Exif.Image.Artist", "Ana"}});
+
+    struct Case { const char* name; QByteArray file; bool complete; };
+    const Case cases[] = {
+        {"whole", jpeg, true},
+        {"bytes after the end marker", jpeg + QByteArray("trailing data"), true},
+        {"progressive", progressive, true},
+        {"a tenth", jpeg.left(jpeg.size() / 10), false},
+        {"without its end marker", jpeg.chopped(2), false},
+        {"half its end marker", jpeg.chopped(1), false},
+        {"progressive, half", progressive.left(progressive.size() / 2), false},
+        {"progressive, without its end marker", progressive.chopped(2), false},
+        {"tagged, a tenth", tagged.left(tagged.size() / 10), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decoded = PaintImageIO::decode(c.file);
+        if (c.complete) {
+            ASSERT_TRUE(decoded.has_value()) << decoded.error().description().toStdString();
+            EXPECT_GT(decoded->width(), 1);
+        } else {
+            ASSERT_FALSE(decoded.has_value()) << "opened as " << decoded->width() << "x" << decoded->height();
+            EXPECT_EQ(decoded.error(), ImageIOError::corrupt());
+        }
     }
 }
 

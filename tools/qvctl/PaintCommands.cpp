@@ -51,7 +51,8 @@ const char kPaintScriptHelp[] = R"(usage: qvctl paint replay SCRIPT.json --size 
 SCRIPT.json is {"steps": [STEP, ...]}. Colours are "RRGGBBAA" hex strings, points [x, y] integer canvas pixels
 (within +-1000000, outside the canvas allowed). Each STEP is one object:
 
-  Tool gesture: press, drags, release, then the gesture is committed as one undo step.
+  Tool gesture: press, drags, release, then the gesture is committed as one undo step. A floating selection
+  is stamped first and the selection cleared, as choosing the tool in the program does.
     {"tool": "pencil" | "brush" | "eraser" | "airbrush" | "fill" | "eyedropper",
      "press": [x, y], "drag": [[x, y], ...], "release": [x, y],
      "secondaryButton": false,
@@ -64,11 +65,12 @@ SCRIPT.json is {"steps": [STEP, ...]}. Colours are "RRGGBBAA" hex strings, point
   OPTIONS, also allowed in a step of their own ({"options": {OPTIONS}}), change the tool context for this and
   every later step:
     "primary": "RRGGBBAA" (default 000000ff), "secondary": "RRGGBBAA" (default ffffffff),
-    "brushSize": N (default 1, -1000 ... 1000), "pencilSize": N (default 1, -1000 ... 1000),
+    "brushSize": N (default 1, -1000 ... 1000), "pencilSize": N (default 1, 1 ... 4, as the program allows),
     "brushTip": TIP (default round), "pencilTip": TIP (default square),
     "antialiasing": "off" | "light" | "medium" | "strong" (default off)
     TIP: round, square, diamond, triangle, hexagon, horizontalLine, verticalLine, slash, backslash
-  Whole-canvas transform, recorded as a replacement under the label in brackets:
+  Whole-canvas transform, recorded as a replacement under the label in brackets (a floating selection is
+  stamped first and the selection cleared):
     {"transform": "rotate", "degrees": N}                                     [Rotate]
     {"transform": "flip", "horizontal": true | false}                         [Flip]
     {"transform": "scale", "width": W, "height": H, "smooth": true | false}   [Resize]
@@ -77,7 +79,8 @@ SCRIPT.json is {"steps": [STEP, ...]}. Colours are "RRGGBBAA" hex strings, point
       (anchor defaults to topLeft, fill to the secondary colour)
     {"transform": "crop", "rect": [x, y, width, height]}                      [Crop]
     Sizes must lie within 1 ... 20000 a side and 100000000 pixels in all.
-  History: {"undo": N} or {"redo": N} undoes or redoes N entries (region or replacement).
+  History: {"undo": N} or {"redo": N} undoes or redoes N entries (region or replacement). An undo while a
+  selection floats drops it (see the selection steps below).
 
 Output: "size WxH", "sha256 HEX" of the canvas bytes (r, g, b, a per pixel, rows top to bottom), "picked ..."
 lines, then "undo LABEL" per undo entry (oldest first) and "redo LABEL" per redo entry (next first).
@@ -214,7 +217,7 @@ void applyOptions(const Reader& r, const QJsonObject& o, ToolContext& context)
                                       -kSizeOptionLimit, kSizeOptionLimit);
     if (o.contains(QStringLiteral("pencilSize")))
         context.pencilSize = r.integer(o.value(QStringLiteral("pencilSize")), QStringLiteral("pencilSize"),
-                                       -kSizeOptionLimit, kSizeOptionLimit);
+                                       ToolContext::pencilSizeMin, ToolContext::pencilSizeMax);
     if (o.contains(QStringLiteral("brushTip")))
         context.brushTip = r.enumValue<BrushTip>(o.value(QStringLiteral("brushTip")), QStringLiteral("brushTip"));
     if (o.contains(QStringLiteral("pencilTip")))
@@ -250,6 +253,7 @@ void runGesture(Session& s, const Reader& r, const QJsonObject& o)
     r.onlyKeys(o, {"tool", "press", "drag", "release", "secondaryButton", "seed", "primary", "secondary",
                    "brushSize", "pencilSize", "brushTip", "pencilTip", "antialiasing", "corners", "outlineTexture",
                    "fillTexture"});
+    s.selection.leaveForTool(*s.canvas, s.undo, s.context);
     applyOptions(r, o, s.context);
     const QString toolName = o.value(QStringLiteral("tool")).toString();
     Tool* tool = nullptr;
@@ -310,6 +314,7 @@ void runGesture(Session& s, const Reader& r, const QJsonObject& o)
 void runTransform(Session& s, const Reader& r, const QJsonObject& o)
 {
     const QString kind = o.value(QStringLiteral("transform")).toString();
+    s.selection.leaveForTool(*s.canvas, s.undo, s.context);
     const Canvas& current = *s.canvas;
     std::optional<Canvas> result;
     QString label;
@@ -365,6 +370,8 @@ void runHistory(Session& s, const Reader& r, const QJsonObject& o, bool undo)
     r.onlyKeys(o, {undo ? "undo" : "redo"});
     const qint64 count = r.integer(o.value(key), key, 1, 100000);
     for (qint64 i = 0; i < count; ++i) {
+        if (undo && s.selection.dropFloatingForUndo())
+            continue;
         if (undo && s.undo.nextUndoIsReplacement())
             s.canvas = s.undo.undoReplacing(s.canvas);
         else if (!undo && s.undo.nextRedoIsReplacement())
@@ -389,6 +396,7 @@ void runScript(Session& s, const QJsonObject& script)
             throw r.error(QStringLiteral("a step must be an object"));
         const QJsonObject o = step.toObject();
         if (PaintReplayShapes::handles(o)) {
+            s.selection.leaveForTool(*s.canvas, s.undo, s.context);
             applyOptions(r, o, s.context);
             if (const auto problem = s.shapes.run(o, *s.canvas, s.undo, s.context))
                 throw r.error(*problem);

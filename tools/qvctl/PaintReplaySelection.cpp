@@ -32,7 +32,11 @@ constexpr double kMaxFontSize = 1000;
 
 const char kHelp[] = R"(
 
-Selection steps (the floating selection is stamped first wherever the paint program would stamp it):
+Selection steps. The floating selection is stamped wherever the paint program would stamp it: before a new
+selection, select all, invert, paste, crop and text, and before every tool, shape or whole-canvas transform step,
+which also clear the selection (as choosing a tool other than a selection tool does). An undo while a selection
+floats drops it: when it was lifted, that undo also takes back the lift (the hole is restored); a pasted one is
+only dropped, and that undo takes back no step.
   {"select": "rect", "rect": [x, y, width, height]}   mark a rectangle (clamped to the canvas)
   {"select": "freeform", "points": [[x, y], ...]}    mark a free-form outline (pixel corners, closed)
   {"select": "all"} | {"select": "invert"} | {"select": "none"}
@@ -203,6 +207,7 @@ std::optional<QString> PaintReplaySelection::runSelection(const QJsonObject& ste
         if (!m_selection.floating()) {
             m_selection.lift(canvas, undo, context.secondary);
             undo.commit();
+            m_floatingFromLift = true;
         }
         if (!m_selection.floating())
             fail(QStringLiteral("'%1' needs a selection that lies inside the canvas").arg(verb));
@@ -279,6 +284,7 @@ std::optional<QString> PaintReplaySelection::runSelection(const QJsonObject& ste
         }
         stampFloating(canvas, undo, context);
         m_selection.pasteFrom(std::move(pixels), {at.x, at.y, image.width(), image.height()});
+        m_floatingFromLift = false;
     } else {
         fail(QStringLiteral("unknown selection step '%1' (lift, move, resize, rotate, flip, stamp, transparent, "
                             "delete, crop, copy, cut, paste)")
@@ -321,6 +327,20 @@ std::optional<QString> PaintReplaySelection::runText(const QJsonObject& step, Ca
     TextTool::rasterize(box, canvas, undo, context.primary, context.secondary, qv::painttext::QtTextRenderer());
     undo.commit();
     return std::nullopt;
+}
+
+void PaintReplaySelection::leaveForTool(Canvas& canvas, PaintUndoStack& undo, const ToolContext& context)
+{
+    stampFloating(canvas, undo, context);
+    m_selection.clear();
+}
+
+bool PaintReplaySelection::dropFloatingForUndo()
+{
+    if (!m_selection.floating())
+        return false;
+    m_selection.clear();
+    return !m_floatingFromLift;
 }
 
 QStringList PaintReplaySelection::report() const

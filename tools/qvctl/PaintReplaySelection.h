@@ -33,6 +33,15 @@ public:
     std::optional<QString> run(const QJsonObject& step, std::shared_ptr<qv::paint::Canvas>& canvas,
                                qv::paint::PaintUndoStack& undo, const qv::paint::ToolContext& context);
 
+    /// Before a tool, shape or whole-canvas transform step, as the paint program leaves the selection tools: a
+    /// floating selection is stamped (one committed undo step) and the selection is cleared.
+    void leaveForTool(qv::paint::Canvas& canvas, qv::paint::PaintUndoStack& undo,
+                      const qv::paint::ToolContext& context);
+    /// Before each undo: a floating selection is dropped. True when that was the whole undo (a pasted selection
+    /// has no step of its own); false when there was none, or when the step to undo next is its lift, which the
+    /// caller then undoes, restoring the hole.
+    bool dropFloatingForUndo();
+
     /// Lines printed after the history: one per copy, then the selection left at the end.
     QStringList report() const;
 
@@ -50,6 +59,8 @@ private:
     /// The last copied PNG, as the pasteboard would hold it.
     std::optional<QByteArray> m_pasteboard;
     QStringList m_copies;
+    /// The floating selection came from a lift, whose committed undo step is the newest while it floats.
+    bool m_floatingFromLift = false;
 };
 
 } // namespace qvctl
