@@ -22,7 +22,7 @@
 #include "WindowKitX11/PixelScale.h"
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11WindowService.h"
-#include "WindowKitX11/XcbConnection.h"
+#include "WindowKitX11/X11WindowConnection.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ public:
     {
         m_process.kill();
         m_process.waitForFinished();
-        auto connection = XcbConnection::open();
+        auto connection = X11WindowConnection::open();
         const QDeadlineTimer deadline(30000);
         while (connection && !deadline.hasExpired()) {
             const auto clients = WindowDetailsReader::cardinals(*connection, connection->root(),
@@ -79,7 +79,7 @@ public:
 
     /// Every window managed, bounded. X11 hands a new client the window numbers of one that just left, and the
     /// window manager may still list those old windows: only frame extents set on the new windows tell.
-    bool waitUntilManaged(XcbConnection& connection) const
+    bool waitUntilManaged(X11WindowConnection& connection) const
     {
         const QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired()) {

@@ -7,7 +7,7 @@
 
 #include "NotesApp/InstanceHandOver.h"
 #include "NotesApp/NotesAppDelegate.h"
-#include "NotesApp/TerminationSignals.h"
+#include "Platform/TerminationSignals.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Satellites/BusSatelliteProcessControl.h"
 #include "QuorvelleCore/Settings/KeyValueStore.h"
@@ -51,7 +51,7 @@ NotesAppDelegate* NotesApp::delegate()
 int NotesApp::main(int argc, char** argv)
 {
     // Before any thread exists, so that every thread inherits the mask and the signals wait for the main loop.
-    TerminationSignals::block();
+    platform::TerminationSignals::block();
     SystemRequirementAlert::refuseUnsupportedSystem(SystemRequirement::Program::documentApplication, argc, argv);
     ApplicationIdentity::setProcessBundleIdentifier(InstanceHandOver::bundleIdentifier);
 

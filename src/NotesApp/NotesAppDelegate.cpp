@@ -12,7 +12,7 @@
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/TabController.h"
 #include "NotesApp/TabbedWindow.h"
-#include "NotesApp/TerminationSignals.h"
+#include "Platform/TerminationSignals.h"
 #include "NotesApp/WindowTabGroup.h"
 #include "NotesCore/DraftStore.h"
 #include "NotesCore/FileDraftStorage.h"
@@ -89,7 +89,7 @@ void NotesAppDelegate::applicationDidFinishLaunching(const QStringList& argument
         // Window frames outlive the process in the application's own defaults.
         TabbedWindow::setFrameStore(m_environment.standardDefaults);
     }
-    TerminationSignals::routeToTerminate([self = QPointer(this)] {
+    platform::TerminationSignals::routeToTerminate([self = QPointer(this)] {
         if (self)
             self->terminate();
     });

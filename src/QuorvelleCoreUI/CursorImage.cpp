@@ -1,49 +1,67 @@
 #include "QuorvelleCoreUI/CursorImage.h"
 
-#include <cstdlib>
-
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include "PlatformX11/XcbConnection.h"
+
 namespace qv {
 
 namespace {
 
-xcb_connection_t* qtConnection()
+using platform::XcbConnection;
+
+bool onX11()
 {
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
+    return qApp && qApp->nativeInterface<QNativeInterface::QX11Application>();
 }
 
-bool xfixesReady(xcb_connection_t* c)
+/// A connection of the cursor image's own, opened at the first question and closed with the application: Qt's
+/// connection is read by a thread of its own, which a bounded wait on the same socket could not see.
+struct CursorConnection {
+    QPointer<XcbConnection> connection;
+    bool hasXfixes = false;
+};
+
+XcbConnection* xfixesConnection()
 {
-    // The version must be asked once per connection before any other XFixes request.
-    static bool ready = [c] {
-        xcb_xfixes_query_version_reply_t* reply =
-            xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr);
-        const bool ok = reply && reply->major_version >= 1;
-        std::free(reply);
-        return ok;
-    }();
-    return ready;
+    static CursorConnection cursor;
+    if (!cursor.connection) {
+        auto opened = XcbConnection::open();
+        if (!opened)
+            return nullptr;
+        cursor.connection = opened->release();
+        cursor.connection->setParent(QCoreApplication::instance());
+        // The version must be asked once per connection before any other XFixes request.
+        const auto deadline = XcbConnection::Deadline::fromNow();
+        cursor.hasXfixes = false;
+        if (cursor.connection->extension(&xcb_xfixes_id, deadline)) {
+            const auto version = cursor.connection->reply<xcb_xfixes_query_version_reply_t>(
+                xcb_xfixes_query_version(cursor.connection->raw(), XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
+                deadline);
+            cursor.hasXfixes = version && version->major_version >= 1;
+        }
+    }
+    return cursor.hasXfixes ? cursor.connection.data() : nullptr;
 }
 
 } // namespace
 
 std::optional<CursorImage> CursorImage::current()
 {
-    xcb_connection_t* c = qtConnection();
-    if (!c || !xfixesReady(c))
+    XcbConnection* connection = onX11() ? xfixesConnection() : nullptr;
+    if (!connection)
         return std::nullopt;
-    xcb_xfixes_get_cursor_image_reply_t* reply = xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr);
+    const auto reply = connection->reply<xcb_xfixes_get_cursor_image_reply_t>(
+        xcb_xfixes_get_cursor_image(connection->raw()), XcbConnection::Deadline::fromNow());
     if (!reply)
         return std::nullopt;
     const QPoint rootPosition(reply->x, reply->y);
     CursorImage image{rootPosition, QPoint(reply->xhot, reply->yhot), QSize(reply->width, reply->height)};
-    std::free(reply);
     // Root pixels to logical pixels, with the ratio of the screen under the pointer.
     qreal ratio = 1;
     for (QScreen* screen : QGuiApplication::screens()) {

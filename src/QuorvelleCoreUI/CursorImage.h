@@ -15,7 +15,7 @@ struct CursorImage {
 
     bool operator==(const CursorImage&) const = default;
 
-    /// None off X11 or without the XFixes extension.
+    /// None off X11, without the XFixes extension or when the server does not answer within the reply bound.
     static std::optional<CursorImage> current();
 };
 

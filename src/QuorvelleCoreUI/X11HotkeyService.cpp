@@ -1,33 +1,25 @@
 #include "QuorvelleCoreUI/X11HotkeyService.h"
 
-#include <cstdlib>
-#include <memory>
-
-#include <QSocketNotifier>
+#include <algorithm>
+#include <utility>
 
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
 // The XKB header names a member "explicit".
 #define explicit explicit_
 #include <xcb/xkb.h>
 #undef explicit
 
+#include "PlatformX11/XcbConnection.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Foundation/MainThread.h"
 
 namespace qv {
 namespace {
 
+using platform::XcbConnection;
+using Deadline = XcbConnection::Deadline;
+
 constexpr xcb_keysym_t kNumLockKeysym = 0xff7f;
-
-template <class T>
-using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <class T>
-XcbReply<T> adopt(T* reply)
-{
-    return XcbReply<T>(reply, &std::free);
-}
 
 } // namespace
 
@@ -42,7 +34,7 @@ X11HotkeyService::~X11HotkeyService()
         return;
     for (auto& r : m_registrations)
         ungrab(r);
-    xcb_flush(m_connection);
+    m_connection->flush();
     closeConnection();
 }
 
@@ -72,8 +64,6 @@ Expected<void, HotkeyError> X11HotkeyService::registerClaims(const QList<HotkeyC
     }
     m_registrations.append(added);
     m_registry = std::move(result.registry);
-    // Replies may have queued events behind them that the socket will not announce again.
-    QMetaObject::invokeMethod(this, &X11HotkeyService::onReadable, Qt::QueuedConnection);
     return {};
 }
 
@@ -98,52 +88,39 @@ std::optional<qint32> X11HotkeyService::connectIfNeeded()
 {
     if (m_connection)
         return std::nullopt;
-    int screenNumber = 0;
-    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-    if (const int error = xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return error;
-    }
-    auto screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem) {
-        xcb_disconnect(c);
-        return XCB_CONN_CLOSED_INVALID_SCREEN;
-    }
-    m_connection = c;
-    m_root = screens.data->root;
+    auto opened = XcbConnection::open();
+    if (!opened)
+        return opened.error();
+    m_connection = std::move(*opened);
+    m_root = m_connection->root();
+    xcb_connection_t* c = m_connection->raw();
 
-    const auto* xkb = xcb_get_extension_data(c, &xcb_xkb_id);
-    if (xkb && xkb->present) {
-        auto use = adopt(xcb_xkb_use_extension_reply(
-            c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
+    if (const auto* xkb = m_connection->extension(&xcb_xkb_id, Deadline::fromNow())) {
+        auto use = m_connection->reply<xcb_xkb_use_extension_reply_t>(
+            xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), Deadline::fromNow());
         if (use && use->supported) {
             m_hasXkb = true;
             m_xkbEventBase = xkb->first_event;
             // Key repeat then comes as presses without releases in between.
-            adopt(xcb_xkb_per_client_flags_reply(
-                c,
+            m_connection->reply<xcb_xkb_per_client_flags_reply_t>(
                 xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
                                          XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
-                nullptr));
+                Deadline::fromNow());
             const quint16 events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
             xcb_xkb_select_events(c, XCB_XKB_ID_USE_CORE_KBD, events, 0, events, 0xffff, 0xffff, nullptr);
         }
     }
     readNumLockMask();
 
-    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &X11HotkeyService::onReadable);
+    m_events = m_connection->addEventHandler([this](const xcb_generic_event_t& event) { handleEvent(&event); });
+    connect(m_connection.get(), &XcbConnection::connectionLost, this, &X11HotkeyService::onConnectionLost);
     return std::nullopt;
 }
 
 void X11HotkeyService::closeConnection()
 {
-    delete m_notifier;
-    m_notifier = nullptr;
-    xcb_disconnect(m_connection);
-    m_connection = nullptr;
+    m_events.cancel();
+    m_connection.reset();
 }
 
 QList<quint16> X11HotkeyService::lockVariants() const
@@ -160,95 +137,109 @@ std::optional<qint32> X11HotkeyService::grab(Registration& registration)
     for (const quint16 variant : lockVariants()) {
         if (registration.grabbedMasks.contains(variant))
             continue;
-        requests.append({variant, xcb_grab_key_checked(m_connection, 0, m_root, registration.modifiers | variant,
+        requests.append({variant, xcb_grab_key_checked(m_connection->raw(), 0, m_root, registration.modifiers | variant,
                                                       registration.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)});
     }
     std::optional<qint32> failure;
+    // Grabbed, or not refused in time and so perhaps grabbed later.
     QList<quint16> grabbed;
+    const Deadline deadline = Deadline::fromNow();
     for (const auto& [variant, cookie] : requests) {
-        if (auto error = adopt(xcb_request_check(m_connection, cookie))) {
-            if (!failure)
-                failure = error->error_code;
-        } else {
+        const auto checked = m_connection->check(cookie, deadline);
+        if (!checked && !failure)
+            failure = checked.error().code;
+        if (checked || checked.error().code == 0)
             grabbed.append(variant);
-        }
     }
     if (!failure) {
         registration.grabbedMasks.append(grabbed);
         return std::nullopt;
     }
     for (const quint16 variant : std::as_const(grabbed))
-        xcb_ungrab_key(m_connection, registration.keycode, m_root, registration.modifiers | variant);
+        xcb_ungrab_key(m_connection->raw(), registration.keycode, m_root, registration.modifiers | variant);
     return failure;
 }
 
 void X11HotkeyService::ungrab(Registration& registration)
 {
     for (const quint16 variant : std::as_const(registration.grabbedMasks))
-        xcb_ungrab_key(m_connection, registration.keycode, m_root, registration.modifiers | variant);
+        xcb_ungrab_key(m_connection->raw(), registration.keycode, m_root, registration.modifiers | variant);
     registration.grabbedMasks.clear();
 }
 
 void X11HotkeyService::readNumLockMask()
 {
     m_numLockMask = 0;
-    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_connection);
-    if (!symbols)
+    xcb_connection_t* c = m_connection->raw();
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    if (setup->max_keycode < setup->min_keycode)
         return;
-    auto numLockKeys = adopt(xcb_key_symbols_get_keycode(symbols, kNumLockKeysym));
-    xcb_key_symbols_free(symbols);
-    auto map = adopt(xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr));
-    if (!numLockKeys || !map)
+    const int first = setup->min_keycode;
+    // A request names at most 255 key codes; the protocol keeps the range within that.
+    const int count = std::min(255, setup->max_keycode - setup->min_keycode + 1);
+    const Deadline deadline = Deadline::fromNow();
+    const auto keyboardCookie = xcb_get_keyboard_mapping(c, xcb_keycode_t(first), quint8(count));
+    const auto modifierCookie = xcb_get_modifier_mapping(c);
+    const auto keyboard = m_connection->reply<xcb_get_keyboard_mapping_reply_t>(keyboardCookie, deadline);
+    const auto map = m_connection->reply<xcb_get_modifier_mapping_reply_t>(modifierCookie, deadline);
+    if (!keyboard || !map)
         return;
+
+    // The key codes that carry the Num Lock symbol in any column.
+    QSet<xcb_keycode_t> numLockKeys;
+    const int perKeycode = keyboard->keysyms_per_keycode;
+    const int symbols = xcb_get_keyboard_mapping_keysyms_length(keyboard.get());
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(keyboard.get());
+    for (int key = 0; perKeycode > 0 && key < count && (key + 1) * perKeycode <= symbols; ++key) {
+        for (int column = 0; column < perKeycode; ++column)
+            if (keysyms[key * perKeycode + column] == kNumLockKeysym)
+                numLockKeys.insert(xcb_keycode_t(first + key));
+    }
+
     const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(map.get());
     const int perModifier = map->keycodes_per_modifier;
+    if (perModifier * 8 > xcb_get_modifier_mapping_keycodes_length(map.get()))
+        return;
     for (int modifier = 0; modifier < 8; ++modifier) {
         for (int k = 0; k < perModifier; ++k) {
             const xcb_keycode_t code = keycodes[modifier * perModifier + k];
-            for (const xcb_keycode_t* n = numLockKeys.get(); code && *n != XCB_NO_SYMBOL; ++n)
-                if (*n == code)
-                    m_numLockMask = quint16(1 << modifier);
+            if (code && numLockKeys.contains(code))
+                m_numLockMask = quint16(1 << modifier);
         }
     }
-}
-
-void X11HotkeyService::onReadable()
-{
-    if (!m_connection)
-        return;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-        handleEvent(event);
-        std::free(event);
-        if (!m_connection)
-            return;
-    }
-    if (xcb_connection_has_error(m_connection)) {
-        qCWarning(lcShell).noquote() << QStringLiteral("conexão de atalhos globais perdida: erro=%1")
-                                            .arg(xcb_connection_has_error(m_connection));
-        m_notifier->setEnabled(false);
-        return;
-    }
-    if (std::exchange(m_mappingChanged, false))
-        renewGrabs();
 }
 
 void X11HotkeyService::handleEvent(const void* raw)
 {
     const auto* event = static_cast<const xcb_generic_event_t*>(raw);
     const quint8 type = event->response_type & 0x7f;
+    bool mappingChanged = false;
     if (type == XCB_KEY_PRESS) {
         const auto* press = static_cast<const xcb_key_press_event_t*>(raw);
         keyPressed(press->detail, press->state);
     } else if (type == XCB_KEY_RELEASE) {
         m_down.remove(static_cast<const xcb_key_release_event_t*>(raw)->detail);
     } else if (type == XCB_MAPPING_NOTIFY) {
-        if (static_cast<const xcb_mapping_notify_event_t*>(raw)->request != XCB_MAPPING_POINTER)
-            m_mappingChanged = true;
+        mappingChanged = static_cast<const xcb_mapping_notify_event_t*>(raw)->request != XCB_MAPPING_POINTER;
     } else if (m_hasXkb && type == m_xkbEventBase) {
         const quint8 xkbType = reinterpret_cast<const quint8*>(raw)[1];
-        if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY)
-            m_mappingChanged = true;
+        mappingChanged = xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY;
     }
+    // The connection hands out a whole burst before the main loop runs again: one renewal after all of it.
+    if (mappingChanged && !std::exchange(m_mappingChanged, true))
+        QMetaObject::invokeMethod(this, &X11HotkeyService::onMappingChanged, Qt::QueuedConnection);
+}
+
+void X11HotkeyService::onMappingChanged()
+{
+    if (std::exchange(m_mappingChanged, false) && m_connection)
+        renewGrabs();
+}
+
+void X11HotkeyService::onConnectionLost()
+{
+    qCWarning(lcShell).noquote() << QStringLiteral("conexão de atalhos globais perdida: erro=%1")
+                                        .arg(xcb_connection_has_error(m_connection->raw()));
 }
 
 void X11HotkeyService::keyPressed(quint8 keycode, quint16 state)
@@ -289,7 +280,7 @@ void X11HotkeyService::renewGrabs()
         for (const quint16 old : QList<quint16>(r.grabbedMasks)) {
             if (variants.contains(old))
                 continue;
-            xcb_ungrab_key(m_connection, r.keycode, m_root, r.modifiers | old);
+            xcb_ungrab_key(m_connection->raw(), r.keycode, m_root, r.modifiers | old);
             r.grabbedMasks.removeAll(old);
         }
     }
@@ -299,8 +290,8 @@ void X11HotkeyService::renewGrabs()
 
 void X11HotkeyService::sync()
 {
-    adopt(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-    QMetaObject::invokeMethod(this, &X11HotkeyService::onReadable, Qt::QueuedConnection);
+    // Events read during the round trip reach the handler from the main loop.
+    m_connection->sync(Deadline::fromNow());
 }
 
 } // namespace qv

@@ -1,20 +1,25 @@
 #pragma once
 
+#include <memory>
+
 #include <QList>
 #include <QObject>
 #include <QSet>
 
+#include "QuorvelleCore/Foundation/Subscription.h"
 #include "QuorvelleCore/Keys/HotkeyServicing.h"
 
-struct xcb_connection_t;
-class QSocketNotifier;
+namespace qv::platform {
+class XcbConnection;
+}
 
 namespace qv {
 
 /// Global hot keys on X11: one passive key grab on the root window per claim and lock variant (with and
 /// without Caps Lock and Num Lock), on a connection of its own watched from the main loop. A claim fires
 /// once per press; key repeat (detected through XKB) does not fire again. After a keyboard mapping change
-/// every grab is made again with the new Num Lock modifier. Main thread only.
+/// every grab is made again with the new Num Lock modifier. Every answer of the server is waited for within
+/// the connection's reply bound. Main thread only.
 class X11HotkeyService final : public QObject, public HotkeyServicing {
     Q_OBJECT
 public:
@@ -24,7 +29,8 @@ public:
     ~X11HotkeyService() override;
 
     /// Another client's grab of a combination (BadAccess) fails with registrationFailed(10); a display
-    /// that cannot be reached fails with the connection's error code, and the next call connects again.
+    /// that cannot be reached fails with the connection's error code, and the next call connects again; a grab
+    /// the server does not confirm in time fails with registrationFailed(0).
     Expected<void, HotkeyError> registerClaims(const QList<HotkeyClaim>& claims, FireHandler onFire) override;
     void unregister(const QString& ownerID) override;
     const HotkeyRegistry& registry() const override { return m_registry; }
@@ -53,18 +59,20 @@ private:
     std::optional<qint32> grab(Registration& registration);
     void ungrab(Registration& registration);
     void readNumLockMask();
-    void onReadable();
     void handleEvent(const void* event);
+    void onMappingChanged();
+    void onConnectionLost();
     void keyPressed(quint8 keycode, quint16 state);
     void renewGrabs();
     void sync();
 
-    xcb_connection_t* m_connection = nullptr;
+    std::unique_ptr<platform::XcbConnection> m_connection;
+    qv::Subscription m_events;
     quint32 m_root = 0;
     quint8 m_xkbEventBase = 0;
     bool m_hasXkb = false;
     quint16 m_numLockMask = 0;
-    QSocketNotifier* m_notifier = nullptr;
+    /// A mapping change was seen; the grabs are renewed once the burst of events it came in is handled.
     bool m_mappingChanged = false;
 
     QList<Registration> m_registrations;

@@ -4,7 +4,7 @@
 
 #include <xcb/xcb.h>
 
-#include "WindowKitX11/XcbConnection.h"
+#include "WindowKitX11/X11WindowConnection.h"
 
 namespace qv::windowkit {
 
@@ -13,7 +13,7 @@ namespace {
 // Requests come from a pager: window managers honour them without focus-stealing checks.
 constexpr quint32 kSourcePager = 2;
 
-void send(XcbConnection& connection, quint32 window, quint32 type, const std::array<quint32, 5>& data)
+void send(X11WindowConnection& connection, quint32 window, quint32 type, const std::array<quint32, 5>& data)
 {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -30,12 +30,12 @@ void send(XcbConnection& connection, quint32 window, quint32 type, const std::ar
 
 } // namespace
 
-void EwmhRequests::activate(XcbConnection& connection, quint32 window)
+void EwmhRequests::activate(X11WindowConnection& connection, quint32 window)
 {
     send(connection, window, connection.atom(X11Atom::NetActiveWindow), {kSourcePager, XCB_CURRENT_TIME, 0, 0, 0});
 }
 
-void EwmhRequests::moveResize(XcbConnection& connection, quint32 window, const QPoint& frameOrigin,
+void EwmhRequests::moveResize(X11WindowConnection& connection, quint32 window, const QPoint& frameOrigin,
                               const QSize& clientSize)
 {
     constexpr quint32 hasX = 1u << 8, hasY = 1u << 9, hasWidth = 1u << 10, hasHeight = 1u << 11;
@@ -45,18 +45,18 @@ void EwmhRequests::moveResize(XcbConnection& connection, quint32 window, const Q
           quint32(clientSize.height())});
 }
 
-void EwmhRequests::setState(XcbConnection& connection, quint32 window, quint32 state, bool on)
+void EwmhRequests::setState(X11WindowConnection& connection, quint32 window, quint32 state, bool on)
 {
     send(connection, window, connection.atom(X11Atom::NetWmState), {on ? 1u : 0u, state, 0, kSourcePager, 0});
 }
 
-void EwmhRequests::iconify(XcbConnection& connection, quint32 window)
+void EwmhRequests::iconify(X11WindowConnection& connection, quint32 window)
 {
     constexpr quint32 iconicState = 3;
     send(connection, window, connection.atom(X11Atom::WmChangeState), {iconicState, 0, 0, 0, 0});
 }
 
-void EwmhRequests::close(XcbConnection& connection, quint32 window)
+void EwmhRequests::close(X11WindowConnection& connection, quint32 window)
 {
     send(connection, window, connection.atom(X11Atom::NetCloseWindow), {XCB_CURRENT_TIME, kSourcePager, 0, 0, 0});
 }

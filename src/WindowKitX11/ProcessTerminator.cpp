@@ -15,7 +15,7 @@
 #include "WindowKitX11/WindowDetails.h"
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11WindowService.h"
-#include "WindowKitX11/XcbConnection.h"
+#include "WindowKitX11/X11WindowConnection.h"
 
 namespace qv::windowkit {
 
@@ -29,7 +29,7 @@ public:
         m_exit = new QSocketNotifier(m_pidfd.descriptor(), QSocketNotifier::Read, this);
         connect(m_exit, &QSocketNotifier::activated, this, [this] { end(false); });
         QTimer::singleShot(grace, this, [this] { end(false); });
-        XcbConnection& connection = m_owner.m_service.connection();
+        X11WindowConnection& connection = m_owner.m_service.connection();
         const quint32 root = connection.root();
         const quint32 clientList = connection.atom(X11Atom::NetClientList);
         m_events = connection.addEventHandler([this, root, clientList](const xcb_generic_event_t& event) {
@@ -99,7 +99,7 @@ std::optional<quint32> ProcessTerminator::ownerOf(qint32 pid)
 QHash<qint32, QList<quint32>> ProcessTerminator::clientWindowsByPid()
 {
     QHash<qint32, QList<quint32>> byPid;
-    XcbConnection& connection = m_service.connection();
+    X11WindowConnection& connection = m_service.connection();
     const auto clients = WindowDetailsReader::cardinals(connection, connection.root(),
                                                         connection.atom(X11Atom::NetClientList), 65536);
     if (!clients)

@@ -7,7 +7,7 @@
 
 #include "WindowKit/Geometry.h"
 #include "WindowKitX11/WindowDetailsReader.h"
-#include "WindowKitX11/XcbConnection.h"
+#include "WindowKitX11/X11WindowConnection.h"
 
 namespace qv::windowkit {
 
@@ -93,11 +93,11 @@ std::optional<QRect> ScreenLayout::usableFrame(const QRect& frame) const
     return usableArea(*monitor);
 }
 
-ScreenLayout ScreenLayout::read(XcbConnection& connection)
+ScreenLayout ScreenLayout::read(X11WindowConnection& connection)
 {
     xcb_connection_t* c = connection.raw();
     const quint32 root = connection.root();
-    const auto deadline = XcbConnection::Deadline::fromNow();
+    const auto deadline = X11WindowConnection::Deadline::fromNow();
 
     std::optional<xcb_randr_get_monitors_cookie_t> monitorsCookie;
     if (connection.hasMonitors())

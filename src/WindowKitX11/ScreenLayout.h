@@ -9,7 +9,7 @@
 
 namespace qv::windowkit {
 
-class XcbConnection;
+class X11WindowConnection;
 
 /// The monitors of the root window and what panels take of them, in root pixels. The usable area of a monitor is
 /// its geometry intersected with the current desktop's _NET_WORKAREA (which carries the window manager's margins
@@ -35,7 +35,7 @@ struct ScreenLayout {
 
     /// RandR monitors (the whole root without RandR 1.5), the work area of the current desktop and, with more
     /// than one monitor, the struts of the managed windows. Each read bounded.
-    static ScreenLayout read(XcbConnection& connection);
+    static ScreenLayout read(X11WindowConnection& connection);
     /// The strips of a _NET_WM_STRUT_PARTIAL (12 values) or _NET_WM_STRUT (4 values) on a root of `rootSize`.
     static QList<Strut> strutsOf(const QList<quint32>& values, const QSize& rootSize);
 

@@ -39,10 +39,10 @@ xcb_get_property_cookie_t property(xcb_connection_t* c, quint32 window, quint32 
     return xcb_get_property(c, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, maxLongs);
 }
 
-using PropertyReply = XcbPtr<xcb_get_property_reply_t>;
+using PropertyReply = platform::XcbPtr<xcb_get_property_reply_t>;
 
 /// The reply of a property that is set; null otherwise.
-PropertyReply fetch(XcbConnection& connection, const PropertyCookie& cookie, XcbConnection::Deadline deadline)
+PropertyReply fetch(X11WindowConnection& connection, const PropertyCookie& cookie, X11WindowConnection::Deadline deadline)
 {
     if (!cookie)
         return nullptr;
@@ -130,8 +130,8 @@ std::optional<qint32> serverPid(const xcb_res_query_client_ids_reply_t& reply)
 
 } // namespace
 
-QList<WindowDetails> WindowDetailsReader::read(XcbConnection& connection, const QList<quint32>& windows,
-                                               unsigned parts, XcbConnection::Deadline deadline)
+QList<WindowDetails> WindowDetailsReader::read(X11WindowConnection& connection, const QList<quint32>& windows,
+                                               unsigned parts, X11WindowConnection::Deadline deadline)
 {
     xcb_connection_t* c = connection.raw();
     const quint32 root = connection.root();
@@ -254,9 +254,9 @@ QList<WindowDetails> WindowDetailsReader::read(XcbConnection& connection, const 
     return result;
 }
 
-std::optional<QList<quint32>> WindowDetailsReader::cardinals(XcbConnection& connection, quint32 window,
+std::optional<QList<quint32>> WindowDetailsReader::cardinals(X11WindowConnection& connection, quint32 window,
                                                              quint32 property, quint32 maxValues,
-                                                             XcbConnection::Deadline deadline)
+                                                             X11WindowConnection::Deadline deadline)
 {
     const auto cookie = xcb_get_property(connection.raw(), 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, maxValues);
     auto reply = connection.reply<xcb_get_property_reply_t>(cookie, deadline);

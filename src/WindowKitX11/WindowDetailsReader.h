@@ -3,7 +3,7 @@
 #include <QList>
 
 #include "WindowKitX11/WindowDetails.h"
-#include "WindowKitX11/XcbConnection.h"
+#include "WindowKitX11/X11WindowConnection.h"
 
 namespace qv::windowkit {
 
@@ -24,14 +24,14 @@ public:
     WindowDetailsReader() = delete;
 
     /// One entry per window, in the given order.
-    static QList<WindowDetails> read(XcbConnection& connection, const QList<quint32>& windows, unsigned parts,
-                                     XcbConnection::Deadline deadline = XcbConnection::Deadline::fromNow());
+    static QList<WindowDetails> read(X11WindowConnection& connection, const QList<quint32>& windows, unsigned parts,
+                                     X11WindowConnection::Deadline deadline = X11WindowConnection::Deadline::fromNow());
 
     /// A 32-bit property of the root window (or another window) as a list of values; absent when it is not set or
     /// did not come in time.
-    static std::optional<QList<quint32>> cardinals(XcbConnection& connection, quint32 window, quint32 property,
+    static std::optional<QList<quint32>> cardinals(X11WindowConnection& connection, quint32 window, quint32 property,
                                                    quint32 maxValues,
-                                                   XcbConnection::Deadline deadline = XcbConnection::Deadline::fromNow());
+                                                   X11WindowConnection::Deadline deadline = X11WindowConnection::Deadline::fromNow());
 };
 
 } // namespace qv::windowkit

@@ -4,7 +4,7 @@
 
 #include "WindowKitX11/EwmhRequests.h"
 #include "WindowKitX11/X11WindowService.h"
-#include "WindowKitX11/XcbConnection.h"
+#include "WindowKitX11/X11WindowConnection.h"
 
 namespace qv::windowkit {
 
@@ -55,7 +55,7 @@ void X11ActionPlanRunner::perform(WindowActionPlan::Action action, const WindowH
 
 void X11ActionPlanRunner::run(const std::shared_ptr<Run>& plan)
 {
-    XcbConnection& connection = m_service.connection();
+    X11WindowConnection& connection = m_service.connection();
     const quint32 window = plan->window;
     while (!plan->steps.isEmpty()) {
         const Step step = plan->steps.takeFirst();

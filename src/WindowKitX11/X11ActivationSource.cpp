@@ -7,7 +7,7 @@
 #include "WindowKitX11/WindowDetails.h"
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11WindowService.h"
-#include "WindowKitX11/XcbConnection.h"
+#include "WindowKitX11/X11WindowConnection.h"
 
 namespace qv::windowkit {
 
@@ -18,7 +18,7 @@ X11ActivationSource::X11ActivationSource(X11WindowService& service, QObject* par
 
 std::pair<qint32, std::optional<QString>> X11ActivationSource::activeApplication()
 {
-    XcbConnection& connection = m_service.connection();
+    X11WindowConnection& connection = m_service.connection();
     const auto active = WindowDetailsReader::cardinals(connection, connection.root(),
                                                        connection.atom(X11Atom::NetActiveWindow), 1);
     if (!active || active->isEmpty() || active->first() == XCB_WINDOW_NONE)
@@ -42,7 +42,7 @@ qv::Subscription X11ActivationSource::subscribe(WindowRegistryFeeder::Activation
     state->handler = std::move(handler);
     state->pid = activeApplication().first;
 
-    XcbConnection& connection = m_service.connection();
+    X11WindowConnection& connection = m_service.connection();
     const quint32 root = connection.root();
     const quint32 activeAtom = connection.atom(X11Atom::NetActiveWindow);
     auto events = connection.addEventHandler([this, weak = std::weak_ptr<State>(state), root,

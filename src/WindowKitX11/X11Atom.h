@@ -5,7 +5,7 @@
 
 namespace qv::windowkit {
 
-/// The atoms the window layer speaks, interned once per connection (`XcbConnection::atom`).
+/// The atoms the window layer speaks, interned once per connection (`X11WindowConnection::atom`).
 enum class X11Atom {
     WmProtocols,
     WmDeleteWindow,

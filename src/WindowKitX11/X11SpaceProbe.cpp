@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "WindowKitX11/WindowDetailsReader.h"
-#include "WindowKitX11/XcbConnection.h"
+#include "WindowKitX11/X11WindowConnection.h"
 
 namespace qv::windowkit {
 
@@ -19,18 +19,18 @@ QList<quint64> X11SpaceProbe::spacesOf(std::optional<quint32> desktop, quint32 d
     return all;
 }
 
-SpaceProbe X11SpaceProbe::make(XcbConnection& connection)
+SpaceProbe X11SpaceProbe::make(X11WindowConnection& connection)
 {
     const auto current = WindowDetailsReader::cardinals(connection, connection.root(),
                                                         connection.atom(X11Atom::NetCurrentDesktop), 1);
     if (!current || current->isEmpty())
         return SpaceProbe(std::nullopt);
-    const QPointer<XcbConnection> guard(&connection);
+    const QPointer<X11WindowConnection> guard(&connection);
     SpaceProbe::PrivateAPI api;
     api.spaces = [guard](quint32 window) -> QList<quint64> {
         if (!guard)
             return {};
-        const auto deadline = XcbConnection::Deadline::fromNow();
+        const auto deadline = X11WindowConnection::Deadline::fromNow();
         const auto desktop = WindowDetailsReader::cardinals(*guard, window, guard->atom(X11Atom::NetWmDesktop), 1,
                                                             deadline);
         const auto count = WindowDetailsReader::cardinals(*guard, guard->root(),

@@ -8,7 +8,7 @@
 
 namespace qv::windowkit {
 
-class XcbConnection;
+class X11WindowConnection;
 
 /// Spaces on X11 are EWMH desktops: a window's Spaces are its _NET_WM_DESKTOP (every desktop for a window on all
 /// of them, none when it has no desktop), the active Space is _NET_CURRENT_DESKTOP. Space ids are desktop indexes.
@@ -23,7 +23,7 @@ public:
     /// A probe asking the server on every call (each read bounded). Without a window manager that keeps
     /// desktops (no _NET_CURRENT_DESKTOP) the probe decides from the public signals only. The connection must
     /// outlive the probe's use; main thread only.
-    static SpaceProbe make(XcbConnection& connection);
+    static SpaceProbe make(X11WindowConnection& connection);
     /// A probe over desktops read beforehand in one batch: `desktops` maps each window to its _NET_WM_DESKTOP
     /// (absent when it has none).
     static SpaceProbe fromDesktops(QHash<quint32, std::optional<quint32>> desktops, quint32 desktopCount,

@@ -10,7 +10,7 @@
 #include "WindowKitX11/WindowDetails.h"
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11WindowService.h"
-#include "WindowKitX11/XcbConnection.h"
+#include "WindowKitX11/X11WindowConnection.h"
 
 namespace qv::windowkit {
 
@@ -50,10 +50,10 @@ void X11WindowObserver::start(Handler handler)
     stop();
     m_handler = std::move(handler);
     ++m_generation;
-    XcbConnection& connection = m_service.connection();
+    X11WindowConnection& connection = m_service.connection();
     m_events = connection.addEventHandler([this](const xcb_generic_event_t& event) { onEvent(event); });
 
-    const auto deadline = XcbConnection::Deadline::fromNow();
+    const auto deadline = X11WindowConnection::Deadline::fromNow();
     const quint32 root = connection.root();
     const auto clients = WindowDetailsReader::cardinals(connection, root, connection.atom(X11Atom::NetClientList),
                                                         kMaxClients, deadline);
@@ -144,7 +144,7 @@ void X11WindowObserver::onEvent(const xcb_generic_event_t& event)
 {
     if (!m_handler)
         return;
-    XcbConnection& connection = m_service.connection();
+    X11WindowConnection& connection = m_service.connection();
     const quint8 type = event.response_type & 0x7f;
     switch (type) {
     case XCB_PROPERTY_NOTIFY: {
@@ -226,7 +226,7 @@ void X11WindowObserver::flush()
     m_flushQueued = false;
     if (!m_handler)
         return;
-    XcbConnection& connection = m_service.connection();
+    X11WindowConnection& connection = m_service.connection();
     QList<WindowEvent> events;
     bool spaceChanged = false;
 
@@ -254,7 +254,7 @@ void X11WindowObserver::flush()
 
 void X11WindowObserver::refreshClientList(QList<WindowEvent>& events)
 {
-    XcbConnection& connection = m_service.connection();
+    X11WindowConnection& connection = m_service.connection();
     const auto clients = WindowDetailsReader::cardinals(connection, connection.root(),
                                                         connection.atom(X11Atom::NetClientList), kMaxClients);
     if (!clients)
@@ -347,7 +347,7 @@ bool X11WindowObserver::refreshWindows(QList<WindowEvent>& events)
 
 void X11WindowObserver::refreshActiveWindow(QList<WindowEvent>& events)
 {
-    XcbConnection& connection = m_service.connection();
+    X11WindowConnection& connection = m_service.connection();
     const quint32 active = firstOf(WindowDetailsReader::cardinals(connection, connection.root(),
                                                                   connection.atom(X11Atom::NetActiveWindow), 1))
                                .value_or(0);

@@ -11,7 +11,7 @@
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11ActionPlanRunner.h"
 #include "WindowKitX11/X11WindowService.h"
-#include "WindowKitX11/XcbConnection.h"
+#include "WindowKitX11/X11WindowConnection.h"
 
 namespace qv::windowkit {
 
@@ -97,7 +97,7 @@ std::optional<QRect> X11WindowService::setRootFrame(quint32 window, const QRect&
             }
             return frameDone && clientDone;
         },
-        XcbConnection::Deadline::fromNow());
+        X11WindowConnection::Deadline::fromNow());
     return rootFrame(window);
 }
 

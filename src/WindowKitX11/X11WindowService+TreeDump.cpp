@@ -7,7 +7,7 @@
 #include "WindowKitX11/WindowDetails.h"
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11WindowService.h"
-#include "WindowKitX11/XcbConnection.h"
+#include "WindowKitX11/X11WindowConnection.h"
 
 namespace qv::windowkit {
 
@@ -63,7 +63,7 @@ QStringList X11WindowService::accessibilityTreeDump(qint32 pid, int maxDepth)
     // Subwindows, depth first, each level one bounded batch.
     std::function<void(quint32, int)> children = [&](quint32 parent, int depth) {
         auto tree = m_connection->reply<xcb_query_tree_reply_t>(xcb_query_tree(m_connection->raw(), parent),
-                                                                XcbConnection::Deadline::fromNow());
+                                                                X11WindowConnection::Deadline::fromNow());
         if (!tree)
             return;
         const xcb_window_t* ids = xcb_query_tree_children(tree.get());

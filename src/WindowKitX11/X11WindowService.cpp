@@ -14,7 +14,7 @@
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11ActionPlanRunner.h"
 #include "WindowKitX11/X11SpaceProbe.h"
-#include "WindowKitX11/XcbConnection.h"
+#include "WindowKitX11/X11WindowConnection.h"
 
 namespace qv::windowkit {
 
@@ -30,13 +30,13 @@ constexpr quint32 kMaxClients = 65536;
 
 std::unique_ptr<X11WindowService> X11WindowService::create(PixelScale scale, QObject* parent)
 {
-    auto connection = XcbConnection::open();
+    auto connection = X11WindowConnection::open();
     if (!connection)
         return nullptr;
     return std::make_unique<X11WindowService>(std::move(connection), scale, parent);
 }
 
-X11WindowService::X11WindowService(std::unique_ptr<XcbConnection> connection, PixelScale scale, QObject* parent)
+X11WindowService::X11WindowService(std::unique_ptr<X11WindowConnection> connection, PixelScale scale, QObject* parent)
     : QObject(parent),
       m_connection(std::move(connection)),
       m_scale(scale),
@@ -254,7 +254,7 @@ std::optional<quint32> X11WindowService::topLevelOf(quint32 window)
 {
     if (const auto it = m_topLevelByWindow.constFind(window); it != m_topLevelByWindow.cend())
         return *it;
-    const auto deadline = XcbConnection::Deadline::fromNow();
+    const auto deadline = X11WindowConnection::Deadline::fromNow();
     quint32 current = window;
     for (int depth = 0; depth < 8; ++depth) {
         auto tree = m_connection->reply<xcb_query_tree_reply_t>(xcb_query_tree(m_connection->raw(), current), deadline);
@@ -272,7 +272,7 @@ std::optional<quint32> X11WindowService::topLevelOf(quint32 window)
 QList<WindowInfo> X11WindowService::windows()
 {
     m_identities.beginPass();
-    const XcbConnection::Deadline deadline = XcbConnection::Deadline::fromNow();
+    const X11WindowConnection::Deadline deadline = X11WindowConnection::Deadline::fromNow();
     const quint32 root = m_connection->root();
     const auto stacking = clientStacking();
     if (!stacking) {
@@ -338,7 +338,7 @@ std::optional<std::pair<WindowDetails, QRect>> X11WindowService::hitEntry(const 
     if (!stacking)
         return std::nullopt;
     const QList<quint32> frontToBack(stacking->crbegin(), stacking->crend());
-    const auto deadline = XcbConnection::Deadline::fromNow();
+    const auto deadline = X11WindowConnection::Deadline::fromNow();
     QList<quint32> candidates;
     for (const WindowDetails& d : WindowDetailsReader::read(*m_connection, frontToBack, WindowDetailsReader::Geometry,
                                                             deadline)) {

@@ -21,7 +21,7 @@ namespace qv::windowkit {
 
 class ProcessTerminator;
 class X11ActionPlanRunner;
-class XcbConnection;
+class X11WindowConnection;
 struct WindowDetails;
 
 /// The window service on X11 with an EWMH window manager, over a connection of its own.
@@ -58,10 +58,10 @@ public:
     /// Over a connection to the display of the environment; null when there is none.
     static std::unique_ptr<X11WindowService> create(PixelScale scale = PixelScale::fromApplication(),
                                                     QObject* parent = nullptr);
-    X11WindowService(std::unique_ptr<XcbConnection> connection, PixelScale scale, QObject* parent = nullptr);
+    X11WindowService(std::unique_ptr<X11WindowConnection> connection, PixelScale scale, QObject* parent = nullptr);
     ~X11WindowService() override;
 
-    XcbConnection& connection() const { return *m_connection; }
+    X11WindowConnection& connection() const { return *m_connection; }
     const PixelScale& scale() const { return m_scale; }
     const SpaceProbe& spaceProbe() const { return m_spaceProbe; }
     X11ActionPlanRunner& planRunner() const { return *m_planRunner; }
@@ -149,7 +149,7 @@ private:
     std::optional<QString> subrole(const WindowDetails& details, const QString& title, const QRectF& frame) const;
     bool isOnCurrentSpace(const WindowDetails& details);
 
-    std::unique_ptr<XcbConnection> m_connection;
+    std::unique_ptr<X11WindowConnection> m_connection;
     PixelScale m_scale;
     SpaceProbe m_spaceProbe;
     qint32 m_ownPID = 0;

@@ -7,7 +7,7 @@
 #include "WindowKitX11/PixelScale.h"
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11WindowService.h"
-#include "WindowKitX11/XcbConnection.h"
+#include "WindowKitX11/X11WindowConnection.h"
 #include "QvTestPaths.h"
 
 namespace qv::windowkit::test {
@@ -20,9 +20,9 @@ QString testwinPath()
 }
 
 /// A connection of the tests' own, for checks the service under test should not answer for itself.
-XcbConnection* checkConnection()
+X11WindowConnection* checkConnection()
 {
-    static std::unique_ptr<XcbConnection> connection = XcbConnection::open();
+    static std::unique_ptr<X11WindowConnection> connection = X11WindowConnection::open();
     return connection.get();
 }
 
@@ -112,7 +112,7 @@ void TestClient::kill()
     }
     // X11 hands the next client the window numbers of one that left; the window manager lets go of the old
     // windows in its own time, and until then a new window could pass for managed under an old number.
-    XcbConnection* connection = checkConnection();
+    X11WindowConnection* connection = checkConnection();
     if (!connection || m_windows.isEmpty())
         return;
     waitUntil([this, connection] {
@@ -144,7 +144,7 @@ void TestClient::readOutput()
 
 bool TestClient::waitUntilManaged(int count)
 {
-    XcbConnection* connection = checkConnection();
+    X11WindowConnection* connection = checkConnection();
     if (!connection)
         return false;
     return waitUntil([this, count, connection] {

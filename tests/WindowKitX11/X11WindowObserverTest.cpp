@@ -6,7 +6,7 @@
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "WindowKitX11/X11WindowObserver.h"
 #include "WindowKitX11/X11WindowService.h"
-#include "WindowKitX11/XcbConnection.h"
+#include "WindowKitX11/X11WindowConnection.h"
 #include "X11TestSupport.h"
 
 namespace qv::windowkit::test {
@@ -265,7 +265,7 @@ TEST_F(X11WindowObserverTest, NeverObservesItsOwnProcessOrDocks)
 {
     TestClient dock({"--title", "Panel", "--type", "dock", "--geometry", "200x20+0+880"});
     ASSERT_TRUE(dock.waitUntilManaged());
-    auto connection = XcbConnection::open();
+    auto connection = X11WindowConnection::open();
     xcb_connection_t* c = connection->raw();
     const quint32 own = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, own, connection->root(), 40, 620, 160, 120, 0,

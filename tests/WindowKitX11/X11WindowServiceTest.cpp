@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "WindowKitX11/X11WindowService.h"
-#include "WindowKitX11/XcbConnection.h"
+#include "WindowKitX11/X11WindowConnection.h"
 #include "X11TestSupport.h"
 
 namespace qv::windowkit::test {
@@ -40,7 +40,7 @@ void activate(quint32 window)
 /// A window of the test process itself, on a connection of its own.
 class OwnWindow final {
 public:
-    OwnWindow() : m_connection(XcbConnection::open())
+    OwnWindow() : m_connection(X11WindowConnection::open())
     {
         xcb_connection_t* c = m_connection->raw();
         m_window = xcb_generate_id(c);
@@ -55,7 +55,7 @@ public:
     quint32 window() const { return m_window; }
 
 private:
-    std::unique_ptr<XcbConnection> m_connection;
+    std::unique_ptr<X11WindowConnection> m_connection;
     quint32 m_window = 0;
 };
 

@@ -28,7 +28,7 @@
 #include "WindowKit/WindowEvent.h"
 #include "WindowKitX11/X11WindowObserver.h"
 #include "WindowKitX11/X11WindowService.h"
-#include "WindowKitX11/XcbConnection.h"
+#include "WindowKitX11/X11WindowConnection.h"
 
 namespace qvctl {
 
@@ -172,7 +172,7 @@ int watch()
         return 1;
     X11WindowObserver observer(*service);
     observer.start([](const WindowEvent& event) { out(eventLine(event)); });
-    QObject::connect(&service->connection(), &XcbConnection::connectionLost, QCoreApplication::instance(),
+    QObject::connect(&service->connection(), &X11WindowConnection::connectionLost, QCoreApplication::instance(),
                      [] { QCoreApplication::exit(1); });
     out(QStringLiteral("ready"));
     return QCoreApplication::exec();

@@ -1,4 +1,4 @@
-#include "WindowKitX11/XcbConnection.h"
+#include "PlatformX11/XcbConnection.h"
 
 #include <poll.h>
 
@@ -7,26 +7,10 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
-#include <xcb/randr.h>
-#include <xcb/res.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
-namespace qv::windowkit {
-
-namespace {
-
-xcb_screen_t* screenOf(xcb_connection_t* connection, int screenNumber)
-{
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; it.rem > 0; ++i, xcb_screen_next(&it)) {
-        if (i == screenNumber)
-            return it.data;
-    }
-    return nullptr;
-}
-
-} // namespace
+namespace qv::platform {
 
 XcbConnection::Deadline XcbConnection::Deadline::fromNow(std::chrono::milliseconds timeout)
 {
@@ -46,28 +30,50 @@ int XcbConnection::Deadline::remainingMilliseconds() const
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
-std::unique_ptr<XcbConnection> XcbConnection::open(const QByteArray& displayName)
+Expected<std::unique_ptr<XcbConnection>, int> XcbConnection::open(const QByteArray& displayName)
 {
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
+    const auto [connection, screenNumber] = connectRaw(displayName);
     return adopt(connection, screenNumber);
 }
 
-std::unique_ptr<XcbConnection> XcbConnection::adopt(xcb_connection_t* connection, int screenNumber)
+std::pair<xcb_connection_t*, int> XcbConnection::connectRaw(const QByteArray& displayName)
 {
-    if (!connection)
-        return nullptr;
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return nullptr;
-    }
-    std::unique_ptr<XcbConnection> result(new XcbConnection(connection, screenNumber));
-    if (!result->setUp(screenNumber))
-        return nullptr;
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
+    return {connection, screenNumber};
+}
+
+Expected<std::unique_ptr<XcbConnection>, int> XcbConnection::adopt(xcb_connection_t* connection, int screenNumber)
+{
+    const auto screen = screenOf(connection, screenNumber);
+    if (!screen)
+        return Unexpected(screen.error());
+    std::unique_ptr<XcbConnection> result(new XcbConnection(connection, *screen));
+    result->startReading();
     return result;
 }
 
-XcbConnection::XcbConnection(xcb_connection_t* connection, int) : m_connection(connection) {}
+Expected<const xcb_screen_t*, int> XcbConnection::screenOf(xcb_connection_t* connection, int screenNumber)
+{
+    if (!connection)
+        return Unexpected(int(XCB_CONN_ERROR));
+    if (const int error = xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return Unexpected(error);
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; it.rem > 0; ++i, xcb_screen_next(&it)) {
+        if (i == screenNumber)
+            return it.data;
+    }
+    xcb_disconnect(connection);
+    return Unexpected(int(XCB_CONN_CLOSED_INVALID_SCREEN));
+}
+
+XcbConnection::XcbConnection(xcb_connection_t* connection, const xcb_screen_t* screen)
+    : m_connection(connection), m_screen(screen)
+{
+}
 
 XcbConnection::~XcbConnection()
 {
@@ -76,67 +82,16 @@ XcbConnection::~XcbConnection()
         xcb_disconnect(m_connection);
 }
 
-bool XcbConnection::setUp(int screenNumber)
+void XcbConnection::startReading()
 {
-    xcb_screen_t* screen = screenOf(m_connection, screenNumber);
-    if (!screen)
-        return false;
-    m_root = screen->root;
-    m_rootSize = QSize(screen->width_in_pixels, screen->height_in_pixels);
-
-    // Everything is asked in one batch and answered within one bound. Extension data is only prefetched: xcb
-    // waits for it without a bound when asked, so it is asked only once the server has shown that it answers.
-    xcb_prefetch_extension_data(m_connection, &xcb_randr_id);
-    xcb_prefetch_extension_data(m_connection, &xcb_res_id);
-    std::array<xcb_intern_atom_cookie_t, kX11AtomCount> atomCookies{};
-    for (std::size_t i = 0; i < kX11AtomCount; ++i)
-        atomCookies[i] = xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(kX11AtomNames[i])),
-                                         kX11AtomNames[i]);
-    const xcb_get_input_focus_cookie_t sync = xcb_get_input_focus(m_connection);
-
-    const Deadline deadline = Deadline::fromNow();
-    for (std::size_t i = 0; i < kX11AtomCount; ++i) {
-        if (auto atom = reply<xcb_intern_atom_reply_t>(atomCookies[i], deadline))
-            m_atoms[i] = atom->atom;
-    }
-    if (reply<xcb_get_input_focus_reply_t>(sync, deadline)) {
-        // Answered after the extension queries, so those answers are in: asking no longer waits.
-        const xcb_query_extension_reply_t* randr = xcb_get_extension_data(m_connection, &xcb_randr_id);
-        const xcb_query_extension_reply_t* res = xcb_get_extension_data(m_connection, &xcb_res_id);
-        std::optional<xcb_randr_query_version_cookie_t> randrVersion;
-        if (randr && randr->present)
-            randrVersion = xcb_randr_query_version(m_connection, 1, 5);
-        std::optional<xcb_res_query_version_cookie_t> resVersion;
-        if (res && res->present)
-            resVersion = xcb_res_query_version(m_connection, 1, 2);
-        const Deadline versions = Deadline::fromNow();
-        if (randrVersion) {
-            if (auto version = reply<xcb_randr_query_version_reply_t>(*randrVersion, versions)) {
-                m_randrEventBase = randr->first_event;
-                m_hasMonitors = version->major_version > 1 || version->minor_version >= 5;
-            }
-        }
-        if (resVersion) {
-            if (auto version = reply<xcb_res_query_version_reply_t>(*resVersion, versions))
-                m_hasClientIds = version->server_major > 1 || version->server_minor >= 2;
-        }
-    }
-    if (hasError())
-        return false;
-
-    const uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY
-                              | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &rootMask);
-    if (m_randrEventBase)
-        xcb_randr_select_input(m_connection, m_root,
-                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE
-                                   | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    if (m_notifier)
+        return;
     flush();
-
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &XcbConnection::dispatchEvents);
-    return true;
 }
+
+void XcbConnection::eventRead(const xcb_generic_event_t&) {}
 
 bool XcbConnection::hasError() const
 {
@@ -182,24 +137,78 @@ void XcbConnection::discardReply(unsigned int sequence)
     xcb_discard_reply(m_connection, sequence);
 }
 
+Expected<void, XcbRequestError> XcbConnection::check(xcb_void_cookie_t cookie, Deadline deadline)
+{
+    // A checked request has no reply: once a later request is answered, its error, if any, has been read too,
+    // and asking for it no longer waits. One round trip answers for a whole batch.
+    const bool syncedAfter = m_syncedSequence && qint32(*m_syncedSequence - cookie.sequence) > 0;
+    if (!syncedAfter && !sync(deadline)) {
+        xcb_discard_reply(m_connection, cookie.sequence);
+        return Unexpected(XcbRequestError{});
+    }
+    void* answer = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    xcb_poll_for_reply(m_connection, cookie.sequence, &answer, &error);
+    std::free(answer);
+    const XcbPtr<xcb_generic_error_t> owned(error);
+    if (owned)
+        return Unexpected(XcbRequestError{owned->error_code});
+    return {};
+}
+
+bool XcbConnection::sync(Deadline deadline)
+{
+    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(m_connection);
+    const bool answered = bool(reply<xcb_get_input_focus_reply_t>(cookie, deadline));
+    if (answered) {
+        m_syncedSequence = cookie.sequence;
+        m_extensionsKnown.append(m_extensionsAsked);
+        m_extensionsAsked.clear();
+    }
+    return answered;
+}
+
+void XcbConnection::prefetchExtension(xcb_extension_t* extension)
+{
+    if (m_extensionsKnown.contains(extension) || m_extensionsAsked.contains(extension))
+        return;
+    xcb_prefetch_extension_data(m_connection, extension);
+    m_extensionsAsked.append(extension);
+}
+
+const xcb_query_extension_reply_t* XcbConnection::extension(xcb_extension_t* extension, Deadline deadline)
+{
+    prefetchExtension(extension);
+    if (!m_extensionsKnown.contains(extension) && !sync(deadline))
+        return nullptr;
+    const xcb_query_extension_reply_t* data = xcb_get_extension_data(m_connection, extension);
+    return data && data->present ? data : nullptr;
+}
+
+QList<xcb_atom_t> XcbConnection::internAtoms(std::span<const char* const> names, Deadline deadline)
+{
+    QList<xcb_intern_atom_cookie_t> cookies;
+    cookies.reserve(qsizetype(names.size()));
+    for (const char* name : names)
+        cookies.append(xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name));
+    QList<xcb_atom_t> atoms;
+    atoms.reserve(cookies.size());
+    for (const xcb_intern_atom_cookie_t cookie : std::as_const(cookies)) {
+        const auto answer = reply<xcb_intern_atom_reply_t>(cookie, deadline);
+        atoms.append(answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE));
+    }
+    return atoms;
+}
+
 bool XcbConnection::readEvents()
 {
     bool any = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-        noteEvent(*event);
+        eventRead(*event);
         m_queue.push_back({++m_eventSerial, XcbPtr<xcb_generic_event_t>(event)});
         any = true;
     }
     return any;
-}
-
-void XcbConnection::noteEvent(const xcb_generic_event_t& event)
-{
-    if ((event.response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
-        return;
-    const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-    if (configure.window == m_root)
-        m_rootSize = QSize(configure.width, configure.height);
 }
 
 bool XcbConnection::waitForEvent(quint64 mark, const std::function<bool(const xcb_generic_event_t&)>& matches,
@@ -287,4 +296,4 @@ void XcbConnection::checkConnection()
     Q_EMIT connectionLost();
 }
 
-} // namespace qv::windowkit
+} // namespace qv::platform

@@ -1,43 +1,56 @@
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <utility>
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
-#include <QSize>
 
+#include "QuorvelleCore/Foundation/Expected.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
-#include "WindowKitX11/X11Atom.h"
 
 #include <xcb/xcb.h>
 
 class QSocketNotifier;
 
-namespace qv::windowkit {
+namespace qv::platform {
 
-/// Frees what xcb hands out (replies, events).
+/// Frees what xcb hands out (replies, events, errors).
 struct XcbFree {
     void operator()(void* p) const noexcept { std::free(p); }
 };
 template <class T>
 using XcbPtr = std::unique_ptr<T, XcbFree>;
 
-/// The window layer's own connection to the X server, read from the main loop through a socket notifier.
+/// Why a checked request failed: the X error code the server sent, or 0 when no answer came before the deadline
+/// or the connection broke.
+struct XcbRequestError {
+    quint8 code = 0;
+
+    bool operator==(const XcbRequestError&) const = default;
+};
+
+/// A connection of its own to the X server, read from the main loop through a socket notifier. Every X11 reply
+/// in the suite is waited for here.
 ///
 /// Replies are never awaited without a bound: every wait takes a deadline, polls the socket until it passes and
 /// then discards the late reply. Nothing here runs a nested event loop; events read while waiting are queued and
 /// handed to the event handlers from the main loop afterwards, in the order the server sent them. X errors of
 /// requests sent without a check are dropped: a window that vanished between two requests is an ordinary event.
+/// Extension data is asked of xcb only once a round trip has shown it arrived, since xcb waits for it unbounded.
+///
+/// Subclasses add what one library speaks (atoms, selected events) in their own factory: they connect with
+/// `connectRaw`, check the connection with `screenOf`, construct, set up, then call `startReading`.
 ///
 /// Main thread only.
-class XcbConnection final : public QObject {
+class XcbConnection : public QObject {
     Q_OBJECT
 
 public:
@@ -62,26 +75,18 @@ public:
 
     using EventHandler = std::function<void(const xcb_generic_event_t& event)>;
 
-    /// Connects to `displayName` (the DISPLAY of the environment when empty), interns the atoms, selects the
-    /// root window's structure and property events and the RandR screen events. Null when the display cannot be
-    /// reached.
-    static std::unique_ptr<XcbConnection> open(const QByteArray& displayName = {});
+    /// Connects to `displayName` (the DISPLAY of the environment when empty). Fails with xcb's connection error
+    /// (`XCB_CONN_CLOSED_INVALID_SCREEN` when the display has no such screen).
+    [[nodiscard]] static Expected<std::unique_ptr<XcbConnection>, int> open(const QByteArray& displayName = {});
     /// The same over a connection made elsewhere, which it takes over (and closes on failure).
-    static std::unique_ptr<XcbConnection> adopt(xcb_connection_t* connection, int screenNumber = 0);
+    [[nodiscard]] static Expected<std::unique_ptr<XcbConnection>, int> adopt(xcb_connection_t* connection,
+                                                                            int screenNumber = 0);
     ~XcbConnection() override;
 
     xcb_connection_t* raw() const { return m_connection; }
-    quint32 root() const { return m_root; }
-    /// The root window's size in pixels, kept current from its ConfigureNotify events.
-    QSize rootSize() const { return m_rootSize; }
+    const xcb_screen_t& screen() const { return *m_screen; }
+    quint32 root() const { return m_screen->root; }
     bool hasError() const;
-    quint32 atom(X11Atom atom) const { return m_atoms[static_cast<std::size_t>(atom)]; }
-    /// The first event code of RandR; absent without the extension.
-    std::optional<quint8> randrEventBase() const { return m_randrEventBase; }
-    /// Whether X-Resource 1.2 (client pids from the server) is available.
-    bool hasClientIds() const { return m_hasClientIds; }
-    /// Whether RandR 1.5 monitors can be asked for.
-    bool hasMonitors() const { return m_hasMonitors; }
 
     void flush();
 
@@ -97,6 +102,20 @@ public:
 
     /// Drops the reply of a request that will not be waited for.
     void discardReply(unsigned int sequence);
+
+    /// Whether a request sent with a `_checked` function was carried out, known from a round trip made after it.
+    [[nodiscard]] Expected<void, XcbRequestError> check(xcb_void_cookie_t cookie, Deadline deadline);
+    /// A round trip: true once the server has answered every request sent before.
+    bool sync(Deadline deadline);
+
+    /// Asks for an extension's data without waiting; a later round trip brings it in.
+    void prefetchExtension(xcb_extension_t* extension);
+    /// The extension's data, or null when the server lacks it or did not answer in time. Makes a round trip
+    /// unless one was made since the extension was asked for.
+    const xcb_query_extension_reply_t* extension(xcb_extension_t* extension, Deadline deadline);
+
+    /// Interns `names` in one batch; an atom without an answer is 0.
+    QList<xcb_atom_t> internAtoms(std::span<const char* const> names, Deadline deadline);
 
     /// A mark in the stream of events read from the server; `waitForEvent` looks only at events after it.
     quint64 eventMark() const { return m_eventSerial; }
@@ -114,6 +133,18 @@ Q_SIGNALS:
     /// The server closed the connection; every later request fails.
     void connectionLost();
 
+protected:
+    /// A raw connection to `displayName` (the DISPLAY of the environment when empty) and its screen number.
+    static std::pair<xcb_connection_t*, int> connectRaw(const QByteArray& displayName);
+    /// The screen `screenNumber` of `connection`, or xcb's connection error; on failure the connection is closed.
+    static Expected<const xcb_screen_t*, int> screenOf(xcb_connection_t* connection, int screenNumber);
+    /// Takes over `connection`, whose `screen` came from `screenOf`.
+    XcbConnection(xcb_connection_t* connection, const xcb_screen_t* screen);
+    /// Watches the socket from the main loop; called once the set-up waits are over.
+    void startReading();
+    /// Sees every event as it is read off the socket, before any handler does (also during a wait).
+    virtual void eventRead(const xcb_generic_event_t& event);
+
 private:
     struct HandlerEntry {
         EventHandler handler;
@@ -124,22 +155,19 @@ private:
         XcbPtr<xcb_generic_event_t> event;
     };
 
-    explicit XcbConnection(xcb_connection_t* connection, int screenNumber);
-    bool setUp(int screenNumber);
     /// Moves every event the server has sent into the queue; true when any came.
     bool readEvents();
     void scheduleDispatch();
-    void noteEvent(const xcb_generic_event_t& event);
     void checkConnection();
 
     xcb_connection_t* m_connection = nullptr;
-    quint32 m_root = 0;
-    QSize m_rootSize;
-    std::array<quint32, kX11AtomCount> m_atoms{};
-    std::optional<quint8> m_randrEventBase;
-    bool m_hasClientIds = false;
-    bool m_hasMonitors = false;
+    const xcb_screen_t* m_screen = nullptr;
     QSocketNotifier* m_notifier = nullptr;
+    /// Extensions asked for since the last answered round trip, and those whose data has arrived.
+    QList<xcb_extension_t*> m_extensionsAsked;
+    QList<xcb_extension_t*> m_extensionsKnown;
+    /// The request of the last answered round trip: every request before it has had its answer.
+    std::optional<unsigned int> m_syncedSequence;
     std::deque<QueuedEvent> m_queue;
     quint64 m_eventSerial = 0;
     QList<std::shared_ptr<HandlerEntry>> m_handlers;
@@ -148,4 +176,4 @@ private:
     bool m_lost = false;
 };
 
-} // namespace qv::windowkit
+} // namespace qv::platform

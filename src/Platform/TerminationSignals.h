@@ -7,7 +7,7 @@
 
 class QSocketNotifier;
 
-namespace qv::notesapp {
+namespace qv::platform {
 
 /// SIGTERM, SIGINT and SIGHUP as events of the main loop. `block()` runs in `main()` before the application
 /// object or any thread exists, so every thread inherits the mask and the signals wait in a signalfd instead
@@ -40,4 +40,4 @@ private:
     QSocketNotifier* m_notifier = nullptr;
 };
 
-} // namespace qv::notesapp
+} // namespace qv::platform

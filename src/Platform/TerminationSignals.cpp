@@ -1,5 +1,6 @@
-#include "NotesApp/TerminationSignals.h"
+#include "Platform/TerminationSignals.h"
 
+#include <cerrno>
 #include <csignal>
 #include <pthread.h>
 #include <sys/signalfd.h>
@@ -8,10 +9,9 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
-#include "QuorvelleCore/Foundation/Log.h"
-#include "QuorvelleCoreUI/OutsideMainQueue.h"
+#include "Platform/PlatformLog.h"
 
-namespace qv::notesapp {
+namespace qv::platform {
 namespace {
 
 sigset_t handledSet()
@@ -38,7 +38,9 @@ void TerminationSignals::routeToTerminate(std::function<void()> terminate)
         return;
     installed = new TerminationSignals(QCoreApplication::instance());
     QObject::connect(installed, &TerminationSignals::received, installed, [terminate = std::move(terminate)](int) {
-        OutsideMainQueue::perform(terminate);
+        // A posted event on the application object: every event loop of the main thread delivers it, a modal
+        // dialog's or a menu's too.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), terminate, Qt::QueuedConnection);
     });
 }
 
@@ -47,7 +49,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
     const sigset_t set = handledSet();
     m_fd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
     if (m_fd < 0) {
-        qCCritical(lcNotes).noquote() << QStringLiteral("sinais de término: signalfd falhou (%1)").arg(errno);
+        qCCritical(lcPlatform).noquote() << QStringLiteral("sinais de término: signalfd falhou (%1)").arg(errno);
         return;
     }
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
@@ -69,4 +71,4 @@ void TerminationSignals::readPending()
         Q_EMIT received(int(info.ssi_signo));
 }
 
-} // namespace qv::notesapp
+} // namespace qv::platform
