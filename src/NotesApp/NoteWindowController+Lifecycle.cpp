@@ -119,6 +119,9 @@ void NoteWindowController::closeWindow()
 void NoteWindowController::windowWillClose(TabbedWindow*)
 {
     flushAutosave();
+    // A word count still running would arrive after the window's views are gone.
+    m_wordCountTimer.stop();
+    ++m_wordCountGeneration;
     Disposition disposition = Disposition::discard;
     if (m_pendingDisposition)
         disposition = *m_pendingDisposition;

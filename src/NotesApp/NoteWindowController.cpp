@@ -222,6 +222,8 @@ void NoteWindowController::scheduleWordCount()
 
 void NoteWindowController::refreshStatusBar()
 {
+    if (!m_statusBar)
+        return;
     NotesTextView* view = m_editor->textView();
     const notes::TextRange selection = view->selectedRange();
     const QString text = view->string();

@@ -216,8 +216,9 @@ private:
     notes::NotesSettings m_settings;
     RerurPreferences m_suite;
     int m_untitledNumber = 1;
-    StatusBarView* m_statusBar = nullptr;
-    FindReplaceController* m_findBar = nullptr;
+    // The window's content goes with the window; a tab outlives it until its owner lets it go.
+    QPointer<StatusBarView> m_statusBar;
+    QPointer<FindReplaceController> m_findBar;
     QWidget* m_content = nullptr;
     std::optional<notes::AutosaveScheduler> m_scheduler;
     notes::FindOptions m_pendingFindOptions;

@@ -265,7 +265,7 @@ void NotesAppDelegate::rebuildRecentsMenu(QMenu* menu)
     if (!urls.isEmpty())
         menu->addSeparator();
     QAction* clear = menu->addAction(L::string(QStringLiteral("notes.menu.recents.clear")));
-    clear->setObjectName(QStringLiteral("clearRecentFiles:"));
+    clear->setObjectName(rawString(NotesAction::clearRecentFiles));
     clear->setEnabled(!m_recentFiles.isEmpty());
     connect(clear, &QAction::triggered, clear, [this] { clearRecentFiles(); });
 }

@@ -75,10 +75,12 @@ TEST(NoteWindowDiskChangeTest, cancelAsksAgainBeforeASaveAndWritesNothing)
 
     std::optional<bool> saved;
     ASSERT_TRUE(Editor::type(tab, QStringLiteral("edited\n")));
+    // Typing may have brought the window to the front, which asks again too; the save asks once more.
+    const int askedBeforeSaving = asked;
     tab->saveDocument([&](bool ok) { saved = ok; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 10000));
     EXPECT_FALSE(*saved);
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked, askedBeforeSaving + 1);
     EXPECT_EQ(Editor::contents(path), onDisk);
     EXPECT_TRUE(tab->document().isDirty);
 }
