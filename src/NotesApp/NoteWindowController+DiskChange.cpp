@@ -121,12 +121,4 @@ QCoro::Task<bool> NoteWindowController::confirmsBinaryOverwrite()
     co_return confirmed;
 }
 
-QStringList NoteWindowController::otherOpenFiles() const
-{
-    QStringList files = m_services.openFiles ? m_services.openFiles() : QStringList();
-    if (m_note.fileURL)
-        files.removeOne(*m_note.fileURL);
-    return files;
-}
-
 } // namespace qv::notesapp

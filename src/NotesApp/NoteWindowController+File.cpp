@@ -180,6 +180,14 @@ QCoro::Task<> NoteWindowController::chooseAndSave(QPointer<NoteWindowController>
         then(false);
 }
 
+QStringList NoteWindowController::otherOpenFiles() const
+{
+    QStringList files = m_services.openFiles ? m_services.openFiles() : QStringList();
+    if (m_note.fileURL)
+        files.removeOne(*m_note.fileURL);
+    return files;
+}
+
 void NoteWindowController::saveAs(const QString& path, std::optional<SaveEncodingOption> option, SaveCompletion then)
 {
     const QString target = resolved(path);

@@ -183,6 +183,7 @@ private:
     /// document writes that one (Save As).
     void writeToFile(std::optional<notes::TextDocument> saveAs, SaveCompletion then = {});
     void adoptSavedFile(const notes::TextDocument& saved);
+    /// The files of the other tabs.
     QStringList otherOpenFiles() const;
     /// The disk-change question, shown once for the tab however many callers ask meanwhile.
     QCoro::Task<DiskChangeAnswer> askAboutDiskChange();
