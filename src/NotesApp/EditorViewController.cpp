@@ -11,6 +11,7 @@
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/SpellChecker.h"
 #include "NotesCore/SpellCheckingPolicy.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::notesapp {
 
@@ -46,38 +47,32 @@ QWidget* EditorViewController::view()
 void EditorViewController::loadView()
 {
     m_root = new QWidget;
+    m_root->setObjectName(QStringLiteral("notesEditor"));
     m_root->resize(760, 520);
+    m_textView->setObjectName(QStringLiteral("notesTextView"));
+    m_textView->setAccessibleName(L::string(QStringLiteral("notes.window.title")));
+    m_scrollView->setAccessibleName(L::string(QStringLiteral("notes.window.title")));
+    m_root->setAccessibleName(L::string(QStringLiteral("notes.window.title")));
     auto* layout = new QVBoxLayout(m_root);
     layout->setContentsMargins(0, 0, 0, 0);
     m_textView->setReadOnly(false);
-    m_textView->onCharactersEdited = [this](notes::TextRange edited, qsizetype delta) {
+    connect(m_textView, &NotesTextView::charactersEdited, this, [this](notes::TextRange edited, qsizetype delta) {
         charactersEdited(edited.location, edited.length, delta);
-    };
-    m_textView->onEditEnded = [this] {
+    });
+    connect(m_textView, &NotesTextView::editEnded, this, [this] {
         m_isEditing = false;
         if (m_checksSpelling)
             m_spellingPause.start();
-        if (onTextChange)
-            onTextChange();
-    };
-    m_textView->onSelectionMoved = [this] {
-        if (!m_isEditing && onSelectionChange)
-            onSelectionChange();
-    };
-    m_textView->onCancel = [this] { return onCancel ? onCancel() : false; };
-    QPointer<EditorViewController> self(this);
-    m_textView->onZoomStep = [self](int step) {
-        if (self)
-            self->stepZoom(step);
-    };
-    m_textView->onFilesDropped = [self](const QStringList& paths) {
-        if (self && self->onFilesDropped)
-            self->onFilesDropped(paths);
-    };
-    m_textView->onFilePromisesDropped = [self](const QList<std::shared_ptr<FilePromiseReceiver>>& receivers) {
-        if (self && self->onFilePromisesDropped)
-            self->onFilePromisesDropped(receivers);
-    };
+        Q_EMIT textChanged();
+    });
+    connect(m_textView, &NotesTextView::selectionMoved, this, [this] {
+        if (!m_isEditing)
+            Q_EMIT selectionChanged();
+    });
+    connect(m_textView, &NotesTextView::cancelRequested, this, &EditorViewController::cancelRequested);
+    connect(m_textView, &NotesTextView::zoomStepped, this, &EditorViewController::stepZoom);
+    connect(m_textView, &NotesTextView::filesDropped, this, &EditorViewController::filesDropped);
+    connect(m_textView, &NotesTextView::filePromisesDropped, this, &EditorViewController::filePromisesDropped);
     m_scrollView->setDocumentView(m_textView);
     m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(m_scrollView);
@@ -109,8 +104,7 @@ void EditorViewController::applyZoom(double candidate)
         return;
     m_zoom = candidate;
     applyFont();
-    if (onZoomChange)
-        onZoomChange();
+    Q_EMIT zoomChanged();
 }
 
 void EditorViewController::applyFont()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include <QObject>
@@ -27,12 +26,6 @@ public:
     static constexpr double minimumZoom = 0.5;
     static constexpr double maximumZoom = 4.0;
 
-    std::function<void()> onTextChange;
-    std::function<void()> onSelectionChange;
-    std::function<void()> onZoomChange;
-    std::function<void(const QStringList& paths)> onFilesDropped;
-    std::function<void(const QList<std::shared_ptr<FilePromiseReceiver>>&)> onFilePromisesDropped;
-    std::function<bool()> onCancel;
     /// The dictionary that underlines words; none uses the shared one.
     SpellChecker* spellChecker = nullptr;
 
@@ -65,6 +58,17 @@ public:
     void checkSpelling();
     void setText(const QString& text);
     bool goTo(qsizetype line);
+
+Q_SIGNALS:
+    /// Once after the edits of one user action.
+    void textChanged();
+    /// The selection moved outside an edit.
+    void selectionChanged();
+    void zoomChanged();
+    void filesDropped(const QStringList& paths);
+    void filePromisesDropped(const QList<std::shared_ptr<qv::notesapp::FilePromiseReceiver>>& receivers);
+    /// Escape: a receiver that handles it sets `*handled` (direct connections only).
+    void cancelRequested(bool* handled);
 
 private:
     void loadView();

@@ -55,7 +55,6 @@ qsizetype characterStart(const QString& text, qsizetype offset)
 FindReplaceController::FindReplaceController(EditorViewController* editor, QWidget* parent)
     : QWidget(parent), m_editor(editor)
 {
-    beep = [] { QApplication::beep(); };
     m_debounce.setSingleShot(true);
     connect(&m_debounce, &QTimer::timeout, this, &FindReplaceController::refreshStatusNow);
     build();
@@ -64,16 +63,25 @@ FindReplaceController::FindReplaceController(EditorViewController* editor, QWidg
 
 FindReplaceController::~FindReplaceController() { m_debounce.stop(); }
 
+void FindReplaceController::beep()
+{
+    Q_EMIT beeped();
+    QApplication::beep();
+}
+
 void FindReplaceController::build()
 {
     setObjectName(QStringLiteral("notesFindBar"));
     m_queryField = new QLineEdit(this);
+    m_queryField->setObjectName(QStringLiteral("notesFindQuery"));
     m_replacementField = new QLineEdit(this);
+    m_replacementField->setObjectName(QStringLiteral("notesFindReplacement"));
     for (QLineEdit* field : {m_queryField, m_replacementField}) {
         field->setMinimumWidth(140);
         field->installEventFilter(this);
     }
     m_countLabel = new QLabel(this);
+    m_countLabel->setObjectName(QStringLiteral("notesFindCount"));
     m_countLabel->setForegroundRole(QPalette::PlaceholderText);
     QFont small = m_countLabel->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -81,10 +89,16 @@ void FindReplaceController::build()
     m_previousButton = iconButton(QStringLiteral("go-up"), QStringLiteral("↑"), this);
     m_nextButton = iconButton(QStringLiteral("go-down"), QStringLiteral("↓"), this);
     m_closeButton = iconButton(QStringLiteral("window-close"), QStringLiteral("✕"), this);
+    m_previousButton->setObjectName(QStringLiteral("notesFindPrevious"));
+    m_nextButton->setObjectName(QStringLiteral("notesFindNext"));
+    m_closeButton->setObjectName(QStringLiteral("notesFindClose"));
     m_optionsButton = new QToolButton(this);
+    m_optionsButton->setObjectName(QStringLiteral("notesFindOptions"));
     m_optionsButton->setPopupMode(QToolButton::InstantPopup);
     m_replaceButton = new QPushButton(this);
+    m_replaceButton->setObjectName(QStringLiteral("notesFindReplace"));
     m_replaceAllButton = new QPushButton(this);
+    m_replaceAllButton->setObjectName(QStringLiteral("notesFindReplaceAll"));
     connect(m_previousButton, &QToolButton::clicked, this, &FindReplaceController::findPrevious);
     connect(m_nextButton, &QToolButton::clicked, this, &FindReplaceController::findNext);
     connect(m_closeButton, &QToolButton::clicked, this, &FindReplaceController::dismissPanel);
@@ -103,6 +117,7 @@ void FindReplaceController::build()
     connect(m_replacementField, &QLineEdit::returnPressed, this, &FindReplaceController::replaceCurrent);
 
     m_findRow = new QWidget(this);
+    m_findRow->setObjectName(QStringLiteral("notesFindRow"));
     auto* findLayout = new QHBoxLayout(m_findRow);
     findLayout->setContentsMargins(0, 0, 0, 0);
     findLayout->setSpacing(8);
@@ -113,6 +128,7 @@ void FindReplaceController::build()
     findLayout->addWidget(m_optionsButton);
     findLayout->addWidget(m_closeButton);
     m_replaceRow = new QWidget(this);
+    m_replaceRow->setObjectName(QStringLiteral("notesReplaceRow"));
     auto* replaceLayout = new QHBoxLayout(m_replaceRow);
     replaceLayout->setContentsMargins(0, 0, 0, 0);
     replaceLayout->setSpacing(8);
@@ -127,6 +143,7 @@ void FindReplaceController::build()
     auto* separator = new QFrame(this);
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
+    separator->setObjectName(QStringLiteral("notesFindSeparator"));
     rows->addWidget(separator);
     rebuildOptionsMenu();
 }
@@ -136,8 +153,7 @@ void FindReplaceController::applyMode()
     setVisible(m_state.isVisible());
     m_replaceRow->setVisible(m_state.showsReplacement());
     m_replacementField->setText(m_state.replacement);
-    if (onVisibilityChange)
-        onVisibilityChange(m_state.isVisible());
+    Q_EMIT visibilityChanged(m_state.isVisible());
     if (m_state.isVisible())
         refreshStatusNow();
 }
@@ -157,11 +173,20 @@ void FindReplaceController::rebuildOptionsMenu()
         old->deleteLater();
     m_optionsButton->setMenu(menu);
     m_optionsButton->setText(text("notes.find.options"));
+    m_optionsButton->setAccessibleName(text("notes.find.options"));
+    setAccessibleName(text("notes.menu.find"));
+    m_findRow->setAccessibleName(text("notes.menu.find"));
+    m_replaceRow->setAccessibleName(text("notes.menu.replace"));
+    m_countLabel->setAccessibleName(text("notes.menu.find"));
+    m_queryField->setAccessibleName(text("notes.find.queryPlaceholder"));
+    m_replacementField->setAccessibleName(text("notes.find.replacePlaceholder"));
     refreshOptionsMenu();
     m_queryField->setPlaceholderText(text("notes.find.queryPlaceholder"));
     m_replacementField->setPlaceholderText(text("notes.find.replacePlaceholder"));
     m_replaceButton->setText(text("notes.find.replace"));
     m_replaceAllButton->setText(text("notes.find.replaceAll"));
+    m_replaceButton->setAccessibleName(text("notes.find.replace"));
+    m_replaceAllButton->setAccessibleName(text("notes.find.replaceAll"));
     const std::array<std::pair<QToolButton*, const char*>, 3> labelled{
         {{m_previousButton, "notes.find.previous"}, {m_nextButton, "notes.find.next"}, {m_closeButton, "notes.find.close"}}};
     for (const auto& [button, key] : labelled) {
@@ -278,8 +303,7 @@ void FindReplaceController::optionChanged()
 {
     m_announcement.reset();
     refreshOptionsMenu();
-    if (onOptionsChange)
-        onOptionsChange(m_state.options);
+    Q_EMIT optionsChanged(m_state.options);
     refreshStatusNow();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include <QPointer>
@@ -28,11 +27,6 @@ class EditorViewController;
 class FindReplaceController final : public QWidget {
     Q_OBJECT
 public:
-    std::function<void(bool visible)> onVisibilityChange;
-    std::function<void(const notes::FindOptions&)> onOptionsChange;
-    /// Beeps; replaceable so a quiet test can count them.
-    std::function<void()> beep;
-
     explicit FindReplaceController(EditorViewController* editor, QWidget* parent = nullptr);
     ~FindReplaceController() override;
 
@@ -59,18 +53,19 @@ public:
     void toggleWholeWord();
     void toggleWrapsAround();
 
-    QLineEdit* queryField() const { return m_queryField; }
-    QLineEdit* replacementField() const { return m_replacementField; }
-    QWidget* replaceRow() const { return m_replaceRow; }
-    QPushButton* replaceAllButton() const { return m_replaceAllButton; }
-    QToolButton* nextButton() const { return m_nextButton; }
-    QToolButton* previousButton() const { return m_previousButton; }
+Q_SIGNALS:
+    void visibilityChanged(bool visible);
+    /// The user changed an option (options applied from outside are not reported).
+    void optionsChanged(const qv::notes::FindOptions& options);
+    /// A search or replacement found nothing; the bar has beeped.
+    void beeped();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void beep();
     void findAdjacent(bool forward);
     void build();
     void applyMode();

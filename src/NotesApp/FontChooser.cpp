@@ -80,6 +80,16 @@ Controls present(QWidget* window, const QString& fontName, double fontSize,
     controls.sample = new QLabel(L::string(QStringLiteral("notes.font.sample")), dialog);
     controls.sample->setTextFormat(Qt::PlainText);
     controls.sample->setMinimumWidth(10);
+    dialog->setObjectName(QStringLiteral("notesFontPanel"));
+    dialog->setAccessibleName(L::string(QStringLiteral("notes.font.title")));
+    controls.namePopUp->setObjectName(QStringLiteral("notesFontName"));
+    controls.namePopUp->setAccessibleName(L::string(QStringLiteral("notes.font.name")));
+    controls.sizeField->setObjectName(QStringLiteral("notesFontSize"));
+    controls.sizeField->setAccessibleName(L::string(QStringLiteral("notes.font.size")));
+    controls.stepper->setObjectName(QStringLiteral("notesFontSizeStepper"));
+    controls.stepper->setAccessibleName(L::string(QStringLiteral("notes.font.size")));
+    controls.sample->setObjectName(QStringLiteral("notesFontSample"));
+    controls.sample->setAccessibleName(L::string(QStringLiteral("notes.font.sample")));
 
     QObject::connect(controls.namePopUp, &QComboBox::currentIndexChanged, dialog, [controls] { refreshSample(controls); });
     QObject::connect(controls.sizeField, &QLineEdit::returnPressed, dialog, [controls] {
@@ -96,24 +106,35 @@ Controls present(QWidget* window, const QString& fontName, double fontSize,
 
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
-    nameRow->addWidget(new QLabel(L::string(QStringLiteral("notes.font.name")), dialog));
+    auto* nameLabel = new QLabel(L::string(QStringLiteral("notes.font.name")), dialog);
+    nameLabel->setObjectName(QStringLiteral("notesFontNameLabel"));
+    nameLabel->setBuddy(controls.namePopUp);
+    nameRow->addWidget(nameLabel);
     nameRow->addWidget(controls.namePopUp);
     auto* sizeRow = new QHBoxLayout;
     sizeRow->setSpacing(6);
-    sizeRow->addWidget(new QLabel(L::string(QStringLiteral("notes.font.size")), dialog));
+    auto* sizeLabel = new QLabel(L::string(QStringLiteral("notes.font.size")), dialog);
+    sizeLabel->setObjectName(QStringLiteral("notesFontSizeLabel"));
+    sizeLabel->setBuddy(controls.sizeField);
+    sizeRow->addWidget(sizeLabel);
     sizeRow->addWidget(controls.sizeField);
     sizeRow->addWidget(controls.stepper);
     sizeRow->addStretch(1);
     auto* buttons = new QDialogButtonBox(dialog);
+    buttons->setObjectName(QStringLiteral("notesFontButtons"));
     QPushButton* confirm = buttons->addButton(L::string(QStringLiteral("notes.font.confirm")), QDialogButtonBox::AcceptRole);
-    buttons->addButton(L::string(QStringLiteral("notes.alert.cancel")), QDialogButtonBox::RejectRole);
+    confirm->setObjectName(QStringLiteral("notesFontConfirm"));
+    buttons->addButton(L::string(QStringLiteral("notes.alert.cancel")), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("notesFontCancel"));
     confirm->setDefault(false);
     confirm->setAutoDefault(false);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     auto* column = new QVBoxLayout(dialog);
     column->setSpacing(10);
-    column->addWidget(new QLabel(L::string(QStringLiteral("notes.font.title")), dialog));
+    auto* title = new QLabel(L::string(QStringLiteral("notes.font.title")), dialog);
+    title->setObjectName(QStringLiteral("notesFontTitle"));
+    column->addWidget(title);
     column->addLayout(nameRow);
     column->addLayout(sizeRow);
     column->addWidget(controls.sample);

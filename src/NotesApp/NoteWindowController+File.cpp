@@ -1,23 +1,17 @@
 #include <memory>
 
-#include <QComboBox>
 #include <QCoro/QCoroFuture>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QLabel>
 #include <QPromise>
 
 #include "NotesApp/EditorViewController.h"
+#include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NoteWindowController.h"
-#include "NotesApp/TabController.h"
 #include "NotesApp/TabbedWindow.h"
-#include "NotesApp/WindowTabGroup.h"
 #include "NotesCore/SpellCheckingPolicy.h"
 #include "NotesCore/TextFile.h"
 #include "NotesCore/TextFileError.h"
-#include "NotesCore/TextFileTypes.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
 
@@ -26,6 +20,7 @@ namespace qv::notesapp {
 namespace {
 
 using notes::SaveEncodingOption;
+using WriteResult = NoteWindowController::WriteResult;
 using notes::TextDocument;
 
 struct WriteOutcome {
@@ -44,27 +39,30 @@ QString resolved(const QString& path)
     return folder.isEmpty() ? info.absoluteFilePath() : folder + u'/' + info.fileName();
 }
 
-void adoptSavedFile(NoteWindowController& controller, const TextDocument& saved)
+} // namespace
+
+void NoteWindowController::adoptSavedFile(const TextDocument& saved)
 {
-    controller.binaryOverwriteConfirmed = true;
-    controller.storedNote.fileURL = saved.fileURL;
-    controller.storedNote.encoding = saved.encoding;
-    controller.storedNote.hadBOM = saved.hadBOM;
-    controller.refreshTitle();
-    controller.editor->setSpellChecking(notes::SpellCheckingPolicy::isEnabled(controller.settings, saved.fileURL));
-    controller.refreshStatusBar();
-    if (saved.fileURL && controller.tabs && controller.tabs->onFileAdopted)
-        controller.tabs->onFileAdopted(*saved.fileURL);
+    m_binaryOverwriteConfirmed = true;
+    m_note.fileURL = saved.fileURL;
+    m_note.encoding = saved.encoding;
+    m_note.hadBOM = saved.hadBOM;
+    refreshTitle();
+    m_editor->setSpellChecking(notes::SpellCheckingPolicy::isEnabled(m_settings, saved.fileURL));
+    refreshStatusBar();
+    if (saved.fileURL)
+        Q_EMIT fileAdopted(*saved.fileURL);
 }
 
 /// The tail of one write: waits for the tab's previous write, asks the questions that belong before it,
 /// writes off the main thread and adopts the result. `promise` carries the failure message to whoever waits
 /// for the tab's writes (the tab controller at quit), also when the tab has closed meanwhile.
-QCoro::Task<> runWrite(QPointer<NoteWindowController> self, std::optional<QFuture<NoteWindowController::WriteResult>> previous,
-                       bool isSaveAs, TextDocument document, NoteWindowController::SaveCompletion then,
-                       bool needsConfirmation, std::shared_ptr<QPromise<NoteWindowController::WriteResult>> promise)
+QCoro::Task<> NoteWindowController::runWrite(QPointer<NoteWindowController> self,
+                                             std::optional<QFuture<WriteResult>> previous, bool isSaveAs,
+                                             TextDocument document, SaveCompletion then, bool needsConfirmation,
+                                             std::shared_ptr<QPromise<WriteResult>> promise)
 {
-    auto finish = [&](NoteWindowController::WriteResult result) {
+    auto finish = [&](WriteResult result) {
         promise->addResult(result);
         promise->finish();
     };
@@ -77,7 +75,7 @@ QCoro::Task<> runWrite(QPointer<NoteWindowController> self, std::optional<QFutur
         co_await *previous;
 
     if (!isSaveAs && self && document.fileURL
-        && FileStamp::hasChanged(self->diskStamp, FileStamp::read(*document.fileURL))) {
+        && FileStamp::hasChanged(self->m_diskStamp, FileStamp::read(*document.fileURL))) {
         const DiskChangeAnswer answer = co_await self->askAboutDiskChange();
         if (answer == DiskChangeAnswer::reload) {
             if (self)
@@ -88,13 +86,13 @@ QCoro::Task<> runWrite(QPointer<NoteWindowController> self, std::optional<QFutur
         }
         if (answer == DiskChangeAnswer::cancel) {
             if (self)
-                self->diskConflictDeferred = true;
+                self->m_diskConflictDeferred = true;
             complete(false);
             finish(std::nullopt);
             co_return;
         }
         if (self)
-            self->diskConflictDeferred = false;
+            self->m_diskConflictDeferred = false;
     }
 
     if (needsConfirmation) {
@@ -129,14 +127,13 @@ QCoro::Task<> runWrite(QPointer<NoteWindowController> self, std::optional<QFutur
         co_return;
     }
     if (isSaveAs)
-        adoptSavedFile(*self, document);
-    self->diskStamp = outcome.stamp;
+        self->adoptSavedFile(document);
+    self->m_diskStamp = outcome.stamp;
     if (self->note().text == document.text) {
-        self->storedNote.isDirty = false;
+        self->m_note.isDirty = false;
         if (self->window())
             self->window()->setDocumentEdited(false);
-        if (self->tabs)
-            self->tabs->persistDraft(self);
+        Q_EMIT self->draftChanged();
         complete(true);
     } else {
         complete(false);
@@ -144,12 +141,10 @@ QCoro::Task<> runWrite(QPointer<NoteWindowController> self, std::optional<QFutur
     finish(std::nullopt);
 }
 
-} // namespace
-
 void NoteWindowController::saveDocument(SaveCompletion then)
 {
     syncStoredNoteText();
-    if (!storedNote.fileURL) {
+    if (!m_note.fileURL) {
         saveDocumentAs(std::move(then));
         return;
     }
@@ -164,63 +159,33 @@ void NoteWindowController::saveDocumentAs(SaveCompletion then)
         return;
     }
     syncStoredNoteText();
-    const bool hasFile = storedNote.fileURL.has_value();
-    const QString suggested = hasFile ? QFileInfo(*storedNote.fileURL).fileName()
-                                      : L::string(QStringLiteral("notes.untitled")).arg(untitledNumber()) + QStringLiteral(".txt");
-    const SaveEncodingOption preselected = notes::matchingSaveEncoding(storedNote.encoding, storedNote.hadBOM);
+    chooseAndSave(QPointer<NoteWindowController>(this), std::move(then));
+}
 
-    if (savePanelOverride) {
-        if (const auto choice = savePanelOverride(suggested, preselected))
-            saveAs(choice->path, choice->option, std::move(then));
-        else if (then)
-            then(false);
-        return;
-    }
+QCoro::Task<> NoteWindowController::chooseAndSave(QPointer<NoteWindowController> self, SaveCompletion then)
+{
+    const TextDocument& note = self->m_note;
+    const bool hasFile = note.fileURL.has_value();
+    NoteQuestions::SaveRequest request;
+    request.suggestedName = hasFile ? QFileInfo(*note.fileURL).fileName()
+                                    : L::string(QStringLiteral("notes.untitled")).arg(self->untitledNumber())
+                                          + QStringLiteral(".txt");
+    request.preselected = notes::matchingSaveEncoding(note.encoding, note.hadBOM);
+    request.hasFile = hasFile;
+    request.folder = hasFile ? QFileInfo(*note.fileURL).absolutePath() : QString();
+    const auto choice = co_await self->m_services.questions->chooseSaveLocation(self->window(), request);
+    if (choice && self)
+        self->saveAs(choice->path, choice->option, std::move(then));
+    else if (then)
+        then(false);
+}
 
-    auto* dialog = new QFileDialog(window()->window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setObjectName(QStringLiteral("notesSavePanel"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    QStringList filters;
-    for (const QMimeType& type : notes::TextFileTypes::savePanelTypes(hasFile))
-        filters << type.name();
-    if (!filters.isEmpty()) {
-        // Other types stay allowed.
-        filters << QStringLiteral("application/octet-stream");
-        dialog->setMimeTypeFilters(filters);
-    }
-    dialog->setDirectory(hasFile ? QFileInfo(*storedNote.fileURL).absolutePath() : QDir::homePath());
-    dialog->selectFile(suggested);
-
-    auto* label = new QLabel(L::string(QStringLiteral("notes.saveEncoding.label")), dialog);
-    auto* encodings = new QComboBox(dialog);
-    encodings->setObjectName(QStringLiteral("notesSaveEncoding"));
-    encodings->setAccessibleName(L::string(QStringLiteral("notes.saveEncoding.label")));
-    encodings->setMinimumWidth(200);
-    for (SaveEncodingOption option : allCases<SaveEncodingOption>())
-        encodings->addItem(L::string(notes::localizationKey(option)), rawString(option));
-    encodings->setCurrentIndex(encodings->findData(rawString(preselected)));
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
-        const int row = grid->rowCount();
-        grid->addWidget(label, row, 0);
-        grid->addWidget(encodings, row, 1);
-    }
-
-    QPointer<NoteWindowController> self(this);
-    connect(dialog, &QFileDialog::finished, this, [self, dialog, encodings, then = std::move(then)](int result) {
-        const QStringList chosen = dialog->selectedFiles();
-        if (result != QDialog::Accepted || chosen.isEmpty() || !self) {
-            if (then)
-                then(false);
-            return;
-        }
-        const auto option = enumFromString<SaveEncodingOption>(encodings->currentData().toString());
-        self->saveAs(chosen.first(), option, then);
-    });
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->open();
+QStringList NoteWindowController::otherOpenFiles() const
+{
+    QStringList files = m_services.openFiles ? m_services.openFiles() : QStringList();
+    if (m_note.fileURL)
+        files.removeOne(*m_note.fileURL);
+    return files;
 }
 
 void NoteWindowController::saveAs(const QString& path, std::optional<SaveEncodingOption> option, SaveCompletion then)
@@ -248,10 +213,10 @@ void NoteWindowController::writeToFile(std::optional<TextDocument> saveAs, SaveC
 {
     const TextDocument document = saveAs ? *saveAs : note();
     const bool needsConfirmation = needsBinaryConfirmation(document);
-    std::optional<QFuture<WriteResult>> previous = pendingWrite;
+    std::optional<QFuture<WriteResult>> previous = m_pendingWrite;
     auto promise = std::make_shared<QPromise<WriteResult>>();
     promise->start();
-    pendingWrite = promise->future();
+    m_pendingWrite = promise->future();
     runWrite(QPointer<NoteWindowController>(this), std::move(previous), saveAs.has_value(), document, std::move(then),
              needsConfirmation, std::move(promise));
 }

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include <QPageSetupDialog>
-#include <QPrintDialog>
 
 #include "NotesApp/EditorViewController.h"
+#include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NotesTextView.h"
 
 #include <Qsci/qsciprinter.h>
@@ -25,53 +25,32 @@ QsciPrinter& sharedPrinter()
 
 void NoteWindowController::notesPrint()
 {
+    printWithQuestions(QPointer<NoteWindowController>(this));
+}
+
+QCoro::Task<> NoteWindowController::printWithQuestions(QPointer<NoteWindowController> self)
+{
     // The print shows the text at actual size; the user's zoom comes back afterwards.
-    zoomBeforePrinting = editor->zoomPercent();
-    editor->setZoomPercent(100);
+    self->m_zoomBeforePrinting = self->m_editor->zoomPercent();
+    self->m_editor->setZoomPercent(100);
     QsciPrinter& printer = sharedPrinter();
-    printer.setDocName(displayName());
+    printer.setDocName(self->displayName());
     printer.setMagnification(0);
-    const auto print = [this, &printer] {
-        printer.printRange(editor->textView());
-        restoreZoomAfterPrinting();
-    };
-    if (printDialogOverride) {
-        if (printDialogOverride(printer))
-            printer.printRange(editor->textView());
-        restoreZoomAfterPrinting();
-        return;
-    }
-    QWidget* parent = m_window ? static_cast<QWidget*>(m_window->tabGroup()) : nullptr;
-    auto* dialog = new QPrintDialog(&printer, parent);
-    dialog->setOptions(dialog->options() | QAbstractPrintDialog::PrintShowPageSize);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    if (!parent) {
-        if (dialog->exec() == QDialog::Accepted)
-            print();
-        else
-            restoreZoomAfterPrinting();
-        return;
-    }
-    dialog->setWindowModality(Qt::WindowModal);
-    QPointer<NoteWindowController> self(this);
-    connect(dialog, &QDialog::finished, this, [self, print](int result) {
-        if (!self)
-            return;
-        if (result == QDialog::Accepted)
-            print();
-        else
-            self->restoreZoomAfterPrinting();
-    });
-    dialog->open();
+    const bool accepted = co_await self->m_services.questions->preparePrinter(self->m_window, &printer);
+    if (!self)
+        co_return;
+    if (accepted)
+        printer.printRange(self->m_editor->textView());
+    self->restoreZoomAfterPrinting();
 }
 
 void NoteWindowController::restoreZoomAfterPrinting()
 {
-    if (!zoomBeforePrinting)
+    if (!m_zoomBeforePrinting)
         return;
-    const int percent = *zoomBeforePrinting;
-    zoomBeforePrinting.reset();
-    editor->setZoomPercent(percent);
+    const int percent = *m_zoomBeforePrinting;
+    m_zoomBeforePrinting.reset();
+    m_editor->setZoomPercent(percent);
 }
 
 void NoteWindowController::notesPageSetup()
@@ -79,6 +58,7 @@ void NoteWindowController::notesPageSetup()
     if (!m_window || !m_window->tabGroup())
         return;
     auto* dialog = new QPageSetupDialog(&sharedPrinter(), m_window->tabGroup());
+    dialog->setObjectName(QStringLiteral("notesPageSetupPanel"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();

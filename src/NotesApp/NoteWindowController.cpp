@@ -9,10 +9,10 @@
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/FindReplaceController.h"
 #include "NotesApp/FutureWatch.h"
+#include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/StatusBarView.h"
 #include "NotesApp/TabAccessoryStack.h"
-#include "NotesApp/TabController.h"
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
 #include "NotesCore/CursorPosition.h"
@@ -30,14 +30,14 @@ constexpr auto kAutosaveDelay = std::chrono::seconds(1);
 
 QPointer<TabbedWindow> NoteWindowController::s_frameAutosaveOwner;
 
-NoteWindowController::NoteWindowController(notes::TextDocument note, notes::NotesSettings settings_,
+NoteWindowController::NoteWindowController(notes::TextDocument note, notes::NotesSettings settings,
                                            RerurPreferences suite, notes::FindOptions findOptions, bool wantsTab,
-                                           QUuid windowIdentity_)
-    : storedNote(std::move(note)), windowIdentity(windowIdentity_), editor(new EditorViewController(this)),
-      settings(std::move(settings_)), m_pendingFindOptions(findOptions)
+                                           QUuid windowIdentity, Services services)
+    : m_services(std::move(services)), m_windowIdentity(windowIdentity), m_editor(new EditorViewController(this)),
+      m_note(std::move(note)), m_settings(std::move(settings)), m_suite(suite), m_pendingFindOptions(findOptions)
 {
-    if (storedNote.fileURL)
-        diskStamp = FileStamp::read(*storedNote.fileURL);
+    if (m_note.fileURL)
+        m_diskStamp = FileStamp::read(*m_note.fileURL);
 
     m_window = new TabbedWindow(tabbingIdentifier);
     m_window->setObjectName(QStringLiteral("notesWindow"));
@@ -79,13 +79,14 @@ NoteWindowController::NoteWindowController(notes::TextDocument note, notes::Note
     });
 
     wire();
-    apply(settings);
+    m_actions = makeActions();
+    apply(m_settings);
     apply(suite);
-    editor->setText(storedNote.text);
-    if (storedNote.text.size() > kSynchronousWordCountLimit)
+    m_editor->setText(m_note.text);
+    if (m_note.text.size() > kSynchronousWordCountLimit)
         scheduleWordCount();
     else
-        m_wordCount = notes::WordCount::count(storedNote.text);
+        m_wordCount = notes::WordCount::count(m_note.text);
     refreshTitle();
     refreshTabAccessory();
     refreshStatusBar();
@@ -107,16 +108,14 @@ QWidget* NoteWindowController::buildContent()
     auto* layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_findBar = new FindReplaceController(editor, m_content);
+    m_content->setObjectName(QStringLiteral("notesWindowContent"));
+    m_content->setAccessibleName(L::string(QStringLiteral("notes.window.title")));
+    m_findBar = new FindReplaceController(m_editor, m_content);
     m_statusBar = new StatusBarView(m_content);
     layout->addWidget(m_findBar);
-    layout->addWidget(editor->view(), 1);
+    layout->addWidget(m_editor->view(), 1);
     layout->addWidget(m_statusBar);
-    QPointer<NoteWindowController> self(this);
-    m_findBar->onVisibilityChange = [self](bool visible) {
-        if (self)
-            self->setFindBarVisible(visible);
-    };
+    connect(m_findBar, &FindReplaceController::visibilityChanged, this, &NoteWindowController::setFindBarVisible);
     return m_content;
 }
 
@@ -138,57 +137,28 @@ void NoteWindowController::setStatusBarVisible(bool visible)
 
 void NoteWindowController::wire()
 {
-    QPointer<NoteWindowController> self(this);
-    editor->onTextChange = [self] {
-        if (self)
-            self->textChanged();
-    };
-    editor->onSelectionChange = [self] {
-        if (!self)
+    connect(m_editor, &EditorViewController::textChanged, this, &NoteWindowController::textChanged);
+    connect(m_editor, &EditorViewController::selectionChanged, this, [this] {
+        refreshStatusBar();
+        m_findBar->invalidateStatus();
+    });
+    connect(m_editor, &EditorViewController::zoomChanged, this, &NoteWindowController::refreshStatusBar);
+    connect(m_editor, &EditorViewController::filesDropped, this, &NoteWindowController::filesDropped);
+    connect(m_editor, &EditorViewController::filePromisesDropped, this, &NoteWindowController::filePromisesDropped);
+    connect(m_editor, &EditorViewController::cancelRequested, this, [this](bool* handled) {
+        if (!m_findBar->state().isVisible())
             return;
-        self->refreshStatusBar();
-        self->m_findBar->invalidateStatus();
-    };
-    editor->onZoomChange = [self] {
-        if (self)
-            self->refreshStatusBar();
-    };
-    editor->onFilesDropped = [self](const QStringList& paths) {
-        if (!self || !self->tabs)
-            return;
-        for (const QString& path : paths)
-            self->tabs->open(path, self->m_window);
-    };
-    editor->onFilePromisesDropped = [self](const QList<std::shared_ptr<FilePromiseReceiver>>& receivers) {
-        if (self && self->tabs)
-            self->tabs->openPromised(receivers, self->m_window);
-    };
+        m_findBar->dismissPanel();
+        *handled = true;
+    });
     m_findBar->applyOptions(m_pendingFindOptions);
-    m_findBar->onOptionsChange = [self](const notes::FindOptions& options) {
-        if (!self)
-            return;
-        self->m_pendingFindOptions = options;
-        if (self->onFindOptionsChange)
-            self->onFindOptionsChange(options);
-    };
-    editor->onCancel = [self] {
-        if (!self || !self->m_findBar->state().isVisible())
-            return false;
-        self->m_findBar->dismissPanel();
-        return true;
-    };
-    m_statusBar->onEncodingChosen = [self](notes::TextEncoding encoding) {
-        if (self)
-            self->setEncoding(encoding);
-    };
-    m_statusBar->onLineEndingChosen = [self](notes::LineEnding ending) {
-        if (self)
-            self->setLineEnding(ending);
-    };
-    m_statusBar->onZoomChosen = [self](int percent) {
-        if (self)
-            self->editor->setZoomPercent(percent);
-    };
+    connect(m_findBar, &FindReplaceController::optionsChanged, this, [this](const notes::FindOptions& options) {
+        m_pendingFindOptions = options;
+        Q_EMIT findOptionsChanged(options);
+    });
+    connect(m_statusBar, &StatusBarView::encodingChosen, this, &NoteWindowController::setEncoding);
+    connect(m_statusBar, &StatusBarView::lineEndingChosen, this, &NoteWindowController::setLineEnding);
+    connect(m_statusBar, &StatusBarView::zoomChosen, m_editor, &EditorViewController::setZoomPercent);
 }
 
 void NoteWindowController::setUntitledNumber(int number)
@@ -200,82 +170,71 @@ void NoteWindowController::setUntitledNumber(int number)
 notes::TextDocument NoteWindowController::note()
 {
     syncStoredNoteText();
-    return storedNote;
+    return m_note;
 }
 
 void NoteWindowController::syncStoredNoteText()
 {
-    if (!storedNoteTextIsStale)
+    if (!m_noteTextIsStale)
         return;
-    storedNoteTextIsStale = false;
-    storedNote.text = editor->textView()->string();
+    m_noteTextIsStale = false;
+    m_note.text = m_editor->textView()->string();
 }
 
 void NoteWindowController::textChanged()
 {
-    storedNoteTextIsStale = true;
+    m_noteTextIsStale = true;
     scheduleWordCount();
     markDirty();
     m_findBar->invalidateStatus();
 }
 
-SteadyClock::time_point NoteWindowController::steadyNow() const
-{
-    return tabs ? tabs->steadyClock() : SteadyClock::now();
-}
-
 void NoteWindowController::markDirty()
 {
-    storedNote.isDirty = true;
+    m_note.isDirty = true;
     if (m_window)
         m_window->setDocumentEdited(true);
-    m_scheduler->textChanged(steadyNow());
+    m_scheduler->textChanged(m_services.steadyClock());
     refreshStatusBar();
 }
 
 bool NoteWindowController::present(const QString& message, const QString& titleKey, std::function<void()> onDismiss)
 {
-    if (alertOverride) {
-        alertOverride(message, titleKey);
-        if (onDismiss)
-            onDismiss();
-        return true;
-    }
     if (!m_window || !m_window->tabGroup())
         return false;
-    auto* box = new QMessageBox(QMessageBox::Warning, L::string(titleKey), L::string(titleKey), QMessageBox::NoButton,
-                                m_window->tabGroup());
-    box->setInformativeText(message);
-    box->addButton(L::string(QStringLiteral("notes.alert.ok")), QMessageBox::AcceptRole);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [onDismiss = std::move(onDismiss)](int) {
-        if (onDismiss)
-            onDismiss();
-    });
-    box->open();
+    alertThen(m_services.questions, m_window, message, titleKey, std::move(onDismiss));
     return true;
+}
+
+QCoro::Task<> NoteWindowController::alertThen(std::shared_ptr<NoteQuestions> questions, QPointer<TabbedWindow> window,
+                                              QString message, QString titleKey, std::function<void()> onDismiss)
+{
+    co_await questions->alert(window, message, titleKey);
+    if (onDismiss)
+        onDismiss();
 }
 
 void NoteWindowController::scheduleWordCount()
 {
     ++m_wordCountGeneration;
-    m_wordCountTimer.start(wordCountDelayMilliseconds);
+    m_wordCountTimer.start(m_services.wordCountDelay);
 }
 
 void NoteWindowController::refreshStatusBar()
 {
-    NotesTextView* view = editor->textView();
+    if (!m_statusBar)
+        return;
+    NotesTextView* view = m_editor->textView();
     const notes::TextRange selection = view->selectedRange();
     const QString text = view->string();
-    m_statusBar->update(notes::CursorPosition::at(selection.location, editor->lines(), text), selection.length,
-                        text.size(), m_wordCount, storedNote.encoding, storedNote.lineEnding, editor->zoomPercent());
+    m_statusBar->setSnapshot({notes::CursorPosition::at(selection.location, m_editor->lines(), text), selection.length,
+                              text.size(), m_wordCount, m_note.encoding, m_note.lineEnding, m_editor->zoomPercent()});
 }
 
 QString NoteWindowController::displayName() const
 {
-    if (storedNote.fileURL)
-        return storedNote.displayName();
+    if (m_note.fileURL)
+        return m_note.displayName();
     return L::string(QStringLiteral("notes.untitled")).arg(m_untitledNumber);
 }
 
@@ -284,8 +243,8 @@ void NoteWindowController::refreshTitle()
     if (!m_window)
         return;
     m_window->setTitle(displayName());
-    m_window->setRepresentedFile(storedNote.fileURL);
-    m_window->setDocumentEdited(storedNote.isDirty);
+    m_window->setRepresentedFile(m_note.fileURL);
+    m_window->setDocumentEdited(m_note.isDirty);
 }
 
 void NoteWindowController::refreshTabAccessory()
@@ -293,7 +252,7 @@ void NoteWindowController::refreshTabAccessory()
     if (!m_window)
         return;
     const bool alone = m_window->tabbedWindows().size() < 2;
-    const bool live = storedNote.writesThrough;
+    const bool live = m_note.writesThrough;
     const std::pair<bool, bool> state{live, alone};
     if (m_tabAccessoryState == state)
         return;
@@ -344,20 +303,21 @@ QToolButton* NoteWindowController::makeTabCloseButton()
     return button;
 }
 
-void NoteWindowController::apply(const notes::NotesSettings& newSettings)
+void NoteWindowController::apply(const notes::NotesSettings& settings)
 {
-    settings = newSettings;
-    editor->setFont(settings.fontName, settings.fontSize);
-    if (settings.wrapsLines != editor->wrapsLines())
-        editor->setWrapsLines(settings.wrapsLines);
-    setStatusBarVisible(settings.showsStatusBar);
-    editor->setSpellChecking(notes::SpellCheckingPolicy::isEnabled(settings, storedNote.fileURL));
+    m_settings = settings;
+    m_editor->setFont(m_settings.fontName, m_settings.fontSize);
+    if (m_settings.wrapsLines != m_editor->wrapsLines())
+        m_editor->setWrapsLines(m_settings.wrapsLines);
+    setStatusBarVisible(m_settings.showsStatusBar);
+    m_editor->setSpellChecking(notes::SpellCheckingPolicy::isEnabled(m_settings, m_note.fileURL));
     refreshStatusBar();
 }
 
 void NoteWindowController::apply(const RerurPreferences& suite)
 {
-    editor->textView()->zoomModifier = suite.shortcutPolicy(SatelliteModuleID::notes).primary;
+    m_suite = suite;
+    m_editor->textView()->zoomModifier = suite.shortcutPolicy(SatelliteModuleID::notes).primary;
     m_statusBar->rebuildMenus();
     m_findBar->rebuildOptionsMenu();
     refreshTitle();
@@ -377,41 +337,39 @@ void NoteWindowController::flushAutosave() { m_scheduler->flushNow(); }
 
 void NoteWindowController::autosaveFired()
 {
-    if (tabs)
-        tabs->persistDraft(this);
+    Q_EMIT draftChanged();
     // A file that looks binary, or whose change on disk is unsettled, keeps only its draft until saved.
-    if (storedNote.writesThrough && storedNote.fileURL && !diskConflictDeferred
-        && !needsBinaryConfirmation(storedNote))
+    if (m_note.writesThrough && m_note.fileURL && !m_diskConflictDeferred && !needsBinaryConfirmation(m_note))
         writeToFile(std::nullopt);
 }
 
 void NoteWindowController::setEncoding(notes::TextEncoding encoding)
 {
-    if (encoding == storedNote.encoding)
+    if (encoding == m_note.encoding)
         return;
-    const notes::TextEncoding old = storedNote.encoding;
-    NotesTextView* view = editor->textView();
+    const notes::TextEncoding old = m_note.encoding;
+    NotesTextView* view = m_editor->textView();
     if (!view->isUndoingOrRedoing()) {
         QPointer<NoteWindowController> self(this);
         view->registerUndo([self, old] { if (self) self->setEncoding(old); },
                            [self, encoding] { if (self) self->setEncoding(encoding); });
     }
-    storedNote.encoding = encoding;
+    m_note.encoding = encoding;
     markDirty();
 }
 
 void NoteWindowController::setLineEnding(notes::LineEnding lineEnding)
 {
-    if (lineEnding == storedNote.lineEnding)
+    if (lineEnding == m_note.lineEnding)
         return;
-    const notes::LineEnding old = storedNote.lineEnding;
-    NotesTextView* view = editor->textView();
+    const notes::LineEnding old = m_note.lineEnding;
+    NotesTextView* view = m_editor->textView();
     if (!view->isUndoingOrRedoing()) {
         QPointer<NoteWindowController> self(this);
         view->registerUndo([self, old] { if (self) self->setLineEnding(old); },
                            [self, lineEnding] { if (self) self->setLineEnding(lineEnding); });
     }
-    storedNote.lineEnding = lineEnding;
+    m_note.lineEnding = lineEnding;
     markDirty();
 }
 

@@ -22,8 +22,6 @@ namespace qv::notesapp {
 
 namespace {
 
-using Command = notes::NotesMenuShortcuts::Command;
-
 QString text(const char* key)
 {
     return L::string(QString::fromLatin1(key));
@@ -51,80 +49,80 @@ void NotesAppDelegate::buildMenu()
 
     QMenu* app = addMenu(QStringLiteral("notes.window.title"));
     app->setTitle(appName);
-    addCommand(app, QStringLiteral("notes.menu.about"), QStringLiteral("orderFrontStandardAboutPanel:"), std::nullopt)
+    addCommand(app, QStringLiteral("notes.menu.about"), NotesAction::about)
         ->setText(text("notes.menu.about").arg(appName));
     addSeparator(app);
-    addCommand(app, QStringLiteral("notes.menu.preferences"), QStringLiteral("openRerurPreferences:"), std::nullopt)
+    addCommand(app, QStringLiteral("notes.menu.preferences"), NotesAction::preferences)
         ->setShortcut(QKeySequence(QKeyCombination(Qt::MetaModifier, Qt::Key_Comma)));
     addSeparator(app);
-    addCommand(app, QStringLiteral("notes.menu.quit"), QStringLiteral("terminate:"), std::nullopt)
+    addCommand(app, QStringLiteral("notes.menu.quit"), NotesAction::quit)
         ->setText(text("notes.menu.quit").arg(appName));
     app->actions().last()->setShortcut(QKeySequence(QKeyCombination(Qt::MetaModifier, Qt::Key_Q)));
 
     QMenu* file = addMenu(QStringLiteral("notes.menu.file"));
-    addCommand(file, QStringLiteral("notes.menu.newTab"), QStringLiteral("newNotesTab:"), int(Command::newTab));
-    addCommand(file, QStringLiteral("notes.menu.newWindow"), QStringLiteral("newNotesWindow:"), int(Command::newWindow));
-    addCommand(file, QStringLiteral("notes.menu.open"), QStringLiteral("openDocument:"), int(Command::open));
+    addCommand(file, QStringLiteral("notes.menu.newTab"), NotesAction::newTab);
+    addCommand(file, QStringLiteral("notes.menu.newWindow"), NotesAction::newWindow);
+    addCommand(file, QStringLiteral("notes.menu.open"), NotesAction::open);
     QMenu* recents = file->addMenu(text("notes.menu.recents"));
     recents->setObjectName(QStringLiteral("notes.menu.recents"));
+    recents->setAccessibleName(recents->title());
     m_recentsMenu = recents;
     connect(recents, &QMenu::aboutToShow, recents, [this, recents] { rebuildRecentsMenu(recents); });
     addSeparator(file);
-    addCommand(file, QStringLiteral("notes.menu.save"), QStringLiteral("saveDocument:"), int(Command::save));
-    addCommand(file, QStringLiteral("notes.menu.saveAs"), QStringLiteral("saveDocumentAs:"), int(Command::saveAs));
+    addCommand(file, QStringLiteral("notes.menu.save"), NotesAction::save);
+    addCommand(file, QStringLiteral("notes.menu.saveAs"), NotesAction::saveAs);
     addSeparator(file);
-    addCommand(file, QStringLiteral("notes.menu.writesThrough"), QStringLiteral("toggleWritesThrough:"), std::nullopt);
-    addCommand(file, QStringLiteral("notes.menu.discardDraft"), QStringLiteral("discardDraftAndClose:"), std::nullopt);
+    addCommand(file, QStringLiteral("notes.menu.writesThrough"), NotesAction::toggleWritesThrough);
+    addCommand(file, QStringLiteral("notes.menu.discardDraft"), NotesAction::discardDraft);
     addSeparator(file);
-    addCommand(file, QStringLiteral("notes.menu.pageSetup"), QStringLiteral("notesPageSetup:"), std::nullopt);
-    addCommand(file, QStringLiteral("notes.menu.print"), QStringLiteral("notesPrint:"), int(Command::print));
+    addCommand(file, QStringLiteral("notes.menu.pageSetup"), NotesAction::pageSetup);
+    addCommand(file, QStringLiteral("notes.menu.print"), NotesAction::print);
     addSeparator(file);
-    addCommand(file, QStringLiteral("notes.menu.closeTab"), QStringLiteral("notesCloseTab:"), int(Command::closeTab));
-    addCommand(file, QStringLiteral("notes.menu.closeWindow"), QStringLiteral("notesCloseWindow:"), int(Command::closeWindow));
+    addCommand(file, QStringLiteral("notes.menu.closeTab"), NotesAction::closeTab);
+    addCommand(file, QStringLiteral("notes.menu.closeWindow"), NotesAction::closeWindow);
 
     QMenu* edit = addMenu(QStringLiteral("notes.menu.edit"));
-    addCommand(edit, QStringLiteral("notes.menu.undo"), QStringLiteral("undo:"), int(Command::undo));
-    addCommand(edit, QStringLiteral("notes.menu.redo"), QStringLiteral("redo:"), int(Command::redo));
+    addCommand(edit, QStringLiteral("notes.menu.undo"), NotesAction::undo);
+    addCommand(edit, QStringLiteral("notes.menu.redo"), NotesAction::redo);
     addSeparator(edit);
-    addCommand(edit, QStringLiteral("notes.menu.cut"), QStringLiteral("cut:"), int(Command::cut));
-    addCommand(edit, QStringLiteral("notes.menu.copy"), QStringLiteral("copy:"), int(Command::copy));
-    addCommand(edit, QStringLiteral("notes.menu.paste"), QStringLiteral("paste:"), int(Command::paste));
-    addCommand(edit, QStringLiteral("notes.menu.delete"), QStringLiteral("delete:"), std::nullopt);
+    addCommand(edit, QStringLiteral("notes.menu.cut"), NotesAction::cut);
+    addCommand(edit, QStringLiteral("notes.menu.copy"), NotesAction::copy);
+    addCommand(edit, QStringLiteral("notes.menu.paste"), NotesAction::paste);
+    addCommand(edit, QStringLiteral("notes.menu.delete"), NotesAction::deleteSelection);
     addSeparator(edit);
-    addCommand(edit, QStringLiteral("notes.menu.selectAll"), QStringLiteral("selectAll:"), int(Command::selectAll));
+    addCommand(edit, QStringLiteral("notes.menu.selectAll"), NotesAction::selectAll);
     addSeparator(edit);
-    addCommand(edit, QStringLiteral("notes.menu.find"), QStringLiteral("notesShowFind:"), int(Command::find));
-    addCommand(edit, QStringLiteral("notes.menu.replace"), QStringLiteral("notesShowReplace:"), int(Command::replace));
-    addCommand(edit, QStringLiteral("notes.menu.findNext"), QStringLiteral("notesFindNext:"), int(Command::findNext));
-    addCommand(edit, QStringLiteral("notes.menu.findPrevious"), QStringLiteral("notesFindPrevious:"), int(Command::findPrevious));
+    addCommand(edit, QStringLiteral("notes.menu.find"), NotesAction::find);
+    addCommand(edit, QStringLiteral("notes.menu.replace"), NotesAction::replace);
+    addCommand(edit, QStringLiteral("notes.menu.findNext"), NotesAction::findNext);
+    addCommand(edit, QStringLiteral("notes.menu.findPrevious"), NotesAction::findPrevious);
     addSeparator(edit);
-    addCommand(edit, QStringLiteral("notes.menu.goToLine"), QStringLiteral("notesGoToLine:"), int(Command::goToLine));
+    addCommand(edit, QStringLiteral("notes.menu.goToLine"), NotesAction::goToLine);
     addSeparator(edit);
-    addCommand(edit, QStringLiteral("notes.menu.dateTime"), QStringLiteral("notesInsertDateTime:"), int(Command::dateTime));
+    addCommand(edit, QStringLiteral("notes.menu.dateTime"), NotesAction::dateTime);
     addSeparator(edit);
     QMenu* spelling = edit->addMenu(text("notes.menu.spelling"));
     spelling->setObjectName(QStringLiteral("notes.menu.spelling"));
+    spelling->setAccessibleName(spelling->title());
     connect(spelling, &QMenu::aboutToShow, spelling, [this, spelling] { menuAboutToShow(spelling); });
-    addCommand(spelling, QStringLiteral("notes.menu.spelling.showPanel"), QStringLiteral("showGuessPanel:"),
-               int(Command::showSpelling));
-    addCommand(spelling, QStringLiteral("notes.menu.spelling.checkNow"), QStringLiteral("checkSpelling:"),
-               int(Command::checkSpelling));
+    addCommand(spelling, QStringLiteral("notes.menu.spelling.showPanel"), NotesAction::showSpelling);
+    addCommand(spelling, QStringLiteral("notes.menu.spelling.checkNow"), NotesAction::checkSpelling);
     addSeparator(spelling);
-    addCommand(spelling, QStringLiteral("notes.menu.spelling.toggle"), QStringLiteral("toggleSpellChecking:"), std::nullopt);
+    addCommand(spelling, QStringLiteral("notes.menu.spelling.toggle"), NotesAction::toggleSpellChecking);
 
     QMenu* format = addMenu(QStringLiteral("notes.menu.format"));
-    addCommand(format, QStringLiteral("notes.menu.wordWrap"), QStringLiteral("toggleWordWrap:"), std::nullopt);
-    addCommand(format, QStringLiteral("notes.menu.font"), QStringLiteral("notesChooseFont:"), std::nullopt);
+    addCommand(format, QStringLiteral("notes.menu.wordWrap"), NotesAction::toggleWordWrap);
+    addCommand(format, QStringLiteral("notes.menu.font"), NotesAction::chooseFont);
 
     QMenu* view = addMenu(QStringLiteral("notes.menu.view"));
-    addCommand(view, QStringLiteral("notes.menu.zoomIn"), QStringLiteral("notesZoomIn:"), int(Command::zoomIn));
-    addCommand(view, QStringLiteral("notes.menu.zoomOut"), QStringLiteral("notesZoomOut:"), int(Command::zoomOut));
-    addCommand(view, QStringLiteral("notes.menu.zoomReset"), QStringLiteral("notesZoomReset:"), int(Command::zoomReset));
+    addCommand(view, QStringLiteral("notes.menu.zoomIn"), NotesAction::zoomIn);
+    addCommand(view, QStringLiteral("notes.menu.zoomOut"), NotesAction::zoomOut);
+    addCommand(view, QStringLiteral("notes.menu.zoomReset"), NotesAction::zoomReset);
     addSeparator(view);
-    addCommand(view, QStringLiteral("notes.menu.statusBar"), QStringLiteral("toggleStatusBar:"), std::nullopt);
+    addCommand(view, QStringLiteral("notes.menu.statusBar"), NotesAction::toggleStatusBar);
 
     QMenu* window = addMenu(QStringLiteral("notes.menu.window"));
-    addCommand(window, QStringLiteral("notes.menu.minimize"), QStringLiteral("performMiniaturize:"), std::nullopt)
+    addCommand(window, QStringLiteral("notes.menu.minimize"), NotesAction::minimize)
         ->setShortcut(QKeySequence(QKeyCombination(Qt::MetaModifier, Qt::Key_M)));
 
     addMenu(QStringLiteral("notes.menu.help"));
@@ -145,23 +143,24 @@ QMenu* NotesAppDelegate::addMenu(const QString& titleKey)
 {
     auto* menu = new QMenu(L::string(titleKey), m_menuOwner.get());
     menu->setObjectName(titleKey);
+    menu->setAccessibleName(menu->title());
     connect(menu, &QMenu::aboutToShow, menu, [this, menu] { menuAboutToShow(menu); });
     m_menus << menu;
     return menu;
 }
 
-QAction* NotesAppDelegate::addCommand(QMenu* menu, const QString& titleKey, const QString& selector,
-                                      std::optional<int> command)
+QAction* NotesAppDelegate::addCommand(QMenu* menu, const QString& titleKey, NotesAction command)
 {
     QAction* action = menu->addAction(L::string(titleKey));
-    action->setObjectName(selector);
-    if (command) {
+    action->setObjectName(rawString(command));
+    action->setData(QVariant::fromValue(int(command)));
+    if (const auto keys = shortcutCommand(command)) {
         const ShortcutPolicy policy = m_rerur.shortcutPolicy(SatelliteModuleID::notes);
-        action->setShortcuts(NotesMenuKeys::keySequences(Command(*command), policy));
+        action->setShortcuts(NotesMenuKeys::keySequences(*keys, policy));
     }
     // Shortcuts work in every editor window, whichever of them holds the menu bar that owns the action.
     action->setShortcutContext(Qt::ApplicationShortcut);
-    connect(action, &QAction::triggered, action, [this, selector] { dispatch(selector); });
+    connect(action, &QAction::triggered, action, [this, command] { dispatch(command); });
     return action;
 }
 
@@ -170,17 +169,18 @@ void NotesAppDelegate::addSeparator(QMenu* menu)
     menu->addSeparator();
 }
 
-QAction* NotesAppDelegate::action(const QString& selector) const
+QAction* NotesAppDelegate::action(NotesAction command) const
 {
+    const QString name = rawString(command);
     for (QMenu* menu : m_menus) {
-        if (auto* found = menu->findChild<QAction*>(selector))
+        if (auto* found = menu->findChild<QAction*>(name))
             return found;
         for (QAction* item : menu->actions()) {
-            if (item->objectName() == selector)
+            if (item->objectName() == name)
                 return item;
             if (item->menu()) {
                 for (QAction* inner : item->menu()->actions()) {
-                    if (inner->objectName() == selector)
+                    if (inner->objectName() == name)
                         return inner;
                 }
             }
@@ -222,6 +222,7 @@ bool NotesAppDelegate::eventFilter(QObject* watched, QEvent* event)
                                                                   && !group->findChild<QMenuBar*>(QStringLiteral("notesMenuBar"))) {
             auto* bar = new QMenuBar(group);
             bar->setObjectName(QStringLiteral("notesMenuBar"));
+            bar->setAccessibleName(L::string(QStringLiteral("notes.window.title")));
             group->layout()->setMenuBar(bar);
             attachMenuBar(bar);
         }
@@ -264,7 +265,7 @@ void NotesAppDelegate::rebuildRecentsMenu(QMenu* menu)
     if (!urls.isEmpty())
         menu->addSeparator();
     QAction* clear = menu->addAction(L::string(QStringLiteral("notes.menu.recents.clear")));
-    clear->setObjectName(QStringLiteral("clearRecentFiles:"));
+    clear->setObjectName(rawString(NotesAction::clearRecentFiles));
     clear->setEnabled(!m_recentFiles.isEmpty());
     connect(clear, &QAction::triggered, clear, [this] { clearRecentFiles(); });
 }
@@ -287,113 +288,60 @@ void NotesAppDelegate::clearRecentFiles()
 
 // MARK: dispatch and validation
 
-bool NotesAppDelegate::dispatch(const QString& selector)
+ResponderChain<NotesAction> NotesAppDelegate::responders() const
 {
-    if (NoteWindowController* controller = keyController()) {
-        if (const auto enabled = controller->validate(selector, action(selector))) {
-            if (!*enabled)
-                return false;
-            return controller->perform(selector);
-        }
-    }
-    if (const auto enabled = validateOwn(selector); enabled && !*enabled)
-        return false;
-    return performOwn(selector);
+    NoteWindowController* controller = keyController();
+    return {&m_focusActions, controller ? &controller->actions() : nullptr, &m_ownActions};
+}
+
+bool NotesAppDelegate::dispatch(NotesAction command)
+{
+    return responders().perform(command, action(command));
 }
 
 void NotesAppDelegate::validate(QAction* item)
 {
-    const QString selector = item->objectName();
-    if (NoteWindowController* controller = keyController()) {
-        if (const auto enabled = controller->validate(selector, item)) {
-            item->setEnabled(*enabled);
-            return;
-        }
-    }
-    const auto enabled = validateOwn(selector);
+    const auto command = enumFromString<NotesAction>(item->objectName());
     // Actions nobody answers here are disabled, as the platform does for an action without a target.
-    item->setEnabled(enabled.value_or(false));
+    item->setEnabled(command && responders().validate(*command, item));
 }
 
-namespace {
-
-/// The method of the focused widget that answers an edit command (its slot of that name), if any.
-const char* editSlot(const QString& selector)
+NotesActionTable NotesAppDelegate::makeOwnActions()
 {
-    static const std::pair<const char*, const char*> slots[] = {
-        {"undo:", "undo"}, {"redo:", "redo"}, {"cut:", "cut"}, {"copy:", "copy"}, {"paste:", "paste"},
-        {"selectAll:", "selectAll"}, {"delete:", "removeSelectedText"},
+    using A = NotesAction;
+    const auto always = [](QAction*) { return true; };
+    return {
+        {A::about, [this] {
+             QMessageBox::about(keyWindow(), text("notes.menu.about").arg(text("notes.window.title")),
+                                QStringLiteral("%1 %2").arg(QApplication::applicationName(),
+                                                            QApplication::applicationVersion()));
+         }, always},
+        {A::preferences, [this] { openRerurPreferences(); }, always},
+        {A::quit, [this] { terminate(); }, always},
+        {A::newTab, [this] { newNotesTab(); }, always},
+        {A::newWindow, [this] { newNotesWindow(); }, always},
+        {A::open, [this] { openDocument(); }, always},
+        {A::clearRecentFiles, [this] { clearRecentFiles(); }, [this](QAction*) { return !m_recentFiles.isEmpty(); }},
+        {A::closeTab, [this] { notesCloseTab(); }, [](QAction*) { return TabbedWindow::keyWindow() != nullptr; }},
+        {A::minimize, [this] {
+             if (QWidget* window = keyWindow())
+                 window->window()->showMinimized();
+         }, always},
     };
-    for (const auto& [name, slot] : slots) {
-        if (selector == QLatin1String(name))
-            return slot;
-    }
-    return nullptr;
 }
 
-bool focusAnswers(const char* slot)
+NotesActionTable NotesAppDelegate::makeFocusActions()
 {
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus || !slot)
-        return false;
-    const QMetaObject* meta = focus->metaObject();
-    return meta->indexOfMethod(QMetaObject::normalizedSignature(QByteArray(QByteArray(slot) + "()").constData()).constData()) >= 0;
-}
-
-} // namespace
-
-std::optional<bool> NotesAppDelegate::validateOwn(const QString& selector) const
-{
-    if (selector.isEmpty())
-        return true;
-    if (const char* slot = editSlot(selector))
-        return focusAnswers(slot);
-    if (selector == QLatin1String("clearRecentFiles:"))
-        return !m_recentFiles.isEmpty();
-    if (selector == QLatin1String("notesCloseTab:"))
-        return TabbedWindow::keyWindow() != nullptr;
-    static const QStringList own{
-        QStringLiteral("orderFrontStandardAboutPanel:"), QStringLiteral("openRerurPreferences:"),
-        QStringLiteral("terminate:"),                    QStringLiteral("newNotesTab:"),
-        QStringLiteral("newNotesWindow:"),               QStringLiteral("openDocument:"),
-        QStringLiteral("performMiniaturize:"),
-    };
-    if (own.contains(selector))
-        return true;
-    return std::nullopt;
-}
-
-bool NotesAppDelegate::performOwn(const QString& selector)
-{
-    // Edit commands go to the focused widget, the first responder of the key window.
-    if (const char* slot = editSlot(selector)) {
-        if (!focusAnswers(slot))
-            return false;
-        return QMetaObject::invokeMethod(QApplication::focusWidget(), slot);
-    }
-    if (selector == QLatin1String("newNotesTab:"))
-        newNotesTab();
-    else if (selector == QLatin1String("newNotesWindow:"))
-        newNotesWindow();
-    else if (selector == QLatin1String("openDocument:"))
-        openDocument();
-    else if (selector == QLatin1String("notesCloseTab:"))
-        notesCloseTab();
-    else if (selector == QLatin1String("openRerurPreferences:"))
-        openRerurPreferences();
-    else if (selector == QLatin1String("clearRecentFiles:"))
-        clearRecentFiles();
-    else if (selector == QLatin1String("terminate:"))
-        terminate();
-    else if (selector == QLatin1String("orderFrontStandardAboutPanel:"))
-        QMessageBox::about(keyWindow(), text("notes.menu.about").arg(text("notes.window.title")),
-                           QStringLiteral("%1 %2").arg(QApplication::applicationName(), QApplication::applicationVersion()));
-    else if (selector == QLatin1String("performMiniaturize:")) {
-        if (QWidget* window = keyWindow())
-            window->window()->showMinimized();
-    } else
-        return false;
-    return true;
+    using A = NotesAction;
+    return EditActions::focusTable<NotesAction>({
+        {A::undo, EditCommand::undo},
+        {A::redo, EditCommand::redo},
+        {A::cut, EditCommand::cut},
+        {A::copy, EditCommand::copy},
+        {A::paste, EditCommand::paste},
+        {A::selectAll, EditCommand::selectAll},
+        {A::deleteSelection, EditCommand::deleteSelection},
+    });
 }
 
 } // namespace qv::notesapp

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/TabController.h"
 #include "NotesApp/TabbedWindow.h"
@@ -47,6 +48,7 @@ NotesAppDelegate::Environment NotesAppDelegate::defaultEnvironment()
     environment.preferences = std::make_shared<SharedPreferences>(
         KeyValueStore::rerur(), PreferencesChanged::notificationName, SignedChannel::rerur());
     environment.standardDefaults = UserDefaults::open(kStandardDomain);
+    environment.questions = NoteQuestions::windowModal();
     environment.requestPreferencesPane = [](const QString& pane, QPointer<QWidget> window) {
         PreferencesRequest::send(pane, [window](const PreferencesRequest::Failure& failure) {
             std::visit(overloaded{
@@ -68,7 +70,8 @@ NotesAppDelegate::Environment NotesAppDelegate::defaultEnvironment()
 }
 
 NotesAppDelegate::NotesAppDelegate(Environment environment, QObject* parent)
-    : QObject(parent), m_environment(std::move(environment))
+    : QObject(parent), m_environment(std::move(environment)), m_ownActions(makeOwnActions()),
+      m_focusActions(makeFocusActions())
 {
 }
 
@@ -111,24 +114,22 @@ QCoro::Task<> NotesAppDelegate::launch(std::optional<SatelliteWindowSession> ses
     if (!storage)
         storage = std::make_shared<notes::FileDraftStorage>(notes::FileDraftStorage::defaultDirectory());
     m_drafts = std::make_shared<notes::DraftStore>(storage, m_settings.orphanRetentionDays, m_settings.keepsOrphanDrafts);
-    m_tabs = std::make_unique<TabController>(m_drafts, m_settings, m_rerur, m_findOptions, m_environment.now);
+    TabController::Services services;
+    services.questions = m_environment.questions;
+    services.clock = m_environment.now;
+    m_tabs = std::make_unique<TabController>(m_drafts, m_settings, m_rerur, m_findOptions, std::move(services));
 
-    m_tabs->onFindOptionsChange = [self](const notes::FindOptions& options) {
-        if (!self || options == self->m_findOptions)
+    connect(m_tabs.get(), &TabController::findOptionsChanged, this, [this](const notes::FindOptions& options) {
+        if (options == m_findOptions)
             return;
-        self->m_findOptions = options;
-        self->m_writer->set(options, notes::FindOptions::key());
-    };
-    m_tabs->onSettingsChange = [self](const notes::NotesSettings& settings) {
-        if (self)
-            self->persist(settings);
-    };
-    m_tabs->onFileAdopted = [self](const QString& path) {
-        if (!self)
-            return;
-        self->m_recentFiles.record(path);
-        self->writeRecentFiles();
-    };
+        m_findOptions = options;
+        m_writer->set(options, notes::FindOptions::key());
+    });
+    connect(m_tabs.get(), &TabController::settingsChanged, this, &NotesAppDelegate::persist);
+    connect(m_tabs.get(), &TabController::fileAdopted, this, [this](const QString& path) {
+        m_recentFiles.record(path);
+        writeRecentFiles();
+    });
     m_tabs->start();
 
     const auto decision = notes::NotesLaunchRestore::decide(session, rerurRequested, !m_queuedPaths.isEmpty(),
@@ -246,7 +247,7 @@ void NotesAppDelegate::applyDockPresence(bool isReload)
 {
     const bool keeps = m_rerur.keepsInDock(SatelliteModuleID::notes);
     const bool changed = SatelliteDockPresence::apply(keeps, *QCoreApplication::instance());
-    const bool hasWindows = m_tabs && !m_tabs->controllers.isEmpty();
+    const bool hasWindows = m_tabs && !m_tabs->controllers().isEmpty();
     if (isReload && changed && SatelliteDockPresence::terminatesOnDockChange(keeps, hasWindows)) {
         OutsideMainQueue::perform([self = QPointer(this)] {
             if (self)
@@ -274,7 +275,7 @@ void NotesAppDelegate::open(const QStringList& paths)
 
 void NotesAppDelegate::handleReopen()
 {
-    if (m_tabs && m_tabs->controllers.isEmpty())
+    if (m_tabs && m_tabs->controllers().isEmpty())
         m_tabs->restoreOrCreate(std::nullopt, std::nullopt);
 }
 
@@ -350,11 +351,11 @@ void NotesAppDelegate::terminate()
         QCoreApplication::exit(0);
         return;
     }
-    if (m_tabs->isTerminating)
+    if (m_tabs->isTerminating())
         return;
     if (m_environment.standardDefaults)
         m_tabs->windowSession().save(*m_environment.standardDefaults);
-    m_tabs->isTerminating = true;
+    m_tabs->setTerminating(true);
     runTermination();
 }
 
@@ -369,7 +370,7 @@ QCoro::Task<> NotesAppDelegate::runTermination()
         co_return;
     m_drafts->drain();
     const bool proceeds = writesSucceeded && m_drafts->errorCount() == errorsBefore;
-    m_tabs->isTerminating = false;
+    m_tabs->setTerminating(false);
     if (!proceeds) {
         qCCritical(lcNotes).noquote() << QStringLiteral("encerramento recusado: uma gravação falhou");
         m_tabs->resumeAfterCancelledTermination();
@@ -394,7 +395,7 @@ NoteWindowController* NotesAppDelegate::keyController() const
     TabbedWindow* window = TabbedWindow::keyWindow();
     if (!window || !m_tabs)
         return nullptr;
-    for (NoteWindowController* controller : m_tabs->controllers) {
+    for (NoteWindowController* controller : m_tabs->controllers()) {
         if (controller->window() == window)
             return controller;
     }

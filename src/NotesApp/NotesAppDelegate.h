@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "NotesApp/NotesAction.h"
 #include "NotesCore/FindOptions.h"
 #include "NotesCore/NotesSettings.h"
 #include "QuorvelleCore/Documents/RecentFiles.h"
@@ -16,6 +17,7 @@
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
 #include "QuorvelleCore/Foundation/Time.h"
+#include "QuorvelleCoreUI/ResponderChain.h"
 
 class QAction;
 class QMenu;
@@ -35,6 +37,7 @@ class DraftStore;
 
 namespace qv::notesapp {
 
+class NoteQuestions;
 class NoteWindowController;
 class TabController;
 class TabbedWindow;
@@ -56,6 +59,8 @@ public:
         /// The drafts folder's storage; made at launch when none is given.
         std::shared_ptr<notes::DraftStorage> draftStorage;
         WallNow now = systemWallNow();
+        /// What the windows ask the user; none shows window-modal boxes.
+        std::shared_ptr<NoteQuestions> questions;
         /// Asks the agent to show a pane; replaced in tests.
         std::function<void(const QString& pane, QPointer<QWidget> window)> requestPreferencesPane;
     };
@@ -96,15 +101,15 @@ public:
     void openRecentFile(const QString& path);
     void clearRecentFiles();
 
-    /// Runs a menu command: the key window's controller first, then the delegate. False when nobody
-    /// answered it or its item is disabled.
-    bool dispatch(const QString& selector);
-    /// Enables and checks the item of `action` (whose object name is its selector).
-    void validate(QAction* action);
+    /// Runs a menu command through the responders: the focused control (edit commands), the key window's
+    /// controller, then the delegate. False when nobody answered it or its item is disabled.
+    bool dispatch(NotesAction command);
+    /// Enables and checks a menu item (whose object name is its command's raw value).
+    void validate(QAction* item);
     /// The menus of the last build, in menu-bar order; every window's menu bar shows them.
     QList<QMenu*> menus() const { return m_menus; }
-    /// The action of a selector in the last build (the first one, where several carry it).
-    QAction* action(const QString& selector) const;
+    /// The menu item of a command in the last build.
+    QAction* action(NotesAction command) const;
     /// Fills `menuBar` with the current menus; kept in step on every rebuild.
     void attachMenuBar(QMenuBar* menuBar);
 
@@ -137,14 +142,14 @@ private:
     void writeRecentFiles();
     TabbedWindow* keyWindow() const;
     NoteWindowController* keyController() const;
-    bool performOwn(const QString& selector);
-    std::optional<bool> validateOwn(const QString& selector) const;
+    ResponderChain<NotesAction> responders() const;
+    NotesActionTable makeOwnActions();
+    static NotesActionTable makeFocusActions();
 
     // NotesAppDelegate+Menus.cpp
     void buildMenu();
     QMenu* addMenu(const QString& titleKey);
-    QAction* addCommand(QMenu* menu, const QString& titleKey, const QString& selector,
-                        std::optional<int> command);
+    QAction* addCommand(QMenu* menu, const QString& titleKey, NotesAction command);
     void addSeparator(QMenu* menu);
     void menuAboutToShow(QMenu* menu);
 
@@ -152,6 +157,9 @@ private:
     static void revealRerur(const QString& location, QWidget* window);
 
     Environment m_environment;
+    /// The delegate's own commands and the edit commands of the focused control.
+    const NotesActionTable m_ownActions;
+    const NotesActionTable m_focusActions;
     std::unique_ptr<PreferenceWriter> m_writer;
     RerurPreferences m_rerur;
     notes::NotesSettings m_settings;

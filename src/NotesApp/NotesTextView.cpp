@@ -59,8 +59,8 @@ NotesTextView::NotesTextView(QWidget* parent) : QsciScintilla(parent)
                 modified(position, type, text, length);
             });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
-        if ((updated & SC_UPDATE_SELECTION) && onSelectionMoved)
-            onSelectionMoved();
+        if (updated & SC_UPDATE_SELECTION)
+            Q_EMIT selectionMoved();
     });
 }
 
@@ -111,8 +111,7 @@ void NotesTextView::setSelectedRange(notes::TextRange range)
     const qsizetype start = Utf16Offsets::toUtf8(bytes, range.location);
     const qsizetype end = Utf16Offsets::toUtf8(bytes, range.end());
     SendScintilla(SCI_SETSEL, start, end);
-    if (onSelectionMoved)
-        onSelectionMoved();
+    Q_EMIT selectionMoved();
 }
 
 void NotesTextView::scrollRangeToVisible(notes::TextRange range)
@@ -169,12 +168,10 @@ void NotesTextView::modified(int position, int type, const char* text, int lengt
         m_misspellings.clear();
     if (m_settingString)
         return;
-    if (onCharactersEdited) {
-        if (type & SC_MOD_INSERTTEXT)
-            onCharactersEdited({location, units}, units);
-        else
-            onCharactersEdited({location, 0}, -units);
-    }
+    if (type & SC_MOD_INSERTTEXT)
+        Q_EMIT charactersEdited({location, units}, units);
+    else
+        Q_EMIT charactersEdited({location, 0}, -units);
     scheduleEditEnd();
 }
 
@@ -187,8 +184,7 @@ void NotesTextView::scheduleEditEnd()
     // after both.
     QTimer::singleShot(0, this, [this] {
         m_editEndPending = false;
-        if (onEditEnded)
-            onEditEnded();
+        Q_EMIT editEnded();
     });
 }
 
@@ -206,8 +202,7 @@ std::optional<QList<int>> NotesTextView::wheel(ModifierCombo modifiers, double d
         const int step = scrollAccumulation > 0 ? 1 : -1;
         scrollAccumulation -= kStepThreshold * step;
         steps.append(step);
-        if (onZoomStep)
-            onZoomStep(step);
+        Q_EMIT zoomStepped(step);
     }
     if (ended)
         scrollAccumulation = 0;
@@ -229,9 +224,13 @@ void NotesTextView::wheelEvent(QWheelEvent* event)
 
 void NotesTextView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && onCancel && onCancel()) {
-        event->accept();
-        return;
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        bool handled = false;
+        Q_EMIT cancelRequested(&handled);
+        if (handled) {
+            event->accept();
+            return;
+        }
     }
     QsciScintilla::keyPressEvent(event);
 }
@@ -325,10 +324,10 @@ void NotesTextView::dropEvent(QDropEvent* event)
         return;
     }
     concludesFileDrop = true;
-    if (!files.isEmpty() && onFilesDropped)
-        onFilesDropped(files);
-    if (!promises.isEmpty() && onFilePromisesDropped)
-        onFilePromisesDropped(promises);
+    if (!files.isEmpty())
+        Q_EMIT filesDropped(files);
+    if (!promises.isEmpty())
+        Q_EMIT filePromisesDropped(promises);
     event->setDropAction(Qt::CopyAction);
     event->accept();
     concludesFileDrop = false;

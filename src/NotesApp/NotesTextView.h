@@ -25,24 +25,10 @@ class FilePromiseReceiver;
 class NotesTextView final : public QsciScintilla {
     Q_OBJECT
 public:
-    using FilesDropped = std::function<void(const QStringList& paths)>;
-    using PromisesDropped = std::function<void(const QList<std::shared_ptr<FilePromiseReceiver>>&)>;
-
-    std::function<void(int step)> onZoomStep;
-    FilesDropped onFilesDropped;
-    PromisesDropped onFilePromisesDropped;
     ModifierCombo zoomModifier = ModifierCombo::command;
     double scrollAccumulation = 0;
     bool isFileDropTargeted = false;
     bool concludesFileDrop = false;
-    /// Edits reported by the surface, in UTF-16: the edited range in the new text and the change in length.
-    std::function<void(notes::TextRange edited, qsizetype delta)> onCharactersEdited;
-    /// Once after the edits of one user action (typing, paste, undo, a replacement) have all been reported.
-    std::function<void()> onEditEnded;
-    std::function<void()> onSelectionMoved;
-    /// Escape; true when handled.
-    std::function<bool()> onCancel;
-
     explicit NotesTextView(QWidget* parent = nullptr);
     ~NotesTextView() override;
 
@@ -75,6 +61,18 @@ public:
     /// What the wheel does with one event's vertical delta (in the surface's units of 1/120 notch scaled to
     /// 12 per notch) and its modifiers: returns the zoom steps taken, or none when it scrolls.
     std::optional<QList<int>> wheel(ModifierCombo modifiers, double deltaY, bool began, bool ended);
+
+Q_SIGNALS:
+    void zoomStepped(int step);
+    void filesDropped(const QStringList& paths);
+    void filePromisesDropped(const QList<std::shared_ptr<qv::notesapp::FilePromiseReceiver>>& receivers);
+    /// An edit reported by the surface, in UTF-16: the edited range in the new text and the change in length.
+    void charactersEdited(qv::notes::TextRange edited, qsizetype delta);
+    /// Once after the edits of one user action (typing, paste, undo, a replacement) have all been reported.
+    void editEnded();
+    void selectionMoved();
+    /// Escape: a receiver that handles it sets `*handled` (direct connections only).
+    void cancelRequested(bool* handled);
 
 protected:
     void wheelEvent(QWheelEvent* event) override;

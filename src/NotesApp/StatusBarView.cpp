@@ -29,9 +29,13 @@ void makeSmall(QWidget* widget)
 StatusBarView::StatusBarView(QWidget* parent) : QWidget(parent)
 {
     m_positionLabel = new QLabel(this);
+    m_positionLabel->setObjectName(QStringLiteral("notesStatusSummary"));
     m_zoomButton = new QToolButton(this);
+    m_zoomButton->setObjectName(QStringLiteral("notesStatusZoom"));
     m_encodingButton = new QComboBox(this);
+    m_encodingButton->setObjectName(QStringLiteral("notesStatusEncoding"));
     m_lineEndingButton = new QComboBox(this);
+    m_lineEndingButton->setObjectName(QStringLiteral("notesStatusLineEnding"));
     build();
 }
 
@@ -47,6 +51,7 @@ void StatusBarView::build()
     auto* separator = new QFrame(this);
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
+    separator->setObjectName(QStringLiteral("notesStatusSeparator"));
     outer->addWidget(separator);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(10, 0, 6, 0);
@@ -72,6 +77,11 @@ void StatusBarView::build()
 
 void StatusBarView::rebuildMenus()
 {
+    setAccessibleName(L::string(QStringLiteral("notes.menu.statusBar")));
+    m_positionLabel->setAccessibleName(L::string(QStringLiteral("notes.menu.statusBar")));
+    m_encodingButton->setAccessibleName(L::string(QStringLiteral("notes.undo.encoding")));
+    m_lineEndingButton->setAccessibleName(L::string(QStringLiteral("notes.undo.lineEnding")));
+    m_zoomButton->setAccessibleName(L::string(QStringLiteral("notes.menu.zoomReset")));
     m_selecting = true;
     m_encodingButton->clear();
     for (notes::TextEncoding encoding : allCases<notes::TextEncoding>()) {
@@ -100,18 +110,16 @@ void StatusBarView::rebuildMenus()
     m_zoomButton->setMenu(menu);
     if (const std::optional<Snapshot> last = m_shown) {
         m_shown.reset();
-        update(last->position, last->selection, last->characters, last->words, last->encoding, last->lineEnding,
-               last->zoom);
+        setSnapshot(*last);
     }
 }
 
-void StatusBarView::update(notes::CursorPosition position, qsizetype selectedCharacters, qsizetype characters,
-                           qsizetype words, notes::TextEncoding encoding, notes::LineEnding lineEnding, int zoomPercent)
+void StatusBarView::setSnapshot(const Snapshot& snapshot)
 {
-    const Snapshot snapshot{position, selectedCharacters, characters, words, encoding, lineEnding, zoomPercent};
     if (m_shown == snapshot)
         return;
     m_shown = snapshot;
+    const auto [position, selectedCharacters, characters, words, encoding, lineEnding, zoomPercent] = snapshot;
     const QString separator = QStringLiteral("  ");
     QString summary = L::string(QStringLiteral("notes.status.position")).arg(position.line).arg(position.column);
     if (selectedCharacters > 0)
@@ -126,6 +134,7 @@ void StatusBarView::update(notes::CursorPosition position, qsizetype selectedCha
     m_positionLabel->setText(summary);
     ++m_labelUpdates;
     m_zoomButton->setText(L::string(QStringLiteral("notes.status.zoom")).arg(zoomPercent));
+    m_zoomButton->setAccessibleName(m_zoomButton->text());
     for (QAction* action : m_zoomButton->menu()->actions())
         if (action->isCheckable())
             action->setChecked(action->data().typeId() == QMetaType::Int && action->data().toInt() == zoomPercent);
@@ -144,26 +153,24 @@ void StatusBarView::encodingPicked(int index)
 {
     const std::string raw = m_encodingButton->itemData(index).toString().toStdString();
     const auto encoding = enumFromRaw<notes::TextEncoding>(std::string_view(raw));
-    if (encoding && onEncodingChosen)
-        onEncodingChosen(*encoding);
+    if (encoding)
+        Q_EMIT encodingChosen(*encoding);
 }
 
 void StatusBarView::lineEndingPicked(int index)
 {
     const std::string raw = m_lineEndingButton->itemData(index).toString().toStdString();
     const auto ending = enumFromRaw<notes::LineEnding>(std::string_view(raw));
-    if (ending && onLineEndingChosen)
-        onLineEndingChosen(*ending);
+    if (ending)
+        Q_EMIT lineEndingChosen(*ending);
 }
 
 void StatusBarView::zoomPicked(const QVariant& value)
 {
-    if (!onZoomChosen)
-        return;
     if (value.typeId() == QMetaType::Int)
-        onZoomChosen(value.toInt());
+        Q_EMIT zoomChosen(value.toInt());
     else if (value.typeId() == QMetaType::QString && value.toString() == kActualSize)
-        onZoomChosen(100);
+        Q_EMIT zoomChosen(100);
 }
 
 } // namespace qv::notesapp

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include <QWidget>
@@ -17,7 +16,7 @@ namespace qv::notesapp {
 
 /// The strip at the bottom of an editor window: position, selection, characters and words on the left,
 /// the encoding, line ending and zoom menus on the right. A choice is only reported; the owner changes the
-/// document and calls `update` again.
+/// document and sets the snapshot again.
 class StatusBarView final : public QWidget {
     Q_OBJECT
 public:
@@ -32,22 +31,13 @@ public:
         bool operator==(const Snapshot&) const = default;
     };
 
-    std::function<void(notes::TextEncoding)> onEncodingChosen;
-    std::function<void(notes::LineEnding)> onLineEndingChosen;
-    std::function<void(int percent)> onZoomChosen;
-
     explicit StatusBarView(QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     void rebuildMenus();
-    void update(notes::CursorPosition position, qsizetype selectedCharacters, qsizetype characters, qsizetype words,
-                notes::TextEncoding encoding, notes::LineEnding lineEnding, int zoomPercent);
+    /// Shows the values; an unchanged snapshot sets nothing.
+    void setSnapshot(const Snapshot& snapshot);
     std::optional<Snapshot> shown() const { return m_shown; }
-
-    QLabel* positionLabel() const { return m_positionLabel; }
-    QToolButton* zoomButton() const { return m_zoomButton; }
-    QComboBox* encodingButton() const { return m_encodingButton; }
-    QComboBox* lineEndingButton() const { return m_lineEndingButton; }
     /// How many times the summary text was set; unchanged values do not set it.
     int labelUpdates() const { return m_labelUpdates; }
 
@@ -55,6 +45,11 @@ public:
     void lineEndingPicked(int index);
     /// `value` is a percent (int) or the string "actualSize".
     void zoomPicked(const QVariant& value);
+
+Q_SIGNALS:
+    void encodingChosen(qv::notes::TextEncoding encoding);
+    void lineEndingChosen(qv::notes::LineEnding lineEnding);
+    void zoomChosen(int percent);
 
 private:
     void build();

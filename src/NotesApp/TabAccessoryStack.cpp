@@ -3,11 +3,15 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
+#include "QuorvelleCore/Foundation/L.h"
+
 namespace qv::notesapp {
 
 TabAccessoryStack::TabAccessoryStack(QWidget* liveWriteMarker, QToolButton* leadingCloseButton, QWidget* parent)
     : QWidget(parent), m_marker(liveWriteMarker), m_closeButton(leadingCloseButton)
 {
+    setObjectName(QStringLiteral("notesTabAccessory"));
+    setAccessibleName(L::string(liveWriteMarker ? QStringLiteral("notes.tab.liveWrite") : QStringLiteral("notes.tab.close")));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);

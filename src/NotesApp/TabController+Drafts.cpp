@@ -1,9 +1,9 @@
 #include "NotesApp/TabController.h"
 
-#include <QMessageBox>
 #include <QPointer>
 
 #include "NotesApp/FutureWatch.h"
+#include "NotesApp/NoteQuestions.h"
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -13,146 +13,145 @@ namespace qv::notesapp {
 void TabController::persistDraft(NoteWindowController* controller)
 {
     reorderFromTabGroups();
-    const qsizetype index = controllers.indexOf(controller);
+    const qsizetype index = m_controllers.indexOf(controller);
     if (index < 0)
         return;
     const QUuid windowID = draftWindowID(controller);
-    drafts->save(controller->note(), index, clock(), std::nullopt, windowID);
-    controller->lastPersistedWindowID = windowID;
+    m_drafts->save(controller->note(), index, m_services.clock(), std::nullopt, windowID);
+    m_persistedWindowIDs.insert(controller, windowID);
+}
+
+std::optional<QUuid> TabController::persistedWindowID(const NoteWindowController* controller) const
+{
+    if (const auto it = m_persistedWindowIDs.constFind(controller); it != m_persistedWindowIDs.constEnd())
+        return *it;
+    return std::nullopt;
 }
 
 void TabController::retireDraft(NoteWindowController* controller)
 {
     reorderFromTabGroups();
-    qsizetype index = controllers.indexOf(controller);
+    qsizetype index = m_controllers.indexOf(controller);
     if (index < 0)
-        index = controllers.size();
-    drafts->retire(controller->note(), index, clock(), draftWindowID(controller));
+        index = m_controllers.size();
+    m_drafts->retire(controller->note(), index, m_services.clock(), draftWindowID(controller));
 }
 
 void TabController::remove(NoteWindowController* controller)
 {
-    if (!controllers.removeOne(controller))
+    if (!m_controllers.removeOne(controller))
         return;
-    for (NoteWindowController* each : std::as_const(controllers))
+    m_closingWindowIDs.remove(controller);
+    m_persistedWindowIDs.remove(controller);
+    for (NoteWindowController* each : std::as_const(m_controllers))
         if (TabbedWindow* window = each->window())
             if (WindowTabGroup* group = window->tabGroup(); group && !group->isTabBarVisible())
                 group->toggleTabBar();
-    for (NoteWindowController* each : std::as_const(controllers))
+    for (NoteWindowController* each : std::as_const(m_controllers))
         each->refreshTabAccessory();
-    for (NoteWindowController* each : QList<NoteWindowController*>(controllers)) {
-        if (!each->storedNote.isDirty && !each->storedNote.fileURL)
+    for (NoteWindowController* each : QList<NoteWindowController*>(m_controllers)) {
+        if (!each->document().isDirty && !each->document().fileURL)
             continue;
-        if (std::optional<QUuid>(draftWindowID(each)) != each->lastPersistedWindowID)
+        if (std::optional<QUuid>(draftWindowID(each)) != persistedWindowID(each))
             persistDraft(each);
     }
-    if (controller->pendingWrite) {
-        QFuture<NoteWindowController::WriteResult> write = *controller->pendingWrite;
-        closingWrites.append(write);
+    if (const auto pending = controller->pendingWrite()) {
+        QFuture<NoteWindowController::WriteResult> write = *pending;
+        m_closingWrites.append(write);
         whenFinished(write, this, [this](const NoteWindowController::WriteResult& message) {
             if (message)
                 presentWriteFailure(*message);
             // Every finished write can go; each one's own watcher reports it.
-            closingWrites.removeIf([](const auto& each) { return each.isFinished(); });
+            m_closingWrites.removeIf([](const auto& each) { return each.isFinished(); });
         });
     }
 }
 
 void TabController::presentWriteFailure(const QString& message)
 {
-    if (writeFailureOverride) {
-        writeFailureOverride(message);
-        return;
-    }
     if (NoteWindowController* active = activeController();
         active && active->present(message, QStringLiteral("notes.alert.saveFailed.title")))
         return;
-    QMessageBox box(QMessageBox::Warning, L::string(QStringLiteral("notes.alert.saveFailed.title")),
-                    L::string(QStringLiteral("notes.alert.saveFailed.title")));
-    box.setInformativeText(message);
-    box.addButton(L::string(QStringLiteral("notes.alert.ok")), QMessageBox::AcceptRole);
-    box.exec();
+    m_services.questions->alert(nullptr, message, QStringLiteral("notes.alert.saveFailed.title"));
 }
 
 void TabController::announceDraftFailure(const notes::DraftError& error)
 {
     const QString description = notes::localizedDescription(error);
-    const WallClock::time_point now = clock();
-    if (isDraftFailureSheetUp() && draftFailureSheetDescription == description)
+    const WallClock::time_point now = m_services.clock();
+    if (isDraftFailureSheetUp() && m_draftFailureSheetDescription == description)
         return;
-    if (!isTerminating)
-        if (const auto it = draftFailuresAnnouncedAt.constFind(description);
-            it != draftFailuresAnnouncedAt.constEnd() && now - *it < std::chrono::seconds(60))
+    if (!m_isTerminating)
+        if (const auto it = m_draftFailuresAnnouncedAt.constFind(description);
+            it != m_draftFailuresAnnouncedAt.constEnd() && now - *it < std::chrono::seconds(60))
             return;
     NoteWindowController* active = activeController();
     if (!active)
         return;
     const QString body = L::string(QStringLiteral("notes.alert.draftFailed.body")).arg(description);
+    // Remembered before it shows: an alert answered at once is forgotten again by its own dismissal.
+    m_draftFailureHost = active;
+    m_draftFailureSheetDescription = description;
     QPointer<TabController> self(this);
     const bool shown = active->present(body, QStringLiteral("notes.alert.draftFailed.title"), [self] {
         if (!self)
             return;
-        self->draftFailureSheetDescription.reset();
-        self->draftFailureHost = nullptr;
+        self->m_draftFailureSheetDescription.reset();
+        self->m_draftFailureHost = nullptr;
     });
-    if (!shown)
+    if (!shown) {
+        m_draftFailureSheetDescription.reset();
+        m_draftFailureHost = nullptr;
         return;
-    draftFailuresAnnouncedAt.insert(description, now);
-    // A replaced alert is dismissed before `present` returns; only a sheet still on screen is remembered.
-    if (active->alertOverride)
-        return;
-    draftFailureHost = active;
-    draftFailureSheetDescription = description;
+    }
+    m_draftFailuresAnnouncedAt.insert(description, now);
 }
 
 bool TabController::isDraftFailureSheetUp() const
 {
-    if (!draftFailureSheetDescription || !draftFailureHost)
+    if (!m_draftFailureSheetDescription || !m_draftFailureHost)
         return false;
-    TabbedWindow* window = draftFailureHost->window();
+    TabbedWindow* window = m_draftFailureHost->window();
     return window && (window->tabGroup() && (window->tabGroup()->isVisible() || window->isMiniaturized()));
 }
 
 void TabController::start()
 {
-    if (timer)
+    if (m_timer)
         return;
-    timer = std::make_unique<QTimer>();
-    timer->setInterval(autosaveInterval);
-    timer->setTimerType(Qt::CoarseTimer);
-    QPointer<TabController> self(this);
-    connect(timer.get(), &QTimer::timeout, this, [self] {
-        if (!self)
-            return;
-        const SteadyClock::time_point now = self->steadyClock();
-        for (NoteWindowController* controller : QList<NoteWindowController*>(self->controllers))
+    m_timer = std::make_unique<QTimer>();
+    m_timer->setInterval(m_services.autosaveInterval);
+    m_timer->setTimerType(Qt::CoarseTimer);
+    connect(m_timer.get(), &QTimer::timeout, this, [this] {
+        const SteadyClock::time_point now = m_services.steadyClock();
+        for (NoteWindowController* controller : QList<NoteWindowController*>(m_controllers))
             controller->flushAutosaveIfDue(now);
     });
-    timer->start();
+    m_timer->start();
 }
 
 void TabController::apply(const notes::NotesSettings& newSettings)
 {
-    settings = newSettings;
-    drafts->setOrphanRetentionDays(newSettings.orphanRetentionDays);
-    drafts->setKeepsOrphanDrafts(newSettings.keepsOrphanDrafts);
-    for (NoteWindowController* controller : std::as_const(controllers))
+    m_settings = newSettings;
+    m_drafts->setOrphanRetentionDays(newSettings.orphanRetentionDays);
+    m_drafts->setKeepsOrphanDrafts(newSettings.keepsOrphanDrafts);
+    for (NoteWindowController* controller : std::as_const(m_controllers))
         controller->apply(newSettings);
 }
 
 void TabController::apply(const RerurPreferences& suite)
 {
-    rerur = suite;
-    for (NoteWindowController* controller : std::as_const(controllers))
+    m_rerur = suite;
+    for (NoteWindowController* controller : std::as_const(m_controllers))
         controller->apply(suite);
 }
 
 void TabController::apply(const notes::FindOptions& options)
 {
-    if (options == findOptions)
+    if (options == m_findOptions)
         return;
-    findOptions = options;
-    for (NoteWindowController* controller : std::as_const(controllers))
+    m_findOptions = options;
+    for (NoteWindowController* controller : std::as_const(m_controllers))
         controller->apply(options);
 }
 

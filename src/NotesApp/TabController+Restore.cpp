@@ -15,8 +15,9 @@ namespace qv::notesapp {
 void TabController::restoreOrCreate(std::optional<notes::StartupBehavior> behavior,
                                     const std::optional<SatelliteWindowSession>& layout)
 {
-    const WallClock::time_point now = clock();
-    const QList<notes::DraftRecord> records = drafts->pruneAndStart(behavior.value_or(settings.startupBehavior), now);
+    const WallClock::time_point now = m_services.clock();
+    const QList<notes::DraftRecord> records =
+        m_drafts->pruneAndStart(behavior.value_or(m_settings.startupBehavior), now);
     if (records.isEmpty()) {
         newBlank(NoteWindowController::Placement::tab(nullptr));
         return;
@@ -51,10 +52,11 @@ void TabController::restoreOrCreate(std::optional<notes::StartupBehavior> behavi
                                         : NoteWindowController::Placement::makeNewWindow(),
                                record.windowID.value_or(QUuid::createUuid()), frame);
             madeAny = true;
-            controller->lastPersistedWindowID = record.windowID;
-            if (record.isDirty && controller->storedNote.fileURL)
-                controller->diskStamp =
-                    FileStamp::baseline(record.updatedAt, FileStamp::read(*controller->storedNote.fileURL));
+            if (record.windowID)
+                m_persistedWindowIDs.insert(controller, *record.windowID);
+            if (record.isDirty && controller->document().fileURL)
+                controller->setDiskStamp(
+                    FileStamp::baseline(record.updatedAt, FileStamp::read(*controller->document().fileURL)));
             if (placement.selectedDraftID && record.id == *placement.selectedDraftID)
                 selected = controller;
             if (TabbedWindow* window = controller->window()) {
@@ -71,10 +73,10 @@ void TabController::restoreOrCreate(std::optional<notes::StartupBehavior> behavi
         return;
     }
     if (!toActivate)
-        toActivate = controllers.first();
+        toActivate = m_controllers.first();
     if (TabbedWindow* window = toActivate->window()) {
         window->makeKeyAndOrderFront();
-        toActivate->editor->textView()->setFocus();
+        toActivate->editor()->textView()->setFocus();
     }
 }
 
@@ -94,7 +96,7 @@ SatelliteWindowSession TabController::windowSession()
     reorderFromTabGroups();
     QList<const WindowTabGroup*> keys;
     QList<notes::NotesWindowLayout::Tab> tabs;
-    for (NoteWindowController* controller : std::as_const(controllers)) {
+    for (NoteWindowController* controller : std::as_const(m_controllers)) {
         TabbedWindow* window = controller->window();
         if (!window)
             continue;
@@ -105,17 +107,17 @@ SatelliteWindowSession TabController::windowSession()
             key = keys.size() - 1;
         }
         const bool isSelected = !group || !group->selectedWindow() || group->selectedWindow() == window;
-        tabs.append({controller->storedNote.draftID, controller->storedNote.fileURL, QRectF(window->frame()), key,
+        tabs.append({controller->document().draftID, controller->document().fileURL, QRectF(window->frame()), key,
                      isSelected});
     }
-    return notes::NotesWindowLayout::session(tabs, clock());
+    return notes::NotesWindowLayout::session(tabs, m_services.clock());
 }
 
 void TabController::reorderFromTabGroups()
 {
     QHash<const WindowTabGroup*, int> groupNumbers;
     QHash<const NoteWindowController*, std::pair<int, qsizetype>> positions;
-    for (NoteWindowController* controller : std::as_const(controllers)) {
+    for (NoteWindowController* controller : std::as_const(m_controllers)) {
         TabbedWindow* window = controller->window();
         const WindowTabGroup* group = window ? window->tabGroup() : nullptr;
         if (!group)
@@ -127,9 +129,9 @@ void TabController::reorderFromTabGroups()
             groupNumbers.insert(group, int(groupNumbers.size()));
         positions.insert(controller, {groupNumbers.value(group), index});
     }
-    if (positions.size() != controllers.size())
+    if (positions.size() != m_controllers.size())
         return;
-    std::stable_sort(controllers.begin(), controllers.end(),
+    std::stable_sort(m_controllers.begin(), m_controllers.end(),
                      [&](const NoteWindowController* a, const NoteWindowController* b) {
                          return positions.value(a) < positions.value(b);
                      });
@@ -142,21 +144,23 @@ std::optional<QUuid> TabController::groupFirstIdentity(NoteWindowController* con
     if (!group || group->windows().isEmpty())
         return std::nullopt;
     const TabbedWindow* first = group->windows().first();
-    for (const NoteWindowController* each : controllers)
+    for (const NoteWindowController* each : m_controllers)
         if (each->window() == first)
-            return each->windowIdentity;
+            return each->windowIdentity();
     return std::nullopt;
 }
 
 QUuid TabController::draftWindowID(NoteWindowController* controller) const
 {
-    return notes::DraftRecord::windowIdentity(controller->closingWindowID, groupFirstIdentity(controller),
-                                              controller->windowIdentity);
+    std::optional<QUuid> closing;
+    if (const auto it = m_closingWindowIDs.constFind(controller); it != m_closingWindowIDs.constEnd())
+        closing = *it;
+    return notes::DraftRecord::windowIdentity(closing, groupFirstIdentity(controller), controller->windowIdentity());
 }
 
 void TabController::captureWindowID(NoteWindowController* controller)
 {
-    controller->closingWindowID = draftWindowID(controller);
+    m_closingWindowIDs.insert(controller, draftWindowID(controller));
 }
 
 } // namespace qv::notesapp

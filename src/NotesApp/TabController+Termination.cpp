@@ -9,30 +9,27 @@ namespace qv::notesapp {
 void TabController::prepareForTermination()
 {
     reorderFromTabGroups();
-    for (NoteWindowController* controller : std::as_const(controllers)) {
-        if (controller->tabs && !controller->closingWindowID)
-            controller->closingWindowID = draftWindowID(controller);
-        const notes::TextDocument& document = controller->storedNote;
+    for (NoteWindowController* controller : std::as_const(m_controllers)) {
+        if (!m_closingWindowIDs.contains(controller))
+            captureWindowID(controller);
+        const notes::TextDocument& document = controller->document();
         if (!document.isDirty && !document.fileURL) {
-            controller->pendingDisposition = notes::TabClosePolicy::Disposition::discard;
-            if (controller->tabs)
-                drafts->discard(document.draftID);
+            controller->settleForTermination(notes::TabClosePolicy::Disposition::discard);
+            m_drafts->discard(document.draftID);
         } else {
-            controller->pendingDisposition = notes::TabClosePolicy::Disposition::keepLive;
-            if (controller->tabs)
-                persistDraft(controller);
+            controller->settleForTermination(notes::TabClosePolicy::Disposition::keepLive);
+            persistDraft(controller);
         }
-        controller->dispositionAppliedForTermination = true;
     }
 }
 
 void TabController::stop()
 {
-    if (timer) {
-        timer->stop();
-        timer.reset();
+    if (m_timer) {
+        m_timer->stop();
+        m_timer.reset();
     }
-    for (NoteWindowController* controller : std::as_const(controllers))
+    for (NoteWindowController* controller : std::as_const(m_controllers))
         controller->flushAutosave();
 }
 
@@ -41,17 +38,17 @@ QCoro::Task<bool> TabController::waitForPendingWrites()
     QPointer<TabController> self(this);
     bool ok = true;
     QList<QFuture<NoteWindowController::WriteResult>> writes;
-    for (NoteWindowController* controller : std::as_const(controllers)) {
-        if (controller->pendingWrite)
-            writes << *controller->pendingWrite;
+    for (NoteWindowController* controller : std::as_const(m_controllers)) {
+        if (const auto pending = controller->pendingWrite())
+            writes << *pending;
     }
     for (const QFuture<NoteWindowController::WriteResult>& write : std::as_const(writes)) {
         if (co_await write)
             ok = false;
     }
     // Tabs that closed during the wait hand their writes over here; each round takes what has come in.
-    while (self && !closingWrites.isEmpty()) {
-        const auto round = std::exchange(closingWrites, {});
+    while (self && !m_closingWrites.isEmpty()) {
+        const auto round = std::exchange(m_closingWrites, {});
         for (const QFuture<NoteWindowController::WriteResult>& write : round) {
             if (co_await write)
                 ok = false;
@@ -62,10 +59,9 @@ QCoro::Task<bool> TabController::waitForPendingWrites()
 
 void TabController::resumeAfterCancelledTermination()
 {
-    for (NoteWindowController* controller : std::as_const(controllers)) {
-        controller->pendingDisposition.reset();
-        controller->dispositionAppliedForTermination = false;
-        controller->closingWindowID.reset();
+    for (NoteWindowController* controller : std::as_const(m_controllers)) {
+        controller->resumeAfterCancelledTermination();
+        m_closingWindowIDs.remove(controller);
     }
     start();
 }

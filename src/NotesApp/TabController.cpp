@@ -13,6 +13,7 @@
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/FilePromiseReceiver.h"
 #include "NotesApp/FutureWatch.h"
+#include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
@@ -61,32 +62,44 @@ private:
 
 } // namespace
 
-TabController::TabController(std::shared_ptr<notes::DraftStore> drafts_, notes::NotesSettings settings_,
-                             RerurPreferences suite, notes::FindOptions findOptions_, WallNow clock_,
-                             SteadyNow steadyClock_)
-    : drafts(std::move(drafts_)), clock(std::move(clock_)), steadyClock(std::move(steadyClock_)),
-      settings(std::move(settings_)), rerur(std::move(suite)), findOptions(findOptions_)
+namespace {
+
+TabController::Services withDefaults(TabController::Services services)
 {
-    if (drafts)
-        connect(drafts.get(), &notes::DraftStore::errorRecorded, this,
+    if (!services.questions)
+        services.questions = NoteQuestions::windowModal();
+    if (!services.byteSizeOf)
+        services.byteSizeOf = [](const QString& path) { return notes::TextFile::byteSize(path); };
+    return services;
+}
+
+} // namespace
+
+TabController::TabController(std::shared_ptr<notes::DraftStore> drafts, notes::NotesSettings settings,
+                             RerurPreferences suite, notes::FindOptions findOptions, Services services)
+    : m_drafts(std::move(drafts)), m_services(withDefaults(std::move(services))), m_settings(std::move(settings)),
+      m_rerur(std::move(suite)), m_findOptions(findOptions)
+{
+    if (m_drafts)
+        connect(m_drafts.get(), &notes::DraftStore::errorRecorded, this,
                 [this](const notes::DraftError& error) { announceDraftFailure(error); });
 }
 
 TabController::~TabController()
 {
-    if (timer)
-        timer->stop();
-    for (NoteWindowController* controller : std::as_const(controllers))
+    if (m_timer)
+        m_timer->stop();
+    for (NoteWindowController* controller : std::as_const(m_controllers))
         delete controller;
 }
 
 void TabController::open(const QString& path, TabbedWindow* near)
 {
     QList<QString> open;
-    for (NoteWindowController* controller : std::as_const(controllers))
-        if (controller->storedNote.fileURL)
-            open.append(*controller->storedNote.fileURL);
-    switch (notes::OpenRequestPolicy::decide(path, open, opening)) {
+    for (NoteWindowController* controller : std::as_const(m_controllers))
+        if (controller->document().fileURL)
+            open.append(*controller->document().fileURL);
+    switch (notes::OpenRequestPolicy::decide(path, open, m_opening)) {
     case notes::OpenRequestPolicy::Decision::bringToFront:
         bringToFront(path);
         return;
@@ -95,30 +108,29 @@ void TabController::open(const QString& path, TabbedWindow* near)
     case notes::OpenRequestPolicy::Decision::read:
         break;
     }
-    opening.insert(path);
-    const auto size = byteSizeOf ? byteSizeOf(path) : notes::TextFile::byteSize(path);
+    m_opening.insert(path);
+    const auto size = m_services.byteSizeOf(path);
     if (size && notes::LargeFileGuard::shouldWarn(*size)) {
         if (!confirmsLargeFile(*size)) {
-            opening.remove(path);
+            m_opening.remove(path);
             Q_EMIT openFinished(path);
             return;
         }
     }
     QPointer<TabbedWindow> nearWindow(near);
     whenFinished(QtConcurrent::run([path] { return readFile(path); }), this, [this, path, nearWindow](ReadOutcome outcome) {
-        opening.remove(path);
+        m_opening.remove(path);
         if (auto* failed = std::get_if<Failed>(&outcome)) {
             presentOpenFailure(failed->message);
         } else {
             bool alreadyShown = false;
-            for (NoteWindowController* controller : std::as_const(controllers))
-                alreadyShown = alreadyShown || controller->storedNote.fileURL == path;
+            for (NoteWindowController* controller : std::as_const(m_controllers))
+                alreadyShown = alreadyShown || controller->document().fileURL == path;
             if (alreadyShown) {
                 bringToFront(path);
             } else {
                 adopt(std::get<Opened>(std::move(outcome)).document, nearWindow);
-                if (onFileAdopted)
-                    onFileAdopted(path);
+                Q_EMIT fileAdopted(path);
             }
         }
         Q_EMIT openFinished(path);
@@ -127,13 +139,13 @@ void TabController::open(const QString& path, TabbedWindow* near)
 
 void TabController::adopt(notes::TextDocument document, TabbedWindow* near)
 {
-    const auto placement = settings.openTarget == notes::OpenTarget::newWindow
+    const auto placement = m_settings.openTarget == notes::OpenTarget::newWindow
                                ? NoteWindowController::Placement::makeNewWindow()
                                : NoteWindowController::Placement::tab(near);
     NoteWindowController* controller = makeController(std::move(document), placement, QUuid::createUuid(), std::nullopt);
     if (TabbedWindow* window = controller->window()) {
         window->makeKeyAndOrderFront();
-        controller->editor->textView()->setFocus();
+        controller->editor()->textView()->setFocus();
     }
 }
 
@@ -184,7 +196,7 @@ void TabController::receive(std::shared_ptr<FilePromiseReceiver> receiver, std::
         box->resume(Failed{L::string(QStringLiteral("notes.alert.openFailed.promiseTimedOut"))});
         deadline->deleteLater();
     });
-    deadline->start(promiseTimeout);
+    deadline->start(m_promiseTimeout);
     QPointer<QTimer> deadlineGuard(deadline);
     receiver->receivePromisedFiles(folder, [box, deadlineGuard](std::optional<QString> path, std::optional<QString> error) {
         ReadOutcome outcome = Failed{error.value_or(QString())};
@@ -205,38 +217,21 @@ void TabController::receive(std::shared_ptr<FilePromiseReceiver> receiver, std::
 
 bool TabController::confirmsLargeFile(qint64 byteSize)
 {
-    const qint64 mebibytes = mebibytesShown(byteSize);
-    if (largeFileQuestionOverride)
-        return largeFileQuestionOverride(mebibytes);
-    QMessageBox box(QMessageBox::Warning, L::string(QStringLiteral("notes.alert.largeFile.title")),
-                    L::string(QStringLiteral("notes.alert.largeFile.title")));
-    box.setInformativeText(L::string(QStringLiteral("notes.alert.largeFile.body")).arg(mebibytes));
-    QPushButton* confirm = box.addButton(L::string(QStringLiteral("notes.alert.largeFile.confirm")), QMessageBox::AcceptRole);
-    box.addButton(L::string(QStringLiteral("notes.alert.cancel")), QMessageBox::RejectRole);
-    box.exec();
-    return box.clickedButton() == confirm;
+    return m_services.questions->confirmOpeningLargeFile(mebibytesShown(byteSize));
 }
 
 qint64 TabController::mebibytesShown(qint64 byteSize) { return qint64(std::round(double(byteSize) / 1048576.0)); }
 
 void TabController::presentOpenFailure(const QString& message)
 {
-    if (openFailureOverride) {
-        openFailureOverride(message);
-        return;
-    }
-    QMessageBox box(QMessageBox::Warning, L::string(QStringLiteral("notes.alert.openFailed.title")),
-                    L::string(QStringLiteral("notes.alert.openFailed.title")));
-    box.setInformativeText(message);
-    box.addButton(L::string(QStringLiteral("notes.alert.ok")), QMessageBox::AcceptRole);
-    box.exec();
+    m_services.questions->alert(nullptr, message, QStringLiteral("notes.alert.openFailed.title"));
 }
 
 int TabController::nextUntitledNumber(const NoteWindowController* excluding) const
 {
     QSet<int> used;
-    for (const NoteWindowController* controller : controllers)
-        if (controller != excluding && !controller->storedNote.fileURL)
+    for (const NoteWindowController* controller : m_controllers)
+        if (controller != excluding && !controller->document().fileURL)
             used.insert(controller->untitledNumber());
     int number = 1;
     while (used.contains(number))
@@ -248,23 +243,17 @@ NoteWindowController* TabController::makeController(notes::TextDocument document
                                                     const NoteWindowController::Placement& placement,
                                                     QUuid windowIdentity, std::optional<QRect> frame)
 {
-    auto* controller = new NoteWindowController(std::move(document), settings, rerur, findOptions,
-                                                !placement.newWindow, windowIdentity);
+    NoteWindowController::Services services;
+    services.questions = m_services.questions;
+    services.steadyClock = m_services.steadyClock;
+    services.wordCountDelay = m_services.wordCountDelay;
+    services.openFiles = [self = QPointer<TabController>(this)] { return self ? self->openFiles() : QStringList(); };
+    auto* controller = new NoteWindowController(std::move(document), m_settings, m_rerur, m_findOptions,
+                                                !placement.newWindow, windowIdentity, std::move(services));
     if (frame && controller->window())
         controller->window()->setFrame(*frame);
-    controller->tabs = this;
-    QPointer<NoteWindowController> weak(controller);
-    controller->onFindOptionsChange = [this, weak](const notes::FindOptions& options) {
-        if (!weak || options == findOptions)
-            return;
-        findOptions = options;
-        for (NoteWindowController* other : std::as_const(controllers))
-            if (other != weak)
-                other->apply(options);
-        if (onFindOptionsChange)
-            onFindOptionsChange(options);
-    };
-    controllers.append(controller);
+    connectTab(controller);
+    m_controllers.append(controller);
     controller->setUntitledNumber(nextUntitledNumber(controller));
     TabbedWindow* window = controller->window();
     if (placement.newWindow) {
@@ -278,14 +267,14 @@ NoteWindowController* TabController::makeController(notes::TextDocument document
         if (placement.near) {
             placement.near->addTabbedWindow(window, TabbedWindow::Ordering::above);
         } else {
-            for (NoteWindowController* other : std::as_const(controllers))
+            for (NoteWindowController* other : std::as_const(m_controllers))
                 if (other != controller) {
                     if (other->window())
                         other->window()->addTabbedWindow(window, TabbedWindow::Ordering::above);
                     break;
                 }
         }
-        for (NoteWindowController* each : std::as_const(controllers))
+        for (NoteWindowController* each : std::as_const(m_controllers))
             each->refreshTabAccessory();
     }
     Q_EMIT controllerAdded(controller);
@@ -294,35 +283,107 @@ NoteWindowController* TabController::makeController(notes::TextDocument document
 
 NoteWindowController* TabController::newBlank(const NoteWindowController::Placement& placement)
 {
-    auto document = notes::TextDocument::newDocument(QUuid::createUuid(), settings.newFileEncoding,
-                                                     settings.newFileLineEnding, settings.writesThroughByDefault);
+    auto document = notes::TextDocument::newDocument(QUuid::createUuid(), m_settings.newFileEncoding,
+                                                     m_settings.newFileLineEnding, m_settings.writesThroughByDefault);
     NoteWindowController* controller = makeController(std::move(document), placement, QUuid::createUuid(), std::nullopt);
     if (TabbedWindow* window = controller->window()) {
         window->makeKeyAndOrderFront();
-        controller->editor->textView()->setFocus();
+        controller->editor()->textView()->setFocus();
     }
     return controller;
 }
 
 void TabController::bringToFront(const QString& path)
 {
-    for (NoteWindowController* controller : std::as_const(controllers)) {
-        if (controller->storedNote.fileURL != path)
+    for (NoteWindowController* controller : std::as_const(m_controllers)) {
+        if (controller->document().fileURL != path)
             continue;
         if (controller->window())
             controller->window()->makeKeyAndOrderFront();
-        if (onFileAdopted)
-            onFileAdopted(path);
+        Q_EMIT fileAdopted(path);
         return;
     }
 }
 
 NoteWindowController* TabController::activeController() const
 {
-    for (NoteWindowController* controller : controllers)
+    for (NoteWindowController* controller : m_controllers)
         if (controller->window() && controller->window()->isKeyWindow())
             return controller;
-    return controllers.isEmpty() ? nullptr : controllers.first();
+    return m_controllers.isEmpty() ? nullptr : m_controllers.first();
+}
+
+void TabController::connectTab(NoteWindowController* controller)
+{
+    connect(controller, &NoteWindowController::draftChanged, this, [this, controller] { persistDraft(controller); });
+    connect(controller, &NoteWindowController::fileAdopted, this, &TabController::fileAdopted);
+    connect(controller, &NoteWindowController::findOptionsChanged, this,
+            [this, controller](const notes::FindOptions& options) {
+                if (options == m_findOptions)
+                    return;
+                m_findOptions = options;
+                for (NoteWindowController* other : std::as_const(m_controllers))
+                    if (other != controller)
+                        other->apply(options);
+                Q_EMIT findOptionsChanged(options);
+            });
+    connect(controller, &NoteWindowController::settingsChangeRequested, this,
+            [this](const notes::NotesSettings& settings) {
+                QPointer<TabController> self(this);
+                apply(settings);
+                if (self)
+                    Q_EMIT settingsChanged(settings);
+            });
+    connect(controller, &NoteWindowController::filesDropped, this, [this, controller](const QStringList& paths) {
+        for (const QString& path : paths)
+            open(path, controller->window());
+    });
+    connect(controller, &NoteWindowController::filePromisesDropped, this,
+            [this, controller](const QList<std::shared_ptr<FilePromiseReceiver>>& receivers) {
+                openPromised(receivers, controller->window());
+            });
+    connect(controller, &NoteWindowController::closeStarting, this, [this, controller] { captureWindowID(controller); });
+    connect(controller, &NoteWindowController::closed, this,
+            [this, controller](notes::TabClosePolicy::Disposition disposition, bool carriedOut) {
+                if (!carriedOut)
+                    carryOut(controller, disposition);
+                QTimer::singleShot(0, this, [this, tab = QPointer<NoteWindowController>(controller)] {
+                    if (tab)
+                        remove(tab);
+                });
+            });
+    connect(controller, &NoteWindowController::becameKey, this, [this] {
+        for (NoteWindowController* each : std::as_const(m_controllers))
+            each->refreshTabAccessory();
+    });
+}
+
+void TabController::carryOut(NoteWindowController* controller, notes::TabClosePolicy::Disposition disposition)
+{
+    using Disposition = notes::TabClosePolicy::Disposition;
+    switch (disposition) {
+    case Disposition::keepLive:
+        persistDraft(controller);
+        break;
+    case Disposition::markClosed:
+        retireDraft(controller);
+        break;
+    case Disposition::discard:
+        m_drafts->discard(controller->document().draftID);
+        break;
+    case Disposition::ask:
+        break;
+    }
+}
+
+QStringList TabController::openFiles() const
+{
+    QStringList files;
+    for (const NoteWindowController* each : m_controllers) {
+        if (each->document().fileURL)
+            files << *each->document().fileURL;
+    }
+    return files;
 }
 
 } // namespace qv::notesapp

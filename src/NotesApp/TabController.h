@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,11 +29,13 @@
 namespace qv::notesapp {
 
 class FilePromiseReceiver;
+class NoteQuestions;
 class TabbedWindow;
 
 /// The editor's tabs: one per process. It keeps every tab's window controller in on-screen order, makes
 /// new tabs (blank, from a file, from a dropped file, from a draft at launch), saves and retires their
-/// drafts, polls their autosave and hands shared settings to all of them. Main thread only.
+/// drafts, polls their autosave and hands shared settings to all of them. Tabs report to it by signals.
+/// Main thread only.
 class TabController final : public QObject {
     Q_OBJECT
 public:
@@ -45,41 +48,34 @@ public:
     /// The result of reading a file for a new tab.
     using ReadOutcome = std::variant<Opened, Failed>;
 
+    /// What the tab controller is made over besides the records; the defaults are the production ones.
+    struct Services {
+        std::shared_ptr<NoteQuestions> questions;
+        WallNow clock = systemWallNow();
+        /// The time base of the autosave debounce.
+        SteadyNow steadyClock = systemSteadyNow();
+        /// The size of a file before it is read; replaceable so that a test need not write 50 MiB.
+        std::function<std::optional<qint64>(const QString& path)> byteSizeOf;
+        /// The autosave poll interval.
+        std::chrono::milliseconds autosaveInterval{250};
+        /// The words of a tab are counted off the main thread after this pause.
+        std::chrono::milliseconds wordCountDelay{200};
+    };
+
     TabController(std::shared_ptr<notes::DraftStore> drafts, notes::NotesSettings settings, RerurPreferences suite,
-                  notes::FindOptions findOptions, WallNow clock = systemWallNow(),
-                  SteadyNow steadyClock = systemSteadyNow());
+                  notes::FindOptions findOptions, Services services);
     ~TabController() override;
 
-    const std::shared_ptr<notes::DraftStore> drafts;
-    const WallNow clock;
-    /// The time base of the autosave debounce.
-    const SteadyNow steadyClock;
-    notes::NotesSettings settings;
-    RerurPreferences rerur;
-    notes::FindOptions findOptions;
-    std::unique_ptr<QTimer> timer;
-    std::function<void(const notes::FindOptions&)> onFindOptionsChange;
-    std::function<void(const notes::NotesSettings&)> onSettingsChange;
-    std::function<void(const QString& path)> onFileAdopted;
-    QList<NoteWindowController*> controllers;
-    QList<QFuture<NoteWindowController::WriteResult>> closingWrites;
-    QHash<QString, WallClock::time_point> draftFailuresAnnouncedAt;
-    QPointer<NoteWindowController> draftFailureHost;
-    std::optional<QString> draftFailureSheetDescription;
-    bool isTerminating = false;
-    QSet<QString> opening;
-
-    /// Replace the modal questions and alerts (tests, scripted runs). The large-file question gets the size
-    /// in MiB as shown; the failure handlers get the message.
-    std::function<bool(qint64 mebibytes)> largeFileQuestionOverride;
-    std::function<void(const QString& message)> openFailureOverride;
-    std::function<void(const QString& message)> writeFailureOverride;
-    /// The size of a file before it is read; replaceable so that a test need not write 50 MiB.
-    std::function<std::optional<qint64>(const QString& path)> byteSizeOf;
+    /// The tabs in on-screen order (as of the last reorder).
+    const QList<NoteWindowController*>& controllers() const { return m_controllers; }
+    const notes::NotesSettings& settings() const { return m_settings; }
+    /// A file being read for a tab.
+    bool isOpening(const QString& path) const { return m_opening.contains(path); }
+    bool isOpeningAny() const { return !m_opening.isEmpty(); }
     /// How long a dropped file may take to arrive.
-    std::chrono::milliseconds promiseTimeout{30000};
-    /// The autosave poll interval.
-    std::chrono::milliseconds autosaveInterval{250};
+    void setPromiseTimeout(std::chrono::milliseconds timeout) { m_promiseTimeout = timeout; }
+    /// Whether the autosave poll runs (between `start` and `stop`).
+    bool isPolling() const { return m_timer && m_timer->isActive(); }
 
     // Opening.
     void open(const QString& path, TabbedWindow* near);
@@ -104,6 +100,8 @@ public:
 
     // Drafts, autosave and shared settings.
     void persistDraft(NoteWindowController* controller);
+    /// The window the tab's draft was last written under.
+    std::optional<QUuid> persistedWindowID(const NoteWindowController* controller) const;
     void retireDraft(NoteWindowController* controller);
     void remove(NoteWindowController* controller);
     void start();
@@ -112,6 +110,9 @@ public:
     void apply(const notes::FindOptions& findOptions);
 
     // Termination
+    /// A quit is running: draft failures are announced however recently they were.
+    bool isTerminating() const { return m_isTerminating; }
+    void setTerminating(bool terminating) { m_isTerminating = terminating; }
     /// Settles every tab's draft by the window's rule and marks it carried out.
     void prepareForTermination();
     /// Stops the autosave poll and runs every pending autosave now.
@@ -121,6 +122,12 @@ public:
     void resumeAfterCancelledTermination();
 
 Q_SIGNALS:
+    /// The user changed the find options in one tab; the others have them already.
+    void findOptionsChanged(const qv::notes::FindOptions& options);
+    /// One of a window's commands changed the shared settings; every tab has them already.
+    void settingsChanged(const qv::notes::NotesSettings& settings);
+    /// A file was opened, brought to the front for an open request, or adopted by Save As.
+    void fileAdopted(const QString& path);
     /// A tab was made and placed.
     void controllerAdded(qv::notesapp::NoteWindowController* controller);
     /// A read or a dropped file ended; for callers that wait on it.
@@ -137,6 +144,27 @@ private:
     static void settle(const QList<TabbedWindow*>& windows, std::optional<QRect> frame, TabbedWindow* selected);
     void announceDraftFailure(const notes::DraftError& error);
     bool isDraftFailureSheetUp() const;
+    void connectTab(NoteWindowController* controller);
+    void carryOut(NoteWindowController* controller, notes::TabClosePolicy::Disposition disposition);
+    QStringList openFiles() const;
+
+    const std::shared_ptr<notes::DraftStore> m_drafts;
+    const Services m_services;
+    notes::NotesSettings m_settings;
+    RerurPreferences m_rerur;
+    notes::FindOptions m_findOptions;
+    std::unique_ptr<QTimer> m_timer;
+    std::chrono::milliseconds m_promiseTimeout{30000};
+    QList<NoteWindowController*> m_controllers;
+    QList<QFuture<NoteWindowController::WriteResult>> m_closingWrites;
+    /// The window a closing tab's draft keeps, settled when its close starts.
+    QHash<const NoteWindowController*, QUuid> m_closingWindowIDs;
+    QHash<const NoteWindowController*, QUuid> m_persistedWindowIDs;
+    QHash<QString, WallClock::time_point> m_draftFailuresAnnouncedAt;
+    QPointer<NoteWindowController> m_draftFailureHost;
+    std::optional<QString> m_draftFailureSheetDescription;
+    bool m_isTerminating = false;
+    QSet<QString> m_opening;
 };
 
 } // namespace qv::notesapp

@@ -28,6 +28,8 @@ WindowTabGroup::WindowTabGroup(const QString& identifier) : QWidget(nullptr), m_
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_tabBar = new QTabBar(this);
+    m_tabBar->setObjectName(QStringLiteral("notesTabBar"));
+    m_tabBar->setAccessibleName(L::string(QStringLiteral("notes.menu.window")));
     m_tabBar->setMovable(true);
     m_tabBar->setTabsClosable(true);
     m_tabBar->setExpanding(false);
@@ -35,6 +37,8 @@ WindowTabGroup::WindowTabGroup(const QString& identifier) : QWidget(nullptr), m_
     m_tabBar->setElideMode(Qt::ElideMiddle);
     m_tabBar->setContextMenuPolicy(Qt::CustomContextMenu);
     m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("notesTabPages"));
+    m_stack->setAccessibleName(L::string(QStringLiteral("notes.window.title")));
     layout->addWidget(m_tabBar);
     layout->addWidget(m_stack, 1);
     resize(760, 560);

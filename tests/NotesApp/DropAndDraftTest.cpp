@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "EditorFixture.h"
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/FilePromiseReceiver.h"
 #include "NotesApp/NoteWindowController.h"
@@ -18,9 +19,7 @@
 #include "NotesApp/TabController.h"
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
-#include "NotesCore/DraftStore.h"
 #include "NotesCore/DraftStoreError.h"
-#include "NotesCore/InMemoryDraftStorage.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::notesapp {
@@ -50,23 +49,7 @@ public:
     Reader reader;
 };
 
-struct Editor {
-    WallClock::time_point now = WallClock::now();
-    std::shared_ptr<notes::DraftStore> drafts =
-        std::make_shared<notes::DraftStore>(std::make_shared<notes::InMemoryDraftStorage>(), 30, true);
-    std::unique_ptr<TabController> tabs = std::make_unique<TabController>(
-        drafts, notes::NotesSettings{}, RerurPreferences{}, notes::FindOptions{}, [this] { return now; });
-    QStringList failures;
-    Editor()
-    {
-        tabs->openFailureOverride = [this](const QString& message) { failures << message; };
-    }
-    ~Editor()
-    {
-        tabs.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-};
+using Editor = EditorFixture;
 
 TEST(DropTest, dropsKeepFilesButNotFoldersAndTakeBytesAsDroppedFiles)
 {
@@ -108,39 +91,43 @@ TEST(DropTest, aDroppedFileOpensUntitledAndALateOneIsIgnored)
     e.tabs->openPromised({promise}, nullptr);
     ASSERT_FALSE(promise->folder.isEmpty());
     promise->deliver("line one\r\nline two\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return e.tabs->controllers.size() == 1; }, 5000));
-    NoteWindowController* tab = e.tabs->controllers.first();
-    EXPECT_FALSE(tab->storedNote.fileURL);
-    EXPECT_TRUE(tab->storedNote.isDirty);
-    EXPECT_EQ(tab->storedNote.lineEnding, notes::LineEnding::crlf);
-    EXPECT_EQ(tab->storedNote.text, QStringLiteral("line one\nline two\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.tabs->controllers().size() == 1; }, 5000));
+    NoteWindowController* tab = e.tabs->controllers().first();
+    EXPECT_FALSE(tab->document().fileURL);
+    EXPECT_TRUE(tab->document().isDirty);
+    EXPECT_EQ(tab->document().lineEnding, notes::LineEnding::crlf);
+    EXPECT_EQ(tab->note().text, QStringLiteral("line one\nline two\n"));
     EXPECT_FALSE(QDir(promise->folder).exists());
 
+    const auto failures = [&] { return e.questions->alertMessages(QStringLiteral("notes.alert.openFailed.title")); };
     auto late = std::make_shared<ScriptedPromise>();
-    e.tabs->promiseTimeout = std::chrono::milliseconds(10);
+    e.tabs->setPromiseTimeout(std::chrono::milliseconds(10));
     e.tabs->openPromised({late}, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !e.failures.isEmpty(); }, 5000));
-    EXPECT_EQ(e.failures, QStringList{L::string(QStringLiteral("notes.alert.openFailed.promiseTimedOut"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failures().isEmpty(); }, 5000));
+    EXPECT_EQ(failures(), QStringList{L::string(QStringLiteral("notes.alert.openFailed.promiseTimedOut"))});
     EXPECT_FALSE(QDir(late->folder).exists());
     QDir().mkpath(late->folder);
     late->deliver("too late");
     QTest::qWait(20);
     QDir(late->folder).removeRecursively();
-    EXPECT_EQ(e.tabs->controllers.size(), 1);
-    EXPECT_EQ(e.failures.size(), 1);
+    EXPECT_EQ(e.tabs->controllers().size(), 1);
+    EXPECT_EQ(failures().size(), 1);
 }
 
 TEST(TabAccessoryTest, ownCloseButtonOnlyWhileAloneAndTheMarkerWhileWritingThrough)
 {
     Editor e;
-    e.tabs->settings.writesThroughByDefault = true;
+    notes::NotesSettings settings = e.tabs->settings();
+    settings.writesThroughByDefault = true;
+    e.tabs->apply(settings);
     NoteWindowController* live = e.tabs->newBlank(Placement::makeNewWindow());
     auto* stack = qobject_cast<TabAccessoryStack*>(live->window()->accessoryView());
     ASSERT_TRUE(stack);
     EXPECT_TRUE(stack->liveWriteMarker());
     EXPECT_TRUE(stack->leadingCloseButton());
 
-    e.tabs->settings.writesThroughByDefault = false;
+    settings.writesThroughByDefault = false;
+    e.tabs->apply(settings);
     NoteWindowController* plain = e.tabs->newBlank(Placement::tab(live->window()));
     stack = qobject_cast<TabAccessoryStack*>(live->window()->accessoryView());
     ASSERT_TRUE(stack);
@@ -165,27 +152,25 @@ TEST(TabAccessoryTest, ownCloseButtonOnlyWhileAloneAndTheMarkerWhileWritingThrou
 TEST(DraftFailureTest, oneAlertPerFailureAndMinute)
 {
     Editor e;
-    NoteWindowController* tab = e.tabs->newBlank(Placement::makeNewWindow());
-    QStringList shown;
-    tab->alertOverride = [&](const QString& message, const QString& titleKey) {
-        EXPECT_EQ(titleKey, QStringLiteral("notes.alert.draftFailed.title"));
-        shown << message;
-    };
+    e.tabs->newBlank(Placement::makeNewWindow());
+    const QStringList& alerts = e.questions->alerts;
+    const auto shown = [&] { return e.questions->alertMessages(QStringLiteral("notes.alert.draftFailed.title")); };
     const notes::DraftError tooLarge = notes::DraftStoreError{8};
     const notes::DraftError other = SuiteError{QStringLiteral("file"), 28, QStringLiteral("disk full")};
     for (int i = 0; i < 3; ++i)
         Q_EMIT e.drafts->errorRecorded(tooLarge);
-    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown().size(), 1);
     Q_EMIT e.drafts->errorRecorded(other);
-    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown().size(), 2);
     e.now += std::chrono::seconds(61);
     Q_EMIT e.drafts->errorRecorded(tooLarge);
-    EXPECT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown().size(), 3);
     e.now += std::chrono::seconds(10);
-    e.tabs->isTerminating = true; // a quit in progress announces again
+    e.tabs->setTerminating(true); // a quit in progress announces again
     Q_EMIT e.drafts->errorRecorded(tooLarge);
-    EXPECT_EQ(shown.size(), 4);
-    EXPECT_EQ(shown.first(),
+    EXPECT_EQ(shown().size(), 4);
+    EXPECT_EQ(alerts.size(), 4); // no other alert
+    EXPECT_EQ(shown().first(),
               L::string(QStringLiteral("notes.alert.draftFailed.body")).arg(notes::localizedDescription(tooLarge)));
 }
 
@@ -196,18 +181,18 @@ TEST(DraftFailureTest, closingTheFirstTabSavesTheOthersUnderTheNewLeader)
     NoteWindowController* second = e.tabs->newBlank(Placement::tab(first->window()));
     NoteWindowController* third = e.tabs->newBlank(Placement::tab(second->window()));
     for (NoteWindowController* c : {first, second, third}) {
-        c->editor->textView()->replaceCharacters({0, 0}, QStringLiteral("x"));
+        c->editor()->textView()->replaceCharacters({0, 0}, QStringLiteral("x"));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return third->storedNote.isDirty && second->storedNote.isDirty; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return third->document().isDirty && second->document().isDirty; }, 5000));
     for (NoteWindowController* c : {first, second, third})
         e.tabs->persistDraft(c);
-    EXPECT_EQ(second->lastPersistedWindowID, std::optional<QUuid>(first->windowIdentity));
+    EXPECT_EQ(e.tabs->persistedWindowID(second), std::optional<QUuid>(first->windowIdentity()));
     e.tabs->captureWindowID(first);
     first->window()->setDelegate(nullptr);
     first->window()->closeWindow();
     e.tabs->remove(first);
-    EXPECT_EQ(second->lastPersistedWindowID, std::optional<QUuid>(second->windowIdentity));
-    EXPECT_EQ(third->lastPersistedWindowID, std::optional<QUuid>(second->windowIdentity));
+    EXPECT_EQ(e.tabs->persistedWindowID(second), std::optional<QUuid>(second->windowIdentity()));
+    EXPECT_EQ(e.tabs->persistedWindowID(third), std::optional<QUuid>(second->windowIdentity()));
     delete first;
 }
 

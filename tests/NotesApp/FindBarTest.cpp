@@ -24,7 +24,7 @@ struct FindBarFixture {
     {
         editor.view();
         editor.setText(text);
-        bar.beep = [this] { ++beeps; };
+        QObject::connect(&bar, &FindReplaceController::beeped, [this] { ++beeps; });
         bar.statusDebounceMilliseconds = 0;
     }
     NotesTextView* view() const { return editor.textView(); }
@@ -155,7 +155,9 @@ TEST(FindBarTest, showAdoptsAShortSingleLineSelection)
         f.view()->setSelectedRange(c.selection);
         f.bar.showFind();
         EXPECT_EQ(f.bar.state().query, c.query);
-        EXPECT_EQ(f.bar.queryField()->text(), c.query);
+        auto* field = f.bar.findChild<QLineEdit*>(QStringLiteral("notesFindQuery"));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), c.query);
     }
     FindBarFixture f(QStringLiteral("x"));
     f.bar.showReplace();
@@ -170,7 +172,7 @@ TEST(FindBarTest, optionsFromOutsideAreNotReportedBack)
 {
     FindBarFixture f(QStringLiteral("Ab ab"));
     int reported = 0;
-    f.bar.onOptionsChange = [&](const notes::FindOptions&) { ++reported; };
+    QObject::connect(&f.bar, &FindReplaceController::optionsChanged, [&](const notes::FindOptions&) { ++reported; });
     f.bar.applyOptions({true, false, true});
     EXPECT_EQ(reported, 0);
     EXPECT_TRUE(f.bar.state().options.caseSensitive);

@@ -8,62 +8,21 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "EditorFixture.h"
 #include "NotesApp/EditorViewController.h"
+#include "NotesApp/NotesTextView.h"
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/TabController.h"
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
 #include "NotesCore/DraftStore.h"
-#include "NotesCore/InMemoryDraftStorage.h"
 
 namespace qv::notesapp {
 namespace {
 
 using notes::TabClosePolicy::Answer;
 
-struct Editor {
-    QTemporaryDir folder;
-    std::shared_ptr<notes::InMemoryDraftStorage> storage = std::make_shared<notes::InMemoryDraftStorage>();
-    std::shared_ptr<notes::DraftStore> drafts = std::make_shared<notes::DraftStore>(storage, 30, true);
-    std::unique_ptr<TabController> tabs = std::make_unique<TabController>(drafts, notes::NotesSettings{}, RerurPreferences{},
-                                                                          notes::FindOptions{});
-    QStringList alerts;
-
-    ~Editor()
-    {
-        tabs.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    QString file(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = folder.filePath(name);
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(bytes);
-        return path;
-    }
-    static QByteArray contents(const QString& path)
-    {
-        QFile in(path);
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    }
-    NoteWindowController* open(const QString& path)
-    {
-        tabs->open(path, nullptr);
-        NoteWindowController* found = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (NoteWindowController* c : tabs->controllers) {
-                if (c->storedNote.fileURL == path)
-                    found = c;
-            }
-            return found != nullptr;
-        }, 10000);
-        if (found)
-            found->alertOverride = [this](const QString& message, const QString& titleKey) { alerts << titleKey + u':' + message; };
-        return found;
-    }
-};
+using Editor = EditorFixture;
 
 /// Appends to a file so that its size, and so its stamp, changes.
 void changeOnDisk(const QString& path)
@@ -79,19 +38,16 @@ TEST(NoteWindowDiskChangeTest, keepMineMarksTheTabDirtyAndAsksNoMore)
     const QString path = e.file(QStringLiteral("kept.txt"), "mine\n");
     NoteWindowController* tab = e.open(path);
     ASSERT_NE(tab, nullptr);
-    int asked = 0;
-    tab->diskChangeQuestionOverride = [&] {
-        ++asked;
-        return DiskChangeAnswer::keepMine;
-    };
+    const int& asked = e.questions->diskChangeQuestions;
+    e.questions->diskChangeAnswer = DiskChangeAnswer::keepMine;
     QCoro::waitFor(tab->checkDiskOnFocus());
     EXPECT_EQ(asked, 0); // unchanged file: no question
     changeOnDisk(path);
     QCoro::waitFor(tab->checkDiskOnFocus());
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(tab->storedNote.isDirty);
+    EXPECT_TRUE(tab->document().isDirty);
     EXPECT_TRUE(tab->window()->isDocumentEdited());
-    EXPECT_FALSE(tab->diskConflictDeferred);
+    EXPECT_FALSE(tab->isDiskConflictDeferred());
     QCoro::waitFor(tab->checkDiskOnFocus());
     EXPECT_EQ(asked, 1);
 
@@ -109,26 +65,24 @@ TEST(NoteWindowDiskChangeTest, cancelAsksAgainBeforeASaveAndWritesNothing)
     const QString path = e.file(QStringLiteral("deferred.txt"), "start\n");
     NoteWindowController* tab = e.open(path);
     ASSERT_NE(tab, nullptr);
-    int asked = 0;
-    tab->diskChangeQuestionOverride = [&] {
-        ++asked;
-        return DiskChangeAnswer::cancel;
-    };
+    const int& asked = e.questions->diskChangeQuestions;
+    e.questions->diskChangeAnswer = DiskChangeAnswer::cancel;
     changeOnDisk(path);
     const QByteArray onDisk = Editor::contents(path);
     QCoro::waitFor(tab->checkDiskOnFocus());
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(tab->diskConflictDeferred);
+    EXPECT_TRUE(tab->isDiskConflictDeferred());
 
     std::optional<bool> saved;
-    tab->storedNote.text = QStringLiteral("edited\n");
-    tab->markDirty();
+    ASSERT_TRUE(Editor::type(tab, QStringLiteral("edited\n")));
+    // Typing may have brought the window to the front, which asks again too; the save asks once more.
+    const int askedBeforeSaving = asked;
     tab->saveDocument([&](bool ok) { saved = ok; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 10000));
     EXPECT_FALSE(*saved);
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked, askedBeforeSaving + 1);
     EXPECT_EQ(Editor::contents(path), onDisk);
-    EXPECT_TRUE(tab->storedNote.isDirty);
+    EXPECT_TRUE(tab->document().isDirty);
 }
 
 TEST(NoteWindowSavingTest, saveAsOntoAFileOpenInAnotherTabIsRefused)
@@ -145,10 +99,10 @@ TEST(NoteWindowSavingTest, saveAsOntoAFileOpenInAnotherTabIsRefused)
     tab->saveAs(e.folder.filePath(QStringLiteral("link/./second.txt")), std::nullopt, [&](bool ok) { saved = ok; });
     ASSERT_TRUE(saved.has_value());
     EXPECT_FALSE(*saved);
-    ASSERT_EQ(e.alerts.size(), 1);
-    EXPECT_TRUE(e.alerts.first().startsWith(QStringLiteral("notes.alert.saveFailed.title:")));
+    ASSERT_EQ(e.questions->alerts.size(), 1);
+    EXPECT_TRUE(e.questions->alerts.first().startsWith(QStringLiteral("notes.alert.saveFailed.title:")));
     EXPECT_EQ(Editor::contents(second), QByteArray("two\n"));
-    EXPECT_EQ(tab->storedNote.fileURL, first);
+    EXPECT_EQ(tab->document().fileURL, first);
 
     // Its own file is allowed.
     saved.reset();
@@ -176,20 +130,17 @@ TEST(NoteWindowClosingTest, textNoDraftCanHoldAsksBeforeClosing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Editor e;
+        notes::NotesSettings settings = e.tabs->settings();
+        settings.setCloseTabBehavior(notes::CloseTabBehavior::keepDraftSilently);
+        e.tabs->apply(settings);
         NoteWindowController* tab = e.tabs->newBlank(NoteWindowController::Placement::makeNewWindow());
         ASSERT_NE(tab, nullptr);
-        tab->settings.setCloseTabBehavior(notes::CloseTabBehavior::keepDraftSilently);
-        tab->storedNote.text = QString(c.length, u'x');
-        tab->markDirty();
-        int asked = 0;
-        tab->closeQuestionOverride = [&](std::function<void(Answer)> answer) {
-            ++asked;
-            answer(Answer::cancel);
-        };
+        ASSERT_TRUE(Editor::type(tab, QString(c.length, u'x')));
+        e.questions->closeAnswer = Answer::cancel;
         tab->window()->performClose(c.gesture);
         QCoreApplication::processEvents();
-        EXPECT_EQ(asked, c.asks ? 1 : 0);
-        EXPECT_EQ(e.tabs->controllers.size(), c.asks ? 1 : 0);
+        EXPECT_EQ(e.questions->closeQuestions, c.asks ? 1 : 0);
+        EXPECT_EQ(e.tabs->controllers().size(), c.asks ? 1 : 0);
     }
 }
 

@@ -6,13 +6,16 @@
 #include <QToolButton>
 #include <QFile>
 #include <QGuiApplication>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QSet>
 #include <QPrinter>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "EditorFixture.h"
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/FindReplaceController.h"
 #include "NotesApp/FontChooser.h"
@@ -22,8 +25,6 @@
 #include "NotesApp/TabController.h"
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
-#include "NotesCore/DraftStore.h"
-#include "NotesCore/InMemoryDraftStorage.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
@@ -32,44 +33,41 @@ namespace qv::notesapp {
 namespace {
 
 using Placement = NoteWindowController::Placement;
-
-struct Editor {
-    std::shared_ptr<notes::DraftStore> drafts =
-        std::make_shared<notes::DraftStore>(std::make_shared<notes::InMemoryDraftStorage>(), 30, true);
-    std::unique_ptr<TabController> tabs = std::make_unique<TabController>(
-        drafts, notes::NotesSettings{}, RerurPreferences{}, notes::FindOptions{});
-    ~Editor()
-    {
-        tabs.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-};
+using Editor = EditorFixture;
 
 QString summary(const char* key, int value) { return L::string(QString::fromLatin1(key)).arg(value); }
 
 TEST(StatusBarViewTest, summaryUsesTheSingularKeysAndSkipsUnchangedValues)
 {
     StatusBarView bar;
+    auto* summaryLabel = bar.findChild<QLabel*>(QStringLiteral("notesStatusSummary"));
+    auto* encoding = bar.findChild<QComboBox*>(QStringLiteral("notesStatusEncoding"));
+    auto* lineEnding = bar.findChild<QComboBox*>(QStringLiteral("notesStatusLineEnding"));
+    auto* zoom = bar.findChild<QToolButton*>(QStringLiteral("notesStatusZoom"));
+    ASSERT_TRUE(summaryLabel && encoding && lineEnding && zoom);
     const QString sep = QStringLiteral("  ");
     const QString position = L::string(QStringLiteral("notes.status.position")).arg(2).arg(3);
-    bar.update({2, 3}, 0, 1, 1, notes::TextEncoding::utf8, notes::LineEnding::lf, 100);
-    EXPECT_EQ(bar.positionLabel()->text(), position + sep + summary("notes.status.characters.one", 1) + sep
-                                               + summary("notes.status.words.one", 1));
-    bar.update({2, 3}, 4, 10, 0, notes::TextEncoding::utf16LE, notes::LineEnding::crlf, 110);
-    EXPECT_EQ(bar.positionLabel()->text(), position + sep + summary("notes.status.selection", 4) + sep
-                                               + summary("notes.status.characters", 10) + sep
-                                               + summary("notes.status.words", 0));
-    EXPECT_EQ(bar.encodingButton()->currentData().toString(), QStringLiteral("utf16LE"));
-    EXPECT_EQ(bar.lineEndingButton()->currentData().toString(), QStringLiteral("crlf"));
-    EXPECT_EQ(bar.zoomButton()->text(), summary("notes.status.zoom", 110));
+    bar.setSnapshot({{2, 3}, 0, 1, 1, notes::TextEncoding::utf8, notes::LineEnding::lf, 100});
+    EXPECT_EQ(summaryLabel->text(), position + sep + summary("notes.status.characters.one", 1) + sep
+                                        + summary("notes.status.words.one", 1));
+    const StatusBarView::Snapshot changed{{2, 3}, 4, 10, 0, notes::TextEncoding::utf16LE, notes::LineEnding::crlf, 110};
+    bar.setSnapshot(changed);
+    EXPECT_EQ(summaryLabel->text(), position + sep + summary("notes.status.selection", 4) + sep
+                                        + summary("notes.status.characters", 10) + sep + summary("notes.status.words", 0));
+    EXPECT_EQ(encoding->currentData().toString(), QStringLiteral("utf16LE"));
+    EXPECT_EQ(lineEnding->currentData().toString(), QStringLiteral("crlf"));
+    EXPECT_EQ(zoom->text(), summary("notes.status.zoom", 110));
     const int updates = bar.labelUpdates();
-    bar.update({2, 3}, 4, 10, 0, notes::TextEncoding::utf16LE, notes::LineEnding::crlf, 110);
+    bar.setSnapshot(changed);
     EXPECT_EQ(bar.labelUpdates(), updates);
     bar.rebuildMenus(); // shows the same values again in the current language
-    EXPECT_EQ(bar.encodingButton()->currentData().toString(), QStringLiteral("utf16LE"));
+    EXPECT_EQ(encoding->currentData().toString(), QStringLiteral("utf16LE"));
+    // Every control is named for assistive tools.
+    for (QWidget* control : std::initializer_list<QWidget*>{summaryLabel, encoding, lineEnding, zoom})
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
 
     std::vector<int> zooms;
-    bar.onZoomChosen = [&](int percent) { zooms.push_back(percent); };
+    QObject::connect(&bar, &StatusBarView::zoomChosen, [&](int percent) { zooms.push_back(percent); });
     bar.zoomPicked(150);
     bar.zoomPicked(QStringLiteral("actualSize"));
     bar.zoomPicked(QStringLiteral("other"));
@@ -80,47 +78,75 @@ TEST(NoteWindowControllerTest, encodingChangesAreUndoableAndLeaveTheTextAlone)
 {
     Editor e;
     NoteWindowController* tab = e.tabs->newBlank(Placement::makeNewWindow());
-    tab->editor->textView()->replaceCharacters({0, 0}, QStringLiteral("abc"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->storedNote.isDirty; }, 5000));
-    tab->storedNote.isDirty = false;
-    tab->setEncoding(tab->storedNote.encoding); // the current one: nothing
-    EXPECT_FALSE(tab->storedNote.isDirty);
+    tab->setEncoding(tab->document().encoding); // the current one: nothing
+    EXPECT_FALSE(tab->document().isDirty);
+    NotesTextView* view = tab->editor()->textView();
+    view->replaceCharacters({0, 0}, QStringLiteral("abc"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->document().isDirty; }, 5000));
     tab->setEncoding(notes::TextEncoding::utf16BE);
-    EXPECT_TRUE(tab->storedNote.isDirty);
+    EXPECT_TRUE(tab->document().isDirty);
     EXPECT_EQ(tab->note().text, QStringLiteral("abc"));
-    tab->editor->textView()->undo();
-    EXPECT_EQ(tab->storedNote.encoding, notes::TextEncoding::utf8);
-    EXPECT_EQ(tab->editor->textView()->string(), QStringLiteral("abc"));
-    tab->editor->textView()->redo();
-    EXPECT_EQ(tab->storedNote.encoding, notes::TextEncoding::utf16BE);
-    tab->editor->textView()->undo();
-    tab->editor->textView()->undo();
-    EXPECT_EQ(tab->editor->textView()->string(), QString());
+    view->undo();
+    EXPECT_EQ(tab->document().encoding, notes::TextEncoding::utf8);
+    EXPECT_EQ(view->string(), QStringLiteral("abc"));
+    view->redo();
+    EXPECT_EQ(tab->document().encoding, notes::TextEncoding::utf16BE);
+    view->undo();
+    view->undo();
+    EXPECT_EQ(view->string(), QString());
 }
 
 TEST(NoteWindowControllerTest, escapeClosesTheFindBarFirst)
 {
     Editor e;
     NoteWindowController* tab = e.tabs->newBlank(Placement::makeNewWindow());
-    tab->findBar()->showFind();
-    EXPECT_TRUE(tab->findBar()->isVisible());
-    QTest::keyClick(tab->editor->textView(), Qt::Key_Escape);
-    EXPECT_FALSE(tab->findBar()->state().isVisible());
-    EXPECT_FALSE(tab->findBar()->isVisible());
+    auto* findBar = Editor::control<FindReplaceController>(tab, QStringLiteral("notesFindBar"));
+    ASSERT_NE(findBar, nullptr);
+    ASSERT_TRUE(tab->perform(NotesAction::find));
+    EXPECT_TRUE(findBar->isVisible());
+    QTest::keyClick(tab->editor()->textView(), Qt::Key_Escape);
+    EXPECT_FALSE(findBar->state().isVisible());
+    EXPECT_FALSE(findBar->isVisible());
+}
+
+// Assistive tools and tests find every control of a tab by its names.
+TEST(NoteWindowControllerTest, everyControlHasAnObjectNameAndAnAccessibleName)
+{
+    Editor e;
+    NoteWindowController* tab = e.tabs->newBlank(Placement::makeNewWindow());
+    ASSERT_TRUE(tab->perform(NotesAction::replace));
+    QWidget* content = tab->window()->contentWidget();
+    ASSERT_NE(content, nullptr);
+    QList<QWidget*> controls;
+    for (QWidget* widget : content->findChildren<QWidget*>()) {
+        if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget)
+            || qobject_cast<QLabel*>(widget) || qobject_cast<NotesTextView*>(widget))
+            controls << widget;
+    }
+    controls << tab->window()->tabGroup()->tabBar();
+    EXPECT_GE(controls.size(), 14);
+    QSet<QString> names;
+    for (QWidget* control : std::as_const(controls)) {
+        SCOPED_TRACE(control->metaObject()->className());
+        EXPECT_FALSE(control->objectName().isEmpty());
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+        EXPECT_FALSE(names.contains(control->objectName())) << control->objectName().toStdString();
+        names.insert(control->objectName());
+    }
 }
 
 TEST(NoteWindowControllerTest, printsAtActualSizeAndKeepsTheZoom)
 {
     Editor e;
     NoteWindowController* tab = e.tabs->newBlank(Placement::makeNewWindow());
-    tab->editor->setText(QStringLiteral("First printed line\nsecond line\n"));
-    tab->editor->setZoomPercent(150);
+    tab->editor()->setText(QStringLiteral("First printed line\nsecond line\n"));
+    tab->editor()->setZoomPercent(150);
     const QString pdf = QStringLiteral(QV_BINARY_DIR "/notes-print-test.pdf");
     QFile::remove(pdf);
     int zoomWhilePrinting = 0;
     QString jobName;
-    tab->printDialogOverride = [&](QPrinter& printer) {
-        zoomWhilePrinting = tab->editor->zoomPercent();
+    e.questions->print = [&](QPrinter& printer) {
+        zoomWhilePrinting = tab->editor()->zoomPercent();
         jobName = printer.docName();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
@@ -129,8 +155,8 @@ TEST(NoteWindowControllerTest, printsAtActualSizeAndKeepsTheZoom)
     tab->notesPrint();
     EXPECT_EQ(zoomWhilePrinting, 100);
     EXPECT_EQ(jobName, tab->displayName());
-    EXPECT_EQ(tab->editor->zoomPercent(), 150);
-    EXPECT_FALSE(tab->zoomBeforePrinting);
+    EXPECT_EQ(tab->editor()->zoomPercent(), 150);
+    EXPECT_FALSE(tab->isPrinting());
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(30000));
@@ -150,18 +176,20 @@ TEST(NoteWindowControllerTest, twoTabsWithTheStatusBarOnScreen)
     file.close();
     Editor e;
     NoteWindowController* first = e.tabs->newBlank(Placement::makeNewWindow());
-    first->editor->setText(QStringLiteral("An untitled note"));
+    first->editor()->setText(QStringLiteral("An untitled note"));
     bool opened = false;
     QObject::connect(e.tabs.get(), &TabController::openFinished, [&] { opened = true; });
     e.tabs->open(path, first->window());
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 10000));
-    ASSERT_EQ(e.tabs->controllers.size(), 2);
-    NoteWindowController* second = e.tabs->controllers.last();
+    ASSERT_EQ(e.tabs->controllers().size(), 2);
+    NoteWindowController* second = e.tabs->controllers().last();
     WindowTabGroup* group = second->window()->tabGroup();
     ASSERT_EQ(group, first->window()->tabGroup());
     EXPECT_EQ(group->selectedWindow(), second->window());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
-    EXPECT_TRUE(second->statusBar()->isVisible());
+    auto* statusBar = Editor::control<StatusBarView>(second, QStringLiteral("notesStatusBar"));
+    ASSERT_NE(statusBar, nullptr);
+    EXPECT_TRUE(statusBar->isVisible());
     EXPECT_EQ(group->tabBar()->count(), 2);
 
     bool listed = false;

@@ -8,13 +8,16 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPromise>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "Common/LogCapture.h"
+#include "EditorFixture.h"
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/NotesAppDelegate.h"
+#include "NotesApp/NotesAction.h"
 #include "NotesApp/NotesMenuKeys.h"
 #include "NotesApp/TabController.h"
 #include "NotesApp/TabbedWindow.h"
@@ -112,6 +115,27 @@ NotesAppDelegate::Environment inMemoryEnvironment(std::shared_ptr<PreferencesPro
     return environment;
 }
 
+// One table names every command: each stored name reads back as its command, and each command of the key
+// table gives its keys to exactly one menu action, so no key is left without an item.
+TEST(NotesActionTest, storedNamesAreUniqueAndEveryKeyCommandHasOneAction)
+{
+    QSet<QString> names;
+    for (NotesAction action : allCases<NotesAction>()) {
+        const QString name = rawString(action);
+        EXPECT_TRUE(name.endsWith(u':')) << name.toStdString();
+        EXPECT_FALSE(names.contains(name)) << name.toStdString();
+        names.insert(name);
+        EXPECT_EQ(enumFromString<NotesAction>(name), action) << name.toStdString();
+    }
+    EXPECT_FALSE(enumFromString<NotesAction>(QStringLiteral("saveDocument")).has_value());
+    for (Command command : notes::NotesMenuShortcuts::allCommands) {
+        int actions = 0;
+        for (NotesAction action : allCases<NotesAction>())
+            actions += shortcutCommand(action) == command ? 1 : 0;
+        EXPECT_EQ(actions, 1) << int(command);
+    }
+}
+
 // The menus take their keys from the suite's shortcut policy in the "rerur" record, and follow a change that
 // another process announces with a signed notification; the fixed keys stay.
 TEST(NotesAppDelegateTest, menuKeysFollowTheSuitePolicyAcrossProcesses)
@@ -130,23 +154,26 @@ TEST(NotesAppDelegateTest, menuKeysFollowTheSuitePolicyAcrossProcesses)
     delegate.observePreferences();
 
     struct Item {
-        const char* selector;
+        NotesAction action;
+        const char* name;
         Command command;
     };
     const std::array<Item, 5> items{{
-        {"saveDocument:", Command::save},
-        {"newNotesTab:", Command::newTab},
-        {"copy:", Command::copy},
-        {"notesShowReplace:", Command::replace},
-        {"notesZoomIn:", Command::zoomIn},
+        {NotesAction::save, "saveDocument:", Command::save},
+        {NotesAction::newTab, "newNotesTab:", Command::newTab},
+        {NotesAction::copy, "copy:", Command::copy},
+        {NotesAction::replace, "notesShowReplace:", Command::replace},
+        {NotesAction::zoomIn, "notesZoomIn:", Command::zoomIn},
     }};
     const QKeySequence preferencesKey(QKeyCombination(Qt::MetaModifier, Qt::Key_Comma));
     for (const Item& item : items) {
-        SCOPED_TRACE(item.selector);
-        ASSERT_NE(delegate.action(QString::fromLatin1(item.selector)), nullptr);
-        EXPECT_EQ(delegate.action(QString::fromLatin1(item.selector))->shortcuts(), expected(item.command, ModifierCombo::control));
+        SCOPED_TRACE(item.name);
+        QAction* action = delegate.action(item.action);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->objectName(), QString::fromLatin1(item.name));
+        EXPECT_EQ(action->shortcuts(), expected(item.command, ModifierCombo::control));
     }
-    EXPECT_EQ(delegate.action(QStringLiteral("openRerurPreferences:"))->shortcut(), preferencesKey);
+    EXPECT_EQ(delegate.action(NotesAction::preferences)->shortcut(), preferencesKey);
 
     // Another field of the record changes: reloaded, the menus stay.
     const int builds = int(rebuilt.count());
@@ -157,10 +184,10 @@ TEST(NotesAppDelegateTest, menuKeysFollowTheSuitePolicyAcrossProcesses)
     ASSERT_EQ(domain.qvctl({"prefs", "put", "rerur", R"({"primaryModifier":8})"}), 0);
     ASSERT_TRUE(rebuilt.wait(10000));
     for (const Item& item : items) {
-        SCOPED_TRACE(item.selector);
-        EXPECT_EQ(delegate.action(QString::fromLatin1(item.selector))->shortcuts(), expected(item.command, ModifierCombo::command));
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(delegate.action(item.action)->shortcuts(), expected(item.command, ModifierCombo::command));
     }
-    EXPECT_EQ(delegate.action(QStringLiteral("openRerurPreferences:"))->shortcut(), preferencesKey);
+    EXPECT_EQ(delegate.action(NotesAction::preferences)->shortcut(), preferencesKey);
 }
 
 TEST(NotesAppDelegateTest, recentFilesMenuNamesTwinsByFolderAndClears)
@@ -208,45 +235,46 @@ TEST(NotesAppDelegateTest, failedWritesRefuseTheQuitAndASecondRequestStartsNothi
     NotesAppDelegate::Environment environment = inMemoryEnvironment(std::make_shared<InProcessPreferences>(), storage);
     QTemporaryDir folder;
     environment.standardDefaults = UserDefaults::open(QStringLiteral("app.quorvelle.notes"), folder.path());
+    auto questions = std::make_shared<ScriptedQuestions>();
+    environment.questions = questions;
     NotesAppDelegate delegate(std::move(environment));
     QSignalSpy launched(&delegate, &NotesAppDelegate::launchFinished);
     delegate.applicationDidFinishLaunching({});
     ASSERT_TRUE(arrived(launched));
     ASSERT_NE(delegate.tabs(), nullptr);
-    ASSERT_EQ(delegate.tabs()->controllers.size(), 1);
-    NoteWindowController* tab = delegate.tabs()->controllers.first();
-    tab->storedNote.text = QStringLiteral("unsaved");
-    tab->markDirty();
+    ASSERT_EQ(delegate.tabs()->controllers().size(), 1);
+    NoteWindowController* tab = delegate.tabs()->controllers().first();
+    ASSERT_TRUE(EditorFixture::type(tab, QStringLiteral("unsaved")));
 
     test::LogCapture capture;
     QSignalSpy replied(&delegate, &NotesAppDelegate::terminationReplied);
-    QPromise<NoteWindowController::WriteResult> write;
-    write.start();
-    tab->pendingWrite = write.future();
+    // A write that cannot succeed, whoever runs the test: its folder is a file.
+    const QString notAFolder = folder.filePath(QStringLiteral("not-a-folder"));
+    ASSERT_TRUE(QFile(notAFolder).open(QIODevice::WriteOnly));
+    tab->saveAs(notAFolder + QStringLiteral("/note.txt"), std::nullopt);
     delegate.terminate();
-    EXPECT_TRUE(delegate.tabs()->isTerminating);
-    EXPECT_TRUE(tab->dispositionAppliedForTermination);
+    EXPECT_TRUE(delegate.tabs()->isTerminating());
+    EXPECT_EQ(tab->pendingDisposition(), notes::TabClosePolicy::Disposition::keepLive);
     delegate.terminate(); // a second signal while the quit waits
-    write.addResult(QStringLiteral("disk full"));
-    write.finish();
     ASSERT_TRUE(arrived(replied));
     QCoreApplication::processEvents();
     ASSERT_EQ(replied.count(), 1);
     EXPECT_FALSE(replied.first().first().toBool());
+    EXPECT_EQ(questions->alertMessages(QStringLiteral("notes.alert.saveFailed.title")).size(), 1);
 
     const auto resumed = [&] {
-        EXPECT_FALSE(delegate.tabs()->isTerminating);
-        EXPECT_FALSE(tab->dispositionAppliedForTermination);
-        EXPECT_FALSE(tab->pendingDisposition.has_value());
-        EXPECT_FALSE(tab->closingWindowID.has_value());
-        ASSERT_NE(delegate.tabs()->timer, nullptr);
-        EXPECT_TRUE(delegate.tabs()->timer->isActive());
+        EXPECT_FALSE(delegate.tabs()->isTerminating());
+        EXPECT_FALSE(tab->pendingDisposition().has_value());
+        EXPECT_TRUE(delegate.tabs()->isPolling());
     };
     resumed();
 
-    // No write runs now, but the draft cannot be written.
+    // No write fails now (the tab's last one succeeded), but the draft cannot be written.
+    std::optional<bool> saved;
+    tab->saveAs(folder.filePath(QStringLiteral("note.txt")), std::nullopt, [&](bool ok) { saved = ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 10000));
+    ASSERT_TRUE(*saved);
     storage->failWrites = true;
-    tab->pendingWrite.reset();
     delegate.terminate();
     ASSERT_TRUE(replied.count() == 2 || replied.wait(10000));
     EXPECT_FALSE(replied.last().first().toBool());

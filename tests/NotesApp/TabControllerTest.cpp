@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "EditorFixture.h"
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/NotesTextView.h"
@@ -16,8 +17,6 @@
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
 #include "NotesCore/DraftRecord.h"
-#include "NotesCore/DraftStore.h"
-#include "NotesCore/FileDraftStorage.h"
 #include "NotesCore/TextFileError.h"
 
 namespace qv::notesapp {
@@ -25,87 +24,24 @@ namespace {
 
 using Placement = NoteWindowController::Placement;
 
-struct Tabs {
-    QTemporaryDir folder;
-    std::shared_ptr<notes::FileDraftStorage> storage;
-    std::shared_ptr<notes::DraftStore> drafts;
-    ManualSteadyClock steady;
-    std::unique_ptr<TabController> tabs;
-    QStringList failures;
-    QList<qint64> questions;
-    bool answer = false;
-
-    Tabs() : Tabs(QString()) {}
-    explicit Tabs(const QString& draftFolder)
-    {
-        const QString directory = draftFolder.isEmpty() ? folder.filePath(QStringLiteral("drafts")) : draftFolder;
-        storage = std::make_shared<notes::FileDraftStorage>(directory);
-        drafts = std::make_shared<notes::DraftStore>(storage, 30, true);
-        tabs = std::make_unique<TabController>(drafts, notes::NotesSettings{}, RerurPreferences{}, notes::FindOptions{},
-                                               systemWallNow(), steady.function());
-        tabs->openFailureOverride = [this](const QString& message) { failures << message; };
-        tabs->largeFileQuestionOverride = [this](qint64 mebibytes) {
-            questions << mebibytes;
-            return answer;
-        };
-        tabs->autosaveInterval = std::chrono::milliseconds(5);
-    }
-    ~Tabs()
-    {
-        tabs.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    QString file(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = folder.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
-    QString sparse(const QString& name, qint64 size)
-    {
-        const QString path = folder.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        EXPECT_TRUE(f.resize(size));
-        return path;
-    }
-    bool openAndWait(const QString& path)
-    {
-        bool finished = false;
-        auto connection = QObject::connect(tabs.get(), &TabController::openFinished, [&](const QString& p) {
-            finished = finished || p == path;
-        });
-        tabs->open(path, nullptr);
-        const bool ok = QTest::qWaitFor([&] { return finished; }, 10000);
-        QObject::disconnect(connection);
-        return ok;
-    }
-    qsizetype tabsShowing(const QString& path) const
-    {
-        return std::count_if(tabs->controllers.begin(), tabs->controllers.end(),
-                             [&](NoteWindowController* c) { return c->storedNote.fileURL == path; });
-    }
-};
+using Tabs = EditorFixture;
 
 TEST(TabControllerTest, aFileOpensInOneTabHoweverOftenItIsAsked)
 {
     Tabs t;
     const QString path = t.file(QStringLiteral("one.txt"), "hello\n");
     QStringList adopted;
-    t.tabs->onFileAdopted = [&](const QString& p) { adopted << p; };
+    QObject::connect(t.tabs.get(), &TabController::fileAdopted, [&](const QString& p) { adopted << p; });
     t.tabs->open(path, nullptr);
     t.tabs->open(path, nullptr); // still reading: no effect at all
-    EXPECT_TRUE(t.tabs->opening.contains(path));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.tabsShowing(path) == 1 && t.tabs->opening.isEmpty(); }, 10000));
+    EXPECT_TRUE(t.tabs->isOpening(path));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.tabsShowing(path) == 1 && !t.tabs->isOpeningAny(); }, 10000));
     t.tabs->open(path, nullptr); // shown already: brought to the front, nothing read
     EXPECT_EQ(t.tabsShowing(path), 1);
-    EXPECT_EQ(t.tabs->controllers.size(), 1);
+    EXPECT_EQ(t.tabs->controllers().size(), 1);
     EXPECT_EQ(adopted, (QStringList{path, path}));
-    EXPECT_EQ(t.tabs->controllers.first()->editor->textView()->string(), QStringLiteral("hello\n"));
-    EXPECT_TRUE(t.failures.isEmpty());
+    EXPECT_EQ(t.tabs->controllers().first()->editor()->textView()->string(), QStringLiteral("hello\n"));
+    EXPECT_TRUE(t.questions->alerts.isEmpty());
 }
 
 TEST(TabControllerTest, largeFilesAreQuestionedAndTooLargeOnesRefused)
@@ -129,22 +65,23 @@ TEST(TabControllerTest, largeFilesAreQuestionedAndTooLargeOnesRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Tabs t;
-        t.answer = c.answer;
+        t.questions->largeFileAnswer = c.answer;
         QString path;
         if (c.size > 536870912) {
             path = t.sparse(QStringLiteral("big.txt"), c.size);
         } else {
             path = t.file(QStringLiteral("big.txt"), "small stand-in");
-            t.tabs->byteSizeOf = [size = c.size](const QString&) { return std::optional<qint64>(size); };
+            t.reportedSize = c.size;
         }
         ASSERT_TRUE(t.openAndWait(path));
-        EXPECT_EQ(t.questions, c.asked ? QList<qint64>{*c.asked} : QList<qint64>{});
+        EXPECT_EQ(t.questions->largeFileQuestions, c.asked ? QList<qint64>{*c.asked} : QList<qint64>{});
         EXPECT_EQ(t.tabsShowing(path), c.opens ? 1 : 0);
-        EXPECT_TRUE(t.tabs->opening.isEmpty());
+        EXPECT_FALSE(t.tabs->isOpeningAny());
+        const QStringList failures = t.questions->alertMessages(QStringLiteral("notes.alert.openFailed.title"));
         if (c.size > 536870912)
-            EXPECT_EQ(t.failures, QStringList{notes::localizedDescription(notes::TextFileError::tooLarge)});
+            EXPECT_EQ(failures, QStringList{notes::localizedDescription(notes::TextFileError::tooLarge)});
         else
-            EXPECT_TRUE(t.failures.isEmpty());
+            EXPECT_TRUE(failures.isEmpty());
     }
     const std::array<std::pair<qint64, qint64>, 3> shown{{{78643200, 75}, {52953088, 51}, {53000000, 51}}};
     for (const auto& [bytes, mebibytes] : shown)
@@ -156,8 +93,8 @@ TEST(TabControllerTest, aMissingFileEndsInTheOpenFailure)
     Tabs t;
     const QString path = t.folder.filePath(QStringLiteral("missing.txt"));
     ASSERT_TRUE(t.openAndWait(path));
-    EXPECT_EQ(t.failures.size(), 1);
-    EXPECT_TRUE(t.tabs->controllers.isEmpty());
+    EXPECT_EQ(t.questions->alertMessages(QStringLiteral("notes.alert.openFailed.title")).size(), 1);
+    EXPECT_TRUE(t.tabs->controllers().isEmpty());
 }
 
 TEST(TabControllerTest, untitledTabsTakeTheLowestFreeNumber)
@@ -184,14 +121,14 @@ TEST(TabControllerTest, typingMarksTheTabDirtyAndReachesTheDraftFile)
     Tabs t;
     t.tabs->start();
     NoteWindowController* tab = t.tabs->newBlank(Placement::makeNewWindow());
-    NotesTextView* view = tab->editor->textView();
+    NotesTextView* view = tab->editor()->textView();
     view->setFocus();
     QTest::keyClicks(view, QStringLiteral("draft me"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->storedNote.isDirty; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->document().isDirty; }, 5000));
     EXPECT_TRUE(tab->window()->isDocumentEdited());
     t.steady.advance(std::chrono::seconds(1));
     const QString draftPath =
-        QDir(t.storage->directory()).filePath(notes::DraftRecord::fileName(tab->storedNote.draftID));
+        QDir(t.storage->directory()).filePath(notes::DraftRecord::fileName(tab->document().draftID));
     const auto draftText = [&] {
         QFile file(draftPath);
         if (!file.open(QIODevice::ReadOnly))
@@ -200,7 +137,7 @@ TEST(TabControllerTest, typingMarksTheTabDirtyAndReachesTheDraftFile)
         return record ? record->text : QString();
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return draftText() == QStringLiteral("draft me"); }, 5000));
-    EXPECT_EQ(tab->lastPersistedWindowID, std::optional<QUuid>(tab->windowIdentity));
+    EXPECT_EQ(t.tabs->persistedWindowID(tab), std::optional<QUuid>(tab->windowIdentity()));
 }
 
 TEST(TabControllerTest, aTabThatWritesThroughWritesItsFileAtTheAutosave)
@@ -209,10 +146,11 @@ TEST(TabControllerTest, aTabThatWritesThroughWritesItsFileAtTheAutosave)
     t.tabs->start();
     const QString path = t.file(QStringLiteral("live.txt"), "old\n");
     ASSERT_TRUE(t.openAndWait(path));
-    NoteWindowController* tab = t.tabs->controllers.first();
-    tab->storedNote.writesThrough = true;
-    tab->editor->textView()->replaceCharacters({0, 3}, QStringLiteral("new"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->storedNote.isDirty; }, 5000));
+    NoteWindowController* tab = t.tabs->controllers().first();
+    ASSERT_TRUE(tab->perform(NotesAction::toggleWritesThrough));
+    ASSERT_TRUE(tab->document().writesThrough);
+    tab->editor()->textView()->replaceCharacters({0, 3}, QStringLiteral("new"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->document().isDirty; }, 5000));
     t.steady.advance(std::chrono::seconds(1));
     const auto onDisk = [&] {
         QFile file(path);
@@ -233,17 +171,18 @@ TEST(TabControllerTest, theWindowSessionComesBackWithItsWindowsTabsAndSelection)
         NoteWindowController* a2 = t.tabs->newBlank(Placement::tab(a1->window()));
         NoteWindowController* b1 = t.tabs->newBlank(Placement::makeNewWindow());
         for (NoteWindowController* c : {a1, a2, b1}) {
-            c->editor->textView()->replaceCharacters({0, 0}, QStringLiteral("text of ") + c->displayName());
+            c->editor()->textView()->replaceCharacters({0, 0}, QStringLiteral("text of ") + c->displayName());
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return a1->storedNote.isDirty && a2->storedNote.isDirty && b1->storedNote.isDirty; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return a1->document().isDirty && a2->document().isDirty && b1->document().isDirty; }, 5000));
         a1->window()->tabGroup()->setSelectedWindow(a1->window());
         for (NoteWindowController* c : {a1, a2, b1})
             t.tabs->persistDraft(c);
         t.drafts->drain();
         session = t.tabs->windowSession();
-        for (NoteWindowController* c : t.tabs->controllers)
-            order << c->storedNote.draftID;
-        selectedID = a1->storedNote.draftID;
+        for (NoteWindowController* c : t.tabs->controllers())
+            order << c->document().draftID;
+        selectedID = a1->document().draftID;
         ASSERT_EQ(session.windows.size(), 3);
         EXPECT_EQ(session.windows[0].group, 0);
         EXPECT_EQ(session.windows[1].group, 0);
@@ -253,27 +192,27 @@ TEST(TabControllerTest, theWindowSessionComesBackWithItsWindowsTabsAndSelection)
     }
     Tabs restored(drafts.path());
     restored.tabs->restoreOrCreate(notes::StartupBehavior::restoreSession, session);
-    ASSERT_EQ(restored.tabs->controllers.size(), 3);
+    ASSERT_EQ(restored.tabs->controllers().size(), 3);
     QList<QUuid> restoredOrder;
-    for (NoteWindowController* c : restored.tabs->controllers)
-        restoredOrder << c->storedNote.draftID;
+    for (NoteWindowController* c : restored.tabs->controllers())
+        restoredOrder << c->document().draftID;
     EXPECT_EQ(restoredOrder, order);
-    const auto& c = restored.tabs->controllers;
+    const auto& c = restored.tabs->controllers();
     EXPECT_EQ(c[0]->window()->tabGroup(), c[1]->window()->tabGroup());
     EXPECT_NE(c[0]->window()->tabGroup(), c[2]->window()->tabGroup());
     EXPECT_EQ(c[0]->window()->tabGroup()->selectedWindow(), c[0]->window());
     EXPECT_TRUE(c[0]->window()->isKeyWindow());
-    EXPECT_EQ(c[1]->editor->textView()->string(), QStringLiteral("text of ") + c[1]->displayName());
-    EXPECT_TRUE(c[1]->storedNote.isDirty);
+    EXPECT_EQ(c[1]->editor()->textView()->string(), QStringLiteral("text of ") + c[1]->displayName());
+    EXPECT_TRUE(c[1]->document().isDirty);
 }
 
 TEST(TabControllerTest, nothingToRestoreGivesOneBlankTab)
 {
     Tabs t;
     t.tabs->restoreOrCreate(notes::StartupBehavior::startFresh, std::nullopt);
-    ASSERT_EQ(t.tabs->controllers.size(), 1);
-    EXPECT_FALSE(t.tabs->controllers.first()->storedNote.fileURL);
-    EXPECT_EQ(t.tabs->controllers.first()->untitledNumber(), 1);
+    ASSERT_EQ(t.tabs->controllers().size(), 1);
+    EXPECT_FALSE(t.tabs->controllers().first()->document().fileURL);
+    EXPECT_EQ(t.tabs->controllers().first()->untitledNumber(), 1);
 }
 
 } // namespace

@@ -112,7 +112,7 @@ TEST(EditorViewControllerTest, zoomRuleClampsAndIgnoresTinyChanges)
             ASSERT_DOUBLE_EQ(editor.zoom(), 1.0);
         }
         int reports = 0;
-        editor.onZoomChange = [&] { ++reports; };
+        QObject::connect(&editor, &EditorViewController::zoomChanged, [&] { ++reports; });
         const double before = editor.zoom();
         if (c.step)
             editor.stepZoom(*c.step);
@@ -164,7 +164,7 @@ TEST(EditorViewControllerTest, wheelTurnsIntoZoomStepsWithTheExactModifier)
         SCOPED_TRACE(c.name);
         NotesTextView view;
         int steps = 0;
-        view.onZoomStep = [&](int step) { steps += step; };
+        QObject::connect(&view, &NotesTextView::zoomStepped, [&](int step) { steps += step; });
         std::optional<QList<int>> last;
         for (const Event& e : c.events)
             last = view.wheel(e.modifiers, e.delta, e.began, e.ended);
@@ -185,8 +185,8 @@ TEST(EditorViewControllerTest, editsKeepTheLineIndexAndReportOnce)
 
     int textChanges = 0;
     int selectionChanges = 0;
-    editor.onTextChange = [&] { ++textChanges; };
-    editor.onSelectionChange = [&] { ++selectionChanges; };
+    QObject::connect(&editor, &EditorViewController::textChanged, [&] { ++textChanges; });
+    QObject::connect(&editor, &EditorViewController::selectionChanged, [&] { ++selectionChanges; });
     editor.setText(kAwkward); // unchanged: nothing happens
     EXPECT_EQ(textChanges, 0);
 
@@ -219,10 +219,10 @@ TEST(EditorViewControllerTest, escapeGoesToTheOwnerFirst)
     editor.view()->show();
     int asked = 0;
     bool handles = true;
-    editor.onCancel = [&] {
+    QObject::connect(&editor, &EditorViewController::cancelRequested, [&](bool* handled) {
         ++asked;
-        return handles;
-    };
+        *handled = handles;
+    });
     QTest::keyClick(editor.textView(), Qt::Key_Escape);
     EXPECT_EQ(asked, 1);
     handles = false;
