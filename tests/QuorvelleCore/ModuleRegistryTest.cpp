@@ -127,7 +127,7 @@ TEST_F(ModuleRegistryTest, StartEnabled)
         auto caseLog = std::make_shared<QStringList>();
         auto caseStore = std::make_shared<InMemoryStore>();
         if (c.stored)
-            caseStore->set(*c.stored, RerurPreferences::key);
+            ASSERT_TRUE(caseStore->set(*c.stored, RerurPreferences::key));
         SettingsStore caseSettings(caseStore, PreferencesChanged::notificationName,
                                    SignedChannel::fixed(std::nullopt, std::make_shared<LocalNotificationCenter>()));
         ModuleRegistry caseRegistry(caseSettings);
