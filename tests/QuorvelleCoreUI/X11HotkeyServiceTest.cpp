@@ -9,6 +9,7 @@
 
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QuorvelleCoreUI/X11HotkeyService.h"
+#include "QvTestPaths.h"
 
 using namespace qv;
 
@@ -376,4 +377,3 @@ TEST_F(X11HotkeyServiceTest, ReleasingTheServiceReleasesItsGrabs)
 }
 
 #include "X11HotkeyServiceTest.moc"
-#include "QvTestPaths.h"
