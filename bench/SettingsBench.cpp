@@ -20,7 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
-#include "QuorvelleCore/Settings/PreferencesChanged.h"
+#include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
@@ -58,7 +58,8 @@ std::shared_ptr<qv::UserDefaults> filledDefaults()
     static const auto defaults = [] {
         auto d = qv::UserDefaults::open(qv::UserDefaults::rerurDomain);
         for (int i = 0; i < kKeys; ++i)
-            d->set(recordBytes(i), keyName(i));
+            if (!d->set(recordBytes(i), keyName(i)))
+                qFatal("the settings domain refused a write");
         return d;
     }();
     return defaults;
@@ -131,8 +132,12 @@ void BM_SettingsSet(benchmark::State& state)
     auto defaults = filledDefaults();
     int i = 0;
     const QByteArray value = recordBytes(0);
-    for (auto _ : state)
-        defaults->set(value, keyName(i++ % kKeys));
+    for (auto _ : state) {
+        if (!defaults->set(value, keyName(i++ % kKeys))) {
+            state.SkipWithError("the settings domain refused a write");
+            break;
+        }
+    }
 }
 BENCHMARK(BM_SettingsSet);
 
@@ -149,10 +154,13 @@ BENCHMARK(BM_RawSqliteSet);
 /// The typed layer on top: decoding and validating the suite record, encoding and storing it.
 void BM_SettingsStoreLoadRerur(benchmark::State& state)
 {
-    qv::SettingsStore store(filledDefaults(), qv::PreferencesChanged::notificationName, qv::SignedChannel::rerur());
-    filledDefaults()->set(recordBytes(1), qv::RerurPreferences::key);
+    const auto store = qv::RerurSettings::settingsStore(filledDefaults());
+    if (!filledDefaults()->set(recordBytes(1), qv::RerurPreferences::key)) {
+        state.SkipWithError("the settings domain refused a write");
+        return;
+    }
     for (auto _ : state)
-        benchmark::DoNotOptimize(store.load(qv::RerurPreferences::key, qv::RerurPreferences{}).validated());
+        benchmark::DoNotOptimize(store->load(qv::RerurPreferences::key, qv::RerurPreferences{}).validated());
 }
 BENCHMARK(BM_SettingsStoreLoadRerur);
 
@@ -176,12 +184,12 @@ void BM_SaveToObservedInAnotherProcess(benchmark::State& state)
     }
     peer.setReadChannel(QProcess::StandardOutput);
 
-    qv::SettingsStore store(filledDefaults(), qv::PreferencesChanged::notificationName, qv::SignedChannel::rerur());
+    const auto store = qv::RerurSettings::settingsStore(filledDefaults());
     std::vector<double> micros;
     for (auto _ : state) {
         const qint64 sent = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                 std::chrono::steady_clock::now().time_since_epoch()).count();
-        store.saveJson(QJsonObject{{QStringLiteral("t"), sent}}, key);
+        store->saveJson(QJsonObject{{QStringLiteral("t"), sent}}, key);
         while (!peer.canReadLine())
             if (!peer.waitForReadyRead(10'000)) {
                 state.SkipWithError("a save was not observed within 10 s");

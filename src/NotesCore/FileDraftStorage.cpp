@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "QuorvelleCore/Foundation/PosixFiles.h"
+
 namespace qv::notes {
 
 namespace {
@@ -158,16 +160,8 @@ Expected<void, SuiteError> FileDraftStorage::writeFile(const QString& target, co
         ::unlink(temporary.constData());
         return Unexpected(fileError(code, target));
     };
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        written += n;
-    }
+    if (!posix::writeAll(fd, bytes))
+        return fail(errno);
     if (::fsync(fd) != 0)
         return fail(errno);
     if (::close(fd) != 0) {

@@ -24,15 +24,21 @@ SuiteError systemError(int code, const QString& path)
                       QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(code)))};
 }
 
-// Bytes read into the buffer, 0 at the end, or the errno.
-Expected<qsizetype, int> readSome(int fd, QByteArray& buffer)
+// Hands each chunk from the file's offset to its end to `take`, which returns false to stop early. Whether
+// the end was reached, or the errno of a failed read.
+template <class Take>
+Expected<bool, int> readChunks(int fd, QByteArray& buffer, Take take)
 {
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), size_t(buffer.size()));
-        if (n >= 0)
-            return qsizetype(n);
-        if (errno != EINTR)
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
             return Unexpected(errno);
+        if (n == 0)
+            return true;
+        if (!take(QByteArrayView(buffer).first(n)))
+            return false;
     }
 }
 
@@ -67,36 +73,27 @@ Expected<TextDocument, TextFileFailure> read(const QString& path, const QUuid& d
     // the text. Only the text is ever held, never a copy of the whole file.
     QByteArray buffer(kChunkBytes, Qt::Uninitialized);
     EncodingScan scan;
-    for (;;) {
-        const auto n = readSome(fd.get(), buffer);
-        if (!n)
-            return Unexpected(systemError(n.error(), path));
-        if (*n == 0)
-            break;
-        scan.feed(QByteArrayView(buffer).first(*n));
-        if (scan.size() > maximumBytes)
-            return Unexpected(TextFileError::tooLarge);
-    }
+    const auto scanned = readChunks(fd.get(), buffer, [&](QByteArrayView chunk) {
+        scan.feed(chunk);
+        return scan.size() <= maximumBytes;
+    });
+    if (!scanned)
+        return Unexpected(systemError(scanned.error(), path));
+    if (!*scanned)
+        return Unexpected(TextFileError::tooLarge);
     // A UTF-16 plan that meets an unpaired surrogate gives way to the next; windows-1252, last, takes anything.
     for (const DecodingPlan& plan : scan.plans()) {
         if (::lseek(fd.get(), plan.skip, SEEK_SET) < 0)
             return Unexpected(systemError(errno, path));
         PlannedDecoder decoder(plan);
         qint64 total = plan.skip;
-        bool fits = true;
-        for (;;) {
-            const auto n = readSome(fd.get(), buffer);
-            if (!n)
-                return Unexpected(systemError(n.error(), path));
-            if (*n == 0)
-                break;
-            total += *n;
-            if (total > scan.size() || !decoder.feed(QByteArrayView(buffer).first(*n))) {
-                fits = false;
-                break;
-            }
-        }
-        if (auto text = fits ? decoder.finish() : std::nullopt)
+        const auto fits = readChunks(fd.get(), buffer, [&](QByteArrayView chunk) {
+            total += chunk.size();
+            return total <= scan.size() && decoder.feed(chunk);
+        });
+        if (!fits)
+            return Unexpected(systemError(fits.error(), path));
+        if (auto text = *fits ? decoder.finish() : std::nullopt)
             return TextDocument(finishDetection(std::move(*text), plan), path, draftID);
     }
 
@@ -104,16 +101,14 @@ Expected<TextDocument, TextFileFailure> read(const QString& path, const QUuid& d
     if (::lseek(fd.get(), 0, SEEK_SET) < 0)
         return Unexpected(systemError(errno, path));
     QByteArray bytes;
-    for (;;) {
-        const auto n = readSome(fd.get(), buffer);
-        if (!n)
-            return Unexpected(systemError(n.error(), path));
-        if (*n == 0)
-            break;
-        bytes.append(buffer.constData(), *n);
-        if (bytes.size() > maximumBytes)
-            return Unexpected(TextFileError::tooLarge);
-    }
+    const auto copied = readChunks(fd.get(), buffer, [&](QByteArrayView chunk) {
+        bytes.append(chunk);
+        return bytes.size() <= maximumBytes;
+    });
+    if (!copied)
+        return Unexpected(systemError(copied.error(), path));
+    if (!*copied)
+        return Unexpected(TextFileError::tooLarge);
     return TextDocument(EncodingDetector::detect(bytes), path, draftID);
 }
 

@@ -25,6 +25,7 @@ public:
         bool operator==(const Range&) const = default;
     };
 
+    /// The 20 basic colours, also the two upper rows of the ribbon's palette.
     static const std::array<RGBA, 20>& basicColors();
 
     /// Alpha is set to 255.

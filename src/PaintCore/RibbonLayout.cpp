@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "PaintCore/ColorEditorModel.h"
+
 namespace qv::paint {
 
 using C = PaintCommand;
@@ -106,13 +108,7 @@ QList<BrushTip> RibbonLayout::brushTips()
 
 const QList<RGBA>& RibbonLayout::paletteColors()
 {
-    static const QList<RGBA> colors{
-        {0, 0, 0, 255},       {128, 128, 128, 255}, {128, 0, 0, 255},     {128, 128, 0, 255},
-        {0, 128, 0, 255},     {0, 128, 128, 255},   {0, 0, 128, 255},     {128, 0, 128, 255},
-        {128, 128, 64, 255},  {0, 64, 64, 255},     {255, 255, 255, 255}, {192, 192, 192, 255},
-        {255, 0, 0, 255},     {255, 255, 0, 255},   {0, 255, 0, 255},     {0, 255, 255, 255},
-        {0, 0, 255, 255},     {255, 0, 255, 255},   {255, 255, 128, 255}, {0, 128, 255, 255},
-    };
+    static const QList<RGBA> colors(ColorEditorModel::basicColors().begin(), ColorEditorModel::basicColors().end());
     return colors;
 }
 

@@ -136,7 +136,7 @@ TEST_F(DirectSystemSettingControllerTest, NeverWritesWithoutAKeptOriginal)
     auto c = controller();
     ASSERT_TRUE(c.apply(tiling));
     const int writes = m_defaults->writeCount();
-    m_store->set(QByteArray("{broken"), DirectSystemSettingController::originalKeyPrefix + tiling.id);
+    ASSERT_TRUE(m_store->set(QByteArray("{broken"), DirectSystemSettingController::originalKeyPrefix + tiling.id));
     EXPECT_FALSE(c.isApplied(tiling));
     EXPECT_TRUE(c.applied().isEmpty());
     test::LogCapture capture;
@@ -157,7 +157,7 @@ TEST_F(DirectSystemSettingControllerTest, RestoreFollowsTheCompiledDefinitionOnl
     ASSERT_TRUE(c.apply(tiling));
     const QByteArray tampered = QByteArray(R"({"setting":{"id":"tiling","domain":"org.victim","keys":{"x":{"bool":{"_0":true}}},)")
         + R"("titleKey":"","restartProcess":"important"},"originals":{"edge":{"bool":{"_0":true}},"x":{"string":{"_0":"evil"}}}})";
-    m_store->set(tampered, DirectSystemSettingController::originalKeyPrefix + tiling.id);
+    ASSERT_TRUE(m_store->set(tampered, DirectSystemSettingController::originalKeyPrefix + tiling.id));
     m_restarts.clear();
     ASSERT_TRUE(c.restoreAll());
     EXPECT_TRUE(m_defaults->values(QStringLiteral("org.victim")).empty());

@@ -58,7 +58,7 @@ TEST_F(KeyValueStoreTest, DomainFileIsPrivateAndSharedByEveryObjectOfTheDomain)
 {
     auto first = UserDefaults::open(UserDefaults::rerurDomain);
     ASSERT_TRUE(first->isPersistent());
-    first->set(QByteArray("1"), QStringLiteral("k"));
+    ASSERT_TRUE(first->set(QByteArray("1"), QStringLiteral("k")));
     EXPECT_EQ(first->filePath(), folders.rerurFile());
     EXPECT_EQ(modeOf(folders.settingsFolder()), 0700u);
     EXPECT_EQ(modeOf(folders.rerurFile()), 0600u);
@@ -66,7 +66,7 @@ TEST_F(KeyValueStoreTest, DomainFileIsPrivateAndSharedByEveryObjectOfTheDomain)
 
     auto second = UserDefaults::open(UserDefaults::rerurDomain);
     EXPECT_EQ(second->data(QStringLiteral("k")), QByteArray("1"));
-    second->set(QByteArray("2"), QStringLiteral("k"));
+    ASSERT_TRUE(second->set(QByteArray("2"), QStringLiteral("k")));
     EXPECT_EQ(first->data(QStringLiteral("k")), QByteArray("2"));
 }
 
@@ -84,11 +84,11 @@ TEST_F(KeyValueStoreTest, EveryProcessGetsTheSuiteDomain)
 TEST_F(KeyValueStoreTest, ValueOfAnotherKindReadsAsAbsent)
 {
     auto defaults = UserDefaults::open(UserDefaults::rerurDomain);
-    defaults->setObject(QJsonArray{QStringLiteral("pt-BR")}, QStringLiteral("AppleLanguages"));
+    ASSERT_TRUE(defaults->setObject(QJsonArray{QStringLiteral("pt-BR")}, QStringLiteral("AppleLanguages")));
     EXPECT_EQ(defaults->data(QStringLiteral("AppleLanguages")), std::nullopt);
     EXPECT_EQ(defaults->object(QStringLiteral("AppleLanguages")), QJsonValue(QJsonArray{QStringLiteral("pt-BR")}));
 
-    defaults->set(QByteArray("[\"x\"]"), QStringLiteral("AppleLanguages"));
+    ASSERT_TRUE(defaults->set(QByteArray("[\"x\"]"), QStringLiteral("AppleLanguages")));
     EXPECT_EQ(defaults->object(QStringLiteral("AppleLanguages")), std::nullopt);
     EXPECT_EQ(defaults->data(QStringLiteral("AppleLanguages")), QByteArray("[\"x\"]"));
 }
@@ -97,9 +97,9 @@ TEST_F(KeyValueStoreTest, AnnouncesEveryWriteInProcess)
 {
     auto defaults = UserDefaults::open(UserDefaults::rerurDomain);
     QSignalSpy changed(defaults.get(), &UserDefaults::didChange);
-    defaults->set(QByteArray("1"), QStringLiteral("a"));
-    defaults->set(std::nullopt, QStringLiteral("a"));
-    defaults->setObject(QJsonValue(3), QStringLiteral("b"));
+    ASSERT_TRUE(defaults->set(QByteArray("1"), QStringLiteral("a")));
+    ASSERT_TRUE(defaults->set(std::nullopt, QStringLiteral("a")));
+    ASSERT_TRUE(defaults->setObject(QJsonValue(3), QStringLiteral("b")));
     EXPECT_EQ(changed.count(), 3);
 }
 
@@ -110,7 +110,7 @@ TEST_F(KeyValueStoreTest, UnusableDomainNameStaysInMemory)
     EXPECT_FALSE(defaults->isPersistent());
     EXPECT_EQ(capture.messages(QStringLiteral("app.quorvelle.settings")),
               QStringList{QStringLiteral("domínio '../escape': nome inválido; as preferências desta sessão ficam só na memória")});
-    defaults->set(QByteArray("1"), QStringLiteral("k"));
+    ASSERT_TRUE(defaults->set(QByteArray("1"), QStringLiteral("k")));
     EXPECT_EQ(defaults->data(QStringLiteral("k")), QByteArray("1"));
     EXPECT_FALSE(QFile::exists(folders.root() + QStringLiteral("/escape.sqlite")));
 }
@@ -144,7 +144,7 @@ TEST_F(KeyValueStoreTest, CorruptFileIsMovedAsideWithItsCompanionsNeverDeleted)
 
     // The fresh store works, in this object and in the next one.
     EXPECT_EQ(defaults->data(QStringLiteral("k")), std::nullopt);
-    defaults->set(QByteArray("v"), QStringLiteral("k"));
+    ASSERT_TRUE(defaults->set(QByteArray("v"), QStringLiteral("k")));
     EXPECT_EQ(UserDefaults::open(UserDefaults::rerurDomain)->data(QStringLiteral("k")), QByteArray("v"));
 }
 
@@ -153,7 +153,7 @@ TEST_F(KeyValueStoreTest, UnreadableFileIsLeftInPlaceAndReported)
 {
     {
         auto defaults = UserDefaults::open(UserDefaults::rerurDomain);
-        defaults->set(QByteArray("{\"kept\":true}"), QStringLiteral("snap"));
+        ASSERT_TRUE(defaults->set(QByteArray("{\"kept\":true}"), QStringLiteral("snap")));
     }
     QFile before(folders.rerurFile());
     ASSERT_TRUE(before.open(QIODevice::ReadOnly));

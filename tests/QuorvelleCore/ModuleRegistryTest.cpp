@@ -126,8 +126,9 @@ TEST_F(ModuleRegistryTest, StartEnabled)
         SCOPED_TRACE(c.name);
         auto caseLog = std::make_shared<QStringList>();
         auto caseStore = std::make_shared<InMemoryStore>();
-        if (c.stored)
-            caseStore->set(*c.stored, RerurPreferences::key);
+        if (c.stored) {
+            ASSERT_TRUE(caseStore->set(*c.stored, RerurPreferences::key));
+        }
         SettingsStore caseSettings(caseStore, PreferencesChanged::notificationName,
                                    SignedChannel::fixed(std::nullopt, std::make_shared<LocalNotificationCenter>()));
         ModuleRegistry caseRegistry(caseSettings);

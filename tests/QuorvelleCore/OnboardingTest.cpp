@@ -220,8 +220,8 @@ TEST(OnboardingStorageTest, StoredAnswers)
     EXPECT_EQ(OnboardingStorage::load(settings), answers);
 
     // One unknown status is enough to start from an empty table.
-    store->set(QByteArray(R"({"snap.ax":"granted","x":"maybe"})"), QStringLiteral("onboarding.status"));
+    ASSERT_TRUE(store->set(QByteArray(R"({"snap.ax":"granted","x":"maybe"})"), QStringLiteral("onboarding.status")));
     EXPECT_TRUE(OnboardingStorage::load(settings).isEmpty());
-    store->set(QByteArray("not json"), QStringLiteral("onboarding.status"));
+    ASSERT_TRUE(store->set(QByteArray("not json"), QStringLiteral("onboarding.status")));
     EXPECT_TRUE(OnboardingStorage::load(settings).isEmpty());
 }

@@ -59,8 +59,12 @@ TEST(RerurNotificationsTest, LaunchFailureMapping)
 TEST(RerurNotificationsTest, OnlyTheSharedDefaultsBroadcast)
 {
     qv::test::PrivateFolders folders;
-    EXPECT_FALSE(PreferencesChanged::broadcasts(qv::InMemoryStore()));
-    EXPECT_TRUE(PreferencesChanged::broadcasts(*qv::UserDefaults::open(qv::UserDefaults::rerurDomain)));
+    qv::InMemoryStore memory;
+    EXPECT_FALSE(memory.isSharedAcrossProcesses());
+    EXPECT_FALSE(memory.observeWrites(qApp, [] {}).isActive());
+    const auto defaults = qv::UserDefaults::open(qv::UserDefaults::rerurDomain);
+    EXPECT_TRUE(defaults->isSharedAcrossProcesses());
+    EXPECT_TRUE(defaults->observeWrites(qApp, [] {}).isActive());
 }
 
 TEST(RerurNotificationsTest, PhoneCatalogRefreshIsABareName)

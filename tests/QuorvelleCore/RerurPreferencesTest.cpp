@@ -152,11 +152,11 @@ TEST(RerurPreferencesTest, StoredRecordOrTheDefault)
 {
     auto store = std::make_shared<qv::InMemoryStore>();
     EXPECT_EQ(RerurPreferences::stored(store), RerurPreferences{});
-    store->set(QByteArray(R"({"presence":"both","language":" "})"), RerurPreferences::key);
+    ASSERT_TRUE(store->set(QByteArray(R"({"presence":"both","language":" "})"), RerurPreferences::key));
     const RerurPreferences p = RerurPreferences::stored(store);
     EXPECT_EQ(p.presence, RerurPresence::both);
     EXPECT_EQ(p.language, QStringLiteral(" ")) << "stored() does not validate";
-    store->set(QByteArray("[]"), RerurPreferences::key);
+    ASSERT_TRUE(store->set(QByteArray("[]"), RerurPreferences::key));
     EXPECT_EQ(RerurPreferences::stored(store), RerurPreferences{});
 }
 

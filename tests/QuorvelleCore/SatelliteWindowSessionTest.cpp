@@ -85,7 +85,7 @@ TEST(SatelliteWindowSessionTest, UnreadableDocumentsAreRemovedAndGiveNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         InMemoryStore store;
-        store.set(QByteArray(c.json), SatelliteWindowSession::defaultsKey);
+        ASSERT_TRUE(store.set(QByteArray(c.json), SatelliteWindowSession::defaultsKey));
         const auto got = SatelliteWindowSession::take(store, kNow);
         EXPECT_EQ(got.has_value(), c.readable);
         if (got) {

@@ -72,10 +72,10 @@ TEST_F(SettingsStoreTest, LoadGivesTheDefaultForWhatIsNotTheRecordWithoutALogLin
     qv::test::LogCapture capture;
     EXPECT_EQ(settings.load(QStringLiteral("k"), fallback), fallback);
     for (const char* bytes : {"not json", "[1,2]", "\"text\""}) {
-        raw->set(QByteArray(bytes), QStringLiteral("k"));
+        ASSERT_TRUE(raw->set(QByteArray(bytes), QStringLiteral("k")));
         EXPECT_EQ(settings.load(QStringLiteral("k"), fallback), fallback) << bytes;
     }
-    raw->set(QByteArray(R"({"size":9,"unknown":[1]})"), QStringLiteral("k"));
+    ASSERT_TRUE(raw->set(QByteArray(R"({"size":9,"unknown":[1]})"), QStringLiteral("k")));
     EXPECT_EQ(settings.load(QStringLiteral("k"), fallback), (Sample{9, 0.5}));
     EXPECT_TRUE(capture.records().isEmpty());
 }

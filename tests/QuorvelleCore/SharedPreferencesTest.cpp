@@ -116,7 +116,7 @@ TEST_F(SharedPreferencesTest, AnnouncementWithoutKeysComparesEveryTrackedKey)
     await(a->data(QStringLiteral("snap")));
     await(a->data(QStringLiteral("clipboard")));
     // Written behind A's back: its own defaults object says nothing.
-    defaults()->set(QByteArray(R"({"text":"s"})"), QStringLiteral("snap"));
+    ASSERT_TRUE(defaults()->set(QByteArray(R"({"text":"s"})"), QStringLiteral("snap")));
     signer.post(PreferencesChanged::notificationName, {{QStringLiteral("other"), 1}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !keys.isEmpty(); }, 5000));
     EXPECT_EQ(keys, QStringList{QStringLiteral("snap")});
@@ -130,7 +130,7 @@ TEST_F(SharedPreferencesTest, WithAStoreOfItsOwnWritesShowAtOnceAndNothingElseIs
     QStringList keys;
     auto stream = collect(*a, keys);
     await(a->data(QStringLiteral("k")));
-    store->set(QByteArray(R"({"text":"behind"})"), QStringLiteral("k"));
+    ASSERT_TRUE(store->set(QByteArray(R"({"text":"behind"})"), QStringLiteral("k")));
     await(a->set(Note{QStringLiteral("mine")}, QStringLiteral("k")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !keys.isEmpty(); }, 5000));
     EXPECT_EQ(keys, QStringList{QStringLiteral("k")});
@@ -140,7 +140,7 @@ TEST_F(SharedPreferencesTest, WithAStoreOfItsOwnWritesShowAtOnceAndNothingElseIs
 TEST_F(SharedPreferencesTest, UndecodableRecordGivesNothing)
 {
     auto store = std::make_shared<qv::InMemoryStore>();
-    store->set(QByteArray("[1]"), QStringLiteral("k"));
+    ASSERT_TRUE(store->set(QByteArray("[1]"), QStringLiteral("k")));
     auto a = provider(store);
     EXPECT_EQ(await(a->value<Note>(QStringLiteral("k"))), std::nullopt);
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "BundleFixture.h"
-#include "GSettingsFixture.h"
 #include "QuorvelleCore/System/DockPreferencesStoring.h"
 #include "QuorvelleCore/System/FakeDockPinner.h"
 #include "QuorvelleCore/Satellites/SatelliteDescriptor.h"
@@ -78,42 +77,6 @@ TEST(SystemDockPinnerTest, UnreadableListIsNeverOverwritten)
     fake.unpin(SatelliteDescriptor::paint());
     EXPECT_EQ(fake.calls, (QList<FakeDockPinner::Call>{{FakeDockPinner::Call::Kind::pin, QStringLiteral("app.quorvelle.notes")},
                                                        {FakeDockPinner::Call::Kind::unpin, QStringLiteral("app.quorvelle.paint")}}));
-}
-
-// Through the shell's own favourites key in a private GSettings world.
-TEST(SystemDockPinnerTest, ShellFavourites)
-{
-    const QString shell = QStringLiteral(R"(<schema id="org.gnome.shell" path="/org/gnome/shell/">
-  <key name="favorite-apps" type="as"><default>['org.gnome.Nautilus.desktop']</default></key></schema>)");
-    QTemporaryDir dir;
-    const auto l = locationsIn(dir.path());
-    makeBundle(l.userPath(SatelliteDescriptor::explorer()));
-    const QString locations = QString::fromUtf8(json::toBytes(QJsonObject{
-        {QStringLiteral("embeddedRoot"), l.embeddedRoot}, {QStringLiteral("systemRoot"), l.systemRoot},
-        {QStringLiteral("userRoot"), l.userRoot}, {QStringLiteral("applicationsFolder"), l.applicationsFolder}}));
-    const QString qvctl = QStringLiteral(QVCTL_PATH);
-    const auto dock = [&](const GSettingsWorld& w, const QString& action, const QString& app) {
-        return w.run(qvctl, {QStringLiteral("dock"), action, app, locations});
-    };
-
-    GSettingsWorld world;
-    world.create(shell);
-    dock(world, QStringLiteral("pin"), QStringLiteral("explorer"));
-    dock(world, QStringLiteral("pin"), QStringLiteral("explorer"));
-    dock(world, QStringLiteral("pin"), QStringLiteral("paint")); // not installed
-    EXPECT_EQ(world.run(qvctl, {QStringLiteral("dock"), QStringLiteral("list")}).out,
-              QStringLiteral("org.gnome.Nautilus.desktop\n") + kExplorer);
-    dock(world, QStringLiteral("unpin"), QStringLiteral("explorer"));
-    EXPECT_EQ(world.gsettings({QStringLiteral("get"), QStringLiteral("org.gnome.shell"), QStringLiteral("favorite-apps")}).out,
-              QStringLiteral("['org.gnome.Nautilus.desktop']"));
-
-    // A key of another type cannot be read as a list: nothing is written.
-    GSettingsWorld odd;
-    odd.create(QStringLiteral(R"(<schema id="org.gnome.shell" path="/org/gnome/shell/">
-  <key name="favorite-apps" type="s"><default>'x'</default></key></schema>)"));
-    EXPECT_EQ(odd.run(qvctl, {QStringLiteral("dock"), QStringLiteral("list")}).out, QStringLiteral("unreadable"));
-    dock(odd, QStringLiteral("pin"), QStringLiteral("explorer"));
-    EXPECT_FALSE(QFile::exists(odd.keyfile()));
 }
 
 TEST(SatelliteDockPresenceTest, PolicyAndQuitting)

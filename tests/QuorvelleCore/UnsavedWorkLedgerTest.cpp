@@ -29,10 +29,10 @@ TEST(UnsavedWorkLedgerTest, EntriesAndBlockers)
     const auto onlyPaint = [&](qint32 pid, const QString& id) { return pid == 4321 && id == paint; };
     EXPECT_EQ(UnsavedWorkLedger::blocking(UnsavedWorkLedger::blockingBundleIDs, store, onlyPaint), QStringList{paint});
 
-    store.set(QByteArray("\"4321\""), UnsavedWorkLedger::key(explorer));
+    ASSERT_TRUE(store.set(QByteArray("\"4321\""), UnsavedWorkLedger::key(explorer)));
     EXPECT_EQ(UnsavedWorkLedger::declaredPID(explorer, store), std::nullopt);
     EXPECT_EQ(UnsavedWorkLedger::blocking(UnsavedWorkLedger::blockingBundleIDs, store, alive), QStringList{paint});
-    store.set(QByteArray("4294967296"), UnsavedWorkLedger::key(explorer));
+    ASSERT_TRUE(store.set(QByteArray("4294967296"), UnsavedWorkLedger::key(explorer)));
     EXPECT_EQ(UnsavedWorkLedger::declaredPID(explorer, store), std::nullopt);
 
     UnsavedWorkLedger::record(false, paint, 4321, store);

@@ -8,8 +8,8 @@
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Bus/ChannelSignature.h"
 #include "QuorvelleCore/Foundation/Json.h"
-#include "QuorvelleCore/Settings/PreferencesChanged.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
+#include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCore/Bus/SignedChannel.h"
@@ -63,8 +63,7 @@ int prefsPut(const QStringList& args)
         return 2;
     }
     // Without a key or a bus the value is still stored; the channel logs that nothing was announced.
-    qv::SettingsStore store(qv::KeyValueStore::rerur(), qv::PreferencesChanged::notificationName, qv::SignedChannel::rerur());
-    store.saveJson(*value, args.first());
+    qv::RerurSettings::settingsStore()->saveJson(*value, args.first());
     flushBus();
     return 0;
 }

@@ -3,16 +3,14 @@
 #include <QJsonObject>
 
 #include "Commands.h"
+#include "PlatformGSettings/GSettingsDomainDefaults.h"
+#include "PlatformGSettings/SystemDockPreferences.h"
 #include "QuorvelleCore/System/DirectSystemSettingController.h"
-#include "QuorvelleCore/System/GSettingsDomainDefaults.h"
 #include "QuorvelleCore/Foundation/Json.h"
-#include "QuorvelleCore/Settings/PreferencesChanged.h"
+#include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Satellites/SatelliteInstaller.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
-#include "QuorvelleCore/Bus/SignedChannel.h"
 #include "QuorvelleCore/System/SystemDockPinner.h"
-#include "QuorvelleCore/System/SystemDockPreferences.h"
-#include "QuorvelleCore/Settings/UserDefaults.h"
 
 namespace qvctl {
 
@@ -51,9 +49,8 @@ const qv::SatelliteDescriptor* descriptorNamed(const QString& app)
 int systemSetting(const QStringList& args)
 {
     const QString action = args.value(0);
-    qv::SettingsStore settings(qv::UserDefaults::open(qv::UserDefaults::rerurDomain), qv::PreferencesChanged::notificationName,
-                               qv::SignedChannel::rerur());
-    qv::DirectSystemSettingController controller(std::make_shared<qv::GSettingsDomainDefaults>(), settings);
+    const auto settings = qv::RerurSettings::settingsStore();
+    qv::DirectSystemSettingController controller(std::make_shared<qv::platform::GSettingsDomainDefaults>(), *settings);
     const auto settingNamed = [](const QString& id) -> std::optional<qv::SystemSetting> {
         for (const auto& s : qv::DirectSystemSettingController::knownSettings()) {
             if (s.id == id)
@@ -97,7 +94,7 @@ int systemSetting(const QStringList& args)
 // list prints the favourites one per line, or "unreadable" (exit 1).
 int dock(const QStringList& args)
 {
-    auto store = std::make_shared<qv::SystemDockPreferences>();
+    auto store = std::make_shared<qv::platform::SystemDockPreferences>();
     if (args.value(0) == QLatin1String("list") && args.size() == 1) {
         const auto apps = store->persistentApps();
         if (!apps) {

@@ -17,7 +17,7 @@
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Foundation/Json.h"
-#include "QuorvelleCore/Settings/PreferencesChanged.h"
+#include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCore/Settings/SharedPreferences.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
@@ -51,8 +51,7 @@ int sharedWatch(const QStringList& keys)
 {
     if (keys.isEmpty())
         return 2;
-    auto* preferences = new qv::SharedPreferences(qv::KeyValueStore::rerur(), qv::PreferencesChanged::notificationName,
-                                                  qv::SignedChannel::rerur());
+    const auto preferences = qv::RerurSettings::sharedPreferences();
     auto stream = preferences->changes(qApp, [](const QString& key) { line(stdout, key); });
     for (const QString& key : keys)
         preferences->data(key).waitForFinished();
@@ -67,10 +66,9 @@ int observeLatency(const QStringList& args)
     if (args.size() != 1)
         return 2;
     const QString key = args.first();
-    auto* store = new qv::SettingsStore(qv::KeyValueStore::rerur(), qv::PreferencesChanged::notificationName,
-                                        qv::SignedChannel::rerur());
+    const auto settings = qv::RerurSettings::settingsStore();
     auto last = std::make_shared<qint64>(-1);
-    auto observation = store->observeSharedDomain([store, key, last] {
+    auto observation = settings->observeSharedDomain([store = settings.get(), key, last] {
         const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                std::chrono::steady_clock::now().time_since_epoch()).count();
         const auto bytes = store->store().data(key);

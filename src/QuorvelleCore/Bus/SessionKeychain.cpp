@@ -12,6 +12,8 @@
 #include <QFile>
 
 #include "QuorvelleCore/Foundation/Log.h"
+#include "QuorvelleCore/Foundation/PosixFiles.h"
+#include "QuorvelleCore/Foundation/UniqueFd.h"
 
 namespace qv {
 namespace {
@@ -51,21 +53,6 @@ std::optional<QString> privacyProblem(const struct stat& st)
     if ((st.st_mode & 077) != 0)
         return status(EACCES, QStringLiteral("permissões %1 abertas demais").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
     return std::nullopt;
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += n;
-    }
-    return true;
 }
 
 } // namespace
@@ -113,7 +100,7 @@ std::optional<SessionToken> SessionKeychain::rotate()
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return refuse(errnoStatus(errno));
-    const bool written = writeAll(fd, token->bytes()) && ::fsync(fd) == 0;
+    const bool written = posix::writeAll(fd, token->bytes()) && ::fsync(fd) == 0;
     const int writeError = errno;
     ::close(fd);
     if (!written) {
@@ -139,7 +126,8 @@ SessionKeychain::Reading SessionKeychain::read()
     if (!path)
         return refused(noRuntimeDirStatus());
 
-    const int fd = ::open(QFile::encodeName(*path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const UniqueFd file(::open(QFile::encodeName(*path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    const int fd = file.get();
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             qCInfo(lcSecurity).noquote()
@@ -148,11 +136,6 @@ SessionKeychain::Reading SessionKeychain::read()
         }
         return refused(errnoStatus(errno));
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return refused(errnoStatus(errno));

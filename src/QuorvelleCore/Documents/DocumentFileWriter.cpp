@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "QuorvelleCore/Foundation/PosixFiles.h"
+
 namespace qv {
 
 namespace {
@@ -38,23 +40,6 @@ mode_t defaultFileMode()
         }
     }
     return 0644;
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
 }
 
 } // namespace
@@ -101,7 +86,7 @@ Expected<void, SuiteError> DocumentFileWriter::write(const QByteArray& bytes, co
         observer(Stage::created, temporary);
     if (::fchmod(fd, mode) != 0)
         return abandon(errno, QStringLiteral("não foi possível ajustar as permissões de"));
-    if (!writeAll(fd, bytes))
+    if (!posix::writeAll(fd, bytes))
         return abandon(errno, QStringLiteral("não foi possível escrever"));
     if (::fsync(fd) != 0)
         return abandon(errno, QStringLiteral("não foi possível gravar em disco"));

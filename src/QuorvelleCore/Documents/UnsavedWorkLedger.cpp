@@ -15,7 +15,8 @@ QString UnsavedWorkLedger::key(const QString& bundleID)
 
 void UnsavedWorkLedger::record(bool busy, const QString& bundleID, qint32 pid, KeyValueStore& store)
 {
-    store.set(busy ? std::optional(json::encodeBytes(pid)) : std::nullopt, key(bundleID));
+    // The store logs a refused write; the beacon writes again at the next change of state.
+    (void)store.set(busy ? std::optional(json::encodeBytes(pid)) : std::nullopt, key(bundleID));
 }
 
 std::optional<qint32> UnsavedWorkLedger::declaredPID(const QString& bundleID, const KeyValueStore& store)

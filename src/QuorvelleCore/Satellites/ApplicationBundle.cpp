@@ -44,6 +44,22 @@ std::optional<QJsonObject> ApplicationBundle::infoDictionary() const
     return parsed->toObject();
 }
 
+QStringList ApplicationBundle::iconFiles() const
+{
+    const QString name =
+        QFileInfo(stringMember(infoDictionary(), QLatin1String("CFBundleIconFile")).value_or(QStringLiteral("AppIcon")))
+            .completeBaseName();
+    if (!isAcceptableExecutableName(name))
+        return {};
+    QStringList files;
+    for (const char* extension : {".svg", ".png"}) {
+        const QString file = path + QLatin1String("/Contents/Resources/") + name + QLatin1String(extension);
+        if (QFileInfo(file).isFile())
+            files << file;
+    }
+    return files;
+}
+
 bool ApplicationBundle::isAcceptableExecutableName(const QString& name)
 {
     return !name.isEmpty() && !name.contains(u'/') && !name.contains(QLatin1String("..")) && !name.startsWith(u'.')

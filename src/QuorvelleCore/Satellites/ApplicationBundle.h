@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 namespace qv {
 
@@ -24,6 +25,9 @@ struct ApplicationBundle {
     /// Contents/bin/<executable>, when the name is acceptable.
     std::optional<QString> executablePath() const;
     std::optional<QString> bundleIdentifier() const;
+    /// The icon's files that exist, best first: "Contents/Resources/<name>.svg", then ".png", where <name> is
+    /// "CFBundleIconFile" less its extension, else "AppIcon". Empty for a name the executable rule refuses.
+    QStringList iconFiles() const;
 
     /// The bundle of the running program: the folder above "Contents/bin" when the executable lies there,
     /// else "<executable's folder>/../lib/quorvelle" when that holds an information file.

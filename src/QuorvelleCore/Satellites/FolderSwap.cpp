@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <system_error>
@@ -12,6 +11,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include "QuorvelleCore/Foundation/PosixFiles.h"
+
 namespace qv {
 
 namespace {
@@ -19,12 +20,6 @@ namespace {
 QByteArray native(const QString& path)
 {
     return QFile::encodeName(path);
-}
-
-bool exists(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(native(path).constData(), &st) == 0;
 }
 
 Expected<void, int> moveAside(const QString& staging, const QString& target)
@@ -55,12 +50,12 @@ bool FolderSwap::removeAll(const QString& path)
 {
     std::error_code ec;
     std::filesystem::remove_all(std::filesystem::path(native(path).toStdString()), ec);
-    return !ec && !exists(path);
+    return !ec && !posix::pathExists(path);
 }
 
 Expected<void, int> FolderSwap::replace(const QString& staging, const QString& target, Mode mode)
 {
-    if (!exists(target)) {
+    if (!posix::pathExists(target)) {
         if (::renameat2(AT_FDCWD, native(staging).constData(), AT_FDCWD, native(target).constData(), RENAME_NOREPLACE) == 0)
             return {};
         if (errno != EINVAL && errno != ENOSYS)

@@ -10,27 +10,6 @@
 
 namespace qv {
 
-namespace {
-
-std::optional<QString> iconPath(const ApplicationBundle& bundle)
-{
-    const auto info = bundle.infoDictionary();
-    QString name = QStringLiteral("AppIcon");
-    if (info && info->value(QLatin1String("CFBundleIconFile")).isString())
-        name = info->value(QLatin1String("CFBundleIconFile")).toString();
-    name = QFileInfo(name).completeBaseName();
-    if (!ApplicationBundle::isAcceptableExecutableName(name))
-        return std::nullopt;
-    for (const char* extension : {".svg", ".png"}) {
-        const QString path = bundle.path + QLatin1String("/Contents/Resources/") + name + QLatin1String(extension);
-        if (QFileInfo(path).isFile())
-            return path;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 QString SatelliteDesktopEntry::fileName(const SatelliteDescriptor& descriptor)
 {
     return descriptor.bundleID + QLatin1String(".desktop");
@@ -89,8 +68,8 @@ std::optional<QString> SatelliteDesktopEntry::contents(const SatelliteDescriptor
     text += QLatin1String("Name=") + escapeValue(descriptor.embeddedName) + u'\n';
     text += QLatin1String("Exec=") + execArgument(*executable) + QLatin1String(" %F\n");
     text += QLatin1String("TryExec=") + escapeValue(*executable) + u'\n';
-    if (const auto icon = iconPath(bundle))
-        text += QLatin1String("Icon=") + escapeValue(*icon) + u'\n';
+    if (const QStringList icons = bundle.iconFiles(); !icons.isEmpty())
+        text += QLatin1String("Icon=") + escapeValue(icons.first()) + u'\n';
     if (!descriptor.defaultHandlerTypes.isEmpty())
         text += QLatin1String("MimeType=") + descriptor.defaultHandlerTypes.join(u';') + QLatin1String(";\n");
     text += QLatin1String("Terminal=false\nCategories=Utility;\n");

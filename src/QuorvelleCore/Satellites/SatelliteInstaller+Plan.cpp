@@ -14,17 +14,12 @@
 #include "QuorvelleCore/Satellites/ApplicationBundle.h"
 #include "QuorvelleCore/Satellites/BundleManifest.h"
 #include "QuorvelleCore/Satellites/FolderSwap.h"
+#include "QuorvelleCore/Foundation/PosixFiles.h"
 #include "QuorvelleCore/Satellites/SatelliteDesktopEntry.h"
 
 namespace qv {
 
 namespace {
-
-bool pathExists(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
 
 SatelliteInstallError installFailed(const QString& name)
 {
@@ -102,7 +97,7 @@ std::optional<SatelliteInstaller::InstalledCopy> SatelliteInstaller::installedCo
         return std::nullopt;
     // A system copy that could not be replaced must not win over a current copy in the user's folder.
     const QString embedded = embeddedURL(d, l);
-    if (readable.size() > 1 && pathExists(embedded)) {
+    if (readable.size() > 1 && posix::pathExists(embedded)) {
         const BundleVersion embeddedVersion = version(embedded).value_or(BundleVersion{});
         for (const auto& copy : readable) {
             if (copy.version == embeddedVersion && isIntact(copy.location, embedded))
@@ -129,7 +124,7 @@ Expected<InstallPlan, SatelliteInstallError> SatelliteInstaller::currentPlan(con
                                                                               const SatelliteLocations& l)
 {
     const QString embedded = embeddedURL(d, l);
-    if (!pathExists(embedded))
+    if (!posix::pathExists(embedded))
         return Unexpected(SatelliteInstallError{SatelliteInstallError::Kind::embeddedCopyMissing, d.embeddedName});
     const auto copy = installedCopy(d, l);
     const BundleVersion embeddedVersion = version(embedded).value_or(BundleVersion{});
@@ -198,7 +193,7 @@ std::optional<QString> SatelliteInstaller::appIconLocation(const SatelliteDescri
     if (const auto copy = installedCopy(d, l))
         return copy->location;
     const QString embedded = embeddedURL(d, l);
-    if (pathExists(embedded))
+    if (posix::pathExists(embedded))
         return embedded;
     return std::nullopt;
 }

@@ -1,7 +1,5 @@
 #include "QuorvelleCore/Satellites/SatelliteInstaller.h"
 
-#include <sys/stat.h>
-
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QFile>
@@ -9,6 +7,7 @@
 #include "QuorvelleCore/Satellites/ApplicationBundle.h"
 #include "QuorvelleCore/Satellites/BusSatelliteProcessControl.h"
 #include "QuorvelleCore/Satellites/FolderSwap.h"
+#include "QuorvelleCore/Foundation/PosixFiles.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Satellites/SatelliteDesktopEntry.h"
@@ -17,12 +16,6 @@
 namespace qv {
 
 namespace {
-
-bool pathExists(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
 
 SatelliteInstallError error(SatelliteInstallError::Kind kind, const SatelliteDescriptor& d)
 {
@@ -34,7 +27,7 @@ SatelliteInstallError error(SatelliteInstallError::Kind kind, const SatelliteDes
 std::optional<QString> launchLocation(const SatelliteDescriptor& d, const SatelliteLocations& l, bool running)
 {
     const QString embedded = SatelliteInstaller::embeddedURL(d, l);
-    const bool canCompare = pathExists(embedded);
+    const bool canCompare = posix::pathExists(embedded);
     if (!running) {
         const auto copy = SatelliteInstaller::installedCopy(d, l);
         if (copy && canCompare && !SatelliteInstaller::isIntact(copy->location, embedded))
@@ -232,7 +225,7 @@ QCoro::Task<SatelliteInstalling::Result> SatelliteInstaller::disable(SatelliteDe
         co_return stopped;
     auto removeJob = runIo([descriptor, locations](std::stop_token) -> Result {
         for (const QString& location : candidateInstallURLs(descriptor, locations)) {
-            if (pathExists(location) && !FolderSwap::removeAll(location))
+            if (posix::pathExists(location) && !FolderSwap::removeAll(location))
                 return Unexpected(error(SatelliteInstallError::Kind::removalFailed, descriptor));
         }
         SatelliteDesktopEntry::remove(descriptor, locations.applicationsFolder);

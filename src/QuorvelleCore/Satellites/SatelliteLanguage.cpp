@@ -35,10 +35,10 @@ QList<SatelliteLanguage::Write> SatelliteLanguage::apply(const std::optional<QSt
         const auto store = lookup(write.domain);
         if (!store)
             continue;
-        if (write.languages)
-            store->setObject(QJsonValue(QJsonArray::fromStringList(*write.languages)), key);
-        else
-            store->setObject(std::nullopt, key);
+        const auto value = write.languages ? std::optional(QJsonValue(QJsonArray::fromStringList(*write.languages)))
+                                           : std::nullopt;
+        // The store logs a refused write; the other domains are written all the same.
+        (void)store->setObject(value, key);
     }
     return all;
 }

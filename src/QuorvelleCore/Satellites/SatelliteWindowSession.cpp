@@ -127,8 +127,9 @@ std::optional<QByteArray> SatelliteWindowSession::encoded() const
 
 void SatelliteWindowSession::save(KeyValueStore& defaults) const
 {
+    // The store logs a refused write; the next launch then simply opens no saved windows.
     if (const auto bytes = encoded())
-        defaults.set(*bytes, defaultsKey);
+        (void)defaults.set(*bytes, defaultsKey);
 }
 
 bool SatelliteWindowSession::isRequested(const QStringList& arguments)
@@ -151,7 +152,8 @@ std::optional<SatelliteWindowSession> SatelliteWindowSession::forLaunch(const QS
     const auto bytes = defaults.data(defaultsKey);
     if (!bytes)
         return std::nullopt;
-    defaults.set(std::nullopt, defaultsKey);
+    // Taken once; a removal the store refuses is logged there.
+    (void)defaults.set(std::nullopt, defaultsKey);
     auto session = json::decodeBytes<SatelliteWindowSession>(*bytes);
     if (!session)
         return std::nullopt;

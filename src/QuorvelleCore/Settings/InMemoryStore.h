@@ -12,7 +12,7 @@ namespace qv {
 class InMemoryStore final : public KeyValueStore {
 public:
     std::optional<QByteArray> data(const QString& key) const override;
-    bool set(const std::optional<QByteArray>& bytes, const QString& key) override;
+    [[nodiscard]] bool set(const std::optional<QByteArray>& bytes, const QString& key) override;
 
 private:
     mutable std::mutex m_lock;

@@ -7,6 +7,16 @@ namespace qv {
 
 KeyValueStore::~KeyValueStore() = default;
 
+bool KeyValueStore::isSharedAcrossProcesses() const
+{
+    return false;
+}
+
+Subscription KeyValueStore::observeWrites(QObject*, std::function<void()>)
+{
+    return {};
+}
+
 std::shared_ptr<UserDefaults> KeyValueStore::rerur()
 {
     static const std::shared_ptr<UserDefaults> shared =

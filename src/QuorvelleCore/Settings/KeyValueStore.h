@@ -1,10 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include <QByteArray>
 #include <QString>
+
+#include "QuorvelleCore/Foundation/Subscription.h"
+
+class QObject;
 
 namespace qv {
 
@@ -21,7 +26,14 @@ public:
     /// The bytes stored under `key`, or nothing when the key is absent (or holds a value of another kind).
     virtual std::optional<QByteArray> data(const QString& key) const = 0;
     /// Stores `bytes` under `key`; nothing removes the key. False when the write failed (already logged).
-    virtual bool set(const std::optional<QByteArray>& bytes, const QString& key) = 0;
+    [[nodiscard]] virtual bool set(const std::optional<QByteArray>& bytes, const QString& key) = 0;
+
+    /// Whether the suite's other processes read and write the same values. Writes to a shared store are
+    /// announced to them, and only a shared store can be observed. False unless a store says otherwise.
+    virtual bool isSharedAcrossProcesses() const;
+    /// Runs `handler` on `context`'s thread, queued, after every successful write through this object, made
+    /// on any thread. A store that is not shared never calls it and returns an inactive subscription.
+    virtual Subscription observeWrites(QObject* context, std::function<void()> handler);
 
     /// The process's one shared suite domain, opened on first use from the process's bundle identifier
     /// (`ApplicationIdentity::bundleIdentifier()`).

@@ -3,14 +3,8 @@
 #include <QJsonArray>
 
 #include "QuorvelleCore/Bus/SignedChannel.h"
-#include "QuorvelleCore/Settings/UserDefaults.h"
 
 namespace qv {
-
-bool PreferencesChanged::broadcasts(const KeyValueStore& store)
-{
-    return dynamic_cast<const UserDefaults*>(&store) != nullptr;
-}
 
 bool PreferencesChanged::post(const QStringList& keys, const QString& name, const SignedChannel& signer)
 {

@@ -7,7 +7,6 @@
 
 namespace qv {
 
-class KeyValueStore;
 class SignedChannel;
 
 /// The signed announcement of preference keys just written to the shared suite domain.
@@ -16,8 +15,6 @@ public:
     static inline const QString notificationName = QStringLiteral("app.quorvelle.preferencesChanged");
     static inline const QString keysKey = QStringLiteral("keys");
 
-    /// Only the shared defaults are announced; an in-memory store never is.
-    static bool broadcasts(const KeyValueStore& store);
     /// Signs {"keys": keys} and posts it under `name`. False when nothing was posted (logged).
     static bool post(const QStringList& keys, const QString& name, const SignedChannel& signer);
     /// The non-empty strings of the "keys" list, in order; empty when it is missing or not a list of strings.

@@ -3,7 +3,7 @@
 #include <QJsonArray>
 
 #include "QuorvelleCore/Foundation/LenientDecoding.h"
-#include "QuorvelleCore/Settings/PreferencesChanged.h"
+#include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 
@@ -85,8 +85,7 @@ RerurPreferences RerurPreferences::validated() const
 
 RerurPreferences RerurPreferences::stored(std::shared_ptr<KeyValueStore> store)
 {
-    const SettingsStore settings(std::move(store), PreferencesChanged::notificationName, SignedChannel::rerur());
-    return settings.load(key, RerurPreferences{});
+    return RerurSettings::settingsStore(std::move(store))->load(key, RerurPreferences{});
 }
 
 QJsonObject RerurPreferences::toJson() const

@@ -10,7 +10,6 @@
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Foundation/MainThread.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
-#include "QuorvelleCore/Settings/UserDefaults.h"
 
 namespace qv {
 
@@ -71,11 +70,13 @@ void SettingsStore::saveEncoded(const Expected<QByteArray, QString>& encoded, co
         qCCritical(lcSettings).noquote() << QStringLiteral("falha ao codificar a chave %1: %2").arg(key, encoded.error());
         return;
     }
-    m_store->set(*encoded, key);
+    // A write the store refused (and logged) changed nothing, so nothing is announced.
+    if (!m_store->set(*encoded, key))
+        return;
     // Copied first: a handler may cancel others (they still run this time) or add new ones.
     for (const auto& handler : m_registry->handlers(key))
         handler();
-    if (PreferencesChanged::broadcasts(*m_store))
+    if (m_store->isSharedAcrossProcesses())
         PreferencesChanged::post({key}, m_channel, m_signer);
 }
 
@@ -89,16 +90,16 @@ Subscription SettingsStore::observe(const QString& key, Handler handler)
 Subscription SettingsStore::observeSharedDomain(Handler handler)
 {
     QV_ASSERT_MAIN_THREAD();
-    auto* defaults = dynamic_cast<UserDefaults*>(m_store.get());
-    if (!defaults)
+    if (!m_store->isSharedAcrossProcesses())
         return Subscription([] {});
     // One receiver object on the main thread carries both observations; deleting it ends them.
     auto* context = new QObject();
     auto shared = std::make_shared<Handler>(std::move(handler));
-    QObject::connect(defaults, &UserDefaults::didChange, context, [shared] { (*shared)(); }, Qt::QueuedConnection);
+    auto writes = std::make_shared<Subscription>(m_store->observeWrites(context, [shared] { (*shared)(); }));
     auto announcements =
         std::make_shared<Subscription>(m_signer.observe(m_channel, context, [shared](const QJsonObject&) { (*shared)(); }));
-    return Subscription([context, announcements, keepStore = m_store] {
+    return Subscription([context, writes, announcements, keepStore = m_store] {
+        writes->cancel();
         announcements->cancel();
         delete context;
     });

@@ -14,8 +14,9 @@ namespace qv {
 class KeyValueStore;
 
 /// Typed settings records over a key-value store: each record is compact JSON under its key. Saving
-/// calls this object's observers of the key and, for the shared defaults, announces the key to the
-/// suite's other processes. Main thread only.
+/// calls this object's observers of the key and, for a store shared across processes, announces the key
+/// to the suite's other processes. Main thread only. `RerurSettings::settingsStore()` makes the
+/// production one.
 class SettingsStore final {
 public:
     using Handler = std::function<void()>;
@@ -39,7 +40,8 @@ public:
     }
 
     /// Stores the record, calls the key's observers, announces the key. A record that cannot be encoded
-    /// is logged and changes nothing. Saving an unchanged record still writes, calls and announces.
+    /// is logged and changes nothing, as does a write the store refuses. Saving an unchanged record still
+    /// writes, calls and announces.
     template <class T>
     void save(const T& value, const QString& key)
     {
@@ -52,8 +54,8 @@ public:
     /// Handlers run on the main thread for every save of `key` through this same object.
     Subscription observe(const QString& key, Handler handler);
     /// `handler` runs on the main thread whenever the shared domain may have changed, here or in another
-    /// process (a local write or a verified announcement). Never called for a store other than the
-    /// shared defaults.
+    /// process (a local write or a verified announcement). Never called for a store that is not shared
+    /// across processes.
     Subscription observeSharedDomain(Handler handler);
 
     KeyValueStore& store() const { return *m_store; }

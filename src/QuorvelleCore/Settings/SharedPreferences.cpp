@@ -9,7 +9,6 @@
 #include "QuorvelleCore/Settings/KeyValueStore.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
 #include "QuorvelleCore/Foundation/SerialExecutor.h"
-#include "QuorvelleCore/Settings/UserDefaults.h"
 
 namespace qv {
 
@@ -54,12 +53,11 @@ SharedPreferences::SharedPreferences(std::shared_ptr<KeyValueStore> store, QStri
       m_executor(std::make_unique<SerialExecutor>(QStringLiteral("SharedPreferences"))),
       m_context(std::make_unique<QObject>())
 {
-    m_state->crossProcess = PreferencesChanged::broadcasts(*m_state->store);
+    m_state->crossProcess = m_state->store->isSharedAcrossProcesses();
     if (!m_state->crossProcess)
         return;
     // Both triggers come to this thread and only queue a comparison.
-    auto* defaults = static_cast<UserDefaults*>(m_state->store.get());
-    QObject::connect(defaults, &UserDefaults::didChange, m_context.get(), [this] { compare({}); }, Qt::QueuedConnection);
+    m_writes = m_state->store->observeWrites(m_context.get(), [this] { compare({}); });
     m_announcements = m_state->signer.observe(m_state->channel, m_context.get(), [this](const QJsonObject& payload) {
         compare(PreferencesChanged::keys(payload));
     });
@@ -67,6 +65,7 @@ SharedPreferences::SharedPreferences(std::shared_ptr<KeyValueStore> store, QStri
 
 SharedPreferences::~SharedPreferences()
 {
+    m_writes.cancel();
     m_announcements.cancel();
     m_context.reset();
     m_executor->waitForIdle();
@@ -97,13 +96,14 @@ QFuture<void> SharedPreferences::setData(const QByteArray& bytes, const QString&
 {
     return m_executor->run([state = m_state, bytes, key] {
         state->tracked.insert(key);
+        // A write the store refused (and logged) changed nothing, so nothing is announced or reported.
+        if (!state->store->set(bytes, key))
+            return;
         if (state->crossProcess) {
             // This process's own streams learn of it through the comparison the write triggers.
-            state->store->set(bytes, key);
             PreferencesChanged::post({key}, state->channel, state->signer);
         } else {
             state->remember(key, bytes);
-            state->store->set(bytes, key);
             state->subscribers->send(key);
         }
     });

@@ -14,10 +14,12 @@ class KeyValueStore;
 class SerialExecutor;
 
 /// The document applications' access to the shared suite domain. Reads and writes run one at a time
-/// on a worker thread. Over the shared defaults, every write is announced to the other processes, and
+/// on a worker thread. Over a store shared across processes, every write is announced to the others, and
 /// both local writes and verified announcements lead to a comparison of the keys this object has read
 /// or written with the bytes it last saw: `changes()` yields only keys whose stored bytes really
 /// differ, once per change. Over any other store, writes are reported at once and nothing else is seen.
+/// A write the store refuses is neither announced nor reported. `RerurSettings::sharedPreferences()`
+/// makes the production one.
 ///
 /// Construct it on a thread with an event loop (the main thread): the observations are delivered there.
 class SharedPreferences final : public PreferencesProviding {
@@ -40,6 +42,7 @@ private:
     std::shared_ptr<State> m_state;
     std::unique_ptr<SerialExecutor> m_executor;
     std::unique_ptr<QObject> m_context;
+    Subscription m_writes;
     Subscription m_announcements;
 };
 

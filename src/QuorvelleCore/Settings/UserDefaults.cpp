@@ -350,6 +350,11 @@ bool UserDefaults::set(const std::optional<QByteArray>& bytes, const QString& ke
     return write(key, bytes ? std::optional<Entry>(Entry{Kind::data, *bytes}) : std::nullopt);
 }
 
+Subscription UserDefaults::observeWrites(QObject* context, std::function<void()> handler)
+{
+    return Subscription(connect(this, &UserDefaults::didChange, context, std::move(handler), Qt::QueuedConnection));
+}
+
 std::optional<QJsonValue> UserDefaults::object(const QString& key) const
 {
     auto entry = read(key);

@@ -47,12 +47,15 @@ public:
     bool isPersistent() const;
 
     std::optional<QByteArray> data(const QString& key) const override;
-    bool set(const std::optional<QByteArray>& bytes, const QString& key) override;
+    [[nodiscard]] bool set(const std::optional<QByteArray>& bytes, const QString& key) override;
+    /// Every process of the user that opens the domain shares its file; `didChange` is what is observed.
+    bool isSharedAcrossProcesses() const override { return true; }
+    Subscription observeWrites(QObject* context, std::function<void()> handler) override;
 
     /// Values of other kinds (numbers, strings, lists: what other components write, such as
     /// "AppleLanguages"), carried as JSON. Data values read as absent here.
     std::optional<QJsonValue> object(const QString& key) const;
-    bool setObject(const std::optional<QJsonValue>& value, const QString& key);
+    [[nodiscard]] bool setObject(const std::optional<QJsonValue>& value, const QString& key);
 
 Q_SIGNALS:
     /// After every successful write through this object, emitted on the writing thread.

@@ -1,11 +1,11 @@
-#include "QuorvelleCore/System/GSettingsAccess.h"
+#include "PlatformGSettings/GSettingsAccess.h"
 
 #include <limits>
 #include <memory>
 
 #include <gio/gio.h>
 
-namespace qv {
+namespace qv::platform {
 
 namespace {
 
@@ -166,4 +166,4 @@ bool GSettingsAccess::setStringList(const QString& schema, const QString& key, c
     return ok;
 }
 
-} // namespace qv
+} // namespace qv::platform

@@ -1,9 +1,9 @@
-#include "QuorvelleCore/System/GSettingsDomainDefaults.h"
+#include "PlatformGSettings/GSettingsDomainDefaults.h"
 
-#include "QuorvelleCore/System/GSettingsAccess.h"
+#include "PlatformGSettings/GSettingsAccess.h"
 #include "QuorvelleCore/Foundation/Log.h"
 
-namespace qv {
+namespace qv::platform {
 
 bool GSettingsDomainDefaults::canChange(const QString& key, const QString& domain) const
 {
@@ -21,4 +21,4 @@ void GSettingsDomainDefaults::write(const PropertyListValue& value, const QStrin
         qCWarning(lcSettings).noquote() << QStringLiteral("ajuste %1 de %2 não foi gravado").arg(key, domain);
 }
 
-} // namespace qv
+} // namespace qv::platform

@@ -1,9 +1,9 @@
-#include "QuorvelleCore/System/SystemDockPreferences.h"
+#include "PlatformGSettings/SystemDockPreferences.h"
 
-#include "QuorvelleCore/System/GSettingsAccess.h"
+#include "PlatformGSettings/GSettingsAccess.h"
 #include "QuorvelleCore/Foundation/Log.h"
 
-namespace qv {
+namespace qv::platform {
 
 std::optional<QStringList> SystemDockPreferences::persistentApps() const
 {
@@ -16,4 +16,4 @@ void SystemDockPreferences::setPersistentApps(const QStringList& apps)
         qCWarning(lcSatellites).noquote() << QStringLiteral("ajuste %1 de %2 não foi gravado").arg(key, schema);
 }
 
-} // namespace qv
+} // namespace qv::platform

@@ -2,7 +2,7 @@
 
 #include "QuorvelleCore/System/DomainDefaults.h"
 
-namespace qv {
+namespace qv::platform {
 
 /// The production domain defaults: GSettings, schema looked up first. Main thread only.
 class GSettingsDomainDefaults final : public DomainDefaults {
@@ -12,4 +12,4 @@ public:
     void write(const PropertyListValue& value, const QString& key, const QString& domain) override;
 };
 
-} // namespace qv
+} // namespace qv::platform

@@ -7,7 +7,7 @@
 
 #include "QuorvelleCore/Foundation/PropertyListValue.h"
 
-namespace qv {
+namespace qv::platform {
 
 /// Other desktop components' preferences through GSettings. A schema is always looked up first: without
 /// the schema, or without the key in it, nothing is read or written. Main thread only (GSettings
@@ -26,4 +26,4 @@ struct GSettingsAccess {
     static bool setStringList(const QString& schema, const QString& key, const QStringList& value);
 };
 
-} // namespace qv
+} // namespace qv::platform

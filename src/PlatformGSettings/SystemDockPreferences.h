@@ -2,7 +2,7 @@
 
 #include "QuorvelleCore/System/DockPreferencesStoring.h"
 
-namespace qv {
+namespace qv::platform {
 
 /// The desktop shell's favourites: GSettings "org.gnome.shell" "favorite-apps". Without that schema (or
 /// with a key of another type) the list reads as unreadable and nothing is written. The shell follows
@@ -17,4 +17,4 @@ public:
     void restartDock() override {}
 };
 
-} // namespace qv
+} // namespace qv::platform
