@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -30,6 +33,36 @@ TEST(JsonTest, IntegersAreRangeChecked)
             EXPECT_EQ(*i32, *c.asI32);
         }
     }
+}
+
+// A stored date may be any number: one that no time point holds is an error, never a wrapped date.
+TEST(JsonTest, DatesOutsideATimePointAreRefused)
+{
+    struct Case { const char* name; double seconds; bool decodes; };
+    const Case cases[] = {
+        {"0 s", 0, true},
+        {"year 2260", 8.2e9, true},
+        {"year 1678", -1.02e10, true},
+        {"year 2263", 8.25e9, false},
+        {"year 1676", -1.021e10, false},
+        {"1e12 s", 1e12, false},
+        {"1e300 s", 1e300, false},
+        {"-1e300 s", -1e300, false},
+        {"-2^63 - 1024 s", -0x1p63 - 1024, false},
+        {"2^63 s", 0x1p63, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto t = json::decode<WallClock::time_point>(QJsonValue(c.seconds));
+        ASSERT_EQ(t.has_value(), c.decodes);
+        EXPECT_EQ(fromReferenceSeconds(c.seconds).has_value(), c.decodes);
+        if (t) {
+            EXPECT_NEAR(toReferenceSeconds(*t), c.seconds, 1e-3);
+        }
+    }
+    for (const double notFinite : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                   std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_FALSE(fromReferenceSeconds(notFinite));
 }
 
 TEST(JsonTest, ScalarsContainersAndDates)

@@ -179,7 +179,9 @@ struct Codec<WallClock::time_point> {
     {
         if (!v.isDouble() || !std::isfinite(v.toDouble()))
             return Unexpected(typeMismatch("data", v));
-        return fromReferenceSeconds(v.toDouble());
+        if (const auto t = fromReferenceSeconds(v.toDouble()))
+            return *t;
+        return Unexpected(DecodeError{QStringLiteral("data %1 fora do intervalo").arg(v.toDouble(), 0, 'g', 17)});
     }
 };
 
