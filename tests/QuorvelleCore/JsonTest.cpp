@@ -35,6 +35,63 @@ TEST(JsonTest, IntegersAreRangeChecked)
     }
 }
 
+// Near 2^63 a double is no qint64: the bounds are exclusive powers of two, compared before any cast.
+TEST(JsonTest, WideIntegersUseExclusivePowerOfTwoBounds)
+{
+    constexpr qint64 min64 = std::numeric_limits<qint64>::min();
+    constexpr qint64 max64 = std::numeric_limits<qint64>::max();
+    struct Case { const char* name; QJsonValue value; std::optional<qint64> asI64; std::optional<quint64> asU64; };
+    const Case cases[] = {
+        {"2^63", QJsonValue(0x1p63), std::nullopt, quint64(1) << 63},
+        {"2^63 as text", *json::parse("9223372036854775808"), std::nullopt, quint64(1) << 63},
+        {"INT64_MAX as text", *json::parse("9223372036854775807"), max64, quint64(max64)},
+        {"largest double below 2^64", QJsonValue(0x1p64 - 2048), std::nullopt, quint64(18446744073709549568ull)},
+        {"2^64", QJsonValue(0x1p64), std::nullopt, std::nullopt},
+        {"UINT64_MAX as text", *json::parse("18446744073709551615"), std::nullopt, std::nullopt},
+        {"-2^63", QJsonValue(min64), min64, std::nullopt},
+        // The nearest double, and so the number JSON reads, is -2^63 itself.
+        {"-2^63 - 1024", QJsonValue(-0x1p63 - 1024), min64, std::nullopt},
+        {"-2^63 - 4096", QJsonValue(-0x1p63 - 4096), std::nullopt, std::nullopt},
+        {"-1", QJsonValue(-1), -1, std::nullopt},
+        {"0.5 is no integer", QJsonValue(0.5), std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto i64 = json::decode<qint64>(c.value);
+        ASSERT_EQ(i64.has_value(), c.asI64.has_value());
+        if (i64) {
+            EXPECT_EQ(*i64, *c.asI64);
+        }
+        const auto u64 = json::decode<quint64>(c.value);
+        ASSERT_EQ(u64.has_value(), c.asU64.has_value());
+        if (u64) {
+            EXPECT_EQ(*u64, *c.asU64);
+        }
+    }
+}
+
+TEST(JsonTest, UnsignedValuesJsonCannotHoldAreEncodingErrors)
+{
+    struct Case { const char* name; quint64 value; bool encodes; };
+    const Case cases[] = {
+        {"0", 0, true},
+        {"INT64_MAX", quint64(std::numeric_limits<qint64>::max()), true},
+        {"2^63", quint64(1) << 63, true},
+        {"largest double below 2^64", 18446744073709549568ull, true},
+        {"2^63 + 1", (quint64(1) << 63) + 1, false},
+        {"UINT64_MAX", std::numeric_limits<quint64>::max(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto encoded = json::encode(c.value);
+        ASSERT_EQ(encoded.has_value(), c.encodes);
+        if (encoded) {
+            EXPECT_EQ(json::decodeBytes<quint64>(json::toBytes(*encoded)), c.value);
+        }
+    }
+    EXPECT_EQ(json::toBytes(json::encode(std::numeric_limits<qint64>::min())), QByteArray("-9223372036854775808"));
+}
+
 // A stored date may be any number: one that no time point holds is an error, never a wrapped date.
 TEST(JsonTest, DatesOutsideATimePointAreRefused)
 {
