@@ -118,8 +118,9 @@ TEST(JsonTest, DatesOutsideATimePointAreRefused)
         }
     }
     for (const double notFinite : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                                   std::numeric_limits<double>::quiet_NaN()})
+                                   std::numeric_limits<double>::quiet_NaN()}) {
         EXPECT_FALSE(fromReferenceSeconds(notFinite));
+    }
 }
 
 TEST(JsonTest, ScalarsContainersAndDates)
@@ -152,14 +153,18 @@ TEST(JsonTest, ScalarsContainersAndDates)
 TEST(JsonTest, RandomInputNeverCrashes)
 {
     std::mt19937 rng(20261213);
+    static const double kEdges[] = {0x1p63, -0x1p63, 0x1p64, -0x1p63 - 1024, 0x1p63 - 1024, 0x1p64 - 2048, 1e12, 1e300,
+                                    -1e300, 8.245e9, -1.0201e10, 255, 256, -0.0};
     auto randomValue = [&](auto&& self, int depth) -> QJsonValue {
-        switch (rng() % (depth > 3 ? 5 : 7)) {
+        switch (rng() % (depth > 3 ? 7 : 9)) {
         case 0: return QJsonValue(QJsonValue::Null);
         case 1: return bool(rng() % 2);
         case 2: return double(int(rng() % 600) - 300) / ((rng() % 3) ? 1.0 : 7.0);
         case 3: return QString::number(rng() % 1000);
         case 4: return double(rng()) * 1e10;
-        case 5: {
+        case 5: return kEdges[rng() % std::size(kEdges)];
+        case 6: return (rng() % 2 ? 1.0 : -1.0) * std::ldexp(1.0 + double(rng() % 4096) / 4096.0, int(rng() % 1024));
+        case 7: {
             QJsonArray a;
             for (int i = int(rng() % 4); i > 0; --i) a.append(self(self, depth + 1));
             return a;
@@ -172,20 +177,45 @@ TEST(JsonTest, RandomInputNeverCrashes)
         }
         }
     };
+    // What decodes is the number that was stored: an integer equal to it, a date within rounding of it.
+    const auto sameNumber = [](auto decodedValue, const QJsonValue& source) {
+        return double(decodedValue) == source.toDouble();
+    };
+    const auto sameDate = [](WallClock::time_point t, const QJsonValue& source) {
+        return std::abs(toReferenceSeconds(t) - source.toDouble()) <= 1e-6 * std::max(1.0, std::abs(source.toDouble()));
+    };
     int decoded = 0;
     for (int i = 0; i < 20000; ++i) {
         const QJsonValue v = randomValue(randomValue, 0);
+        SCOPED_TRACE(json::toBytes(v).toStdString());
         decoded += json::decode<HotkeyBinding>(v).has_value();
         decoded += json::decode<ShortcutPolicy>(v).has_value();
-        decoded += json::decode<quint8>(v).has_value();
+        if (const auto u8 = json::decode<quint8>(v); u8 && ++decoded) {
+            EXPECT_TRUE(sameNumber(*u8, v));
+        }
+        if (const auto i64 = json::decode<qint64>(v); i64 && ++decoded) {
+            EXPECT_TRUE(sameNumber(*i64, v));
+        }
+        if (const auto u64 = json::decode<quint64>(v); u64 && ++decoded) {
+            EXPECT_TRUE(sameNumber(*u64, v));
+        }
         decoded += json::decode<QList<HotkeyBinding>>(v).has_value();
-        decoded += json::decode<QMap<QString, qint64>>(v).has_value();
-        decoded += json::decode<WallClock::time_point>(v).has_value();
+        if (const auto map = json::decode<QMap<QString, qint64>>(v); map && ++decoded) {
+            for (auto it = map->begin(); it != map->end(); ++it) {
+                EXPECT_TRUE(sameNumber(it.value(), v.toObject().value(it.key())));
+            }
+        }
+        if (const auto t = json::decode<WallClock::time_point>(v); t && ++decoded) {
+            EXPECT_TRUE(sameDate(*t, v));
+        }
         QByteArray bytes = json::toBytes(v);
         if (!bytes.isEmpty() && rng() % 2)
             bytes[int(rng() % bytes.size())] = char(rng());
         decoded += json::decodeBytes<HotkeyBinding>(bytes).has_value();
         decoded += json::decodeBytes<ShortcutPolicy>(bytes.left(int(rng() % (bytes.size() + 1)))).has_value();
+        if (const auto t = json::decodeBytes<WallClock::time_point>(bytes); t && ++decoded) {
+            EXPECT_TRUE(sameDate(*t, *json::parse(bytes)));
+        }
     }
     EXPECT_GT(decoded, 0);
 }
