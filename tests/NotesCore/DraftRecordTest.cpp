@@ -9,7 +9,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const WallClock::time_point kT0 = fromReferenceSeconds(800000000.25);
+const WallClock::time_point kT0 = *fromReferenceSeconds(800000000.25);
 
 DraftRecord recordWithWindow(const char* text, std::optional<QUuid> window)
 {

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const WallClock::time_point kNow = fromReferenceSeconds(810000000.0);
+const WallClock::time_point kNow = *fromReferenceSeconds(810000000.0);
 constexpr auto kDay = 86400s;
 
 class DraftStoreTest : public ::testing::Test {

@@ -14,7 +14,7 @@ using namespace qv::notes;
 
 namespace {
 
-const WallClock::time_point kT0 = fromReferenceSeconds(790000000.5);
+const WallClock::time_point kT0 = *fromReferenceSeconds(790000000.5);
 
 DraftRecord draft(const QString& text, qint64 tabOrder = 0)
 {

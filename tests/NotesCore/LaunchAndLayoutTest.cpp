@@ -11,7 +11,7 @@ using namespace qv::notes;
 
 namespace {
 
-const WallClock::time_point kSaved = fromReferenceSeconds(820000000.0);
+const WallClock::time_point kSaved = *fromReferenceSeconds(820000000.0);
 
 NotesWindowLayout::Tab tab(qint64 key, QRectF frame, bool selected, std::optional<QString> file = std::nullopt)
 {

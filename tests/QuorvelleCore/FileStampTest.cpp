@@ -32,7 +32,7 @@ TEST(FileStampTest, ReadsFreshValues)
 
 TEST(FileStampTest, ChangeRules)
 {
-    const auto t = fromReferenceSeconds(1000.0);
+    const auto t = *fromReferenceSeconds(1000.0);
     const FileStamp a{t, 10};
     struct Case { const char* name; std::optional<FileStamp> recorded, current; bool changed; };
     const Case cases[] = {
@@ -50,7 +50,7 @@ TEST(FileStampTest, ChangeRules)
 
 TEST(FileStampTest, DraftBaseline)
 {
-    const auto draft = fromReferenceSeconds(1000.0);
+    const auto draft = *fromReferenceSeconds(1000.0);
     const FileStamp atOneSecond{draft + seconds(1), 10};
     const FileStamp later{draft + milliseconds(1500), 10};
     EXPECT_EQ(FileStamp::baseline(draft, atOneSecond), atOneSecond);

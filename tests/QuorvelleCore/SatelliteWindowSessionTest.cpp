@@ -10,7 +10,7 @@ namespace {
 
 using Window = SatelliteWindowSession::Window;
 
-const WallClock::time_point kNow = fromReferenceSeconds(800000000.0);
+const WallClock::time_point kNow = *fromReferenceSeconds(800000000.0);
 
 SatelliteWindowSession sampleSession(WallClock::time_point savedAt)
 {
@@ -104,6 +104,35 @@ TEST(SatelliteWindowSessionTest, UnencodableSessionKeepsTheStoredOne)
     broken.windows[0].frame = QRectF(0, 0, std::numeric_limits<double>::infinity(), 1);
     broken.save(store);
     EXPECT_EQ(SatelliteWindowSession::take(store, kNow), sampleSession(kNow));
+}
+
+// Dates no time point holds read as no session, whatever the launch; ages between far dates do not wrap.
+TEST(SatelliteWindowSessionTest, DatesOutsideATimePointGiveNothing)
+{
+    struct Case { const char* name; const char* savedAt; };
+    const Case cases[] = {{"1e12 s", "1e12"}, {"1e300 s", "1e300"}, {"-1e300 s", "-1e300"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InMemoryStore store;
+        store.set(QByteArray(R"({"windows":[{"group":0,"isSelected":true}],"savedAt":)") + c.savedAt + '}',
+                  SatelliteWindowSession::defaultsKey);
+        EXPECT_FALSE(SatelliteWindowSession::forLaunch({}, store, kNow, true));
+        EXPECT_FALSE(store.data(SatelliteWindowSession::defaultsKey));
+    }
+
+    constexpr auto earliest = WallClock::time_point::min();
+    constexpr auto latest = WallClock::time_point::max();
+    struct AgeCase { const char* name; WallClock::time_point savedAt; WallClock::time_point now; bool fresh; };
+    const AgeCase ages[] = {
+        {"saved at the earliest, now the latest", earliest + seconds(30), latest, false},
+        {"saved at the latest, now the earliest", latest - seconds(300), earliest, false},
+        {"both at the latest", latest - seconds(300), latest, true},
+        {"both at the earliest", earliest, earliest + seconds(600), true},
+    };
+    for (const auto& c : ages) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SatelliteWindowSession::isFresh(c.savedAt, c.now), c.fresh);
+    }
 }
 
 TEST(SatelliteWindowSessionTest, GroupsInOrderOfFirstEntry)

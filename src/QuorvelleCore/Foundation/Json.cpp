@@ -29,6 +29,16 @@ DecodeError missingKey(QStringView key)
     return DecodeError{QStringLiteral("chave '%1' ausente").arg(key)};
 }
 
+Expected<QJsonValue, EncodeError> encodeWideUnsigned(quint64 value)
+{
+    if (std::in_range<qint64>(value))
+        return QJsonValue(qint64(value));
+    const double d = double(value);
+    if (d < kIntegerBound<quint64> && quint64(d) == value)
+        return QJsonValue(d);
+    return Unexpected(EncodeError{QStringLiteral("número %1 não cabe exatamente em JSON").arg(value)});
+}
+
 QByteArray toBytes(const QJsonValue& value)
 {
     if (value.isObject())

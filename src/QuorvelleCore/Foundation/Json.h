@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -17,6 +18,7 @@
 #include <QMap>
 #include <QString>
 #include <QUuid>
+#include <QVariant>
 
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/Expected.h"
@@ -51,7 +53,7 @@ concept JsonRecord = requires(const T& t, const QJsonValue& v) {
 };
 
 template <class T>
-QJsonValue encode(const T& value) { return Codec<T>::encode(value); }
+auto encode(const T& value) { return Codec<T>::encode(value); }
 
 template <class T>
 Decoded<T> decode(const QJsonValue& value) { return Codec<T>::decode(value); }
@@ -121,25 +123,53 @@ struct Codec<double> {
     }
 };
 
-/// Integers: a JSON number with no fractional part inside the type's range.
+struct EncodeError {
+    QString description;
+    bool operator==(const EncodeError&) const = default;
+};
+
+/// A JSON integer is a qint64 and otherwise a double, so every value of a signed type up to 64 bits and of an
+/// unsigned one below 64 bits is held exactly; a 64-bit unsigned value above INT64_MAX only when a double holds it.
+template <class I>
+inline constexpr bool kJsonHoldsEveryValue = std::is_signed_v<I> ? sizeof(I) <= 8 : sizeof(I) < 8;
+
+/// 2^digits, the exclusive upper bound of I (and minus it, the inclusive lower bound of a signed I), in double.
+template <class I>
+inline constexpr double kIntegerBound = double(I(1) << (std::numeric_limits<I>::digits - 1)) * 2.0;
+
+/// An unsigned 64-bit value as JSON, or an error when JSON cannot hold it exactly.
+Expected<QJsonValue, EncodeError> encodeWideUnsigned(quint64 value);
+
+/// Integers: a JSON number with no fractional part inside the type's range. A type whose every value JSON holds
+/// encodes to a QJsonValue; a 64-bit unsigned one to an Expected, since above INT64_MAX it may not fit.
 template <class I>
 struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
-    static QJsonValue encode(I v) { return QJsonValue(qint64(v)); }
+    static auto encode(I v)
+    {
+        if constexpr (kJsonHoldsEveryValue<I>)
+            return QJsonValue(qint64(v));
+        else
+            return encodeWideUnsigned(quint64(v));
+    }
     static Decoded<I> decode(const QJsonValue& v)
     {
         if (!v.isDouble())
             return Unexpected(typeMismatch("número inteiro", v));
+        // A JSON integer that fits a qint64 is kept exact; any other number is a double.
+        if (const QVariant raw = v.toVariant(); raw.typeId() == QMetaType::LongLong) {
+            const qint64 exact = raw.toLongLong();
+            if (!std::in_range<I>(exact))
+                return Unexpected(DecodeError{QStringLiteral("número %1 fora do intervalo").arg(exact)});
+            return static_cast<I>(exact);
+        }
         const double d = v.toDouble();
         if (!std::isfinite(d) || std::trunc(d) != d)
             return Unexpected(DecodeError{QStringLiteral("número %1 não é inteiro").arg(d)});
-        // Compare in double first so huge values never overflow the conversion.
-        if (d < double(std::numeric_limits<I>::min()) || d > double(std::numeric_limits<I>::max()))
+        // Exclusive power-of-two bounds before the cast: I's maximum rounds up to the bound in double.
+        const double lower = std::is_signed_v<I> ? -kIntegerBound<I> : 0.0;
+        if (!(d >= lower && d < kIntegerBound<I>))
             return Unexpected(DecodeError{QStringLiteral("número %1 fora do intervalo").arg(d, 0, 'g', 17)});
-        const qint64 exact = v.toInteger(qint64(d));
-        if (exact < qint64(std::numeric_limits<I>::min())
-            || (exact > 0 && quint64(exact) > quint64(std::numeric_limits<I>::max())))
-            return Unexpected(DecodeError{QStringLiteral("número %1 fora do intervalo").arg(exact)});
-        return static_cast<I>(exact);
+        return static_cast<I>(d);
     }
 };
 
@@ -179,7 +209,9 @@ struct Codec<WallClock::time_point> {
     {
         if (!v.isDouble() || !std::isfinite(v.toDouble()))
             return Unexpected(typeMismatch("data", v));
-        return fromReferenceSeconds(v.toDouble());
+        if (const auto t = fromReferenceSeconds(v.toDouble()))
+            return *t;
+        return Unexpected(DecodeError{QStringLiteral("data %1 fora do intervalo").arg(v.toDouble(), 0, 'g', 17)});
     }
 };
 

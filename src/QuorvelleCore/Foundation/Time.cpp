@@ -1,6 +1,8 @@
 #include "QuorvelleCore/Foundation/Time.h"
 
 #include <cmath>
+#include <limits>
+#include <type_traits>
 
 namespace qv {
 
@@ -21,11 +23,17 @@ double toReferenceSeconds(WallClock::time_point t)
     return sinceEpoch.count() - double(kReferenceDateOffset.count());
 }
 
-WallClock::time_point fromReferenceSeconds(double seconds)
+std::optional<WallClock::time_point> fromReferenceSeconds(double seconds)
 {
-    using namespace std::chrono;
-    const double epochSeconds = seconds + double(kReferenceDateOffset.count());
-    return WallClock::time_point(duration_cast<WallClock::duration>(duration<double>(epochSeconds)));
+    using Rep = WallClock::duration::rep;
+    using Period = WallClock::duration::period;
+    static_assert(std::is_signed_v<Rep> && Period::num == 1);
+    // Exclusive power-of-two bounds, compared before the cast: the largest Rep is not a double.
+    constexpr double bound = double(Rep(1) << (std::numeric_limits<Rep>::digits - 1)) * 2.0;
+    const double ticks = (seconds + double(kReferenceDateOffset.count())) * double(Period::den);
+    if (!(ticks >= -bound && ticks < bound))
+        return std::nullopt;
+    return WallClock::time_point(WallClock::duration(static_cast<Rep>(ticks)));
 }
 
 qint64 toEpochMilliseconds(WallClock::time_point t)

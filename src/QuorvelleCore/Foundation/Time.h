@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include <QtGlobal>
 
@@ -22,7 +23,9 @@ WallNow systemWallNow();
 inline constexpr std::chrono::seconds kReferenceDateOffset{978307200};
 
 double toReferenceSeconds(WallClock::time_point t);
-WallClock::time_point fromReferenceSeconds(double seconds);
+/// None when the seconds are not finite or lie outside what a time point can hold: a stored date may be any
+/// number, and a wrapped one would be a wrong date.
+std::optional<WallClock::time_point> fromReferenceSeconds(double seconds);
 
 /// Milliseconds since the Unix epoch: the form that crosses processes.
 qint64 toEpochMilliseconds(WallClock::time_point t);

@@ -139,7 +139,11 @@ bool SatelliteWindowSession::isRequested(const QStringList& arguments)
 
 bool SatelliteWindowSession::isFresh(WallClock::time_point savedAt, WallClock::time_point now)
 {
-    const auto age = now - savedAt;
+    // Both may lie anywhere a time point can hold, where their difference does not fit one: that is no fresh age.
+    WallClock::rep ticks = 0;
+    if (__builtin_sub_overflow(now.time_since_epoch().count(), savedAt.time_since_epoch().count(), &ticks))
+        return false;
+    const WallClock::duration age(ticks);
     return age >= -std::chrono::duration_cast<WallClock::duration>(maximumFutureSkew)
         && age <= std::chrono::duration_cast<WallClock::duration>(maximumAge);
 }

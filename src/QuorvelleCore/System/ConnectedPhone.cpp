@@ -5,10 +5,15 @@ namespace qv {
 QJsonObject ConnectedPhone::Storage::toJson() const
 {
     QJsonObject o{{QStringLiteral("name"), name}};
-    if (capacity)
-        o.insert(QStringLiteral("capacity"), json::encode(*capacity));
-    if (free)
-        o.insert(QStringLiteral("free"), json::encode(*free));
+    // A size JSON cannot hold exactly is left unreported rather than written as another number.
+    const auto insertSize = [&o](const QString& key, const std::optional<quint64>& bytes) {
+        if (!bytes)
+            return;
+        if (const auto value = json::encode(*bytes))
+            o.insert(key, *value);
+    };
+    insertSize(QStringLiteral("capacity"), capacity);
+    insertSize(QStringLiteral("free"), free);
     return o;
 }
 
