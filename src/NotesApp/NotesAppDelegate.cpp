@@ -24,6 +24,7 @@
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QuorvelleCore/Settings/PreferenceWriter.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
+#include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Satellites/SatelliteDockPresence.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
@@ -45,8 +46,7 @@ const QString kTabBarKey = QStringLiteral("NSWindowTabbingShoudShowTabBarKey-not
 NotesAppDelegate::Environment NotesAppDelegate::defaultEnvironment()
 {
     Environment environment;
-    environment.preferences = std::make_shared<SharedPreferences>(
-        KeyValueStore::rerur(), PreferencesChanged::notificationName, SignedChannel::rerur());
+    environment.preferences = RerurSettings::sharedPreferences();
     environment.standardDefaults = UserDefaults::open(kStandardDomain);
     environment.questions = NoteQuestions::windowModal();
     environment.requestPreferencesPane = [](const QString& pane, QPointer<QWidget> window) {

@@ -15,9 +15,12 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
 
+// In double: stored dates may lie near the ends of the clock's range, where subtracting the ticks would overflow.
 double secondsBetween(WallClock::time_point from, WallClock::time_point to)
 {
-    return std::chrono::duration<double>(to - from).count();
+    using Seconds = std::chrono::duration<double>;
+    return std::chrono::duration_cast<Seconds>(to.time_since_epoch()).count()
+        - std::chrono::duration_cast<Seconds>(from.time_since_epoch()).count();
 }
 
 QString idText(const QUuid& id)

@@ -4,6 +4,9 @@
 
 #include <xcb/xcb.h>
 
+#include <QMetaEnum>
+
+#include "QuorvelleCore/Foundation/Log.h"
 #include "WindowKitX11/EwmhRequests.h"
 #include "WindowKitX11/ProcessTerminator.h"
 #include "WindowKitX11/ScreenLayout.h"
@@ -217,7 +220,12 @@ void X11WindowService::setFullScreen(bool fullScreen, const WindowHandle& window
 
 void X11WindowService::terminate(qint32 pid, bool force)
 {
-    m_terminator->terminate(pid, force);
+    // The interface reports nothing back: a refusal (not a client, another user, gone) is an ordinary outcome.
+    if (const auto done = m_terminator->terminate(pid, force); !done)
+        qCInfo(lcWindowKit).noquote() << QStringLiteral("término recusado: pid=%1 motivo=%2")
+                                             .arg(pid)
+                                             .arg(QString::fromLatin1(QMetaEnum::fromType<ProcessTerminator::Refusal>()
+                                                                          .valueToKey(int(done.error()))));
 }
 
 std::optional<QRectF> X11WindowService::zoomButtonFrame(const WindowHandle&)

@@ -128,10 +128,15 @@ TEST_F(DraftStoreTest, ClosedDraftsExpireAtTheRetentionBoundary)
     const DraftRecord atLimit = put(open(std::nullopt, true, kNow).closing(kNow - 7 * kDay));
     const DraftRecord justInside = put(open(std::nullopt, true, kNow).closing(kNow - 7 * kDay + 1s));
     const DraftRecord future = put(open(std::nullopt, true, kNow).closing(kNow + kDay)); // clock set back
+    // Dates at the ends of the clock's range: the age must not wrap around.
+    const DraftRecord earliest = put(open(std::nullopt, true, kNow).closing(WallClock::time_point::min()));
+    const DraftRecord latest = put(open(std::nullopt, true, kNow).closing(WallClock::time_point::max()));
     EXPECT_TRUE(m_store->pruneAndStart(StartupBehavior::restoreSession, kNow).isEmpty());
     EXPECT_FALSE(has(atLimit.id));
     EXPECT_TRUE(has(justInside.id));
     EXPECT_TRUE(has(future.id));
+    EXPECT_FALSE(has(earliest.id));
+    EXPECT_TRUE(has(latest.id));
     EXPECT_EQ(m_fileTests, 0);
 
     m_store->setKeepsOrphanDrafts(false);
