@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QUuid>
 
-#include "NotesApp/NotesAction.h"
+#include "NotesApp/NotesActionTable.h"
 #include "NotesApp/TabbedWindowDelegate.h"
 #include "NotesCore/AutosaveScheduler.h"
 #include "NotesCore/FindOptions.h"

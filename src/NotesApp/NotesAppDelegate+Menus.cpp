@@ -16,6 +16,7 @@
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/EditActions.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 
 namespace qv::notesapp {
@@ -154,10 +155,7 @@ QAction* NotesAppDelegate::addCommand(QMenu* menu, const QString& titleKey, Note
     QAction* action = menu->addAction(L::string(titleKey));
     action->setObjectName(rawString(command));
     action->setData(QVariant::fromValue(int(command)));
-    if (const auto keys = shortcutCommand(command)) {
-        const ShortcutPolicy policy = m_rerur.shortcutPolicy(SatelliteModuleID::notes);
-        action->setShortcuts(NotesMenuKeys::keySequences(*keys, policy));
-    }
+    action->setShortcuts(NotesMenuKeys::keySequences(command, m_rerur.shortcutPolicy(SatelliteModuleID::notes)));
     // Shortcuts work in every editor window, whichever of them holds the menu bar that owns the action.
     action->setShortcutContext(Qt::ApplicationShortcut);
     connect(action, &QAction::triggered, action, [this, command] { dispatch(command); });

@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "NotesApp/NotesAction.h"
+#include "NotesApp/NotesActionTable.h"
 #include "NotesCore/FindOptions.h"
 #include "NotesCore/NotesSettings.h"
 #include "QuorvelleCore/Documents/RecentFiles.h"

@@ -27,10 +27,10 @@ QKeySequence keySequence(const Shortcut& shortcut)
     return QKeySequence(QKeyCombination(modifiers, Qt::Key(key)));
 }
 
-QList<QKeySequence> keySequences(notes::NotesMenuShortcuts::Command command, const ShortcutPolicy& policy)
+QList<QKeySequence> keySequences(notes::NotesAction action, const ShortcutPolicy& policy)
 {
     QList<QKeySequence> sequences;
-    for (const Shortcut& shortcut : notes::NotesMenuShortcuts::shortcuts(command, policy)) {
+    for (const Shortcut& shortcut : notes::NotesMenuShortcuts::shortcuts(action, policy)) {
         const QKeySequence sequence = keySequence(shortcut);
         if (!sequence.isEmpty() && !sequences.contains(sequence))
             sequences << sequence;

@@ -7,28 +7,37 @@ namespace qv::notes::NotesMenuShortcuts {
 namespace {
 
 struct Plain {
-    Command command;
+    NotesAction action;
     const char* key;
     ModifierCombo extra;
 };
 
-// Commands that follow the plain pattern: key with the primary plus extra, then its Command twin.
+// Actions that follow the plain pattern: key with the primary plus extra, then its Command twin.
 constexpr Plain kPlain[] = {
-    {Command::newTab, "t", {}},       {Command::newWindow, "n", {}},  {Command::open, "o", {}},
-    {Command::save, "s", {}},         {Command::saveAs, "s", ModifierCombo::shift},
-    {Command::print, "p", {}},        {Command::closeTab, "w", {}},
-    {Command::closeWindow, "w", ModifierCombo::shift},
-    {Command::undo, "z", {}},         {Command::cut, "x", {}},        {Command::copy, "c", {}},
-    {Command::paste, "v", {}},        {Command::selectAll, "a", {}},  {Command::find, "f", {}},
-    {Command::goToLine, "g", {}},     {Command::zoomReset, "0", {}},
+    {NotesAction::newTab, "t", {}},
+    {NotesAction::newWindow, "n", {}},
+    {NotesAction::open, "o", {}},
+    {NotesAction::save, "s", {}},
+    {NotesAction::saveAs, "s", ModifierCombo::shift},
+    {NotesAction::print, "p", {}},
+    {NotesAction::closeTab, "w", {}},
+    {NotesAction::closeWindow, "w", ModifierCombo::shift},
+    {NotesAction::undo, "z", {}},
+    {NotesAction::cut, "x", {}},
+    {NotesAction::copy, "c", {}},
+    {NotesAction::paste, "v", {}},
+    {NotesAction::selectAll, "a", {}},
+    {NotesAction::find, "f", {}},
+    {NotesAction::goToLine, "g", {}},
+    {NotesAction::zoomReset, "0", {}},
 };
 
-void addWithTwin(QList<Shortcut>& out, Command command, const QString& key, ModifierCombo extra,
+void addWithTwin(QList<Shortcut>& out, NotesAction action, const QString& key, ModifierCombo extra,
                  const ShortcutPolicy& policy)
 {
-    out.append({command, key, policy.primary | extra, false, false});
+    out.append({action, key, policy.primary | extra, false, false});
     if (policy.grantsCommandTwin(key, extra))
-        out.append({command, key, ModifierCombo::command | extra, true, false});
+        out.append({action, key, ModifierCombo::command | extra, true, false});
 }
 
 } // namespace
@@ -43,61 +52,61 @@ QString f5()
     return QString(QChar(0xF708));
 }
 
-QList<Shortcut> shortcuts(Command command, const ShortcutPolicy& policy)
+QList<Shortcut> shortcuts(NotesAction action, const ShortcutPolicy& policy)
 {
     const ModifierCombo p = policy.primary;
     const ModifierCombo cmd = ModifierCombo::command;
     const ModifierCombo shift = ModifierCombo::shift;
     QList<Shortcut> out;
     for (const Plain& plain : kPlain) {
-        if (plain.command == command) {
-            addWithTwin(out, command, QString::fromLatin1(plain.key), plain.extra, policy);
+        if (plain.action == action) {
+            addWithTwin(out, action, QString::fromLatin1(plain.key), plain.extra, policy);
             return out;
         }
     }
-    switch (command) {
-    case Command::redo:
+    switch (action) {
+    case NotesAction::redo:
         if (p == cmd) {
-            out.append({command, QStringLiteral("z"), cmd | shift, false, false});
-            out.append({command, QStringLiteral("y"), cmd, false, true});
+            out.append({action, QStringLiteral("z"), cmd | shift, false, false});
+            out.append({action, QStringLiteral("y"), cmd, false, true});
         } else {
-            addWithTwin(out, command, QStringLiteral("y"), {}, policy);
-            out.append({command, QStringLiteral("z"), cmd | shift, false, true});
+            addWithTwin(out, action, QStringLiteral("y"), {}, policy);
+            out.append({action, QStringLiteral("z"), cmd | shift, false, true});
         }
         break;
-    case Command::replace:
+    case NotesAction::replace:
         if (p.contains(cmd)) {
-            out.append({command, QStringLiteral("f"), p | ModifierCombo::option, false, false});
+            out.append({action, QStringLiteral("f"), p | ModifierCombo::option, false, false});
         } else {
-            out.append({command, QStringLiteral("h"), p, false, false});
+            out.append({action, QStringLiteral("h"), p, false, false});
             if (policy.grantsCommandTwin(QStringLiteral("h"), {}))
-                out.append({command, QStringLiteral("f"), cmd | ModifierCombo::option, false, true});
+                out.append({action, QStringLiteral("f"), cmd | ModifierCombo::option, false, true});
         }
         break;
-    case Command::findNext:
-        out.append({command, f3(), {}, false, false});
+    case NotesAction::findNext:
+        out.append({action, f3(), {}, false, false});
         break;
-    case Command::findPrevious:
-        out.append({command, f3(), shift, false, false});
+    case NotesAction::findPrevious:
+        out.append({action, f3(), shift, false, false});
         break;
-    case Command::dateTime:
-        out.append({command, f5(), {}, false, false});
+    case NotesAction::dateTime:
+        out.append({action, f5(), {}, false, false});
         break;
-    case Command::showSpelling:
-        out.append({command, QStringLiteral(":"), cmd, false, false});
+    case NotesAction::showSpelling:
+        out.append({action, QStringLiteral(":"), cmd, false, false});
         break;
-    case Command::checkSpelling:
-        out.append({command, QStringLiteral(";"), cmd, false, false});
+    case NotesAction::checkSpelling:
+        out.append({action, QStringLiteral(";"), cmd, false, false});
         break;
-    case Command::zoomIn:
-    case Command::zoomOut: {
-        const QString key = command == Command::zoomIn ? QStringLiteral("=") : QStringLiteral("-");
-        out.append({command, key, p, false, false});
-        out.append({command, key, p | shift, true, false});
+    case NotesAction::zoomIn:
+    case NotesAction::zoomOut: {
+        const QString key = action == NotesAction::zoomIn ? QStringLiteral("=") : QStringLiteral("-");
+        out.append({action, key, p, false, false});
+        out.append({action, key, p | shift, true, false});
         if (policy.grantsCommandTwin(key, {}))
-            out.append({command, key, cmd, true, false});
+            out.append({action, key, cmd, true, false});
         if (policy.grantsCommandTwin(key, shift))
-            out.append({command, key, cmd | shift, true, false});
+            out.append({action, key, cmd | shift, true, false});
         break;
     }
     default:
@@ -109,8 +118,8 @@ QList<Shortcut> shortcuts(Command command, const ShortcutPolicy& policy)
 QList<Shortcut> table(const ShortcutPolicy& policy)
 {
     QList<Shortcut> out;
-    for (Command c : allCommands)
-        out += shortcuts(c, policy);
+    for (NotesAction a : keyedActions)
+        out += shortcuts(a, policy);
     return out;
 }
 
@@ -126,7 +135,7 @@ QList<Shortcut> unfoldableAlternates(const QList<Shortcut>& entries)
             continue;
         }
         const Shortcut& before = entries[i - 1];
-        if (before.command != e.command || before.key != e.key || before.modifiers == e.modifiers || before.isHidden)
+        if (before.action != e.action || before.key != e.key || before.modifiers == e.modifiers || before.isHidden)
             bad.append(e);
     }
     return bad;
@@ -139,7 +148,7 @@ QList<Shortcut> misplacedHidden(const QList<Shortcut>& entries)
         if (!e.isHidden)
             continue;
         const bool shadowed = std::any_of(entries.begin(), entries.end(), [&](const Shortcut& other) {
-            return other.isVisible() && other.command == e.command && other.key == e.key;
+            return other.isVisible() && other.action == e.action && other.key == e.key;
         });
         if (e.isAlternate || shadowed)
             bad.append(e);

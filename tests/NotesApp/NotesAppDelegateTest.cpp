@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -17,7 +18,7 @@
 #include "EditorFixture.h"
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/NotesAppDelegate.h"
-#include "NotesApp/NotesAction.h"
+#include "NotesApp/NotesActionTable.h"
 #include "NotesApp/NotesMenuKeys.h"
 #include "NotesApp/TabController.h"
 #include "NotesApp/TabbedWindow.h"
@@ -37,8 +38,6 @@
 
 namespace qv::notesapp {
 namespace {
-
-using notes::NotesMenuShortcuts::Command;
 
 /// Draft storage whose writes can be made to fail, as a full disk would.
 class FailingDraftStorage final : public notes::DraftStorage {
@@ -67,9 +66,9 @@ bool arrived(QSignalSpy& spy)
     return !spy.isEmpty() || spy.wait(10000);
 }
 
-QList<QKeySequence> expected(Command command, ModifierCombo primary)
+QList<QKeySequence> expected(NotesAction action, ModifierCombo primary)
 {
-    return NotesMenuKeys::keySequences(command, ShortcutPolicy{primary, TwinRule::universalFive});
+    return NotesMenuKeys::keySequences(action, ShortcutPolicy{primary, TwinRule::universalFive});
 }
 
 /// The shared suite domain and the session key of this test alone, over its own bus.
@@ -115,24 +114,31 @@ NotesAppDelegate::Environment inMemoryEnvironment(std::shared_ptr<PreferencesPro
     return environment;
 }
 
-// One table names every command: each stored name reads back as its command, and each command of the key
-// table gives its keys to exactly one menu action, so no key is left without an item.
-TEST(NotesActionTest, storedNamesAreUniqueAndEveryKeyCommandHasOneAction)
+// Each action of the key table gives its keys to exactly one menu item, so no key is left without an item.
+TEST(NotesAppDelegateTest, everyKeyedActionHasOneMenuItemWithItsKeys)
 {
-    QSet<QString> names;
-    for (NotesAction action : allCases<NotesAction>()) {
-        const QString name = rawString(action);
-        EXPECT_TRUE(name.endsWith(u':')) << name.toStdString();
-        EXPECT_FALSE(names.contains(name)) << name.toStdString();
-        names.insert(name);
-        EXPECT_EQ(enumFromString<NotesAction>(name), action) << name.toStdString();
+    NotesAppDelegate delegate(
+        inMemoryEnvironment(std::make_shared<InProcessPreferences>(), std::make_shared<notes::InMemoryDraftStorage>()));
+    QSignalSpy loaded(&delegate, &NotesAppDelegate::preferencesLoaded);
+    delegate.loadPreferences();
+    ASSERT_TRUE(arrived(loaded));
+
+    QList<QAction*> items;
+    for (QMenu* menu : delegate.menus()) {
+        for (QAction* item : menu->actions()) {
+            items << item;
+            if (item->menu())
+                items << item->menu()->actions();
+        }
     }
-    EXPECT_FALSE(enumFromString<NotesAction>(QStringLiteral("saveDocument")).has_value());
-    for (Command command : notes::NotesMenuShortcuts::allCommands) {
-        int actions = 0;
-        for (NotesAction action : allCases<NotesAction>())
-            actions += shortcutCommand(action) == command ? 1 : 0;
-        EXPECT_EQ(actions, 1) << int(command);
+    for (NotesAction action : notes::NotesMenuShortcuts::keyedActions) {
+        const QString name = rawString(action);
+        SCOPED_TRACE(name.toStdString());
+        const auto named = std::count_if(items.begin(), items.end(),
+                                         [&](const QAction* item) { return item->objectName() == name; });
+        EXPECT_EQ(named, 1);
+        ASSERT_NE(delegate.action(action), nullptr);
+        EXPECT_FALSE(delegate.action(action)->shortcuts().isEmpty());
     }
 }
 
@@ -156,14 +162,13 @@ TEST(NotesAppDelegateTest, menuKeysFollowTheSuitePolicyAcrossProcesses)
     struct Item {
         NotesAction action;
         const char* name;
-        Command command;
     };
     const std::array<Item, 5> items{{
-        {NotesAction::save, "saveDocument:", Command::save},
-        {NotesAction::newTab, "newNotesTab:", Command::newTab},
-        {NotesAction::copy, "copy:", Command::copy},
-        {NotesAction::replace, "notesShowReplace:", Command::replace},
-        {NotesAction::zoomIn, "notesZoomIn:", Command::zoomIn},
+        {NotesAction::save, "saveDocument:"},
+        {NotesAction::newTab, "newNotesTab:"},
+        {NotesAction::copy, "copy:"},
+        {NotesAction::replace, "notesShowReplace:"},
+        {NotesAction::zoomIn, "notesZoomIn:"},
     }};
     const QKeySequence preferencesKey(QKeyCombination(Qt::MetaModifier, Qt::Key_Comma));
     for (const Item& item : items) {
@@ -171,7 +176,7 @@ TEST(NotesAppDelegateTest, menuKeysFollowTheSuitePolicyAcrossProcesses)
         QAction* action = delegate.action(item.action);
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->objectName(), QString::fromLatin1(item.name));
-        EXPECT_EQ(action->shortcuts(), expected(item.command, ModifierCombo::control));
+        EXPECT_EQ(action->shortcuts(), expected(item.action, ModifierCombo::control));
     }
     EXPECT_EQ(delegate.action(NotesAction::preferences)->shortcut(), preferencesKey);
 
@@ -185,7 +190,7 @@ TEST(NotesAppDelegateTest, menuKeysFollowTheSuitePolicyAcrossProcesses)
     ASSERT_TRUE(rebuilt.wait(10000));
     for (const Item& item : items) {
         SCOPED_TRACE(item.name);
-        EXPECT_EQ(delegate.action(item.action)->shortcuts(), expected(item.command, ModifierCombo::command));
+        EXPECT_EQ(delegate.action(item.action)->shortcuts(), expected(item.action, ModifierCombo::command));
     }
     EXPECT_EQ(delegate.action(NotesAction::preferences)->shortcut(), preferencesKey);
 }

@@ -12,7 +12,7 @@
 namespace qv::notesapp {
 namespace {
 
-using notes::NotesMenuShortcuts::Command;
+using notes::NotesAction;
 
 QKeySequence keys(Qt::KeyboardModifiers modifiers, Qt::Key key)
 {
@@ -26,28 +26,28 @@ TEST(NotesMenuKeysTest, commandsTakeTheSuitePrimaryModifierAndItsTwins)
     const ShortcutPolicy everywhere{ModifierCombo::control, TwinRule::commandEverywhere};
     struct Case {
         const char* name;
-        Command command;
+        NotesAction action;
         ShortcutPolicy policy;
         QList<QKeySequence> expected;
     };
     const std::array<Case, 9> cases{{
-        {"save under control, no twin", Command::save, control, {keys(Qt::ControlModifier, Qt::Key_S)}},
-        {"save with twins everywhere", Command::save, everywhere,
+        {"save under control, no twin", NotesAction::save, control, {keys(Qt::ControlModifier, Qt::Key_S)}},
+        {"save with twins everywhere", NotesAction::save, everywhere,
          {keys(Qt::ControlModifier, Qt::Key_S), keys(Qt::MetaModifier, Qt::Key_S)}},
-        {"copy keeps its command twin", Command::copy, control,
+        {"copy keeps its command twin", NotesAction::copy, control,
          {keys(Qt::ControlModifier, Qt::Key_C), keys(Qt::MetaModifier, Qt::Key_C)}},
-        {"save as under command", Command::saveAs, command, {keys(Qt::MetaModifier | Qt::ShiftModifier, Qt::Key_S)}},
-        {"redo under control: y, hidden command-shift-z", Command::redo, control,
+        {"save as under command", NotesAction::saveAs, command, {keys(Qt::MetaModifier | Qt::ShiftModifier, Qt::Key_S)}},
+        {"redo under control: y, hidden command-shift-z", NotesAction::redo, control,
          {keys(Qt::ControlModifier, Qt::Key_Y), keys(Qt::MetaModifier | Qt::ShiftModifier, Qt::Key_Z)}},
-        {"replace under control is h", Command::replace, control, {keys(Qt::ControlModifier, Qt::Key_H)}},
-        {"find next is F3 alone", Command::findNext, command, {keys(Qt::NoModifier, Qt::Key_F3)}},
-        {"date and time is F5", Command::dateTime, control, {keys(Qt::NoModifier, Qt::Key_F5)}},
-        {"zoom in with its shifted alternate", Command::zoomIn, control,
+        {"replace under control is h", NotesAction::replace, control, {keys(Qt::ControlModifier, Qt::Key_H)}},
+        {"find next is F3 alone", NotesAction::findNext, command, {keys(Qt::NoModifier, Qt::Key_F3)}},
+        {"date and time is F5", NotesAction::dateTime, control, {keys(Qt::NoModifier, Qt::Key_F5)}},
+        {"zoom in with its shifted alternate", NotesAction::zoomIn, control,
          {keys(Qt::ControlModifier, Qt::Key_Equal), keys(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Equal)}},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(NotesMenuKeys::keySequences(c.command, c.policy), c.expected);
+        EXPECT_EQ(NotesMenuKeys::keySequences(c.action, c.policy), c.expected);
     }
 }
 
@@ -55,11 +55,11 @@ TEST(NotesMenuKeysTest, everyCommandHasAKeyUnderEveryPolicy)
 {
     for (const ShortcutPolicy& policy : {ShortcutPolicy{ModifierCombo::control, TwinRule::universalFive},
                                          ShortcutPolicy{ModifierCombo::command, TwinRule::commandEverywhere}}) {
-        for (Command command : notes::NotesMenuShortcuts::allCommands) {
-            const QList<QKeySequence> sequences = NotesMenuKeys::keySequences(command, policy);
-            ASSERT_FALSE(sequences.isEmpty()) << int(command);
+        for (NotesAction action : notes::NotesMenuShortcuts::keyedActions) {
+            const QList<QKeySequence> sequences = NotesMenuKeys::keySequences(action, policy);
+            ASSERT_FALSE(sequences.isEmpty()) << rawString(action).toStdString();
             for (const QKeySequence& sequence : sequences)
-                EXPECT_NE(sequence[0].key(), Qt::Key_unknown) << int(command);
+                EXPECT_NE(sequence[0].key(), Qt::Key_unknown) << rawString(action).toStdString();
         }
     }
 }
