@@ -35,9 +35,9 @@ enum class Kind { utf8, windows1252, utf16 };
 // Words of a small English-like vocabulary with accented and other non-ASCII words mixed in.
 QString sampleText(qsizetype units, Kind kind)
 {
-    static const char16_t* const words[] = {u"the",    u"quick", u"brown", u"fox",   u"jumps",  u"over",
-                                            u"lazy",   u"dog",   u"and",   u"then",  u"café",   u"naïve",
-                                            u"résumé", u"façade", u"€",    u"“quoted”", u"Ærø",  u"line"};
+    static const char16_t* const words[] = {u"the",    u"quick",  u"brown", u"fox",      u"jumps", u"over",
+                                            u"lazy",   u"dog",    u"and",   u"then",     u"café",  u"naïve",
+                                            u"résumé", u"façade", u"€",     u"“quoted”", u"Ærø",   u"line"};
     static const char16_t* const wide[] = {u"中文", u"日本語", u"한국어", u"😀"};
     std::mt19937 rng(1);
     QString text;
@@ -45,7 +45,8 @@ QString sampleText(qsizetype units, Kind kind)
     int column = 0;
     while (text.size() < units) {
         const bool useWide = kind != Kind::windows1252 && rng() % 20 == 0;
-        const QString word = QString::fromUtf16(useWide ? wide[rng() % std::size(wide)] : words[rng() % std::size(words)]);
+        const QString word =
+            QString::fromUtf16(useWide ? wide[rng() % std::size(wide)] : words[rng() % std::size(words)]);
         text += word;
         column += int(word.size()) + 1;
         if (column > 70) {
@@ -209,7 +210,7 @@ void GrepCount(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * QFile(corpus().utf8).size());
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK_CAPTURE(FreshTextBuffer, utf8, Kind::utf8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(NotesReadDetectIndex, utf8, Kind::utf8)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -182,7 +182,7 @@ void BM_SmoothScaleToHalf(benchmark::State& state)
     });
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrushStroke1000Hard)->Unit(benchmark::kMillisecond);

@@ -20,9 +20,9 @@
 #include <benchmark/benchmark.h>
 
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
-#include "QuorvelleCore/Settings/RerurSettings.h"
-#include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
+#include "QuorvelleCore/Settings/RerurPreferences.h"
+#include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 
@@ -70,7 +70,8 @@ class RawSqlite {
 public:
     explicit RawSqlite(const QString& path)
     {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr);
         sqlite3_busy_timeout(m_db, 10'000);
         sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(m_db, "SELECT kind, value FROM defaults WHERE key = ?1", -1, &m_select, nullptr);
@@ -90,7 +91,8 @@ public:
         sqlite3_bind_text(m_select, 1, key.constData(), int(key.size()), SQLITE_STATIC);
         QByteArray out;
         if (sqlite3_step(m_select) == SQLITE_ROW)
-            out = QByteArray(static_cast<const char*>(sqlite3_column_blob(m_select, 1)), sqlite3_column_bytes(m_select, 1));
+            out = QByteArray(static_cast<const char*>(sqlite3_column_blob(m_select, 1)),
+                             sqlite3_column_bytes(m_select, 1));
         sqlite3_reset(m_select);
         return out;
     }
@@ -187,8 +189,9 @@ void BM_SaveToObservedInAnotherProcess(benchmark::State& state)
     const auto store = qv::RerurSettings::settingsStore(filledDefaults());
     std::vector<double> micros;
     for (auto _ : state) {
-        const qint64 sent = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                std::chrono::steady_clock::now().time_since_epoch()).count();
+        const qint64 sent =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
         store->saveJson(QJsonObject{{QStringLiteral("t"), sent}}, key);
         while (!peer.canReadLine())
             if (!peer.waitForReadyRead(10'000)) {
@@ -208,7 +211,7 @@ void BM_SaveToObservedInAnotherProcess(benchmark::State& state)
 }
 BENCHMARK(BM_SaveToObservedInAnotherProcess)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

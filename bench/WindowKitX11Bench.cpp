@@ -21,8 +21,8 @@
 
 #include "WindowKitX11/PixelScale.h"
 #include "WindowKitX11/WindowDetailsReader.h"
-#include "WindowKitX11/X11WindowService.h"
 #include "WindowKitX11/X11WindowConnection.h"
+#include "WindowKitX11/X11WindowService.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ class Windows final {
 public:
     explicit Windows(int count)
     {
-        m_process.start(testwinPath(), {QStringLiteral("--title"), QStringLiteral("Bench"),
-                                                     QStringLiteral("--count"), QString::number(count)});
+        m_process.start(testwinPath(), {QStringLiteral("--title"), QStringLiteral("Bench"), QStringLiteral("--count"),
+                                        QString::number(count)});
         m_process.waitForStarted();
         m_windows.reserve(count);
         const QDeadlineTimer deadline(30000);
@@ -68,8 +68,9 @@ public:
         while (connection && !deadline.hasExpired()) {
             const auto clients = WindowDetailsReader::cardinals(*connection, connection->root(),
                                                                 connection->atom(X11Atom::NetClientList), 65536);
-            if (!clients || std::none_of(m_windows.cbegin(), m_windows.cend(),
-                                         [&clients](quint32 w) { return clients->contains(w); }))
+            if (!clients || std::none_of(m_windows.cbegin(), m_windows.cend(), [&clients](quint32 w) {
+                    return clients->contains(w);
+                }))
                 break;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }
@@ -86,9 +87,10 @@ public:
             const auto clients = WindowDetailsReader::cardinals(connection, connection.root(),
                                                                 connection.atom(X11Atom::NetClientList), 65536);
             const bool managed = clients && std::all_of(m_windows.cbegin(), m_windows.cend(), [&](quint32 w) {
-                return clients->contains(w)
-                       && WindowDetailsReader::cardinals(connection, w, connection.atom(X11Atom::NetFrameExtents), 4);
-            });
+                                     return clients->contains(w)
+                                            && WindowDetailsReader::cardinals(
+                                                connection, w, connection.atom(X11Atom::NetFrameExtents), 4);
+                                 });
             if (managed)
                 return true;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -147,7 +149,7 @@ void BM_WindowFrameAt(benchmark::State& state)
 }
 BENCHMARK(BM_WindowFrameAt)->Arg(100)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -88,11 +88,20 @@ void EditorViewController::charactersEdited(qsizetype location, qsizetype length
     m_lines.apply({location, length}, delta, m_textView->string());
 }
 
-void EditorViewController::stepZoom(int steps) { applyZoom(m_zoom * std::pow(1.1, steps)); }
+void EditorViewController::stepZoom(int steps)
+{
+    applyZoom(m_zoom * std::pow(1.1, steps));
+}
 
-int EditorViewController::zoomPercent() const { return int(std::round(m_zoom * 100.0)); }
+int EditorViewController::zoomPercent() const
+{
+    return int(std::round(m_zoom * 100.0));
+}
 
-void EditorViewController::setZoomPercent(int percent) { applyZoom(percent / 100.0); }
+void EditorViewController::setZoomPercent(int percent)
+{
+    applyZoom(percent / 100.0);
+}
 
 void EditorViewController::applyZoom(double candidate)
 {
@@ -194,4 +203,4 @@ bool EditorViewController::goTo(qsizetype line)
     return true;
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

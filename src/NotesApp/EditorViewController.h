@@ -89,4 +89,4 @@ private:
     QTimer m_spellingPause;
 };
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

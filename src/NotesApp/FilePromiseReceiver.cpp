@@ -51,4 +51,4 @@ void DroppedDataPromise::receivePromisedFiles(const QString& folder, Reader read
     });
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -43,4 +43,4 @@ private:
     QString m_fileName;
 };
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -23,7 +23,10 @@ namespace qv::notesapp {
 
 namespace {
 
-QString text(const char* key) { return L::string(QString::fromLatin1(key)); }
+QString text(const char* key)
+{
+    return L::string(QString::fromLatin1(key));
+}
 
 QToolButton* iconButton(const QString& iconName, const QString& fallback, QWidget* parent)
 {
@@ -50,7 +53,7 @@ qsizetype characterStart(const QString& text, qsizetype offset)
     return previous < 0 ? offset : previous;
 }
 
-} // namespace
+}  // namespace
 
 FindReplaceController::FindReplaceController(EditorViewController* editor, QWidget* parent)
     : QWidget(parent), m_editor(editor)
@@ -61,7 +64,10 @@ FindReplaceController::FindReplaceController(EditorViewController* editor, QWidg
     applyMode();
 }
 
-FindReplaceController::~FindReplaceController() { m_debounce.stop(); }
+FindReplaceController::~FindReplaceController()
+{
+    m_debounce.stop();
+}
 
 void FindReplaceController::beep()
 {
@@ -187,8 +193,9 @@ void FindReplaceController::rebuildOptionsMenu()
     m_replaceAllButton->setText(text("notes.find.replaceAll"));
     m_replaceButton->setAccessibleName(text("notes.find.replace"));
     m_replaceAllButton->setAccessibleName(text("notes.find.replaceAll"));
-    const std::array<std::pair<QToolButton*, const char*>, 3> labelled{
-        {{m_previousButton, "notes.find.previous"}, {m_nextButton, "notes.find.next"}, {m_closeButton, "notes.find.close"}}};
+    const std::array<std::pair<QToolButton*, const char*>, 3> labelled{{{m_previousButton, "notes.find.previous"},
+                                                                        {m_nextButton, "notes.find.next"},
+                                                                        {m_closeButton, "notes.find.close"}}};
     for (const auto& [button, key] : labelled) {
         button->setToolTip(text(key));
         button->setAccessibleName(text(key));
@@ -307,9 +314,15 @@ void FindReplaceController::optionChanged()
     refreshStatusNow();
 }
 
-void FindReplaceController::findNext() { findAdjacent(true); }
+void FindReplaceController::findNext()
+{
+    findAdjacent(true);
+}
 
-void FindReplaceController::findPrevious() { findAdjacent(false); }
+void FindReplaceController::findPrevious()
+{
+    findAdjacent(false);
+}
 
 void FindReplaceController::findAdjacent(bool forward)
 {
@@ -319,9 +332,9 @@ void FindReplaceController::findAdjacent(bool forward)
     NotesTextView* view = m_editor->textView();
     const QString whole = view->string();
     const notes::TextRange selection = view->selectedRange();
-    const auto match = forward
-        ? notes::FindReplace::nextFromUTF16(whole, m_state.query, selection.end(), m_state.options)
-        : notes::FindReplace::previousFromUTF16(whole, m_state.query, selection.location, m_state.options);
+    const auto match =
+        forward ? notes::FindReplace::nextFromUTF16(whole, m_state.query, selection.end(), m_state.options)
+                : notes::FindReplace::previousFromUTF16(whole, m_state.query, selection.location, m_state.options);
     if (!match) {
         beep();
         refreshStatusNow();
@@ -394,15 +407,18 @@ void FindReplaceController::refreshStatusNow()
     const quint64 generation = ++m_statusGeneration;
     const QString whole = view->string();
     const notes::FindPanelState state = m_state;
-    whenFinished(
-        QtConcurrent::run([state, whole, selection] { return state.status(whole, selection.location, selection.length); }),
-        this, [this, generation](const notes::FindPanelStatus& status) {
-            if (m_statusGeneration == generation)
-                apply(status);
-        });
+    whenFinished(QtConcurrent::run(
+                     [state, whole, selection] { return state.status(whole, selection.location, selection.length); }),
+                 this, [this, generation](const notes::FindPanelStatus& status) {
+                     if (m_statusGeneration == generation)
+                         apply(status);
+                 });
 }
 
-void FindReplaceController::scheduleStatusRefresh() { m_debounce.start(statusDebounceMilliseconds); }
+void FindReplaceController::scheduleStatusRefresh()
+{
+    m_debounce.start(statusDebounceMilliseconds);
+}
 
 void FindReplaceController::apply(const notes::FindPanelStatus& status)
 {
@@ -415,12 +431,14 @@ void FindReplaceController::apply(const notes::FindPanelStatus& status)
     else if (status.matches == 0)
         label = text("notes.find.noResults");
     else if (!status.currentOrdinal)
-        label = L::string(status.isCapped ? QStringLiteral("notes.find.totalCapped") : QStringLiteral("notes.find.total"))
-                    .arg(status.matches);
+        label =
+            L::string(status.isCapped ? QStringLiteral("notes.find.totalCapped") : QStringLiteral("notes.find.total"))
+                .arg(status.matches);
     else
-        label = L::string(status.isCapped ? QStringLiteral("notes.find.countCapped") : QStringLiteral("notes.find.count"))
-                    .arg(*status.currentOrdinal)
-                    .arg(status.matches);
+        label =
+            L::string(status.isCapped ? QStringLiteral("notes.find.countCapped") : QStringLiteral("notes.find.count"))
+                .arg(*status.currentOrdinal)
+                .arg(status.matches);
     m_countLabel->setText(label);
     m_previousButton->setEnabled(status.canFindPrevious());
     m_nextButton->setEnabled(status.canFindNext());
@@ -428,7 +446,10 @@ void FindReplaceController::apply(const notes::FindPanelStatus& status)
     m_replaceAllButton->setEnabled(status.canReplace());
 }
 
-QString FindReplaceController::countText() const { return m_countLabel->text(); }
+QString FindReplaceController::countText() const
+{
+    return m_countLabel->text();
+}
 
 bool FindReplaceController::eventFilter(QObject* watched, QEvent* event)
 {
@@ -449,4 +470,4 @@ void FindReplaceController::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

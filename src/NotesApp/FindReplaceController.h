@@ -97,4 +97,4 @@ private:
     QPushButton* m_replaceAllButton = nullptr;
 };
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

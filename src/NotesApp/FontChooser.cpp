@@ -21,7 +21,10 @@ namespace qv::notesapp::FontChooser {
 
 namespace {
 
-QString wholeNumber(double value) { return QString::number(qint64(std::round(value))); }
+QString wholeNumber(double value)
+{
+    return QString::number(qint64(std::round(value)));
+}
 
 void refreshSample(const Controls& controls)
 {
@@ -37,7 +40,7 @@ void refreshSample(const Controls& controls)
     controls.sample->setFont(font);
 }
 
-} // namespace
+}  // namespace
 
 double size(const QString& fieldText, double stepperValue)
 {
@@ -91,7 +94,8 @@ Controls present(QWidget* window, const QString& fontName, double fontSize,
     controls.sample->setObjectName(QStringLiteral("notesFontSample"));
     controls.sample->setAccessibleName(L::string(QStringLiteral("notes.font.sample")));
 
-    QObject::connect(controls.namePopUp, &QComboBox::currentIndexChanged, dialog, [controls] { refreshSample(controls); });
+    QObject::connect(controls.namePopUp, &QComboBox::currentIndexChanged, dialog,
+                     [controls] { refreshSample(controls); });
     QObject::connect(controls.sizeField, &QLineEdit::returnPressed, dialog, [controls] {
         const double points = size(controls.sizeField->text(), controls.stepper->value());
         controls.stepper->setValue(points);
@@ -122,7 +126,8 @@ Controls present(QWidget* window, const QString& fontName, double fontSize,
     sizeRow->addStretch(1);
     auto* buttons = new QDialogButtonBox(dialog);
     buttons->setObjectName(QStringLiteral("notesFontButtons"));
-    QPushButton* confirm = buttons->addButton(L::string(QStringLiteral("notes.font.confirm")), QDialogButtonBox::AcceptRole);
+    QPushButton* confirm =
+        buttons->addButton(L::string(QStringLiteral("notes.font.confirm")), QDialogButtonBox::AcceptRole);
     confirm->setObjectName(QStringLiteral("notesFontConfirm"));
     buttons->addButton(L::string(QStringLiteral("notes.alert.cancel")), QDialogButtonBox::RejectRole)
         ->setObjectName(QStringLiteral("notesFontCancel"));
@@ -150,4 +155,4 @@ Controls present(QWidget* window, const QString& fontName, double fontSize,
     return controls;
 }
 
-} // namespace qv::notesapp::FontChooser
+}  // namespace qv::notesapp::FontChooser

@@ -36,6 +36,6 @@ double size(const QString& fieldText, double stepperValue);
 Controls present(QWidget* window, const QString& fontName, double fontSize,
                  std::function<void(const QString& name, double size)> completion);
 
-} // namespace FontChooser
+}  // namespace FontChooser
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

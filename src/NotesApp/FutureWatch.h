@@ -14,12 +14,11 @@ template <class T, class F>
 void whenFinished(const QFuture<T>& future, QObject* owner, F&& done)
 {
     auto* watcher = new QFutureWatcher<T>(owner);
-    QObject::connect(watcher, &QFutureWatcher<T>::finished, owner,
-                     [watcher, done = std::forward<F>(done)]() mutable {
-                         watcher->deleteLater();
-                         done(watcher->result());
-                     });
+    QObject::connect(watcher, &QFutureWatcher<T>::finished, owner, [watcher, done = std::forward<F>(done)]() mutable {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
     watcher->setFuture(future);
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -39,9 +39,9 @@ QStringList documentPaths(const QStringList& arguments, const QString& workingDi
 bool forward(const QString& busName, const QStringList& paths)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    QDBusMessage call = QDBusMessage::createMethodCall(busName, ApplicationIdentity::objectPath,
-                                                       ApplicationIdentity::interfaceName,
-                                                       paths.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(busName, ApplicationIdentity::objectPath, ApplicationIdentity::interfaceName,
+                                       paths.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
     if (!paths.isEmpty())
         call << paths;
     const QDBusMessage reply = bus.call(call, QDBus::Block, 10'000);
@@ -53,4 +53,4 @@ bool forward(const QString& busName, const QStringList& paths)
     return true;
 }
 
-} // namespace qv::notesapp::InstanceHandOver
+}  // namespace qv::notesapp::InstanceHandOver

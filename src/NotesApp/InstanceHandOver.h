@@ -18,4 +18,4 @@ QStringList documentPaths(const QStringList& arguments, const QString& workingDi
 /// when the call failed (logged).
 bool forward(const QString& busName, const QStringList& paths);
 
-} // namespace qv::notesapp::InstanceHandOver
+}  // namespace qv::notesapp::InstanceHandOver

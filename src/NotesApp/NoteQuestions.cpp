@@ -26,10 +26,16 @@ namespace {
 
 using notes::TabClosePolicy::Answer;
 
-QString text(const char* key) { return L::string(QString::fromLatin1(key)); }
+QString text(const char* key)
+{
+    return L::string(QString::fromLatin1(key));
+}
 
 /// The question of a tab is asked over its window only while the window is on screen.
-bool canAsk(const TabbedWindow* window) { return window && window->isOnScreen(); }
+bool canAsk(const TabbedWindow* window)
+{
+    return window && window->isOnScreen();
+}
 
 /// Resolves once `dialog` finishes, with whether it was accepted. The dialog is window-modal over its parent.
 QFuture<bool> finishedOf(QDialog* dialog)
@@ -89,14 +95,17 @@ public:
         box->setDefaultButton(qobject_cast<QPushButton*>(buttons[0]));
         box->setEscapeButton(buttons[2]);
         const int chosen = co_await SheetQuestion::ask(box, buttons, window);
-        co_return chosen == 0 ? DiskChangeAnswer::reload : chosen == 1 ? DiskChangeAnswer::keepMine : DiskChangeAnswer::cancel;
+        co_return chosen == 0 ? DiskChangeAnswer::reload
+        : chosen == 1         ? DiskChangeAnswer::keepMine
+                              : DiskChangeAnswer::cancel;
     }
 
     QCoro::Task<bool> confirmBinaryOverwrite(QPointer<TabbedWindow> window, QString name) override
     {
         if (!canAsk(window))
             co_return false;
-        auto* box = new QMessageBox(QMessageBox::Critical, QString(), text("notes.alert.binaryOverwrite.title").arg(name));
+        auto* box =
+            new QMessageBox(QMessageBox::Critical, QString(), text("notes.alert.binaryOverwrite.title").arg(name));
         box->setObjectName(QStringLiteral("notesBinaryOverwriteQuestion"));
         box->setInformativeText(text("notes.alert.binaryOverwrite.body"));
         QList<QAbstractButton*> buttons{
@@ -219,8 +228,8 @@ public:
     QCoro::Task<> alert(QPointer<TabbedWindow> window, QString message, QString titleKey) override
     {
         QWidget* parent = window ? static_cast<QWidget*>(window->tabGroup()) : nullptr;
-        auto* box = new QMessageBox(QMessageBox::Warning, L::string(titleKey), L::string(titleKey), QMessageBox::NoButton,
-                                    parent);
+        auto* box = new QMessageBox(QMessageBox::Warning, L::string(titleKey), L::string(titleKey),
+                                    QMessageBox::NoButton, parent);
         box->setObjectName(QStringLiteral("notesAlert"));
         box->setInformativeText(message);
         box->addButton(text("notes.alert.ok"), QMessageBox::AcceptRole);
@@ -244,8 +253,11 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
-std::shared_ptr<NoteQuestions> NoteQuestions::windowModal() { return std::make_shared<WindowModalQuestions>(); }
+std::shared_ptr<NoteQuestions> NoteQuestions::windowModal()
+{
+    return std::make_shared<WindowModalQuestions>();
+}
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -42,7 +42,7 @@ public:
 
     /// Save, Don't Save or Cancel for a tab that is closing; `policy` gives Don't Save its key.
     virtual QCoro::Task<notes::TabClosePolicy::Answer> askToSaveBeforeClosing(QPointer<TabbedWindow> window,
-                                                                             QString name, ShortcutPolicy policy) = 0;
+                                                                              QString name, ShortcutPolicy policy) = 0;
     /// The tab's file changed on disk. Cancel when it cannot be asked (the window is not on screen).
     virtual QCoro::Task<DiskChangeAnswer> askAboutDiskChange(QPointer<TabbedWindow> window, QString name) = 0;
     /// Whether to write over a file that looks binary. False when it cannot be asked.
@@ -65,4 +65,4 @@ public:
     static std::shared_ptr<NoteQuestions> windowModal();
 };
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

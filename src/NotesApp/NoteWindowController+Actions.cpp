@@ -7,7 +7,6 @@
 #include "NotesApp/FontChooser.h"
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NoteWindowController.h"
-#include "QuorvelleCoreUI/ResponderChain.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
@@ -16,6 +15,7 @@
 #include "NotesCore/GoToLine.h"
 #include "NotesCore/SpellCheckingPolicy.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/ResponderChain.h"
 
 namespace qv::notesapp {
 
@@ -26,7 +26,7 @@ void beep()
     QApplication::beep();
 }
 
-} // namespace
+}  // namespace
 
 QCoro::Task<> NoteWindowController::discardDraftAndClose(QPointer<NoteWindowController> self)
 {
@@ -85,7 +85,8 @@ NotesActionTable NoteWindowController::makeActions()
     return {
         {A::save, [this] { saveDocument(); }},
         {A::saveAs, [this] { saveDocumentAs(); }},
-        {A::closeTab, [this] {
+        {A::closeTab,
+         [this] {
              if (window())
                  window()->performClose();
          }},
@@ -122,13 +123,15 @@ NotesActionTable NoteWindowController::makeActions()
              check(item, m_editor->wrapsLines());
              return true;
          }},
-        {A::dateTime, [this] {
+        {A::dateTime,
+         [this] {
              if (NotesTextView* view = m_editor->textView())
-                 view->replaceCharacters(view->selectedRange(),
-                                         notes::DateTimeStamp::text(std::chrono::system_clock::now(),
-                                                                    QTimeZone::systemTimeZone()));
+                 view->replaceCharacters(
+                     view->selectedRange(),
+                     notes::DateTimeStamp::text(std::chrono::system_clock::now(), QTimeZone::systemTimeZone()));
          }},
-        {A::chooseFont, [this] {
+        {A::chooseFont,
+         [this] {
              if (!window())
                  return;
              FontChooser::present(window()->window(), m_settings.fontName, m_settings.fontSize,
@@ -162,4 +165,4 @@ bool NoteWindowController::perform(NotesAction action)
     return ResponderChain<NotesAction>{&m_actions}.perform(action);
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -21,7 +21,7 @@ struct Reloaded {
     std::optional<FileStamp> stamp;
 };
 
-} // namespace
+}  // namespace
 
 QCoro::Task<> NoteWindowController::checkDiskOnFocus()
 {
@@ -84,7 +84,8 @@ QCoro::Task<> NoteWindowController::reloadFromDisk()
     if (!self)
         co_return;
     if (!result) {
-        present(L::string(QStringLiteral("notes.alert.diskChanged.reloadFailed")), QStringLiteral("notes.alert.openFailed.title"));
+        present(L::string(QStringLiteral("notes.alert.diskChanged.reloadFailed")),
+                QStringLiteral("notes.alert.openFailed.title"));
         co_return;
     }
     m_note.text = result->document.text;
@@ -121,4 +122,4 @@ QCoro::Task<bool> NoteWindowController::confirmsBinaryOverwrite()
     co_return confirmed;
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -39,7 +39,7 @@ QString resolved(const QString& path)
     return folder.isEmpty() ? info.absoluteFilePath() : folder + u'/' + info.fileName();
 }
 
-} // namespace
+}  // namespace
 
 void NoteWindowController::adoptSavedFile(const TextDocument& saved)
 {
@@ -167,9 +167,9 @@ QCoro::Task<> NoteWindowController::chooseAndSave(QPointer<NoteWindowController>
     const TextDocument& note = self->m_note;
     const bool hasFile = note.fileURL.has_value();
     NoteQuestions::SaveRequest request;
-    request.suggestedName = hasFile ? QFileInfo(*note.fileURL).fileName()
-                                    : L::string(QStringLiteral("notes.untitled")).arg(self->untitledNumber())
-                                          + QStringLiteral(".txt");
+    request.suggestedName =
+        hasFile ? QFileInfo(*note.fileURL).fileName()
+                : L::string(QStringLiteral("notes.untitled")).arg(self->untitledNumber()) + QStringLiteral(".txt");
     request.preselected = notes::matchingSaveEncoding(note.encoding, note.hadBOM);
     request.hasFile = hasFile;
     request.folder = hasFile ? QFileInfo(*note.fileURL).absolutePath() : QString();
@@ -221,4 +221,4 @@ void NoteWindowController::writeToFile(std::optional<TextDocument> saveAs, SaveC
              needsConfirmation, std::move(promise));
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

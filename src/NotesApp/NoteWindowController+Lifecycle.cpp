@@ -15,7 +15,7 @@ namespace {
 using notes::TabClosePolicy::Answer;
 using notes::TabClosePolicy::Gesture;
 
-} // namespace
+}  // namespace
 
 /// A draft cannot hold this tab's unsaved text: keeping "its draft" would keep nothing.
 bool NoteWindowController::outgrowsDraft()
@@ -67,11 +67,11 @@ bool NoteWindowController::windowShouldClose(TabbedWindow* closing)
     if (m_isAskingBeforeClosing)
         return false;
     Q_EMIT closeStarting();
-    const Gesture gesture = closing && closing->closeGesture() == TabbedWindow::CloseGesture::window ? Gesture::window
-                                                                                                    : Gesture::tab;
-    Disposition disposition = notes::TabClosePolicy::disposition(gesture, m_note.isDirty, m_note.fileURL.has_value(),
-                                                                 m_settings.closeTabBehavior(),
-                                                                 m_settings.keepsOrphanDrafts);
+    const Gesture gesture =
+        closing && closing->closeGesture() == TabbedWindow::CloseGesture::window ? Gesture::window : Gesture::tab;
+    Disposition disposition =
+        notes::TabClosePolicy::disposition(gesture, m_note.isDirty, m_note.fileURL.has_value(),
+                                           m_settings.closeTabBehavior(), m_settings.keepsOrphanDrafts);
     if ((disposition == Disposition::keepLive || disposition == Disposition::markClosed) && outgrowsDraft())
         disposition = Disposition::ask;
     if (disposition == Disposition::ask) {
@@ -161,4 +161,4 @@ void NoteWindowController::resumeAfterCancelledTermination()
     m_dispositionAppliedForTermination = false;
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -8,9 +8,9 @@
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NotesTextView.h"
 
-#include <Qsci/qsciprinter.h>
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
+#include <Qsci/qsciprinter.h>
 
 namespace qv::notesapp {
 
@@ -21,7 +21,7 @@ QsciPrinter& sharedPrinter()
     static QsciPrinter printer(QPrinter::HighResolution);
     return printer;
 }
-} // namespace
+}  // namespace
 
 void NoteWindowController::notesPrint()
 {
@@ -64,4 +64,4 @@ void NoteWindowController::notesPageSetup()
     dialog->open();
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -26,7 +26,7 @@ namespace qv::notesapp {
 namespace {
 constexpr qsizetype kSynchronousWordCountLimit = 262144;
 constexpr auto kAutosaveDelay = std::chrono::seconds(1);
-} // namespace
+}  // namespace
 
 QPointer<TabbedWindow> NoteWindowController::s_frameAutosaveOwner;
 
@@ -331,9 +331,15 @@ void NoteWindowController::apply(const notes::FindOptions& findOptions)
     m_findBar->applyOptions(findOptions);
 }
 
-void NoteWindowController::flushAutosaveIfDue(SteadyClock::time_point now) { m_scheduler->flushIfDue(now); }
+void NoteWindowController::flushAutosaveIfDue(SteadyClock::time_point now)
+{
+    m_scheduler->flushIfDue(now);
+}
 
-void NoteWindowController::flushAutosave() { m_scheduler->flushNow(); }
+void NoteWindowController::flushAutosave()
+{
+    m_scheduler->flushNow();
+}
 
 void NoteWindowController::autosaveFired()
 {
@@ -351,8 +357,15 @@ void NoteWindowController::setEncoding(notes::TextEncoding encoding)
     NotesTextView* view = m_editor->textView();
     if (!view->isUndoingOrRedoing()) {
         QPointer<NoteWindowController> self(this);
-        view->registerUndo([self, old] { if (self) self->setEncoding(old); },
-                           [self, encoding] { if (self) self->setEncoding(encoding); });
+        view->registerUndo(
+            [self, old] {
+                if (self)
+                    self->setEncoding(old);
+            },
+            [self, encoding] {
+                if (self)
+                    self->setEncoding(encoding);
+            });
     }
     m_note.encoding = encoding;
     markDirty();
@@ -366,11 +379,18 @@ void NoteWindowController::setLineEnding(notes::LineEnding lineEnding)
     NotesTextView* view = m_editor->textView();
     if (!view->isUndoingOrRedoing()) {
         QPointer<NoteWindowController> self(this);
-        view->registerUndo([self, old] { if (self) self->setLineEnding(old); },
-                           [self, lineEnding] { if (self) self->setLineEnding(lineEnding); });
+        view->registerUndo(
+            [self, old] {
+                if (self)
+                    self->setLineEnding(old);
+            },
+            [self, lineEnding] {
+                if (self)
+                    self->setLineEnding(lineEnding);
+            });
     }
     m_note.lineEnding = lineEnding;
     markDirty();
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -243,4 +243,4 @@ private:
     bool m_dispositionAppliedForTermination = false;
 };
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

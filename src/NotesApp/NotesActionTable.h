@@ -9,4 +9,4 @@ using notes::NotesAction;
 
 using NotesActionTable = ActionTable<NotesAction>;
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

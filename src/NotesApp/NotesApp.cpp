@@ -9,12 +9,12 @@
 #include "NotesApp/NotesAppDelegate.h"
 #include "Platform/TerminationSignals.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
-#include "QuorvelleCore/Satellites/BusSatelliteProcessControl.h"
-#include "QuorvelleCore/Settings/KeyValueStore.h"
 #include "QuorvelleCore/Foundation/Log.h"
-#include "QuorvelleCore/Settings/RerurPreferences.h"
+#include "QuorvelleCore/Satellites/BusSatelliteProcessControl.h"
 #include "QuorvelleCore/Satellites/SatelliteDockPresence.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
+#include "QuorvelleCore/Settings/KeyValueStore.h"
+#include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QuorvelleCoreUI/SystemRequirementAlert.h"
 
@@ -41,7 +41,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 NotesAppDelegate* NotesApp::delegate()
 {
@@ -99,4 +99,4 @@ int NotesApp::main(int argc, char** argv)
     return status;
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

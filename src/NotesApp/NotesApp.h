@@ -17,4 +17,4 @@ public:
     static NotesAppDelegate* delegate();
 };
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -2,13 +2,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
-#include <QtGui/qevent.h>
 #include <QFileInfo>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
+#include <QtGui/qevent.h>
 
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/NotesAppDelegate.h"
@@ -16,8 +16,8 @@
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
 #include "QuorvelleCore/Foundation/L.h"
-#include "QuorvelleCoreUI/EditActions.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
+#include "QuorvelleCoreUI/EditActions.h"
 
 namespace qv::notesapp {
 
@@ -39,7 +39,7 @@ QString abbreviated(const QString& path)
     return path;
 }
 
-} // namespace
+}  // namespace
 
 void NotesAppDelegate::buildMenu()
 {
@@ -195,7 +195,7 @@ NoteWindowController* selectedController(WindowTabGroup* group)
     return selected ? dynamic_cast<NoteWindowController*>(selected->delegate()) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 bool NotesAppDelegate::eventFilter(QObject* watched, QEvent* event)
 {
@@ -211,13 +211,14 @@ bool NotesAppDelegate::eventFilter(QObject* watched, QEvent* event)
         && static_cast<QApplicationStateChangeEvent*>(event)->applicationState() == Qt::ApplicationActive) {
         // The active window is known once the activation has been handled.
         QTimer::singleShot(0, this, [] {
-            if (NoteWindowController* controller = selectedController(qobject_cast<WindowTabGroup*>(QApplication::activeWindow())))
+            if (NoteWindowController* controller =
+                    selectedController(qobject_cast<WindowTabGroup*>(QApplication::activeWindow())))
                 controller->checkDiskOnFocus();
         });
     }
     if (event->type() == QEvent::Show) {
-        if (auto* group = qobject_cast<WindowTabGroup*>(watched); group && group->layout()
-                                                                  && !group->findChild<QMenuBar*>(QStringLiteral("notesMenuBar"))) {
+        if (auto* group = qobject_cast<WindowTabGroup*>(watched);
+            group && group->layout() && !group->findChild<QMenuBar*>(QStringLiteral("notesMenuBar"))) {
             auto* bar = new QMenuBar(group);
             bar->setObjectName(QStringLiteral("notesMenuBar"));
             bar->setAccessibleName(L::string(QStringLiteral("notes.window.title")));
@@ -309,11 +310,13 @@ NotesActionTable NotesAppDelegate::makeOwnActions()
     using A = NotesAction;
     const auto always = [](QAction*) { return true; };
     return {
-        {A::about, [this] {
-             QMessageBox::about(keyWindow(), text("notes.menu.about").arg(text("notes.window.title")),
-                                QStringLiteral("%1 %2").arg(QApplication::applicationName(),
-                                                            QApplication::applicationVersion()));
-         }, always},
+        {A::about,
+         [this] {
+             QMessageBox::about(
+                 keyWindow(), text("notes.menu.about").arg(text("notes.window.title")),
+                 QStringLiteral("%1 %2").arg(QApplication::applicationName(), QApplication::applicationVersion()));
+         },
+         always},
         {A::preferences, [this] { openRerurPreferences(); }, always},
         {A::quit, [this] { terminate(); }, always},
         {A::newTab, [this] { newNotesTab(); }, always},
@@ -321,10 +324,12 @@ NotesActionTable NotesAppDelegate::makeOwnActions()
         {A::open, [this] { openDocument(); }, always},
         {A::clearRecentFiles, [this] { clearRecentFiles(); }, [this](QAction*) { return !m_recentFiles.isEmpty(); }},
         {A::closeTab, [this] { notesCloseTab(); }, [](QAction*) { return TabbedWindow::keyWindow() != nullptr; }},
-        {A::minimize, [this] {
+        {A::minimize,
+         [this] {
              if (QWidget* window = keyWindow())
                  window->window()->showMinimized();
-         }, always},
+         },
+         always},
     };
 }
 
@@ -342,4 +347,4 @@ NotesActionTable NotesAppDelegate::makeFocusActions()
     });
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

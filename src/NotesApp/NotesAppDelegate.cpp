@@ -13,24 +13,24 @@
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/TabController.h"
 #include "NotesApp/TabbedWindow.h"
-#include "Platform/TerminationSignals.h"
 #include "NotesApp/WindowTabGroup.h"
 #include "NotesCore/DraftStore.h"
 #include "NotesCore/FileDraftStorage.h"
 #include "NotesCore/NotesLaunchRestore.h"
 #include "NotesCore/NotesRecentFiles.h"
+#include "Platform/TerminationSignals.h"
+#include "QuorvelleCore/Bus/PreferencesRequest.h"
+#include "QuorvelleCore/Bus/SignedChannel.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
-#include "QuorvelleCore/Settings/PreferenceWriter.h"
-#include "QuorvelleCore/Settings/PreferencesChanged.h"
-#include "QuorvelleCore/Settings/RerurSettings.h"
-#include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Satellites/SatelliteDockPresence.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
+#include "QuorvelleCore/Settings/PreferenceWriter.h"
+#include "QuorvelleCore/Settings/PreferencesChanged.h"
+#include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SharedPreferences.h"
-#include "QuorvelleCore/Bus/SignedChannel.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QuorvelleCoreUI/OutsideMainQueue.h"
 
@@ -41,7 +41,7 @@ namespace {
 const QString kStandardDomain = QStringLiteral("app.quorvelle.notes");
 const QString kTabBarKey = QStringLiteral("NSWindowTabbingShoudShowTabBarKey-notes.main");
 
-} // namespace
+}  // namespace
 
 NotesAppDelegate::Environment NotesAppDelegate::defaultEnvironment()
 {
@@ -51,19 +51,18 @@ NotesAppDelegate::Environment NotesAppDelegate::defaultEnvironment()
     environment.questions = NoteQuestions::windowModal();
     environment.requestPreferencesPane = [](const QString& pane, QPointer<QWidget> window) {
         PreferencesRequest::send(pane, [window](const PreferencesRequest::Failure& failure) {
-            std::visit(overloaded{
-                           [&](const PreferencesRequest::RerurNotFound&) {
-                               presentRerurMissing(window, L::string(QStringLiteral("notes.alert.rerurMissing.message")));
-                           },
-                           [&](const PreferencesRequest::LaunchFailed& failed) { revealRerur(failed.location, window); },
-                           [&](const PreferencesRequest::StartTimedOut& timedOut) {
-                               revealRerur(timedOut.location, window);
-                           },
-                           [&](const PreferencesRequest::NotPosted&) {
-                               presentRerurMissing(window, L::string(QStringLiteral("notes.alert.rerurMissing.message")));
-                           },
-                       },
-                       failure);
+            std::visit(
+                overloaded{
+                    [&](const PreferencesRequest::RerurNotFound&) {
+                        presentRerurMissing(window, L::string(QStringLiteral("notes.alert.rerurMissing.message")));
+                    },
+                    [&](const PreferencesRequest::LaunchFailed& failed) { revealRerur(failed.location, window); },
+                    [&](const PreferencesRequest::StartTimedOut& timedOut) { revealRerur(timedOut.location, window); },
+                    [&](const PreferencesRequest::NotPosted&) {
+                        presentRerurMissing(window, L::string(QStringLiteral("notes.alert.rerurMissing.message")));
+                    },
+                },
+                failure);
         });
     };
     return environment;
@@ -99,7 +98,8 @@ void NotesAppDelegate::applicationDidFinishLaunching(const QStringList& argument
     QCoreApplication::instance()->installEventFilter(this);
     std::optional<SatelliteWindowSession> session;
     if (m_environment.standardDefaults)
-        session = SatelliteWindowSession::forLaunch(arguments, *m_environment.standardDefaults, m_environment.now(), true);
+        session =
+            SatelliteWindowSession::forLaunch(arguments, *m_environment.standardDefaults, m_environment.now(), true);
     launch(std::move(session), SatelliteWindowSession::isRequested(arguments));
 }
 
@@ -113,7 +113,8 @@ QCoro::Task<> NotesAppDelegate::launch(std::optional<SatelliteWindowSession> ses
     std::shared_ptr<notes::DraftStorage> storage = m_environment.draftStorage;
     if (!storage)
         storage = std::make_shared<notes::FileDraftStorage>(notes::FileDraftStorage::defaultDirectory());
-    m_drafts = std::make_shared<notes::DraftStore>(storage, m_settings.orphanRetentionDays, m_settings.keepsOrphanDrafts);
+    m_drafts =
+        std::make_shared<notes::DraftStore>(storage, m_settings.orphanRetentionDays, m_settings.keepsOrphanDrafts);
     TabController::Services services;
     services.questions = m_environment.questions;
     services.clock = m_environment.now;
@@ -402,4 +403,4 @@ NoteWindowController* NotesAppDelegate::keyController() const
     return nullptr;
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -13,10 +13,10 @@
 #include "NotesCore/FindOptions.h"
 #include "NotesCore/NotesSettings.h"
 #include "QuorvelleCore/Documents/RecentFiles.h"
-#include "QuorvelleCore/Settings/RerurPreferences.h"
-#include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
 #include "QuorvelleCore/Foundation/Time.h"
+#include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
+#include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCoreUI/ResponderChain.h"
 
 class QAction;
@@ -28,12 +28,12 @@ namespace qv {
 class KeyValueStore;
 class PreferencesProviding;
 class PreferenceWriter;
-} // namespace qv
+}  // namespace qv
 
 namespace qv::notes {
 class DraftStorage;
 class DraftStore;
-} // namespace qv::notes
+}  // namespace qv::notes
 
 namespace qv::notesapp {
 
@@ -180,4 +180,4 @@ private:
     QList<QPointer<QMenuBar>> m_menuBars;
 };
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

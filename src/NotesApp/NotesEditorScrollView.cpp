@@ -31,4 +31,4 @@ void NotesEditorScrollView::setDocumentView(NotesTextView* view)
     layout()->addWidget(view);
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

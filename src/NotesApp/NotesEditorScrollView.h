@@ -23,4 +23,4 @@ private:
     NotesTextView* m_view = nullptr;
 };
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -38,4 +38,4 @@ QList<QKeySequence> keySequences(notes::NotesAction action, const ShortcutPolicy
     return sequences;
 }
 
-} // namespace qv::notesapp::NotesMenuKeys
+}  // namespace qv::notesapp::NotesMenuKeys

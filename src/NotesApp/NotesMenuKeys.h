@@ -17,4 +17,4 @@ QKeySequence keySequence(const notes::NotesMenuShortcuts::Shortcut& shortcut);
 /// Every entry of the action under the policy, in order, without repeats; empty for an action without keys.
 QList<QKeySequence> keySequences(notes::NotesAction action, const ShortcutPolicy& policy);
 
-} // namespace qv::notesapp::NotesMenuKeys
+}  // namespace qv::notesapp::NotesMenuKeys

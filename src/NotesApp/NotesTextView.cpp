@@ -23,14 +23,14 @@ constexpr int kSpellingIndicator = 8;
 // One wheel notch (120 eighths of a degree) counts 12, the amount of one zoom step.
 constexpr double kNotchUnits = 12.0;
 constexpr double kStepThreshold = 12.0;
-} // namespace
+}  // namespace
 
 NotesTextView::NotesTextView(QWidget* parent) : QsciScintilla(parent)
 {
     setUtf8(true);
     SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
-    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_CONTAINER
-                                           | SC_PERFORMED_UNDO | SC_PERFORMED_REDO | SC_PERFORMED_USER);
+    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_CONTAINER | SC_PERFORMED_UNDO
+                                           | SC_PERFORMED_REDO | SC_PERFORMED_USER);
     setMarginWidth(1, 0);
     setMarginWidth(0, 0);
     setMarginWidth(2, 0);
@@ -74,9 +74,15 @@ QByteArray NotesTextView::utf8() const
     return pointer ? QByteArray(pointer, length) : QByteArray();
 }
 
-QString NotesTextView::string() const { return QString::fromUtf8(utf8()); }
+QString NotesTextView::string() const
+{
+    return QString::fromUtf8(utf8());
+}
 
-qsizetype NotesTextView::utf16Length() const { return Utf16Offsets::toUtf16(utf8(), utf8().size()); }
+qsizetype NotesTextView::utf16Length() const
+{
+    return Utf16Offsets::toUtf16(utf8(), utf8().size());
+}
 
 void NotesTextView::setString(const QString& text)
 {
@@ -154,7 +160,10 @@ void NotesTextView::markMisspellings(const QList<notes::TextRange>& ranges)
     m_misspellings = ranges;
 }
 
-QList<notes::TextRange> NotesTextView::markedMisspellings() const { return m_misspellings; }
+QList<notes::TextRange> NotesTextView::markedMisspellings() const
+{
+    return m_misspellings;
+}
 
 void NotesTextView::modified(int position, int type, const char* text, int length)
 {
@@ -211,8 +220,8 @@ std::optional<QList<int>> NotesTextView::wheel(ModifierCombo modifiers, double d
 
 void NotesTextView::wheelEvent(QWheelEvent* event)
 {
-    const double deltaY = !event->pixelDelta().isNull() ? event->pixelDelta().y()
-                                                        : event->angleDelta().y() / 120.0 * kNotchUnits;
+    const double deltaY =
+        !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 120.0 * kNotchUnits;
     const bool began = event->phase() == Qt::ScrollBegin;
     const bool ended = event->phase() == Qt::ScrollEnd || event->phase() == Qt::ScrollMomentum;
     if (wheel(ModifierCombo::fromQt(event->modifiers()), deltaY, began, ended)) {
@@ -333,4 +342,4 @@ void NotesTextView::dropEvent(QDropEvent* event)
     concludesFileDrop = false;
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -99,4 +99,4 @@ private:
     QList<notes::TextRange> m_misspellings;
 };
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

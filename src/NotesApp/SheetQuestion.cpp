@@ -36,4 +36,4 @@ QCoro::Task<int> ask(QMessageBox* box, QList<QAbstractButton*> buttons, QWidget*
     co_return co_await answer;
 }
 
-} // namespace qv::notesapp::SheetQuestion
+}  // namespace qv::notesapp::SheetQuestion

@@ -17,4 +17,4 @@ QCoro::Task<int> ask(QMessageBox* box, QList<QAbstractButton*> buttons, QWidget*
 /// Whether a question can be shown over `window`: it exists and is on screen.
 bool canShowOver(const QWidget* window);
 
-} // namespace qv::notesapp::SheetQuestion
+}  // namespace qv::notesapp::SheetQuestion

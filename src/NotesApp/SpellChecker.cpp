@@ -45,7 +45,10 @@ SpellChecker::SpellChecker(const std::optional<QString>& language) : m_handle(st
 
 SpellChecker::~SpellChecker() = default;
 
-bool SpellChecker::isAvailable() const { return m_handle->dictionary != nullptr; }
+bool SpellChecker::isAvailable() const
+{
+    return m_handle->dictionary != nullptr;
+}
 
 bool SpellChecker::isCorrect(QStringView word) const
 {
@@ -93,4 +96,4 @@ SpellChecker& SpellChecker::shared()
     return checker;
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -38,4 +38,4 @@ private:
     QString m_language;
 };
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -24,7 +24,7 @@ void makeSmall(QWidget* widget)
     font.setPointSizeF(font.pointSizeF() * 0.85);
     widget->setFont(font);
 }
-} // namespace
+}  // namespace
 
 StatusBarView::StatusBarView(QWidget* parent) : QWidget(parent)
 {
@@ -39,7 +39,10 @@ StatusBarView::StatusBarView(QWidget* parent) : QWidget(parent)
     build();
 }
 
-QSize StatusBarView::sizeHint() const { return {QWidget::sizeHint().width(), 22}; }
+QSize StatusBarView::sizeHint() const
+{
+    return {QWidget::sizeHint().width(), 22};
+}
 
 void StatusBarView::build()
 {
@@ -173,4 +176,4 @@ void StatusBarView::zoomPicked(const QVariant& value)
         Q_EMIT zoomChosen(100);
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -64,4 +64,4 @@ private:
     bool m_selecting = false;
 };
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

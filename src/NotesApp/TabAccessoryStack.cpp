@@ -11,7 +11,8 @@ TabAccessoryStack::TabAccessoryStack(QWidget* liveWriteMarker, QToolButton* lead
     : QWidget(parent), m_marker(liveWriteMarker), m_closeButton(leadingCloseButton)
 {
     setObjectName(QStringLiteral("notesTabAccessory"));
-    setAccessibleName(L::string(liveWriteMarker ? QStringLiteral("notes.tab.liveWrite") : QStringLiteral("notes.tab.close")));
+    setAccessibleName(
+        L::string(liveWriteMarker ? QStringLiteral("notes.tab.liveWrite") : QStringLiteral("notes.tab.close")));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
@@ -24,4 +25,4 @@ TabAccessoryStack::TabAccessoryStack(QWidget* liveWriteMarker, QToolButton* lead
     setFixedSize(sizeHint());
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

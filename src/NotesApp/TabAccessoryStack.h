@@ -21,4 +21,4 @@ private:
     QToolButton* m_closeButton = nullptr;
 };
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

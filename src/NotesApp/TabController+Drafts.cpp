@@ -155,4 +155,4 @@ void TabController::apply(const notes::FindOptions& options)
         controller->apply(options);
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

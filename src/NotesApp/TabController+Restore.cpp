@@ -107,8 +107,8 @@ SatelliteWindowSession TabController::windowSession()
             key = keys.size() - 1;
         }
         const bool isSelected = !group || !group->selectedWindow() || group->selectedWindow() == window;
-        tabs.append({controller->document().draftID, controller->document().fileURL, QRectF(window->frame()), key,
-                     isSelected});
+        tabs.append(
+            {controller->document().draftID, controller->document().fileURL, QRectF(window->frame()), key, isSelected});
     }
     return notes::NotesWindowLayout::session(tabs, m_services.clock());
 }
@@ -163,4 +163,4 @@ void TabController::captureWindowID(NoteWindowController* controller)
     m_closingWindowIDs.insert(controller, draftWindowID(controller));
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

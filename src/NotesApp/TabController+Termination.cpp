@@ -66,4 +66,4 @@ void TabController::resumeAfterCancelledTermination()
     start();
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

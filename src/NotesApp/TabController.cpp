@@ -4,10 +4,10 @@
 #include <mutex>
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "NotesApp/EditorViewController.h"
@@ -60,7 +60,7 @@ private:
     std::function<void(TabController::ReadOutcome)> m_continuation;
 };
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -73,7 +73,7 @@ TabController::Services withDefaults(TabController::Services services)
     return services;
 }
 
-} // namespace
+}  // namespace
 
 TabController::TabController(std::shared_ptr<notes::DraftStore> drafts, notes::NotesSettings settings,
                              RerurPreferences suite, notes::FindOptions findOptions, Services services)
@@ -118,23 +118,24 @@ void TabController::open(const QString& path, TabbedWindow* near)
         }
     }
     QPointer<TabbedWindow> nearWindow(near);
-    whenFinished(QtConcurrent::run([path] { return readFile(path); }), this, [this, path, nearWindow](ReadOutcome outcome) {
-        m_opening.remove(path);
-        if (auto* failed = std::get_if<Failed>(&outcome)) {
-            presentOpenFailure(failed->message);
-        } else {
-            bool alreadyShown = false;
-            for (NoteWindowController* controller : std::as_const(m_controllers))
-                alreadyShown = alreadyShown || controller->document().fileURL == path;
-            if (alreadyShown) {
-                bringToFront(path);
-            } else {
-                adopt(std::get<Opened>(std::move(outcome)).document, nearWindow);
-                Q_EMIT fileAdopted(path);
-            }
-        }
-        Q_EMIT openFinished(path);
-    });
+    whenFinished(QtConcurrent::run([path] { return readFile(path); }), this,
+                 [this, path, nearWindow](ReadOutcome outcome) {
+                     m_opening.remove(path);
+                     if (auto* failed = std::get_if<Failed>(&outcome)) {
+                         presentOpenFailure(failed->message);
+                     } else {
+                         bool alreadyShown = false;
+                         for (NoteWindowController* controller : std::as_const(m_controllers))
+                             alreadyShown = alreadyShown || controller->document().fileURL == path;
+                         if (alreadyShown) {
+                             bringToFront(path);
+                         } else {
+                             adopt(std::get<Opened>(std::move(outcome)).document, nearWindow);
+                             Q_EMIT fileAdopted(path);
+                         }
+                     }
+                     Q_EMIT openFinished(path);
+                 });
 }
 
 void TabController::adopt(notes::TextDocument document, TabbedWindow* near)
@@ -142,7 +143,8 @@ void TabController::adopt(notes::TextDocument document, TabbedWindow* near)
     const auto placement = m_settings.openTarget == notes::OpenTarget::newWindow
                                ? NoteWindowController::Placement::makeNewWindow()
                                : NoteWindowController::Placement::tab(near);
-    NoteWindowController* controller = makeController(std::move(document), placement, QUuid::createUuid(), std::nullopt);
+    NoteWindowController* controller =
+        makeController(std::move(document), placement, QUuid::createUuid(), std::nullopt);
     if (TabbedWindow* window = controller->window()) {
         window->makeKeyAndOrderFront();
         controller->editor()->textView()->setFocus();
@@ -187,8 +189,8 @@ void TabController::receive(std::shared_ptr<FilePromiseReceiver> receiver, std::
     // The continuation always runs on the main thread.
     auto box = std::make_shared<PromiseResumeOnce>([self, finish](ReadOutcome outcome) {
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [finish, outcome = std::move(outcome)]() mutable { finish(std::move(outcome)); },
-            Qt::QueuedConnection);
+            QCoreApplication::instance(),
+            [finish, outcome = std::move(outcome)]() mutable { finish(std::move(outcome)); }, Qt::QueuedConnection);
     });
     auto* deadline = new QTimer(this);
     deadline->setSingleShot(true);
@@ -198,21 +200,25 @@ void TabController::receive(std::shared_ptr<FilePromiseReceiver> receiver, std::
     });
     deadline->start(m_promiseTimeout);
     QPointer<QTimer> deadlineGuard(deadline);
-    receiver->receivePromisedFiles(folder, [box, deadlineGuard](std::optional<QString> path, std::optional<QString> error) {
-        ReadOutcome outcome = Failed{error.value_or(QString())};
-        if (!error && path) {
-            outcome = readFile(*path);
-            if (auto* opened = std::get_if<Opened>(&outcome))
-                opened->document = opened->document.asUntitledCopy();
-        }
-        if (box->resume(std::move(outcome)))
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [deadlineGuard] {
-                if (deadlineGuard) {
-                    deadlineGuard->stop();
-                    deadlineGuard->deleteLater();
-                }
-            }, Qt::QueuedConnection);
-    });
+    receiver->receivePromisedFiles(folder,
+                                   [box, deadlineGuard](std::optional<QString> path, std::optional<QString> error) {
+                                       ReadOutcome outcome = Failed{error.value_or(QString())};
+                                       if (!error && path) {
+                                           outcome = readFile(*path);
+                                           if (auto* opened = std::get_if<Opened>(&outcome))
+                                               opened->document = opened->document.asUntitledCopy();
+                                       }
+                                       if (box->resume(std::move(outcome)))
+                                           QMetaObject::invokeMethod(
+                                               QCoreApplication::instance(),
+                                               [deadlineGuard] {
+                                                   if (deadlineGuard) {
+                                                       deadlineGuard->stop();
+                                                       deadlineGuard->deleteLater();
+                                                   }
+                                               },
+                                               Qt::QueuedConnection);
+                                   });
 }
 
 bool TabController::confirmsLargeFile(qint64 byteSize)
@@ -220,7 +226,10 @@ bool TabController::confirmsLargeFile(qint64 byteSize)
     return m_services.questions->confirmOpeningLargeFile(mebibytesShown(byteSize));
 }
 
-qint64 TabController::mebibytesShown(qint64 byteSize) { return qint64(std::round(double(byteSize) / 1048576.0)); }
+qint64 TabController::mebibytesShown(qint64 byteSize)
+{
+    return qint64(std::round(double(byteSize) / 1048576.0));
+}
 
 void TabController::presentOpenFailure(const QString& message)
 {
@@ -285,7 +294,8 @@ NoteWindowController* TabController::newBlank(const NoteWindowController::Placem
 {
     auto document = notes::TextDocument::newDocument(QUuid::createUuid(), m_settings.newFileEncoding,
                                                      m_settings.newFileLineEnding, m_settings.writesThroughByDefault);
-    NoteWindowController* controller = makeController(std::move(document), placement, QUuid::createUuid(), std::nullopt);
+    NoteWindowController* controller =
+        makeController(std::move(document), placement, QUuid::createUuid(), std::nullopt);
     if (TabbedWindow* window = controller->window()) {
         window->makeKeyAndOrderFront();
         controller->editor()->textView()->setFocus();
@@ -342,7 +352,8 @@ void TabController::connectTab(NoteWindowController* controller)
             [this, controller](const QList<std::shared_ptr<FilePromiseReceiver>>& receivers) {
                 openPromised(receivers, controller->window());
             });
-    connect(controller, &NoteWindowController::closeStarting, this, [this, controller] { captureWindowID(controller); });
+    connect(controller, &NoteWindowController::closeStarting, this,
+            [this, controller] { captureWindowID(controller); });
     connect(controller, &NoteWindowController::closed, this,
             [this, controller](notes::TabClosePolicy::Disposition disposition, bool carriedOut) {
                 if (!carriedOut)
@@ -386,4 +397,4 @@ QStringList TabController::openFiles() const
     return files;
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

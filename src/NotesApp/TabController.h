@@ -22,9 +22,9 @@
 #include "NotesCore/NotesSettings.h"
 #include "NotesCore/StartupBehavior.h"
 #include "NotesCore/TextDocument.h"
-#include "QuorvelleCore/Settings/RerurPreferences.h"
-#include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Foundation/Time.h"
+#include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
+#include "QuorvelleCore/Settings/RerurPreferences.h"
 
 namespace qv::notesapp {
 
@@ -167,4 +167,4 @@ private:
     QSet<QString> m_opening;
 };
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

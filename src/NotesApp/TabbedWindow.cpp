@@ -34,9 +34,12 @@ std::shared_ptr<KeyValueStore>& frameStore()
     return store;
 }
 
-QString frameKey(const QString& name) { return QStringLiteral("windowFrame.") + name; }
+QString frameKey(const QString& name)
+{
+    return QStringLiteral("windowFrame.") + name;
+}
 
-} // namespace
+}  // namespace
 
 TabbedWindow::TabbedWindow(const QString& tabbingIdentifier) : m_tabbingIdentifier(tabbingIdentifier)
 {
@@ -91,7 +94,10 @@ void TabbedWindow::setAccessoryView(QWidget* view)
     Q_EMIT accessoryChanged();
 }
 
-WindowTabGroup* TabbedWindow::tabGroup() const { return m_group; }
+WindowTabGroup* TabbedWindow::tabGroup() const
+{
+    return m_group;
+}
 
 QList<TabbedWindow*> TabbedWindow::tabbedWindows() const
 {
@@ -120,7 +126,10 @@ void TabbedWindow::moveTabToNewWindow()
     group->show();
 }
 
-QRect TabbedWindow::frame() const { return m_group ? m_group->geometry() : QRect(); }
+QRect TabbedWindow::frame() const
+{
+    return m_group ? m_group->geometry() : QRect();
+}
 
 void TabbedWindow::setFrame(const QRect& frame)
 {
@@ -156,7 +165,10 @@ void TabbedWindow::setFrameAutosaveName(const QString& name)
         saveFrame(name, m_group->geometry());
 }
 
-void TabbedWindow::setFrameStore(std::shared_ptr<KeyValueStore> store) { frameStore() = std::move(store); }
+void TabbedWindow::setFrameStore(std::shared_ptr<KeyValueStore> store)
+{
+    frameStore() = std::move(store);
+}
 
 std::optional<QRect> TabbedWindow::savedFrame(const QString& name)
 {
@@ -211,13 +223,25 @@ void TabbedWindow::becomeKey()
         m_delegate->windowDidBecomeKey(this);
 }
 
-bool TabbedWindow::isKeyWindow() const { return keyWindowSlot() == this; }
+bool TabbedWindow::isKeyWindow() const
+{
+    return keyWindowSlot() == this;
+}
 
-bool TabbedWindow::isOnScreen() const { return m_group && m_group->isVisible() && m_group->selectedWindow() == this; }
+bool TabbedWindow::isOnScreen() const
+{
+    return m_group && m_group->isVisible() && m_group->selectedWindow() == this;
+}
 
-bool TabbedWindow::isMiniaturized() const { return m_group && m_group->isMinimized(); }
+bool TabbedWindow::isMiniaturized() const
+{
+    return m_group && m_group->isMinimized();
+}
 
-TabbedWindow* TabbedWindow::keyWindow() { return keyWindowSlot(); }
+TabbedWindow* TabbedWindow::keyWindow()
+{
+    return keyWindowSlot();
+}
 
 void TabbedWindow::performClose()
 {
@@ -260,4 +284,4 @@ void TabbedWindow::setContentWidget(QWidget* content)
         layout()->addWidget(content);
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

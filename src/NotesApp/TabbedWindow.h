@@ -129,4 +129,4 @@ private:
     CloseGesture m_closeGesture = CloseGesture::tab;
 };
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -2,9 +2,12 @@
 
 namespace qv::notesapp {
 
-bool TabbedWindowDelegate::windowShouldClose(TabbedWindow*) { return true; }
+bool TabbedWindowDelegate::windowShouldClose(TabbedWindow*)
+{
+    return true;
+}
 void TabbedWindowDelegate::windowWillClose(TabbedWindow*) {}
 void TabbedWindowDelegate::windowDidBecomeKey(TabbedWindow*) {}
 void TabbedWindowDelegate::windowDidResignKey(TabbedWindow*) {}
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -17,4 +17,4 @@ public:
     virtual void windowDidResignKey(TabbedWindow* window);
 };
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

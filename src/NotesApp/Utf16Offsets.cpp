@@ -52,4 +52,4 @@ qsizetype toUtf8(const QByteArray& utf8, qsizetype utf16Offset)
     return utf8.size();
 }
 
-} // namespace qv::notesapp::Utf16Offsets
+}  // namespace qv::notesapp::Utf16Offsets

@@ -16,4 +16,4 @@ qsizetype toUtf8(QStringView text, qsizetype utf16Offset);
 /// The same over the UTF-8 bytes, for callers that hold only them.
 qsizetype toUtf8(const QByteArray& utf8, qsizetype utf16Offset);
 
-} // namespace qv::notesapp::Utf16Offsets
+}  // namespace qv::notesapp::Utf16Offsets

@@ -18,7 +18,7 @@ QList<WindowTabGroup*>& liveGroups()
     static QList<WindowTabGroup*> groups;
     return groups;
 }
-} // namespace
+}  // namespace
 
 WindowTabGroup::WindowTabGroup(const QString& identifier) : QWidget(nullptr), m_identifier(identifier)
 {
@@ -59,7 +59,10 @@ WindowTabGroup::~WindowTabGroup()
         window->setGroup(nullptr);
 }
 
-QList<TabbedWindow*> WindowTabGroup::windows() const { return m_windows; }
+QList<TabbedWindow*> WindowTabGroup::windows() const
+{
+    return m_windows;
+}
 
 TabbedWindow* WindowTabGroup::selectedWindow() const
 {
@@ -74,9 +77,15 @@ void WindowTabGroup::setSelectedWindow(TabbedWindow* window)
         m_tabBar->setCurrentIndex(int(index));
 }
 
-bool WindowTabGroup::isTabBarVisible() const { return !m_tabBar->isHidden(); }
+bool WindowTabGroup::isTabBarVisible() const
+{
+    return !m_tabBar->isHidden();
+}
 
-void WindowTabGroup::toggleTabBar() { m_tabBar->setHidden(!m_tabBar->isHidden()); }
+void WindowTabGroup::toggleTabBar()
+{
+    m_tabBar->setHidden(!m_tabBar->isHidden());
+}
 
 void WindowTabGroup::insert(TabbedWindow* window, qsizetype index)
 {
@@ -246,4 +255,4 @@ void WindowTabGroup::saveFrameIfOwned()
             TabbedWindow::saveFrame(window->frameAutosaveName(), geometry());
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -61,4 +61,4 @@ private:
     bool m_updatingTabs = false;
 };
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -33,4 +33,4 @@ void AutosaveScheduler::fire()
         m_onFire();
 }
 
-} // namespace qv::notes
+}  // namespace qv::notes

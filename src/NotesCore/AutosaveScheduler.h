@@ -34,4 +34,4 @@ private:
     std::optional<SteadyClock::time_point> m_lastChange;
 };
 
-} // namespace qv::notes
+}  // namespace qv::notes

@@ -19,10 +19,10 @@ CharacterBoundaries::CharacterBoundaries(QStringView text)
     : m_iterator(std::make_unique<Iterator>()), m_size(text.size())
 {
     UErrorCode status = U_ZERO_ERROR;
-    m_iterator->handle = ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.utf16()),
-                                   int32_t(text.size()), &status);
+    m_iterator->handle =
+        ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), &status);
     if (U_FAILURE(status)) {
-        m_iterator->handle = nullptr; // ICU without break data: every code unit counts as a character
+        m_iterator->handle = nullptr;  // ICU without break data: every code unit counts as a character
     }
 }
 
@@ -98,4 +98,4 @@ qsizetype CharacterBoundaries::advance(qsizetype from, qsizetype characters) con
     return at;
 }
 
-} // namespace qv::notes
+}  // namespace qv::notes

@@ -35,4 +35,4 @@ private:
     qsizetype m_size = 0;
 };
 
-} // namespace qv::notes
+}  // namespace qv::notes

@@ -10,7 +10,7 @@ namespace qv::notes {
 /// What closing a tab with unsaved changes does. Case order is what the agent's pane lists.
 enum class CloseTabBehavior { keepDraftSilently, ask };
 
-} // namespace qv::notes
+}  // namespace qv::notes
 
 template <>
 struct qv::EnumTraits<qv::notes::CloseTabBehavior> {

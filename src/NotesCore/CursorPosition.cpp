@@ -40,4 +40,4 @@ CursorPosition CursorPosition::at(qsizetype utf16Offset, const LineIndex& lines,
     return {line, inLine.column};
 }
 
-} // namespace qv::notes
+}  // namespace qv::notes

@@ -22,4 +22,4 @@ struct CursorPosition {
     bool operator==(const CursorPosition&) const = default;
 };
 
-} // namespace qv::notes
+}  // namespace qv::notes

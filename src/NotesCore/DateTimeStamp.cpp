@@ -12,4 +12,4 @@ QString text(WallClock::time_point date, const QTimeZone& timeZone)
     return QLocale::c().toString(local, QStringView(format));
 }
 
-} // namespace qv::notes::DateTimeStamp
+}  // namespace qv::notes::DateTimeStamp

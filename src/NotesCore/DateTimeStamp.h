@@ -14,4 +14,4 @@ inline constexpr char16_t format[] = u"HH:mm:ss dd/MM/yyyy";
 /// locale and the Gregorian calendar: "14:05:09 03/02/2026".
 QString text(WallClock::time_point date, const QTimeZone& timeZone);
 
-} // namespace qv::notes::DateTimeStamp
+}  // namespace qv::notes::DateTimeStamp

@@ -18,4 +18,4 @@ struct DetectionResult {
     bool operator==(const DetectionResult&) const = default;
 };
 
-} // namespace qv::notes
+}  // namespace qv::notes

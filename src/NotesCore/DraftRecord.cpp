@@ -26,7 +26,7 @@ json::Decoded<std::optional<T>> optionalMember(const QJsonObject& o, QStringView
     return v;
 }
 
-} // namespace
+}  // namespace
 
 DraftRecord::DraftRecord(QUuid id, QString text, std::optional<QString> fileURL, TextEncoding encoding,
                          LineEnding lineEnding, bool hadBOM, WallClock::time_point updatedAt, qint64 tabOrder,
@@ -40,9 +40,9 @@ DraftRecord::DraftRecord(QUuid id, QString text, std::optional<QString> fileURL,
 
 DraftRecord::DraftRecord(const TextDocument& document, qint64 tabOrder, WallClock::time_point updatedAt,
                          std::optional<WallClock::time_point> closedAt, std::optional<QUuid> windowID)
-    : DraftRecord(document.draftID, document.isDirty || !document.fileURL ? document.text : QString(),
-                  document.fileURL, document.encoding, document.lineEnding, document.hadBOM, updatedAt, tabOrder,
-                  std::nullopt, document.isDirty, closedAt, windowID)
+    : DraftRecord(document.draftID, document.isDirty || !document.fileURL ? document.text : QString(), document.fileURL,
+                  document.encoding, document.lineEnding, document.hadBOM, updatedAt, tabOrder, std::nullopt,
+                  document.isDirty, closedAt, windowID)
 {
 }
 
@@ -236,4 +236,4 @@ json::Decoded<DraftRecord> DraftRecord::fromJson(const QJsonValue& value)
     return r;
 }
 
-} // namespace qv::notes
+}  // namespace qv::notes

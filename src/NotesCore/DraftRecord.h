@@ -75,8 +75,7 @@ struct DraftRecord {
     static QString fileName(const QUuid& id);
 
     /// The identity captured when the window began to close, else the group's first tab's, else the own.
-    static QUuid windowIdentity(std::optional<QUuid> capturedBeforeClosing, std::optional<QUuid> groupFirst,
-                                QUuid own);
+    static QUuid windowIdentity(std::optional<QUuid> capturedBeforeClosing, std::optional<QUuid> groupFirst, QUuid own);
     /// Splits an ordered list into windows by `windowID`, in order of first appearance; records without a
     /// window join the first group.
     static QList<QList<DraftRecord>> windowGroups(const QList<DraftRecord>& records);
@@ -88,4 +87,4 @@ struct DraftRecord {
     bool operator==(const DraftRecord&) const = default;
 };
 
-} // namespace qv::notes
+}  // namespace qv::notes

@@ -35,4 +35,4 @@ public:
     virtual void setOnWriteError(ErrorHandler handler) = 0;
 };
 
-} // namespace qv::notes
+}  // namespace qv::notes

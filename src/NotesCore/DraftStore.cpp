@@ -20,7 +20,7 @@ double secondsBetween(WallClock::time_point from, WallClock::time_point to)
 {
     using Seconds = std::chrono::duration<double>;
     return std::chrono::duration_cast<Seconds>(to.time_since_epoch()).count()
-        - std::chrono::duration_cast<Seconds>(from.time_since_epoch()).count();
+           - std::chrono::duration_cast<Seconds>(from.time_since_epoch()).count();
 }
 
 QString idText(const QUuid& id)
@@ -34,7 +34,7 @@ QList<DraftRecord> sorted(QList<DraftRecord> records)
     return records;
 }
 
-} // namespace
+}  // namespace
 
 bool precedes(const DraftRecord& a, const DraftRecord& b)
 {
@@ -307,4 +307,4 @@ QList<RetainedDraft> DraftStore::retainedDrafts()
     return drafts;
 }
 
-} // namespace qv::notes
+}  // namespace qv::notes

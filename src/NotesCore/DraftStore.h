@@ -103,6 +103,6 @@ private:
 /// Tab order, then last update, then the id's text.
 bool precedes(const DraftRecord& a, const DraftRecord& b);
 
-} // namespace qv::notes
+}  // namespace qv::notes
 
 Q_DECLARE_METATYPE(qv::notes::DraftError)

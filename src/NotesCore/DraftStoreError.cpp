@@ -21,4 +21,4 @@ QString localizedDescription(const DraftError& error)
                       error);
 }
 
-} // namespace qv::notes
+}  // namespace qv::notes

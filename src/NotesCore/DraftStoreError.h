@@ -22,4 +22,4 @@ using DraftError = std::variant<DraftStoreError, SuiteError>;
 
 QString localizedDescription(const DraftError& error);
 
-} // namespace qv::notes
+}  // namespace qv::notes

@@ -12,8 +12,14 @@ namespace qv::notes::EncodingDetector {
 
 namespace {
 
-bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool isHighSurrogate(char16_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 // CR LF and lone CR both become LF.
 void normalize(QString& text)
@@ -53,7 +59,7 @@ struct BinaryTable {
 };
 constexpr BinaryTable kBinary{};
 
-} // namespace
+}  // namespace
 
 DetectionResult detect(QByteArrayView bytes)
 {
@@ -90,7 +96,7 @@ std::optional<QByteArray> encode(QStringView text, TextEncoding encoding, LineEn
     const qsizetype endingUnits = ending.size();
 
     // Sizes first: it finds unpaired surrogates before anything is written and allocates once.
-    qsizetype units = 0; // UTF-16 units after LF expansion
+    qsizetype units = 0;  // UTF-16 units after LF expansion
     qsizetype utf8Bytes = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = p[i];
@@ -212,7 +218,7 @@ std::optional<QByteArray> encode(QStringView text, TextEncoding encoding, LineEn
     return out;
 }
 
-} // namespace qv::notes::EncodingDetector
+}  // namespace qv::notes::EncodingDetector
 
 namespace qv::notes {
 
@@ -257,4 +263,4 @@ DetectionResult finishDetection(QString text, const DecodingPlan& plan)
     return {std::move(text), plan.encoding, ending, plan.hadBOM};
 }
 
-} // namespace qv::notes
+}  // namespace qv::notes

@@ -23,4 +23,4 @@ bool looksBinary(QStringView text);
 /// has one. None when a character cannot be represented (unpaired surrogates never can).
 std::optional<QByteArray> encode(QStringView text, TextEncoding encoding, LineEnding lineEnding, bool withBOM);
 
-} // namespace qv::notes::EncodingDetector
+}  // namespace qv::notes::EncodingDetector

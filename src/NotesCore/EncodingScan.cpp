@@ -8,8 +8,14 @@ namespace qv::notes {
 
 namespace {
 
-bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool isHighSurrogate(char16_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 // Nonzero when some byte of the word is below n (n <= 128).
 constexpr quint64 hasByteBelow(quint64 word, quint64 n)
@@ -32,13 +38,15 @@ Lead leadOf(unsigned char b)
     if (b >= 0xC2 && b <= 0xDF)
         return {2};
     if (b >= 0xE0 && b <= 0xEF)
-        return {3, static_cast<unsigned char>(b == 0xE0 ? 0xA0 : 0x80), static_cast<unsigned char>(b == 0xED ? 0x9F : 0xBF)};
+        return {3, static_cast<unsigned char>(b == 0xE0 ? 0xA0 : 0x80),
+                static_cast<unsigned char>(b == 0xED ? 0x9F : 0xBF)};
     if (b >= 0xF0 && b <= 0xF4)
-        return {4, static_cast<unsigned char>(b == 0xF0 ? 0x90 : 0x80), static_cast<unsigned char>(b == 0xF4 ? 0x8F : 0xBF)};
+        return {4, static_cast<unsigned char>(b == 0xF0 ? 0x90 : 0x80),
+                static_cast<unsigned char>(b == 0xF4 ? 0x8F : 0xBF)};
     return {};
 }
 
-} // namespace
+}  // namespace
 
 // ---- scan
 
@@ -102,7 +110,7 @@ QList<DecodingPlan> EncodingScan::plans() const
     // The first mark that begins the data decides; when its body does not decode, the later steps see the
     // mark as data.
     if (n >= 3 && m_head[0] == 0xEF && m_head[1] == 0xBB && m_head[2] == 0xBF) {
-        if (utf8) // the mark is a whole sequence: the body is valid when the whole is
+        if (utf8)  // the mark is a whole sequence: the body is valid when the whole is
             plans.append({TextEncoding::utf8, true, 3, qsizetype(m_utf8Units - 1)});
     } else if (n >= 2 && n % 2 == 0 && m_head[0] == 0xFF && m_head[1] == 0xFE) {
         plans.append({TextEncoding::utf16LE, true, 2, qsizetype(n / 2 - 1)});
@@ -235,7 +243,7 @@ bool PlannedDecoder::feed(QByteArrayView chunk)
         qsizetype consumed = 0;
         if (!decodeSpan(reinterpret_cast<const unsigned char*>(joined.constData()), joined.size(), consumed))
             return m_ok = false;
-        if (consumed <= m_carry.size()) { // still incomplete: the chunk was shorter than the sequence
+        if (consumed <= m_carry.size()) {  // still incomplete: the chunk was shorter than the sequence
             m_carry = joined;
             return true;
         }
@@ -262,4 +270,4 @@ std::optional<QString> PlannedDecoder::finish()
     return std::move(m_text);
 }
 
-} // namespace qv::notes
+}  // namespace qv::notes

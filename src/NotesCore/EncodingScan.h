@@ -64,11 +64,11 @@ private:
     char16_t* m_out = nullptr;
     qsizetype m_written = 0;
     bool m_ok = true;
-    QByteArray m_carry; // an incomplete sequence at the end of the last chunk
+    QByteArray m_carry;  // an incomplete sequence at the end of the last chunk
 };
 
 /// The result for a decoded text: its breaks counted (a break unit of every encoding is the same code unit),
 /// made LF unless the text looks binary and mixes kinds, and the line ending chosen from the counts.
 DetectionResult finishDetection(QString text, const DecodingPlan& plan);
 
-} // namespace qv::notes
+}  // namespace qv::notes

@@ -36,7 +36,7 @@ bool isDirectory(const QByteArray& path)
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-} // namespace
+}  // namespace
 
 QString FileDraftStorage::defaultDirectory()
 {
@@ -135,7 +135,7 @@ Expected<void, SuiteError> FileDraftStorage::ensureDirectory()
             const int code = errno;
             if (code != EEXIST)
                 return Unexpected(fileError(code, path));
-            if (!isDirectory(native)) // something else has the folder's name
+            if (!isDirectory(native))  // something else has the folder's name
                 return Unexpected(fileError(ENOTDIR, path));
         }
     }
@@ -152,7 +152,7 @@ Expected<void, SuiteError> FileDraftStorage::writeFile(const QString& target, co
 {
     QByteArray temporary = QFile::encodeName(m_directory + QStringLiteral("/.") + QFileInfo(target).fileName()
                                              + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC); // O_EXCL, mode 0600
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // O_EXCL, mode 0600
     if (fd < 0)
         return Unexpected(fileError(errno, target));
     auto fail = [&](int code) {
@@ -184,7 +184,8 @@ void FileDraftStorage::record(const SuiteError& error)
         m_errors.stored = error;
         m_errors.undelivered = error;
     }
-    QMetaObject::invokeMethod(this, [this] { deliverPending(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { deliverPending(); }, Qt::QueuedConnection);
 }
 
 void FileDraftStorage::deliverPending()
@@ -219,4 +220,4 @@ QList<DraftRecord> FileDraftStorage::readAll() const
     return records;
 }
 
-} // namespace qv::notes
+}  // namespace qv::notes

@@ -68,4 +68,4 @@ private:
     SerialExecutor m_queue{QStringLiteral("app.quorvelle.notes.drafts")};
 };
 
-} // namespace qv::notes
+}  // namespace qv::notes

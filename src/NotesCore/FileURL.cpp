@@ -22,4 +22,4 @@ std::optional<QString> decode(const QString& url)
     return path;
 }
 
-} // namespace qv::notes::FileURL
+}  // namespace qv::notes::FileURL

@@ -13,4 +13,4 @@ QString encode(const QString& path);
 /// malformed text).
 std::optional<QString> decode(const QString& url);
 
-} // namespace qv::notes::FileURL
+}  // namespace qv::notes::FileURL

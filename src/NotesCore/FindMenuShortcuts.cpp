@@ -9,4 +9,4 @@ ReplaceShortcut replace(bool primaryContainsCommand)
     return {QStringLiteral("h"), false};
 }
 
-} // namespace qv::notes::FindMenuShortcuts
+}  // namespace qv::notes::FindMenuShortcuts

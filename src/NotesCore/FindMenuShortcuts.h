@@ -13,4 +13,4 @@ struct ReplaceShortcut {
 /// "f" with Option added when the primary modifier holds Command, else "h".
 ReplaceShortcut replace(bool primaryContainsCommand);
 
-} // namespace qv::notes::FindMenuShortcuts
+}  // namespace qv::notes::FindMenuShortcuts

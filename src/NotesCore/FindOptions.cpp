@@ -28,4 +28,4 @@ json::Decoded<FindOptions> FindOptions::fromJson(const QJsonValue& value)
     return FindOptions{*caseSensitive, *wholeWord, *wrapsAround};
 }
 
-} // namespace qv::notes
+}  // namespace qv::notes

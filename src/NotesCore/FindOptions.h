@@ -22,4 +22,4 @@ struct FindOptions {
     bool operator==(const FindOptions&) const = default;
 };
 
-} // namespace qv::notes
+}  // namespace qv::notes

@@ -4,4 +4,4 @@ namespace qv::notes {
 
 enum class FindPanelMode { hidden, find, replace };
 
-} // namespace qv::notes
+}  // namespace qv::notes

@@ -69,4 +69,4 @@ FindPanelStatus FindPanelState::status(QStringView text, qsizetype selectionUTF1
     return status;
 }
 
-} // namespace qv::notes
+}  // namespace qv::notes

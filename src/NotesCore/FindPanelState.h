@@ -38,4 +38,4 @@ private:
     FindPanelMode m_mode = FindPanelMode::hidden;
 };
 
-} // namespace qv::notes
+}  // namespace qv::notes

@@ -26,4 +26,4 @@ struct FindPanelStatus {
     bool operator==(const FindPanelStatus&) const = default;
 };
 
-} // namespace qv::notes
+}  // namespace qv::notes

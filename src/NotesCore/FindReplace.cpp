@@ -16,7 +16,7 @@ bool isLetterOrNumber(char32_t c)
     if (c < 128)
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     return u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC)
-        || u_getIntPropertyValue(UChar32(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+           || u_getIntPropertyValue(UChar32(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
 class Searcher final {
@@ -152,7 +152,7 @@ qsizetype forEachMatch(QStringView text, QStringView query, const FindOptions& o
     return n;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<TextRange> next(QStringView text, QStringView query, qsizetype fromCharacter, const FindOptions& options)
 {
@@ -239,4 +239,4 @@ Replaced replaceAll(QStringView text, QStringView query, QStringView replacement
     return {std::move(result), span->count};
 }
 
-} // namespace qv::notes::FindReplace
+}  // namespace qv::notes::FindReplace

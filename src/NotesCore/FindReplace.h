@@ -52,4 +52,4 @@ Replaced replaceAll(QStringView text, QStringView query, QStringView replacement
 std::optional<ReplacedSpan> replaceAllSpan(QStringView text, QStringView query, QStringView replacement,
                                            const FindOptions& options);
 
-} // namespace qv::notes::FindReplace
+}  // namespace qv::notes::FindReplace

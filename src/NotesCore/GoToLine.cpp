@@ -14,7 +14,7 @@ bool isBlank(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<qsizetype> parse(QStringView field, qsizetype lineCount)
 {
@@ -38,4 +38,4 @@ std::optional<qsizetype> parse(QStringView field, qsizetype lineCount)
     return std::clamp<qint64>(value, 1, std::max<qsizetype>(lineCount, 1));
 }
 
-} // namespace qv::notes::GoToLine
+}  // namespace qv::notes::GoToLine

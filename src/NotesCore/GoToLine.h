@@ -10,4 +10,4 @@ namespace qv::notes::GoToLine {
 /// clamped to 1...max(lineCount, 1). None for anything else, and on overflow.
 std::optional<qsizetype> parse(QStringView field, qsizetype lineCount);
 
-} // namespace qv::notes::GoToLine
+}  // namespace qv::notes::GoToLine

@@ -19,4 +19,4 @@ Expected<QList<DraftRecord>, SuiteError> InMemoryDraftStorage::all()
     return records.values();
 }
 
-} // namespace qv::notes
+}  // namespace qv::notes

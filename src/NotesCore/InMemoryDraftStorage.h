@@ -22,4 +22,4 @@ private:
     ErrorHandler m_onWriteError;
 };
 
-} // namespace qv::notes
+}  // namespace qv::notes

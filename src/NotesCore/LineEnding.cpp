@@ -15,4 +15,4 @@ QString endingString(LineEnding ending)
     return QStringLiteral("\n");
 }
 
-} // namespace qv::notes
+}  // namespace qv::notes

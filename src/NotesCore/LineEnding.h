@@ -15,7 +15,7 @@ enum class LineEnding { lf, crlf, cr };
 /// The characters written for each LF of the text: "\n", "\r\n" or "\r".
 QString endingString(LineEnding ending);
 
-} // namespace qv::notes
+}  // namespace qv::notes
 
 template <>
 struct qv::EnumTraits<qv::notes::LineEnding> {

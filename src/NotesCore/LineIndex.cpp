@@ -25,7 +25,7 @@ void scanStarts(QStringView text, qsizetype from, qsizetype to, F&& found)
     }
 }
 
-} // namespace
+}  // namespace
 
 LineIndex::LineIndex(QStringView text) : length(text.size())
 {
@@ -112,4 +112,4 @@ void LineIndex::apply(TextRange editedRange, qsizetype delta, QStringView newTex
     length = newLen;
 }
 
-} // namespace qv::notes
+}  // namespace qv::notes

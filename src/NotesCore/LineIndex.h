@@ -44,4 +44,4 @@ private:
     qsizetype lineStartAtOrBefore(qsizetype offset) const;
 };
 
-} // namespace qv::notes
+}  // namespace qv::notes

@@ -16,7 +16,7 @@ bool codePointLess(const QString& a, const QString& b)
     return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
 }
 
-} // namespace
+}  // namespace
 
 QStringList listing(const QStringList& fixedPitch, const QStringList& allFamilies, const QString& current)
 {
@@ -29,4 +29,4 @@ QStringList listing(const QStringList& fixedPitch, const QStringList& allFamilie
     return sorted;
 }
 
-} // namespace qv::notes::MonospacedFonts
+}  // namespace qv::notes::MonospacedFonts

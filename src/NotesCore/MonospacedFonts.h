@@ -11,4 +11,4 @@ namespace qv::notes::MonospacedFonts {
 /// empty or unknown), sorted by code point, case-sensitive (capitals first).
 QStringList listing(const QStringList& fixedPitch, const QStringList& allFamilies, const QString& current);
 
-} // namespace qv::notes::MonospacedFonts
+}  // namespace qv::notes::MonospacedFonts

@@ -10,17 +10,47 @@ namespace qv::notes {
 /// Every command of the editor's menus. The raw value is the command's stored name (the menu item's object
 /// name, which scripts and tests use).
 enum class NotesAction {
-    about, preferences, quit,
-    newTab, newWindow, open, clearRecentFiles, save, saveAs, toggleWritesThrough, discardDraft, pageSetup, print,
-    closeTab, closeWindow,
-    undo, redo, cut, copy, paste, deleteSelection, selectAll,
-    find, replace, findNext, findPrevious, goToLine, dateTime, showSpelling, checkSpelling, toggleSpellChecking,
-    toggleWordWrap, chooseFont,
-    zoomIn, zoomOut, zoomReset, toggleStatusBar,
+    about,
+    preferences,
+    quit,
+    newTab,
+    newWindow,
+    open,
+    clearRecentFiles,
+    save,
+    saveAs,
+    toggleWritesThrough,
+    discardDraft,
+    pageSetup,
+    print,
+    closeTab,
+    closeWindow,
+    undo,
+    redo,
+    cut,
+    copy,
+    paste,
+    deleteSelection,
+    selectAll,
+    find,
+    replace,
+    findNext,
+    findPrevious,
+    goToLine,
+    dateTime,
+    showSpelling,
+    checkSpelling,
+    toggleSpellChecking,
+    toggleWordWrap,
+    chooseFont,
+    zoomIn,
+    zoomOut,
+    zoomReset,
+    toggleStatusBar,
     minimize,
 };
 
-} // namespace qv::notes
+}  // namespace qv::notes
 
 namespace qv {
 
@@ -69,4 +99,4 @@ struct EnumTraits<notes::NotesAction> {
     }};
 };
 
-} // namespace qv
+}  // namespace qv

@@ -14,4 +14,4 @@ Decision decide(const std::optional<SatelliteWindowSession>& session, bool rerur
     return Ordinary{session};
 }
 
-} // namespace qv::notes::NotesLaunchRestore
+}  // namespace qv::notes::NotesLaunchRestore

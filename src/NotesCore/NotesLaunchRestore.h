@@ -30,4 +30,4 @@ using Decision = std::variant<RerurRelaunch, Ordinary, OpenQueuedFiles>;
 Decision decide(const std::optional<SatelliteWindowSession>& session, bool rerurRequested, bool hasQueuedFiles,
                 StartupBehavior startupBehavior);
 
-} // namespace qv::notes::NotesLaunchRestore
+}  // namespace qv::notes::NotesLaunchRestore

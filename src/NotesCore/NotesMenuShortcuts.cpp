@@ -40,7 +40,7 @@ void addWithTwin(QList<Shortcut>& out, NotesAction action, const QString& key, M
         out.append({action, key, ModifierCombo::command | extra, true, false});
 }
 
-} // namespace
+}  // namespace
 
 QString f3()
 {
@@ -156,4 +156,4 @@ QList<Shortcut> misplacedHidden(const QList<Shortcut>& entries)
     return bad;
 }
 
-} // namespace qv::notes::NotesMenuShortcuts
+}  // namespace qv::notes::NotesMenuShortcuts

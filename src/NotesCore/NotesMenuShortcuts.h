@@ -16,12 +16,13 @@ namespace qv::notes::NotesMenuShortcuts {
 
 /// The actions with key equivalents, in menu order; every other action has none.
 inline constexpr std::array<NotesAction, 25> keyedActions{
-    NotesAction::newTab, NotesAction::newWindow, NotesAction::open, NotesAction::save, NotesAction::saveAs,
-    NotesAction::print, NotesAction::closeTab, NotesAction::closeWindow, NotesAction::undo, NotesAction::redo,
-    NotesAction::cut, NotesAction::copy, NotesAction::paste, NotesAction::selectAll, NotesAction::find,
-    NotesAction::replace, NotesAction::findNext, NotesAction::findPrevious, NotesAction::goToLine,
-    NotesAction::dateTime, NotesAction::showSpelling, NotesAction::checkSpelling, NotesAction::zoomIn,
-    NotesAction::zoomOut, NotesAction::zoomReset,
+    NotesAction::newTab,       NotesAction::newWindow,     NotesAction::open,     NotesAction::save,
+    NotesAction::saveAs,       NotesAction::print,         NotesAction::closeTab, NotesAction::closeWindow,
+    NotesAction::undo,         NotesAction::redo,          NotesAction::cut,      NotesAction::copy,
+    NotesAction::paste,        NotesAction::selectAll,     NotesAction::find,     NotesAction::replace,
+    NotesAction::findNext,     NotesAction::findPrevious,  NotesAction::goToLine, NotesAction::dateTime,
+    NotesAction::showSpelling, NotesAction::checkSpelling, NotesAction::zoomIn,   NotesAction::zoomOut,
+    NotesAction::zoomReset,
 };
 
 struct Shortcut {
@@ -53,4 +54,4 @@ QList<Shortcut> unfoldableAlternates(const QList<Shortcut>& entries);
 /// already has. Empty for a well-formed list.
 QList<Shortcut> misplacedHidden(const QList<Shortcut>& entries);
 
-} // namespace qv::notes::NotesMenuShortcuts
+}  // namespace qv::notes::NotesMenuShortcuts

@@ -92,4 +92,4 @@ json::Decoded<NotesSettings> NotesSettings::fromJson(const QJsonValue& value)
     return s;
 }
 
-} // namespace qv::notes
+}  // namespace qv::notes

@@ -66,4 +66,4 @@ private:
     bool m_closeTabBehaviorIsExplicit = false;
 };
 
-} // namespace qv::notes
+}  // namespace qv::notes

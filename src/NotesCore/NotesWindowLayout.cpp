@@ -76,4 +76,4 @@ Placement placement(const QList<QUuid>& group, const std::optional<SatelliteWind
     return result;
 }
 
-} // namespace qv::notes::NotesWindowLayout
+}  // namespace qv::notes::NotesWindowLayout

@@ -7,8 +7,8 @@
 #include <QString>
 #include <QUuid>
 
-#include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Foundation/Time.h"
+#include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 
 // Between the editor's tabs and the suite's saved window session: one session entry per tab, the entries
 // of one window sharing a group number and a frame.
@@ -43,4 +43,4 @@ SatelliteWindowSession session(const QList<Tab>& tabs, WallClock::time_point sav
 /// Entries are found by identity, the first of duplicates counting.
 Placement placement(const QList<QUuid>& group, const std::optional<SatelliteWindowSession>& session);
 
-} // namespace qv::notes::NotesWindowLayout
+}  // namespace qv::notes::NotesWindowLayout

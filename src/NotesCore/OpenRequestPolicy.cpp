@@ -11,4 +11,4 @@ Decision decide(const QString& path, const QList<QString>& open, const QSet<QStr
     return Decision::read;
 }
 
-} // namespace qv::notes::OpenRequestPolicy
+}  // namespace qv::notes::OpenRequestPolicy

@@ -13,4 +13,4 @@ enum class Decision { bringToFront, alreadyOpening, read };
 /// adds the path to `opening` until the read ends.
 Decision decide(const QString& path, const QList<QString>& open, const QSet<QString>& opening);
 
-} // namespace qv::notes::OpenRequestPolicy
+}  // namespace qv::notes::OpenRequestPolicy

@@ -11,7 +11,7 @@ namespace qv::notes {
 /// its own.
 enum class OpenTarget { newTab, newWindow };
 
-} // namespace qv::notes
+}  // namespace qv::notes
 
 template <>
 struct qv::EnumTraits<qv::notes::OpenTarget> {

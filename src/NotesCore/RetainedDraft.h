@@ -40,4 +40,4 @@ private:
     TieBreaker m_tieBreaker;
 };
 
-} // namespace qv::notes
+}  // namespace qv::notes

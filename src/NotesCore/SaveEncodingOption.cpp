@@ -21,7 +21,7 @@ TextEncoding encoding(SaveEncodingOption option)
 bool hasBOM(SaveEncodingOption option)
 {
     return option == SaveEncodingOption::utf8BOM || option == SaveEncodingOption::utf16LE
-        || option == SaveEncodingOption::utf16BE;
+           || option == SaveEncodingOption::utf16BE;
 }
 
 QString localizationKey(SaveEncodingOption option)
@@ -45,4 +45,4 @@ SaveEncodingOption matchingSaveEncoding(TextEncoding encoding, bool hasBOM)
     return SaveEncodingOption::windows1252;
 }
 
-} // namespace qv::notes
+}  // namespace qv::notes

@@ -21,7 +21,7 @@ QString localizationKey(SaveEncodingOption option);
 /// The option preselected for a document with this encoding and mark.
 SaveEncodingOption matchingSaveEncoding(TextEncoding encoding, bool hasBOM);
 
-} // namespace qv::notes
+}  // namespace qv::notes
 
 template <>
 struct qv::EnumTraits<qv::notes::SaveEncodingOption> {

@@ -11,7 +11,7 @@ namespace qv::notes {
 /// is neither excluded nor listed. Case order is what the agent's pane lists.
 enum class SpellCheckFileType { txt, md, subtitles, lrc, lic, other };
 
-} // namespace qv::notes
+}  // namespace qv::notes
 
 template <>
 struct qv::EnumTraits<qv::notes::SpellCheckFileType> {

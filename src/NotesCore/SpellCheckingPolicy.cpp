@@ -30,18 +30,18 @@ QString extensionOf(const QString& path)
     return QFileInfo(path).suffix();
 }
 
-} // namespace
+}  // namespace
 
 const QSet<QString>& excludedExtensions()
 {
     static const QSet<QString> excluded{
-        "log",  "json",   "xml",   "ini",   "csv",  "tsv",   "cfg",  "conf",  "config", "plist", "toml",
-        "yaml", "yml",    "env",   "properties",   "sql",   "sh",   "zsh",   "bash",   "bat",   "cmd",
-        "ps1",  "swift",  "m",     "mm",    "c",    "h",     "cpp",  "hpp",   "cc",     "cs",    "java",
-        "kt",   "go",     "rs",    "py",    "rb",   "php",   "pl",   "lua",   "js",     "jsx",   "ts",
-        "tsx",  "mjs",    "cjs",   "html",  "htm",  "css",   "scss", "less",  "vue",    "svelte", "dart",
-        "scala", "r",     "jl",    "ex",    "exs",  "erl",   "hs",   "ml",    "clj",    "lisp",  "el",
-        "vim",  "make",   "mk",    "cmake", "gradle", "diff", "patch", "reg", "inf",    "url",
+        "log",   "json", "xml",   "ini",        "csv",  "tsv",   "cfg",  "conf", "config", "plist", "toml",
+        "yaml",  "yml",  "env",   "properties", "sql",  "sh",    "zsh",  "bash", "bat",    "cmd",   "ps1",
+        "swift", "m",    "mm",    "c",          "h",    "cpp",   "hpp",  "cc",   "cs",     "java",  "kt",
+        "go",    "rs",   "py",    "rb",         "php",  "pl",    "lua",  "js",   "jsx",    "ts",    "tsx",
+        "mjs",   "cjs",  "html",  "htm",        "css",  "scss",  "less", "vue",  "svelte", "dart",  "scala",
+        "r",     "jl",   "ex",    "exs",        "erl",  "hs",    "ml",   "clj",  "lisp",   "el",    "vim",
+        "make",  "mk",   "cmake", "gradle",     "diff", "patch", "reg",  "inf",  "url",
     };
     return excluded;
 }
@@ -97,4 +97,4 @@ bool isEnabled(const NotesSettings& settings, const std::optional<QString>& file
     return settings.checksSpelling && isEligible(filePath, settings.spellCheckedTypes);
 }
 
-} // namespace qv::notes::SpellCheckingPolicy
+}  // namespace qv::notes::SpellCheckingPolicy

@@ -31,6 +31,6 @@ bool isEligible(const QString& fileExtension, const std::set<SpellCheckFileType>
 bool isEligible(const std::optional<QString>& filePath, const std::set<SpellCheckFileType>& types);
 bool isEnabled(const NotesSettings& settings, const std::optional<QString>& filePath);
 
-} // namespace SpellCheckingPolicy
+}  // namespace SpellCheckingPolicy
 
-} // namespace qv::notes
+}  // namespace qv::notes

@@ -10,7 +10,7 @@ namespace qv::notes {
 /// What an ordinary launch shows: the last session's tabs from their drafts, or one new document.
 enum class StartupBehavior { restoreSession, startFresh };
 
-} // namespace qv::notes
+}  // namespace qv::notes
 
 template <>
 struct qv::EnumTraits<qv::notes::StartupBehavior> {

@@ -7,4 +7,4 @@ QString key(const QString& key, qint64 count)
     return count == 1 ? key + QStringLiteral(".one") : key;
 }
 
-} // namespace qv::notes::StatusBarCounts
+}  // namespace qv::notes::StatusBarCounts

@@ -8,7 +8,8 @@ Gesture gesture(std::optional<QPointF> mouseLocation, std::optional<QRectF> clos
         return Gesture::tab;
     const QRectF frame = closeButtonFrame->normalized();
     const QPointF p = *mouseLocation;
-    const bool inside = p.x() >= frame.left() && p.x() < frame.right() && p.y() >= frame.top() && p.y() < frame.bottom();
+    const bool inside =
+        p.x() >= frame.left() && p.x() < frame.right() && p.y() >= frame.top() && p.y() < frame.bottom();
     return inside ? Gesture::window : Gesture::tab;
 }
 
@@ -30,4 +31,4 @@ std::optional<Disposition> disposition(Answer answer)
     return Disposition::discard;
 }
 
-} // namespace qv::notes::TabClosePolicy
+}  // namespace qv::notes::TabClosePolicy

@@ -14,10 +14,10 @@ namespace qv::notes::TabClosePolicy {
 enum class Gesture { tab, window };
 
 enum class Disposition {
-    keepLive,   ///< the draft stays one of the session's open drafts
-    markClosed, ///< kept as a retained draft, closed now
-    discard,    ///< deleted
-    ask,        ///< the save question decides
+    keepLive,    ///< the draft stays one of the session's open drafts
+    markClosed,  ///< kept as a retained draft, closed now
+    discard,     ///< deleted
+    ask,         ///< the save question decides
 };
 
 enum class Answer { save, dontSave, cancel };
@@ -34,4 +34,4 @@ Disposition disposition(Gesture gesture, bool isDirty, bool hasFile, CloseTabBeh
 /// None: the close is cancelled and the tab stays open.
 std::optional<Disposition> disposition(Answer answer);
 
-} // namespace qv::notes::TabClosePolicy
+}  // namespace qv::notes::TabClosePolicy

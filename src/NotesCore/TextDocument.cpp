@@ -79,11 +79,11 @@ json::Decoded<TextDocument> TextDocument::fromJson(const QJsonValue& value)
     auto isDirty = json::member<bool>(o, u"isDirty");
     auto writesThrough = json::member<bool>(o, u"writesThrough");
     auto draftID = json::member<QUuid>(o, u"draftID");
-    for (const json::DecodeError* error : {text ? nullptr : &text.error(), encoding ? nullptr : &encoding.error(),
-                                           lineEnding ? nullptr : &lineEnding.error(), hadBOM ? nullptr : &hadBOM.error(),
-                                           isDirty ? nullptr : &isDirty.error(),
-                                           writesThrough ? nullptr : &writesThrough.error(),
-                                           draftID ? nullptr : &draftID.error()}) {
+    for (const json::DecodeError* error :
+         {text ? nullptr : &text.error(), encoding ? nullptr : &encoding.error(),
+          lineEnding ? nullptr : &lineEnding.error(), hadBOM ? nullptr : &hadBOM.error(),
+          isDirty ? nullptr : &isDirty.error(), writesThrough ? nullptr : &writesThrough.error(),
+          draftID ? nullptr : &draftID.error()}) {
         if (error)
             return Unexpected(*error);
     }
@@ -96,4 +96,4 @@ json::Decoded<TextDocument> TextDocument::fromJson(const QJsonValue& value)
     return TextDocument(*text, path, *encoding, *lineEnding, *hadBOM, *isDirty, *writesThrough, *draftID);
 }
 
-} // namespace qv::notes
+}  // namespace qv::notes

@@ -53,4 +53,4 @@ struct TextDocument {
     bool operator==(const TextDocument&) const = default;
 };
 
-} // namespace qv::notes
+}  // namespace qv::notes

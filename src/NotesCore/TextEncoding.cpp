@@ -18,4 +18,4 @@ std::optional<QByteArray> byteOrderMark(TextEncoding encoding)
     return std::nullopt;
 }
 
-} // namespace qv::notes
+}  // namespace qv::notes

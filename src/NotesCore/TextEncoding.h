@@ -18,7 +18,7 @@ enum class TextEncoding { utf8, utf16LE, utf16BE, isoLatin1, windows1252 };
 /// two single-byte encodings.
 std::optional<QByteArray> byteOrderMark(TextEncoding encoding);
 
-} // namespace qv::notes
+}  // namespace qv::notes
 
 template <>
 struct qv::EnumTraits<qv::notes::TextEncoding> {

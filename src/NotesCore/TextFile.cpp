@@ -44,7 +44,7 @@ Expected<bool, int> readChunks(int fd, QByteArray& buffer, Take take)
 
 constexpr qsizetype kChunkBytes = 1 << 20;
 
-} // namespace
+}  // namespace
 
 Expected<TextDocument, TextFileFailure> read(const QString& path, const QUuid& draftID)
 {
@@ -137,4 +137,4 @@ std::optional<qint64> byteSize(const QString& path)
     return qint64(target.st_size);
 }
 
-} // namespace qv::notes::TextFile
+}  // namespace qv::notes::TextFile

@@ -31,4 +31,4 @@ Expected<void, TextFileFailure> write(const TextDocument& document, const QStrin
 /// The size of the file behind a path, links followed; none when it cannot be obtained.
 std::optional<qint64> byteSize(const QString& path);
 
-} // namespace qv::notes::TextFile
+}  // namespace qv::notes::TextFile

@@ -13,7 +13,7 @@ QString withNumber(const QString& format, qint64 n)
     return format.contains(u"%1") ? format.arg(n) : format;
 }
 
-} // namespace
+}  // namespace
 
 QString errorDescription(TextFileError error)
 {
@@ -39,4 +39,4 @@ QString localizedDescription(const TextFileFailure& failure)
                       failure);
 }
 
-} // namespace qv::notes
+}  // namespace qv::notes

@@ -20,4 +20,4 @@ using TextFileFailure = std::variant<TextFileError, SuiteError>;
 
 QString localizedDescription(const TextFileFailure& failure);
 
-} // namespace qv::notes
+}  // namespace qv::notes

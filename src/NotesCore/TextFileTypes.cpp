@@ -16,7 +16,7 @@ bool conforms(const QMimeType& type, const QMimeType& target)
     return type.isValid() && target.isValid() && type.inherits(target.name());
 }
 
-} // namespace
+}  // namespace
 
 QMimeType accepted()
 {
@@ -49,4 +49,4 @@ QList<QMimeType> savePanelTypes(bool hasFile)
     return {plainText()};
 }
 
-} // namespace qv::notes::TextFileTypes
+}  // namespace qv::notes::TextFileTypes

@@ -17,4 +17,4 @@ bool accepts(const QStringList& promisedTypes, bool alongsideText);
 /// Nothing for a document that has a file (its own extension stays), else plain text.
 QList<QMimeType> savePanelTypes(bool hasFile);
 
-} // namespace qv::notes::TextFileTypes
+}  // namespace qv::notes::TextFileTypes

@@ -13,4 +13,4 @@ struct TextRange {
     bool operator==(const TextRange&) const = default;
 };
 
-} // namespace qv::notes
+}  // namespace qv::notes

@@ -16,4 +16,4 @@ std::optional<unsigned char> byte(char32_t scalar);
 /// Whether a byte is one of the five that windows-1252 leaves unassigned.
 bool isUnassigned(unsigned char byte);
 
-} // namespace qv::notes::Windows1252
+}  // namespace qv::notes::Windows1252

@@ -38,7 +38,7 @@ constexpr std::array<Kind, 128> makeAsciiKinds()
 }
 constexpr auto kAscii = makeAsciiKinds();
 
-} // namespace
+}  // namespace
 
 bool countsInline(qsizetype utf16Length)
 {
@@ -72,4 +72,4 @@ qsizetype count(QStringView text)
     return words;
 }
 
-} // namespace qv::notes::WordCount
+}  // namespace qv::notes::WordCount

@@ -13,4 +13,4 @@ bool countsInline(qsizetype utf16Length);
 /// U+2019): don't, e-mail, snake_case and l’eau are one word each; a doubled connector separates.
 qsizetype count(QStringView text);
 
-} // namespace qv::notes::WordCount
+}  // namespace qv::notes::WordCount

@@ -15,4 +15,4 @@ QStringList installed(const QString& current)
     return listing(fixedPitch, families, current);
 }
 
-} // namespace qv::notes::MonospacedFonts
+}  // namespace qv::notes::MonospacedFonts

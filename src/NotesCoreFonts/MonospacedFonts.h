@@ -10,4 +10,4 @@ namespace qv::notes::MonospacedFonts {
 /// them, sorted. Needs a QGuiApplication.
 QStringList installed(const QString& current);
 
-} // namespace qv::notes::MonospacedFonts
+}  // namespace qv::notes::MonospacedFonts

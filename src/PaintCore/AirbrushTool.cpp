@@ -12,15 +12,9 @@
 
 namespace qv::paint {
 
-AirbrushTool::AirbrushTool()
-    : AirbrushTool(QRandomGenerator::system()->generate64())
-{
-}
+AirbrushTool::AirbrushTool() : AirbrushTool(QRandomGenerator::system()->generate64()) {}
 
-AirbrushTool::AirbrushTool(std::uint64_t seed)
-    : generator{seed}
-{
-}
+AirbrushTool::AirbrushTool(std::uint64_t seed) : generator{seed} {}
 
 PixelRect AirbrushTool::spray(qint64 x, qint64 y, qint64 radius, Canvas& canvas, PaintUndoStack& undo)
 {
@@ -41,14 +35,13 @@ PixelRect AirbrushTool::spray(qint64 x, qint64 y, qint64 radius, Canvas& canvas,
         const qint64 dx = generator.uniform(radius);
         const qint64 dy = generator.uniform(radius);
         if (dx * dx + dy * dy <= radius * radius + radius)
-            canvas.fill({x + dx, y + dy, 1, 1}, color); // no effect off the canvas
+            canvas.fill({x + dx, y + dy, 1, 1}, color);  // no effect off the canvas
     }
     affected = affected.united(reach);
     return affected;
 }
 
-PixelRect AirbrushTool::handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo,
-                               const ToolContext& context)
+PixelRect AirbrushTool::handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo, const ToolContext& context)
 {
     // Radii beyond the largest image side reach nothing more; the cap keeps r² far from overflowing.
     const qint64 radius = std::clamp<qint64>(context.brushSize, 1, 1 << 20);
@@ -80,4 +73,4 @@ PixelRect AirbrushTool::handle(const ToolEvent& event, Canvas& canvas, PaintUndo
                       event.value);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

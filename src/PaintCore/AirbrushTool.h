@@ -18,8 +18,7 @@ public:
 
     QString name() const override { return QStringLiteral("Airbrush"); }
     /// The radius is max(1, brush size). Returns the union of the stroke's reachable discs.
-    PixelRect handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo,
-                     const ToolContext& context) override;
+    PixelRect handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo, const ToolContext& context) override;
     std::optional<PixelRect> lastEventRegion() const override { return lastEvent; }
 
     SeededGenerator generator;
@@ -32,4 +31,4 @@ private:
     PixelRect spray(qint64 x, qint64 y, qint64 radius, Canvas& canvas, PaintUndoStack& undo);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -11,7 +11,7 @@ namespace qv::paint {
 /// toward zero).
 enum class Anchor { topLeft, center };
 
-} // namespace qv::paint
+}  // namespace qv::paint
 
 template <>
 struct qv::EnumTraits<qv::paint::Anchor> {

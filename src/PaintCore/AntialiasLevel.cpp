@@ -17,4 +17,4 @@ QString titleKey(AntialiasLevel level)
     return QStringLiteral("paint.antialias.") + rawString(level);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -18,7 +18,7 @@ bool isOn(AntialiasLevel level);
 /// "paint.antialias." followed by the raw value.
 QString titleKey(AntialiasLevel level);
 
-} // namespace qv::paint
+}  // namespace qv::paint
 
 template <>
 struct qv::EnumTraits<qv::paint::AntialiasLevel> {

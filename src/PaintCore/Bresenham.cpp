@@ -65,7 +65,7 @@ Wide minorSteps(Wide i, Wide major, Wide minor)
     return floorDiv(2 * minor * i + major, 2 * major);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<PixelPoint> Bresenham::line(PixelPoint from, PixelPoint to, const PixelRect& window)
 {
@@ -120,4 +120,4 @@ std::vector<PixelPoint> Bresenham::line(PixelPoint from, PixelPoint to, const Pi
     return points;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

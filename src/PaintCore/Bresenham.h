@@ -21,4 +21,4 @@ public:
     static std::vector<PixelPoint> line(PixelPoint from, PixelPoint to, const PixelRect& window);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

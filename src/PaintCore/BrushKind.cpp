@@ -10,9 +10,12 @@ QString titleKey(BrushKind kind)
 PaintToolKind tool(BrushKind kind)
 {
     switch (kind) {
-    case BrushKind::brush: return PaintToolKind::brush;
-    case BrushKind::airbrush: return PaintToolKind::airbrush;
-    default: return PaintToolKind::texturedBrush;
+    case BrushKind::brush:
+        return PaintToolKind::brush;
+    case BrushKind::airbrush:
+        return PaintToolKind::airbrush;
+    default:
+        return PaintToolKind::texturedBrush;
     }
 }
 
@@ -35,4 +38,4 @@ std::optional<BrushKind> brushKindForTool(PaintToolKind tool)
     return std::nullopt;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

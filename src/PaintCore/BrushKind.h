@@ -23,7 +23,7 @@ bool isAvailable(BrushKind kind);
 /// `brush` for the brush tool, `airbrush` for the airbrush tool, nothing for any other tool.
 std::optional<BrushKind> brushKindForTool(PaintToolKind tool);
 
-} // namespace qv::paint
+}  // namespace qv::paint
 
 template <>
 struct qv::EnumTraits<qv::paint::BrushKind> {

@@ -58,10 +58,17 @@ std::vector<PixelRect> BrushStamp::rows(qint64 x, qint64 y, qint64 size, BrushTi
             w = std::sqrt(d);
             break;
         }
-        case BrushTip::diamond: w = h - std::abs(m - h); break;
-        case BrushTip::triangle: w = m * 0.5; break;
-        case BrushTip::hexagon: w = double(s) * 0.25 + std::min(double(s) - m, m) * 0.5; break;
-        default: break;
+        case BrushTip::diamond:
+            w = h - std::abs(m - h);
+            break;
+        case BrushTip::triangle:
+            w = m * 0.5;
+            break;
+        case BrushTip::hexagon:
+            w = double(s) * 0.25 + std::min(double(s) - m, m) * 0.5;
+            break;
+        default:
+            break;
         }
         const qint64 first = std::max<qint64>(0, qint64(std::ceil(h - w - 0.5)));
         const qint64 last = std::min<qint64>(e, qint64(std::floor(h + w - 0.5)));
@@ -77,4 +84,4 @@ PixelRect BrushStamp::reach(const PixelRect& bounds, qint64 size)
     return bounds.insetBy(-margin, -margin);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

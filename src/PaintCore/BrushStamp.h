@@ -22,4 +22,4 @@ public:
     static PixelRect reach(const PixelRect& bounds, qint64 size);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

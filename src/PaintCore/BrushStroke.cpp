@@ -31,9 +31,10 @@ PixelRect BrushStroke::stampPoint(PixelPoint point, std::optional<PixelPoint> fr
         return stampHard(point, size, canvas, undo, label);
     const double radius = double(std::max<qint64>(1, size)) * 0.5;
     const Vec centre{double(point.x) + 0.5, double(point.y) + 0.5};
-    const CoverageShape shape = !from || *from == point
-        ? CoverageShape::disc(centre, radius)
-        : CoverageShape::capsule({double(from->x) + 0.5, double(from->y) + 0.5}, centre, radius);
+    const CoverageShape shape =
+        !from || *from == point
+            ? CoverageShape::disc(centre, radius)
+            : CoverageShape::capsule({double(from->x) + 0.5, double(from->y) + 0.5}, centre, radius);
     const RGBA paintColor = color;
     return coverage->add(shape, nullptr, canvas, undo, label,
                          [paintColor](qint64, qint64, bool) -> std::optional<StrokeLayer::Paint> {
@@ -57,8 +58,7 @@ PixelRect BrushStroke::begin(PixelPoint point, RGBA strokeColor, BrushTip stroke
     return stamp;
 }
 
-PixelRect BrushStroke::extend(PixelPoint point, Canvas& canvas, PaintUndoStack& undo, qint64 size,
-                              const QString& label)
+PixelRect BrushStroke::extend(PixelPoint point, Canvas& canvas, PaintUndoStack& undo, qint64 size, const QString& label)
 {
     if (!last) {
         lastEvent = PixelRect::empty;
@@ -88,4 +88,4 @@ void BrushStroke::reset()
     tip = BrushTip::round;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

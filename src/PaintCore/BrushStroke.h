@@ -45,4 +45,4 @@ private:
                          PaintUndoStack& undo, const QString& label);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -10,7 +10,7 @@ QString titleKey(BrushTip tip)
 bool isLine(BrushTip tip)
 {
     return tip == BrushTip::horizontalLine || tip == BrushTip::verticalLine || tip == BrushTip::slash
-        || tip == BrushTip::backslash;
+           || tip == BrushTip::backslash;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

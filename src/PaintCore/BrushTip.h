@@ -17,7 +17,7 @@ QString titleKey(BrushTip tip);
 /// True for the four one-pixel-wide tips.
 bool isLine(BrushTip tip);
 
-} // namespace qv::paint
+}  // namespace qv::paint
 
 template <>
 struct qv::EnumTraits<qv::paint::BrushTip> {

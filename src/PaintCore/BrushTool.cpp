@@ -7,8 +7,7 @@
 
 namespace qv::paint {
 
-PixelRect BrushTool::handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo,
-                            const ToolContext& context)
+PixelRect BrushTool::handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo, const ToolContext& context)
 {
     std::optional<int> coverageSamples;
     if (isOn(context.antialiasing) && context.brushTip == BrushTip::round)
@@ -17,4 +16,4 @@ PixelRect BrushTool::handle(const ToolEvent& event, Canvas& canvas, PaintUndoSta
     return handleFreehand(stroke, style, event, canvas, undo, context, name());
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -6,17 +6,14 @@
 namespace qv::paint {
 
 Canvas::Canvas(qint64 width, qint64 height, RGBA fill)
-    : m_width(std::max<qint64>(1, width))
-    , m_height(std::max<qint64>(1, height))
+    : m_width(std::max<qint64>(1, width)), m_height(std::max<qint64>(1, height))
 {
     m_bytes.resize(size_t(m_width * m_height) * 4);
     this->fill(bounds(), fill);
 }
 
 Canvas::Canvas(qint64 width, qint64 height, std::vector<std::uint8_t> bytes)
-    : m_width(width)
-    , m_height(height)
-    , m_bytes(std::move(bytes))
+    : m_width(width), m_height(height), m_bytes(std::move(bytes))
 {
 }
 
@@ -33,9 +30,8 @@ std::optional<Canvas> Canvas::fromBytes(qint64 width, qint64 height, std::vector
 }
 
 Canvas::Canvas(Canvas&& other) noexcept
-    : m_width(std::exchange(other.m_width, 0))
-    , m_height(std::exchange(other.m_height, 0))
-    , m_bytes(std::move(other.m_bytes))
+    : m_width(std::exchange(other.m_width, 0)), m_height(std::exchange(other.m_height, 0)),
+      m_bytes(std::move(other.m_bytes))
 {
     other.m_bytes.clear();
 }
@@ -165,4 +161,4 @@ std::vector<std::uint8_t> Canvas::bytes(std::span<const RGBA> colors)
     return out;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

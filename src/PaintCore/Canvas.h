@@ -104,4 +104,4 @@ private:
 static_assert(!Canvas::rgbaIsPacked || (sizeof(RGBA) == 4 && alignof(RGBA) == 1),
               "block copies of pixel rows need RGBA to be exactly its four channel bytes");
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -13,14 +13,17 @@ namespace {
 QPointF centre(CanvasHandle handle, const QRectF& v)
 {
     switch (handle) {
-    case CanvasHandle::right: return {v.right(), v.center().y()};
-    case CanvasHandle::bottom: return {v.center().x(), v.bottom()};
-    case CanvasHandle::bottomRight: return {v.right(), v.bottom()};
+    case CanvasHandle::right:
+        return {v.right(), v.center().y()};
+    case CanvasHandle::bottom:
+        return {v.center().x(), v.bottom()};
+    case CanvasHandle::bottomRight:
+        return {v.right(), v.bottom()};
     }
     return {};
 }
 
-} // namespace
+}  // namespace
 
 QRectF handleRect(CanvasHandle handle, const PixelRect& canvas, const CanvasScale& scale, QPointF origin)
 {
@@ -54,8 +57,10 @@ PixelSize newSize(CanvasHandle handle, PixelSize from, QPointF pressPoint, QPoin
     if (w * h <= PixelSize::maxArea)
         return {w, h};
     switch (handle) {
-    case CanvasHandle::bottom: return {w, PixelSize::maxArea / w};
-    case CanvasHandle::right: return {PixelSize::maxArea / h, h};
+    case CanvasHandle::bottom:
+        return {w, PixelSize::maxArea / w};
+    case CanvasHandle::right:
+        return {PixelSize::maxArea / h, h};
     case CanvasHandle::bottomRight: {
         const double f = std::sqrt(double(PixelSize::maxArea) / (double(w) * double(h)));
         return {std::max<qint64>(1, qint64(f * double(w))), std::max<qint64>(1, qint64(f * double(h)))};
@@ -64,4 +69,4 @@ PixelSize newSize(CanvasHandle handle, PixelSize from, QPointF pressPoint, QPoin
     return {w, h};
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

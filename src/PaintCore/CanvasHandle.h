@@ -17,7 +17,7 @@ struct CanvasScale;
 enum class CanvasHandle { right, bottom, bottomRight };
 
 inline constexpr std::array<CanvasHandle, 3> allCanvasHandles{CanvasHandle::right, CanvasHandle::bottom,
-                                                             CanvasHandle::bottomRight};
+                                                              CanvasHandle::bottomRight};
 
 /// The 6 × 6 point handle square on the image rectangle (normally the canvas bounds).
 QRectF handleRect(CanvasHandle handle, const PixelRect& canvas, const CanvasScale& scale, QPointF origin);
@@ -29,4 +29,4 @@ std::optional<CanvasHandle> hitTestCanvasHandle(QPointF point, const PixelRect& 
 PixelSize newSize(CanvasHandle handle, PixelSize from, QPointF pressPoint, QPointF currentPoint,
                   const CanvasScale& scale);
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -7,8 +7,7 @@
 namespace qv::paint {
 
 CanvasScale::CanvasScale(ZoomLevel zoom, double backingScale)
-    : zoom(zoom)
-    , backingScale(std::isfinite(backingScale) && backingScale > 0 ? backingScale : 1)
+    : zoom(zoom), backingScale(std::isfinite(backingScale) && backingScale > 0 ? backingScale : 1)
 {
 }
 
@@ -54,4 +53,4 @@ QPointF CanvasScale::anchoredOrigin(const CanvasScale& from, QPointF visibleOrig
             pointer.y() * ratio - (pointer.y() - visibleOrigin.y())};
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

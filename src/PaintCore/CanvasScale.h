@@ -39,4 +39,4 @@ struct CanvasScale {
     bool operator==(const CanvasScale&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -25,16 +25,15 @@ double clampedCoordinate(double v, double upper)
     return std::min(v, upper);
 }
 
-} // namespace
+}  // namespace
 
 const std::array<RGBA, 20>& ColorEditorModel::basicColors()
 {
     static const std::array<RGBA, 20> colors{{
-        {0, 0, 0, 255},       {128, 128, 128, 255}, {128, 0, 0, 255},     {128, 128, 0, 255},
-        {0, 128, 0, 255},     {0, 128, 128, 255},   {0, 0, 128, 255},     {128, 0, 128, 255},
-        {128, 128, 64, 255},  {0, 64, 64, 255},     {255, 255, 255, 255}, {192, 192, 192, 255},
-        {255, 0, 0, 255},     {255, 255, 0, 255},   {0, 255, 0, 255},     {0, 255, 255, 255},
-        {0, 0, 255, 255},     {255, 0, 255, 255},   {255, 255, 128, 255}, {0, 128, 255, 255},
+        {0, 0, 0, 255},       {128, 128, 128, 255}, {128, 0, 0, 255},   {128, 128, 0, 255},   {0, 128, 0, 255},
+        {0, 128, 128, 255},   {0, 0, 128, 255},     {128, 0, 128, 255}, {128, 128, 64, 255},  {0, 64, 64, 255},
+        {255, 255, 255, 255}, {192, 192, 192, 255}, {255, 0, 0, 255},   {255, 255, 0, 255},   {0, 255, 0, 255},
+        {0, 255, 255, 255},   {0, 0, 255, 255},     {255, 0, 255, 255}, {255, 255, 128, 255}, {0, 128, 255, 255},
     }};
     return colors;
 }
@@ -100,12 +99,18 @@ void ColorEditorModel::setLuminance(qint64 value)
 qint64 ColorEditorModel::value(Field field) const
 {
     switch (field) {
-    case Field::hue: return m_hsl.hue;
-    case Field::saturation: return m_hsl.saturation;
-    case Field::luminance: return m_hsl.luminance;
-    case Field::red: return m_color.r;
-    case Field::green: return m_color.g;
-    case Field::blue: return m_color.b;
+    case Field::hue:
+        return m_hsl.hue;
+    case Field::saturation:
+        return m_hsl.saturation;
+    case Field::luminance:
+        return m_hsl.luminance;
+    case Field::red:
+        return m_color.r;
+    case Field::green:
+        return m_color.g;
+    case Field::blue:
+        return m_color.b;
     }
     return 0;
 }
@@ -113,10 +118,14 @@ qint64 ColorEditorModel::value(Field field) const
 ColorEditorModel::Range ColorEditorModel::range(Field field)
 {
     switch (field) {
-    case Field::hue: return {0, HSLColor::hueMax};
-    case Field::saturation: return {0, HSLColor::saturationMax};
-    case Field::luminance: return {0, HSLColor::luminanceMax};
-    default: return {0, 255};
+    case Field::hue:
+        return {0, HSLColor::hueMax};
+    case Field::saturation:
+        return {0, HSLColor::saturationMax};
+    case Field::luminance:
+        return {0, HSLColor::luminanceMax};
+    default:
+        return {0, 255};
     }
 }
 
@@ -127,12 +136,24 @@ bool ColorEditorModel::set(Field field, qint64 value)
     if (v == this->value(field))
         return false;
     switch (field) {
-    case Field::hue: setHue(v); break;
-    case Field::saturation: setSaturation(v); break;
-    case Field::luminance: setLuminance(v); break;
-    case Field::red: setRed(v); break;
-    case Field::green: setGreen(v); break;
-    case Field::blue: setBlue(v); break;
+    case Field::hue:
+        setHue(v);
+        break;
+    case Field::saturation:
+        setSaturation(v);
+        break;
+    case Field::luminance:
+        setLuminance(v);
+        break;
+    case Field::red:
+        setRed(v);
+        break;
+    case Field::green:
+        setGreen(v);
+        break;
+    case Field::blue:
+        setBlue(v);
+        break;
     }
     return true;
 }
@@ -159,8 +180,8 @@ void ColorEditorModel::pickInLuminanceBar(double y, double height)
     if (!usableLength(height))
         return;
     const double clamped = clampedCoordinate(y, height);
-    const qint64 luminance = std::clamp<qint64>(qint64(std::round((1 - clamped / height) * 240)), 0,
-                                                HSLColor::luminanceMax);
+    const qint64 luminance =
+        std::clamp<qint64>(qint64(std::round((1 - clamped / height) * 240)), 0, HSLColor::luminanceMax);
     setHSL(m_hsl.hue, m_hsl.saturation, luminance);
 }
 
@@ -169,4 +190,4 @@ double ColorEditorModel::luminanceY(double height) const
     return height * (1 - m_hsl.luminance / 240.0);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

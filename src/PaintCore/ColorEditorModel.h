@@ -18,7 +18,7 @@ class ColorEditorModel final {
 public:
     enum class Field { hue, saturation, luminance, red, green, blue };
     static constexpr std::array<Field, 6> allFields{Field::hue, Field::saturation, Field::luminance,
-                                                    Field::red,  Field::green,      Field::blue};
+                                                    Field::red, Field::green,      Field::blue};
     struct Range {
         qint64 lower = 0;
         qint64 upper = 0;
@@ -68,4 +68,4 @@ private:
     HSLColor m_hsl;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -7,4 +7,4 @@ QString titleKey(ColorWell well)
     return well == ColorWell::primary ? QStringLiteral("paint.ribbon.color1") : QStringLiteral("paint.ribbon.color2");
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -15,7 +15,7 @@ enum class ColorWell { primary, secondary };
 /// "paint.ribbon.color1" for the primary well, "paint.ribbon.color2" for the secondary.
 QString titleKey(ColorWell well);
 
-} // namespace qv::paint
+}  // namespace qv::paint
 
 template <>
 struct qv::EnumTraits<qv::paint::ColorWell> {

@@ -9,11 +9,10 @@ bool contains(const PixelRect& outer, const PixelRect& inner)
 {
     return outer.united(inner) == outer;
 }
-} // namespace
+}  // namespace
 
 CompositeLedger::CompositeLedger(qint64 width, qint64 height)
-    : m_width(std::max<qint64>(1, width))
-    , m_height(std::max<qint64>(1, height))
+    : m_width(std::max<qint64>(1, width)), m_height(std::max<qint64>(1, height))
 {
 }
 
@@ -80,4 +79,4 @@ CompositeLedger::FrameWork CompositeLedger::beginFrame()
     return {FrameWork::Patch{std::move(taken)}};
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -68,4 +68,4 @@ private:
     qint64 m_frames = 0;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -15,10 +15,14 @@ std::optional<double> outerRadius(CornerStyle style, qint64 thickness)
 {
     const double t = double(std::max<qint64>(thickness, 1));
     switch (style) {
-    case CornerStyle::sharp: return std::nullopt;
-    case CornerStyle::roundedLight: return 0.5 * t;
-    case CornerStyle::roundedMedium: return t;
-    case CornerStyle::roundedStrong: return 2 * t;
+    case CornerStyle::sharp:
+        return std::nullopt;
+    case CornerStyle::roundedLight:
+        return 0.5 * t;
+    case CornerStyle::roundedMedium:
+        return t;
+    case CornerStyle::roundedStrong:
+        return 2 * t;
     }
     return std::nullopt;
 }
@@ -47,4 +51,4 @@ double centerlineRadius(CornerStyle style, PixelPoint previous, PixelPoint verte
     return std::max(std::min(limit, r), h) - h;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

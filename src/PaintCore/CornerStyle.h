@@ -22,7 +22,7 @@ std::optional<double> outerRadius(CornerStyle style, qint64 thickness);
 /// 0 for sharp corners, thin outlines, repeated vertices and straight or reversing turns.
 double centerlineRadius(CornerStyle style, PixelPoint previous, PixelPoint vertex, PixelPoint next, qint64 thickness);
 
-} // namespace qv::paint
+}  // namespace qv::paint
 
 template <>
 struct qv::EnumTraits<qv::paint::CornerStyle> {

@@ -6,9 +6,8 @@
 namespace qv::paint {
 
 CoverageMask::CoverageMask(qint64 width, qint64 height)
-    : m_width(std::max<qint64>(0, width))
-    , m_height(std::max<qint64>(0, height))
-    , m_words(size_t((m_width * m_height + 63) / 64), 0)
+    : m_width(std::max<qint64>(0, width)), m_height(std::max<qint64>(0, height)),
+      m_words(size_t((m_width * m_height + 63) / 64), 0)
 {
 }
 
@@ -95,4 +94,4 @@ std::vector<PixelRect> CoverageMask::uncoveredRuns(const PixelRect& rect) const
     return result;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -37,4 +37,4 @@ private:
     PixelRect m_markedBounds;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -71,4 +71,4 @@ struct CoverageShape {
     void appendIntervals(double y, std::vector<Interval>& into, std::vector<double>& crossings) const;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -18,8 +18,8 @@ PixelRect CurveTool::refresh(const ToolContext& context, const Canvas& canvas)
 {
     const qint64 t = std::max<qint64>(context.brushSize, 1);
     ShapePreview next = m_phase == Phase::draggingChord
-        ? ShapePreview{ShapePreview::Line{m_start, m_end, t}}
-        : ShapePreview{ShapePreview::Curve{m_start, m_end, m_control1, m_control2, t}};
+                            ? ShapePreview{ShapePreview::Line{m_start, m_end, t}}
+                            : ShapePreview{ShapePreview::Curve{m_start, m_end, m_control1, m_control2, t}};
     return m_pending.show(std::move(next), {context.color(m_secondaryButton), std::nullopt}, t, canvas);
 }
 
@@ -56,7 +56,7 @@ PixelRect CurveTool::handle(const ToolEvent& event, Canvas& canvas, PaintUndoSta
                                   return refresh(context, canvas);
                               },
                               [&](const ToolEvent::Up&) {
-                                  if (!m_chordDragged && p == m_start) { // a click leaves nothing
+                                  if (!m_chordDragged && p == m_start) {  // a click leaves nothing
                                       m_phase = Phase::idle;
                                       m_finished.reset();
                                       return m_pending.clear();
@@ -107,4 +107,4 @@ PixelRect CurveTool::cancel()
     return m_pending.clear();
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

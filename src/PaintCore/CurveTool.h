@@ -19,8 +19,7 @@ public:
 
     QString name() const override { return QStringLiteral("Curve"); }
     /// Returns the overlay area to redraw.
-    PixelRect handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo,
-                     const ToolContext& context) override;
+    PixelRect handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo, const ToolContext& context) override;
     std::optional<ShapePreview> preview() const override { return m_pending.preview; }
     std::optional<ShapePreviewColors> previewColors() const override { return m_pending.colors; }
     std::optional<PendingShape> takePending() override;
@@ -59,4 +58,4 @@ private:
     PreviewState m_pending;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

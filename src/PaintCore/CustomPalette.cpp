@@ -36,4 +36,4 @@ json::Decoded<CustomPalette> CustomPalette::fromJson(const QJsonValue& value)
     return palette;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -37,4 +37,4 @@ private:
     QList<RGBA> m_colors;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -40,4 +40,4 @@ qint64 DisplayScale::smoothingMargin(const CanvasScale& scale, std::optional<dou
     return qint64(std::ceil(1 / d)) + 1;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

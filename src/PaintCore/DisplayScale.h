@@ -28,4 +28,4 @@ public:
     static qint64 smoothingMargin(const CanvasScale& scale, std::optional<double> contextScale = {});
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

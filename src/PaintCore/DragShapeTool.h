@@ -29,8 +29,7 @@ public:
     ShapeFill fill = ShapeFill::outline;
 
     /// Returns the area whose overlay must be redrawn (the former and the new preview).
-    PixelRect handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo,
-                     const ToolContext& context) override;
+    PixelRect handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo, const ToolContext& context) override;
     std::optional<ShapePreview> preview() const override { return m_state.pending.preview; }
     std::optional<ShapePreviewColors> previewColors() const override { return m_state.pending.colors; }
     std::optional<PixelPoint> anchor() const override { return m_state.origin; }
@@ -53,4 +52,4 @@ private:
     DragShape m_state;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

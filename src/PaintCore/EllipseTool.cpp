@@ -13,4 +13,4 @@ std::optional<PendingShape> EllipseTool::makePending(PixelPoint origin, PixelPoi
     return PendingShape::ellipse(span(origin, point), fill, context, secondaryButton);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -5,11 +5,10 @@
 
 namespace qv::paint {
 
-PixelRect EraserTool::handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo,
-                             const ToolContext& context)
+PixelRect EraserTool::handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo, const ToolContext& context)
 {
     const FreehandStyle style{context.effectiveBrushSize(), context.brushTip, true, std::nullopt};
     return handleFreehand(stroke, style, event, canvas, undo, context, name());
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -13,11 +13,10 @@ public:
 
     QString name() const override { return QStringLiteral("Eraser"); }
     /// down stamps the first point and returns it; drag and up return the whole stroke so far; up ends it.
-    PixelRect handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo,
-                     const ToolContext& context) override;
+    PixelRect handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo, const ToolContext& context) override;
     std::optional<PixelRect> lastEventRegion() const override { return stroke.lastEvent; }
 
     BrushStroke stroke;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -12,4 +12,4 @@ PixelRect EyedropperTool::handle(const ToolEvent& event, Canvas& canvas, PaintUn
     return PixelRect::empty;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

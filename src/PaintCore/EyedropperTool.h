@@ -15,11 +15,10 @@ public:
 
     QString name() const override { return QStringLiteral("Eyedropper"); }
     /// Always returns the empty rectangle.
-    PixelRect handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo,
-                     const ToolContext& context) override;
+    PixelRect handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo, const ToolContext& context) override;
 
     /// The last colour picked; kept until the next press inside the canvas.
     std::optional<RGBA> picked;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

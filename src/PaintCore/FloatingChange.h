@@ -14,4 +14,4 @@ struct FloatingChange {
     bool operator==(const FloatingChange&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -54,4 +54,4 @@ private:
     qint64 m_builds = 0;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -26,4 +26,4 @@ struct FloatingSelection {
     bool operator==(const FloatingSelection&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

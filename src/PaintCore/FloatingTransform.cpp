@@ -28,4 +28,4 @@ Canvas FloatingTransform::apply(const Canvas& canvas) const
     return canvas.clone();
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

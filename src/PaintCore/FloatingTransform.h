@@ -28,4 +28,4 @@ struct FloatingTransform {
     bool operator==(const FloatingTransform&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -97,4 +97,4 @@ PixelRect FloodFillTool::handle(const ToolEvent& event, Canvas& canvas, PaintUnd
                       event.value);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

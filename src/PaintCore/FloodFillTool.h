@@ -13,8 +13,7 @@ public:
 
     QString name() const override { return QStringLiteral("Fill"); }
     /// The fill happens on down and its rectangle is returned until up.
-    PixelRect handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo,
-                     const ToolContext& context) override;
+    PixelRect handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo, const ToolContext& context) override;
 
     PixelRect affected;
 
@@ -23,4 +22,4 @@ private:
                    const ToolContext& context);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -26,4 +26,4 @@ PixelRect handleFreehand(BrushStroke& stroke, const FreehandStyle& style, const 
                       event.value);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -24,4 +24,4 @@ struct FreehandStyle {
 PixelRect handleFreehand(BrushStroke& stroke, const FreehandStyle& style, const ToolEvent& event, Canvas& canvas,
                          PaintUndoStack& undo, const ToolContext& context, const QString& label);
 
-} // namespace qv::paint
+}  // namespace qv::paint

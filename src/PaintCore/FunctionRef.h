@@ -15,7 +15,7 @@ template <class R, class... Args>
 class FunctionRef<R(Args...)> {
 public:
     /// A plain function.
-    FunctionRef(R (*function)(Args...)) noexcept // NOLINT: implicit by design, like a function pointer
+    FunctionRef(R (*function)(Args...)) noexcept  // NOLINT: implicit by design, like a function pointer
         : m_call([](Target target, Args... args) -> R { return target.function(std::forward<Args>(args)...); })
     {
         m_target.function = function;
@@ -23,12 +23,15 @@ public:
 
     /// Any other callable object, referred to without a copy.
     template <class F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> && !std::is_function_v<std::remove_reference_t<F>>
-                 && std::is_invocable_r_v<R, F&, Args...>)
-    FunctionRef(F&& f) noexcept // NOLINT: implicit by design
+    requires(
+        !std::is_same_v<
+            std::remove_cvref_t<F>,
+            FunctionRef> && !std::is_function_v<std::remove_reference_t<F>> && std::is_invocable_r_v<R, F&, Args...>)
+        FunctionRef(F&& f)
+    noexcept  // NOLINT: implicit by design
         : m_call([](Target target, Args... args) -> R {
-            return (*static_cast<std::remove_reference_t<F>*>(target.object))(std::forward<Args>(args)...);
-        })
+              return (*static_cast<std::remove_reference_t<F>*>(target.object))(std::forward<Args>(args)...);
+          })
     {
         m_target.object = const_cast<void*>(static_cast<const void*>(std::addressof(f)));
     }
@@ -45,4 +48,4 @@ private:
     R (*m_call)(Target, Args...);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -31,7 +31,7 @@ std::optional<GridSpacing> GridSpacing::fromRawValue(QStringView raw)
     QStringView number = raw.sliced(2);
     if (!number.isEmpty() && (number.front() == u'+' || number.front() == u'-')) {
         if (number.front() == u'-')
-            return std::nullopt; // a negative count is never within range
+            return std::nullopt;  // a negative count is never within range
         number = number.sliced(1);
     }
     if (number.isEmpty())
@@ -40,7 +40,7 @@ std::optional<GridSpacing> GridSpacing::fromRawValue(QStringView raw)
     for (QChar c : number) {
         if (c < u'0' || c > u'9')
             return std::nullopt;
-        n = std::min(n * 10 + (c.unicode() - u'0'), fixedMax + 1); // long digit strings saturate
+        n = std::min(n * 10 + (c.unicode() - u'0'), fixedMax + 1);  // long digit strings saturate
     }
     if (n < fixedMin || n > fixedMax)
         return std::nullopt;
@@ -54,4 +54,4 @@ json::Decoded<GridSpacing> GridSpacing::fromJson(const QJsonValue& value)
     return fromRawValue(value.toString()).value_or(automatic());
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

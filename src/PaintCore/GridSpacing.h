@@ -51,4 +51,4 @@ inline size_t qHash(const GridSpacing& s, size_t seed = 0) noexcept
     return qHashMulti(seed, s.isAutomatic(), s.fixedStep().value_or(0));
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

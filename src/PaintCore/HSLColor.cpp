@@ -37,12 +37,11 @@ double channel(double t, double p, double q)
     return p;
 }
 
-} // namespace
+}  // namespace
 
 HSLColor::HSLColor(qint64 h, qint64 s, qint64 l)
-    : hue(std::clamp<qint64>(h, 0, hueMax))
-    , saturation(std::clamp<qint64>(s, 0, saturationMax))
-    , luminance(std::clamp<qint64>(l, 0, luminanceMax))
+    : hue(std::clamp<qint64>(h, 0, hueMax)), saturation(std::clamp<qint64>(s, 0, saturationMax)),
+      luminance(std::clamp<qint64>(l, 0, luminanceMax))
 {
 }
 
@@ -89,4 +88,4 @@ RGBA HSLColor::rgba() const
             channelByte(channel(h - 1.0 / 3.0, p, q)), 255};
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -36,4 +36,4 @@ inline size_t qHash(const HSLColor& c, size_t seed = 0) noexcept
     return qHashMulti(seed, c.hue, c.saturation, c.luminance);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

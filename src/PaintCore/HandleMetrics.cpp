@@ -12,7 +12,7 @@ namespace qv::paint {
 namespace {
 // Movements beyond this many pixels mean nothing on any image; the bound keeps later sums from overflowing.
 constexpr qint64 movementLimit = qint64(1) << 40;
-}
+}  // namespace
 
 PixelDelta HandleMetrics::pixelDelta(QPointF from, QPointF to, const CanvasScale& scale)
 {
@@ -30,7 +30,7 @@ bool HandleMetrics::hits(QPointF point, QPointF centre)
 {
     const double reach = size / 2 + hitSlop;
     return point.x() >= centre.x() - reach && point.x() < centre.x() + reach && point.y() >= centre.y() - reach
-        && point.y() < centre.y() + reach;
+           && point.y() < centre.y() + reach;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

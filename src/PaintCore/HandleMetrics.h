@@ -32,4 +32,4 @@ public:
     static bool hits(QPointF point, QPointF centre);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -7,14 +7,17 @@ namespace qv::paint {
 namespace {
 std::atomic<bool> systemGIF{false};
 std::atomic<bool> systemHEIC{false};
-} // namespace
+}  // namespace
 
 bool ImageEncoders::canWrite(ImageFormat format) const
 {
     switch (format) {
-    case ImageFormat::gif: return gif;
-    case ImageFormat::heic: return heic;
-    default: return true;
+    case ImageFormat::gif:
+        return gif;
+    case ImageFormat::heic:
+        return heic;
+    default:
+        return true;
     }
 }
 
@@ -29,4 +32,4 @@ void ImageEncoders::setSystem(ImageEncoders encoders)
     systemHEIC.store(encoders.heic, std::memory_order_relaxed);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

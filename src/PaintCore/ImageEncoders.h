@@ -21,4 +21,4 @@ struct ImageEncoders {
     bool operator==(const ImageEncoders&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -20,4 +20,4 @@ std::optional<ImageFormat> imageFormatForExtension(QStringView extension)
     return std::nullopt;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -17,7 +17,7 @@ enum class ImageFormat { png, jpeg, bmp, tiff, gif, heic };
 /// The format a file extension names, ignoring case ("jpe", "dib", "heif" ... included); nothing otherwise.
 std::optional<ImageFormat> imageFormatForExtension(QStringView extension);
 
-} // namespace qv::paint
+}  // namespace qv::paint
 
 template <>
 struct qv::EnumTraits<qv::paint::ImageFormat> {

@@ -16,9 +16,14 @@ qint64 pixelCount(double value, LengthUnit unit, qint64 dpi)
     const double d = double(clampedDPI(dpi));
     double p = value;
     switch (unit) {
-    case LengthUnit::pixels: break;
-    case LengthUnit::inches: p = value * d; break;
-    case LengthUnit::centimeters: p = (value / 2.54) * d; break;
+    case LengthUnit::pixels:
+        break;
+    case LengthUnit::inches:
+        p = value * d;
+        break;
+    case LengthUnit::centimeters:
+        p = (value / 2.54) * d;
+        break;
     }
     if (!(p > 0))
         return 0;
@@ -28,4 +33,4 @@ qint64 pixelCount(double value, LengthUnit unit, qint64 dpi)
     return std::max<qint64>(qint64(r), 1);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

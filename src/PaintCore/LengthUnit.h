@@ -18,7 +18,7 @@ qint64 clampedDPI(qint64 dpi);
 /// length, 0 for zero, negative or NaN; beyond the 64-bit range it stops at the largest count.
 qint64 pixelCount(double value, LengthUnit unit, qint64 dpi);
 
-} // namespace qv::paint
+}  // namespace qv::paint
 
 template <>
 struct qv::EnumTraits<qv::paint::LengthUnit> {

@@ -20,4 +20,4 @@ std::optional<PendingShape> LineTool::makePending(PixelPoint origin, PixelPoint 
     return PendingShape::line(origin, point, context, secondaryButton);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -18,4 +18,4 @@ protected:
                                             bool secondaryButton) const override;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -34,4 +34,4 @@ std::vector<PixelRect> mergedScanlineRuns(std::span<const PixelRect> rects)
     return result;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -11,4 +11,4 @@ namespace qv::paint {
 /// bottom, runs left to right, touching runs joined. A painter that must touch each pixel once feeds these.
 std::vector<PixelRect> mergedScanlineRuns(std::span<const PixelRect> rects);
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -72,10 +72,9 @@ std::optional<QString> symbolName(PaintCommand command);
 /// Shown as a check box: transparentSelection, rulers, gridLines, statusBar and gridSnap.
 bool isToggle(PaintCommand command);
 /// Whether the command can run now. While busy only quit can; saveAsGIF needs a GIF encoder.
-bool isEnabled(PaintCommand command, const PaintCommandState& state,
-               ImageEncoders encoders = ImageEncoders::system());
+bool isEnabled(PaintCommand command, const PaintCommandState& state, ImageEncoders encoders = ImageEncoders::system());
 
-} // namespace qv::paint
+}  // namespace qv::paint
 
 template <>
 struct qv::EnumTraits<qv::paint::PaintCommand> {

@@ -21,4 +21,4 @@ struct PaintCommandState {
     bool operator==(const PaintCommandState&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

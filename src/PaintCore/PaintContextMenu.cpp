@@ -77,4 +77,4 @@ bool PaintContextMenu::opensOnRightClick(PaintToolKind tool, bool overSelection)
     return isSelection(tool) || overSelection;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

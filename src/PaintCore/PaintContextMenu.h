@@ -44,4 +44,4 @@ public:
     static bool opensOnRightClick(PaintToolKind tool, bool overSelection);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -21,4 +21,4 @@ inline size_t qHash(const PaintKeyEquivalent& e, size_t seed = 0) noexcept
     return qHashMulti(seed, e.key, e.modifiers.rawValue());
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -31,7 +31,7 @@ PixelPoint diagonal(PixelPoint anchor, qint64 dx, qint64 dy)
     return {anchor.x + signedBy(m, dx), anchor.y + signedBy(m, dy)};
 }
 
-} // namespace
+}  // namespace
 
 bool PaintRules::isLargeTransform(PixelSize from, std::optional<PixelSize> to)
 {
@@ -113,9 +113,12 @@ bool PaintRules::textEditorHandles(PaintCommand command, bool editingText, bool 
     case C::redo:
     case C::cut:
     case C::copy:
-    case C::selectAll: return true;
-    case C::paste: return pasteboardHasText;
-    default: return false;
+    case C::selectAll:
+        return true;
+    case C::paste:
+        return pasteboardHasText;
+    default:
+        return false;
     }
 }
 
@@ -148,7 +151,8 @@ PixelPoint PaintRules::constrained(PixelPoint point, PixelPoint anchor, PaintToo
     case T::rectSelect:
     case T::rectangle:
     case T::ellipse:
-    case T::shape: return diagonal(anchor, dx, dy);
+    case T::shape:
+        return diagonal(anchor, dx, dy);
     case T::line: {
         // |a| > 2|b| written as |a| - |b| > |b|, which cannot overflow for canvas coordinates.
         const qint64 ax = std::abs(dx), ay = std::abs(dy);
@@ -158,7 +162,8 @@ PixelPoint PaintRules::constrained(PixelPoint point, PixelPoint anchor, PaintToo
             return {anchor.x, point.y};
         return diagonal(anchor, dx, dy);
     }
-    default: return point;
+    default:
+        return point;
     }
 }
 
@@ -180,8 +185,10 @@ bool PaintRules::snapsToGrid(PaintToolKind tool)
     case T::rectangle:
     case T::ellipse:
     case T::polygon:
-    case T::shape: return true;
-    default: return false;
+    case T::shape:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -238,4 +245,4 @@ PaintRules::TabClickResult PaintRules::ribbonTabClick(RibbonTab clicked, RibbonT
             expandedByLastClick};
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -99,4 +99,4 @@ public:
                                          double sinceClose, bool expandedByLastClick);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -23,7 +23,7 @@ void takeIfChanged(T& result, const T& window, const T& base)
         result = window;
 }
 
-} // namespace
+}  // namespace
 
 PaintSettings PaintSettings::validated(ImageEncoders encoders) const
 {
@@ -116,4 +116,4 @@ json::Decoded<PaintSettings> PaintSettings::fromJson(const QJsonValue& value)
     return s;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -61,4 +61,4 @@ struct PaintSettings {
     bool operator==(const PaintSettings&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -22,38 +22,64 @@ std::optional<Binding> binding(PaintCommand command)
 {
     const auto plain = [](const char* key) { return Binding{QString::fromLatin1(key), M()}; };
     switch (command) {
-    case C::newDocument: return plain("n");
-    case C::open: return plain("o");
-    case C::save: return plain("s");
-    case C::saveAs: return Binding{QStringLiteral("s"), M::shift};
-    case C::print: return plain("p");
-    case C::pageSetup: return Binding{QStringLiteral("p"), M::shift};
-    case C::imageProperties: return plain("e");
-    case C::undo: return plain("z");
-    case C::redo: return plain("y");
-    case C::paste: return plain("v");
-    case C::cut: return plain("x");
-    case C::copy: return plain("c");
-    case C::selectAll: return plain("a");
-    case C::resize: return plain("w");
-    case C::zoomIn: return plain("+");
-    case C::zoomOut: return plain("-");
-    case C::rulers: return plain("r");
-    case C::gridLines: return plain("g");
-    default: return std::nullopt;
+    case C::newDocument:
+        return plain("n");
+    case C::open:
+        return plain("o");
+    case C::save:
+        return plain("s");
+    case C::saveAs:
+        return Binding{QStringLiteral("s"), M::shift};
+    case C::print:
+        return plain("p");
+    case C::pageSetup:
+        return Binding{QStringLiteral("p"), M::shift};
+    case C::imageProperties:
+        return plain("e");
+    case C::undo:
+        return plain("z");
+    case C::redo:
+        return plain("y");
+    case C::paste:
+        return plain("v");
+    case C::cut:
+        return plain("x");
+    case C::copy:
+        return plain("c");
+    case C::selectAll:
+        return plain("a");
+    case C::resize:
+        return plain("w");
+    case C::zoomIn:
+        return plain("+");
+    case C::zoomOut:
+        return plain("-");
+    case C::rulers:
+        return plain("r");
+    case C::gridLines:
+        return plain("g");
+    default:
+        return std::nullopt;
     }
 }
 
 QList<PaintKeyEquivalent> fixed(PaintCommand command)
 {
     switch (command) {
-    case C::redo: return {{QStringLiteral("z"), M{M::shift, M::command}}};
-    case C::deleteSelection: return {{PaintShortcuts::backspace, M::command}};
-    case C::zoomIn: return {{QStringLiteral("+"), M::command}, {QStringLiteral("="), M::command}};
-    case C::zoomOut: return {{QStringLiteral("-"), M::command}};
-    case C::zoomNormal: return {{QStringLiteral("0"), M::command}};
-    case C::fullScreen: return {{QStringLiteral("f"), M{M::control, M::command}}};
-    default: return {};
+    case C::redo:
+        return {{QStringLiteral("z"), M{M::shift, M::command}}};
+    case C::deleteSelection:
+        return {{PaintShortcuts::backspace, M::command}};
+    case C::zoomIn:
+        return {{QStringLiteral("+"), M::command}, {QStringLiteral("="), M::command}};
+    case C::zoomOut:
+        return {{QStringLiteral("-"), M::command}};
+    case C::zoomNormal:
+        return {{QStringLiteral("0"), M::command}};
+    case C::fullScreen:
+        return {{QStringLiteral("f"), M{M::control, M::command}}};
+    default:
+        return {};
     }
 }
 
@@ -71,24 +97,22 @@ std::optional<PaintKeyEquivalent> primaryEquivalent(PaintCommand command, Modifi
     return it->second;
 }
 
-} // namespace
+}  // namespace
 
 const QList<PaintCommand>& PaintShortcuts::commands()
 {
-    static const QList<PaintCommand> list{C::newDocument, C::open,      C::save,  C::saveAs,   C::print,
-                                          C::pageSetup,   C::undo,      C::redo,  C::cut,      C::copy,
-                                          C::paste,       C::selectAll, C::imageProperties,    C::resize,
-                                          C::rulers,      C::gridLines, C::zoomIn, C::zoomOut};
+    static const QList<PaintCommand> list{
+        C::newDocument, C::open,      C::save,   C::saveAs, C::print,     C::pageSetup,       C::undo,
+        C::redo,        C::cut,       C::copy,   C::paste,  C::selectAll, C::imageProperties, C::resize,
+        C::rulers,      C::gridLines, C::zoomIn, C::zoomOut};
     return list;
 }
 
 const QList<PaintKeyEquivalent>& PaintShortcuts::reserved()
 {
     static const QList<PaintKeyEquivalent> list{
-        {QStringLiteral("w"), M::command},
-        {QStringLiteral("m"), M::command},
-        {QStringLiteral("h"), M::command},
-        {QStringLiteral("h"), M{M::option, M::command}},
+        {QStringLiteral("w"), M::command}, {QStringLiteral("m"), M::command},
+        {QStringLiteral("h"), M::command}, {QStringLiteral("h"), M{M::option, M::command}},
         {QStringLiteral("q"), M::command},
     };
     return list;
@@ -150,4 +174,4 @@ QList<PaintKeyEquivalent> PaintShortcuts::equivalents(PaintCommand command, cons
     return out;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -36,4 +36,4 @@ public:
     static QList<PaintKeyEquivalent> equivalents(PaintCommand command, const ShortcutPolicy& policy);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -10,23 +10,40 @@ QString labelKey(PaintToolKind kind)
 std::optional<QString> symbolName(PaintToolKind kind)
 {
     switch (kind) {
-    case PaintToolKind::freeSelect: return QStringLiteral("lasso");
-    case PaintToolKind::rectSelect: return QStringLiteral("rectangle.dashed");
-    case PaintToolKind::eraser: return QStringLiteral("eraser");
-    case PaintToolKind::fill: return std::nullopt;
-    case PaintToolKind::eyedropper: return QStringLiteral("eyedropper");
-    case PaintToolKind::magnifier: return QStringLiteral("magnifyingglass");
-    case PaintToolKind::pencil: return QStringLiteral("pencil");
-    case PaintToolKind::brush: return QStringLiteral("paintbrush.pointed");
-    case PaintToolKind::text: return QStringLiteral("textformat");
-    case PaintToolKind::line: return QStringLiteral("line.diagonal");
-    case PaintToolKind::curve: return QStringLiteral("point.topleft.down.to.point.bottomright.curvepath");
-    case PaintToolKind::rectangle: return QStringLiteral("rectangle");
-    case PaintToolKind::ellipse: return QStringLiteral("oval");
-    case PaintToolKind::polygon: return QStringLiteral("pentagon");
-    case PaintToolKind::airbrush: return QStringLiteral("aqi.medium");
-    case PaintToolKind::shape: return QStringLiteral("star");
-    case PaintToolKind::texturedBrush: return QStringLiteral("paintbrush");
+    case PaintToolKind::freeSelect:
+        return QStringLiteral("lasso");
+    case PaintToolKind::rectSelect:
+        return QStringLiteral("rectangle.dashed");
+    case PaintToolKind::eraser:
+        return QStringLiteral("eraser");
+    case PaintToolKind::fill:
+        return std::nullopt;
+    case PaintToolKind::eyedropper:
+        return QStringLiteral("eyedropper");
+    case PaintToolKind::magnifier:
+        return QStringLiteral("magnifyingglass");
+    case PaintToolKind::pencil:
+        return QStringLiteral("pencil");
+    case PaintToolKind::brush:
+        return QStringLiteral("paintbrush.pointed");
+    case PaintToolKind::text:
+        return QStringLiteral("textformat");
+    case PaintToolKind::line:
+        return QStringLiteral("line.diagonal");
+    case PaintToolKind::curve:
+        return QStringLiteral("point.topleft.down.to.point.bottomright.curvepath");
+    case PaintToolKind::rectangle:
+        return QStringLiteral("rectangle");
+    case PaintToolKind::ellipse:
+        return QStringLiteral("oval");
+    case PaintToolKind::polygon:
+        return QStringLiteral("pentagon");
+    case PaintToolKind::airbrush:
+        return QStringLiteral("aqi.medium");
+    case PaintToolKind::shape:
+        return QStringLiteral("star");
+    case PaintToolKind::texturedBrush:
+        return QStringLiteral("paintbrush");
     }
     return std::nullopt;
 }
@@ -59,7 +76,7 @@ bool usesThickness(PaintToolKind kind)
 bool usesFill(PaintToolKind kind)
 {
     return kind == PaintToolKind::rectangle || kind == PaintToolKind::ellipse || kind == PaintToolKind::polygon
-        || kind == PaintToolKind::shape;
+           || kind == PaintToolKind::shape;
 }
 
 bool drawsOnCanvas(PaintToolKind kind)
@@ -67,4 +84,4 @@ bool drawsOnCanvas(PaintToolKind kind)
     return !isSelection(kind) && kind != PaintToolKind::magnifier && kind != PaintToolKind::text;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

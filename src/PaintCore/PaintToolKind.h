@@ -41,7 +41,7 @@ bool usesFill(PaintToolKind kind);
 /// Every kind but the two selections, the magnifier and text.
 bool drawsOnCanvas(PaintToolKind kind);
 
-} // namespace qv::paint
+}  // namespace qv::paint
 
 template <>
 struct qv::EnumTraits<qv::paint::PaintToolKind> {

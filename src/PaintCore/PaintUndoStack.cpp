@@ -56,9 +56,8 @@ std::vector<UndoPatch> joinRuns(std::vector<UndoPatch>& patches, Key key, Contin
     std::vector<Entry> order(patches.size());
     for (size_t i = 0; i < patches.size(); ++i)
         order[i] = {key(patches[i].rect), i, patches[i].rect};
-    std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
-        return std::tie(a.key, a.index) < std::tie(b.key, b.index);
-    });
+    std::sort(order.begin(), order.end(),
+              [](const Entry& a, const Entry& b) { return std::tie(a.key, a.index) < std::tie(b.key, b.index); });
 
     std::vector<UndoPatch> out;
     out.reserve(patches.size());
@@ -84,11 +83,10 @@ std::vector<UndoPatch> joinRuns(std::vector<UndoPatch>& patches, Key key, Contin
     return out;
 }
 
-} // namespace
+}  // namespace
 
 PaintUndoStack::PaintUndoStack(qint64 limit, qint64 byteLimit)
-    : m_limit(std::max<qint64>(1, limit))
-    , m_byteLimit(std::max<qint64>(1, byteLimit))
+    : m_limit(std::max<qint64>(1, limit)), m_byteLimit(std::max<qint64>(1, byteLimit))
 {
 }
 
@@ -162,7 +160,7 @@ bool PaintUndoStack::nextUndoRestores(const FloatingSelection& selection) const
         return false;
     const auto& after = m_undo.back().floating->after;
     return after && after->rect.width == selection.rect.width && after->rect.height == selection.rect.height
-        && after->pixels == selection.pixels;
+           && after->pixels == selection.pixels;
 }
 
 qint64 PaintUndoStack::UndoAction::estimatedBytes() const
@@ -381,15 +379,21 @@ std::vector<UndoPatch> PaintUndoStack::coalesced(std::vector<UndoPatch> patches)
     if (patches.size() < 2)
         return patches;
     std::vector<UndoPatch> rows = joinRuns(
-        patches, [](const PixelRect& r) { return std::tuple{r.y, r.height, r.x}; },
+        patches,
+        [](const PixelRect& r) {
+            return std::tuple{r.y, r.height, r.x};
+        },
         [](const PixelRect& p, const PixelRect& n) { return n.y == p.y && n.height == p.height && p.maxX() == n.x; },
         joinedHorizontally);
     if (rows.size() < 2)
         return rows;
     return joinRuns(
-        rows, [](const PixelRect& r) { return std::tuple{r.x, r.width, r.y}; },
+        rows,
+        [](const PixelRect& r) {
+            return std::tuple{r.x, r.width, r.y};
+        },
         [](const PixelRect& p, const PixelRect& n) { return n.x == p.x && n.width == p.width && p.maxY() == n.y; },
         joinedVertically);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -99,8 +99,8 @@ public:
 
 private:
     struct Replacement {
-        std::shared_ptr<Canvas> before; // a private copy, never live
-        std::shared_ptr<Canvas> after;  // only while on the redo stack
+        std::shared_ptr<Canvas> before;  // a private copy, never live
+        std::shared_ptr<Canvas> after;   // only while on the redo stack
     };
     struct UndoAction {
         QString label;
@@ -125,4 +125,4 @@ private:
     std::optional<CoverageMask> m_pendingMask;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

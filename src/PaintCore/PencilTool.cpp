@@ -5,11 +5,10 @@
 
 namespace qv::paint {
 
-PixelRect PencilTool::handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo,
-                             const ToolContext& context)
+PixelRect PencilTool::handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo, const ToolContext& context)
 {
     const FreehandStyle style{context.pencilSize, context.pencilTip, false, std::nullopt};
     return handleFreehand(stroke, style, event, canvas, undo, context, name());
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -17,11 +17,16 @@ namespace qv::paint {
 QString PendingShape::Kind::label() const
 {
     switch (tag) {
-    case Tag::shape: return QStringLiteral("Shape");
-    case Tag::line: return QStringLiteral("Line");
-    case Tag::curve: return QStringLiteral("Curve");
-    case Tag::rectangle: return QStringLiteral("Rectangle");
-    case Tag::ellipse: return QStringLiteral("Ellipse");
+    case Tag::shape:
+        return QStringLiteral("Shape");
+    case Tag::line:
+        return QStringLiteral("Line");
+    case Tag::curve:
+        return QStringLiteral("Curve");
+    case Tag::rectangle:
+        return QStringLiteral("Rectangle");
+    case Tag::ellipse:
+        return QStringLiteral("Ellipse");
     }
     return QString();
 }
@@ -45,8 +50,12 @@ PendingShape PendingShape::line(PixelPoint from, PixelPoint to, const ToolContex
 PendingShape PendingShape::curve(PixelPoint from, PixelPoint to, PixelPoint control1, PixelPoint control2,
                                  const ToolContext& context, bool secondaryButton)
 {
-    return {Kind::curve(), secondaryButton, ShapeFill::outline, context,
-            PixelPoint::bounding(std::array{from, to, control1, control2}), {from, to, control1, control2}};
+    return {Kind::curve(),
+            secondaryButton,
+            ShapeFill::outline,
+            context,
+            PixelPoint::bounding(std::array{from, to, control1, control2}),
+            {from, to, control1, control2}};
 }
 
 PendingShape PendingShape::rectangle(const PixelRect& rect, ShapeFill fill, const ToolContext& context,
@@ -82,7 +91,7 @@ qint64 remap(qint64 value, qint64 oldStart, qint64 oldLength, qint64 newStart, q
     return std::clamp(newStart + qint64(std::llround(scaled)), newStart, newStart + newLength - 1);
 }
 
-} // namespace
+}  // namespace
 
 std::optional<PendingShape> PendingShape::shape(ShapeKind kind, const PixelRect& rect, PixelPoint origin,
                                                 ShapeFill fill, const ToolContext& context, bool secondaryButton)
@@ -104,8 +113,10 @@ std::optional<ShapePreview> PendingShape::preview() const
         if (points.size() < 4)
             return std::nullopt;
         return ShapePreview{ShapePreview::Curve{points[0], points[1], points[2], points[3], t}};
-    case Kind::Tag::rectangle: return ShapePreview{ShapePreview::Rect{rect, fill}};
-    case Kind::Tag::ellipse: return ShapePreview{ShapePreview::Ellipse{rect, fill}};
+    case Kind::Tag::rectangle:
+        return ShapePreview{ShapePreview::Rect{rect, fill}};
+    case Kind::Tag::ellipse:
+        return ShapePreview{ShapePreview::Ellipse{rect, fill}};
     case Kind::Tag::shape:
         if (points.empty())
             return std::nullopt;
@@ -143,9 +154,9 @@ std::optional<PendingShape::Hit> PendingShape::hitTest(QPointF point, const Canv
     if (const auto handle = hitTestSelectionHandle(point, rect, scale, origin))
         return Hit::onHandle(*handle);
     const qint64 grow = context.brushSize < 2 ? 1 : (context.brushSize + 1) / 2;
-    const QRectF view = scale.viewRect({rect.x - grow, rect.y - grow, rect.width + 2 * grow, rect.height + 2 * grow},
-                                       origin)
-                            .adjusted(-bodyBand, -bodyBand, bodyBand, bodyBand);
+    const QRectF view =
+        scale.viewRect({rect.x - grow, rect.y - grow, rect.width + 2 * grow, rect.height + 2 * grow}, origin)
+            .adjusted(-bodyBand, -bodyBand, bodyBand, bodyBand);
     // Minimum edges inside, maximum edges outside.
     if (point.x() >= view.left() && point.x() < view.left() + view.width() && point.y() >= view.top()
         && point.y() < view.top() + view.height())
@@ -201,16 +212,16 @@ PixelRect PendingShape::commit(Canvas& canvas, PaintUndoStack& undo) const
         if (!colors.border || !complete)
             return PixelRect::empty;
         const std::vector<PixelPoint> path = kind.tag == Kind::Tag::line
-            ? Bresenham::line(points[0], points[1])
-            : ShapeRaster::bezier(points[0], points[2], points[3], points[1]);
+                                                 ? Bresenham::line(points[0], points[1])
+                                                 : ShapeRaster::bezier(points[0], points[2], points[3], points[1]);
         return strokePath(path, t, *colors.border, canvas, undo, label, aa, context.outlineTexture, seed);
     }
     if (rect.isEmpty() || (kind.tag == Kind::Tag::shape && points.empty()))
         return PixelRect::empty;
 
     const std::vector<PixelPoint> vertices = kind.tag == Kind::Tag::shape
-        ? ShapeGeometry::vertices(kind.shapeKind, rect, points[0])
-        : std::vector<PixelPoint>();
+                                                 ? ShapeGeometry::vertices(kind.shapeKind, rect, points[0])
+                                                 : std::vector<PixelPoint>();
     const std::vector<PixelPoint> ring =
         kind.tag == Kind::Tag::ellipse ? ShapeRaster::ellipseOutline(rect) : std::vector<PixelPoint>();
 
@@ -224,17 +235,17 @@ PixelRect PendingShape::commit(Canvas& canvas, PaintUndoStack& undo) const
                 const double x1 = double(rect.maxX()), y1 = double(rect.maxY());
                 shape = CoverageShape::polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
             } else if (kind.tag == Kind::Tag::ellipse) {
-                shape = CoverageShape::ellipse({double(rect.x) + double(rect.width) * 0.5,
-                                                double(rect.y) + double(rect.height) * 0.5},
-                                               double(rect.width) * 0.5, double(rect.height) * 0.5);
+                shape = CoverageShape::ellipse(
+                    {double(rect.x) + double(rect.width) * 0.5, double(rect.y) + double(rect.height) * 0.5},
+                    double(rect.width) * 0.5, double(rect.height) * 0.5);
             } else {
                 std::vector<Vec> polygon;
                 for (const PixelPoint& p : vertices)
                     polygon.push_back({double(p.x), double(p.y)});
                 shape = CoverageShape::polygon(std::move(polygon));
             }
-            result = result.united(fillCoverage(std::span(&shape, 1), color, samples(aa), canvas, undo, label,
-                                                context.fillTexture, seed));
+            result = result.united(
+                fillCoverage(std::span(&shape, 1), color, samples(aa), canvas, undo, label, context.fillTexture, seed));
         } else {
             std::vector<PixelRect> spans;
             if (kind.tag == Kind::Tag::rectangle)
@@ -274,4 +285,4 @@ PixelRect PendingShape::commit(Canvas& canvas, PaintUndoStack& undo) const
     return result;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -8,8 +8,8 @@
 
 #include "PaintCore/PixelPoint.h"
 #include "PaintCore/PixelRect.h"
-#include "PaintCore/ShapeFill.h"
 #include "PaintCore/SelectionHandle.h"
+#include "PaintCore/ShapeFill.h"
 #include "PaintCore/ShapeKind.h"
 #include "PaintCore/ShapePreview.h"
 #include "PaintCore/ShapePreviewColors.h"
@@ -69,8 +69,8 @@ struct PendingShape {
     static PendingShape ellipse(const PixelRect& rect, ShapeFill fill, const ToolContext& context,
                                 bool secondaryButton);
     /// Gallery kinds only (rounded rectangle, triangle ... lightning); nothing for any other kind.
-    static std::optional<PendingShape> shape(ShapeKind kind, const PixelRect& rect, PixelPoint origin,
-                                             ShapeFill fill, const ToolContext& context, bool secondaryButton);
+    static std::optional<PendingShape> shape(ShapeKind kind, const PixelRect& rect, PixelPoint origin, ShapeFill fill,
+                                             const ToolContext& context, bool secondaryButton);
 
     /// What a press on the shape grabs: one of the eight resize handles, or the body (to move it).
     struct Hit {
@@ -117,4 +117,4 @@ struct PendingShape {
     bool operator==(const PendingShape&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

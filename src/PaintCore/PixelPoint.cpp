@@ -19,4 +19,4 @@ PixelRect PixelPoint::bounding(std::span<const PixelPoint> points)
     return {minX, minY, maxX - minX + 1, maxY - minY + 1};
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

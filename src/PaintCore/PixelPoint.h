@@ -25,4 +25,4 @@ inline size_t qHash(const PixelPoint& p, size_t seed = 0) noexcept
     return qHashMulti(seed, p.x, p.y);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

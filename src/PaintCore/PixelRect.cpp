@@ -48,4 +48,4 @@ PixelRect PixelRect::insetBy(qint64 dx, qint64 dy) const
     return {x + dx, y + dy, w, h};
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

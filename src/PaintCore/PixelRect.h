@@ -42,4 +42,4 @@ inline size_t qHash(const PixelRect& r, size_t seed = 0) noexcept
     return qHashMulti(seed, r.x, r.y, r.width, r.height);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

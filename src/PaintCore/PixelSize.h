@@ -17,4 +17,4 @@ struct PixelSize {
     bool operator==(const PixelSize&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

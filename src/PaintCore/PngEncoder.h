@@ -24,4 +24,4 @@ public:
                                                 std::span<const std::uint8_t> rgba) const = 0;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

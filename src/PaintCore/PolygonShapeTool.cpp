@@ -28,4 +28,4 @@ std::optional<PendingShape> PolygonShapeTool::makePending(PixelPoint origin, Pix
     return PendingShape::shape(m_kind, span(origin, point), origin, fill, context, secondaryButton);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -26,4 +26,4 @@ private:
     ShapeKind m_kind = ShapeKind::roundedRectangle;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

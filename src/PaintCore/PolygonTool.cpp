@@ -61,9 +61,9 @@ PixelRect PolygonTool::handle(const ToolEvent& event, Canvas& canvas, PaintUndoS
                               if (n == 0)
                                   return PixelRect::empty;
                               if (n == 1 && p != m_vertices.front())
-                                  m_vertices.push_back(p); // the first side is set
+                                  m_vertices.push_back(p);  // the first side is set
                               else if (n == 1 && !m_firstSideDragged)
-                                  return forget(); // a click without a drag
+                                  return forget();  // a click without a drag
                               return refresh(p, context, canvas);
                           },
                       },
@@ -85,13 +85,13 @@ PixelRect PolygonTool::close(Canvas& canvas, PaintUndoStack& undo, const ToolCon
             for (const PixelPoint& v : m_vertices)
                 polygon.push_back({double(v.x), double(v.y)});
             const CoverageShape shape = CoverageShape::polygon(std::move(polygon));
-            written = fillCoverage(std::span(&shape, 1), *colors.interior, samples(context.antialiasing), canvas,
-                                   undo, label, context.fillTexture, seed);
+            written = fillCoverage(std::span(&shape, 1), *colors.interior, samples(context.antialiasing), canvas, undo,
+                                   label, context.fillTexture, seed);
         } else {
             const std::vector<PixelRect> spans = ShapeRaster::polygonSpans(m_vertices);
             written = context.fillTexture == ShapeTexture::solid
-                ? fillSpans(spans, *colors.interior, canvas, undo, label)
-                : fillTextured(spans, context.fillTexture, seed, *colors.interior, canvas, undo, label);
+                          ? fillSpans(spans, *colors.interior, canvas, undo, label)
+                          : fillTextured(spans, context.fillTexture, seed, *colors.interior, canvas, undo, label);
         }
     }
     if (colors.border)
@@ -109,4 +109,4 @@ PixelRect PolygonTool::cancel()
     return forget();
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -18,8 +18,7 @@ public:
 
     QString name() const override { return QStringLiteral("Polygon"); }
     /// Returns the overlay area to redraw; writes no pixel.
-    PixelRect handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo,
-                     const ToolContext& context) override;
+    PixelRect handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo, const ToolContext& context) override;
     std::optional<ShapePreview> preview() const override { return m_pending.preview; }
     std::optional<ShapePreviewColors> previewColors() const override { return m_pending.colors; }
 
@@ -48,4 +47,4 @@ private:
     bool m_wantsClose = false;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

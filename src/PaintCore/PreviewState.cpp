@@ -23,8 +23,7 @@ ShapePreviewColors PreviewState::shapeColors(ShapeFill fill, const ToolContext& 
     return qv::paint::colors(fill, context.swappedIfSecondary(secondaryButton));
 }
 
-PixelRect PreviewState::show(ShapePreview next, ShapePreviewColors nextColors, qint64 thickness,
-                             const Canvas& canvas)
+PixelRect PreviewState::show(ShapePreview next, ShapePreviewColors nextColors, qint64 thickness, const Canvas& canvas)
 {
     const PixelRect former = rect;
     preview = std::move(next);
@@ -42,4 +41,4 @@ PixelRect PreviewState::clear(const PixelRect& written)
     return result;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

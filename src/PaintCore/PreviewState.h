@@ -32,4 +32,4 @@ struct PreviewState {
     PixelRect clear(const PixelRect& written = PixelRect::empty);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -15,4 +15,4 @@ QRectF PrintLayout::frame(PixelSize imageSize, const QRectF& area)
     return r;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

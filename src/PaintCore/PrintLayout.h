@@ -16,4 +16,4 @@ public:
     static QRectF frame(PixelSize imageSize, const QRectF& area);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -44,4 +44,4 @@ QString QuickAccessBar::toolTip(const QString& title, PaintCommand command, cons
     return title + QStringLiteral(" (") + label(*first) + QLatin1Char(')');
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

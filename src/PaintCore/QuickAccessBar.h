@@ -36,4 +36,4 @@ public:
     static QString toolTip(const QString& title, PaintCommand command, const ShortcutPolicy& policy);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

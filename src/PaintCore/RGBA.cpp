@@ -53,4 +53,4 @@ json::Decoded<RGBA> RGBA::fromJson(const QJsonValue& value)
     return RGBA{*r, *g, *b, *a};
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -43,4 +43,4 @@ inline size_t qHash(const RGBA& c, size_t seed = 0) noexcept
     return qHashMulti(seed, c.r, c.g, c.b, c.a);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -7,10 +7,10 @@ ShapePreview RectangleTool::makePreview(PixelPoint origin, PixelPoint point, qin
     return {ShapePreview::Rect{span(origin, point), fill}};
 }
 
-std::optional<PendingShape> RectangleTool::makePending(PixelPoint origin, PixelPoint point,
-                                                       const ToolContext& context, bool secondaryButton) const
+std::optional<PendingShape> RectangleTool::makePending(PixelPoint origin, PixelPoint point, const ToolContext& context,
+                                                       bool secondaryButton) const
 {
     return PendingShape::rectangle(span(origin, point), fill, context, secondaryButton);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -17,4 +17,4 @@ protected:
                                             bool secondaryButton) const override;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

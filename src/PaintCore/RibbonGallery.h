@@ -10,7 +10,7 @@ namespace qv::paint {
 /// The two galleries of the ribbon's home tab.
 enum class RibbonGallery { shapes, brushes };
 
-} // namespace qv::paint
+}  // namespace qv::paint
 
 template <>
 struct qv::EnumTraits<qv::paint::RibbonGallery> {

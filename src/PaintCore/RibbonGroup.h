@@ -15,4 +15,4 @@ struct RibbonGroup {
     bool operator==(const RibbonGroup&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -43,7 +43,10 @@ struct RibbonItem {
     {
         return {Kind::menuButton, {}, std::move(titleKey), std::move(menu), {}, {}};
     }
-    static RibbonItem toolPicker(QList<PaintToolKind> tools) { return {Kind::toolPicker, {}, {}, {}, std::move(tools), {}}; }
+    static RibbonItem toolPicker(QList<PaintToolKind> tools)
+    {
+        return {Kind::toolPicker, {}, {}, {}, std::move(tools), {}};
+    }
     static RibbonItem galleryOf(RibbonGallery gallery) { return {Kind::gallery, {}, {}, {}, {}, gallery}; }
     static RibbonItem of(Kind kind) { return {kind, {}, {}, {}, {}, {}}; }
 
@@ -54,4 +57,4 @@ struct RibbonItem {
     bool operator==(const RibbonItem&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -18,19 +18,20 @@ constexpr std::optional<PaintCommand> separator = std::nullopt;
 QList<RibbonGroup> RibbonLayout::groups(RibbonTab tab)
 {
     switch (tab) {
-    case RibbonTab::file: return {};
+    case RibbonTab::file:
+        return {};
     case RibbonTab::home:
         return {
             {QStringLiteral("paint.ribbon.group.clipboard"),
              {I::splitButton(C::paste, Menu{C::paste, C::pasteFrom}), I::button(C::cut), I::button(C::copy)}},
             {QStringLiteral("paint.ribbon.group.image"),
-             {I::splitButton(C::selectRectangle, Menu{C::selectRectangle, C::selectFreeform, separator, C::selectAll,
-                                                      C::invertSelection, C::deleteSelection, separator,
-                                                      C::transparentSelection}),
+             {I::splitButton(C::selectRectangle,
+                             Menu{C::selectRectangle, C::selectFreeform, separator, C::selectAll, C::invertSelection,
+                                  C::deleteSelection, separator, C::transparentSelection}),
               I::button(C::crop), I::button(C::resize),
-              I::menuButton(QStringLiteral("paint.ribbon.rotate"),
-                            Menu{C::rotateRight, C::rotateLeft, C::rotate180, separator, C::flipVertical,
-                                 C::flipHorizontal})}},
+              I::menuButton(
+                  QStringLiteral("paint.ribbon.rotate"),
+                  Menu{C::rotateRight, C::rotateLeft, C::rotate180, separator, C::flipVertical, C::flipHorizontal})}},
             {QStringLiteral("paint.ribbon.group.tools"),
              {I::toolPicker({PaintToolKind::pencil, PaintToolKind::fill, PaintToolKind::text, PaintToolKind::eraser,
                              PaintToolKind::eyedropper, PaintToolKind::magnifier})}},
@@ -55,9 +56,8 @@ QList<RibbonGroup> RibbonLayout::groups(RibbonTab tab)
 
 const QList<std::optional<PaintCommand>>& RibbonLayout::fileMenu()
 {
-    static const Menu menu{C::newDocument, C::open,      C::openRecent, C::importFile,      separator,
-                           C::save,        C::saveAs,    separator,     C::print,           separator,
-                           C::imageProperties,           separator,     C::quit};
+    static const Menu menu{C::newDocument, C::open,  C::openRecent, C::importFile,      separator, C::save, C::saveAs,
+                           separator,      C::print, separator,     C::imageProperties, separator, C::quit};
     return menu;
 }
 
@@ -148,4 +148,4 @@ std::optional<double> RibbonLayout::fittedSymbolPointSize(Extent measured, doubl
     return std::max(std::min(s, pointSize - 0.5), 1.0);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -71,4 +71,4 @@ public:
     static std::optional<double> fittedSymbolPointSize(Extent measured, double box, double pointSize);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

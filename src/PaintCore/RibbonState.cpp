@@ -11,12 +11,18 @@ std::optional<bool> RibbonState::isOn(PaintCommand command, bool transparentSele
                                       bool showsGridLines, bool showsStatusBar, bool snapsToGrid)
 {
     switch (command) {
-    case PaintCommand::transparentSelection: return transparentSelection;
-    case PaintCommand::rulers: return showsRulers;
-    case PaintCommand::gridLines: return showsGridLines;
-    case PaintCommand::statusBar: return showsStatusBar;
-    case PaintCommand::gridSnap: return snapsToGrid;
-    default: return std::nullopt;
+    case PaintCommand::transparentSelection:
+        return transparentSelection;
+    case PaintCommand::rulers:
+        return showsRulers;
+    case PaintCommand::gridLines:
+        return showsGridLines;
+    case PaintCommand::statusBar:
+        return showsStatusBar;
+    case PaintCommand::gridSnap:
+        return snapsToGrid;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -32,11 +38,14 @@ ShapeFill RibbonState::shapeFill(bool outline, bool fill)
 RibbonState::Pickers RibbonState::pickers(ShapeFill fill)
 {
     switch (fill) {
-    case ShapeFill::outline: return {true, false};
-    case ShapeFill::interiorOnly: return {false, true};
-    case ShapeFill::filledWithSecondary: return {true, true};
+    case ShapeFill::outline:
+        return {true, false};
+    case ShapeFill::interiorOnly:
+        return {false, true};
+    case ShapeFill::filledWithSecondary:
+        return {true, true};
     }
     return {};
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -62,4 +62,4 @@ struct RibbonState {
     bool operator==(const RibbonState&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

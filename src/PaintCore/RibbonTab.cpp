@@ -7,4 +7,4 @@ QString titleKey(RibbonTab tab)
     return QStringLiteral("paint.ribbon.tab.") + rawString(tab);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

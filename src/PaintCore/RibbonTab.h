@@ -15,7 +15,7 @@ enum class RibbonTab { file, home, view };
 /// "paint.ribbon.tab." followed by the raw value.
 QString titleKey(RibbonTab tab);
 
-} // namespace qv::paint
+}  // namespace qv::paint
 
 template <>
 struct qv::EnumTraits<qv::paint::RibbonTab> {

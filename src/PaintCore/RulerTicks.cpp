@@ -43,7 +43,7 @@ QString unitLabel(double value, const QLocale& locale)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 RulerTicks::Steps RulerTicks::steps(const CanvasScale& scale)
 {
@@ -142,4 +142,4 @@ bool RulerTicks::spacingIsSane(const QList<Mark>& marks, const CanvasScale& scal
     return true;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

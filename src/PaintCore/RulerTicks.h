@@ -50,4 +50,4 @@ public:
     static bool spacingIsSane(const QList<Mark>& marks, const CanvasScale& scale);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -11,7 +11,7 @@ namespace qv::paint {
 /// Geometry from view points stays far inside this range; the bound only keeps stray input harmless.
 inline qint64 saturatingInt(double value)
 {
-    constexpr double limit = 2305843009213693952.0; // 2^61
+    constexpr double limit = 2305843009213693952.0;  // 2^61
     if (std::isnan(value))
         return 0;
     if (value >= limit)
@@ -27,4 +27,4 @@ inline qint64 roundedInt(double value)
     return saturatingInt(std::round(value));
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -23,4 +23,4 @@ qint64 SeededGenerator::uniform(qint64 r)
     return qint64(std::uint64_t(m >> 64)) - r;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

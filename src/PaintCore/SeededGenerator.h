@@ -25,4 +25,4 @@ struct SeededGenerator {
     bool operator==(const SeededGenerator&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

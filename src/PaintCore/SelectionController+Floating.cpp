@@ -21,7 +21,7 @@ std::optional<Canvas> canvasOf(const FloatingSelection& floating)
     return Canvas::fromBytes(floating.rect.width, floating.rect.height, Canvas::bytes(floating.pixels));
 }
 
-} // namespace
+}  // namespace
 
 void SelectionController::move(qint64 dx, qint64 dy)
 {
@@ -104,8 +104,7 @@ PixelRect SelectionController::transformFloating(const FloatingTransform& transf
 }
 
 SelectionController::MaskFlags SelectionController::transformed(const MaskFlags& flags,
-                                                                const FloatingTransform& transform,
-                                                                const PixelRect& in)
+                                                                const FloatingTransform& transform, const PixelRect& in)
 {
     // The mask goes through the very transform the pixels took, so both stay in step.
     Canvas picture(in.width, in.height, RGBA::black);
@@ -144,7 +143,7 @@ PixelRect SelectionController::stamp(Canvas& canvas, PaintUndoStack& undo, std::
         const bool masked = m_mask == MaskKind::bits;
         const auto takesPart = [&](qint64 i) {
             return (!masked || m_bits[size_t(i)])
-                && !FloatingSelection::isTransparentPixel(pixels[size_t(i)], transparentColor);
+                   && !FloatingSelection::isTransparentPixel(pixels[size_t(i)], transparentColor);
         };
         for (const PixelRect& run : rowRuns(f, canvas.width(), canvas.height(), takesPart)) {
             undo.record(canvas, run, undoLabel());
@@ -186,4 +185,4 @@ void SelectionController::write(const std::vector<RGBA>& pixels, const PixelRect
     }
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

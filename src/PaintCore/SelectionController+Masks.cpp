@@ -24,8 +24,7 @@ SelectionController::MaskFlags SelectionController::mask(const SelectionShape& s
     return flags;
 }
 
-void SelectionController::scanFreeform(const std::vector<PixelPoint>& points, const PixelRect& rect,
-                                       MaskFlags& flags)
+void SelectionController::scanFreeform(const std::vector<PixelPoint>& points, const PixelRect& rect, MaskFlags& flags)
 {
     const size_t n = points.size();
     if (n < 3 || rect.isEmpty())
@@ -122,4 +121,4 @@ std::vector<SelectionController::MaskEdge> SelectionController::edges(const Mask
     return result;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -21,7 +21,7 @@ bool holdsExactly(size_t count, const PixelRect& rect)
     return !rect.isEmpty() && __int128(rect.width) * rect.height == __int128(count);
 }
 
-} // namespace
+}  // namespace
 
 void SelectionController::setTransparent(bool transparent)
 {
@@ -142,7 +142,7 @@ PixelRect SelectionController::invert(const PixelRect& bounds)
 }
 
 std::vector<PixelRect> SelectionController::rowRuns(const PixelRect& rect, qint64 width, qint64 height,
-                                                     FunctionRef<bool(qint64)> takesPart)
+                                                    FunctionRef<bool(qint64)> takesPart)
 {
     std::vector<PixelRect> runs;
     const qint64 firstColumn = std::max<qint64>(0, -rect.x);
@@ -291,4 +291,4 @@ bool SelectionController::pasteFrom(std::vector<RGBA> pixels, const PixelRect& r
     return true;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -144,4 +144,4 @@ private:
     mutable std::optional<std::vector<MaskEdge>> m_edgesCache;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

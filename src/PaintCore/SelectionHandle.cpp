@@ -15,14 +15,22 @@ QPointF centre(SelectionHandle handle, const QRectF& v)
 {
     const double midX = v.center().x(), midY = v.center().y();
     switch (handle) {
-    case SelectionHandle::topLeft: return {v.left(), v.top()};
-    case SelectionHandle::top: return {midX, v.top()};
-    case SelectionHandle::topRight: return {v.right(), v.top()};
-    case SelectionHandle::left: return {v.left(), midY};
-    case SelectionHandle::right: return {v.right(), midY};
-    case SelectionHandle::bottomLeft: return {v.left(), v.bottom()};
-    case SelectionHandle::bottom: return {midX, v.bottom()};
-    case SelectionHandle::bottomRight: return {v.right(), v.bottom()};
+    case SelectionHandle::topLeft:
+        return {v.left(), v.top()};
+    case SelectionHandle::top:
+        return {midX, v.top()};
+    case SelectionHandle::topRight:
+        return {v.right(), v.top()};
+    case SelectionHandle::left:
+        return {v.left(), midY};
+    case SelectionHandle::right:
+        return {v.right(), midY};
+    case SelectionHandle::bottomLeft:
+        return {v.left(), v.bottom()};
+    case SelectionHandle::bottom:
+        return {midX, v.bottom()};
+    case SelectionHandle::bottomRight:
+        return {v.right(), v.bottom()};
     }
     return {};
 }
@@ -44,7 +52,7 @@ bool movesBottom(SelectionHandle h)
     return h == SelectionHandle::bottomLeft || h == SelectionHandle::bottom || h == SelectionHandle::bottomRight;
 }
 
-} // namespace
+}  // namespace
 
 QRectF handleRect(SelectionHandle handle, const PixelRect& selection, const CanvasScale& scale, QPointF origin)
 {
@@ -114,4 +122,4 @@ PixelRect newRect(SelectionHandle handle, const PixelRect& from, QPointF pressPo
     return {x, y, w, h};
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

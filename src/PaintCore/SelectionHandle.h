@@ -16,8 +16,8 @@ struct CanvasScale;
 enum class SelectionHandle { topLeft, top, topRight, left, right, bottomLeft, bottom, bottomRight };
 
 inline constexpr std::array<SelectionHandle, 8> allSelectionHandles{
-    SelectionHandle::topLeft,    SelectionHandle::top,    SelectionHandle::topRight, SelectionHandle::left,
-    SelectionHandle::right,      SelectionHandle::bottomLeft, SelectionHandle::bottom, SelectionHandle::bottomRight};
+    SelectionHandle::topLeft, SelectionHandle::top,        SelectionHandle::topRight, SelectionHandle::left,
+    SelectionHandle::right,   SelectionHandle::bottomLeft, SelectionHandle::bottom,   SelectionHandle::bottomRight};
 
 /// The 6 × 6 point handle square on the selection rectangle.
 QRectF handleRect(SelectionHandle handle, const PixelRect& selection, const CanvasScale& scale, QPointF origin);
@@ -29,4 +29,4 @@ std::optional<SelectionHandle> hitTestSelectionHandle(QPointF point, const Pixel
 PixelRect newRect(SelectionHandle handle, const PixelRect& from, QPointF pressPoint, QPointF currentPoint,
                   const CanvasScale& scale);
 
-} // namespace qv::paint
+}  // namespace qv::paint

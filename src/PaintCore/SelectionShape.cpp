@@ -94,4 +94,4 @@ SelectionShape SelectionShape::transformed(const FloatingTransform& transform, c
     return freeform(std::move(mapped));
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

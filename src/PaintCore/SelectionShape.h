@@ -45,4 +45,4 @@ private:
     std::vector<PixelPoint> m_points;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

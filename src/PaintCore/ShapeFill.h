@@ -12,4 +12,4 @@ enum class ShapeFill { outline, interiorOnly, filledWithSecondary };
 /// Colours for the primary button: outline in the primary colour, interior in the secondary one.
 ShapePreviewColors colors(ShapeFill fill, const ToolContext& context);
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -102,8 +102,8 @@ Outline calloutOval(double a, double b)
     const double rx = 0.5 * a;
     const double ry = 0.375 * b;
     const int n = int(std::clamp(std::ceil((rx + ry) * pi * 0.5), 24.0, 256.0));
-    constexpr double start = 2.2689280275926285; // 130°
-    constexpr double sweep = 5.8468529941810035; // 335°: a 25° gap at the bottom left for the tail
+    constexpr double start = 2.2689280275926285;  // 130°
+    constexpr double sweep = 5.8468529941810035;  // 335°: a 25° gap at the bottom left for the tail
     Outline points;
     for (int i = 0; i <= n; ++i) {
         const double angle = i * sweep / n + start;
@@ -173,11 +173,20 @@ Outline curvedUnitVertices(ShapeKind kind, qint64 width, qint64 height)
     case ShapeKind::roundedRectangle:
         points = roundedRectangle(w, h, double(ShapeGeometry::roundedCornerRadius(width, height)));
         break;
-    case ShapeKind::calloutRounded: points = calloutRounded(w, h); break;
-    case ShapeKind::calloutOval: points = calloutOval(w, h); break;
-    case ShapeKind::calloutCloud: points = calloutCloud(w, h); break;
-    case ShapeKind::heart: points = heart(w, h); break;
-    default: return {};
+    case ShapeKind::calloutRounded:
+        points = calloutRounded(w, h);
+        break;
+    case ShapeKind::calloutOval:
+        points = calloutOval(w, h);
+        break;
+    case ShapeKind::calloutCloud:
+        points = calloutCloud(w, h);
+        break;
+    case ShapeKind::heart:
+        points = heart(w, h);
+        break;
+    default:
+        return {};
     }
     for (UnitPoint& p : points)
         p = {p.u / w, p.v / h};
@@ -193,7 +202,7 @@ std::vector<PixelPoint> rightTriangle(const PixelRect& rect, PixelPoint origin)
     return {{ox, oy}, {ox == rect.x ? right : rect.x, oy}, {ox, oy == rect.y ? bottom : rect.y}};
 }
 
-} // namespace
+}  // namespace
 
 qint64 ShapeGeometry::roundedCornerRadius(qint64 width, qint64 height)
 {
@@ -203,11 +212,16 @@ qint64 ShapeGeometry::roundedCornerRadius(qint64 width, qint64 height)
 std::vector<ShapeGeometry::UnitPoint> ShapeGeometry::unitVertices(ShapeKind kind)
 {
     switch (kind) {
-    case ShapeKind::triangle: return {{0.5, 0}, {1, 1}, {0, 1}};
-    case ShapeKind::rightTriangle: return {{0, 0}, {1, 1}, {0, 1}};
-    case ShapeKind::diamond: return {{0.5, 0}, {1, 0.5}, {0.5, 1}, {0, 0.5}};
-    case ShapeKind::pentagon: return normalized(regular(5));
-    case ShapeKind::hexagon: return {{0, 0.5}, {0.25, 0}, {0.75, 0}, {1, 0.5}, {0.75, 1}, {0.25, 1}};
+    case ShapeKind::triangle:
+        return {{0.5, 0}, {1, 1}, {0, 1}};
+    case ShapeKind::rightTriangle:
+        return {{0, 0}, {1, 1}, {0, 1}};
+    case ShapeKind::diamond:
+        return {{0.5, 0}, {1, 0.5}, {0.5, 1}, {0, 0.5}};
+    case ShapeKind::pentagon:
+        return normalized(regular(5));
+    case ShapeKind::hexagon:
+        return {{0, 0.5}, {0.25, 0}, {0.75, 0}, {1, 0.5}, {0.75, 1}, {0.25, 1}};
     case ShapeKind::arrowRight:
         return {{0, 0.25}, {0.6, 0.25}, {0.6, 0}, {1, 0.5}, {0.6, 1}, {0.6, 0.75}, {0, 0.75}};
     case ShapeKind::arrowLeft:
@@ -216,9 +230,12 @@ std::vector<ShapeGeometry::UnitPoint> ShapeGeometry::unitVertices(ShapeKind kind
         return {{0.25, 1}, {0.25, 0.4}, {0, 0.4}, {0.5, 0}, {1, 0.4}, {0.75, 0.4}, {0.75, 1}};
     case ShapeKind::arrowDown:
         return {{0.25, 0}, {0.25, 0.6}, {0, 0.6}, {0.5, 1}, {1, 0.6}, {0.75, 0.6}, {0.75, 0}};
-    case ShapeKind::star4: return star(4, 0.4);
-    case ShapeKind::star5: return star(5, 0.382);
-    case ShapeKind::star6: return star(6, 0.577);
+    case ShapeKind::star4:
+        return star(4, 0.4);
+    case ShapeKind::star5:
+        return star(5, 0.382);
+    case ShapeKind::star6:
+        return star(6, 0.577);
     case ShapeKind::lightning:
         return normalized({{0.6, 0}, {0.2, 0.55}, {0.45, 0.55}, {0.35, 1}, {0.8, 0.4}, {0.55, 0.4}});
     case ShapeKind::roundedRectangle:
@@ -237,8 +254,7 @@ std::vector<ShapeGeometry::UnitPoint> ShapeGeometry::unitVertices(ShapeKind kind
     return {};
 }
 
-std::vector<PixelPoint> ShapeGeometry::vertices(ShapeKind kind, const PixelRect& rect,
-                                                std::optional<PixelPoint> origin)
+std::vector<PixelPoint> ShapeGeometry::vertices(ShapeKind kind, const PixelRect& rect, std::optional<PixelPoint> origin)
 {
     if (rect.isEmpty() || !usesVertices(kind))
         return {};
@@ -257,4 +273,4 @@ std::vector<PixelPoint> ShapeGeometry::vertices(ShapeKind kind, const PixelRect&
     return points;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -32,4 +32,4 @@ public:
     static qint64 roundedCornerRadius(qint64 width, qint64 height);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

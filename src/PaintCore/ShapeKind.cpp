@@ -34,12 +34,18 @@ bool isAvailable(ShapeKind)
 PaintToolKind tool(ShapeKind kind)
 {
     switch (kind) {
-    case ShapeKind::line: return PaintToolKind::line;
-    case ShapeKind::curve: return PaintToolKind::curve;
-    case ShapeKind::ellipse: return PaintToolKind::ellipse;
-    case ShapeKind::rectangle: return PaintToolKind::rectangle;
-    case ShapeKind::polygon: return PaintToolKind::polygon;
-    default: return PaintToolKind::shape;
+    case ShapeKind::line:
+        return PaintToolKind::line;
+    case ShapeKind::curve:
+        return PaintToolKind::curve;
+    case ShapeKind::ellipse:
+        return PaintToolKind::ellipse;
+    case ShapeKind::rectangle:
+        return PaintToolKind::rectangle;
+    case ShapeKind::polygon:
+        return PaintToolKind::polygon;
+    default:
+        return PaintToolKind::shape;
     }
 }
 
@@ -54,4 +60,4 @@ std::optional<ShapeKind> shapeKindForTool(PaintToolKind toolKind)
     return std::nullopt;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -51,7 +51,7 @@ PaintToolKind tool(ShapeKind kind);
 /// The kind of the line, curve, ellipse, rectangle and polygon tools; nothing for every other tool.
 std::optional<ShapeKind> shapeKindForTool(PaintToolKind tool);
 
-} // namespace qv::paint
+}  // namespace qv::paint
 
 template <>
 struct qv::EnumTraits<qv::paint::ShapeKind> {

@@ -9,7 +9,9 @@ namespace qv::paint {
 PixelRect ShapePreview::bounds() const
 {
     return std::visit(qv::overloaded{
-                          [](const Line& l) { return PixelPoint::bounding(std::array{l.from, l.to}); },
+                          [](const Line& l) {
+                              return PixelPoint::bounding(std::array{l.from, l.to});
+                          },
                           [](const Rect& r) { return r.rect; },
                           [](const Ellipse& e) { return e.rect; },
                           [](const Polyline& p) { return PixelPoint::bounding(p.points); },
@@ -20,4 +22,4 @@ PixelRect ShapePreview::bounds() const
                       value);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

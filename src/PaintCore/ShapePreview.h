@@ -23,7 +23,7 @@ struct ShapePreview {
         bool operator==(const Rect&) const = default;
     };
     struct Ellipse {
-        PixelRect rect; // bounding box
+        PixelRect rect;  // bounding box
         ShapeFill fill = ShapeFill::outline;
         bool operator==(const Ellipse&) const = default;
     };
@@ -50,4 +50,4 @@ struct ShapePreview {
     bool operator==(const ShapePreview&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -14,4 +14,4 @@ struct ShapePreviewColors {
     bool operator==(const ShapePreviewColors&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

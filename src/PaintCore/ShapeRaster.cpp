@@ -13,11 +13,26 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
-Vec operator*(double k, Vec a) { return {k * a.x, k * a.y}; }
-double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
-double length(Vec a) { return std::hypot(a.x, a.y); }
+Vec operator+(Vec a, Vec b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+Vec operator-(Vec a, Vec b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+Vec operator*(double k, Vec a)
+{
+    return {k * a.x, k * a.y};
+}
+double dot(Vec a, Vec b)
+{
+    return a.x * b.x + a.y * b.y;
+}
+double length(Vec a)
+{
+    return std::hypot(a.x, a.y);
+}
 
 Vec normalizedOrSelf(Vec a)
 {
@@ -65,12 +80,12 @@ void pairCrossings(std::vector<double>& crossings, Emit emit)
         emit(crossings[i], crossings[i + 1]);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<PixelPoint> ShapeRaster::bezier(PixelPoint p0, PixelPoint p1, PixelPoint p2, PixelPoint p3)
 {
     qint64 n = std::abs(p1.x - p0.x) + std::abs(p1.y - p0.y) + std::abs(p2.x - p1.x) + std::abs(p2.y - p1.y)
-        + std::abs(p3.x - p2.x) + std::abs(p3.y - p2.y);
+               + std::abs(p3.x - p2.x) + std::abs(p3.y - p2.y);
     if (n < 3)
         n = 2;
     n = std::min<qint64>(n, 4096);
@@ -145,7 +160,7 @@ std::vector<PixelPoint> ShapeRaster::ellipseOutline(const PixelRect& r)
             err += dx;
         }
     } while (x0 <= x1);
-    while (y0 - y1 <= b) { // flat ellipses: finish the tips
+    while (y0 - y1 <= b) {  // flat ellipses: finish the tips
         points.push_back({x0 - 1, y0});
         points.push_back({x1 + 1, y0});
         points.push_back({x0 - 1, y1});
@@ -193,8 +208,7 @@ std::vector<PixelRect> ShapeRaster::polygonSpans(std::span<const PixelPoint> v)
             const PixelPoint b = v[(i + 1) % n];
             const double ya = double(a.y) + 0.5, yb = double(b.y) + 0.5;
             if ((s >= ya && s < yb) || (s < ya && s >= yb))
-                crossings.push_back(
-                    std::round((s - ya) / double(b.y - a.y) * double(b.x - a.x) + double(a.x)));
+                crossings.push_back(std::round((s - ya) / double(b.y - a.y) * double(b.x - a.x) + double(a.x)));
         }
         pairCrossings(crossings, [&](double left, double right) {
             if (right >= left)
@@ -249,7 +263,7 @@ std::vector<std::vector<Vec>> ShapeRaster::join(const Corner& c, bool sharp)
         const double miter = c.half / std::cos(c.halfTurn);
         if (miter / c.half <= 10)
             return {{p1, v + miter * c.bisector, p2, v}};
-        return {{p1, p2, v}}; // beyond the miter limit: bevel
+        return {{p1, p2, v}};  // beyond the miter limit: bevel
     }
     const Vec a1 = v - e * c.u1 - c.half * c.m1;
     const Vec a2 = v + e * c.u2 - c.half * c.m2;
@@ -305,7 +319,9 @@ std::vector<std::vector<Vec>> ShapeRaster::outlinePolygons(std::span<const Pixel
     if (p.size() == 1) {
         if (!sharp)
             return {disc(p[0], half)};
-        return {{{p[0].x - half, p[0].y - half}, {p[0].x + half, p[0].y - half}, {p[0].x + half, p[0].y + half},
+        return {{{p[0].x - half, p[0].y - half},
+                 {p[0].x + half, p[0].y - half},
+                 {p[0].x + half, p[0].y + half},
                  {p[0].x - half, p[0].y + half}}};
     }
 
@@ -334,8 +350,8 @@ std::vector<std::vector<Vec>> ShapeRaster::outlinePolygons(std::span<const Pixel
         c.half = half;
         c.halfTurn = turn / 2;
         c.shorterEdge = std::min(l1, l2);
-        c.radius = sharp ? half
-                         : std::max(half, std::min(half + 0.5 * c.shorterEdge / std::tan(turn / 2), styleRadius));
+        c.radius =
+            sharp ? half : std::max(half, std::min(half + 0.5 * c.shorterEdge / std::tan(turn / 2), styleRadius));
         cornerAt[k] = c;
     }
     const auto inset = [&](size_t k) {
@@ -392,4 +408,4 @@ std::vector<CoverageShape> ShapeRaster::outlineCoverageShapes(std::span<const Pi
     return result;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

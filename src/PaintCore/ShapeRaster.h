@@ -21,14 +21,14 @@ public:
     /// One vertex of a thick outline: where the two edges meet and how the corner is rounded.
     struct Corner {
         Vec vertex;
-        Vec u1;       // unit direction of the incoming edge
-        Vec u2;       // unit direction of the outgoing edge
-        Vec m1;       // unit normal of the incoming edge, to the outer side of the turn
-        Vec m2;       // unit normal of the outgoing edge, to the outer side of the turn
-        Vec bisector; // outward
+        Vec u1;        // unit direction of the incoming edge
+        Vec u2;        // unit direction of the outgoing edge
+        Vec m1;        // unit normal of the incoming edge, to the outer side of the turn
+        Vec m2;        // unit normal of the outgoing edge, to the outer side of the turn
+        Vec bisector;  // outward
         double half = 0;
         double halfTurn = 0;
-        double radius = 0; // of the corner's outer edge; `half` for sharp corners
+        double radius = 0;  // of the corner's outer edge; `half` for sharp corners
         double shorterEdge = 0;
     };
 
@@ -58,4 +58,4 @@ public:
     static std::vector<std::vector<Vec>> join(const Corner& corner, bool sharp);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

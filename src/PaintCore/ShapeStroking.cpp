@@ -35,7 +35,7 @@ void forEachDistinct(std::span<const PixelPoint> points, F body)
             body(points[i], i == 0 ? std::optional<PixelPoint>() : std::optional<PixelPoint>(points[i - 1]));
 }
 
-} // namespace
+}  // namespace
 
 PixelRect fillSpans(std::span<const PixelRect> spans, RGBA color, Canvas& canvas, PaintUndoStack& undo,
                     const QString& label)
@@ -139,4 +139,4 @@ PixelRect strokeOutline(std::span<const PixelPoint> v, qint64 thickness, CornerS
     return fillTextured(spans, texture, seed, color, canvas, undo, label);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -44,4 +44,4 @@ PixelRect fillTextured(std::span<const PixelRect> spans, ShapeTexture texture, s
 PixelRect fillCoverage(std::span<const CoverageShape> shapes, RGBA color, int samples, Canvas& canvas,
                        PaintUndoStack& undo, const QString& label, ShapeTexture texture, std::uint64_t seed);
 
-} // namespace qv::paint
+}  // namespace qv::paint

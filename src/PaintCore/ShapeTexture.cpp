@@ -10,9 +10,12 @@ QString titleKey(ShapeTexture texture)
 std::uint8_t alpha(ShapeTexture texture)
 {
     switch (texture) {
-    case ShapeTexture::marker: return 128;
-    case ShapeTexture::watercolor: return 64;
-    default: return 255;
+    case ShapeTexture::marker:
+        return 128;
+    case ShapeTexture::watercolor:
+        return 64;
+    default:
+        return 255;
     }
 }
 
@@ -44,7 +47,7 @@ constexpr std::uint64_t hashPixel(std::uint64_t start, qint64 x, qint64 y)
     return h ^ (h >> 31);
 }
 
-} // namespace
+}  // namespace
 
 std::uint64_t textureSeed(const PixelRect& rect)
 {
@@ -59,9 +62,12 @@ double textureNoise(qint64 x, qint64 y, std::uint64_t seed)
 std::optional<TexturePaint> texturePaint(ShapeTexture texture, RGBA color, qint64 x, qint64 y, std::uint64_t seed)
 {
     switch (texture) {
-    case ShapeTexture::solid: return TexturePaint{color, 255};
-    case ShapeTexture::marker: return TexturePaint{color, 128};
-    case ShapeTexture::watercolor: return TexturePaint{color, 64};
+    case ShapeTexture::solid:
+        return TexturePaint{color, 255};
+    case ShapeTexture::marker:
+        return TexturePaint{color, 128};
+    case ShapeTexture::watercolor:
+        return TexturePaint{color, 64};
     case ShapeTexture::crayon:
         if (textureNoise(x, y, seed) < 0.45)
             return TexturePaint{color, 255};
@@ -83,4 +89,4 @@ std::optional<TexturePaint> texturePaint(ShapeTexture texture, RGBA color, qint6
     return std::nullopt;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -39,7 +39,7 @@ struct TexturePaint {
 /// how the grained textures let the old picture show through.
 std::optional<TexturePaint> texturePaint(ShapeTexture texture, RGBA color, qint64 x, qint64 y, std::uint64_t seed);
 
-} // namespace qv::paint
+}  // namespace qv::paint
 
 template <>
 struct qv::EnumTraits<qv::paint::ShapeTexture> {

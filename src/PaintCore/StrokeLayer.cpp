@@ -10,8 +10,7 @@
 namespace qv::paint {
 
 StrokeLayer::StrokeLayer(int samples)
-    : m_samples(std::clamp(samples, 1, 4))
-    , m_full(std::uint16_t((1u << (m_samples * m_samples)) - 1))
+    : m_samples(std::clamp(samples, 1, 4)), m_full(std::uint16_t((1u << (m_samples * m_samples)) - 1))
 {
 }
 
@@ -31,7 +30,7 @@ void StrokeLayer::mark(const std::vector<CoverageShape::Interval>& intervals, in
     const double highest = double(s * rect.maxX());
     for (const auto& interval : intervals) {
         if (!(interval.left < interval.right))
-            continue; // empty, or not a number
+            continue;  // empty, or not a number
         // Sub-samples whose centre lies in [left, right), within the rectangle's columns.
         const double from = std::max(std::ceil(interval.left * double(s) - 0.5), lowest);
         const double to = std::min(std::ceil(interval.right * double(s) - 0.5), highest);
@@ -87,8 +86,8 @@ void StrokeLayer::ensureCovers(const PixelRect& rect, const PixelRect& within)
     m_height = next.height;
 }
 
-PixelRect StrokeLayer::add(const CoverageShape& shape, const CoverageShape* inner, Canvas& canvas,
-                           PaintUndoStack& undo, const QString& label, PaintFunction paint)
+PixelRect StrokeLayer::add(const CoverageShape& shape, const CoverageShape* inner, Canvas& canvas, PaintUndoStack& undo,
+                           const QString& label, PaintFunction paint)
 {
     const PixelRect r = shape.pixelBounds().clamped(canvas.bounds());
     if (r.isEmpty())
@@ -161,4 +160,4 @@ PixelRect StrokeLayer::add(const CoverageShape& shape, const CoverageShape* inne
     return result;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

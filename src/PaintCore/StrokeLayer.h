@@ -64,7 +64,7 @@ private:
     qint64 m_width = 0;
     qint64 m_height = 0;
     std::vector<std::uint16_t> m_bits;
-    std::vector<std::uint16_t> m_innerBits; // empty until an inner shape is added
+    std::vector<std::uint16_t> m_innerBits;  // empty until an inner shape is added
     std::vector<RGBA> m_original;
     int m_reallocationCount = 0;
 
@@ -78,4 +78,4 @@ private:
     std::vector<Change> m_changes;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -41,4 +41,4 @@ inline size_t qHash(const TextBox& b, size_t seed = 0) noexcept
     return qHashMulti(seed, b.rect, b.text, b.options);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -15,7 +15,7 @@ bool within(QPointF p, double left, double top, double right, double bottom)
     return p.x() >= left && p.x() < right && p.y() >= top && p.y() < bottom;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<TextBoxFrame::Hit> TextBoxFrame::hitTest(QPointF point, const PixelRect& rect, const CanvasScale& scale,
                                                        QPointF origin)
@@ -50,4 +50,4 @@ PixelRect TextBoxFrame::resized(const PixelRect& rect, SelectionHandle handle, Q
     return clamped.isEmpty() ? rect : clamped;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -41,4 +41,4 @@ public:
                              const CanvasScale& scale, const PixelRect& bounds);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

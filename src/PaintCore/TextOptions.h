@@ -29,4 +29,4 @@ inline size_t qHash(const TextOptions& o, size_t seed = 0) noexcept
     return qHashMulti(seed, o.fontName, o.fontSize, o.isBold, o.isItalic, o.isUnderlined, o.isTransparent);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

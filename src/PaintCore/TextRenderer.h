@@ -28,4 +28,4 @@ public:
                       qint64 width, qint64 height) const = 0;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

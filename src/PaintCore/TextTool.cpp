@@ -40,7 +40,7 @@ RGBA unpremultiplied(const std::uint8_t* p)
     return {div(p[0]), div(p[1]), div(p[2]), std::uint8_t(a)};
 }
 
-} // namespace
+}  // namespace
 
 PixelRect TextTool::rasterize(const TextBox& box, Canvas& canvas, PaintUndoStack& undo, RGBA color, RGBA background,
                               const TextRenderer& renderer)
@@ -108,4 +108,4 @@ void TextTool::write(std::span<const std::uint8_t> context, const PixelRect& cli
     }
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -28,16 +28,16 @@ public:
     /// exact values, and text that changes nothing records and returns nothing; otherwise the whole part is
     /// first filled with `background`, alpha included. Empty when the box is empty or off the canvas or the
     /// renderer fails.
-    static PixelRect rasterize(const TextBox& box, Canvas& canvas, PaintUndoStack& undo, RGBA color,
-                               RGBA background, const TextRenderer& renderer);
+    static PixelRect rasterize(const TextBox& box, Canvas& canvas, PaintUndoStack& undo, RGBA color, RGBA background,
+                               const TextRenderer& renderer);
 
 private:
     /// The canvas pixels of the clip, premultiplied.
     static std::vector<std::uint8_t> seed(const Canvas& canvas, const PixelRect& clip);
     static bool differs(std::span<const std::uint8_t> context, std::span<const std::uint8_t> seed);
     /// Un-premultiplies the context into the canvas, skipping pixels equal to the seed's when there is one.
-    static void write(std::span<const std::uint8_t> context, const PixelRect& clip,
-                      std::span<const std::uint8_t> seed, Canvas& canvas);
+    static void write(std::span<const std::uint8_t> context, const PixelRect& clip, std::span<const std::uint8_t> seed,
+                      Canvas& canvas);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -23,15 +23,13 @@ bool usesLayer(BrushKind kind)
     return kind == BrushKind::marker || kind == BrushKind::watercolor;
 }
 
-} // namespace
+}  // namespace
 
-TexturedBrushTool::TexturedBrushTool(BrushKind kind)
-    : TexturedBrushTool(kind, QRandomGenerator::system()->generate64())
+TexturedBrushTool::TexturedBrushTool(BrushKind kind) : TexturedBrushTool(kind, QRandomGenerator::system()->generate64())
 {
 }
 
-TexturedBrushTool::TexturedBrushTool(BrushKind kind, std::uint64_t seed)
-    : m_seed(seed)
+TexturedBrushTool::TexturedBrushTool(BrushKind kind, std::uint64_t seed) : m_seed(seed)
 {
     setKind(kind);
 }
@@ -74,7 +72,7 @@ PixelRect TexturedBrushTool::oilDab(PixelPoint at, qint64 size, double radius, C
                 continue;
             const double dx = double(c - at.x), dy = double(run.y - at.y);
             const double t = std::min(std::sqrt(dx * dx + dy * dy) / radius, 1.0);
-            const double f = 1 - 0.35 * t * t; // darker towards the rim
+            const double f = 1 - 0.35 * t * t;  // darker towards the rim
             const auto channel = [f](std::uint8_t v) { return std::uint8_t(f * double(v)); };
             canvas.setPixel(c, run.y, {channel(m_color.r), channel(m_color.g), channel(m_color.b), 255});
         }
@@ -104,19 +102,22 @@ PixelRect TexturedBrushTool::dab(PixelPoint at, std::optional<PixelPoint> from, 
     case BrushKind::calligraphy1:
     case BrushKind::calligraphy2:
         return calligraphyDab(at, size, canvas, undo);
-    case BrushKind::oil: return oilDab(at, size, r, canvas, undo);
-    case BrushKind::crayon: return grainDab(at, size, 0.45, canvas, undo);
-    case BrushKind::naturalPencil: return grainDab(at, size < 3 ? 1 : 2, 0.6, canvas, undo);
+    case BrushKind::oil:
+        return oilDab(at, size, r, canvas, undo);
+    case BrushKind::crayon:
+        return grainDab(at, size, 0.45, canvas, undo);
+    case BrushKind::naturalPencil:
+        return grainDab(at, size < 3 ? 1 : 2, 0.6, canvas, undo);
     case BrushKind::marker:
     case BrushKind::watercolor: {
-        if (!m_layer) // a kind changed in the middle of a stroke: the stroke goes on in a layer of its own
+        if (!m_layer)  // a kind changed in the middle of a stroke: the stroke goes on in a layer of its own
             m_layer.emplace(1);
         const bool marker = m_kind == BrushKind::marker;
         const double radius = marker ? r : 1.5 * r;
         const Vec centre{double(at.x) + 0.5, double(at.y) + 0.5};
-        const CoverageShape shape = from && *from != at
-            ? CoverageShape::capsule({double(from->x) + 0.5, double(from->y) + 0.5}, centre, radius)
-            : CoverageShape::disc(centre, radius);
+        const CoverageShape shape =
+            from && *from != at ? CoverageShape::capsule({double(from->x) + 0.5, double(from->y) + 0.5}, centre, radius)
+                                : CoverageShape::disc(centre, radius);
         const StrokeLayer::Paint paint{m_color, std::uint8_t(marker ? 128 : 64)};
         return m_layer->add(shape, nullptr, canvas, undo, name(),
                             [&](qint64, qint64, bool) -> std::optional<StrokeLayer::Paint> { return paint; });
@@ -168,7 +169,9 @@ PixelRect TexturedBrushTool::handle(const ToolEvent& event, Canvas& canvas, Pain
                               m_last = p;
                               return r;
                           },
-                          [&](const ToolEvent::Drag& e) { return extend({e.x, e.y}, size, canvas, undo); },
+                          [&](const ToolEvent::Drag& e) {
+                              return extend({e.x, e.y}, size, canvas, undo);
+                          },
                           [&](const ToolEvent::Up& e) {
                               const PixelRect r = extend({e.x, e.y}, size, canvas, undo);
                               m_last.reset();
@@ -180,4 +183,4 @@ PixelRect TexturedBrushTool::handle(const ToolEvent& event, Canvas& canvas, Pain
                       event.value);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -20,8 +20,7 @@ public:
     TexturedBrushTool(BrushKind kind, std::uint64_t seed);
 
     QString name() const override { return QStringLiteral("TexturedBrush"); }
-    PixelRect handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo,
-                     const ToolContext& context) override;
+    PixelRect handle(const ToolEvent& event, Canvas& canvas, PaintUndoStack& undo, const ToolContext& context) override;
     std::optional<PixelRect> lastEventRegion() const override { return m_lastEvent; }
 
     BrushKind kind() const { return m_kind; }
@@ -45,4 +44,4 @@ private:
     PixelRect m_lastEvent;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -45,4 +45,4 @@ public:
     virtual std::optional<PendingShape> takePending() { return std::nullopt; }
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

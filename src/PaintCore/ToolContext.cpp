@@ -8,14 +8,8 @@ namespace qv::paint {
 ToolContext::ToolContext(RGBA primary, RGBA secondary, qint64 brushSize, CornerStyle corners,
                          AntialiasLevel antialiasing, ShapeTexture outlineTexture, ShapeTexture fillTexture,
                          BrushTip brushTip)
-    : primary(primary)
-    , secondary(secondary)
-    , brushSize(brushSize)
-    , corners(corners)
-    , antialiasing(antialiasing)
-    , outlineTexture(outlineTexture)
-    , fillTexture(fillTexture)
-    , brushTip(brushTip)
+    : primary(primary), secondary(secondary), brushSize(brushSize), corners(corners), antialiasing(antialiasing),
+      outlineTexture(outlineTexture), fillTexture(fillTexture), brushTip(brushTip)
 {
 }
 
@@ -58,4 +52,4 @@ void ToolContext::setTip(BrushTip tip, PaintToolKind kind)
         brushTip = tip;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

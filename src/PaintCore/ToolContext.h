@@ -48,4 +48,4 @@ struct ToolContext {
     bool operator==(const ToolContext&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -12,4 +12,4 @@ qint64 ToolEvent::y() const
     return std::visit([](const auto& e) { return e.y; }, value);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -38,4 +38,4 @@ struct ToolEvent {
     bool operator==(const ToolEvent&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

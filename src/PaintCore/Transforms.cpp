@@ -34,12 +34,12 @@ Canvas remap(const Canvas& input, qint64 width, qint64 height, Source source)
     return adopt(input, width, height, std::move(out));
 }
 
-} // namespace
+}  // namespace
 
 bool Transforms::isAcceptableSize(PixelSize size)
 {
-    return size.width >= 1 && size.width <= PixelSize::maxSide && size.height >= 1
-        && size.height <= PixelSize::maxSide && size.width * size.height <= PixelSize::maxArea;
+    return size.width >= 1 && size.width <= PixelSize::maxSide && size.height >= 1 && size.height <= PixelSize::maxSide
+           && size.width * size.height <= PixelSize::maxArea;
 }
 
 Canvas Transforms::resizeCanvas(const Canvas& canvas, PixelSize size, Anchor anchor, RGBA fill)
@@ -62,10 +62,14 @@ Canvas Transforms::rotate(const Canvas& canvas, int degrees)
     if (d < 0)
         d += 360;
     switch (d) {
-    case 90: return quarterTurn(canvas, true);
-    case 180: return halfTurn(canvas);
-    case 270: return quarterTurn(canvas, false);
-    default: return canvas.clone();
+    case 90:
+        return quarterTurn(canvas, true);
+    case 180:
+        return halfTurn(canvas);
+    case 270:
+        return quarterTurn(canvas, false);
+    default:
+        return canvas.clone();
     }
 }
 
@@ -162,7 +166,7 @@ Canvas Transforms::scaleSmooth(const Canvas& canvas, qint64 targetWidth, qint64 
                 }
                 for (int c = 0; c < 3; ++c) {
                     const double sum = w00 * premultiplied(p00[c], p00[3]) + w10 * premultiplied(p10[c], p10[3])
-                        + w01 * premultiplied(p01[c], p01[3]) + w11 * premultiplied(p11[c], p11[3]);
+                                       + w01 * premultiplied(p01[c], p01[3]) + w11 * premultiplied(p11[c], p11[3]);
                     dst[c] = std::uint8_t(std::clamp(std::round(sum * 255 / a), 0.0, 255.0));
                 }
                 dst[3] = std::uint8_t(std::min(roundedA, 255.0));
@@ -180,4 +184,4 @@ Canvas Transforms::crop(const Canvas& canvas, const PixelRect& rect)
     return adopt(canvas, clip.width, clip.height, canvas.copyBytes(clip));
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -35,4 +35,4 @@ private:
     static Canvas scaleSmooth(const Canvas& canvas, qint64 targetWidth, qint64 targetHeight);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -21,4 +21,4 @@ struct UndoPatch {
     bool operator==(const UndoPatch&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -11,4 +11,4 @@ struct Vec {
     bool operator==(const Vec&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

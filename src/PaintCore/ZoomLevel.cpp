@@ -11,7 +11,7 @@ namespace {
 
 int clampPermille(double value)
 {
-    if (!(value >= ZoomLevel::minimumPermille)) // NaN included
+    if (!(value >= ZoomLevel::minimumPermille))  // NaN included
         return ZoomLevel::minimumPermille;
     return int(std::min(value, double(ZoomLevel::maximumPermille)));
 }
@@ -42,7 +42,7 @@ double roundHalfAway(double v)
     return std::round(v);
 }
 
-} // namespace
+}  // namespace
 
 ZoomLevel ZoomLevel::next() const
 {
@@ -138,4 +138,4 @@ bool ZoomLevel::drawsGrid(int step) const
     return factor() * step >= minimumFixedGridSpacing;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

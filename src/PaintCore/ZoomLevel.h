@@ -65,4 +65,4 @@ struct ZoomLevel {
     bool operator==(const ZoomLevel&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

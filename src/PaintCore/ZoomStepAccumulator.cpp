@@ -30,4 +30,4 @@ int ZoomStepAccumulator::notchSteps(double delta)
     return 0;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -24,4 +24,4 @@ struct ZoomStepAccumulator {
     bool operator==(const ZoomStepAccumulator&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

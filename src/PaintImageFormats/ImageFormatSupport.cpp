@@ -52,7 +52,7 @@ bool libheifEncodesHEVC()
         return false;
     using HaveEncoder = int (*)(int);
     auto haveEncoder = reinterpret_cast<HaveEncoder>(dlsym(lib, "heif_have_encoder_for_format"));
-    constexpr int kHevc = 1; // heif_compression_HEVC
+    constexpr int kHevc = 1;  // heif_compression_HEVC
     const bool yes = haveEncoder && haveEncoder(kHevc) != 0;
     dlclose(lib);
     return yes;
@@ -68,7 +68,7 @@ std::optional<qsizetype> extensionDot(const QString& name)
     return dot;
 }
 
-} // namespace
+}  // namespace
 
 QString ImageFormatSupport::fileExtension(ImageFormat format)
 {
@@ -139,4 +139,4 @@ ImageEncoders ImageFormatSupport::probedEncoders()
     return ImageEncoders{systemEncodesGIF(), systemEncodesHEIC()};
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

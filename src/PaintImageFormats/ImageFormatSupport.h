@@ -34,4 +34,4 @@ struct ImageFormatSupport {
     static ImageEncoders probedEncoders();
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

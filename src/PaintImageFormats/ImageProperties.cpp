@@ -42,7 +42,7 @@ std::optional<double> parseC(const QString& text)
     return v;
 }
 
-} // namespace
+}  // namespace
 
 QString ImageProperties::titleKey(LengthUnit unit)
 {
@@ -120,4 +120,4 @@ std::optional<qint64> ImageProperties::pixels(const QString& typed, const QStrin
     return pixels(*v, unit, dpi);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -38,4 +38,4 @@ struct ImageProperties {
                                         qint64 dpi, const QLocale& locale = QLocale());
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

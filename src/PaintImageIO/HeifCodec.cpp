@@ -78,7 +78,7 @@ heif_error appendToByteArray(heif_context*, const void* data, size_t size, void*
     return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
 }
 
-} // namespace
+}  // namespace
 
 QByteArray HeifCodec::mimeType(const QByteArray& bytes)
 {
@@ -114,9 +114,8 @@ Expected<QImage, ImageIOError> HeifCodec::decode(const QByteArray& bytes)
     heif_image_handle* handle = opened->second.get();
     const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
     heif_image* raw = nullptr;
-    const heif_error err = heif_decode_image(handle, &raw, heif_colorspace_RGB,
-                                             alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
-                                             nullptr);
+    const heif_error err = heif_decode_image(
+        handle, &raw, heif_colorspace_RGB, alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
     Image image(raw);
     if (err.code != heif_error_Ok || !image)
         return Unexpected(ImageIOError::corrupt());
@@ -127,8 +126,9 @@ Expected<QImage, ImageIOError> HeifCodec::decode(const QByteArray& bytes)
     if (!plane || w < 1 || h < 1 || heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8)
         return Unexpected(ImageIOError::corrupt());
     const QImage::Format format = !alpha ? QImage::Format_RGB888
-        : heif_image_is_premultiplied_alpha(image.get()) ? QImage::Format_RGBA8888_Premultiplied
-                                                         : QImage::Format_RGBA8888;
+                                  : heif_image_is_premultiplied_alpha(image.get())
+                                      ? QImage::Format_RGBA8888_Premultiplied
+                                      : QImage::Format_RGBA8888;
     QImage out(w, h, format);
     if (out.isNull())
         return Unexpected(ImageIOError::corrupt());
@@ -159,7 +159,7 @@ HeifCodec::MetadataBlocks HeifCodec::metadataBlocks(const QByteArray& bytes)
     const QByteArray exif = metadataBlock(handle, "Exif", nullptr, size_t(bytes.size()));
     if (exif.size() > 4) {
         const quint32 offset = (quint32(uchar(exif[0])) << 24) | (quint32(uchar(exif[1])) << 16)
-            | (quint32(uchar(exif[2])) << 8) | quint32(uchar(exif[3]));
+                               | (quint32(uchar(exif[2])) << 8) | quint32(uchar(exif[3]));
         if (offset < quint32(exif.size() - 4))
             blocks.exif = exif.mid(4 + qsizetype(offset));
     }
@@ -228,4 +228,4 @@ Expected<QByteArray, ImageIOError> HeifCodec::encode(const std::uint8_t* premult
     return out;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

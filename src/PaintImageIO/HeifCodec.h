@@ -45,4 +45,4 @@ struct HeifCodec {
                                                      const QByteArray& xmp, const QByteArray& exif);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -9,13 +9,13 @@ namespace {
 quint32 be32(const QByteArray& b, qsizetype at)
 {
     return (quint32(uchar(b[at])) << 24) | (quint32(uchar(b[at + 1])) << 16) | (quint32(uchar(b[at + 2])) << 8)
-        | quint32(uchar(b[at + 3]));
+           | quint32(uchar(b[at + 3]));
 }
 
 quint32 le32(const QByteArray& b, qsizetype at)
 {
     return quint32(uchar(b[at])) | (quint32(uchar(b[at + 1])) << 8) | (quint32(uchar(b[at + 2])) << 16)
-        | (quint32(uchar(b[at + 3])) << 24);
+           | (quint32(uchar(b[at + 3])) << 24);
 }
 
 quint16 le16(const QByteArray& b, qsizetype at)
@@ -53,7 +53,7 @@ std::optional<BmpInfo> bmpInfo(const QByteArray& b)
     return info;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<ImageHeader::Size> ImageHeader::declaredSize(ImageFormat format, const QByteArray& bytes)
 {
@@ -92,8 +92,8 @@ bool ImageHeader::jpegComplete(const QByteArray& bytes)
     qsizetype i = 2;
     while (i < n) {
         if (at(i) != 0xFF)
-            return false; // a marker was due
-        while (i < n && at(i) == 0xFF) // fill bytes
+            return false;               // a marker was due
+        while (i < n && at(i) == 0xFF)  // fill bytes
             ++i;
         if (i >= n)
             return false;
@@ -123,7 +123,7 @@ bool ImageHeader::jpegComplete(const QByteArray& bytes)
             if (next == 0x00 || (next >= 0xD0 && next <= 0xD7))
                 i += 2;
             else if (next == 0xFF)
-                ++i; // fill byte before a marker
+                ++i;  // fill byte before a marker
             else
                 break;
         }
@@ -131,4 +131,4 @@ bool ImageHeader::jpegComplete(const QByteArray& bytes)
     return false;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -28,4 +28,4 @@ struct ImageHeader {
     static bool jpegComplete(const QByteArray& bytes);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

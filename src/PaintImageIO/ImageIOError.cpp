@@ -16,4 +16,4 @@ QString ImageIOError::description() const
         value);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -36,7 +36,10 @@ struct ImageIOError {
     static ImageIOError writeUnsupported() { return {WriteUnsupported{}}; }
 
     template <class Case>
-    bool is() const { return std::holds_alternative<Case>(value); }
+    bool is() const
+    {
+        return std::holds_alternative<Case>(value);
+    }
 
     /// "tooLarge(12000x9000)", "corrupt" ...: for logs and test messages.
     QString description() const;
@@ -44,4 +47,4 @@ struct ImageIOError {
     bool operator==(const ImageIOError&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

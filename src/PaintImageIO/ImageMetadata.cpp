@@ -20,11 +20,24 @@ const std::string kCameraRawNs = "http://ns.adobe.com/camera-raw-settings/1.0/";
 
 const std::set<std::string>& droppedTIFF()
 {
-    static const std::set<std::string> names{
-        "Orientation", "ImageWidth", "ImageLength", "BitsPerSample", "Compression", "PhotometricInterpretation",
-        "SamplesPerPixel", "PlanarConfiguration", "YCbCrSubSampling", "YCbCrPositioning", "YCbCrCoefficients",
-        "ReferenceBlackWhite", "TileWidth", "TileLength", "TransferFunction", "WhitePoint",
-        "PrimaryChromaticities", "NativeDigest"};
+    static const std::set<std::string> names{"Orientation",
+                                             "ImageWidth",
+                                             "ImageLength",
+                                             "BitsPerSample",
+                                             "Compression",
+                                             "PhotometricInterpretation",
+                                             "SamplesPerPixel",
+                                             "PlanarConfiguration",
+                                             "YCbCrSubSampling",
+                                             "YCbCrPositioning",
+                                             "YCbCrCoefficients",
+                                             "ReferenceBlackWhite",
+                                             "TileWidth",
+                                             "TileLength",
+                                             "TransferFunction",
+                                             "WhitePoint",
+                                             "PrimaryChromaticities",
+                                             "NativeDigest"};
     return names;
 }
 
@@ -156,7 +169,7 @@ const Exiv2::byte* exivBytes(const QByteArray& bytes)
     return reinterpret_cast<const Exiv2::byte*>(bytes.constData());
 }
 
-} // namespace
+}  // namespace
 
 std::optional<ImageMetadata> ImageMetadata::fromBlocks(const QByteArray& xmpPacket, const QByteArray& exif,
                                                        const QByteArray& iptc)
@@ -267,4 +280,4 @@ QByteArray ImageMetadata::exifBlock(const Overrides& overrides)
     }
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

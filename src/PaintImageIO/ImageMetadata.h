@@ -46,4 +46,4 @@ struct ImageMetadata {
     bool operator==(const ImageMetadata&) const = default;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

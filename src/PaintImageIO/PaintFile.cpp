@@ -29,13 +29,12 @@ SuiteError fileError(int code, const QString& path)
 // The file is more than any image file needs; refused before its bytes take memory.
 SuiteError tooLargeError(const QString& path, qint64 limit)
 {
-    return SuiteError{QStringLiteral("documents"), EFBIG,
-                      QStringLiteral("%1: larger than %2 bytes, more than an image file can need")
-                          .arg(path)
-                          .arg(limit)};
+    return SuiteError{
+        QStringLiteral("documents"), EFBIG,
+        QStringLiteral("%1: larger than %2 bytes, more than an image file can need").arg(path).arg(limit)};
 }
 
-} // namespace
+}  // namespace
 
 Expected<QByteArray, SuiteError> PaintFile::readBytes(const QString& path, qint64 limit)
 {
@@ -44,7 +43,7 @@ Expected<QByteArray, SuiteError> PaintFile::readBytes(const QString& path, qint6
     UniqueFd fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0)
         return Unexpected(fileError(errno, path));
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         return Unexpected(fileError(errno, path));
     if (S_ISDIR(st.st_mode))
@@ -131,4 +130,4 @@ Expected<void, PaintFileError> PaintFile::write(const Canvas& canvas, const QStr
     return write(PixelImage::snapshot(canvas), path, format, quality, std::nullopt);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

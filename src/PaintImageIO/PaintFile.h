@@ -52,4 +52,4 @@ struct PaintFile {
                                                                     qint64 limit = maximumFileSize);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -139,8 +139,8 @@ Expected<PaintImageIO::Decoded, ImageIOError> decodeAny(const QByteArray& bytes,
     return PaintImageIO::Decoded{std::move(*pixels), std::move(metadata)};
 }
 
-Expected<QByteArray, ImageIOError> encodeWithQt(const std::vector<std::uint8_t>& prepared, qint64 width,
-                                                qint64 height, ImageFormat format, double quality)
+Expected<QByteArray, ImageIOError> encodeWithQt(const std::vector<std::uint8_t>& prepared, qint64 width, qint64 height,
+                                                ImageFormat format, double quality)
 {
     if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
         return Unexpected(ImageIOError::corrupt());
@@ -166,7 +166,7 @@ Expected<QByteArray, ImageIOError> encodeWithQt(const std::vector<std::uint8_t>&
     return out;
 }
 
-} // namespace
+}  // namespace
 
 Expected<ImageFormat, ImageIOError> PaintImageIO::detectFormat(const QByteArray& bytes)
 {
@@ -274,4 +274,4 @@ int PaintImageIO::frameCount(const QString& path)
     return bytes ? frameCount(*bytes) : 1;
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

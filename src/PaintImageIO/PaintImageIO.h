@@ -55,4 +55,4 @@ struct PaintImageIO {
     static int qtQuality(double quality);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -20,4 +20,4 @@ QString PaintOpenFailure::message(const std::optional<PaintFileError>& error, co
         .arg(number(tooLarge->width), number(tooLarge->height), number(PaintImageIO::maximumPixelCount / 1'000'000));
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

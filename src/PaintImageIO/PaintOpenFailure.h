@@ -17,4 +17,4 @@ struct PaintOpenFailure {
                            const QLocale& locale);
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

@@ -15,7 +15,7 @@ inline unsigned pm(unsigned v, unsigned a)
     return (v * a + 127) / 255;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> straightFromPremultiplied(const std::uint8_t* rows, qint64 width, qint64 height,
                                                     qint64 stride)
@@ -65,4 +65,4 @@ std::vector<std::uint8_t> flattenedOverWhite(std::span<const std::uint8_t> strai
     return out;
 }
 
-} // namespace qv::paint::pixelconversion
+}  // namespace qv::paint::pixelconversion

@@ -17,4 +17,4 @@ std::vector<std::uint8_t> premultiplied(std::span<const std::uint8_t> straight);
 /// Straight bytes composited over white, alpha 255 everywhere.
 std::vector<std::uint8_t> flattenedOverWhite(std::span<const std::uint8_t> straight);
 
-} // namespace qv::paint::pixelconversion
+}  // namespace qv::paint::pixelconversion

@@ -29,4 +29,4 @@ Canvas PixelImage::makeCanvas() const
     return canvas ? std::move(*canvas) : Canvas(m_width, m_height, RGBA::clear);
 }
 
-} // namespace qv::paint
+}  // namespace qv::paint

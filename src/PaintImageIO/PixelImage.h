@@ -30,11 +30,13 @@ public:
 
 private:
     PixelImage(qint64 width, qint64 height, std::vector<std::uint8_t> bytes)
-        : m_width(width), m_height(height), m_bytes(std::move(bytes)) {}
+        : m_width(width), m_height(height), m_bytes(std::move(bytes))
+    {
+    }
 
     qint64 m_width = 1;
     qint64 m_height = 1;
     std::vector<std::uint8_t> m_bytes;
 };
 
-} // namespace qv::paint
+}  // namespace qv::paint

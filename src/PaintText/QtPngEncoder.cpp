@@ -8,8 +8,7 @@
 
 namespace qv::painttext {
 
-std::optional<QByteArray> QtPngEncoder::encodePng(qint64 width, qint64 height,
-                                                  std::span<const std::uint8_t> rgba) const
+std::optional<QByteArray> QtPngEncoder::encodePng(qint64 width, qint64 height, std::span<const std::uint8_t> rgba) const
 {
     if (width <= 0 || height <= 0 || width > std::numeric_limits<int>::max() / 4
         || height > std::numeric_limits<int>::max() || __int128(rgba.size()) != __int128(width) * height * 4)
@@ -27,4 +26,4 @@ std::optional<QByteArray> QtPngEncoder::encodePng(qint64 width, qint64 height,
     return data;
 }
 
-} // namespace qv::painttext
+}  // namespace qv::painttext

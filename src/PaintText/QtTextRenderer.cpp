@@ -38,12 +38,11 @@ QString withLineSeparators(QString text)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 QFont QtTextRenderer::font(const paint::TextOptions& options)
 {
-    const QString family =
-        QFontDatabase::hasFamily(options.fontName) ? options.fontName : pinnedFamily();
+    const QString family = QFontDatabase::hasFamily(options.fontName) ? options.fontName : pinnedFamily();
     QFont f(family);
     f.setStyleStrategy(QFont::PreferAntialias);
     f.setHintingPreference(QFont::PreferNoHinting);
@@ -100,4 +99,4 @@ bool QtTextRenderer::draw(const QString& text, const paint::TextOptions& options
     return painter.end();
 }
 
-} // namespace qv::painttext
+}  // namespace qv::painttext

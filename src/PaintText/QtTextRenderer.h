@@ -25,4 +25,4 @@ public:
     static QFont font(const paint::TextOptions& options);
 };
 
-} // namespace qv::painttext
+}  // namespace qv::painttext

@@ -4,4 +4,4 @@ namespace qv::platform {
 
 Q_LOGGING_CATEGORY(lcPlatform, "app.quorvelle.platform")
 
-} // namespace qv::platform
+}  // namespace qv::platform

@@ -7,4 +7,4 @@ namespace qv::platform {
 /// "app.quorvelle.platform": the Linux services of this library.
 Q_DECLARE_LOGGING_CATEGORY(lcPlatform)
 
-} // namespace qv::platform
+}  // namespace qv::platform

@@ -23,7 +23,7 @@ sigset_t handledSet()
     return set;
 }
 
-} // namespace
+}  // namespace
 
 bool TerminationSignals::block()
 {
@@ -71,4 +71,4 @@ void TerminationSignals::readPending()
         Q_EMIT received(int(info.ssi_signo));
 }
 
-} // namespace qv::platform
+}  // namespace qv::platform

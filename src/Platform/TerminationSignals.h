@@ -40,4 +40,4 @@ private:
     QSocketNotifier* m_notifier = nullptr;
 };
 
-} // namespace qv::platform
+}  // namespace qv::platform

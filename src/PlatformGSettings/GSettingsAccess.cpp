@@ -47,22 +47,32 @@ PropertyListValue fromVariant(GVariant* v)
     if (!v)
         return {};
     switch (g_variant_classify(v)) {
-    case G_VARIANT_CLASS_BOOLEAN: return PropertyListValue{bool(g_variant_get_boolean(v))};
-    case G_VARIANT_CLASS_BYTE: return PropertyListValue{qint64(g_variant_get_byte(v))};
-    case G_VARIANT_CLASS_INT16: return PropertyListValue{qint64(g_variant_get_int16(v))};
-    case G_VARIANT_CLASS_UINT16: return PropertyListValue{qint64(g_variant_get_uint16(v))};
-    case G_VARIANT_CLASS_INT32: return PropertyListValue{qint64(g_variant_get_int32(v))};
-    case G_VARIANT_CLASS_UINT32: return PropertyListValue{qint64(g_variant_get_uint32(v))};
-    case G_VARIANT_CLASS_INT64: return PropertyListValue{qint64(g_variant_get_int64(v))};
+    case G_VARIANT_CLASS_BOOLEAN:
+        return PropertyListValue{bool(g_variant_get_boolean(v))};
+    case G_VARIANT_CLASS_BYTE:
+        return PropertyListValue{qint64(g_variant_get_byte(v))};
+    case G_VARIANT_CLASS_INT16:
+        return PropertyListValue{qint64(g_variant_get_int16(v))};
+    case G_VARIANT_CLASS_UINT16:
+        return PropertyListValue{qint64(g_variant_get_uint16(v))};
+    case G_VARIANT_CLASS_INT32:
+        return PropertyListValue{qint64(g_variant_get_int32(v))};
+    case G_VARIANT_CLASS_UINT32:
+        return PropertyListValue{qint64(g_variant_get_uint32(v))};
+    case G_VARIANT_CLASS_INT64:
+        return PropertyListValue{qint64(g_variant_get_int64(v))};
     case G_VARIANT_CLASS_UINT64: {
         const guint64 n = g_variant_get_uint64(v);
         if (n > guint64(std::numeric_limits<qint64>::max()))
             return {};
         return PropertyListValue{qint64(n)};
     }
-    case G_VARIANT_CLASS_DOUBLE: return PropertyListValue{g_variant_get_double(v)};
-    case G_VARIANT_CLASS_STRING: return PropertyListValue{QString::fromUtf8(g_variant_get_string(v, nullptr))};
-    default: return {};
+    case G_VARIANT_CLASS_DOUBLE:
+        return PropertyListValue{g_variant_get_double(v)};
+    case G_VARIANT_CLASS_STRING:
+        return PropertyListValue{QString::fromUtf8(g_variant_get_string(v, nullptr))};
+    default:
+        return {};
     }
 }
 
@@ -70,7 +80,7 @@ template <class T>
 bool inRange(qint64 n)
 {
     return n >= qint64(std::numeric_limits<T>::min()) && quint64(n) <= quint64(std::numeric_limits<T>::max())
-        && (n >= 0 || std::numeric_limits<T>::is_signed);
+           && (n >= 0 || std::numeric_limits<T>::is_signed);
 }
 
 /// A floating variant of exactly the key's type, or null when the value does not fit it.
@@ -79,23 +89,31 @@ GVariant* toVariant(const PropertyListValue& value, const GVariantType* type)
     if (const bool* b = std::get_if<bool>(&value.value))
         return g_variant_type_equal(type, G_VARIANT_TYPE_BOOLEAN) ? g_variant_new_boolean(*b) : nullptr;
     if (const qint64* n = std::get_if<qint64>(&value.value)) {
-        if (g_variant_type_equal(type, G_VARIANT_TYPE_BYTE) && inRange<guint8>(*n)) return g_variant_new_byte(guint8(*n));
-        if (g_variant_type_equal(type, G_VARIANT_TYPE_INT16) && inRange<gint16>(*n)) return g_variant_new_int16(gint16(*n));
-        if (g_variant_type_equal(type, G_VARIANT_TYPE_UINT16) && inRange<guint16>(*n)) return g_variant_new_uint16(guint16(*n));
-        if (g_variant_type_equal(type, G_VARIANT_TYPE_INT32) && inRange<gint32>(*n)) return g_variant_new_int32(gint32(*n));
-        if (g_variant_type_equal(type, G_VARIANT_TYPE_UINT32) && inRange<guint32>(*n)) return g_variant_new_uint32(guint32(*n));
-        if (g_variant_type_equal(type, G_VARIANT_TYPE_INT64)) return g_variant_new_int64(*n);
-        if (g_variant_type_equal(type, G_VARIANT_TYPE_UINT64) && *n >= 0) return g_variant_new_uint64(guint64(*n));
+        if (g_variant_type_equal(type, G_VARIANT_TYPE_BYTE) && inRange<guint8>(*n))
+            return g_variant_new_byte(guint8(*n));
+        if (g_variant_type_equal(type, G_VARIANT_TYPE_INT16) && inRange<gint16>(*n))
+            return g_variant_new_int16(gint16(*n));
+        if (g_variant_type_equal(type, G_VARIANT_TYPE_UINT16) && inRange<guint16>(*n))
+            return g_variant_new_uint16(guint16(*n));
+        if (g_variant_type_equal(type, G_VARIANT_TYPE_INT32) && inRange<gint32>(*n))
+            return g_variant_new_int32(gint32(*n));
+        if (g_variant_type_equal(type, G_VARIANT_TYPE_UINT32) && inRange<guint32>(*n))
+            return g_variant_new_uint32(guint32(*n));
+        if (g_variant_type_equal(type, G_VARIANT_TYPE_INT64))
+            return g_variant_new_int64(*n);
+        if (g_variant_type_equal(type, G_VARIANT_TYPE_UINT64) && *n >= 0)
+            return g_variant_new_uint64(guint64(*n));
         return nullptr;
     }
     if (const double* d = std::get_if<double>(&value.value))
         return g_variant_type_equal(type, G_VARIANT_TYPE_DOUBLE) ? g_variant_new_double(*d) : nullptr;
     if (const QString* s = std::get_if<QString>(&value.value))
-        return g_variant_type_equal(type, G_VARIANT_TYPE_STRING) ? g_variant_new_string(s->toUtf8().constData()) : nullptr;
+        return g_variant_type_equal(type, G_VARIANT_TYPE_STRING) ? g_variant_new_string(s->toUtf8().constData())
+                                                                 : nullptr;
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 bool GSettingsAccess::isWritable(const QString& schema, const QString& key)
 {
@@ -127,7 +145,7 @@ bool GSettingsAccess::setUserValue(const QString& schema, const QString& key, co
             return false;
         g_variant_ref_sink(v);
         ok = g_settings_schema_key_range_check(opened->key.get(), v)
-            && g_settings_set_value(opened->settings.get(), name.constData(), v);
+             && g_settings_set_value(opened->settings.get(), name.constData(), v);
         g_variant_unref(v);
     }
     g_settings_sync();
@@ -137,7 +155,8 @@ bool GSettingsAccess::setUserValue(const QString& schema, const QString& key, co
 std::optional<QStringList> GSettingsAccess::stringList(const QString& schema, const QString& key)
 {
     const auto opened = open(schema, key);
-    if (!opened || !g_variant_type_equal(g_settings_schema_key_get_value_type(opened->key.get()), G_VARIANT_TYPE_STRING_ARRAY))
+    if (!opened
+        || !g_variant_type_equal(g_settings_schema_key_get_value_type(opened->key.get()), G_VARIANT_TYPE_STRING_ARRAY))
         return std::nullopt;
     gchar** values = g_settings_get_strv(opened->settings.get(), key.toUtf8().constData());
     if (!values)
@@ -152,7 +171,8 @@ std::optional<QStringList> GSettingsAccess::stringList(const QString& schema, co
 bool GSettingsAccess::setStringList(const QString& schema, const QString& key, const QStringList& value)
 {
     const auto opened = open(schema, key);
-    if (!opened || !g_variant_type_equal(g_settings_schema_key_get_value_type(opened->key.get()), G_VARIANT_TYPE_STRING_ARRAY))
+    if (!opened
+        || !g_variant_type_equal(g_settings_schema_key_get_value_type(opened->key.get()), G_VARIANT_TYPE_STRING_ARRAY))
         return false;
     QList<QByteArray> utf8;
     for (const QString& s : value)
@@ -166,4 +186,4 @@ bool GSettingsAccess::setStringList(const QString& schema, const QString& key, c
     return ok;
 }
 
-} // namespace qv::platform
+}  // namespace qv::platform

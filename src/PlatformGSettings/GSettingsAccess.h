@@ -26,4 +26,4 @@ struct GSettingsAccess {
     static bool setStringList(const QString& schema, const QString& key, const QStringList& value);
 };
 
-} // namespace qv::platform
+}  // namespace qv::platform

@@ -21,4 +21,4 @@ void GSettingsDomainDefaults::write(const PropertyListValue& value, const QStrin
         qCWarning(lcSettings).noquote() << QStringLiteral("ajuste %1 de %2 não foi gravado").arg(key, domain);
 }
 
-} // namespace qv::platform
+}  // namespace qv::platform

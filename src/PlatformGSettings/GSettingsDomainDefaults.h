@@ -12,4 +12,4 @@ public:
     void write(const PropertyListValue& value, const QString& key, const QString& domain) override;
 };
 
-} // namespace qv::platform
+}  // namespace qv::platform

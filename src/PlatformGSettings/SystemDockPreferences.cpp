@@ -16,4 +16,4 @@ void SystemDockPreferences::setPersistentApps(const QStringList& apps)
         qCWarning(lcSatellites).noquote() << QStringLiteral("ajuste %1 de %2 não foi gravado").arg(key, schema);
 }
 
-} // namespace qv::platform
+}  // namespace qv::platform

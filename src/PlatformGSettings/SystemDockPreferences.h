@@ -17,4 +17,4 @@ public:
     void restartDock() override {}
 };
 
-} // namespace qv::platform
+}  // namespace qv::platform

@@ -39,7 +39,8 @@ Expected<std::unique_ptr<XcbConnection>, int> XcbConnection::open(const QByteArr
 std::pair<xcb_connection_t*, int> XcbConnection::connectRaw(const QByteArray& displayName)
 {
     int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
+    xcb_connection_t* connection =
+        xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
     return {connection, screenNumber};
 }
 
@@ -266,7 +267,7 @@ void XcbConnection::dispatchEvents()
 {
     m_dispatchQueued = false;
     if (m_dispatching)
-        return; // a handler's own wait: the running loop below hands these out too
+        return;  // a handler's own wait: the running loop below hands these out too
     m_dispatching = true;
     readEvents();
     while (!m_queue.empty()) {
@@ -296,4 +297,4 @@ void XcbConnection::checkConnection()
     Q_EMIT connectionLost();
 }
 
-} // namespace qv::platform
+}  // namespace qv::platform

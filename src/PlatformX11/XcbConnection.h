@@ -80,7 +80,7 @@ public:
     [[nodiscard]] static Expected<std::unique_ptr<XcbConnection>, int> open(const QByteArray& displayName = {});
     /// The same over a connection made elsewhere, which it takes over (and closes on failure).
     [[nodiscard]] static Expected<std::unique_ptr<XcbConnection>, int> adopt(xcb_connection_t* connection,
-                                                                            int screenNumber = 0);
+                                                                             int screenNumber = 0);
     ~XcbConnection() override;
 
     xcb_connection_t* raw() const { return m_connection; }
@@ -176,4 +176,4 @@ private:
     bool m_lost = false;
 };
 
-} // namespace qv::platform
+}  // namespace qv::platform

@@ -15,10 +15,11 @@ std::optional<QIcon> BundleIcon::of(const QString& bundlePath)
     return std::nullopt;
 }
 
-std::optional<QIcon> BundleIcon::forSatellite(const SatelliteDescriptor& descriptor, const SatelliteLocations& locations)
+std::optional<QIcon> BundleIcon::forSatellite(const SatelliteDescriptor& descriptor,
+                                              const SatelliteLocations& locations)
 {
     const auto location = SatelliteInstaller::appIconLocation(descriptor, locations);
     return location ? of(*location) : std::nullopt;
 }
 
-} // namespace qv
+}  // namespace qv

@@ -13,7 +13,8 @@ struct SatelliteLocations;
 struct BundleIcon {
     static std::optional<QIcon> of(const QString& bundlePath);
     /// The installed copy's icon, else the embedded copy's; none without either.
-    static std::optional<QIcon> forSatellite(const SatelliteDescriptor& descriptor, const SatelliteLocations& locations);
+    static std::optional<QIcon> forSatellite(const SatelliteDescriptor& descriptor,
+                                             const SatelliteLocations& locations);
 };
 
-} // namespace qv
+}  // namespace qv

@@ -49,7 +49,7 @@ XcbConnection* xfixesConnection()
     return cursor.hasXfixes ? cursor.connection.data() : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<CursorImage> CursorImage::current()
 {
@@ -79,4 +79,4 @@ std::optional<CursorImage> CursorImage::current()
     return image;
 }
 
-} // namespace qv
+}  // namespace qv

@@ -9,8 +9,8 @@ namespace qv {
 
 /// The pointer's current cursor image as the X server shows it (XFixes), in logical pixels.
 struct CursorImage {
-    QPoint position; ///< the pointer
-    QPoint hotSpot;  ///< inside the image
+    QPoint position;  ///< the pointer
+    QPoint hotSpot;   ///< inside the image
     QSize size;
 
     bool operator==(const CursorImage&) const = default;
@@ -19,4 +19,4 @@ struct CursorImage {
     static std::optional<CursorImage> current();
 };
 
-} // namespace qv
+}  // namespace qv

@@ -9,9 +9,12 @@ namespace qv {
 
 namespace {
 
-QString actionName(EditCommand command) { return QStringLiteral("qv.edit.") + rawString(command); }
+QString actionName(EditCommand command)
+{
+    return QStringLiteral("qv.edit.") + rawString(command);
+}
 
-} // namespace
+}  // namespace
 
 QAction* EditActions::of(QWidget* widget, EditCommand command)
 {
@@ -22,17 +25,22 @@ QAction* EditActions::of(QWidget* widget, EditCommand command)
         return existing;
     const QByteArray slot = rawString(command).toLatin1();
     const QMetaObject* meta = widget->metaObject();
-    const int index = meta->indexOfMethod(QMetaObject::normalizedSignature(QByteArray(slot + "()").constData()).constData());
+    const int index =
+        meta->indexOfMethod(QMetaObject::normalizedSignature(QByteArray(slot + "()").constData()).constData());
     if (index < 0)
         return nullptr;
     auto* action = new QAction(widget);
     action->setObjectName(name);
-    QObject::connect(action, &QAction::triggered, widget, [widget, slot] { QMetaObject::invokeMethod(widget, slot.constData()); });
+    QObject::connect(action, &QAction::triggered, widget,
+                     [widget, slot] { QMetaObject::invokeMethod(widget, slot.constData()); });
     widget->addAction(action);
     return action;
 }
 
-QAction* EditActions::ofFocus(EditCommand command) { return of(QApplication::focusWidget(), command); }
+QAction* EditActions::ofFocus(EditCommand command)
+{
+    return of(QApplication::focusWidget(), command);
+}
 
 bool EditActions::triggerForFocus(EditCommand command)
 {
@@ -43,4 +51,4 @@ bool EditActions::triggerForFocus(EditCommand command)
     return true;
 }
 
-} // namespace qv
+}  // namespace qv

@@ -42,7 +42,7 @@ bool triggerForFocus(EditCommand command);
 template <class Action>
 ActionTable<Action> focusTable(std::initializer_list<std::pair<Action, EditCommand>> commands);
 
-} // namespace EditActions
+}  // namespace EditActions
 
 template <class Action>
 ActionTable<Action> EditActions::focusTable(std::initializer_list<std::pair<Action, EditCommand>> commands)
@@ -54,4 +54,4 @@ ActionTable<Action> EditActions::focusTable(std::initializer_list<std::pair<Acti
     return table;
 }
 
-} // namespace qv
+}  // namespace qv

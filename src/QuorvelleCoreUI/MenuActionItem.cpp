@@ -3,8 +3,7 @@
 namespace qv {
 
 MenuActionItem::MenuActionItem(const QString& title, bool isOn, Handler handler, QObject* parent)
-    : QAction(title, parent)
-    , handler(std::move(handler))
+    : QAction(title, parent), handler(std::move(handler))
 {
     // Checkable so that the state shows as a mark; choosing the item never flips it by itself.
     setCheckable(true);
@@ -14,9 +13,9 @@ MenuActionItem::MenuActionItem(const QString& title, bool isOn, Handler handler,
 
 void MenuActionItem::run()
 {
-    setChecked(!isChecked()); // undo the automatic toggle: the owner rebuilds the menu from its state
+    setChecked(!isChecked());  // undo the automatic toggle: the owner rebuilds the menu from its state
     if (handler)
         handler();
 }
 
-} // namespace qv
+}  // namespace qv

@@ -20,4 +20,4 @@ private:
     void run();
 };
 
-} // namespace qv
+}  // namespace qv

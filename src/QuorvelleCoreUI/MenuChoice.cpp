@@ -17,12 +17,15 @@ QAction* makeChoiceItem(const QString& title, const QList<QString>& titles, qsiz
     auto shared = std::make_shared<std::function<void(qsizetype)>>(std::move(choose));
     for (qsizetype i = 0; i < titles.size(); ++i) {
         const bool isCurrent = i == current;
-        menu->addAction(new MenuActionItem(titles[i], isCurrent, [shared, i, isCurrent] {
-            if (!isCurrent)
-                (*shared)(i);
-        }, menu));
+        menu->addAction(new MenuActionItem(
+            titles[i], isCurrent,
+            [shared, i, isCurrent] {
+                if (!isCurrent)
+                    (*shared)(i);
+            },
+            menu));
     }
     return item;
 }
 
-} // namespace qv::detail
+}  // namespace qv::detail

@@ -16,7 +16,7 @@ namespace detail {
 /// any other option chosen.
 QAction* makeChoiceItem(const QString& title, const QList<QString>& titles, qsizetype current,
                         std::function<void(qsizetype)> choose, QObject* parent);
-} // namespace detail
+}  // namespace detail
 
 /// A menu entry titled `title` with a submenu holding one entry per option, in order, the one whose value
 /// equals `current` marked. Choosing the marked option does nothing; choosing another calls `choose` with its
@@ -40,4 +40,4 @@ QAction* choiceMenuItem(const QString& title, const T& current, const QList<std:
         [values = std::move(values), choose = std::move(choose)](qsizetype i) { choose(values[i]); }, parent);
 }
 
-} // namespace qv
+}  // namespace qv

@@ -23,4 +23,4 @@ struct ModuleEnableControls {
     std::optional<KeepInDock> keepInDock;
 };
 
-} // namespace qv
+}  // namespace qv

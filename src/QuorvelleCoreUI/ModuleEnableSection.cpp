@@ -10,8 +10,7 @@
 namespace qv {
 
 ModuleEnableSection::ModuleEnableSection(std::optional<ModuleEnableControls> controls, QWidget* parent)
-    : QWidget(parent)
-    , m_controls(std::move(controls))
+    : QWidget(parent), m_controls(std::move(controls))
 {
     setObjectName(QStringLiteral("moduleEnableSection"));
     if (!m_controls) {
@@ -84,4 +83,4 @@ void ModuleEnableSection::onKeepInDockToggled(bool on)
     refresh();
 }
 
-} // namespace qv
+}  // namespace qv

@@ -40,4 +40,4 @@ private:
     QLabel* m_note = nullptr;
 };
 
-} // namespace qv
+}  // namespace qv

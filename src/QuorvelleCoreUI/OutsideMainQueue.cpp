@@ -11,4 +11,4 @@ void perform(std::function<void()> work)
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
-} // namespace qv::OutsideMainQueue
+}  // namespace qv::OutsideMainQueue

@@ -8,4 +8,4 @@ namespace qv::OutsideMainQueue {
 /// its own loop. Callable from any thread; returns at once.
 void perform(std::function<void()> work);
 
-} // namespace qv::OutsideMainQueue
+}  // namespace qv::OutsideMainQueue

@@ -24,4 +24,4 @@ QString text(const QString& prefix, qint64 count, const Lookup& lookup)
     return format.arg(count);
 }
 
-} // namespace qv::PaneValueText
+}  // namespace qv::PaneValueText

@@ -14,4 +14,4 @@ QString text(const QString& prefix, qint64 count);
 /// The same over another lookup (by default `L::string`).
 QString text(const QString& prefix, qint64 count, const Lookup& lookup);
 
-} // namespace qv::PaneValueText
+}  // namespace qv::PaneValueText

@@ -13,7 +13,7 @@ RerurToolTipController* controllerOf(const QWidget* widget)
     return widget ? widget->findChild<RerurToolTipController*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<QString> rerurToolTip(const QWidget* widget)
 {
@@ -40,4 +40,4 @@ void setRerurToolTip(QWidget* widget, const QString& text)
         new RerurToolTipController(widget, text);
 }
 
-} // namespace qv
+}  // namespace qv

@@ -18,4 +18,4 @@ std::optional<QString> rerurToolTip(const QWidget* widget);
 /// Sets the text (also the widget's accessible description); an empty text removes the tooltip.
 void setRerurToolTip(QWidget* widget, const QString& text);
 
-} // namespace qv
+}  // namespace qv

@@ -8,9 +8,7 @@
 namespace qv {
 
 RerurToolTipController::RerurToolTipController(QWidget* view, QString text)
-    : QObject(view)
-    , m_view(view)
-    , m_text(std::move(text))
+    : QObject(view), m_view(view), m_text(std::move(text))
 {
     m_pending.setSingleShot(true);
     connect(&m_pending, &QTimer::timeout, this, [this] {
@@ -76,9 +74,10 @@ bool RerurToolTipController::eventFilter(QObject* watched, QEvent* event)
             RerurToolTipPresenter::shared().hide(this);
         }
     }
-    if (m_watchingPresses && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+    if (m_watchingPresses
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
         cancelPending();
     return false;
 }
 
-} // namespace qv
+}  // namespace qv

@@ -39,4 +39,4 @@ private:
     bool m_detached = false;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -29,7 +29,7 @@ void destroyPresenter()
 constexpr int kHorizontalMargin = 6;
 constexpr int kVerticalMargin = 3;
 
-} // namespace
+}  // namespace
 
 RerurToolTipPresenter& RerurToolTipPresenter::shared()
 {
@@ -195,4 +195,4 @@ bool RerurToolTipPresenter::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-} // namespace qv
+}  // namespace qv

@@ -66,4 +66,4 @@ private:
     bool m_watching = false;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -8,7 +8,8 @@
 namespace qv {
 
 RerurToolTipView::RerurToolTipView()
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(nullptr,
+              Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("rerurToolTipPanel"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -33,4 +34,4 @@ void RerurToolTipView::paintEvent(QPaintEvent*)
     painter.drawPath(path);
 }
 
-} // namespace qv
+}  // namespace qv

@@ -22,4 +22,4 @@ private:
     QLabel* m_label = nullptr;
 };
 
-} // namespace qv
+}  // namespace qv

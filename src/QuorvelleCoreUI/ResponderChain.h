@@ -93,4 +93,4 @@ private:
     std::vector<const ActionTable<Action>*> m_tables;
 };
 
-} // namespace qv
+}  // namespace qv

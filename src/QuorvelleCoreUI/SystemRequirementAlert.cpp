@@ -8,9 +8,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Satellites/ApplicationBundle.h"
 #include "QuorvelleCore/Settings/KeyValueStore.h"
-#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QuorvelleCoreUI/BundleIcon.h"
@@ -33,14 +33,15 @@ QString filled(const QString& text, const QString& a, const QString& b)
 bool displayReachable()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+           || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-} // namespace
+}  // namespace
 
 void SystemRequirementAlert::refuseUnsupportedSystem(SystemRequirement::Program program, int& argc, char** argv)
 {
-    const auto refusal = SystemRequirement::check(program, QProcessEnvironment::systemEnvironment(), QString::fromLatin1(qVersion()));
+    const auto refusal =
+        SystemRequirement::check(program, QProcessEnvironment::systemEnvironment(), QString::fromLatin1(qVersion()));
     if (!refusal)
         return;
 
@@ -70,4 +71,4 @@ void SystemRequirementAlert::refuseUnsupportedSystem(SystemRequirement::Program 
     std::exit(1);
 }
 
-} // namespace qv
+}  // namespace qv

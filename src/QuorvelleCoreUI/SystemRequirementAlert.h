@@ -15,4 +15,4 @@ struct SystemRequirementAlert {
     static void refuseUnsupportedSystem(SystemRequirement::Program program, int& argc, char** argv);
 };
 
-} // namespace qv
+}  // namespace qv

@@ -22,4 +22,4 @@ QPointF ToolTipGeometry::origin(const QRectF& cursor, QSizeF panel, const QRectF
     return QPointF(x, y);
 }
 
-} // namespace qv
+}  // namespace qv

@@ -33,4 +33,4 @@ struct ToolTipPolicy {
     }
 };
 
-} // namespace qv
+}  // namespace qv

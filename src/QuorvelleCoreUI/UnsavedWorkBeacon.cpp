@@ -7,9 +7,9 @@
 #include <QWidget>
 
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
-#include "QuorvelleCore/Settings/KeyValueStore.h"
-#include "QuorvelleCore/Foundation/MainThread.h"
 #include "QuorvelleCore/Documents/UnsavedWorkLedger.h"
+#include "QuorvelleCore/Foundation/MainThread.h"
+#include "QuorvelleCore/Settings/KeyValueStore.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 
 namespace qv {
@@ -18,12 +18,10 @@ namespace {
 
 UnsavedWorkBeacon* g_shared = nullptr;
 
-} // namespace
+}  // namespace
 
 UnsavedWorkBeacon::UnsavedWorkBeacon(QString bundleID, std::shared_ptr<KeyValueStore> store, BusyTest isBusy)
-    : m_bundleID(std::move(bundleID))
-    , m_store(std::move(store))
-    , m_isBusy(std::move(isBusy))
+    : m_bundleID(std::move(bundleID)), m_store(std::move(store)), m_isBusy(std::move(isBusy))
 {
 }
 
@@ -80,4 +78,4 @@ void UnsavedWorkBeacon::publish(bool busy)
     UnsavedWorkLedger::record(busy, m_bundleID, qint32(::getpid()), *m_store);
 }
 
-} // namespace qv
+}  // namespace qv

@@ -39,4 +39,4 @@ private:
     std::optional<bool> m_declared;
 };
 
-} // namespace qv
+}  // namespace qv

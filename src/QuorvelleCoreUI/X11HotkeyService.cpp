@@ -21,12 +21,9 @@ using Deadline = XcbConnection::Deadline;
 
 constexpr xcb_keysym_t kNumLockKeysym = 0xff7f;
 
-} // namespace
+}  // namespace
 
-X11HotkeyService::X11HotkeyService(QObject* parent)
-    : QObject(parent)
-{
-}
+X11HotkeyService::X11HotkeyService(QObject* parent) : QObject(parent) {}
 
 X11HotkeyService::~X11HotkeyService()
 {
@@ -137,8 +134,9 @@ std::optional<qint32> X11HotkeyService::grab(Registration& registration)
     for (const quint16 variant : lockVariants()) {
         if (registration.grabbedMasks.contains(variant))
             continue;
-        requests.append({variant, xcb_grab_key_checked(m_connection->raw(), 0, m_root, registration.modifiers | variant,
-                                                      registration.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)});
+        requests.append(
+            {variant, xcb_grab_key_checked(m_connection->raw(), 0, m_root, registration.modifiers | variant,
+                                           registration.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)});
     }
     std::optional<qint32> failure;
     // Grabbed, or not refused in time and so perhaps grabbed later.
@@ -272,7 +270,8 @@ void X11HotkeyService::renewGrabs()
     for (auto& r : m_registrations) {
         // New variants first, so that the combination never goes ungrabbed in between.
         if (auto status = grab(r)) {
-            qCWarning(lcShell).noquote() << QStringLiteral("atalho global não refeito após mudança de teclado: %1/%2 status=%3")
+            qCWarning(lcShell).noquote() << QStringLiteral(
+                                                "atalho global não refeito após mudança de teclado: %1/%2 status=%3")
                                                 .arg(r.claim.ownerID, r.claim.actionID)
                                                 .arg(*status);
             continue;
@@ -294,4 +293,4 @@ void X11HotkeyService::sync()
     m_connection->sync(Deadline::fromNow());
 }
 
-} // namespace qv
+}  // namespace qv

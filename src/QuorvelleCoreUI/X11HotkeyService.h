@@ -81,4 +81,4 @@ private:
     QSet<quint8> m_down;
 };
 
-} // namespace qv
+}  // namespace qv

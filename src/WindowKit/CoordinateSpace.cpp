@@ -21,7 +21,7 @@ qreal gap(qreal value, qreal low, qreal high)
     return std::max({low - value, qreal(0), value - high});
 }
 
-} // namespace
+}  // namespace
 
 QPointF CoordinateSpace::toAppKit(const QPointF& point, qreal primaryHeight)
 {
@@ -70,4 +70,4 @@ std::optional<qsizetype> CoordinateSpace::screenIndex(const QPointF& mouse, cons
     return best;
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

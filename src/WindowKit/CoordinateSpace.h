@@ -30,4 +30,4 @@ public:
     static std::optional<qsizetype> screenIndex(const QPointF& mouse, const QList<QRectF>& screens);
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

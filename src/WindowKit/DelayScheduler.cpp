@@ -4,4 +4,4 @@ namespace qv::windowkit {
 
 DelayScheduler::~DelayScheduler() = default;
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -21,4 +21,4 @@ public:
     [[nodiscard]] virtual qv::Subscription schedule(std::chrono::milliseconds delay, std::function<void()> task) = 0;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

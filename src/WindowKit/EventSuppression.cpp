@@ -19,4 +19,4 @@ bool EventSuppression::isSuppressing() const
     return count > 0;
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -13,4 +13,4 @@ struct EventSuppression {
     bool isSuppressing() const;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

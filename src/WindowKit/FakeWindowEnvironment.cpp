@@ -168,4 +168,4 @@ void FakeWindowEnvironment::send(const WindowEvent& event)
     m_observer.emitEvent(event);
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

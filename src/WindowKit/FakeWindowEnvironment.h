@@ -36,11 +36,11 @@ public:
         static constexpr QLatin1String terminalBundleID{"org.example.terminal"};
         static constexpr QLatin1String mailBundleID{"org.example.mail"};
 
-        WindowHandle browser;        ///< "Início", (100, 80) 800 by 600, frontmost
-        WindowHandle editorDocument; ///< "Relatório.txt", the left half of the usable area
-        WindowHandle editorNotes;    ///< "Notas.txt", the right part of the usable area
-        WindowHandle terminal;       ///< "Terminal", minimised
-        WindowHandle mail;           ///< "Caixa de entrada", on another Space
+        WindowHandle browser;         ///< "Início", (100, 80) 800 by 600, frontmost
+        WindowHandle editorDocument;  ///< "Relatório.txt", the left half of the usable area
+        WindowHandle editorNotes;     ///< "Notas.txt", the right part of the usable area
+        WindowHandle terminal;        ///< "Terminal", minimised
+        WindowHandle mail;            ///< "Caixa de entrada", on another Space
     };
 
     /// With `thumbnails` absent the feeder refreshes a provider that captures nothing.
@@ -102,7 +102,7 @@ private:
     NullThumbnails m_nullThumbnails;
     QSet<qint32> m_hiddenPIDs;
     std::shared_ptr<ActivationObservers> m_activationObservers;
-    std::unique_ptr<WindowRegistryFeeder> m_feeder; // last: goes first
+    std::unique_ptr<WindowRegistryFeeder> m_feeder;  // last: goes first
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -26,4 +26,4 @@ bool FakeWindowObserver::hasHandler() const
     return bool(m_handler);
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -21,4 +21,4 @@ private:
     Handler m_handler;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

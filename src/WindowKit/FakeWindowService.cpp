@@ -30,7 +30,8 @@ WindowHandle FakeWindowService::addWindow(const NewWindow& window)
 
 void FakeWindowService::vanishWindow(const WindowHandle& window)
 {
-    const auto it = std::find_if(m_records.begin(), m_records.end(), [&](const Record& r) { return r.handle == window; });
+    const auto it =
+        std::find_if(m_records.begin(), m_records.end(), [&](const Record& r) { return r.handle == window; });
     if (it != m_records.end())
         m_records.erase(it);
     m_vanished.insert(window);
@@ -188,7 +189,8 @@ void FakeWindowService::close(const WindowHandle& window)
 {
     m_closed.append(window);
     leaveFullScreen(window);
-    const auto it = std::find_if(m_records.begin(), m_records.end(), [&](const Record& r) { return r.handle == window; });
+    const auto it =
+        std::find_if(m_records.begin(), m_records.end(), [&](const Record& r) { return r.handle == window; });
     if (it != m_records.end())
         m_records.erase(it);
 }
@@ -202,7 +204,7 @@ void FakeWindowService::maximize(const WindowHandle& window)
     r->isMinimized = false;
     r->isFullScreen = true;
     m_enteredFullScreen.append(window);
-    raise(window); // last: it reorders the records
+    raise(window);  // last: it reorders the records
 }
 
 void FakeWindowService::fill(const WindowHandle& window)
@@ -261,7 +263,8 @@ bool FakeWindowService::isTrusted() const
 
 FakeWindowService::Record* FakeWindowService::record(const WindowHandle& window)
 {
-    const auto it = std::find_if(m_records.begin(), m_records.end(), [&](const Record& r) { return r.handle == window; });
+    const auto it =
+        std::find_if(m_records.begin(), m_records.end(), [&](const Record& r) { return r.handle == window; });
     return it == m_records.end() ? nullptr : &*it;
 }
 
@@ -300,9 +303,10 @@ void FakeWindowService::leaveFullScreen(const WindowHandle& window)
 
 void FakeWindowService::moveToFront(const WindowHandle& window)
 {
-    const auto it = std::find_if(m_records.begin(), m_records.end(), [&](const Record& r) { return r.handle == window; });
+    const auto it =
+        std::find_if(m_records.begin(), m_records.end(), [&](const Record& r) { return r.handle == window; });
     if (it != m_records.end())
         m_records.move(it - m_records.begin(), m_records.size() - 1);
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -151,4 +151,4 @@ private:
     int m_usableFrameCallCount = 0;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

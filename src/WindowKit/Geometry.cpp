@@ -34,7 +34,7 @@ bool edgesWithin(const QRectF& a, const QRectF& b, qreal tolerance)
     const QRectF y = b.normalized();
     const auto close = [tolerance](qreal p, qreal q) { return std::abs(p - q) <= tolerance; };
     return close(x.left(), y.left()) && close(x.top(), y.top()) && close(x.right(), y.right())
-        && close(x.bottom(), y.bottom());
+           && close(x.bottom(), y.bottom());
 }
 
 bool containsPoint(const QRectF& rect, const QPointF& point)
@@ -43,4 +43,4 @@ bool containsPoint(const QRectF& rect, const QPointF& point)
     return point.x() >= r.left() && point.x() < r.right() && point.y() >= r.top() && point.y() < r.bottom();
 }
 
-} // namespace qv::windowkit::geometry
+}  // namespace qv::windowkit::geometry

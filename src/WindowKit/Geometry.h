@@ -24,4 +24,4 @@ bool edgesWithin(const QRectF& a, const QRectF& b, qreal tolerance);
 /// Minimum edges inside, maximum edges outside (half-open on both axes), on the normalised rectangle.
 bool containsPoint(const QRectF& rect, const QPointF& point);
 
-} // namespace qv::windowkit::geometry
+}  // namespace qv::windowkit::geometry

@@ -51,4 +51,4 @@ void GroupProviderRegistry::restoreGroup(int id)
     }
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -32,4 +32,4 @@ private:
     QList<std::shared_ptr<WindowGroupProviding>> m_providers;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -55,4 +55,4 @@ qsizetype ManualDelayScheduler::pendingCount() const
     return qsizetype(m_state->tasks.size());
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -34,10 +34,10 @@ private:
     struct State {
         SteadyClock::time_point now{std::chrono::hours(1)};
         quint64 nextID = 0;
-        std::map<quint64, Task> tasks; // by scheduling order
+        std::map<quint64, Task> tasks;  // by scheduling order
     };
 
     std::shared_ptr<State> m_state;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -14,4 +14,4 @@ bool NullThumbnails::isAuthorized() const
     return false;
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

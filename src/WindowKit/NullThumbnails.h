@@ -12,4 +12,4 @@ public:
     bool isAuthorized() const override;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -72,8 +72,9 @@ QList<RegisteredWindow> RegisteredWindow::withoutAuxiliaryBands(const QList<Regi
     QList<RegisteredWindow> kept;
     kept.reserve(windows.size());
     for (const auto& candidate : windows) {
-        const bool isBand = std::any_of(windows.cbegin(), windows.cend(),
-                                        [&candidate](const RegisteredWindow& w) { return candidate.isAuxiliaryBand(w); });
+        const bool isBand = std::any_of(windows.cbegin(), windows.cend(), [&candidate](const RegisteredWindow& w) {
+            return candidate.isAuxiliaryBand(w);
+        });
         if (!isBand)
             kept.append(candidate);
     }
@@ -83,8 +84,8 @@ QList<RegisteredWindow> RegisteredWindow::withoutAuxiliaryBands(const QList<Regi
 bool operator==(const RegisteredWindow& a, const RegisteredWindow& b)
 {
     return a.handle == b.handle && a.title == b.title && a.appName == b.appName && a.appBundleID == b.appBundleID
-        && geometry::sameRect(a.frame, b.frame) && a.isResizable == b.isResizable && a.isMinimized == b.isMinimized
-        && a.isOnCurrentSpace == b.isOnCurrentSpace && a.isHiddenApp == b.isHiddenApp && a.subrole == b.subrole;
+           && geometry::sameRect(a.frame, b.frame) && a.isResizable == b.isResizable && a.isMinimized == b.isMinimized
+           && a.isOnCurrentSpace == b.isOnCurrentSpace && a.isHiddenApp == b.isHiddenApp && a.subrole == b.subrole;
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -50,4 +50,4 @@ struct RegisteredWindow {
     friend bool operator==(const RegisteredWindow& a, const RegisteredWindow& b);
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

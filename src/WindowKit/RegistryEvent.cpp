@@ -9,4 +9,4 @@ bool operator==(const FrameChanged& a, const FrameChanged& b)
     return a.handle == b.handle && geometry::sameRect(a.frame, b.frame);
 }
 
-} // namespace qv::windowkit::registryevent
+}  // namespace qv::windowkit::registryevent

@@ -67,7 +67,7 @@ struct SpaceChanged {
 using Variant = std::variant<WindowCreated, WindowDestroyed, Minimized, Deminimized, TitleChanged, FrameChanged,
                              Focused, AppHidden, AppUnhidden, AppActivated, SpaceChanged>;
 
-} // namespace registryevent
+}  // namespace registryevent
 
 /// What callers tell the window registry.
 class RegistryEvent : public registryevent::Variant {
@@ -91,4 +91,4 @@ public:
     friend bool operator==(const RegistryEvent& a, const RegistryEvent& b) { return a.variant() == b.variant(); }
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -38,4 +38,4 @@ SpaceMembership SpaceProbe::membership(quint32 windowID, const QSet<quint64>& ac
     return observed.title.trimmed().isEmpty() ? SpaceMembership::none : SpaceMembership::other;
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -48,4 +48,4 @@ private:
     std::optional<PrivateAPI> m_api;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -4,4 +4,4 @@ namespace qv::windowkit {
 
 ThumbnailProviding::~ThumbnailProviding() = default;
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

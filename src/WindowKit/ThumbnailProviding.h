@@ -21,4 +21,4 @@ public:
     virtual bool isAuthorized() const = 0;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

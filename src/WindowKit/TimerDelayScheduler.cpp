@@ -23,4 +23,4 @@ qv::Subscription TimerDelayScheduler::schedule(std::chrono::milliseconds delay, 
     });
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -10,4 +10,4 @@ public:
     qv::Subscription schedule(std::chrono::milliseconds delay, std::function<void()> task) override;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

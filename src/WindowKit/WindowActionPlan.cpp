@@ -52,4 +52,4 @@ bool WindowActionPlan::fillsUsableArea(const std::optional<QRectF>& frame, const
     return frame && usable && geometry::edgesWithin(*frame, *usable, fillTolerance);
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -14,16 +14,16 @@ public:
     enum class Action { close, minimize, maximize, fill };
 
     enum class Step {
-        exitFullScreen,      ///< remember the window's Spaces, then clear its full-screen state
-        awaitFullScreenExit, ///< bounded wait until it has left full screen; picks the settle pause
-        settle,              ///< the pause chosen by the wait before
+        exitFullScreen,       ///< remember the window's Spaces, then clear its full-screen state
+        awaitFullScreenExit,  ///< bounded wait until it has left full screen; picks the settle pause
+        settle,               ///< the pause chosen by the wait before
         deminimize,
-        awaitDeminimize,     ///< bounded wait until it is no longer minimised
-        raise,               ///< raise the window and activate its application
-        enterFullScreen,     ///< final
-        fillUsableArea,      ///< final
-        close,               ///< final
-        minimize,            ///< final
+        awaitDeminimize,  ///< bounded wait until it is no longer minimised
+        raise,            ///< raise the window and activate its application
+        enterFullScreen,  ///< final
+        fillUsableArea,   ///< final
+        close,            ///< final
+        minimize,         ///< final
     };
 
     /// Edge tolerance of `fillsUsableArea`, inclusive.
@@ -44,4 +44,4 @@ public:
     static bool fillsUsableArea(const std::optional<QRectF>& frame, const std::optional<QRectF>& usable);
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

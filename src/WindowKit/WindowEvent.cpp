@@ -25,4 +25,4 @@ QString WindowEvent::name() const
                       variant());
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

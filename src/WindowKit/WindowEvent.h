@@ -79,7 +79,7 @@ struct ScreensChanged {
 using Variant = std::variant<Created, Destroyed, Minimized, Deminimized, Moved, Resized, TitleChanged, Focused,
                              AppLaunched, AppTerminated, AppHidden, AppUnhidden, SpaceChanged, ScreensChanged>;
 
-} // namespace windowevent
+}  // namespace windowevent
 
 /// What happens to windows and applications, as a window source reports it. Visit with std::visit.
 class WindowEvent : public windowevent::Variant {
@@ -115,4 +115,4 @@ public:
     friend bool operator==(const WindowEvent& a, const WindowEvent& b) { return a.variant() == b.variant(); }
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -53,4 +53,4 @@ void WindowEventHub::cancel(quint64 id)
         m_observer.stop();
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -43,4 +43,4 @@ private:
     quint64 m_nextID = 0;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -4,4 +4,4 @@ namespace qv::windowkit {
 
 WindowGroupProviding::~WindowGroupProviding() = default;
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -20,4 +20,4 @@ public:
     virtual void restoreGroup(int id) = 0;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

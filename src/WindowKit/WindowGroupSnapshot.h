@@ -21,4 +21,4 @@ struct WindowGroupSnapshot {
     friend bool operator==(const WindowGroupSnapshot& a, const WindowGroupSnapshot& b);
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

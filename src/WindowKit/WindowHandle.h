@@ -35,4 +35,4 @@ struct WindowHandle {
 
 size_t qHash(const WindowHandle& handle, size_t seed = 0) noexcept;
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

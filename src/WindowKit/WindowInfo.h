@@ -34,4 +34,4 @@ struct WindowInfo {
     friend bool operator==(const WindowInfo& a, const WindowInfo& b);
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

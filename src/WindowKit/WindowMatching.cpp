@@ -80,4 +80,4 @@ bool WindowMatching::looksLikeDocumentWindow(const QString& title, const QRectF&
     return r.width() >= 100.0 && r.height() >= 100.0;
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -54,4 +54,4 @@ public:
     static bool looksLikeDocumentWindow(const QString& title, const QRectF& frame);
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

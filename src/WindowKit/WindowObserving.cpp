@@ -4,4 +4,4 @@ namespace qv::windowkit {
 
 WindowObserving::~WindowObserving() = default;
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -22,4 +22,4 @@ public:
     virtual void stop() = 0;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

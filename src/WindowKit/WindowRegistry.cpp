@@ -22,7 +22,7 @@ bool sameElement(const WindowHandle& a, const WindowHandle& b)
     return a.axToken != WindowHandle::noAXElement && a.ownerPID == b.ownerPID && a.axToken == b.axToken;
 }
 
-} // namespace
+}  // namespace
 
 const QList<RegisteredWindow>& WindowRegistry::windowsByRecentUse() const
 {
@@ -165,8 +165,9 @@ void WindowRegistry::apply(const RegistryEvent& event)
                    [this](const E::AppActivated& e) {
                        if (e.bundleID.isEmpty())
                            return;
-                       const auto it = std::find_if(m_windowsByRecentUse.cbegin(), m_windowsByRecentUse.cend(),
-                                                    [&e](const RegisteredWindow& w) { return w.appBundleID == e.bundleID; });
+                       const auto it =
+                           std::find_if(m_windowsByRecentUse.cbegin(), m_windowsByRecentUse.cend(),
+                                        [&e](const RegisteredWindow& w) { return w.appBundleID == e.bundleID; });
                        if (it != m_windowsByRecentUse.cend())
                            m_windowsByRecentUse.move(it - m_windowsByRecentUse.cbegin(), 0);
                    },
@@ -307,8 +308,9 @@ QList<WindowInfo> WindowRegistry::deduplicated(const QList<WindowInfo>& listing)
     for (const WindowInfo& incoming : listing) {
         const auto twin = std::find_if(out.begin(), out.end(), [&](const WindowInfo& earlier) {
             return earlier.handle.ownerPID == incoming.handle.ownerPID
-                && (earlier.title == incoming.title || earlier.title.isEmpty() || incoming.title.isEmpty())
-                && geometry::sameRect(earlier.frame, incoming.frame) && complementary(earlier.handle, incoming.handle);
+                   && (earlier.title == incoming.title || earlier.title.isEmpty() || incoming.title.isEmpty())
+                   && geometry::sameRect(earlier.frame, incoming.frame)
+                   && complementary(earlier.handle, incoming.handle);
         });
         if (twin == out.end()) {
             out.append(incoming);
@@ -335,4 +337,4 @@ void WindowRegistry::logUnmatched(const QString& eventName, const WindowHandle& 
                                          .arg(handle.axToken);
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -86,4 +86,4 @@ private:
     QSet<WindowHandle> m_missedOnce;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -20,16 +20,9 @@ WindowRegistryFeeder::WindowRegistryFeeder(WindowRegistry& registry, WindowServi
                                            ActivationSource activations,
                                            std::chrono::milliseconds shareableRefreshDelay,
                                            std::chrono::milliseconds frameRefreshDelay, QObject* parent)
-    : QObject(parent)
-    , m_registry(registry)
-    , m_windows(windows)
-    , m_windowEvents(windowEvents)
-    , m_thumbnails(thumbnails)
-    , m_scheduler(scheduler)
-    , m_shareableRefreshDelay(shareableRefreshDelay)
-    , m_frameRefreshDelay(frameRefreshDelay)
-    , m_hiddenProcesses(std::move(hiddenProcesses))
-    , m_activations(std::move(activations))
+    : QObject(parent), m_registry(registry), m_windows(windows), m_windowEvents(windowEvents), m_thumbnails(thumbnails),
+      m_scheduler(scheduler), m_shareableRefreshDelay(shareableRefreshDelay), m_frameRefreshDelay(frameRefreshDelay),
+      m_hiddenProcesses(std::move(hiddenProcesses)), m_activations(std::move(activations))
 {
 }
 
@@ -175,4 +168,4 @@ void WindowRegistryFeeder::refreshStaleFrames()
             m_registry.apply(RegistryEvent(RegistryEvent::FrameChanged{handle, *frame}));
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -86,4 +86,4 @@ private:
     bool m_isRunning = false;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -11,4 +11,4 @@ bool operator==(const WindowService::FrameHit& a, const WindowService::FrameHit&
     return a.handle == b.handle && geometry::sameRect(a.frame, b.frame);
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -67,4 +67,4 @@ public:
     virtual bool isTrusted() const = 0;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

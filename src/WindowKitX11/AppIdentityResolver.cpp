@@ -20,7 +20,7 @@ QString desktopFileId(QString value)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 AppIdentityResolver::AppIdentityResolver(DesktopEntryIndex index, ProcessName processName)
     : m_index(std::move(index)), m_processName(std::move(processName))
@@ -74,4 +74,4 @@ AppIdentityResolver::Identity AppIdentityResolver::resolve(const WindowDetails& 
     return identity;
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -40,4 +40,4 @@ private:
     ProcessName m_processName;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

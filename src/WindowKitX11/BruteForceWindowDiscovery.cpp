@@ -7,4 +7,4 @@ BruteForceWindowDiscovery::Probe BruteForceWindowDiscovery::windowsByBruteForce(
     return Probe{};
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

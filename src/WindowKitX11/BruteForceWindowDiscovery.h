@@ -26,4 +26,4 @@ public:
     static Probe windowsByBruteForce(qint32 pid);
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

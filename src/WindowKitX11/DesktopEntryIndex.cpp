@@ -24,18 +24,30 @@ QString unescape(const QString& value)
         }
         const QChar next = value[++i];
         switch (next.unicode()) {
-        case 's': out.append(u' '); break;
-        case 'n': out.append(u'\n'); break;
-        case 't': out.append(u'\t'); break;
-        case 'r': out.append(u'\r'); break;
-        case '\\': out.append(u'\\'); break;
-        default: out.append(u'\\').append(next); break;
+        case 's':
+            out.append(u' ');
+            break;
+        case 'n':
+            out.append(u'\n');
+            break;
+        case 't':
+            out.append(u'\t');
+            break;
+        case 'r':
+            out.append(u'\r');
+            break;
+        case '\\':
+            out.append(u'\\');
+            break;
+        default:
+            out.append(u'\\').append(next);
+            break;
         }
     }
     return out;
 }
 
-} // namespace
+}  // namespace
 
 DesktopEntryIndex::DesktopEntryIndex(QStringList dataDirs) : m_dataDirs(std::move(dataDirs)) {}
 
@@ -121,7 +133,7 @@ void DesktopEntryIndex::scan()
     m_scanned = true;
     m_entries.clear();
     m_idByWMClass.clear();
-    QStringList ids; // in precedence order, for a stable StartupWMClass choice
+    QStringList ids;  // in precedence order, for a stable StartupWMClass choice
     for (const QString& dataDir : m_dataDirs) {
         const QString root = dataDir + QStringLiteral("/applications");
         QDirIterator it(root, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
@@ -167,4 +179,4 @@ std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::entryForWMClass(const
     return std::nullopt;
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

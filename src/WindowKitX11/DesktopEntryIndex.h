@@ -47,4 +47,4 @@ private:
     QHash<QString, QString> m_idByWMClass;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -28,7 +28,7 @@ void send(X11WindowConnection& connection, quint32 window, quint32 type, const s
     connection.flush();
 }
 
-} // namespace
+}  // namespace
 
 void EwmhRequests::activate(X11WindowConnection& connection, quint32 window)
 {
@@ -61,4 +61,4 @@ void EwmhRequests::close(X11WindowConnection& connection, quint32 window)
     send(connection, window, connection.atom(X11Atom::NetCloseWindow), {XCB_CURRENT_TIME, kSourcePager, 0, 0, 0});
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -16,7 +16,8 @@ public:
     static void activate(X11WindowConnection& connection, quint32 window);
     /// _NET_MOVERESIZE_WINDOW with north-west gravity: the outer frame's top-left corner goes to `frameOrigin`
     /// and the client area takes `clientSize`.
-    static void moveResize(X11WindowConnection& connection, quint32 window, const QPoint& frameOrigin, const QSize& clientSize);
+    static void moveResize(X11WindowConnection& connection, quint32 window, const QPoint& frameOrigin,
+                           const QSize& clientSize);
     /// _NET_WM_STATE add or remove of one state atom.
     static void setState(X11WindowConnection& connection, quint32 window, quint32 state, bool on);
     /// WM_CHANGE_STATE to IconicState: minimise.
@@ -26,4 +27,4 @@ public:
     static void close(X11WindowConnection& connection, quint32 window);
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

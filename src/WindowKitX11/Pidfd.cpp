@@ -19,10 +19,7 @@ std::optional<Pidfd> Pidfd::open(qint32 pid)
     return Pidfd(int(fd), pid);
 }
 
-Pidfd::Pidfd(Pidfd&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_pid(std::exchange(other.m_pid, 0))
-{
-}
+Pidfd::Pidfd(Pidfd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_pid(std::exchange(other.m_pid, 0)) {}
 
 Pidfd& Pidfd::operator=(Pidfd&& other) noexcept
 {
@@ -52,4 +49,4 @@ bool Pidfd::sendSignal(int signal) const
     return ::syscall(SYS_pidfd_send_signal, m_fd, signal, nullptr, 0u) == 0;
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

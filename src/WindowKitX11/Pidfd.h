@@ -33,4 +33,4 @@ private:
     qint32 m_pid = 0;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -16,7 +16,7 @@ int clampedRound(qreal value, int low, int high)
     return static_cast<int>(std::lround(std::clamp(value, static_cast<qreal>(low), static_cast<qreal>(high))));
 }
 
-} // namespace
+}  // namespace
 
 PixelScale::PixelScale(qreal devicePixelRatio)
     : m_ratio(std::isfinite(devicePixelRatio) && devicePixelRatio > 0 ? devicePixelRatio : 1.0)
@@ -62,4 +62,4 @@ std::optional<QRect> PixelScale::toRoot(const QRectF& logical) const
     return QRect(x, y, width, height);
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

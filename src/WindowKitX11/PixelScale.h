@@ -37,4 +37,4 @@ private:
     qreal m_ratio = 1.0;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

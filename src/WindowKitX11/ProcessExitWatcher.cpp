@@ -26,4 +26,4 @@ void ProcessExitWatcher::onReadable()
     Q_EMIT exited(m_pidfd.pid());
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

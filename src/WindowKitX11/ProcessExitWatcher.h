@@ -33,4 +33,4 @@ private:
     QSocketNotifier* m_notifier = nullptr;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -14,8 +14,8 @@
 #include "WindowKitX11/Pidfd.h"
 #include "WindowKitX11/WindowDetails.h"
 #include "WindowKitX11/WindowDetailsReader.h"
-#include "WindowKitX11/X11WindowService.h"
 #include "WindowKitX11/X11WindowConnection.h"
+#include "WindowKitX11/X11WindowService.h"
 
 namespace qv::windowkit {
 
@@ -100,8 +100,8 @@ QHash<qint32, QList<quint32>> ProcessTerminator::clientWindowsByPid()
 {
     QHash<qint32, QList<quint32>> byPid;
     X11WindowConnection& connection = m_service.connection();
-    const auto clients = WindowDetailsReader::cardinals(connection, connection.root(),
-                                                        connection.atom(X11Atom::NetClientList), 65536);
+    const auto clients =
+        WindowDetailsReader::cardinals(connection, connection.root(), connection.atom(X11Atom::NetClientList), 65536);
     if (!clients)
         return byPid;
     for (const WindowDetails& d : WindowDetailsReader::read(connection, *clients, WindowDetailsReader::Ownership)) {
@@ -165,4 +165,4 @@ void ProcessTerminator::endPoliteRequest(qint32 pid, bool signalled)
     Q_EMIT politeRequestEnded(pid, signalled);
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -32,7 +32,7 @@ public:
     };
 
     enum class Refusal {
-        notAProcess, ///< pid 1 or lower
+        notAProcess,  ///< pid 1 or lower
         ownProcess,
         notAClient,  ///< no client of the X server has this pid
         otherUser,
@@ -66,4 +66,4 @@ private:
     QHash<qint32, PoliteRequest*> m_polite;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

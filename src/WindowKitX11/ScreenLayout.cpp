@@ -19,7 +19,7 @@ QRect strip(quint32 x, quint32 y, quint32 width, quint32 height)
     return QRect(limit(x), limit(y), limit(width), limit(height));
 }
 
-} // namespace
+}  // namespace
 
 QList<ScreenLayout::Strut> ScreenLayout::strutsOf(const QList<quint32>& values, const QSize& rootSize)
 {
@@ -74,10 +74,18 @@ QRect ScreenLayout::usableArea(qsizetype monitor) const
             if (!strut.area.intersects(geometry))
                 continue;
             switch (strut.side) {
-            case Side::left: usable.setLeft(std::max(usable.left(), strut.area.right() + 1)); break;
-            case Side::right: usable.setRight(std::min(usable.right(), strut.area.left() - 1)); break;
-            case Side::top: usable.setTop(std::max(usable.top(), strut.area.bottom() + 1)); break;
-            case Side::bottom: usable.setBottom(std::min(usable.bottom(), strut.area.top() - 1)); break;
+            case Side::left:
+                usable.setLeft(std::max(usable.left(), strut.area.right() + 1));
+                break;
+            case Side::right:
+                usable.setRight(std::min(usable.right(), strut.area.left() - 1));
+                break;
+            case Side::top:
+                usable.setTop(std::max(usable.top(), strut.area.bottom() + 1));
+                break;
+            case Side::bottom:
+                usable.setBottom(std::min(usable.bottom(), strut.area.top() - 1));
+                break;
             }
         }
     }
@@ -102,12 +110,12 @@ ScreenLayout ScreenLayout::read(X11WindowConnection& connection)
     std::optional<xcb_randr_get_monitors_cookie_t> monitorsCookie;
     if (connection.hasMonitors())
         monitorsCookie = xcb_randr_get_monitors(c, root, 1);
-    const auto desktopCookie = xcb_get_property(c, 0, root, connection.atom(X11Atom::NetCurrentDesktop),
-                                                XCB_ATOM_CARDINAL, 0, 1);
-    const auto workAreaCookie = xcb_get_property(c, 0, root, connection.atom(X11Atom::NetWorkarea), XCB_ATOM_CARDINAL,
-                                                 0, 4 * 64);
-    const auto clientsCookie = xcb_get_property(c, 0, root, connection.atom(X11Atom::NetClientList), XCB_ATOM_WINDOW,
-                                                0, 4096);
+    const auto desktopCookie =
+        xcb_get_property(c, 0, root, connection.atom(X11Atom::NetCurrentDesktop), XCB_ATOM_CARDINAL, 0, 1);
+    const auto workAreaCookie =
+        xcb_get_property(c, 0, root, connection.atom(X11Atom::NetWorkarea), XCB_ATOM_CARDINAL, 0, 4 * 64);
+    const auto clientsCookie =
+        xcb_get_property(c, 0, root, connection.atom(X11Atom::NetClientList), XCB_ATOM_WINDOW, 0, 4096);
     connection.flush();
 
     ScreenLayout layout;
@@ -149,4 +157,4 @@ ScreenLayout ScreenLayout::read(X11WindowConnection& connection)
     return layout;
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

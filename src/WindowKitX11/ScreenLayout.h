@@ -48,4 +48,4 @@ struct ScreenLayout {
     std::optional<QRect> usableFrame(const QRect& frame) const;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -9,4 +9,4 @@ std::optional<QRect> WindowDetails::outerFrame() const
     return clientGeometry->marginsAdded(frameExtents);
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

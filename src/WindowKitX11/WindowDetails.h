@@ -60,4 +60,4 @@ struct WindowDetails {
     std::optional<QRect> outerFrame() const;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

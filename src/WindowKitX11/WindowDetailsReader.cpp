@@ -42,7 +42,8 @@ xcb_get_property_cookie_t property(xcb_connection_t* c, quint32 window, quint32 
 using PropertyReply = platform::XcbPtr<xcb_get_property_reply_t>;
 
 /// The reply of a property that is set; null otherwise.
-PropertyReply fetch(X11WindowConnection& connection, const PropertyCookie& cookie, X11WindowConnection::Deadline deadline)
+PropertyReply fetch(X11WindowConnection& connection, const PropertyCookie& cookie,
+                    X11WindowConnection::Deadline deadline)
 {
     if (!cookie)
         return nullptr;
@@ -128,7 +129,7 @@ std::optional<qint32> serverPid(const xcb_res_query_client_ids_reply_t& reply)
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 QList<WindowDetails> WindowDetailsReader::read(X11WindowConnection& connection, const QList<quint32>& windows,
                                                unsigned parts, X11WindowConnection::Deadline deadline)
@@ -204,7 +205,8 @@ QList<WindowDetails> WindowDetailsReader::read(X11WindowConnection& connection, 
                 d.serverPid = serverPid(*ids);
         }
         if (p.netPid) {
-            if (const auto pid = firstValue(fetch(connection, p.netPid, deadline)); pid && *pid > 0 && *pid <= 0x7fffffff)
+            if (const auto pid = firstValue(fetch(connection, p.netPid, deadline));
+                pid && *pid > 0 && *pid <= 0x7fffffff)
                 d.propertyPid = static_cast<qint32>(*pid);
         }
         if (p.types) {
@@ -258,11 +260,12 @@ std::optional<QList<quint32>> WindowDetailsReader::cardinals(X11WindowConnection
                                                              quint32 property, quint32 maxValues,
                                                              X11WindowConnection::Deadline deadline)
 {
-    const auto cookie = xcb_get_property(connection.raw(), 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, maxValues);
+    const auto cookie =
+        xcb_get_property(connection.raw(), 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, maxValues);
     auto reply = connection.reply<xcb_get_property_reply_t>(cookie, deadline);
     if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 32)
         return std::nullopt;
     return values32(*reply);
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

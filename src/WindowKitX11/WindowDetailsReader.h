@@ -13,10 +13,10 @@ namespace qv::windowkit {
 class WindowDetailsReader final {
 public:
     enum Part : unsigned {
-        Geometry = 1u << 0,    ///< attributes, geometry, root position, frame extents
-        Ownership = 1u << 1,   ///< pids, window type, transient-for
-        Naming = 1u << 2,      ///< WM_CLASS and desktop-file ids
-        Description = 1u << 3, ///< title, states, desktop, size hints, protocols, allowed actions
+        Geometry = 1u << 0,     ///< attributes, geometry, root position, frame extents
+        Ownership = 1u << 1,    ///< pids, window type, transient-for
+        Naming = 1u << 2,       ///< WM_CLASS and desktop-file ids
+        Description = 1u << 3,  ///< title, states, desktop, size hints, protocols, allowed actions
         Struts = 1u << 4,
         All = Geometry | Ownership | Naming | Description,
     };
@@ -29,9 +29,9 @@ public:
 
     /// A 32-bit property of the root window (or another window) as a list of values; absent when it is not set or
     /// did not come in time.
-    static std::optional<QList<quint32>> cardinals(X11WindowConnection& connection, quint32 window, quint32 property,
-                                                   quint32 maxValues,
-                                                   X11WindowConnection::Deadline deadline = X11WindowConnection::Deadline::fromNow());
+    static std::optional<QList<quint32>>
+    cardinals(X11WindowConnection& connection, quint32 window, quint32 property, quint32 maxValues,
+              X11WindowConnection::Deadline deadline = X11WindowConnection::Deadline::fromNow());
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -92,4 +92,4 @@ void WindowTokens::prune(const QSet<Key>& keeping)
     }
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -54,4 +54,4 @@ private:
 
 size_t qHash(const WindowTokens::Key& key, size_t seed = 0) noexcept;
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

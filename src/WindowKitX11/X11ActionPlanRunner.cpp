@@ -3,8 +3,8 @@
 #include <QTimer>
 
 #include "WindowKitX11/EwmhRequests.h"
-#include "WindowKitX11/X11WindowService.h"
 #include "WindowKitX11/X11WindowConnection.h"
+#include "WindowKitX11/X11WindowService.h"
 
 namespace qv::windowkit {
 
@@ -65,11 +65,13 @@ void X11ActionPlanRunner::run(const std::shared_ptr<Run>& plan)
             EwmhRequests::setState(connection, window, connection.atom(X11Atom::NetWmStateFullscreen), false);
             continue;
         case Step::awaitFullScreenExit:
-            await(plan, m_timing.fullScreenExitLimit, [this, window] { return !m_service.windowState(window).isFullScreen; },
-                  [this, plan](bool) {
-                      plan->settle = m_timing.settle;
-                      run(plan);
-                  });
+            await(
+                plan, m_timing.fullScreenExitLimit,
+                [this, window] { return !m_service.windowState(window).isFullScreen; },
+                [this, plan](bool) {
+                    plan->settle = m_timing.settle;
+                    run(plan);
+                });
             return;
         case Step::settle:
             if (plan->settle <= std::chrono::milliseconds::zero())
@@ -80,16 +82,18 @@ void X11ActionPlanRunner::run(const std::shared_ptr<Run>& plan)
             EwmhRequests::setState(connection, window, connection.atom(X11Atom::NetWmStateHidden), false);
             continue;
         case Step::awaitDeminimize:
-            await(plan, m_timing.deminimizeLimit, [this, window] { return !m_service.windowState(window).isMinimized; },
-                  [this, plan](bool) { run(plan); });
+            await(
+                plan, m_timing.deminimizeLimit, [this, window] { return !m_service.windowState(window).isMinimized; },
+                [this, plan](bool) { run(plan); });
             return;
         case Step::raise:
             EwmhRequests::activate(connection, window);
             continue;
         case Step::enterFullScreen:
             EwmhRequests::setState(connection, window, connection.atom(X11Atom::NetWmStateFullscreen), true);
-            await(plan, m_timing.finalStateLimit, [this, window] { return m_service.windowState(window).isFullScreen; },
-                  [this, plan](bool) { finish(plan, plan->allMet ? Ending::conditionMet : Ending::timedOut); });
+            await(
+                plan, m_timing.finalStateLimit, [this, window] { return m_service.windowState(window).isFullScreen; },
+                [this, plan](bool) { finish(plan, plan->allMet ? Ending::conditionMet : Ending::timedOut); });
             return;
         case Step::fillUsableArea: {
             const auto current = m_service.rootFrame(window);
@@ -111,13 +115,15 @@ void X11ActionPlanRunner::run(const std::shared_ptr<Run>& plan)
                 return;
             }
             EwmhRequests::close(connection, window);
-            await(plan, m_timing.finalStateLimit, [this, window] { return !m_service.isManaged(window); },
-                  [this, plan](bool) { finish(plan, plan->allMet ? Ending::conditionMet : Ending::timedOut); });
+            await(
+                plan, m_timing.finalStateLimit, [this, window] { return !m_service.isManaged(window); },
+                [this, plan](bool) { finish(plan, plan->allMet ? Ending::conditionMet : Ending::timedOut); });
             return;
         case Step::minimize:
             EwmhRequests::iconify(connection, window);
-            await(plan, m_timing.finalStateLimit, [this, window] { return m_service.windowState(window).isMinimized; },
-                  [this, plan](bool) { finish(plan, plan->allMet ? Ending::conditionMet : Ending::timedOut); });
+            await(
+                plan, m_timing.finalStateLimit, [this, window] { return m_service.windowState(window).isMinimized; },
+                [this, plan](bool) { finish(plan, plan->allMet ? Ending::conditionMet : Ending::timedOut); });
             return;
         }
     }
@@ -155,4 +161,4 @@ void X11ActionPlanRunner::finish(const std::shared_ptr<Run>& plan, Ending ending
     Q_EMIT planEnded(plan->handle, plan->action, ending);
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

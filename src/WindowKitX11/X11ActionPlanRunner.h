@@ -39,11 +39,11 @@ public:
     };
 
     enum class Ending {
-        conditionMet, ///< every wait of the plan, the final one included, saw its condition
-        timedOut,     ///< a wait ran out; the plan went on regardless
-        noWindow,     ///< the handle has no element, or the window is gone: nothing was done
-        nothingToDo,  ///< the empty plan (full screen of a window in full screen)
-        refused,      ///< the final request could not be sent (a window that does not take WM_DELETE_WINDOW)
+        conditionMet,  ///< every wait of the plan, the final one included, saw its condition
+        timedOut,      ///< a wait ran out; the plan went on regardless
+        noWindow,      ///< the handle has no element, or the window is gone: nothing was done
+        nothingToDo,   ///< the empty plan (full screen of a window in full screen)
+        refused,       ///< the final request could not be sent (a window that does not take WM_DELETE_WINDOW)
     };
     Q_ENUM(Ending)
 
@@ -68,4 +68,4 @@ private:
     Timing m_timing;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

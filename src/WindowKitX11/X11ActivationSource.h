@@ -28,4 +28,4 @@ private:
     X11WindowService& m_service;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -106,4 +106,4 @@ inline constexpr std::size_t kX11AtomCount = kX11AtomNames.size();
 static_assert(static_cast<std::size_t>(X11Atom::KdeNetWmDesktopFile) + 1 == kX11AtomCount,
               "one name per atom, in enum order");
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

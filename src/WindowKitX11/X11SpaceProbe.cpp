@@ -21,8 +21,8 @@ QList<quint64> X11SpaceProbe::spacesOf(std::optional<quint32> desktop, quint32 d
 
 SpaceProbe X11SpaceProbe::make(X11WindowConnection& connection)
 {
-    const auto current = WindowDetailsReader::cardinals(connection, connection.root(),
-                                                        connection.atom(X11Atom::NetCurrentDesktop), 1);
+    const auto current =
+        WindowDetailsReader::cardinals(connection, connection.root(), connection.atom(X11Atom::NetCurrentDesktop), 1);
     if (!current || current->isEmpty())
         return SpaceProbe(std::nullopt);
     const QPointer<X11WindowConnection> guard(&connection);
@@ -31,8 +31,8 @@ SpaceProbe X11SpaceProbe::make(X11WindowConnection& connection)
         if (!guard)
             return {};
         const auto deadline = X11WindowConnection::Deadline::fromNow();
-        const auto desktop = WindowDetailsReader::cardinals(*guard, window, guard->atom(X11Atom::NetWmDesktop), 1,
-                                                            deadline);
+        const auto desktop =
+            WindowDetailsReader::cardinals(*guard, window, guard->atom(X11Atom::NetWmDesktop), 1, deadline);
         const auto count = WindowDetailsReader::cardinals(*guard, guard->root(),
                                                           guard->atom(X11Atom::NetNumberOfDesktops), 1, deadline);
         return spacesOf(desktop && !desktop->isEmpty() ? std::optional(desktop->first()) : std::nullopt,
@@ -41,8 +41,8 @@ SpaceProbe X11SpaceProbe::make(X11WindowConnection& connection)
     api.activeSpaces = [guard]() -> QSet<quint64> {
         if (!guard)
             return {};
-        const auto current = WindowDetailsReader::cardinals(*guard, guard->root(),
-                                                            guard->atom(X11Atom::NetCurrentDesktop), 1);
+        const auto current =
+            WindowDetailsReader::cardinals(*guard, guard->root(), guard->atom(X11Atom::NetCurrentDesktop), 1);
         if (!current || current->isEmpty())
             return {};
         return {quint64(current->first())};
@@ -61,4 +61,4 @@ SpaceProbe X11SpaceProbe::fromDesktops(QHash<quint32, std::optional<quint32>> de
     return SpaceProbe(std::move(api));
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

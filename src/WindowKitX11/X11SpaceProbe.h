@@ -32,4 +32,4 @@ public:
     static QList<quint64> spacesOf(std::optional<quint32> desktop, quint32 desktopCount);
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -63,8 +63,8 @@ bool X11WindowConnection::setUp()
     if (hasError())
         return false;
 
-    const uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY
-                              | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    const uint32_t rootMask =
+        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(raw(), root(), XCB_CW_EVENT_MASK, &rootMask);
     if (m_randrEventBase)
         xcb_randr_select_input(raw(), root(),
@@ -82,4 +82,4 @@ void X11WindowConnection::eventRead(const xcb_generic_event_t& event)
         m_rootSize = QSize(configure.width, configure.height);
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -49,4 +49,4 @@ private:
     bool m_hasMonitors = false;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

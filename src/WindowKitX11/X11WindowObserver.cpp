@@ -9,8 +9,8 @@
 #include "WindowKitX11/ProcessExitWatcher.h"
 #include "WindowKitX11/WindowDetails.h"
 #include "WindowKitX11/WindowDetailsReader.h"
-#include "WindowKitX11/X11WindowService.h"
 #include "WindowKitX11/X11WindowConnection.h"
+#include "WindowKitX11/X11WindowService.h"
 
 namespace qv::windowkit {
 
@@ -34,7 +34,7 @@ void logMinimize(const QString& word, const WindowHandle& handle)
                                          .arg(handle.axToken);
 }
 
-} // namespace
+}  // namespace
 
 X11WindowObserver::X11WindowObserver(X11WindowService& service, QObject* parent) : QObject(parent), m_service(service)
 {
@@ -57,8 +57,8 @@ void X11WindowObserver::start(Handler handler)
     const quint32 root = connection.root();
     const auto clients = WindowDetailsReader::cardinals(connection, root, connection.atom(X11Atom::NetClientList),
                                                         kMaxClients, deadline);
-    m_activeWindow = firstOf(WindowDetailsReader::cardinals(connection, root,
-                                                            connection.atom(X11Atom::NetActiveWindow), 1, deadline))
+    m_activeWindow = firstOf(WindowDetailsReader::cardinals(connection, root, connection.atom(X11Atom::NetActiveWindow),
+                                                            1, deadline))
                          .value_or(0);
     m_currentDesktop = firstOf(
         WindowDetailsReader::cardinals(connection, root, connection.atom(X11Atom::NetCurrentDesktop), 1, deadline));
@@ -109,7 +109,7 @@ void X11WindowObserver::track(const WindowDetails& details, QList<WindowEvent>* 
     const bool newProcess = pid > 0 && m_processes.find(pid) == m_processes.end();
     const auto info = m_service.describe(details);
     if (!info)
-        return; // unreadable now; met again at the next change of the client list
+        return;  // unreadable now; met again at the next change of the client list
     if (newProcess) {
         if (events)
             events->append(WindowEvent::AppLaunched{pid, m_service.identity(details).bundleID});
@@ -203,8 +203,7 @@ void X11WindowObserver::onEvent(const xcb_generic_event_t& event)
     }
     default: {
         const auto base = connection.randrEventBase();
-        if (!base
-            || (type != *base + XCB_RANDR_SCREEN_CHANGE_NOTIFY && type != *base + XCB_RANDR_NOTIFY))
+        if (!base || (type != *base + XCB_RANDR_SCREEN_CHANGE_NOTIFY && type != *base + XCB_RANDR_NOTIFY))
             return;
         m_screensDirty = true;
         break;
@@ -258,7 +257,7 @@ void X11WindowObserver::refreshClientList(QList<WindowEvent>& events)
     const auto clients = WindowDetailsReader::cardinals(connection, connection.root(),
                                                         connection.atom(X11Atom::NetClientList), kMaxClients);
     if (!clients)
-        return; // nothing known: the next change tells
+        return;  // nothing known: the next change tells
     const QSet<quint32> listed(clients->cbegin(), clients->cend());
 
     const QList<quint32> trackedWindows = m_windows.keys();
@@ -311,7 +310,7 @@ bool X11WindowObserver::refreshWindows(QList<WindowEvent>& events)
     for (const WindowDetails& d : all) {
         const auto outer = d.outerFrame();
         if (!d.exists || !outer)
-            continue; // gone: the client list says so
+            continue;  // gone: the client list says so
         Tracked& tracked = m_windows[d.window];
         const WindowHandle handle = handleOf(d.window, tracked.pid);
         if (outer->topLeft() != tracked.frame.topLeft())
@@ -400,4 +399,4 @@ void X11WindowObserver::deliver(const QList<WindowEvent>& events)
     }
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

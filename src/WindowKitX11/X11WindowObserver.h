@@ -100,4 +100,4 @@ private:
     bool m_flushQueued = false;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -13,8 +13,8 @@
 #include "WindowKitX11/WindowDetails.h"
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11ActionPlanRunner.h"
-#include "WindowKitX11/X11WindowService.h"
 #include "WindowKitX11/X11WindowConnection.h"
+#include "WindowKitX11/X11WindowService.h"
 
 namespace qv::windowkit {
 
@@ -33,11 +33,12 @@ QSize constrained(QSize size, const std::optional<QSize>& minSize, const std::op
     return size.expandedTo(QSize(1, 1));
 }
 
-} // namespace
+}  // namespace
 
 std::optional<QRect> X11WindowService::rootFrame(quint32 window)
 {
-    const QList<WindowDetails> details = WindowDetailsReader::read(*m_connection, {window}, WindowDetailsReader::Geometry);
+    const QList<WindowDetails> details =
+        WindowDetailsReader::read(*m_connection, {window}, WindowDetailsReader::Geometry);
     if (!details.first().exists)
         return std::nullopt;
     return details.first().outerFrame();
@@ -194,8 +195,9 @@ X11WindowService::WindowState X11WindowService::windowState(quint32 window)
     state.exists = d.exists;
     state.isFullScreen = d.states.contains(m_connection->atom(X11Atom::NetWmStateFullscreen));
     state.isMinimized = d.states.contains(m_connection->atom(X11Atom::NetWmStateHidden));
-    state.canClose = d.exists && d.supportsDeleteWindow
-                     && (!d.allowedActions || d.allowedActions->contains(m_connection->atom(X11Atom::NetWmActionClose)));
+    state.canClose =
+        d.exists && d.supportsDeleteWindow
+        && (!d.allowedActions || d.allowedActions->contains(m_connection->atom(X11Atom::NetWmActionClose)));
     return state;
 }
 
@@ -224,8 +226,9 @@ void X11WindowService::terminate(qint32 pid, bool force)
     if (const auto done = m_terminator->terminate(pid, force); !done)
         qCInfo(lcWindowKit).noquote() << QStringLiteral("término recusado: pid=%1 motivo=%2")
                                              .arg(pid)
-                                             .arg(QString::fromLatin1(QMetaEnum::fromType<ProcessTerminator::Refusal>()
-                                                                          .valueToKey(int(done.error()))));
+                                             .arg(QString::fromLatin1(
+                                                 QMetaEnum::fromType<ProcessTerminator::Refusal>().valueToKey(
+                                                     int(done.error()))));
 }
 
 std::optional<QRectF> X11WindowService::zoomButtonFrame(const WindowHandle&)
@@ -282,4 +285,4 @@ QSet<WindowHandle> X11WindowService::closedWindows(const QList<WindowHandle>& am
     return closed;
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

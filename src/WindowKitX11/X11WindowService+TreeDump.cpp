@@ -6,8 +6,8 @@
 
 #include "WindowKitX11/WindowDetails.h"
 #include "WindowKitX11/WindowDetailsReader.h"
-#include "WindowKitX11/X11WindowService.h"
 #include "WindowKitX11/X11WindowConnection.h"
+#include "WindowKitX11/X11WindowService.h"
 
 namespace qv::windowkit {
 
@@ -42,7 +42,7 @@ QString line(int depth, const QString& role, const std::optional<QString>& subro
     return QString(depth * 2, u' ') + parts.join(u' ');
 }
 
-} // namespace
+}  // namespace
 
 QStringList X11WindowService::accessibilityTreeDump(qint32 pid, int maxDepth)
 {
@@ -91,4 +91,4 @@ QStringList X11WindowService::accessibilityTreeDump(qint32 pid, int maxDepth)
     return lines;
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

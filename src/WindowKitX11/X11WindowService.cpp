@@ -26,7 +26,7 @@ const QString kDialog = QStringLiteral("AXDialog");
 // Long enough for any desktop; a longer list is not a client list.
 constexpr quint32 kMaxClients = 65536;
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<X11WindowService> X11WindowService::create(PixelScale scale, QObject* parent)
 {
@@ -37,11 +37,8 @@ std::unique_ptr<X11WindowService> X11WindowService::create(PixelScale scale, QOb
 }
 
 X11WindowService::X11WindowService(std::unique_ptr<X11WindowConnection> connection, PixelScale scale, QObject* parent)
-    : QObject(parent),
-      m_connection(std::move(connection)),
-      m_scale(scale),
-      m_spaceProbe(X11SpaceProbe::make(*m_connection)),
-      m_ownPID(static_cast<qint32>(::getpid()))
+    : QObject(parent), m_connection(std::move(connection)), m_scale(scale),
+      m_spaceProbe(X11SpaceProbe::make(*m_connection)), m_ownPID(static_cast<qint32>(::getpid()))
 {
     const auto check = WindowDetailsReader::cardinals(*m_connection, m_connection->root(),
                                                       m_connection->atom(X11Atom::NetSupportingWmCheck), 1);
@@ -199,8 +196,8 @@ WindowInfo X11WindowService::info(const WindowDetails& details, qint64 token, bo
         info.frame = m_scale.toLogical(*outer);
     const bool fixedSize = details.minSize && details.maxSize && details.maxSize->width() <= details.minSize->width()
                            && details.maxSize->height() <= details.minSize->height();
-    const bool resizeAllowed = !details.allowedActions
-                               || details.allowedActions->contains(m_connection->atom(X11Atom::NetWmActionResize));
+    const bool resizeAllowed =
+        !details.allowedActions || details.allowedActions->contains(m_connection->atom(X11Atom::NetWmActionResize));
     info.isResizable = resizeAllowed && !fixedSize;
     info.isMinimized = details.states.contains(m_connection->atom(X11Atom::NetWmStateHidden));
     info.isOnCurrentSpace = onCurrentSpace;
@@ -216,7 +213,8 @@ bool X11WindowService::isOnCurrentSpace(const WindowDetails& details)
         return true;
     const auto count = WindowDetailsReader::cardinals(*m_connection, m_connection->root(),
                                                       m_connection->atom(X11Atom::NetNumberOfDesktops), 1);
-    const QList<quint64> spaces = X11SpaceProbe::spacesOf(details.desktop, count && !count->isEmpty() ? count->first() : 1);
+    const QList<quint64> spaces =
+        X11SpaceProbe::spacesOf(details.desktop, count && !count->isEmpty() ? count->first() : 1);
     if (spaces.isEmpty())
         return true;
     const QSet<quint64> active = m_spaceProbe.activeSpaces();
@@ -340,8 +338,8 @@ std::optional<std::pair<WindowDetails, QRect>> X11WindowService::hitEntry(const 
     const QList<quint32> frontToBack(stacking->crbegin(), stacking->crend());
     const auto deadline = X11WindowConnection::Deadline::fromNow();
     QList<quint32> candidates;
-    for (const WindowDetails& d : WindowDetailsReader::read(*m_connection, frontToBack, WindowDetailsReader::Geometry,
-                                                            deadline)) {
+    for (const WindowDetails& d :
+         WindowDetailsReader::read(*m_connection, frontToBack, WindowDetailsReader::Geometry, deadline)) {
         const auto outer = d.outerFrame();
         if (d.exists && d.isViewable && outer && geometry::containsPoint(QRectF(*outer), rootPoint))
             candidates.append(d.window);
@@ -405,4 +403,4 @@ QString X11WindowService::describe(const QRectF& rect)
     return QStringLiteral("(%1,%2 %3x%4)").arg(number(r.x()), number(r.y()), number(r.width()), number(r.height()));
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

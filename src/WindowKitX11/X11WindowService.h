@@ -164,4 +164,4 @@ private:
     qv::Subscription m_events;
 };
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -15,7 +15,7 @@ bool isEnvironmentNoise(const QString& category, const QString& message)
 {
     // Platform chatter that says nothing about the code under test.
     return category.startsWith(QLatin1String("qt.qpa")) || message.startsWith(QLatin1String("QStandardPaths:"))
-        || category == QLatin1String("qt.text.font.db");
+           || category == QLatin1String("qt.text.font.db");
 }
 
 void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -37,7 +37,7 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
     ADD_FAILURE() << "unexpected log line [" << qPrintable(category) << "] " << qPrintable(message);
 }
 
-} // namespace
+}  // namespace
 
 LogCapture::LogCapture()
 {
@@ -79,4 +79,4 @@ void installTestMessageHandler()
     qInstallMessageHandler(handler);
 }
 
-} // namespace qv::test
+}  // namespace qv::test

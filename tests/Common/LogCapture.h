@@ -31,4 +31,4 @@ public:
 /// Installs the suite-wide handler; called once by the test main.
 void installTestMessageHandler();
 
-} // namespace qv::test
+}  // namespace qv::test

@@ -166,10 +166,10 @@ TEST(DraftFailureTest, oneAlertPerFailureAndMinute)
     Q_EMIT e.drafts->errorRecorded(tooLarge);
     EXPECT_EQ(shown().size(), 3);
     e.now += std::chrono::seconds(10);
-    e.tabs->setTerminating(true); // a quit in progress announces again
+    e.tabs->setTerminating(true);  // a quit in progress announces again
     Q_EMIT e.drafts->errorRecorded(tooLarge);
     EXPECT_EQ(shown().size(), 4);
-    EXPECT_EQ(alerts.size(), 4); // no other alert
+    EXPECT_EQ(alerts.size(), 4);  // no other alert
     EXPECT_EQ(shown().first(),
               L::string(QStringLiteral("notes.alert.draftFailed.body")).arg(notes::localizedDescription(tooLarge)));
 }
@@ -196,5 +196,5 @@ TEST(DraftFailureTest, closingTheFirstTabSavesTheOthersUnderTheNewLeader)
     delete first;
 }
 
-} // namespace
-} // namespace qv::notesapp
+}  // namespace
+}  // namespace qv::notesapp

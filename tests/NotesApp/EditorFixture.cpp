@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QTest>
 
-#include "NotesApp/NotesTextView.h"
 #include "NotesApp/EditorViewController.h"
+#include "NotesApp/NotesTextView.h"
 #include "NotesCore/TextFile.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ QStringList ScriptedQuestions::alertMessages(const QString& titleKey) const
 }
 
 QCoro::Task<ScriptedQuestions::Answer> ScriptedQuestions::askToSaveBeforeClosing(QPointer<TabbedWindow>, QString,
-                                                                                ShortcutPolicy)
+                                                                                 ShortcutPolicy)
 {
     ++closeQuestions;
     co_return closeAnswer;
@@ -41,7 +41,10 @@ QCoro::Task<bool> ScriptedQuestions::confirmBinaryOverwrite(QPointer<TabbedWindo
     co_return binaryOverwriteAnswer;
 }
 
-QCoro::Task<bool> ScriptedQuestions::confirmDiscardingDraft(QPointer<TabbedWindow>) { co_return discardAnswer; }
+QCoro::Task<bool> ScriptedQuestions::confirmDiscardingDraft(QPointer<TabbedWindow>)
+{
+    co_return discardAnswer;
+}
 
 QCoro::Task<std::optional<QString>> ScriptedQuestions::askLineNumber(QPointer<TabbedWindow>, QString, qsizetype)
 {
@@ -49,14 +52,14 @@ QCoro::Task<std::optional<QString>> ScriptedQuestions::askLineNumber(QPointer<Ta
 }
 
 QCoro::Task<std::optional<NoteQuestions::SaveChoice>> ScriptedQuestions::chooseSaveLocation(QPointer<TabbedWindow>,
-                                                                                          SaveRequest)
+                                                                                            SaveRequest)
 {
     co_return saveChoice;
 }
 
 QCoro::Task<bool> ScriptedQuestions::preparePrinter(QPointer<TabbedWindow>, QPrinter* printer)
 {
-    co_return print && print(*printer);
+    co_return print&& print(*printer);
 }
 
 QCoro::Task<> ScriptedQuestions::alert(QPointer<TabbedWindow>, QString message, QString titleKey)
@@ -73,8 +76,8 @@ bool ScriptedQuestions::confirmOpeningLargeFile(qint64 mebibytes)
 
 EditorFixture::EditorFixture(const QString& draftFolder)
 {
-    storage = std::make_shared<notes::FileDraftStorage>(draftFolder.isEmpty() ? folder.filePath(QStringLiteral("drafts"))
-                                                                              : draftFolder);
+    storage = std::make_shared<notes::FileDraftStorage>(
+        draftFolder.isEmpty() ? folder.filePath(QStringLiteral("drafts")) : draftFolder);
     drafts = std::make_shared<notes::DraftStore>(storage, 30, true);
     TabController::Services services;
     services.questions = questions;
@@ -121,9 +124,8 @@ QByteArray EditorFixture::contents(const QString& path)
 bool EditorFixture::openAndWait(const QString& path)
 {
     bool finished = false;
-    auto connection = QObject::connect(tabs.get(), &TabController::openFinished, [&](const QString& p) {
-        finished = finished || p == path;
-    });
+    auto connection = QObject::connect(tabs.get(), &TabController::openFinished,
+                                       [&](const QString& p) { finished = finished || p == path; });
     tabs->open(path, nullptr);
     const bool ok = QTest::qWaitFor([&] { return finished; }, 10000);
     QObject::disconnect(connection);
@@ -134,13 +136,15 @@ NoteWindowController* EditorFixture::open(const QString& path)
 {
     tabs->open(path, nullptr);
     NoteWindowController* found = nullptr;
-    (void)QTest::qWaitFor([&] {
-        for (NoteWindowController* tab : tabs->controllers()) {
-            if (tab->document().fileURL == path)
-                found = tab;
-        }
-        return found != nullptr;
-    }, 10000);
+    (void)QTest::qWaitFor(
+        [&] {
+            for (NoteWindowController* tab : tabs->controllers()) {
+                if (tab->document().fileURL == path)
+                    found = tab;
+            }
+            return found != nullptr;
+        },
+        10000);
     return found;
 }
 
@@ -157,4 +161,4 @@ bool EditorFixture::type(NoteWindowController* tab, const QString& text)
     return QTest::qWaitFor([&] { return tab->document().isDirty && tab->note().text == text; }, 5000);
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -100,4 +100,4 @@ T* EditorFixture::control(NoteWindowController* tab, const QString& name)
     return content ? content->findChild<T*>(name) : nullptr;
 }
 
-} // namespace qv::notesapp
+}  // namespace qv::notesapp

@@ -37,7 +37,7 @@ TEST(FindBarTest, findsForwardAndBackWithAndWithoutWrapping)
         const char* name;
         bool wraps;
         bool forward;
-        std::vector<TextRange> selections; // after each search
+        std::vector<TextRange> selections;  // after each search
         int beeps;
     };
     // "a" at 0, 4 and 8.
@@ -76,7 +76,8 @@ TEST(FindBarTest, replaceAllIsOneUndoStepAndAnnounced)
     f.bar.replaceAll();
     EXPECT_EQ(f.view()->string(), QStringLiteral("one dog, two dog, red dog"));
     EXPECT_EQ(f.selection(), (TextRange{24, 0}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.bar.countText() == L::string(QStringLiteral("notes.find.replaced")).arg(3); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return f.bar.countText() == L::string(QStringLiteral("notes.find.replaced")).arg(3); }, 5000));
     f.view()->undo();
     EXPECT_EQ(f.view()->string(), QStringLiteral("one cat, two cat, red cat"));
 
@@ -104,7 +105,7 @@ TEST(FindBarTest, replaceMovesToTheMatchBeforeReplacingIt)
     f.bar.setQuery(QStringLiteral("ab"));
     f.bar.setReplacement(QStringLiteral("XYZ"));
     f.view()->setSelectedRange({0, 0});
-    f.bar.replaceCurrent(); // not on a match: selects the first, replaces nothing
+    f.bar.replaceCurrent();  // not on a match: selects the first, replaces nothing
     EXPECT_EQ(f.view()->string(), QStringLiteral("ab ab ab"));
     EXPECT_EQ(f.selection(), (TextRange{0, 2}));
     f.bar.replaceCurrent();
@@ -119,19 +120,24 @@ TEST(FindBarTest, countsUpToTheCapAndDropsStaleResults)
     f.view()->setSelectedRange({1200, 0});
     f.bar.showFind();
     f.bar.setQuery(QStringLiteral("x"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.bar.countText() == L::string(QStringLiteral("notes.find.totalCapped")).arg(999); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return f.bar.countText() == L::string(QStringLiteral("notes.find.totalCapped")).arg(999); }, 5000));
     f.view()->setSelectedRange({0, 0});
     f.bar.findNext();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.bar.countText() == L::string(QStringLiteral("notes.find.countCapped")).arg(1).arg(999); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return f.bar.countText() == L::string(QStringLiteral("notes.find.countCapped")).arg(1).arg(999); },
+        5000));
 
     FindBarFixture few(QStringLiteral("ab ab"));
     few.view()->setSelectedRange({5, 0});
     few.bar.applyOptions({false, false, false});
     few.bar.showFind();
     few.bar.setQuery(QStringLiteral("ab"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return few.bar.countText() == L::string(QStringLiteral("notes.find.total")).arg(2); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return few.bar.countText() == L::string(QStringLiteral("notes.find.total")).arg(2); }, 5000));
     few.bar.setQuery(QStringLiteral("zz"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return few.bar.countText() == L::string(QStringLiteral("notes.find.noResults")); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return few.bar.countText() == L::string(QStringLiteral("notes.find.noResults")); }, 5000));
 }
 
 TEST(FindBarTest, showAdoptsAShortSingleLineSelection)
@@ -181,5 +187,5 @@ TEST(FindBarTest, optionsFromOutsideAreNotReportedBack)
     EXPECT_FALSE(f.bar.state().options.caseSensitive);
 }
 
-} // namespace
-} // namespace qv::notesapp
+}  // namespace
+}  // namespace qv::notesapp

@@ -10,8 +10,8 @@
 
 #include "EditorFixture.h"
 #include "NotesApp/EditorViewController.h"
-#include "NotesApp/NotesTextView.h"
 #include "NotesApp/NoteWindowController.h"
+#include "NotesApp/NotesTextView.h"
 #include "NotesApp/TabController.h"
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
@@ -41,7 +41,7 @@ TEST(NoteWindowDiskChangeTest, keepMineMarksTheTabDirtyAndAsksNoMore)
     const int& asked = e.questions->diskChangeQuestions;
     e.questions->diskChangeAnswer = DiskChangeAnswer::keepMine;
     QCoro::waitFor(tab->checkDiskOnFocus());
-    EXPECT_EQ(asked, 0); // unchanged file: no question
+    EXPECT_EQ(asked, 0);  // unchanged file: no question
     changeOnDisk(path);
     QCoro::waitFor(tab->checkDiskOnFocus());
     EXPECT_EQ(asked, 1);
@@ -125,7 +125,8 @@ TEST(NoteWindowClosingTest, textNoDraftCanHoldAsksBeforeClosing)
     const std::array<Case, 3> cases{{
         {"small text by the tab", 10, TabbedWindow::CloseGesture::tab, false},
         {"huge text by the tab", notes::DraftStore::maxDraftLength + 1, TabbedWindow::CloseGesture::tab, true},
-        {"huge text by the window's button", notes::DraftStore::maxDraftLength + 1, TabbedWindow::CloseGesture::window, true},
+        {"huge text by the window's button", notes::DraftStore::maxDraftLength + 1, TabbedWindow::CloseGesture::window,
+         true},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,5 +145,5 @@ TEST(NoteWindowClosingTest, textNoDraftCanHoldAsksBeforeClosing)
     }
 }
 
-} // namespace
-} // namespace qv::notesapp
+}  // namespace
+}  // namespace qv::notesapp

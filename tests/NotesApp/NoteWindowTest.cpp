@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
-#include <QLineEdit>
-#include <QToolButton>
 #include <QFile>
 #include <QGuiApplication>
-#include <QAbstractButton>
 #include <QLabel>
-#include <QSet>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "EditorFixture.h"
 #include "NotesApp/EditorViewController.h"
@@ -25,8 +25,8 @@
 #include "NotesApp/TabController.h"
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
-#include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QvTestPaths.h"
 
 namespace qv::notesapp {
@@ -35,7 +35,10 @@ namespace {
 using Placement = NoteWindowController::Placement;
 using Editor = EditorFixture;
 
-QString summary(const char* key, int value) { return L::string(QString::fromLatin1(key)).arg(value); }
+QString summary(const char* key, int value)
+{
+    return L::string(QString::fromLatin1(key)).arg(value);
+}
 
 TEST(StatusBarViewTest, summaryUsesTheSingularKeysAndSkipsUnchangedValues)
 {
@@ -48,19 +51,20 @@ TEST(StatusBarViewTest, summaryUsesTheSingularKeysAndSkipsUnchangedValues)
     const QString sep = QStringLiteral("  ");
     const QString position = L::string(QStringLiteral("notes.status.position")).arg(2).arg(3);
     bar.setSnapshot({{2, 3}, 0, 1, 1, notes::TextEncoding::utf8, notes::LineEnding::lf, 100});
-    EXPECT_EQ(summaryLabel->text(), position + sep + summary("notes.status.characters.one", 1) + sep
-                                        + summary("notes.status.words.one", 1));
+    EXPECT_EQ(summaryLabel->text(),
+              position + sep + summary("notes.status.characters.one", 1) + sep + summary("notes.status.words.one", 1));
     const StatusBarView::Snapshot changed{{2, 3}, 4, 10, 0, notes::TextEncoding::utf16LE, notes::LineEnding::crlf, 110};
     bar.setSnapshot(changed);
     EXPECT_EQ(summaryLabel->text(), position + sep + summary("notes.status.selection", 4) + sep
-                                        + summary("notes.status.characters", 10) + sep + summary("notes.status.words", 0));
+                                        + summary("notes.status.characters", 10) + sep
+                                        + summary("notes.status.words", 0));
     EXPECT_EQ(encoding->currentData().toString(), QStringLiteral("utf16LE"));
     EXPECT_EQ(lineEnding->currentData().toString(), QStringLiteral("crlf"));
     EXPECT_EQ(zoom->text(), summary("notes.status.zoom", 110));
     const int updates = bar.labelUpdates();
     bar.setSnapshot(changed);
     EXPECT_EQ(bar.labelUpdates(), updates);
-    bar.rebuildMenus(); // shows the same values again in the current language
+    bar.rebuildMenus();  // shows the same values again in the current language
     EXPECT_EQ(encoding->currentData().toString(), QStringLiteral("utf16LE"));
     // Every control is named for assistive tools.
     for (QWidget* control : std::initializer_list<QWidget*>{summaryLabel, encoding, lineEnding, zoom})
@@ -78,7 +82,7 @@ TEST(NoteWindowControllerTest, encodingChangesAreUndoableAndLeaveTheTextAlone)
 {
     Editor e;
     NoteWindowController* tab = e.tabs->newBlank(Placement::makeNewWindow());
-    tab->setEncoding(tab->document().encoding); // the current one: nothing
+    tab->setEncoding(tab->document().encoding);  // the current one: nothing
     EXPECT_FALSE(tab->document().isDirty);
     NotesTextView* view = tab->editor()->textView();
     view->replaceCharacters({0, 0}, QStringLiteral("abc"));
@@ -119,8 +123,9 @@ TEST(NoteWindowControllerTest, everyControlHasAnObjectNameAndAnAccessibleName)
     ASSERT_NE(content, nullptr);
     QList<QWidget*> controls;
     for (QWidget* widget : content->findChildren<QWidget*>()) {
-        if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget)
-            || qobject_cast<QLabel*>(widget) || qobject_cast<NotesTextView*>(widget))
+        if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget)
+            || qobject_cast<QComboBox*>(widget) || qobject_cast<QLabel*>(widget)
+            || qobject_cast<NotesTextView*>(widget))
             controls << widget;
     }
     controls << tab->window()->tabGroup()->tabBar();
@@ -238,10 +243,10 @@ TEST(NoteWindowControllerTest, largeTextsCountTheirWordsInTheBackground)
         while (text.size() < length)
             text += QStringLiteral("word ");
         text.truncate(length);
-        NoteWindowController* tab = e.tabs->makeController(
-            notes::TextDocument(text, std::nullopt, notes::TextEncoding::utf8, notes::LineEnding::lf, false, false,
-                                false, QUuid::createUuid()),
-            Placement::makeNewWindow(), QUuid::createUuid(), std::nullopt);
+        NoteWindowController* tab =
+            e.tabs->makeController(notes::TextDocument(text, std::nullopt, notes::TextEncoding::utf8,
+                                                       notes::LineEnding::lf, false, false, false, QUuid::createUuid()),
+                                   Placement::makeNewWindow(), QUuid::createUuid(), std::nullopt);
         const qsizetype words = (length + 4) / 5;
         if (length == 262144) {
             EXPECT_EQ(tab->wordCount(), words);
@@ -260,7 +265,12 @@ TEST(FontChooserTest, sizeFieldReadsTheCFormAndStaysInRange)
         double expected;
     };
     const std::array<Case, 7> cases{{
-        {"13", 12, 13}, {"100", 12, 72}, {"2", 12, 8}, {"abc", 12.5, 12.5}, {"nan", 14, 14}, {"inf", 14, 72},
+        {"13", 12, 13},
+        {"100", 12, 72},
+        {"2", 12, 8},
+        {"abc", 12.5, 12.5},
+        {"nan", 14, 14},
+        {"inf", 14, 72},
         {" \t14 ", 12, 14},
     }};
     for (const Case& c : cases) {
@@ -282,5 +292,5 @@ TEST(FontChooserTest, sizeFieldReadsTheCFormAndStaysInRange)
     EXPECT_DOUBLE_EQ(chosenSize, 20);
 }
 
-} // namespace
-} // namespace qv::notesapp
+}  // namespace
+}  // namespace qv::notesapp

@@ -17,8 +17,8 @@
 #include "Common/LogCapture.h"
 #include "EditorFixture.h"
 #include "NotesApp/NoteWindowController.h"
-#include "NotesApp/NotesAppDelegate.h"
 #include "NotesApp/NotesActionTable.h"
+#include "NotesApp/NotesAppDelegate.h"
 #include "NotesApp/NotesMenuKeys.h"
 #include "NotesApp/TabController.h"
 #include "NotesApp/TabbedWindow.h"
@@ -26,13 +26,13 @@
 #include "NotesCore/DraftStore.h"
 #include "NotesCore/InMemoryDraftStorage.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
+#include "QuorvelleCore/Bus/SessionKeychain.h"
+#include "QuorvelleCore/Bus/SignedChannel.h"
+#include "QuorvelleCore/PrivateSessionBus.h"
 #include "QuorvelleCore/Settings/InProcessPreferences.h"
 #include "QuorvelleCore/Settings/KeyValueStore.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
-#include "QuorvelleCore/PrivateSessionBus.h"
-#include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Settings/SharedPreferences.h"
-#include "QuorvelleCore/Bus/SignedChannel.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QvTestPaths.h"
 
@@ -134,8 +134,8 @@ TEST(NotesAppDelegateTest, everyKeyedActionHasOneMenuItemWithItsKeys)
     for (NotesAction action : notes::NotesMenuShortcuts::keyedActions) {
         const QString name = rawString(action);
         SCOPED_TRACE(name.toStdString());
-        const auto named = std::count_if(items.begin(), items.end(),
-                                         [&](const QAction* item) { return item->objectName() == name; });
+        const auto named =
+            std::count_if(items.begin(), items.end(), [&](const QAction* item) { return item->objectName() == name; });
         EXPECT_EQ(named, 1);
         ASSERT_NE(delegate.action(action), nullptr);
         EXPECT_FALSE(delegate.action(action)->shortcuts().isEmpty());
@@ -217,8 +217,10 @@ TEST(NotesAppDelegateTest, recentFilesMenuNamesTwinsByFolderAndClears)
             tips << item->toolTip();
         }
     }
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("notes.txt — a"), QStringLiteral("Notes.txt — b"), QStringLiteral("plan.txt")}));
-    EXPECT_EQ(tips, (QStringList{QStringLiteral("~/a/notes.txt"), QStringLiteral("/srv/b/Notes.txt"), QStringLiteral("~/c/plan.txt")}));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("notes.txt — a"), QStringLiteral("Notes.txt — b"),
+                                   QStringLiteral("plan.txt")}));
+    EXPECT_EQ(tips, (QStringList{QStringLiteral("~/a/notes.txt"), QStringLiteral("/srv/b/Notes.txt"),
+                                 QStringLiteral("~/c/plan.txt")}));
     EXPECT_TRUE(menu.actions().last()->isEnabled());
 
     // A recent file that no longer exists leaves the list when chosen.
@@ -260,7 +262,7 @@ TEST(NotesAppDelegateTest, failedWritesRefuseTheQuitAndASecondRequestStartsNothi
     delegate.terminate();
     EXPECT_TRUE(delegate.tabs()->isTerminating());
     EXPECT_EQ(tab->pendingDisposition(), notes::TabClosePolicy::Disposition::keepLive);
-    delegate.terminate(); // a second signal while the quit waits
+    delegate.terminate();  // a second signal while the quit waits
     ASSERT_TRUE(arrived(replied));
     QCoreApplication::processEvents();
     ASSERT_EQ(replied.count(), 1);
@@ -284,10 +286,13 @@ TEST(NotesAppDelegateTest, failedWritesRefuseTheQuitAndASecondRequestStartsNothi
     ASSERT_TRUE(replied.count() == 2 || replied.wait(10000));
     EXPECT_FALSE(replied.last().first().toBool());
     resumed();
-    EXPECT_TRUE(capture.messages(QStringLiteral("app.quorvelle.notes")).contains(QStringLiteral("encerramento recusado: uma gravação falhou")));
+    EXPECT_TRUE(capture.messages(QStringLiteral("app.quorvelle.notes"))
+                    .contains(QStringLiteral("encerramento recusado: uma gravação falhou")));
     // The window session saved at the start stays saved.
-    EXPECT_TRUE(UserDefaults::open(QStringLiteral("app.quorvelle.notes"), folder.path())->data(SatelliteWindowSession::defaultsKey).has_value());
+    EXPECT_TRUE(UserDefaults::open(QStringLiteral("app.quorvelle.notes"), folder.path())
+                    ->data(SatelliteWindowSession::defaultsKey)
+                    .has_value());
 }
 
-} // namespace
-} // namespace qv::notesapp
+}  // namespace
+}  // namespace qv::notesapp

@@ -32,17 +32,28 @@ TEST(NotesMenuKeysTest, commandsTakeTheSuitePrimaryModifierAndItsTwins)
     };
     const std::array<Case, 9> cases{{
         {"save under control, no twin", NotesAction::save, control, {keys(Qt::ControlModifier, Qt::Key_S)}},
-        {"save with twins everywhere", NotesAction::save, everywhere,
+        {"save with twins everywhere",
+         NotesAction::save,
+         everywhere,
          {keys(Qt::ControlModifier, Qt::Key_S), keys(Qt::MetaModifier, Qt::Key_S)}},
-        {"copy keeps its command twin", NotesAction::copy, control,
+        {"copy keeps its command twin",
+         NotesAction::copy,
+         control,
          {keys(Qt::ControlModifier, Qt::Key_C), keys(Qt::MetaModifier, Qt::Key_C)}},
-        {"save as under command", NotesAction::saveAs, command, {keys(Qt::MetaModifier | Qt::ShiftModifier, Qt::Key_S)}},
-        {"redo under control: y, hidden command-shift-z", NotesAction::redo, control,
+        {"save as under command",
+         NotesAction::saveAs,
+         command,
+         {keys(Qt::MetaModifier | Qt::ShiftModifier, Qt::Key_S)}},
+        {"redo under control: y, hidden command-shift-z",
+         NotesAction::redo,
+         control,
          {keys(Qt::ControlModifier, Qt::Key_Y), keys(Qt::MetaModifier | Qt::ShiftModifier, Qt::Key_Z)}},
         {"replace under control is h", NotesAction::replace, control, {keys(Qt::ControlModifier, Qt::Key_H)}},
         {"find next is F3 alone", NotesAction::findNext, command, {keys(Qt::NoModifier, Qt::Key_F3)}},
         {"date and time is F5", NotesAction::dateTime, control, {keys(Qt::NoModifier, Qt::Key_F5)}},
-        {"zoom in with its shifted alternate", NotesAction::zoomIn, control,
+        {"zoom in with its shifted alternate",
+         NotesAction::zoomIn,
+         control,
          {keys(Qt::ControlModifier, Qt::Key_Equal), keys(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Equal)}},
     }};
     for (const Case& c : cases) {
@@ -85,5 +96,5 @@ TEST(InstanceHandOverTest, documentsAreAbsolutePathsWithoutOptions)
     }
 }
 
-} // namespace
-} // namespace qv::notesapp
+}  // namespace
+}  // namespace qv::notesapp

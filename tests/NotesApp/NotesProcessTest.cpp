@@ -15,8 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "QuorvelleCore/PrivateSessionBus.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/PrivateSessionBus.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QvTestPaths.h"
@@ -46,7 +46,8 @@ protected:
         ASSERT_TRUE(m_root.isValid());
         for (const char* folder : {"config", "data", "runtime", "home", "files"})
             QDir(m_root.path()).mkpath(QString::fromLatin1(folder));
-        QFile::setPermissions(path("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(path("runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         m_environment = QProcessEnvironment::systemEnvironment();
         m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
         m_environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
@@ -94,10 +95,13 @@ protected:
     static void activate(const QString& title)
     {
         run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), title});
-        (void)QTest::qWaitFor([&] {
-            const QString active = run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
-            return active.contains(title);
-        }, kBound);
+        (void)QTest::qWaitFor(
+            [&] {
+                const QString active = run(QStringLiteral("xdotool"),
+                                           {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
+                return active.contains(title);
+            },
+            kBound);
     }
     /// Presses a key in the question window whose title is `title`.
     static void answer(const QString& title, const QString& keys)
@@ -108,19 +112,21 @@ protected:
     /// A click in the empty space under the last line puts the caret at the end of the text.
     static void clickBelowTheText(const QString& title)
     {
-        const QString window = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), title}).section(u'\n', 0, 0).trimmed();
+        const QString window =
+            run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), title})
+                .section(u'\n', 0, 0)
+                .trimmed();
         const QString geometry = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
-        const int height = geometry.section(QStringLiteral("Geometry: "), 1).section(u'x', 1).section(u'\n', 0, 0).toInt();
-        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("200"),
-                                        QString::number(height - 80), QStringLiteral("click"), QStringLiteral("1")});
+        const int height =
+            geometry.section(QStringLiteral("Geometry: "), 1).section(u'x', 1).section(u'\n', 0, 0).toInt();
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("200"),
+             QString::number(height - 80), QStringLiteral("click"), QStringLiteral("1")});
     }
     static void key(const QString& keys) { run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}); }
     static void type(const QString& text) { run(QStringLiteral("xdotool"), {QStringLiteral("type"), text}); }
 
-    QStringList drafts() const
-    {
-        return QDir(draftsFolder()).entryList({QStringLiteral("*.json")}, QDir::Files);
-    }
+    QStringList drafts() const { return QDir(draftsFolder()).entryList({QStringLiteral("*.json")}, QDir::Files); }
     QByteArray draftsText() const
     {
         QByteArray all;
@@ -169,7 +175,8 @@ TEST_F(NotesProcessTest, savingChangesOnlyTheTypedByte)
     type(QStringLiteral("z"));
     ASSERT_TRUE(waitForWindow(QStringLiteral("mixed.txt*")));
     // The edit has reached the document once its draft holds it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return draftsText().contains(R"(last\nz)"); }, kBound)) << draftsText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return draftsText().contains(R"(last\nz)"); }, kBound))
+        << draftsText().toStdString();
     key(QStringLiteral("ctrl+s"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !hasWindow(QStringLiteral("mixed.txt*")); }, kBound));
 
@@ -210,7 +217,8 @@ TEST_F(NotesProcessTest, noticesDiskChangesOnActivationAndBeforeSaving)
         activate(QStringLiteral("Elsewhere"));
         return QTest::qWaitFor([&] { return draftsText().contains(marker.toUtf8()); }, kBound);
     };
-    const QString question = L::string(QStringLiteral("notes.alert.diskChanged.title")).arg(QStringLiteral("watched.txt"));
+    const QString question =
+        L::string(QStringLiteral("notes.alert.diskChanged.title")).arg(QStringLiteral("watched.txt"));
     const auto cancelQuestion = [&] {
         if (!waitForWindow(question))
             return false;
@@ -244,7 +252,8 @@ TEST_F(NotesProcessTest, noticesDiskChangesOnActivationAndBeforeSaving)
 TEST_F(NotesProcessTest, keepsTypedTextWhenKilled)
 {
     QProcess* editor = launch({});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windows().contains(QStringLiteral(" 1")); }, kBound)) << windows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows().contains(QStringLiteral(" 1")); }, kBound))
+        << windows().toStdString();
     const QString untitled = windows().section(u'\n', 0, 0).section(u' ', 4).trimmed();
     activate(untitled);
     type(QStringLiteral("kept through a crash"));
@@ -271,13 +280,16 @@ TEST_F(NotesProcessTest, terminationSavesTheSessionThatARestoreBringsBack)
     QProcess* editor = launch(files);
     // Both files open as tabs of one window; the window shows the one whose reading finished last.
     QString selected;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const QString listed = windows();
-        for (const char* name : {"alpha.txt", "beta.txt"})
-            if (listed.contains(QLatin1String(name)))
-                selected = QLatin1String(name);
-        return !selected.isEmpty();
-    }, kBound)) << windows().toStdString() << editor->readAllStandardError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString listed = windows();
+            for (const char* name : {"alpha.txt", "beta.txt"})
+                if (listed.contains(QLatin1String(name)))
+                    selected = QLatin1String(name);
+            return !selected.isEmpty();
+        },
+        kBound))
+        << windows().toStdString() << editor->readAllStandardError().toStdString();
     activate(selected);
     key(QStringLiteral("ctrl+n"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows().count(u'\n') == 2; }, kBound)) << windows().toStdString();
@@ -289,7 +301,8 @@ TEST_F(NotesProcessTest, terminationSavesTheSessionThatARestoreBringsBack)
     ASSERT_TRUE(waitForExit(editor, &status));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(drafts().size(), 3);
-    const auto defaults = UserDefaults::open(QStringLiteral("app.quorvelle.notes"), path(QStringLiteral("config/quorvelle")));
+    const auto defaults =
+        UserDefaults::open(QStringLiteral("app.quorvelle.notes"), path(QStringLiteral("config/quorvelle")));
     const auto bytes = defaults->data(SatelliteWindowSession::defaultsKey);
     ASSERT_TRUE(bytes.has_value());
     const auto session = SatelliteWindowSession::fromJson(json::parse(*bytes).value_or(QJsonValue()));
@@ -299,10 +312,13 @@ TEST_F(NotesProcessTest, terminationSavesTheSessionThatARestoreBringsBack)
     EXPECT_EQ(groups[0].size() + groups[1].size(), 3);
 
     launch({SatelliteWindowSession::restoreArgument});
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const QString listed = windows();
-        return listed.count(u'\n') == 2 && listed.contains(selected) && listed.contains(u'*');
-    }, kBound)) << windows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString listed = windows();
+            return listed.count(u'\n') == 2 && listed.contains(selected) && listed.contains(u'*');
+        },
+        kBound))
+        << windows().toStdString();
 }
 
 // A draft that cannot be written refuses the quit and keeps the editor running; once drafts can be written
@@ -325,10 +341,13 @@ TEST_F(NotesProcessTest, failedDraftWriteRefusesTheQuit)
     }
     ::kill(pid_t(editor->processId()), SIGTERM);
     QByteArray errors;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        errors += editor->readAllStandardError();
-        return errors.contains("encerramento recusado");
-    }, kBound)) << errors.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            errors += editor->readAllStandardError();
+            return errors.contains("encerramento recusado");
+        },
+        kBound))
+        << errors.toStdString();
     EXPECT_EQ(editor->state(), QProcess::Running);
     EXPECT_TRUE(busNameOwned());
 
@@ -360,5 +379,5 @@ TEST_F(NotesProcessTest, secondLaunchHandsItsFileToTheFirst)
     ASSERT_TRUE(waitForWindow(QStringLiteral("second.txt"))) << windows().toStdString();
 }
 
-} // namespace
-} // namespace qv::notesapp
+}  // namespace
+}  // namespace qv::notesapp

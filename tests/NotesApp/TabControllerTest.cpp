@@ -33,10 +33,10 @@ TEST(TabControllerTest, aFileOpensInOneTabHoweverOftenItIsAsked)
     QStringList adopted;
     QObject::connect(t.tabs.get(), &TabController::fileAdopted, [&](const QString& p) { adopted << p; });
     t.tabs->open(path, nullptr);
-    t.tabs->open(path, nullptr); // still reading: no effect at all
+    t.tabs->open(path, nullptr);  // still reading: no effect at all
     EXPECT_TRUE(t.tabs->isOpening(path));
     ASSERT_TRUE(QTest::qWaitFor([&] { return t.tabsShowing(path) == 1 && !t.tabs->isOpeningAny(); }, 10000));
-    t.tabs->open(path, nullptr); // shown already: brought to the front, nothing read
+    t.tabs->open(path, nullptr);  // shown already: brought to the front, nothing read
     EXPECT_EQ(t.tabsShowing(path), 1);
     EXPECT_EQ(t.tabs->controllers().size(), 1);
     EXPECT_EQ(adopted, (QStringList{path, path}));
@@ -215,5 +215,5 @@ TEST(TabControllerTest, nothingToRestoreGivesOneBlankTab)
     EXPECT_EQ(t.tabs->controllers().first()->untitledNumber(), 1);
 }
 
-} // namespace
-} // namespace qv::notesapp
+}  // namespace
+}  // namespace qv::notesapp

@@ -26,7 +26,7 @@ const QString kAwkward = QStringLiteral("a\rb\r\nc") + QChar(0x2028) + u'd' + QC
 
 TEST(Utf16OffsetsTest, convertsBothWaysOverMixedWidths)
 {
-    const QString text = QStringLiteral("a\u00E9\u20AC\U0001F600z"); // 1, 2, 3 and 4 UTF-8 bytes
+    const QString text = QStringLiteral("a\u00E9\u20AC\U0001F600z");  // 1, 2, 3 and 4 UTF-8 bytes
     const QByteArray bytes = text.toUtf8();
     struct Case {
         const char* name;
@@ -108,7 +108,7 @@ TEST(EditorViewControllerTest, zoomRuleClampsAndIgnoresTinyChanges)
         editor.setZoomPercent(int(std::lround(c.start * 100)));
         while (editor.zoom() < c.start - 0.0001 && editor.zoom() < 4.0)
             editor.stepZoom(1);
-        if (std::abs(c.start - 1.00005) < 1e-9) { // within the tolerance of 1.0: the rule keeps 1.0
+        if (std::abs(c.start - 1.00005) < 1e-9) {  // within the tolerance of 1.0: the rule keeps 1.0
             ASSERT_DOUBLE_EQ(editor.zoom(), 1.0);
         }
         int reports = 0;
@@ -187,7 +187,7 @@ TEST(EditorViewControllerTest, editsKeepTheLineIndexAndReportOnce)
     int selectionChanges = 0;
     QObject::connect(&editor, &EditorViewController::textChanged, [&] { ++textChanges; });
     QObject::connect(&editor, &EditorViewController::selectionChanged, [&] { ++selectionChanges; });
-    editor.setText(kAwkward); // unchanged: nothing happens
+    editor.setText(kAwkward);  // unchanged: nothing happens
     EXPECT_EQ(textChanges, 0);
 
     NotesTextView* view = editor.textView();
@@ -258,5 +258,5 @@ TEST(SpellCheckerTest, underlinesWordsTheFixtureDictionaryLacks)
     EXPECT_TRUE(editor.textView()->markedMisspellings().isEmpty());
 }
 
-} // namespace
-} // namespace qv::notesapp
+}  // namespace
+}  // namespace qv::notesapp

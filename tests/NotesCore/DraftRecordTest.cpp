@@ -23,7 +23,7 @@ DraftRecord untitled(const QString& text)
                        std::nullopt, true, std::nullopt, std::nullopt);
 }
 
-} // namespace
+}  // namespace
 
 TEST(DraftRecordTest, RecordOfADocument)
 {
@@ -105,7 +105,11 @@ TEST(DraftRecordTest, FileFormat)
     ASSERT_TRUE(withNulls);
     EXPECT_EQ(withNulls->fileURL, std::nullopt);
 
-    struct Bad { const char* name; const char* key; QJsonValue value; };
+    struct Bad {
+        const char* name;
+        const char* key;
+        QJsonValue value;
+    };
     const Bad bad[] = {
         {"unknown encoding", "encoding", QStringLiteral("ascii")},
         {"id not a uuid", "id", QStringLiteral("nope")},
@@ -154,7 +158,11 @@ TEST(DraftRecordTest, WindowGroupsAndIdentity)
 TEST(DraftRecordTest, ListingName)
 {
     const QString sixty(60, u'x');
-    struct Case { const char* name; QString text; std::optional<QString> expected; };
+    struct Case {
+        const char* name;
+        QString text;
+        std::optional<QString> expected;
+    };
     const Case cases[] = {
         {"title after empty lines", QStringLiteral("\n\r\n  \tMy title \u00A0\nrest"), QStringLiteral("My title")},
         {"sixty characters", sixty, sixty},

@@ -40,8 +40,8 @@ protected:
     static DraftRecord open(std::optional<QString> file, bool dirty, WallClock::time_point updated, qint64 order = 0)
     {
         return DraftRecord(QUuid::createUuid(), dirty ? QStringLiteral("text") : QString(), std::move(file),
-                           TextEncoding::utf8, LineEnding::lf, false, updated, order, std::nullopt, dirty,
-                           std::nullopt, std::nullopt);
+                           TextEncoding::utf8, LineEnding::lf, false, updated, order, std::nullopt, dirty, std::nullopt,
+                           std::nullopt);
     }
 
     std::shared_ptr<test::ScriptedDraftStorage> m_storage = std::make_shared<test::ScriptedDraftStorage>();
@@ -57,13 +57,13 @@ TextDocument document(QString text, std::optional<QString> file, bool dirty)
                         QUuid::createUuid());
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(DraftStoreTest, SavingAndTheSizeLimit)
 {
     const TextDocument hugeClean = document(QString(DraftStore::maxDraftLength + 10, u'x'), "/f.txt", false);
     m_store->save(hugeClean, 0, kNow);
-    EXPECT_EQ(stored(hugeClean.draftID).text, QString()); // a clean file's draft holds no text
+    EXPECT_EQ(stored(hugeClean.draftID).text, QString());  // a clean file's draft holds no text
     EXPECT_EQ(m_store->errorCount(), 0);
 
     TextDocument dirty = document(QString(DraftStore::maxDraftLength, u'x'), std::nullopt, true);
@@ -73,7 +73,7 @@ TEST_F(DraftStoreTest, SavingAndTheSizeLimit)
 
     dirty.text += u'y';
     m_store->save(dirty, 5, kNow + 1s);
-    EXPECT_EQ(stored(dirty.draftID).tabOrder, 4); // the earlier draft stays
+    EXPECT_EQ(stored(dirty.draftID).tabOrder, 4);  // the earlier draft stays
     EXPECT_EQ(m_store->errorCount(), 1);
     EXPECT_EQ(m_store->lastError(), DraftError(DraftStoreError{8388608}));
     EXPECT_EQ(m_errors, QList<DraftError>{DraftStoreError{8388608}});
@@ -93,7 +93,7 @@ TEST_F(DraftStoreTest, SavingAndTheSizeLimit)
 TEST_F(DraftStoreTest, StorageFailuresAreRecorded)
 {
     m_storage->failWrites = true;
-    EXPECT_TRUE(m_store->retire(document(QStringLiteral("s"), std::nullopt, true), 0, kNow)); // answers by size only
+    EXPECT_TRUE(m_store->retire(document(QStringLiteral("s"), std::nullopt, true), 0, kNow));  // answers by size only
     m_storage->failRemoves = true;
     m_store->discard(QUuid::createUuid());
     EXPECT_EQ(m_store->errorCount(), 2);
@@ -127,7 +127,7 @@ TEST_F(DraftStoreTest, ClosedDraftsExpireAtTheRetentionBoundary)
 {
     const DraftRecord atLimit = put(open(std::nullopt, true, kNow).closing(kNow - 7 * kDay));
     const DraftRecord justInside = put(open(std::nullopt, true, kNow).closing(kNow - 7 * kDay + 1s));
-    const DraftRecord future = put(open(std::nullopt, true, kNow).closing(kNow + kDay)); // clock set back
+    const DraftRecord future = put(open(std::nullopt, true, kNow).closing(kNow + kDay));  // clock set back
     // Dates at the ends of the clock's range: the age must not wrap around.
     const DraftRecord earliest = put(open(std::nullopt, true, kNow).closing(WallClock::time_point::min()));
     const DraftRecord latest = put(open(std::nullopt, true, kNow).closing(WallClock::time_point::max()));
@@ -235,8 +235,8 @@ TEST_F(DraftStoreTest, StartSessionDoesNotPrune)
 {
     const DraftRecord missing = put(open(QStringLiteral("/gone"), true, kNow));
     EXPECT_TRUE(m_store->startSession(StartupBehavior::restoreSession, kNow).isEmpty());
-    EXPECT_EQ(stored(missing.id), missing); // not marked
-    EXPECT_EQ(m_store->unavailableDrafts(kNow), QList<DraftRecord>{missing}); // dirty but its file is missing
+    EXPECT_EQ(stored(missing.id), missing);                                    // not marked
+    EXPECT_EQ(m_store->unavailableDrafts(kNow), QList<DraftRecord>{missing});  // dirty but its file is missing
     m_store->pruneOrphans(kNow, StartupBehavior::restoreSession);
     EXPECT_EQ(stored(missing.id).missingSince, kNow);
 }
@@ -245,11 +245,11 @@ TEST_F(DraftStoreTest, RetainedDraftsNewestFirst)
 {
     const DraftRecord yesterday = put(open(std::nullopt, true, kNow).closing(kNow - kDay));
     DraftRecord today = open(std::nullopt, true, kNow).closing(kNow);
-    today.missingSince = kNow - 3 * kDay; // closedAt wins
+    today.missingSince = kNow - 3 * kDay;  // closedAt wins
     put(today);
     const DraftRecord tieLate = put(open(std::nullopt, true, kNow, 3).closing(kNow - 2 * kDay));
     const DraftRecord tieEarly = put(open(std::nullopt, true, kNow, 1).closing(kNow - 2 * kDay));
-    put(open(std::nullopt, true, kNow)); // open, not missing: not listed
+    put(open(std::nullopt, true, kNow));  // open, not missing: not listed
     const QList<RetainedDraft> drafts = m_store->retainedDrafts();
     ASSERT_EQ(drafts.size(), 4);
     EXPECT_EQ(drafts[0].id, today.id);
@@ -268,7 +268,7 @@ TEST_F(DraftStoreTest, PruningStopsAtAFailure)
     m_storage->failWrites = true;
     const QList<DraftRecord> reopened = m_store->pruneAndStart(StartupBehavior::restoreSession, kNow);
     EXPECT_EQ(m_store->errorCount(), 1);
-    EXPECT_EQ(m_storage->writes, 1); // stopped at the first marking
+    EXPECT_EQ(m_storage->writes, 1);  // stopped at the first marking
     // b and c come through unchanged and unexamined; their files are missing, so only a reopens.
     EXPECT_EQ(reopened, QList<DraftRecord>{a});
     EXPECT_EQ(m_store->unavailableDrafts(kNow).size(), 2);
@@ -280,7 +280,7 @@ TEST_F(DraftStoreTest, PruningStopsAtAFailure)
     put(open(std::nullopt, false, kNow, 5));
     put(open(std::nullopt, false, kNow, 6));
     m_store->pruneAndStart(StartupBehavior::startFresh, kNow);
-    EXPECT_EQ(m_store->errorCount(), 2); // the fresh-start cleanup stops at its first failure
+    EXPECT_EQ(m_store->errorCount(), 2);  // the fresh-start cleanup stops at its first failure
 }
 
 // A failure still on its way to the main thread when the store goes is recorded by nobody.

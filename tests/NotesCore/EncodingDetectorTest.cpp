@@ -24,10 +24,10 @@ QByteArray bytes(std::initializer_list<int> values)
 
 QString u16(std::u16string_view text)
 {
-    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size())); // keeps a leading U+FEFF
+    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));  // keeps a leading U+FEFF
 }
 
-} // namespace
+}  // namespace
 
 TEST(EncodingDetectorTest, EnumTablesKeepTheirOrderAndRawValues)
 {
@@ -53,7 +53,12 @@ TEST(EncodingDetectorTest, EnumTablesKeepTheirOrderAndRawValues)
 
 TEST(EncodingDetectorTest, SaveEncodingOptions)
 {
-    struct Row { SaveEncodingOption option; const char* raw; TextEncoding encoding; bool bom; };
+    struct Row {
+        SaveEncodingOption option;
+        const char* raw;
+        TextEncoding encoding;
+        bool bom;
+    };
     const Row rows[] = {
         {SaveEncodingOption::utf8, "utf8", TextEncoding::utf8, false},
         {SaveEncodingOption::utf8BOM, "utf8BOM", TextEncoding::utf8, true},
@@ -72,7 +77,11 @@ TEST(EncodingDetectorTest, SaveEncodingOptions)
         EXPECT_EQ(localizationKey(r.option), QStringLiteral("notes.saveEncoding.") + QString::fromLatin1(r.raw));
     }
 
-    struct Match { TextEncoding encoding; bool bom; SaveEncodingOption expected; };
+    struct Match {
+        TextEncoding encoding;
+        bool bom;
+        SaveEncodingOption expected;
+    };
     const Match matches[] = {
         {TextEncoding::utf8, false, SaveEncodingOption::utf8},
         {TextEncoding::utf8, true, SaveEncodingOption::utf8BOM},
@@ -112,7 +121,7 @@ TEST(EncodingDetectorTest, Windows1252ByteForByte)
     // Not UTF-8, not UTF-16 by zero share: windows-1252 with every byte mapped and CR, LF counted as bytes.
     const DetectionResult r = EncodingDetector::detect(all);
     EXPECT_EQ(r.encoding, TextEncoding::windows1252);
-    EXPECT_EQ(r.text, expected); // mixed (a CR and an LF, not adjacent) and binary: kept as decoded
+    EXPECT_EQ(r.text, expected);  // mixed (a CR and an LF, not adjacent) and binary: kept as decoded
     EXPECT_EQ(r.lineEnding, LineEnding::lf);
     EXPECT_EQ(EncodingDetector::encode(r.text, TextEncoding::windows1252, LineEnding::lf, false), all);
 
@@ -151,16 +160,16 @@ TEST(EncodingDetectorTest, Detection)
         {"one kind with nul normalised", QByteArray("a\r\nb\0", 5), u16(u"a\nb\0"sv), TextEncoding::utf8,
          LineEnding::crlf, false},
         {"utf16le without mark", bytes({0x61, 0x00, 0x62, 0x00}), "ab", TextEncoding::utf16LE, LineEnding::lf, false},
-        {"utf16be without mark", bytes({0x00, 0x61, 0x00, 0x0D, 0x00, 0x0A, 0x00, 0x62}), "a\nb",
-         TextEncoding::utf16BE, LineEnding::crlf, false},
+        {"utf16be without mark", bytes({0x00, 0x61, 0x00, 0x0D, 0x00, 0x0A, 0x00, 0x62}), "a\nb", TextEncoding::utf16BE,
+         LineEnding::crlf, false},
         {"single byte", "A", "A", TextEncoding::utf8, LineEnding::lf, false},
         {"utf16le mark", bytes({0xFF, 0xFE, 0x61, 0x00, 0x0D, 0x00}), "a\n", TextEncoding::utf16LE, LineEnding::cr,
          true},
         {"utf16be mark", bytes({0xFE, 0xFF, 0x20, 0xAC}), u16(u"€"), TextEncoding::utf16BE, LineEnding::lf, true},
         {"utf32le taken as utf16le", bytes({0xFF, 0xFE, 0x00, 0x00, 0x61, 0x00, 0x00, 0x00}), u16(u"\0a\0"sv),
          TextEncoding::utf16LE, LineEnding::lf, true},
-        {"utf16 mark odd length", bytes({0xFF, 0xFE, 0x61, 0x00, 0x62}), u16(u"ÿþa\0b"sv),
-         TextEncoding::windows1252, LineEnding::lf, false},
+        {"utf16 mark odd length", bytes({0xFF, 0xFE, 0x61, 0x00, 0x62}), u16(u"ÿþa\0b"sv), TextEncoding::windows1252,
+         LineEnding::lf, false},
         {"utf8 mark then invalid", bytes({0xEF, 0xBB, 0xBF, 0xC3}), u16(u"ï»¿Ã"), TextEncoding::windows1252,
          LineEnding::lf, false},
         {"utf8 mark twice keeps the second", bytes({0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF, 0x61}), u16(u"\uFEFFa"),
@@ -178,8 +187,8 @@ TEST(EncodingDetectorTest, Detection)
         {"zero share at the threshold is no guess", QByteArray("a\0b\0c\0defghijklmnopq", 20),
          u16(u"a\0b\0c\0defghijklmnopq"sv), TextEncoding::utf8, LineEnding::lf, false},
         {"zero share above the threshold", QByteArray("a\0b\0c\0d\0efghijklmnop", 20),
-         u16(u"\u0061\u0062\u0063\u0064\u6665\u6867\u6a69\u6c6b\u6e6d\u706f"sv), TextEncoding::utf16LE,
-         LineEnding::lf, false},
+         u16(u"\u0061\u0062\u0063\u0064\u6665\u6867\u6a69\u6c6b\u6e6d\u706f"sv), TextEncoding::utf16LE, LineEnding::lf,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,10 +202,16 @@ TEST(EncodingDetectorTest, Detection)
 
 TEST(EncodingDetectorTest, LooksBinary)
 {
-    struct Case { const char16_t* text; qsizetype length; bool binary; };
+    struct Case {
+        const char16_t* text;
+        qsizetype length;
+        bool binary;
+    };
     const Case cases[] = {
         {u"plain text", -1, false},
-        {u"tab\tvt\vff\fcr\rlf\nsub\x1A" u"esc\x1B", -1, false},
+        {u"tab\tvt\vff\fcr\rlf\nsub\x1A"
+         u"esc\x1B",
+         -1, false},
         {u"nul\0", 4, true},
         {u"bell\a", -1, true},
         {u"\x1F", -1, true},
@@ -260,24 +275,47 @@ QByteArray randomFile(std::mt19937& rng, bool mixBreaks)
     const int fileBreak = pick(3);
     QByteArray out;
     switch (pick(6)) {
-    case 0: out += "\xEF\xBB\xBF"; break;
-    case 1: out += "\xFF\xFE"; break;
-    case 2: out += "\xFE\xFF"; break;
-    default: break;
+    case 0:
+        out += "\xEF\xBB\xBF";
+        break;
+    case 1:
+        out += "\xFF\xFE";
+        break;
+    case 2:
+        out += "\xFE\xFF";
+        break;
+    default:
+        break;
     }
     const bool utf16 = pick(4) == 0;
     const int pieces = pick(40);
     for (int i = 0; i < pieces; ++i) {
         QByteArray piece;
         switch (pick(9)) {
-        case 0: piece = "hello world"; break;
-        case 1: piece = "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"; break;
-        case 2: piece = QByteArray(1, char(0x80 + pick(128))); break;
-        case 3: piece = QByteArray(1, '\0'); break;
-        case 4: piece = QByteArray(1, char(pick(32))); break;
-        case 5: piece = "\xEF\xBB\xBF"; break;
-        case 6: piece = QByteArray(1, char(pick(256))); break;
-        default: piece = breaks[mixBreaks ? pick(3) : fileBreak]; break;
+        case 0:
+            piece = "hello world";
+            break;
+        case 1:
+            piece = "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80";
+            break;
+        case 2:
+            piece = QByteArray(1, char(0x80 + pick(128)));
+            break;
+        case 3:
+            piece = QByteArray(1, '\0');
+            break;
+        case 4:
+            piece = QByteArray(1, char(pick(32)));
+            break;
+        case 5:
+            piece = "\xEF\xBB\xBF";
+            break;
+        case 6:
+            piece = QByteArray(1, char(pick(256)));
+            break;
+        default:
+            piece = breaks[mixBreaks ? pick(3) : fileBreak];
+            break;
         }
         if (!mixBreaks && piece.size() == 1 && (piece[0] == '\r' || piece[0] == '\n') && piece != breaks[fileBreak])
             piece = "x";
@@ -311,14 +349,14 @@ QByteArray withoutBreaks(const QByteArray& bytes, const DetectionResult& r)
     for (qsizetype i = skip; i < bytes.size(); i += wide ? 2 : 1) {
         const QByteArray unit = bytes.mid(i, wide ? 2 : 1);
         const bool isBreak = unit.size() == (wide ? 2 : 1) && (unit[value] == '\r' || unit[value] == '\n')
-            && (!wide || unit[1 - value] == 0);
+                             && (!wide || unit[1 - value] == 0);
         if (!isBreak)
             out += unit;
     }
     return out;
 }
 
-} // namespace
+}  // namespace
 
 // Unchanged text writes back the very bytes it was read from: any bytes, with NULs, invalid UTF-8 and marks.
 TEST(EncodingDetectorTest, RandomFilesRoundTripByteForByte)
@@ -402,7 +440,10 @@ TEST(EncodingDetectorTest, ADecoderRefusesBytesThatDoNotFitItsPlan)
     const DecodingPlan plan = scan.plans().first();
     ASSERT_EQ(plan.encoding, TextEncoding::utf8);
     ASSERT_EQ(plan.units, 4);
-    struct Case { const char* name; QByteArray bytes; };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
     const Case cases[] = {
         {"invalid now", "caf\xC3("},
         {"longer", "cafe\xC3\xA9"},

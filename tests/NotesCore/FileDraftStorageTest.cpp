@@ -48,7 +48,7 @@ protected:
     QList<SuiteError> m_delivered;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FileDraftStorageTest, DefaultFolder)
 {
@@ -58,7 +58,7 @@ TEST_F(FileDraftStorageTest, DefaultFolder)
 TEST_F(FileDraftStorageTest, WritesPrivateFilesInOrder)
 {
     FileDraftStorage storage(folder());
-    EXPECT_FALSE(QDir(folder()).exists()); // nothing touched until the first write
+    EXPECT_FALSE(QDir(folder()).exists());  // nothing touched until the first write
     DraftRecord first = draft(QStringLiteral("first"));
     DraftRecord second = first;
     second.text = QStringLiteral("second");
@@ -73,16 +73,17 @@ TEST_F(FileDraftStorageTest, WritesPrivateFilesInOrder)
     const QString name = DraftRecord::fileName(first.id);
     QStringList expected{name, DraftRecord::fileName(other.id)};
     expected.sort();
-    EXPECT_EQ(files(), expected); // no temporary file left behind
+    EXPECT_EQ(files(), expected);  // no temporary file left behind
     EXPECT_EQ(modeOf(folder() + u'/' + name), 0600u);
 
     auto all = storage.all();
     ASSERT_TRUE(all);
-    std::sort(all->begin(), all->end(), [](const DraftRecord& a, const DraftRecord& b) { return a.tabOrder < b.tabOrder; });
+    std::sort(all->begin(), all->end(),
+              [](const DraftRecord& a, const DraftRecord& b) { return a.tabOrder < b.tabOrder; });
     EXPECT_EQ(*all, (QList<DraftRecord>{second, other}));
 
     ASSERT_TRUE(storage.remove(first.id));
-    ASSERT_TRUE(storage.remove(QUuid::createUuid())); // nothing there: no failure
+    ASSERT_TRUE(storage.remove(QUuid::createUuid()));  // nothing there: no failure
     EXPECT_EQ(storage.all()->size(), 1);
     EXPECT_EQ(storage.lastWriteError(), std::nullopt);
 }
@@ -186,7 +187,7 @@ TEST_F(FileDraftStorageTest, OnlyTheLaterOfTwoWaitingFailuresIsDelivered)
     FileDraftStorage storage(folder());
     storage.write(draft(QStringLiteral("1")));
     storage.write(draft(QStringLiteral("2")));
-    storage.drain(); // no handler yet: the failure waits
+    storage.drain();  // no handler yet: the failure waits
     storage.setOnWriteError([this](const SuiteError& e) { m_delivered.append(e); });
     storage.drain();
     QCoreApplication::processEvents();
@@ -204,7 +205,7 @@ TEST_F(FileDraftStorageTest, AStorageGoneBeforeDeliveryDeliversNothing)
         FileDraftStorage storage(folder());
         storage.setOnWriteError([&](const SuiteError&) { ++calls; });
         storage.write(draft(QStringLiteral("x")));
-    } // waits for the queue; the delivery posted to the main thread dies with it
+    }  // waits for the queue; the delivery posted to the main thread dies with it
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 0);

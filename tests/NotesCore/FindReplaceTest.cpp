@@ -17,7 +17,7 @@ FindOptions options(bool caseSensitive, bool wholeWord, bool wraps)
     return {caseSensitive, wholeWord, wraps};
 }
 
-} // namespace
+}  // namespace
 
 TEST(FindReplaceTest, Matching)
 {
@@ -29,7 +29,10 @@ TEST(FindReplaceTest, Matching)
         QList<TextRange> matches;
     };
     const Case cases[] = {
-        {"whole word", u"the cat, catalog, cat's, cat_1", u"cat", options(false, true, true),
+        {"whole word",
+         u"the cat, catalog, cat's, cat_1",
+         u"cat",
+         options(false, true, true),
          {{4, 3}, {18, 3}, {25, 3}}},
         {"not whole word", u"the cat, catalog", u"cat", kPlain, {{4, 3}, {9, 3}}},
         {"case folded", u"CAT cat", u"cat", kPlain, {{0, 3}, {4, 3}}},
@@ -39,7 +42,10 @@ TEST(FindReplaceTest, Matching)
         {"empty query", u"abc", u"", kPlain, {}},
         {"beyond the BMP folded", u"\U00010428\U00010400", u"\U00010400", kPlain, {{0, 2}, {2, 2}}},
         {"digits bound a word", u"cat1 1cat cat", u"cat", options(false, true, true), {{10, 3}}},
-        {"a letter with a mark after it is no whole word", u"cafe\u0301 cafe", u"cafe", options(false, true, true),
+        {"a letter with a mark after it is no whole word",
+         u"cafe\u0301 cafe",
+         u"cafe",
+         options(false, true, true),
          {{6, 4}}},
         {"ideographs are letters", u"\u732B\u732B \u732B", u"\u732B", options(false, true, true), {{3, 1}}},
         {"symbols bound a word", u"(cat)+cat", u"cat", options(false, true, true), {{1, 3}, {6, 3}}},
@@ -83,8 +89,8 @@ TEST(FindReplaceTest, NextAndPrevious)
         {"utf16 previous", u"ab ab", u"ab", false, true, 4, kNoWrap, TextRange{0, 2}},
         {"whole word backwards skips a rejected one", u"cat concat", u"cat", false, false, 10,
          options(false, true, false), TextRange{0, 3}},
-        {"whole word forwards skips a rejected one", u"concat cat", u"cat", true, false, 0,
-         options(false, true, false), TextRange{7, 3}},
+        {"whole word forwards skips a rejected one", u"concat cat", u"cat", true, false, 0, options(false, true, false),
+         TextRange{7, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,8 +116,14 @@ TEST(FindReplaceTest, ReplaceAll)
     EXPECT_EQ(span->count, 3);
     EXPECT_EQ(FindReplace::replaceAll(u"banana", u"a", u"", kPlain), (FindReplace::Replaced{"bnn", 3}));
 
-    struct Case { const char16_t* text; const char16_t* query; const char16_t* with; FindOptions options;
-                  const char16_t* result; qsizetype count; };
+    struct Case {
+        const char16_t* text;
+        const char16_t* query;
+        const char16_t* with;
+        FindOptions options;
+        const char16_t* result;
+        qsizetype count;
+    };
     const Case cases[] = {
         {u"the cat concat cat", u"cat", u"dog", options(false, true, true), u"the dog concat dog", 2},
         {u"Aa aA", u"aa", u"$0\\1", kPlain, u"$0\\1 $0\\1", 2},
@@ -122,7 +134,8 @@ TEST(FindReplaceTest, ReplaceAll)
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.text);
         SCOPED_TRACE(text.toStdString());
-        const auto r = FindReplace::replaceAll(text, QString::fromUtf16(c.query), QString::fromUtf16(c.with), c.options);
+        const auto r =
+            FindReplace::replaceAll(text, QString::fromUtf16(c.query), QString::fromUtf16(c.with), c.options);
         EXPECT_EQ(r.text, QString::fromUtf16(c.result));
         EXPECT_EQ(r.count, c.count);
     }
@@ -179,8 +192,7 @@ TEST(FindPanelStateTest, Status)
     const Case cases[] = {
         {"empty query", "abc", "", false, 0, 0, FindPanelStatus{}},
         {"no match keeps wrap true", "abc", "x", false, 0, 0, FindPanelStatus{}},
-        {"capped, before all", many, "ab", true, 0, 0,
-         FindPanelStatus{999, 1, false, true, true, false, true}},
+        {"capped, before all", many, "ab", true, 0, 0, FindPanelStatus{999, 1, false, true, true, false, true}},
         {"capped, selecting the first", many, "ab", false, 0, 2,
          FindPanelStatus{999, 1, true, true, true, false, false}},
         {"capped, beyond the counted ones", many, "ab", false, 4000, 0,
@@ -191,8 +203,7 @@ TEST(FindPanelStateTest, Status)
          FindPanelStatus{1, 1, false, false, false, true, true}},
         {"after the only match, no wrap", "cat y", "cat", false, 4, 0,
          FindPanelStatus{1, std::nullopt, false, false, false, true, false}},
-        {"between matches", "cat cat cat", "cat", false, 5, 0,
-         FindPanelStatus{3, 3, false, false, true, true, false}},
+        {"between matches", "cat cat cat", "cat", false, 5, 0, FindPanelStatus{3, 3, false, false, true, true, false}},
         {"selection is the middle match", "cat cat cat", "cat", false, 4, 3,
          FindPanelStatus{3, 2, true, false, true, true, false}},
         {"negative selection clamps", "cat", "cat", false, -4, -2,
@@ -209,7 +220,8 @@ TEST(FindPanelStateTest, Status)
     EXPECT_FALSE(s.canFindNext());
     EXPECT_FALSE(s.canFindPrevious());
     EXPECT_TRUE(s.canReplace());
-    const FindPanelStatus capped = FindPanelState(QStringLiteral("ab"), {}, kPlain, FindPanelMode::find).status(many, 0, 0);
+    const FindPanelStatus capped =
+        FindPanelState(QStringLiteral("ab"), {}, kPlain, FindPanelMode::find).status(many, 0, 0);
     EXPECT_TRUE(capped.canFindNext());
 }
 
@@ -217,7 +229,8 @@ TEST(FindReplaceTest, OptionsRecordAndMenuShortcut)
 {
     EXPECT_EQ(FindOptions::key(), QStringLiteral("notes.findOptions"));
     const FindOptions o{true, false, true};
-    EXPECT_EQ(json::toBytes(json::encode(o)), QByteArray(R"({"caseSensitive":true,"wholeWord":false,"wrapsAround":true})"));
+    EXPECT_EQ(json::toBytes(json::encode(o)),
+              QByteArray(R"({"caseSensitive":true,"wholeWord":false,"wrapsAround":true})"));
     EXPECT_EQ(json::decodeBytes<FindOptions>(json::encodeBytes(o)), o);
     EXPECT_FALSE(json::decodeBytes<FindOptions>(R"({"caseSensitive":true,"wholeWord":false})"));
     EXPECT_FALSE(json::decodeBytes<FindOptions>(R"({"caseSensitive":1,"wholeWord":false,"wrapsAround":true})"));

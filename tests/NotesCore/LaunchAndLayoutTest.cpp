@@ -27,14 +27,13 @@ SatelliteWindowSession::Window entry(std::optional<QUuid> id, std::optional<QRec
     return w;
 }
 
-} // namespace
+}  // namespace
 
 TEST(NotesWindowLayoutTest, SessionFromTabs)
 {
     const QRectF a(0, 0, 800, 600), b(100, 50, 640, 480), c(5, 5, 300, 200);
-    const QList<NotesWindowLayout::Tab> tabs{
-        tab(7, a, false, QStringLiteral("/home/u/a b.txt")), tab(7, b, true), tab(3, c, false), tab(7, a, true),
-        tab(3, b, false)};
+    const QList<NotesWindowLayout::Tab> tabs{tab(7, a, false, QStringLiteral("/home/u/a b.txt")), tab(7, b, true),
+                                             tab(3, c, false), tab(7, a, true), tab(3, b, false)};
     const SatelliteWindowSession s = NotesWindowLayout::session(tabs, kSaved);
     EXPECT_EQ(s.savedAt, kSaved);
     ASSERT_EQ(s.windows.size(), 5);

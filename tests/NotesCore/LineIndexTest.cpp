@@ -15,11 +15,15 @@ QString q(std::u16string_view text)
     return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
 }
 
-} // namespace
+}  // namespace
 
 TEST(LineIndexTest, Building)
 {
-    struct Case { const char* name; std::u16string_view text; QList<qsizetype> starts; };
+    struct Case {
+        const char* name;
+        std::u16string_view text;
+        QList<qsizetype> starts;
+    };
     const Case cases[] = {
         {"empty", u""sv, {0}},
         {"final break adds an empty line", u"a\n"sv, {0, 2}},
@@ -41,9 +45,12 @@ TEST(LineIndexTest, Building)
 
 TEST(LineIndexTest, Lookups)
 {
-    const QString text = q(u"ab\ncd\r\nef"sv); // starts 0, 3, 7
+    const QString text = q(u"ab\ncd\r\nef"sv);  // starts 0, 3, 7
     const LineIndex index{text};
-    struct Case { qsizetype offset; qsizetype line; };
+    struct Case {
+        qsizetype offset;
+        qsizetype line;
+    };
     const Case cases[] = {{-5, 1}, {0, 1}, {2, 1}, {3, 2}, {5, 2}, {6, 2}, {7, 3}, {9, 3}, {100, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.offset);
@@ -57,7 +64,7 @@ TEST(LineIndexTest, Lookups)
     EXPECT_EQ(index.range(3), (TextRange{7, 2}));
     EXPECT_EQ(index.range(0), std::nullopt);
     EXPECT_EQ(index.range(4), std::nullopt);
-    EXPECT_EQ(LineIndex(u"a\r\nb").lineNumber(2), 1); // between CR and LF
+    EXPECT_EQ(LineIndex(u"a\r\nb").lineNumber(2), 1);  // between CR and LF
 }
 
 TEST(LineIndexTest, EditsThatJoinAndSplitCrLf)
@@ -65,7 +72,7 @@ TEST(LineIndexTest, EditsThatJoinAndSplitCrLf)
     QString text = q(u"a\rx\nb"sv);
     LineIndex index{text};
     ASSERT_EQ(index.starts, (QList<qsizetype>{0, 2, 4}));
-    text.remove(2, 1); // CR and LF meet
+    text.remove(2, 1);  // CR and LF meet
     index.apply({2, 0}, -1, text);
     EXPECT_EQ(index.starts, (QList<qsizetype>{0, 3}));
     text.insert(2, u'x');
@@ -90,9 +97,9 @@ TEST(LineIndexTest, EditsThatJoinAndSplitCrLf)
 // Edits that cut CR LF pairs and surrogate pairs in half, with every break kind and combining marks.
 TEST(LineIndexTest, RandomEditsMatchARebuild)
 {
-    const std::u16string_view pieces[] = {u"a"sv,  u"bc"sv,     u"\n"sv,      u"\r"sv,     u"\r\n"sv, u"\v"sv,
-                                          u"\f"sv, u"\u0085"sv, u"\u2028"sv,  u"\u2029"sv, u"😀"sv,   u"e\u0301"sv,
-                                          u"\u0301"sv, u"\r\r\n\n"sv, u"x\ny"sv};
+    const std::u16string_view pieces[] = {u"a"sv,  u"bc"sv,      u"\n"sv,     u"\r"sv,       u"\r\n"sv,
+                                          u"\v"sv, u"\f"sv,      u"\u0085"sv, u"\u2028"sv,   u"\u2029"sv,
+                                          u"😀"sv,  u"e\u0301"sv, u"\u0301"sv, u"\r\r\n\n"sv, u"x\ny"sv};
     std::mt19937 rng(42);
     auto pick = [&](qsizetype n) { return qsizetype(std::uniform_int_distribution<qsizetype>(0, n - 1)(rng)); };
     QString text;
@@ -104,19 +111,24 @@ TEST(LineIndexTest, RandomEditsMatchARebuild)
         for (qsizetype i = pick(4); i > 0; --i)
             inserted += q(pieces[pick(std::size(pieces))]);
         if (text.size() > 400 && removed == 0)
-            continue; // keep the text short enough to stay interesting
+            continue;  // keep the text short enough to stay interesting
         const QString before = text;
         text.replace(from, removed, inserted);
         index.apply({from, inserted.size()}, inserted.size() - removed, text);
         const LineIndex rebuilt{text};
-        ASSERT_EQ(index, rebuilt) << "step " << step << " before " << before.toStdString() << " replace " << from
-                                  << "+" << removed << " with " << inserted.toStdString();
+        ASSERT_EQ(index, rebuilt) << "step " << step << " before " << before.toStdString() << " replace " << from << "+"
+                                  << removed << " with " << inserted.toStdString();
     }
 }
 
 TEST(CursorPositionTest, Scanning)
 {
-    struct Case { const char* name; std::u16string_view text; qsizetype offset; CursorPosition expected; };
+    struct Case {
+        const char* name;
+        std::u16string_view text;
+        qsizetype offset;
+        CursorPosition expected;
+    };
     const Case cases[] = {
         {"start", u"abc"sv, 0, {1, 1}},
         {"negative", u"abc"sv, -3, {1, 1}},

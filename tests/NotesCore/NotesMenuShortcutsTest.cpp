@@ -17,11 +17,20 @@ const ModifierCombo CTRL = ModifierCombo::control;
 const ModifierCombo SHIFT = ModifierCombo::shift;
 const ModifierCombo OPT = ModifierCombo::option;
 
-Shortcut main(NotesAction a, const char* key, ModifierCombo m) { return {a, QString::fromLatin1(key), m, false, false}; }
-Shortcut alt(NotesAction a, const char* key, ModifierCombo m) { return {a, QString::fromLatin1(key), m, true, false}; }
-Shortcut hidden(NotesAction a, const char* key, ModifierCombo m) { return {a, QString::fromLatin1(key), m, false, true}; }
+Shortcut main(NotesAction a, const char* key, ModifierCombo m)
+{
+    return {a, QString::fromLatin1(key), m, false, false};
+}
+Shortcut alt(NotesAction a, const char* key, ModifierCombo m)
+{
+    return {a, QString::fromLatin1(key), m, true, false};
+}
+Shortcut hidden(NotesAction a, const char* key, ModifierCombo m)
+{
+    return {a, QString::fromLatin1(key), m, false, true};
+}
 
-} // namespace
+}  // namespace
 
 // One table names every action: each stored name reads back as its action, and the key table lists each
 // action with keys once, so each key belongs to exactly one menu item.
@@ -58,16 +67,20 @@ TEST(NotesMenuShortcutsTest, CommandPrimary)
         const QList<Shortcut> all = table(policy);
         for (NotesAction c : keyedActions) {
             const QList<Shortcut> entries = shortcuts(c, policy);
-            const qsizetype expected = (c == NotesAction::redo || c == NotesAction::zoomIn || c == NotesAction::zoomOut) ? 2 : 1;
+            const qsizetype expected =
+                (c == NotesAction::redo || c == NotesAction::zoomIn || c == NotesAction::zoomOut) ? 2 : 1;
             EXPECT_EQ(entries.size(), expected);
         }
-        EXPECT_EQ(shortcuts(NotesAction::redo, policy),
-                  (QList<Shortcut>{main(NotesAction::redo, "z", P_CMD | SHIFT), hidden(NotesAction::redo, "y", P_CMD)}));
-        EXPECT_EQ(shortcuts(NotesAction::zoomIn, policy),
-                  (QList<Shortcut>{main(NotesAction::zoomIn, "=", P_CMD), alt(NotesAction::zoomIn, "=", P_CMD | SHIFT)}));
-        EXPECT_EQ(shortcuts(NotesAction::zoomOut, policy),
-                  (QList<Shortcut>{main(NotesAction::zoomOut, "-", P_CMD), alt(NotesAction::zoomOut, "-", P_CMD | SHIFT)}));
-        EXPECT_EQ(shortcuts(NotesAction::replace, policy), (QList<Shortcut>{main(NotesAction::replace, "f", P_CMD | OPT)}));
+        EXPECT_EQ(shortcuts(NotesAction::redo, policy), (QList<Shortcut>{main(NotesAction::redo, "z", P_CMD | SHIFT),
+                                                                         hidden(NotesAction::redo, "y", P_CMD)}));
+        EXPECT_EQ(
+            shortcuts(NotesAction::zoomIn, policy),
+            (QList<Shortcut>{main(NotesAction::zoomIn, "=", P_CMD), alt(NotesAction::zoomIn, "=", P_CMD | SHIFT)}));
+        EXPECT_EQ(
+            shortcuts(NotesAction::zoomOut, policy),
+            (QList<Shortcut>{main(NotesAction::zoomOut, "-", P_CMD), alt(NotesAction::zoomOut, "-", P_CMD | SHIFT)}));
+        EXPECT_EQ(shortcuts(NotesAction::replace, policy),
+                  (QList<Shortcut>{main(NotesAction::replace, "f", P_CMD | OPT)}));
         EXPECT_TRUE(unfoldableAlternates(all).isEmpty());
         EXPECT_TRUE(misplacedHidden(all).isEmpty());
     }
@@ -76,13 +89,15 @@ TEST(NotesMenuShortcutsTest, CommandPrimary)
 TEST(NotesMenuShortcutsTest, ControlWithUniversalFive)
 {
     const ShortcutPolicy policy{CTRL, TwinRule::universalFive};
-    for (NotesAction c : {NotesAction::undo, NotesAction::cut, NotesAction::copy, NotesAction::paste, NotesAction::selectAll}) {
+    for (NotesAction c :
+         {NotesAction::undo, NotesAction::cut, NotesAction::copy, NotesAction::paste, NotesAction::selectAll}) {
         const auto entries = shortcuts(c, policy);
         ASSERT_EQ(entries.size(), 2);
         EXPECT_TRUE(entries[1].isAlternate);
         EXPECT_EQ(entries[1].modifiers, P_CMD);
     }
-    for (NotesAction c : {NotesAction::newTab, NotesAction::save, NotesAction::find, NotesAction::saveAs, NotesAction::goToLine}) {
+    for (NotesAction c :
+         {NotesAction::newTab, NotesAction::save, NotesAction::find, NotesAction::saveAs, NotesAction::goToLine}) {
         EXPECT_EQ(shortcuts(c, policy).size(), 1);
     }
     EXPECT_EQ(shortcuts(NotesAction::redo, policy),
@@ -100,8 +115,8 @@ TEST(NotesMenuShortcutsTest, ControlWithCommandEverywhere)
     const ShortcutPolicy policy{CTRL, TwinRule::commandEverywhere};
     EXPECT_EQ(shortcuts(NotesAction::newTab, policy),
               (QList<Shortcut>{main(NotesAction::newTab, "t", CTRL), alt(NotesAction::newTab, "t", P_CMD)}));
-    EXPECT_EQ(shortcuts(NotesAction::saveAs, policy),
-              (QList<Shortcut>{main(NotesAction::saveAs, "s", CTRL | SHIFT), alt(NotesAction::saveAs, "s", P_CMD | SHIFT)}));
+    EXPECT_EQ(shortcuts(NotesAction::saveAs, policy), (QList<Shortcut>{main(NotesAction::saveAs, "s", CTRL | SHIFT),
+                                                                       alt(NotesAction::saveAs, "s", P_CMD | SHIFT)}));
     EXPECT_EQ(shortcuts(NotesAction::redo, policy),
               (QList<Shortcut>{main(NotesAction::redo, "y", CTRL), alt(NotesAction::redo, "y", P_CMD),
                                hidden(NotesAction::redo, "z", P_CMD | SHIFT)}));
@@ -124,15 +139,15 @@ TEST(NotesMenuShortcutsTest, ControlWithCommandEverywhere)
 
 TEST(NotesMenuShortcutsTest, FixedCommandsIgnoreThePolicy)
 {
-    const QList<Shortcut> expected{
-        main(NotesAction::findNext, "", {}), main(NotesAction::findPrevious, "", SHIFT), main(NotesAction::dateTime, "", {}),
-        main(NotesAction::showSpelling, ":", P_CMD), main(NotesAction::checkSpelling, ";", P_CMD)};
-    for (const ShortcutPolicy& policy : {ShortcutPolicy{CTRL, TwinRule::universalFive},
-                                         ShortcutPolicy{P_CMD, TwinRule::commandEverywhere},
-                                         ShortcutPolicy{CTRL, TwinRule::commandEverywhere}}) {
+    const QList<Shortcut> expected{main(NotesAction::findNext, "", {}), main(NotesAction::findPrevious, "", SHIFT),
+                                   main(NotesAction::dateTime, "", {}), main(NotesAction::showSpelling, ":", P_CMD),
+                                   main(NotesAction::checkSpelling, ";", P_CMD)};
+    for (const ShortcutPolicy& policy :
+         {ShortcutPolicy{CTRL, TwinRule::universalFive}, ShortcutPolicy{P_CMD, TwinRule::commandEverywhere},
+          ShortcutPolicy{CTRL, TwinRule::commandEverywhere}}) {
         QList<Shortcut> got;
-        for (NotesAction c : {NotesAction::findNext, NotesAction::findPrevious, NotesAction::dateTime, NotesAction::showSpelling,
-                          NotesAction::checkSpelling})
+        for (NotesAction c : {NotesAction::findNext, NotesAction::findPrevious, NotesAction::dateTime,
+                              NotesAction::showSpelling, NotesAction::checkSpelling})
             got += shortcuts(c, policy);
         ASSERT_EQ(got.size(), 5);
         EXPECT_EQ(got[0].key, f3());

@@ -17,7 +17,7 @@ NotesSettings decode(const char* json)
     return d.value_or(NotesSettings{});
 }
 
-} // namespace
+}  // namespace
 
 TEST(NotesSettingsTest, DefaultsAndEnumOrder)
 {
@@ -80,7 +80,8 @@ TEST(NotesSettingsTest, LenientDecoding)
     const NotesSettings silentNotExplicit = decode(R"({"closeTabBehavior":"keepDraftSilently"})");
     EXPECT_EQ(silentNotExplicit.closeTabBehavior(), CloseTabBehavior::ask);
     EXPECT_FALSE(silentNotExplicit.closeTabBehaviorIsExplicit());
-    const NotesSettings silent = decode(R"({"closeTabBehavior":"keepDraftSilently","closeTabBehaviorIsExplicit":true})");
+    const NotesSettings silent =
+        decode(R"({"closeTabBehavior":"keepDraftSilently","closeTabBehaviorIsExplicit":true})");
     EXPECT_EQ(silent.closeTabBehavior(), CloseTabBehavior::keepDraftSilently);
     EXPECT_TRUE(silent.closeTabBehaviorIsExplicit());
     EXPECT_EQ(decode(R"({"closeTabBehavior":"never","closeTabBehaviorIsExplicit":true})").closeTabBehavior(),
@@ -123,7 +124,12 @@ TEST(NotesSettingsTest, WrongTypeCostsOnlyThatField)
 
 TEST(NotesSettingsTest, Validation)
 {
-    struct Case { double size; double validSize; qint64 days; qint64 validDays; };
+    struct Case {
+        double size;
+        double validSize;
+        qint64 days;
+        qint64 validDays;
+    };
     const Case cases[] = {
         {100, 72, 0, 1}, {8, 8, 400, 365}, {7.5, 8, -5, 1}, {72, 72, 365, 365}, {13, 13, 30, 30}, {72.5, 72, 1, 1},
     };

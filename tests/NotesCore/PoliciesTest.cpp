@@ -11,15 +11,25 @@ using namespace std::chrono_literals;
 
 TEST(SpellCheckingPolicyTest, FileTypes)
 {
-    struct Case { const char* extension; std::optional<SpellCheckFileType> type; };
+    struct Case {
+        const char* extension;
+        std::optional<SpellCheckFileType> type;
+    };
     const Case cases[] = {
-        {"MD", SpellCheckFileType::md},        {"markdown", SpellCheckFileType::md},
-        {"TXT", SpellCheckFileType::txt},      {"text", SpellCheckFileType::txt},
-        {"srt", SpellCheckFileType::subtitles}, {"VTT", SpellCheckFileType::subtitles},
-        {"lrc", SpellCheckFileType::lrc},      {"lic", SpellCheckFileType::lic},
-        {"", SpellCheckFileType::other},       {"rtf", SpellCheckFileType::other},
-        {"JSON", std::nullopt},                {"html", std::nullopt},
-        {"diff", std::nullopt},                {"url", std::nullopt},
+        {"MD", SpellCheckFileType::md},
+        {"markdown", SpellCheckFileType::md},
+        {"TXT", SpellCheckFileType::txt},
+        {"text", SpellCheckFileType::txt},
+        {"srt", SpellCheckFileType::subtitles},
+        {"VTT", SpellCheckFileType::subtitles},
+        {"lrc", SpellCheckFileType::lrc},
+        {"lic", SpellCheckFileType::lic},
+        {"", SpellCheckFileType::other},
+        {"rtf", SpellCheckFileType::other},
+        {"JSON", std::nullopt},
+        {"html", std::nullopt},
+        {"diff", std::nullopt},
+        {"url", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extension);
@@ -43,7 +53,7 @@ TEST(SpellCheckingPolicyTest, EnabledPerTab)
     const std::optional<QString> untitled;
     const std::optional<QString> prose("/a/b.md");
     const std::optional<QString> data("/a/b.json");
-    EXPECT_FALSE(SpellCheckingPolicy::isEnabled(s, untitled)); // switched off by default
+    EXPECT_FALSE(SpellCheckingPolicy::isEnabled(s, untitled));  // switched off by default
     s.checksSpelling = true;
     EXPECT_TRUE(SpellCheckingPolicy::isEnabled(s, untitled));
     EXPECT_TRUE(SpellCheckingPolicy::isEnabled(s, prose));
@@ -73,7 +83,14 @@ TEST(TabClosePolicyTest, Gesture)
 TEST(TabClosePolicyTest, Dispositions)
 {
     using namespace TabClosePolicy;
-    struct Case { Gesture gesture; bool dirty; bool file; CloseTabBehavior behavior; bool keeps; Disposition expected; };
+    struct Case {
+        Gesture gesture;
+        bool dirty;
+        bool file;
+        CloseTabBehavior behavior;
+        bool keeps;
+        Disposition expected;
+    };
     const auto ask = CloseTabBehavior::ask;
     const auto silent = CloseTabBehavior::keepDraftSilently;
     const Case cases[] = {
@@ -146,5 +163,5 @@ TEST(AutosaveSchedulerTest, FlushNowAndChangesFromTheCallback)
     scheduler.textChanged(SteadyClock::time_point{});
     scheduler.flushNow();
     EXPECT_EQ(fired, 1);
-    EXPECT_TRUE(scheduler.hasPendingChange()); // the change made while firing is kept
+    EXPECT_TRUE(scheduler.hasPendingChange());  // the change made while firing is kept
 }

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "QvTestPaths.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include "QvTestPaths.h"
 
 namespace {
 
@@ -43,16 +43,24 @@ protected:
     QTemporaryDir m_dir;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(QvctlNotesTest, Detect)
 {
-    struct Case { const char* name; QByteArray bytes; const char* json; };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* json;
+    };
     const Case cases[] = {
         {"crlf", "a\r\nb\r\n", R"({"encoding":"utf8","hadBOM":false,"lineEnding":"crlf","looksBinary":false})"},
-        {"utf16 mark", QByteArray("\xFF\xFE" "a\0\r\0", 6),
+        {"utf16 mark",
+         QByteArray("\xFF\xFE"
+                    "a\0\r\0",
+                    6),
          R"({"encoding":"utf16LE","hadBOM":true,"lineEnding":"cr","looksBinary":false})"},
-        {"windows1252", "\x93\x81\x94", R"({"encoding":"windows1252","hadBOM":false,"lineEnding":"lf","looksBinary":true})"},
+        {"windows1252", "\x93\x81\x94",
+         R"({"encoding":"windows1252","hadBOM":false,"lineEnding":"lf","looksBinary":true})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,7 +78,8 @@ TEST_F(QvctlNotesTest, RoundTripGivesTheSameBytes)
 {
     const QByteArray files[] = {
         QByteArray("mixed\r\nbreaks\nand\ra NUL\0", 25),
-        "\xEF\xBB\xBF" "marked\r\n",
+        "\xEF\xBB\xBF"
+        "marked\r\n",
         "invalid \xC3( utf-8 \x81\x8D\r\n",
         QByteArray("\xFE\xFF\0h\0i\0\n", 8),
         "\xEF\xBB\xBF\xC3",
@@ -93,13 +102,13 @@ TEST_F(QvctlNotesTest, CountAndFind)
     EXPECT_EQ(count.exitCode, 0);
     EXPECT_EQ(count.out.trimmed(), QByteArray(R"({"characters":26,"lines":3,"words":6})"));
 
-    const Outcome find = qvctl({QStringLiteral("find"), path, QStringLiteral("CAFE"), QStringLiteral("--first"),
-                            QStringLiteral("1")});
+    const Outcome find =
+        qvctl({QStringLiteral("find"), path, QStringLiteral("CAFE"), QStringLiteral("--first"), QStringLiteral("1")});
     EXPECT_EQ(find.out.trimmed(), QByteArray(R"({"count":1,"ranges":[[22,4]]})"));
     const Outcome all = qvctl({QStringLiteral("find"), path, QStringLiteral("e")});
     EXPECT_EQ(all.out.trimmed(), QByteArray(R"({"count":5,"ranges":[[2,1],[11,1],[12,1],[19,1],[25,1]]})"));
     const Outcome words = qvctl({QStringLiteral("find"), path, QStringLiteral("e"), QStringLiteral("--whole-word"),
-                             QStringLiteral("--case-sensitive")});
+                                 QStringLiteral("--case-sensitive")});
     EXPECT_EQ(words.out.trimmed(), QByteArray(R"({"count":0,"ranges":[]})"));
     EXPECT_EQ(qvctl({QStringLiteral("find"), path, QStringLiteral("x"), QStringLiteral("--first")}).exitCode, 2);
 }
@@ -146,10 +155,11 @@ TEST_F(QvctlNotesTest, ReadOnlyDraftsFolderGivesExactlyOneError)
     for (const QString& folder : cases) {
         SCOPED_TRACE(folder.toStdString());
         const QStringList args{QStringLiteral("notes"), QStringLiteral("draft-save"), folder, QStringLiteral("secret")};
-        const Outcome r = root ? run(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"),
-                                                                       QStringLiteral("--regid=65534"),
-                                                                       QStringLiteral("--clear-groups"), program} + args)
-                           : run(program, args);
+        const Outcome r = root ? run(QStringLiteral("setpriv"),
+                                     QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                 QStringLiteral("--clear-groups"), program}
+                                         + args)
+                               : run(program, args);
         EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
         EXPECT_TRUE(r.out.contains(R"("errors":1)")) << r.out.toStdString();
         const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);

@@ -25,4 +25,4 @@ Expected<QList<DraftRecord>, SuiteError> ScriptedDraftStorage::all()
     return memory.all();
 }
 
-} // namespace qv::notes::test
+}  // namespace qv::notes::test

@@ -23,4 +23,4 @@ public:
     static SuiteError failure() { return SuiteError{QStringLiteral("test"), 5, QStringLiteral("scripted failure")}; }
 };
 
-} // namespace qv::notes::test
+}  // namespace qv::notes::test

@@ -13,7 +13,11 @@ using namespace qv::notes;
 
 TEST(GoToLineTest, Parsing)
 {
-    struct Case { const char16_t* field; qsizetype lines; std::optional<qsizetype> expected; };
+    struct Case {
+        const char16_t* field;
+        qsizetype lines;
+        std::optional<qsizetype> expected;
+    };
     const Case cases[] = {
         {u" 12 ", 12, 12},
         {u"\t12\u00A0\u2003", 40, 12},
@@ -42,7 +46,10 @@ TEST(GoToLineTest, Parsing)
 
 TEST(WordCountTest, Counting)
 {
-    struct Case { const char16_t* text; qsizetype words; };
+    struct Case {
+        const char16_t* text;
+        qsizetype words;
+    };
     const Case cases[] = {
         {u"", 0},
         {u"hello, world", 2},
@@ -55,13 +62,13 @@ TEST(WordCountTest, Counting)
         {u"-a", 1},
         {u"a-", 1},
         {u"'''", 0},
-        {u"\u0301", 1},          // a mark after nothing starts a word
-        {u"a \u0301", 2},        // and after a blank too
+        {u"\u0301", 1},    // a mark after nothing starts a word
+        {u"a \u0301", 2},  // and after a blank too
         {u"cafe\u0301 na\u00EFve", 2},
-        {u"\u4E2D\u6587 \u0661\u0662", 2}, // ideographs and Arabic-Indic digits
-        {u"\u2167 \u00BD", 2},   // letter-like number and a fraction have numeric types
+        {u"\u4E2D\u6587 \u0661\u0662", 2},  // ideographs and Arabic-Indic digits
+        {u"\u2167 \u00BD", 2},              // letter-like number and a fraction have numeric types
         {u"😀 ok", 1},
-        {u"\U0001D400\U0001D401", 1}, // mathematical letters beyond the BMP
+        {u"\U0001D400\U0001D401", 1},  // mathematical letters beyond the BMP
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.text);
@@ -76,7 +83,8 @@ TEST(TextCountsTest, StatusKeysAndFileSizeLimits)
 {
     EXPECT_EQ(StatusBarCounts::key(QStringLiteral("notes.status.words"), 1), QStringLiteral("notes.status.words.one"));
     EXPECT_EQ(StatusBarCounts::key(QStringLiteral("notes.status.words"), 0), QStringLiteral("notes.status.words"));
-    EXPECT_EQ(StatusBarCounts::key(QStringLiteral("notes.status.characters"), 2), QStringLiteral("notes.status.characters"));
+    EXPECT_EQ(StatusBarCounts::key(QStringLiteral("notes.status.characters"), 2),
+              QStringLiteral("notes.status.characters"));
 
     EXPECT_FALSE(LargeFileGuard::shouldWarn(52428800));
     EXPECT_TRUE(LargeFileGuard::shouldWarn(52428801));

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QTemporaryDir>
 
@@ -34,7 +34,7 @@ protected:
     QTemporaryDir m_dir;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TextFileTest, ReadsIntoACleanDocument)
 {
@@ -92,7 +92,10 @@ TEST_F(TextFileTest, LinksFoldersAndMissingFiles)
 TEST_F(TextFileTest, ReadsAcrossBufferEdges)
 {
     const qsizetype mib = 1 << 20;
-    struct Case { const char* name; QByteArray bytes; };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
     QByteArray utf16("\xFF\xFE", 2);
     for (qsizetype i = 0; i < mib; ++i)
         utf16.append(i % 64 == 63 ? "\r\0\n\0" : "\x3D\xD8\x00\xDE", 4);
@@ -121,13 +124,15 @@ TEST_F(TextFileTest, Writing)
     const QString target = write(QStringLiteral("out.txt"), "old");
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
     ASSERT_TRUE(QFile::link(target, path("via-link.txt")));
-    TextDocument doc(QStringLiteral("a\nb"), path("via-link.txt"), TextEncoding::utf16LE, LineEnding::crlf, true,
-                     true, false, QUuid::createUuid());
+    TextDocument doc(QStringLiteral("a\nb"), path("via-link.txt"), TextEncoding::utf16LE, LineEnding::crlf, true, true,
+                     false, QUuid::createUuid());
     ASSERT_TRUE(TextFile::write(doc));
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0", 10));
-    EXPECT_TRUE(QFileInfo(path("via-link.txt")).isSymLink()); // the link stays; its target was replaced
+    EXPECT_EQ(written.readAll(), QByteArray("\xFF\xFE"
+                                            "a\0\r\0\n\0b\0",
+                                            10));
+    EXPECT_TRUE(QFileInfo(path("via-link.txt")).isSymLink());  // the link stays; its target was replaced
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -143,7 +148,7 @@ TEST_F(TextFileTest, Writing)
     const auto refused = TextFile::write(latin);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), TextFileFailure(TextFileError::unrepresentable));
-    EXPECT_EQ(TextFile::byteSize(target), 10); // untouched
+    EXPECT_EQ(TextFile::byteSize(target), 10);  // untouched
 
     TextDocument untitled = doc;
     untitled.fileURL.reset();
@@ -176,7 +181,8 @@ TEST(TextDocumentTest, ValuesAndCopies)
 {
     const QUuid id = QUuid::createUuid();
     const TextDocument fresh = TextDocument::newDocument(id);
-    EXPECT_EQ(fresh, TextDocument(QString(), std::nullopt, TextEncoding::utf8, LineEnding::crlf, false, false, false, id));
+    EXPECT_EQ(fresh,
+              TextDocument(QString(), std::nullopt, TextEncoding::utf8, LineEnding::crlf, false, false, false, id));
     EXPECT_EQ(fresh.displayName(), QString());
     EXPECT_EQ(TextDocument::newDocument(id, TextEncoding::utf16LE, LineEnding::cr, true),
               TextDocument(QString(), std::nullopt, TextEncoding::utf16LE, LineEnding::cr, false, false, true, id));

@@ -61,17 +61,16 @@ TEST_F(AirbrushToolTest, SpraysTheSeededDots)
     EXPECT_EQ(airbrush.name(), QStringLiteral("Airbrush"));
     context.brushSize = 1;
     EXPECT_EQ(airbrush.handle(ToolEvent::down(10, 10), canvas, undo, context), (PixelRect{9, 9, 3, 3}));
-    EXPECT_EQ(undo.pendingPatchCount(), 3); // the three runs of the 3-pixel round stamp
+    EXPECT_EQ(undo.pendingPatchCount(), 3);  // the three runs of the 3-pixel round stamp
     EXPECT_EQ(blackPixels(canvas), (std::set<std::pair<qint64, qint64>>{{11, 10}, {9, 11}, {9, 9}}));
     EXPECT_EQ(airbrush.lastEventRegion(), (PixelRect{9, 9, 3, 3}));
     undo.commit();
-    EXPECT_EQ(undo.estimatedBytes(), 9 * 4 + PaintUndoStack::patchOverhead); // merged into one block
+    EXPECT_EQ(undo.estimatedBytes(), 9 * 4 + PaintUndoStack::patchOverhead);  // merged into one block
 }
 
 TEST_F(AirbrushToolTest, DrawsASetNumberOfDotsPerBurst)
 {
-    const std::array<std::pair<qint64, qint64>, 7> dots{
-        {{1, 3}, {2, 3}, {3, 3}, {4, 5}, {5, 8}, {8, 21}, {10, 33}}};
+    const std::array<std::pair<qint64, qint64>, 7> dots{{{1, 3}, {2, 3}, {3, 3}, {4, 5}, {5, 8}, {8, 21}, {10, 33}}};
     for (const auto& [radius, count] : dots) {
         SCOPED_TRACE(radius);
         Canvas c(200, 200, RGBA::white);
@@ -101,7 +100,7 @@ TEST_F(AirbrushToolTest, KeepsDotsInsideTheRoundedDisc)
             for (qint64 dx = -radius; dx <= radius; ++dx)
                 if (dx * dx + dy * dy <= radius * radius + radius)
                     expected.insert({20 + dx, 20 + dy});
-        EXPECT_EQ(blackPixels(c), expected); // radius 2: the corners stay free, (2, 1) is reached
+        EXPECT_EQ(blackPixels(c), expected);  // radius 2: the corners stay free, (2, 1) is reached
     }
 }
 
@@ -135,4 +134,4 @@ TEST_F(AirbrushToolTest, SpraysOnlyWhileTracking)
     EXPECT_NE(airbrush.generator, SeededGenerator{1});
 }
 
-} // namespace
+}  // namespace

@@ -21,4 +21,4 @@ private:
     std::int64_t m_start;
 };
 
-} // namespace qv::paint::test
+}  // namespace qv::paint::test

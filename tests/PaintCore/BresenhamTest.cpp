@@ -59,7 +59,9 @@ TEST(BresenhamTest, EveryLineIsConnectedAndExactlyLongEnough)
 TEST(BresenhamTest, ClippedLineIsTheWholeLineInsideTheWindow)
 {
     std::mt19937 random(1213);
-    const auto coordinate = [&random](int spread) { return qint64(int(random() % std::uint32_t(2 * spread + 1)) - spread); };
+    const auto coordinate = [&random](int spread) {
+        return qint64(int(random() % std::uint32_t(2 * spread + 1)) - spread);
+    };
     for (int n = 0; n < 20000; ++n) {
         const PixelPoint from{coordinate(30), coordinate(30)};
         const PixelPoint to{coordinate(30), coordinate(30)};
@@ -69,8 +71,8 @@ TEST(BresenhamTest, ClippedLineIsTheWholeLineInsideTheWindow)
             if (window.contains(p.x, p.y))
                 expected.push_back(p);
         ASSERT_EQ(Bresenham::line(from, to, window), expected)
-            << from.x << "," << from.y << " -> " << to.x << "," << to.y << " in " << window.x << "," << window.y
-            << " " << window.width << "x" << window.height;
+            << from.x << "," << from.y << " -> " << to.x << "," << to.y << " in " << window.x << "," << window.y << " "
+            << window.width << "x" << window.height;
     }
 }
 
@@ -84,14 +86,17 @@ TEST(BresenhamTest, ClippedLineWithFarEnds)
     struct Case {
         const char* name;
         PixelPoint from, to;
-        PixelPoint nearFrom, nearTo; // the same pixels within the window
+        PixelPoint nearFrom, nearTo;  // the same pixels within the window
     };
     const std::array cases{
         Case{"diagonal", {-far, -far}, {far, far}, {-9, -9}, {9, 9}},
         Case{"half slope", {-far, -far / 2}, {far, far / 2}, {-10, -5}, {10, 5}},
         Case{"steep, reversed", {far / 4, far}, {-far / 4, -far}, {4, 16}, {-4, -16}},
         Case{"horizontal", {far, 2}, {-far, 2}, {9, 2}, {-9, 2}},
-        Case{"beyond 2^62", {-(qint64(1) << 62), -(qint64(1) << 62)}, {qint64(1) << 62, qint64(1) << 62}, {-9, -9},
+        Case{"beyond 2^62",
+             {-(qint64(1) << 62), -(qint64(1) << 62)},
+             {qint64(1) << 62, qint64(1) << 62},
+             {-9, -9},
              {9, 9}},
         Case{"the 64-bit ends", {bottom, bottom}, {top, top}, {-9, -9}, {9, 9}},
     };
@@ -105,4 +110,4 @@ TEST(BresenhamTest, ClippedLineWithFarEnds)
     EXPECT_EQ(Bresenham::line({far, far}, {far, far}, {far, far, 1, 1}), (std::vector<PixelPoint>{{far, far}}));
 }
 
-} // namespace
+}  // namespace

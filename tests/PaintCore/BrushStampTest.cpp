@@ -20,10 +20,8 @@ TEST(BrushStampTest, GivesEachTipItsFootprint)
 {
     const std::array cases{
         StampCase{"round 4", 4, BrushTip::round, {{10, 9, 2, 1}, {9, 10, 4, 1}, {9, 11, 4, 1}, {10, 12, 2, 1}}},
-        StampCase{"round 5",
-                  5,
-                  BrushTip::round,
-                  {{9, 8, 3, 1}, {8, 9, 5, 1}, {8, 10, 5, 1}, {8, 11, 5, 1}, {9, 12, 3, 1}}},
+        StampCase{
+            "round 5", 5, BrushTip::round, {{9, 8, 3, 1}, {8, 9, 5, 1}, {8, 10, 5, 1}, {8, 11, 5, 1}, {9, 12, 3, 1}}},
         StampCase{"diamond 5",
                   5,
                   BrushTip::diamond,
@@ -54,4 +52,4 @@ TEST(BrushStampTest, HexagonHasFlatTopAndBottom)
     EXPECT_EQ(rows[3].width, 8);
 }
 
-} // namespace
+}  // namespace

@@ -29,7 +29,7 @@ TEST(CanvasHandleTest, PlacesAndHitsHandles)
     EXPECT_EQ(hitTestCanvasHandle({100, 50}, image, scale, {0, 0}), CanvasHandle::bottomRight);
     EXPECT_EQ(hitTestCanvasHandle({106.9, 25}, image, scale, {0, 0}), CanvasHandle::right);
     EXPECT_FALSE(hitTestCanvasHandle({107, 25}, image, scale, {0, 0}).has_value());
-    EXPECT_EQ(hitTestCanvasHandle({93, 25}, image, scale, {0, 0}), CanvasHandle::right); // near edge is inside
+    EXPECT_EQ(hitTestCanvasHandle({93, 25}, image, scale, {0, 0}), CanvasHandle::right);  // near edge is inside
     EXPECT_EQ(hitTestCanvasHandle({50, 56}, image, scale, {0, 0}), CanvasHandle::bottom);
 
     // On a tiny image every hit area overlaps; the corner is tried first.
@@ -97,14 +97,23 @@ TEST(SelectionHandleTest, MovesEdgesWithoutCrossingAndWithinTheArea)
         RectCase{"left past the right edge", SelectionHandle::left, {10, 10, 20, 5}, {100, 0}, {29, 10, 1, 5}},
         RectCase{"bottom up past the top", SelectionHandle::bottom, {10, 10, 20, 5}, {0, -100}, {10, 10, 20, 1}},
         RectCase{"top-left grows", SelectionHandle::topLeft, {10, 10, 20, 5}, {-5, -3}, {5, 7, 25, 8}},
-        RectCase{"top too tall keeps the bottom", SelectionHandle::top, {0, 0, 20000, 10}, {0, -10000},
+        RectCase{"top too tall keeps the bottom",
+                 SelectionHandle::top,
+                 {0, 0, 20000, 10},
+                 {0, -10000},
                  {0, -4990, 20000, 5000}},
         RectCase{"right too wide", SelectionHandle::right, {0, 0, 10, 50000}, {100000, 0}, {0, 0, 2000, 50000}},
         // 20000 × 20000 cut back by √(1/4), the bottom-right corner staying at (10000, 10000).
-        RectCase{"top-left corner keeps bottom-right", SelectionHandle::topLeft, {0, 0, 10000, 10000},
-                 {-10000, -10000}, {0, 0, 10000, 10000}},
-        RectCase{"bottom-right corner keeps top-left", SelectionHandle::bottomRight, {5, 5, 10000, 10000},
-                 {10000, 10000}, {5, 5, 10000, 10000}},
+        RectCase{"top-left corner keeps bottom-right",
+                 SelectionHandle::topLeft,
+                 {0, 0, 10000, 10000},
+                 {-10000, -10000},
+                 {0, 0, 10000, 10000}},
+        RectCase{"bottom-right corner keeps top-left",
+                 SelectionHandle::bottomRight,
+                 {5, 5, 10000, 10000},
+                 {10000, 10000},
+                 {5, 5, 10000, 10000}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,4 +124,4 @@ TEST(SelectionHandleTest, MovesEdgesWithoutCrossingAndWithinTheArea)
     EXPECT_GE(far.width, 1);
 }
 
-} // namespace
+}  // namespace

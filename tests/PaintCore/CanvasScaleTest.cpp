@@ -66,4 +66,4 @@ TEST(DisplayScaleTest, AlignsToDevicePixels)
     EXPECT_EQ(DisplayScale::aligned({-0.25, 0.25}, 2), QPointF(-0.5, 0.5));
 }
 
-} // namespace
+}  // namespace

@@ -162,4 +162,4 @@ TEST(CanvasTest, LeavesAMovedFromCanvasHarmless)
     EXPECT_TRUE(c.copy({0, 0, 3, 3}).empty());
 }
 
-} // namespace
+}  // namespace

@@ -24,7 +24,7 @@ TEST(CompositeLedgerTest, RebuildsFirstThenWaits)
     CompositeLedger ledger(0, -3);
     EXPECT_EQ(ledger.bounds(), (PixelRect{0, 0, 1, 1}));
     CompositeLedger l(100, 50);
-    l.bitmapChanged({1, 1, 5, 5}); // absorbed by the coming rebuild
+    l.bitmapChanged({1, 1, 5, 5});  // absorbed by the coming rebuild
     EXPECT_EQ(l.beginFrame(), rebuild);
     EXPECT_EQ(l.beginFrame(), nothing);
     EXPECT_EQ(l.rebuilds(), 1);
@@ -42,7 +42,7 @@ TEST(CompositeLedgerTest, KeepsOnlyOuterRectangles)
     l.bitmapChanged({12, 12, 2, 2});
     l.bitmapChanged({10, 10, 5, 5});
     EXPECT_EQ(l.pending(), (std::vector<PixelRect>{{10, 10, 5, 5}}));
-    l.bitmapChanged({13, 13, 5, 5}); // overlaps without containing: both stay
+    l.bitmapChanged({13, 13, 5, 5});  // overlaps without containing: both stay
     l.bitmapChanged({-5, 48, 10, 10});
     l.bitmapChanged({200, 0, 5, 5});
     l.bitmapChanged({1, 1, 0, 5});
@@ -83,7 +83,7 @@ TEST(CompositeLedgerTest, CollapsesMoreThanSixtyFourRectangles)
     for (int i = 0; i < 64; ++i)
         whole.bitmapChanged({i, i, 1, 1});
     whole.bitmapChanged({99, 0, 1, 1});
-    whole.bitmapChanged({0, 99, 1, 1}); // the collapsed union grows to the whole canvas
+    whole.bitmapChanged({0, 99, 1, 1});  // the collapsed union grows to the whole canvas
     EXPECT_EQ(whole.pending().size(), 2u);
     EXPECT_FALSE(whole.needsRebuild());
 
@@ -132,4 +132,4 @@ TEST(FloatingImageCacheTest, RendersOnlyWhenTheKeyChanges)
     EXPECT_EQ(empty.builds(), 2);
 }
 
-} // namespace
+}  // namespace

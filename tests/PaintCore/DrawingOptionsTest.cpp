@@ -63,7 +63,8 @@ struct RadiusCase {
 
 TEST(CornerStyleTest, RoundsCornersOnTheCentreLine)
 {
-    const double limitedByShortEdge = 2.0 + 0.5 * 2.0 / std::tan(std::numbers::pi / 4) - 2.0; // h + ½·min / tan(θ/2) − h
+    const double limitedByShortEdge =
+        2.0 + 0.5 * 2.0 / std::tan(std::numbers::pi / 4) - 2.0;  // h + ½·min / tan(θ/2) − h
     const std::array cases{
         RadiusCase{"sharp", CornerStyle::sharp, {0, 0}, {100, 0}, {100, 100}, 4, 0},
         RadiusCase{"thin outline", CornerStyle::roundedStrong, {0, 0}, {100, 0}, {100, 100}, 1, 0},
@@ -94,8 +95,8 @@ TEST(CornerStyleTest, ParsesOnlyItsOwnNames)
 
 TEST(ShapeFillTest, ColoursFollowTheButton)
 {
-    const ToolContext context(RGBA::black, RGBA::white, 3, CornerStyle::sharp, AntialiasLevel::off,
-                              ShapeTexture::solid, ShapeTexture::solid, BrushTip::round);
+    const ToolContext context(RGBA::black, RGBA::white, 3, CornerStyle::sharp, AntialiasLevel::off, ShapeTexture::solid,
+                              ShapeTexture::solid, BrushTip::round);
     EXPECT_EQ(colors(ShapeFill::outline, context), (ShapePreviewColors{RGBA::black, std::nullopt}));
     EXPECT_EQ(colors(ShapeFill::interiorOnly, context), (ShapePreviewColors{std::nullopt, RGBA::white}));
     EXPECT_EQ(colors(ShapeFill::filledWithSecondary, context), (ShapePreviewColors{RGBA::black, RGBA::white}));
@@ -145,8 +146,8 @@ TEST(ShapePreviewTest, BoundsItsPointsWithoutThickness)
 
 TEST(ToolContextTest, KeepsThePencilsOwnSizeAndTip)
 {
-    ToolContext c(RGBA::black, RGBA::white, 5, CornerStyle::roundedLight, AntialiasLevel::medium,
-                  ShapeTexture::oil, ShapeTexture::marker, BrushTip::diamond);
+    ToolContext c(RGBA::black, RGBA::white, 5, CornerStyle::roundedLight, AntialiasLevel::medium, ShapeTexture::oil,
+                  ShapeTexture::marker, BrushTip::diamond);
     EXPECT_EQ(c.pencilSize, 1);
     EXPECT_EQ(c.pencilTip, BrushTip::square);
     c.setThickness(9, PaintToolKind::pencil);
@@ -169,8 +170,8 @@ TEST(ToolContextTest, KeepsThePencilsOwnSizeAndTip)
     EXPECT_EQ(swapped.secondary, RGBA::black);
     ToolContext back = swapped;
     std::swap(back.primary, back.secondary);
-    EXPECT_EQ(back, c); // nothing else changed
+    EXPECT_EQ(back, c);  // nothing else changed
     EXPECT_EQ(c.swappedIfSecondary(false), c);
 }
 
-} // namespace
+}  // namespace

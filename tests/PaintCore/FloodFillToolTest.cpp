@@ -135,4 +135,4 @@ TEST(EyedropperToolTest, PicksInsideAndKeepsItsColourOutside)
     EXPECT_FALSE(eyedropper.lastEventRegion().has_value());
 }
 
-} // namespace
+}  // namespace

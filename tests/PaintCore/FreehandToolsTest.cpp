@@ -114,7 +114,7 @@ TEST_F(FreehandToolsTest, SmoothStrokeGoingBackOverItselfDoesNotDarken)
     twice.handle(ToolEvent::drag(10, 40), other, undo, context);
     twice.handle(ToolEvent::up(60, 45), other, undo, context);
     EXPECT_TRUE(canvas.snapshotEquals(other));
-    EXPECT_FALSE(once.stroke.coverage.has_value()); // the layer lives for one stroke only
+    EXPECT_FALSE(once.stroke.coverage.has_value());  // the layer lives for one stroke only
 }
 
 TEST_F(FreehandToolsTest, EraserPaintsTheOtherWell)
@@ -198,7 +198,7 @@ TEST_F(FreehandToolsTest, FarApartPointsPaintLikeTheLineNearTheCanvas)
     struct Segment {
         const char* name;
         PixelPoint from, to;
-        PixelPoint nearFrom, nearTo; // the same line, beyond the reach of any tip used here
+        PixelPoint nearFrom, nearTo;  // the same line, beyond the reach of any tip used here
     };
     const std::array segments{
         Segment{"diagonal", {-far, -far}, {far, far}, {-40, -40}, {140, 140}},
@@ -253,4 +253,4 @@ TEST_F(FreehandToolsTest, FarApartPointsPaintLikeTheLineNearTheCanvas)
     }
 }
 
-} // namespace
+}  // namespace

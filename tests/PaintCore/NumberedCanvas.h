@@ -22,4 +22,4 @@ inline Canvas numberedCanvas(qint64 w, qint64 h, std::uint8_t tag)
     return c;
 }
 
-} // namespace qv::paint::test
+}  // namespace qv::paint::test

@@ -36,7 +36,8 @@ TEST(PaintCommandTest, NamesKeysSymbolsAndToggles)
     for (PaintCommand c : all)
         if (isToggle(c))
             toggles.append(c);
-    EXPECT_EQ(toggles, (QList<PaintCommand>{C::transparentSelection, C::rulers, C::gridLines, C::statusBar, C::gridSnap}));
+    EXPECT_EQ(toggles,
+              (QList<PaintCommand>{C::transparentSelection, C::rulers, C::gridLines, C::statusBar, C::gridSnap}));
 }
 
 struct EnablingCase {
@@ -49,24 +50,28 @@ struct EnablingCase {
 TEST(PaintCommandTest, EnablesByState)
 {
     const ImageEncoders none{};
-    const QList<PaintCommand> byDefault{C::saveAsGIF, C::clearRecentFiles, C::undo, C::redo, C::paste,
-                                        C::cut, C::copy, C::invertSelection, C::deleteSelection, C::crop};
+    const QList<PaintCommand> byDefault{
+        C::saveAsGIF,       C::clearRecentFiles, C::undo, C::redo, C::paste, C::cut, C::copy,
+        C::invertSelection, C::deleteSelection,  C::crop};
     const std::array<EnablingCase, 8> cases{{
         {"default state", [](auto&) {}, none, byDefault},
-        {"GIF writable", [](auto&) {}, ImageEncoders{true, false},
+        {"GIF writable",
+         [](auto&) {},
+         ImageEncoders{true, false},
          {C::clearRecentFiles, C::undo, C::redo, C::paste, C::cut, C::copy, C::invertSelection, C::deleteSelection,
           C::crop}},
         {"everything available",
-         [](auto& s) {
-             s = {true, true, true, false, true, ZoomLevel::normal(), true};
-         },
-         ImageEncoders{true, true}, {}},
+         [](auto& s) { s = {true, true, true, false, true, ZoomLevel::normal(), true}; },
+         ImageEncoders{true, true},
+         {}},
         {"highest zoom", [](auto& s) { s.zoom = ZoomLevel{16000}; }, none, byDefault + QList{C::zoomIn}},
         {"lowest preset", [](auto& s) { s.zoom = ZoomLevel{125}; }, none, byDefault + QList{C::zoomOut}},
         {"below the presets", [](auto& s) { s.zoom = ZoomLevel{100}; }, none, byDefault},
         {"between presets", [](auto& s) { s.zoom = ZoomLevel{110}; }, none, byDefault},
-        {"busy", [](auto& s) { s = {true, true, true, true, true, ZoomLevel::normal(), true}; },
-         ImageEncoders{true, true}, {}},
+        {"busy",
+         [](auto& s) { s = {true, true, true, true, true, ZoomLevel::normal(), true}; },
+         ImageEncoders{true, true},
+         {}},
     }};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,4 +151,4 @@ TEST(PaintContextMenuTest, TitlesAndRightClick)
     EXPECT_FALSE(Menu::opensOnRightClick(PaintToolKind::text, false));
 }
 
-} // namespace
+}  // namespace

@@ -56,7 +56,7 @@ TEST_F(PaintMemoryTest, FillingAUniformCanvasSavesItOnceAndNothingMore)
     context.primary = RGBA::black;
     PeakHeapScope scope;
     fill.handle(ToolEvent::down(5, 5), canvas, undo, context);
-    EXPECT_LE(scope.peak(), kCanvasBytes + 64 * 1024); // the undo copy of the one block, no mask
+    EXPECT_LE(scope.peak(), kCanvasBytes + 64 * 1024);  // the undo copy of the one block, no mask
     EXPECT_EQ(undo.pendingPatchCount(), 1);
 }
 
@@ -77,7 +77,7 @@ TEST_F(PaintMemoryTest, FillingAMazeStaysWithinTheSavedPixels)
     }();
     EXPECT_EQ(filled, canvas.bounds());
     EXPECT_EQ(canvas.pixel(kSide - 1, kSide - 2), RGBA::black);
-    const std::int64_t saved = 3 * kSide * kSide; // three of every four rows
+    const std::int64_t saved = 3 * kSide * kSide;  // three of every four rows
     const std::int64_t bookkeeping = 512 * undo.pendingPatchCount();
     EXPECT_LE(fillPeak, saved + kMaskBytes + bookkeeping + 1024 * 1024);
 
@@ -114,4 +114,4 @@ TEST(PaintUndoMemoryTest, TheHistoryStaysWithinItsByteLimit)
     EXPECT_LE(scope.retained(), 64 * 1024);
 }
 
-} // namespace
+}  // namespace

@@ -75,7 +75,9 @@ TEST(PaintRulesTest, DropAndPaste)
     };
     const QString file = QStringLiteral("public.file-url");
     const std::array<Case, 7> cases{{
-        {"file of no image beside a bitmap", {file, QStringLiteral("public.png")}, {QStringLiteral("txt")},
+        {"file of no image beside a bitmap",
+         {file, QStringLiteral("public.png")},
+         {QStringLiteral("txt")},
          R::PasteSource::none},
         {"second file is an image", {file}, {QStringLiteral("txt"), QStringLiteral("jpg")}, R::PasteSource::file},
         {"extension in capitals", {file}, {QStringLiteral("HEIF")}, R::PasteSource::file},
@@ -105,9 +107,8 @@ TEST(PaintRulesTest, TextEditorAndWindowlessCommands)
         EXPECT_EQ(R::textEditorHandles(c, true, false), editing);
         EXPECT_EQ(R::textEditorHandles(c, true, true), editing || c == C::paste);
         EXPECT_EQ(R::windowlessAction(c, true), R::WindowlessAction::forwardToWindow);
-        EXPECT_EQ(R::windowlessAction(c, false), (c == C::newDocument || c == C::open)
-                                                     ? R::WindowlessAction::openWindow
-                                                     : R::WindowlessAction::ignore);
+        EXPECT_EQ(R::windowlessAction(c, false), (c == C::newDocument || c == C::open) ? R::WindowlessAction::openWindow
+                                                                                       : R::WindowlessAction::ignore);
     }
 }
 
@@ -120,7 +121,7 @@ TEST(PaintRulesTest, ToolDecisions)
         SCOPED_TRACE(qv::rawString(tool).toStdString());
         EXPECT_EQ(R::clickOutsideCanvasSamplesScreen(tool), tool == T::eyedropper);
         const bool snaps = tool == T::rectSelect || tool == T::text || tool == T::line || tool == T::curve
-                        || tool == T::rectangle || tool == T::ellipse || tool == T::polygon || tool == T::shape;
+                           || tool == T::rectangle || tool == T::ellipse || tool == T::polygon || tool == T::shape;
         EXPECT_EQ(R::snapsToGrid(tool), snaps);
         const bool everyDrag = tool == T::eraser || tool == T::pencil || tool == T::brush || tool == T::texturedBrush;
         EXPECT_EQ(R::wantsEveryDragEvent(tool), everyDrag);
@@ -164,7 +165,8 @@ TEST(PaintRulesTest, GridSnappingAndSelectionPoints)
     const PixelRect selection{10, 10, 20, 20};
     EXPECT_EQ(R::selectionPoint({13, 13}, 10, P::press, selection, false), (PixelPoint{13, 13}));
     EXPECT_EQ(R::selectionPoint({13, 13}, 10, P::press, std::nullopt, false), (PixelPoint{10, 10}));
-    EXPECT_EQ(R::selectionPoint({30, 13}, 10, P::press, selection, false), (PixelPoint{30, 10})); // right edge is outside
+    EXPECT_EQ(R::selectionPoint({30, 13}, 10, P::press, selection, false),
+              (PixelPoint{30, 10}));  // right edge is outside
     EXPECT_EQ(R::selectionPoint({13, 13}, 10, P::press, PixelRect{10, 10, 0, 20}, false), (PixelPoint{10, 10}));
     EXPECT_EQ(R::selectionPoint({13, 13}, 10, P::drag, std::nullopt, false), (PixelPoint{13, 13}));
     EXPECT_EQ(R::selectionPoint({13, 17}, 10, P::drag, std::nullopt, true), (PixelPoint{10, 20}));
@@ -192,26 +194,97 @@ TEST(PaintRulesTest, RibbonTabClicks)
         {"file on collapsed", RT::file, RT::view, true, false, {}, {}, never, false, {G::of(K::fileMenu), false}},
         {"other tab selects", RT::view, RT::home, false, false, {}, {}, never, true, {G::select(RT::view), false}},
         {"active tab single click", RT::home, RT::home, false, false, {}, {}, never, false, {G::of(K::none), false}},
-        {"active tab double click collapses", RT::home, RT::home, false, true, {}, {}, never, false,
+        {"active tab double click collapses",
+         RT::home,
+         RT::home,
+         false,
+         true,
+         {},
+         {},
+         never,
+         false,
          {G::of(K::collapse), false}},
-        {"double click right after expanding", RT::home, RT::home, false, true, {}, {}, never, true,
+        {"double click right after expanding",
+         RT::home,
+         RT::home,
+         false,
+         true,
+         {},
+         {},
+         never,
+         true,
          {G::of(K::none), false}},
-        {"collapsed double click on active", RT::home, RT::home, true, true, {}, {}, never, false,
+        {"collapsed double click on active",
+         RT::home,
+         RT::home,
+         true,
+         true,
+         {},
+         {},
+         never,
+         false,
          {G::expand(std::nullopt), true}},
-        {"collapsed double click on other", RT::view, RT::home, true, true, {}, {}, never, false,
+        {"collapsed double click on other",
+         RT::view,
+         RT::home,
+         true,
+         true,
+         {},
+         {},
+         never,
+         false,
          {G::expand(RT::view), true}},
-        {"collapsed single click opens a peek", RT::view, RT::home, true, false, {}, {}, never, true,
+        {"collapsed single click opens a peek",
+         RT::view,
+         RT::home,
+         true,
+         false,
+         {},
+         {},
+         never,
+         true,
          {G::of(K::openPeek), true}},
-        {"click on the peeked tab closes it", RT::view, RT::home, true, false, RT::view, {}, never, false,
+        {"click on the peeked tab closes it",
+         RT::view,
+         RT::home,
+         true,
+         false,
+         RT::view,
+         {},
+         never,
+         false,
          {G::of(K::closePeek), false}},
-        {"click on another tab while peeking", RT::home, RT::home, true, false, RT::view, {}, never, false,
+        {"click on another tab while peeking",
+         RT::home,
+         RT::home,
+         true,
+         false,
+         RT::view,
+         {},
+         never,
+         false,
          {G::of(K::openPeek), false}},
-        {"just closed itself", RT::view, RT::home, true, false, {}, RT::view, 0.3, false,
-         {G::of(K::closePeek), false}},
-        {"closed half a second ago", RT::view, RT::home, true, false, {}, RT::view, 0.5, false,
+        {"just closed itself", RT::view, RT::home, true, false, {}, RT::view, 0.3, false, {G::of(K::closePeek), false}},
+        {"closed half a second ago",
+         RT::view,
+         RT::home,
+         true,
+         false,
+         {},
+         RT::view,
+         0.5,
+         false,
          {G::of(K::openPeek), false}},
-        {"interval not a number", RT::view, RT::home, true, false, {}, RT::view,
-         std::numeric_limits<double>::quiet_NaN(), false, {G::of(K::openPeek), false}},
+        {"interval not a number",
+         RT::view,
+         RT::home,
+         true,
+         false,
+         {},
+         RT::view,
+         std::numeric_limits<double>::quiet_NaN(),
+         false,
+         {G::of(K::openPeek), false}},
     }};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,4 +296,4 @@ TEST(PaintRulesTest, RibbonTabClicks)
     EXPECT_EQ(R::collapsedTabClick(RT::home, std::nullopt, RT::view, 0.1), R::CollapsedTabClick::openPeek);
 }
 
-} // namespace
+}  // namespace

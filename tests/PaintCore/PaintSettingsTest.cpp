@@ -108,8 +108,7 @@ TEST(PaintSettingsTest, DecodesLenientlyWithoutRanges)
 TEST(PaintSettingsTest, FieldOfWrongTypeCostsOnlyThatField)
 {
     qv::test::LogCapture capture;
-    const PaintSettings s =
-        decoded(R"({"newWidth": "wide", "newHeight": 300, "showsRulers": 1, "defaultFormat": 3,
+    const PaintSettings s = decoded(R"({"newWidth": "wide", "newHeight": 300, "showsRulers": 1, "defaultFormat": 3,
                     "undoLevels": 2.5, "gridSpacing": 10, "activeRibbonTab": "view"})");
     PaintSettings expected;
     expected.newHeight = 300;
@@ -194,14 +193,14 @@ TEST(PaintSettingsTest, ValidationClampsIntoRanges)
 
 TEST(PaintSettingsTest, MergeKeepsPreferencesAndUntouchedViewFields)
 {
-    PaintSettings stored; // what the pane wrote meanwhile
+    PaintSettings stored;  // what the pane wrote meanwhile
     stored.undoLevels = 80;
     stored.showsStatusBar = false;
     stored.gridSpacing = GridSpacing::fixed(5);
-    PaintSettings base;   // what the window started from
+    PaintSettings base;  // what the window started from
     PaintSettings window = base;
     window.showsRulers = true;
-    window.undoLevels = 10; // a preference never comes from the window
+    window.undoLevels = 10;  // a preference never comes from the window
     window.gridSpacing = GridSpacing::fixed(50);
 
     const PaintSettings merged = stored.mergingViewFields(window, base);
@@ -210,7 +209,7 @@ TEST(PaintSettingsTest, MergeKeepsPreferencesAndUntouchedViewFields)
     expected.gridSpacing = GridSpacing::fixed(50);
     EXPECT_EQ(merged, expected);
     EXPECT_EQ(merged.undoLevels, 80);
-    EXPECT_FALSE(merged.showsStatusBar); // untouched by the window although it differs from the window's
+    EXPECT_FALSE(merged.showsStatusBar);  // untouched by the window although it differs from the window's
 }
 
 TEST(PaintSettingsTest, ReplacingViewFieldsSwapsExactlyThem)
@@ -240,4 +239,4 @@ TEST(PaintSettingsTest, ReplacingViewFieldsSwapsExactlyThem)
     EXPECT_EQ(a.replacingViewFields(b), expected);
 }
 
-} // namespace
+}  // namespace

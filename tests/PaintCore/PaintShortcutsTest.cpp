@@ -9,7 +9,7 @@ void PrintTo(const PaintKeyEquivalent& e, std::ostream* os)
 {
     *os << e.modifiers.displayName().toStdString() << e.key.toStdString();
 }
-} // namespace qv::paint
+}  // namespace qv::paint
 
 using namespace qv::paint;
 using qv::ModifierCombo;
@@ -54,24 +54,33 @@ TEST(PaintShortcutsTest, EquivalentsUnderThreePolicies)
         {C::pageSetup, {k("p", shiftCmd)}, {k("p", ctlShift)}, {k("p", ctlShift), k("p", shiftCmd)}},
         {C::imageProperties, {k("e", cmd)}, {k("e", ctl)}, {k("e", ctl), k("e", cmd)}},
         {C::undo, {k("z", cmd)}, {k("z", ctl), k("z", cmd)}, {k("z", ctl), k("z", cmd)}},
-        {C::redo, {k("z", shiftCmd), k("y", cmd)}, {k("y", ctl), k("z", shiftCmd)},
+        {C::redo,
+         {k("z", shiftCmd), k("y", cmd)},
+         {k("y", ctl), k("z", shiftCmd)},
          {k("y", ctl), k("y", cmd), k("z", shiftCmd)}},
         {C::cut, {k("x", cmd)}, {k("x", ctl), k("x", cmd)}, {k("x", ctl), k("x", cmd)}},
         {C::copy, {k("c", cmd)}, {k("c", ctl), k("c", cmd)}, {k("c", ctl), k("c", cmd)}},
         {C::paste, {k("v", cmd)}, {k("v", ctl), k("v", cmd)}, {k("v", ctl), k("v", cmd)}},
         {C::selectAll, {k("a", cmd)}, {k("a", ctl), k("a", cmd)}, {k("a", ctl), k("a", cmd)}},
-        {C::deleteSelection, {k(PaintShortcuts::backspace, cmd)}, {k(PaintShortcuts::backspace, cmd)},
+        {C::deleteSelection,
+         {k(PaintShortcuts::backspace, cmd)},
+         {k(PaintShortcuts::backspace, cmd)},
          {k(PaintShortcuts::backspace, cmd)}},
         {C::resize, {}, {k("w", ctl)}, {k("w", ctl)}},
-        {C::zoomIn, {k("+", cmd), k("=", cmd), k(up, cmd)},
+        {C::zoomIn,
+         {k("+", cmd), k("=", cmd), k(up, cmd)},
          {k("+", ctl), k("+", cmd), k("=", cmd), k("=", ctl), k(up, ctl)},
          {k("+", ctl), k("+", cmd), k("=", cmd), k("=", ctl), k(up, ctl)}},
-        {C::zoomOut, {k("-", cmd), k(down, cmd)}, {k("-", ctl), k("-", cmd), k(down, ctl)},
+        {C::zoomOut,
+         {k("-", cmd), k(down, cmd)},
+         {k("-", ctl), k("-", cmd), k(down, ctl)},
          {k("-", ctl), k("-", cmd), k(down, ctl)}},
         {C::zoomNormal, {k("0", cmd)}, {k("0", cmd)}, {k("0", cmd)}},
         {C::rulers, {k("r", cmd)}, {k("r", ctl)}, {k("r", ctl), k("r", cmd)}},
         {C::gridLines, {k("g", cmd)}, {k("g", ctl)}, {k("g", ctl), k("g", cmd)}},
-        {C::fullScreen, {k("f", M{M::control, M::command})}, {k("f", M{M::control, M::command})},
+        {C::fullScreen,
+         {k("f", M{M::control, M::command})},
+         {k("f", M{M::control, M::command})},
          {k("f", M{M::control, M::command})}},
         {C::crop, {}, {}, {}},
         {C::quit, {}, {}, {}},
@@ -92,9 +101,12 @@ TEST(PaintShortcutsTest, EquivalentsUnderThreePolicies)
 TEST(PaintShortcutsTest, NeverHandsOutReservedKeys)
 {
     const std::array policies{
-        ShortcutPolicy{cmd, TwinRule::universalFive},         ShortcutPolicy{cmd, TwinRule::commandEverywhere},
-        ShortcutPolicy{ctl, TwinRule::commandEverywhere},     ShortcutPolicy{M::option, TwinRule::commandEverywhere},
-        ShortcutPolicy{M{M::control, M::option}, TwinRule::commandEverywhere}, ShortcutPolicy{M(), TwinRule::universalFive},
+        ShortcutPolicy{cmd, TwinRule::universalFive},
+        ShortcutPolicy{cmd, TwinRule::commandEverywhere},
+        ShortcutPolicy{ctl, TwinRule::commandEverywhere},
+        ShortcutPolicy{M::option, TwinRule::commandEverywhere},
+        ShortcutPolicy{M{M::control, M::option}, TwinRule::commandEverywhere},
+        ShortcutPolicy{M(), TwinRule::universalFive},
     };
     for (const auto& policy : policies) {
         SCOPED_TRACE(policy.primary.rawValue());
@@ -119,4 +131,4 @@ TEST(PaintShortcutsTest, OtherPrimarySetsWorkAlike)
               (Keys{k("s", M{M::option, M::shift}), k("s", shiftCmd)}));
 }
 
-} // namespace
+}  // namespace

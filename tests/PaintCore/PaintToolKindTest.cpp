@@ -38,7 +38,7 @@ TEST(PaintToolKindTest, SortsToolsIntoTheirSets)
 {
     using K = PaintToolKind;
     const std::set<K> selection{K::freeSelect, K::rectSelect};
-    const std::set<K> thickness{K::eraser, K::pencil, K::brush,   K::line,  K::curve,        K::rectangle,
+    const std::set<K> thickness{K::eraser,  K::pencil,  K::brush,    K::line,  K::curve,        K::rectangle,
                                 K::ellipse, K::polygon, K::airbrush, K::shape, K::texturedBrush};
     const std::set<K> fills{K::rectangle, K::ellipse, K::polygon, K::shape};
     for (const K k : qv::allCases<K>()) {
@@ -50,4 +50,4 @@ TEST(PaintToolKindTest, SortsToolsIntoTheirSets)
     }
 }
 
-} // namespace
+}  // namespace

@@ -65,7 +65,7 @@ TEST_F(PaintUndoStackTest, RestoresThePixelsFromBeforeTheFirstChange)
     canvas.fill({2, 2, 4, 4}, red);
     undo.record(canvas, {2, 2, 4, 4}, "Pencil");
     canvas.fill({2, 2, 4, 4}, green);
-    EXPECT_EQ(undo.pendingLabel(), QStringLiteral("Brush")); // listed under the first label
+    EXPECT_EQ(undo.pendingLabel(), QStringLiteral("Brush"));  // listed under the first label
     EXPECT_EQ(undo.undoRegion(canvas), (PixelRect{2, 2, 4, 4}));
     EXPECT_TRUE(canvas.snapshotEquals(before));
     EXPECT_EQ(undo.redoLabel(), QStringLiteral("Brush"));
@@ -90,7 +90,7 @@ TEST_F(PaintUndoStackTest, UndoRedoUndoRestoresExactly)
     EXPECT_TRUE(canvas.snapshotEquals(first));
     EXPECT_TRUE(undo.canRedo());
     EXPECT_FALSE(undo.nextRedoIsReplacement());
-    EXPECT_TRUE(undo.redo(canvas)); // the redo entry still holds what the undo overwrote
+    EXPECT_TRUE(undo.redo(canvas));  // the redo entry still holds what the undo overwrote
     EXPECT_TRUE(canvas.snapshotEquals(second));
 }
 
@@ -206,17 +206,16 @@ TEST_F(PaintUndoStackTest, ComparesTheFloatingAfterStateBySizeAndPixels)
 TEST_F(PaintUndoStackTest, CountsBytesAndTrimsTheFarthestFirst)
 {
     Canvas big(100, 100, RGBA::white);
-    const qint64 entry = 10 * 10 * 4 + PaintUndoStack::patchOverhead; // 496
+    const qint64 entry = 10 * 10 * 4 + PaintUndoStack::patchOverhead;  // 496
     PaintUndoStack small(10, 3 * entry);
     for (int i = 0; i < 5; ++i)
         paint(small, big, {i * 10, 0, 10, 10}, red, QStringLiteral("P%1").arg(i));
-    EXPECT_EQ(small.undoLabels(),
-              (QStringList{QStringLiteral("P2"), QStringLiteral("P3"), QStringLiteral("P4")}));
+    EXPECT_EQ(small.undoLabels(), (QStringList{QStringLiteral("P2"), QStringLiteral("P3"), QStringLiteral("P4")}));
     EXPECT_EQ(small.estimatedBytes(), 3 * entry);
 
     // Undone entries carry their overwritten pixels too; the bound first drops the redo entries farthest away.
     small.undo(big);
-    EXPECT_EQ(small.depth(), 1); // a single redo entry stays, so the oldest undo entry went
+    EXPECT_EQ(small.depth(), 1);  // a single redo entry stays, so the oldest undo entry went
     EXPECT_EQ(small.estimatedBytes(), 3 * entry);
     small.undo(big);
     EXPECT_EQ(small.depth(), 0);
@@ -243,4 +242,4 @@ TEST_F(PaintUndoStackTest, ClearsEverything)
     EXPECT_EQ(undo.estimatedBytes(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -20,7 +20,7 @@ void PrintTo(const HSLColor& c, std::ostream* os)
 {
     *os << "HSL(" << c.hue << ", " << c.saturation << ", " << c.luminance << ")";
 }
-} // namespace qv::paint
+}  // namespace qv::paint
 
 using namespace qv::paint;
 
@@ -112,7 +112,7 @@ TEST(HSLColorTest, ConvertsFromRGB)
         {{128, 128, 128, 255}, {160, 0, 120}},
         {{192, 192, 192, 255}, {160, 0, 181}},
         {{128, 128, 64, 255}, {40, 80, 90}},
-        {{0, 128, 255, 0}, {140, 240, 120}}, // alpha is ignored
+        {{0, 128, 255, 0}, {140, 240, 120}},  // alpha is ignored
         {{255, 0, 6, 255}, {239, 240, 120}},
     }};
     for (const auto& c : cases) {
@@ -127,7 +127,7 @@ TEST(HSLColorTest, ConvertsToRGBAndClamps)
         {{255, 0, 6, 255}, {239, 240, 120}},
         {{64, 191, 191, 255}, {120, 120, 120}},
         {{127, 128, 64, 255}, {40, 80, 90}},
-        {{0, 127, 255, 255}, {140, 240, 120}}, // not the (0, 128, 255) it came from
+        {{0, 127, 255, 255}, {140, 240, 120}},  // not the (0, 128, 255) it came from
         {{255, 255, 255, 255}, {0, 0, 240}},
         {{0, 0, 0, 255}, {77, 240, 0}},
         {{128, 128, 128, 255}, {160, 0, 120}},
@@ -215,4 +215,4 @@ TEST(ColorEditorModelTest, PicksInMatrixAndLuminanceBar)
     EXPECT_DOUBLE_EQ(m.luminanceY(200), 150);
 }
 
-} // namespace
+}  // namespace

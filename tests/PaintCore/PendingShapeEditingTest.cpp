@@ -64,8 +64,8 @@ TEST(PendingShapeEditingTest, PreviewsAndColours)
     EXPECT_EQ(line.previewColors(), (ShapePreviewColors{red, std::nullopt}));
     EXPECT_EQ(line.preview(), (ShapePreview{ShapePreview::Line{{0, 0}, {4, 4}, 2}}));
 
-    const auto right = PendingShape::shape(ShapeKind::rightTriangle, {0, 0, 10, 10}, {8, 1}, ShapeFill::outline,
-                                           context, false);
+    const auto right =
+        PendingShape::shape(ShapeKind::rightTriangle, {0, 0, 10, 10}, {8, 1}, ShapeFill::outline, context, false);
     ASSERT_TRUE(right);
     EXPECT_EQ(right->points, (std::vector<PixelPoint>{{9, 0}}));
     EXPECT_EQ(right->preview(),
@@ -104,8 +104,8 @@ TEST(PendingShapeEditingTest, MovesAndResizes)
     EXPECT_EQ(line.resized({4, 10, 11, 7}).points, (std::vector<PixelPoint>{{4, 13}, {14, 13}}));
     EXPECT_EQ(curve.resized({0, 0, 15, 7}).points, (std::vector<PixelPoint>{{0, 1}, {14, 3}, {2, 6}, {10, 0}}));
 
-    const auto star = PendingShape::shape(ShapeKind::rightTriangle, {0, 0, 10, 10}, {9, 9}, ShapeFill::outline,
-                                          context, false);
+    const auto star =
+        PendingShape::shape(ShapeKind::rightTriangle, {0, 0, 10, 10}, {9, 9}, ShapeFill::outline, context, false);
     const PendingShape grown = star->resized({0, 0, 31, 17});
     EXPECT_EQ(grown.points, (std::vector<PixelPoint>{{30, 16}}));
     EXPECT_EQ(grown.rect, (PixelRect{0, 0, 31, 17}));
@@ -148,16 +148,17 @@ TEST(PendingShapeEditingTest, HitTestFindsHandlesAndTheBody)
     thick.context.brushSize = 7;
     EXPECT_EQ(thick.hitTest({92, 110}, scale, origin), body);
     EXPECT_EQ(thick.hitTest({91.9, 110}, scale, origin), std::nullopt);
-    EXPECT_EQ(PendingShape::rectangle({5, 5, 0, 0}, ShapeFill::outline, makeContext(1), false)
-                  .hitTest({5, 5}, scale, origin),
-              std::nullopt);
+    EXPECT_EQ(
+        PendingShape::rectangle({5, 5, 0, 0}, ShapeFill::outline, makeContext(1), false).hitTest({5, 5}, scale, origin),
+        std::nullopt);
 }
 
 TEST(PendingShapeEditingTest, CommitPaintsTheInteriorThenTheOutline)
 {
     Canvas canvas(20, 20, RGBA::white);
     PaintUndoStack undo(5);
-    const PendingShape rect = PendingShape::rectangle({2, 3, 6, 5}, ShapeFill::filledWithSecondary, makeContext(1), false);
+    const PendingShape rect =
+        PendingShape::rectangle({2, 3, 6, 5}, ShapeFill::filledWithSecondary, makeContext(1), false);
     EXPECT_EQ(rect.commit(canvas, undo), (PixelRect{2, 3, 6, 5}));
     EXPECT_EQ(undo.pendingLabel(), QStringLiteral("Rectangle"));
     for (qint64 y = 0; y < 20; ++y)
@@ -200,8 +201,8 @@ TEST(PendingShapeEditingTest, TexturedCommitIsReproducible)
         context.corners = CornerStyle::roundedMedium;
         context.outlineTexture = ShapeTexture::crayon;
         context.fillTexture = ShapeTexture::oil;
-        const auto shape = PendingShape::shape(ShapeKind::star5, {8, 6, 40, 36}, {8, 6},
-                                               ShapeFill::filledWithSecondary, context, false);
+        const auto shape = PendingShape::shape(ShapeKind::star5, {8, 6, 40, 36}, {8, 6}, ShapeFill::filledWithSecondary,
+                                               context, false);
         ASSERT_TRUE(shape);
 
         Canvas first = base.clone(), second = base.clone();
@@ -238,4 +239,4 @@ TEST(PendingShapeEditingTest, TexturedCommitIsReproducible)
     }
 }
 
-} // namespace
+}  // namespace

@@ -25,13 +25,13 @@ TEST(PendingShapeTest, RemembersALineAndItsBounds)
 TEST(PendingShapeTest, KeepsTheGalleryCornerNearestTheDragStart)
 {
     const ToolContext context;
-    const auto near = PendingShape::shape(ShapeKind::rightTriangle, {10, 10, 5, 5}, {14, 10}, ShapeFill::outline,
-                                          context, false);
+    const auto near =
+        PendingShape::shape(ShapeKind::rightTriangle, {10, 10, 5, 5}, {14, 10}, ShapeFill::outline, context, false);
     ASSERT_TRUE(near.has_value());
     EXPECT_EQ(near->points, (std::vector<PixelPoint>{{14, 10}}));
     EXPECT_EQ(near->kind.label(), QStringLiteral("Shape"));
-    const auto tie = PendingShape::shape(ShapeKind::star5, {10, 10, 5, 5}, {12, 12}, ShapeFill::interiorOnly,
-                                         context, false);
+    const auto tie =
+        PendingShape::shape(ShapeKind::star5, {10, 10, 5, 5}, {12, 12}, ShapeFill::interiorOnly, context, false);
     ASSERT_TRUE(tie.has_value());
     EXPECT_EQ(tie->points, (std::vector<PixelPoint>{{10, 10}}));
     EXPECT_EQ(tie->effectiveFill(), ShapeFill::interiorOnly);
@@ -49,4 +49,4 @@ TEST(PendingShapeTest, BoundsACurveByAllFourPoints)
               QStringLiteral("Ellipse"));
 }
 
-} // namespace
+}  // namespace

@@ -64,7 +64,7 @@ TEST(PixelRectTest, ContainsIsHalfOpenAndEmptyHoldsNothing)
     EXPECT_FALSE(r.contains(2, 1));
     EXPECT_FALSE(r.contains(1, 2));
     EXPECT_FALSE((PixelRect{0, 0, -1, 5}.contains(0, 0)));
-    EXPECT_NE((PixelRect{0, 0, 0, 0}), (PixelRect{3, 3, 0, 0})); // empty rectangles at different places differ
+    EXPECT_NE((PixelRect{0, 0, 0, 0}), (PixelRect{3, 3, 0, 0}));  // empty rectangles at different places differ
 }
 
 TEST(PixelPointTest, BoundsPointsInclusively)
@@ -74,4 +74,4 @@ TEST(PixelPointTest, BoundsPointsInclusively)
     EXPECT_EQ(PixelPoint::bounding({}), PixelRect::empty);
 }
 
-} // namespace
+}  // namespace

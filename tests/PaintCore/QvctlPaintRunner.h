@@ -51,10 +51,10 @@ inline QString canvasShaLine(const Canvas& c)
 {
     return c.withUnsafePixelBytes([](std::span<const std::uint8_t> b) -> QString {
         return QStringLiteral("sha256 ")
-            + QString::fromLatin1(
-                QCryptographicHash::hash(QByteArrayView(b.data(), qsizetype(b.size())), QCryptographicHash::Sha256)
-                    .toHex());
+               + QString::fromLatin1(
+                   QCryptographicHash::hash(QByteArrayView(b.data(), qsizetype(b.size())), QCryptographicHash::Sha256)
+                       .toHex());
     });
 }
 
-} // namespace qv::paint::test
+}  // namespace qv::paint::test

@@ -50,7 +50,7 @@ TEST_F(QvctlPaintTest, ReplaysAScriptLikeTheDocument)
     ]})");
     const QString png = dir.filePath(QStringLiteral("out.png"));
     const Outcome r = qvctl({QStringLiteral("replay"), script, QStringLiteral("--size"), QStringLiteral("40x30"),
-                         QStringLiteral("--out"), png});
+                             QStringLiteral("--out"), png});
     ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
 
     // The same steps through the library.
@@ -78,9 +78,9 @@ TEST_F(QvctlPaintTest, ReplaysAScriptLikeTheDocument)
     undo.commit();
     const QString afterFill = qv::paint::test::canvasShaLine(*canvas);
 
-    EXPECT_EQ(r.out, (QStringList{QStringLiteral("size 40x30"), afterFill,
-                                  QStringLiteral("undo Pencil"), QStringLiteral("undo Brush"),
-                                  QStringLiteral("undo Fill"), QStringLiteral("redo Rotate")}));
+    EXPECT_EQ(r.out,
+              (QStringList{QStringLiteral("size 40x30"), afterFill, QStringLiteral("undo Pencil"),
+                           QStringLiteral("undo Brush"), QStringLiteral("undo Fill"), QStringLiteral("redo Rotate")}));
 
     QFile file(png);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -104,9 +104,12 @@ TEST_F(QvctlPaintTest, UndoRedoUndoComesBackToTheSameBytes)
     const QString c = write(QStringLiteral("c.json"), "{\"steps\": [" + steps + R"(, {"undo": 3}]})");
     const QStringList size{QStringLiteral("--size"), QStringLiteral("40x30"), QStringLiteral("--fill"),
                            QStringLiteral("204080ff"), QStringLiteral("--out")};
-    const Outcome ra = qvctl(QStringList{QStringLiteral("replay"), a} + size + QStringList{dir.filePath(QStringLiteral("a.png"))});
-    const Outcome rb = qvctl(QStringList{QStringLiteral("replay"), b} + size + QStringList{dir.filePath(QStringLiteral("b.png"))});
-    const Outcome rc = qvctl(QStringList{QStringLiteral("replay"), c} + size + QStringList{dir.filePath(QStringLiteral("c.png"))});
+    const Outcome ra =
+        qvctl(QStringList{QStringLiteral("replay"), a} + size + QStringList{dir.filePath(QStringLiteral("a.png"))});
+    const Outcome rb =
+        qvctl(QStringList{QStringLiteral("replay"), b} + size + QStringList{dir.filePath(QStringLiteral("b.png"))});
+    const Outcome rc =
+        qvctl(QStringList{QStringLiteral("replay"), c} + size + QStringList{dir.filePath(QStringLiteral("c.png"))});
     ASSERT_EQ(ra.exitCode, 0) << qPrintable(ra.err);
     ASSERT_EQ(rb.exitCode, 0) << qPrintable(rb.err);
     ASSERT_EQ(rc.exitCode, 0) << qPrintable(rc.err);
@@ -149,7 +152,7 @@ TEST_F(QvctlPaintTest, RefusesBadScriptsClearly)
         SCOPED_TRACE(c.name);
         const QString script = write(QStringLiteral("bad.json"), c.script);
         const Outcome r = qvctl({QStringLiteral("replay"), script, QStringLiteral("--size"), QStringLiteral("10x10"),
-                             QStringLiteral("--out"), png});
+                                 QStringLiteral("--out"), png});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message))) << qPrintable(r.err);
         EXPECT_TRUE(r.out.isEmpty());
@@ -167,4 +170,4 @@ TEST_F(QvctlPaintTest, RefusesBadScriptsClearly)
     EXPECT_TRUE(helpText.contains(QStringLiteral("\"pencilSize\": N (default 1, 1 ... 4"))) << qPrintable(helpText);
 }
 
-} // namespace
+}  // namespace

@@ -118,7 +118,10 @@ TEST_F(QvctlSelectionReplayTest, ToolShapeAndTransformStepsStampTheFloatingSelec
         {"select": "rect", "rect": [0, 0, 3, 2]},
         {"selection": "move", "by": [4, 5]},)";
     const QByteArray spelt = R"({"selection": "stamp"}, {"select": "none"},)";
-    struct Case { const char* name; QByteArray step; };
+    struct Case {
+        const char* name;
+        QByteArray step;
+    };
     const std::array cases{
         Case{"pencil", R"({"tool": "pencil", "press": [9, 0], "drag": [[9, 9]]})"},
         Case{"fill", R"({"tool": "fill", "press": [5, 6], "primary": "0000ffff"})"},
@@ -170,4 +173,4 @@ TEST_F(QvctlSelectionReplayTest, UndoDropsTheFloatingSelection)
                                        QStringLiteral("copied 2x2")}));
 }
 
-} // namespace
+}  // namespace

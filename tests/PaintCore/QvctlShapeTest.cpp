@@ -20,7 +20,10 @@ using Outcome = qv::paint::test::QvctlOutcome;
 
 class QvctlShapeTest : public testing::Test {
 protected:
-    Outcome replay(const QByteArray& script) { return qv::paint::test::replayScript(dir, script, QStringLiteral("40x30")); }
+    Outcome replay(const QByteArray& script)
+    {
+        return qv::paint::test::replayScript(dir, script, QStringLiteral("40x30"));
+    }
 
     QTemporaryDir dir;
 };
@@ -68,7 +71,7 @@ TEST_F(QvctlShapeTest, ReplaysShapesLikeTheDocument)
     rectangle.fill = ShapeFill::filledWithSecondary;
     gesture(rectangle, {{2, 2}, {12, 10}});
     const PendingShape moved = rectangle.takePending()->moved(3, 1);
-    context.corners = CornerStyle::roundedMedium; // the shape step's own option restyles it before the commit
+    context.corners = CornerStyle::roundedMedium;  // the shape step's own option restyles it before the commit
     commit(moved);
 
     PolygonShapeTool triangle(ShapeKind::triangle);
@@ -109,7 +112,8 @@ TEST_F(QvctlShapeTest, RefusesBadShapeSteps)
     };
     const std::array cases{
         Case{R"({"steps": [{"pending": "commit"}]})", "step 1: there is no pending shape"},
-        Case{R"({"steps": [{"tool": "shape", "shape": "line", "press": [1, 1]}]})", "step 1: 'shape' must be a gallery"},
+        Case{R"({"steps": [{"tool": "shape", "shape": "line", "press": [1, 1]}]})",
+             "step 1: 'shape' must be a gallery"},
         Case{R"({"steps": [{"tool": "texturedBrush", "brush": "airbrush", "press": [1, 1]}]})",
              "step 1: 'brush' must be a textured brush"},
         Case{R"({"steps": [{"tool": "line", "press": [1, 1], "seed": 3}]})", "step 1: 'brush' and 'seed' apply"},
@@ -127,4 +131,4 @@ TEST_F(QvctlShapeTest, RefusesBadShapeSteps)
     }
 }
 
-} // namespace
+}  // namespace

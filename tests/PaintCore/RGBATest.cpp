@@ -26,15 +26,18 @@ TEST(RGBATest, CompositesInIntegerArithmetic)
         CompositeCase{"red over blue at half", red, blue, 128, {128, 0, 127, 255}},
         CompositeCase{"red over blue at quarter", red, blue, 64, {64, 0, 191, 255}},
         CompositeCase{"transparent destination lends no colour", red, RGBA::clear, 128, {255, 0, 0, 128}},
-        CompositeCase{"white at coverage 1 over half-transparent white", RGBA::white, {255, 255, 255, 128}, 1,
+        CompositeCase{"white at coverage 1 over half-transparent white",
+                      RGBA::white,
+                      {255, 255, 255, 128},
+                      1,
                       {255, 255, 255, 128}},
         CompositeCase{"alpha 1 at 127 rounds to nothing", {9, 9, 9, 1}, {1, 2, 3, 4}, 127, {1, 2, 3, 4}},
         CompositeCase{"coverage 0 keeps the destination", red, {7, 8, 9, 10}, 0, {7, 8, 9, 10}},
         CompositeCase{"full coverage replaces and is opaque", {10, 20, 30, 255}, {1, 2, 3, 4}, 255, {10, 20, 30, 255}},
         // The quotient of this one is 256 in every channel; it is held at 255.
         CompositeCase{"quotient of 256 is clamped", RGBA::white, {255, 255, 255, 3}, 63, {255, 255, 255, 65}},
-        CompositeCase{"half-transparent source over opaque", {200, 100, 0, 128}, {0, 0, 0, 255}, 255,
-                      {100, 50, 0, 255}},
+        CompositeCase{
+            "half-transparent source over opaque", {200, 100, 0, 128}, {0, 0, 0, 255}, 255, {100, 50, 0, 255}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -49,8 +52,8 @@ TEST(RGBATest, WhiteOverWhiteNeverWrapsAround)
     for (int sa = 0; sa < 256; ++sa)
         for (int da = 0; da < 256; da += 3)
             for (int coverage = 1; coverage < 256; coverage += 2) {
-                const RGBA r = RGBA{255, 255, 255, std::uint8_t(sa)}.composited({255, 255, 255, std::uint8_t(da)},
-                                                                                coverage);
+                const RGBA r =
+                    RGBA{255, 255, 255, std::uint8_t(sa)}.composited({255, 255, 255, std::uint8_t(da)}, coverage);
                 ASSERT_GE(r.a, da);
                 if (r.a > 0) {
                     ASSERT_GE(r.r, 250) << sa << " " << da << " " << coverage;
@@ -64,9 +67,8 @@ TEST(RGBATest, ReadsAndWritesJson)
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(*decoded, (RGBA{1, 2, 3, 4}));
 
-    for (const char* bad : {R"({"r":1,"g":2,"b":3})", R"({"r":1,"g":2,"b":3,"a":256})",
-                            R"({"r":1,"g":2,"b":3,"a":-1})", R"({"r":1,"g":2,"b":3,"a":"4"})",
-                            R"({"r":1,"g":2,"b":3,"a":1.5})", R"([1,2,3,4])"}) {
+    for (const char* bad : {R"({"r":1,"g":2,"b":3})", R"({"r":1,"g":2,"b":3,"a":256})", R"({"r":1,"g":2,"b":3,"a":-1})",
+                            R"({"r":1,"g":2,"b":3,"a":"4"})", R"({"r":1,"g":2,"b":3,"a":1.5})", R"([1,2,3,4])"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(qv::json::decodeBytes<RGBA>(bad).has_value());
     }
@@ -75,4 +77,4 @@ TEST(RGBATest, ReadsAndWritesJson)
     EXPECT_EQ(qv::json::decodeBytes<RGBA>(qv::json::encodeBytes(colour)), colour);
 }
 
-} // namespace
+}  // namespace

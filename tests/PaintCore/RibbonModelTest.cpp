@@ -43,15 +43,15 @@ TEST(RibbonModelTest, GroupsPerTab)
                                     {I::splitButton(C::paste, {C::paste, C::pasteFrom}), I::button(C::cut),
                                      I::button(C::copy)}}));
     EXPECT_EQ(home[1].items[0],
-              I::splitButton(C::selectRectangle, {C::selectRectangle, C::selectFreeform, std::nullopt, C::selectAll,
-                                                  C::invertSelection, C::deleteSelection, std::nullopt,
-                                                  C::transparentSelection}));
-    EXPECT_EQ(home[1].items[3], I::menuButton(QStringLiteral("paint.ribbon.rotate"),
-                                              {C::rotateRight, C::rotateLeft, C::rotate180, std::nullopt,
-                                               C::flipVertical, C::flipHorizontal}));
-    EXPECT_EQ(home[2].items, (QList<I>{I::toolPicker({PaintToolKind::pencil, PaintToolKind::fill, PaintToolKind::text,
-                                                      PaintToolKind::eraser, PaintToolKind::eyedropper,
-                                                      PaintToolKind::magnifier})}));
+              I::splitButton(C::selectRectangle,
+                             {C::selectRectangle, C::selectFreeform, std::nullopt, C::selectAll, C::invertSelection,
+                              C::deleteSelection, std::nullopt, C::transparentSelection}));
+    EXPECT_EQ(home[1].items[3],
+              I::menuButton(QStringLiteral("paint.ribbon.rotate"), {C::rotateRight, C::rotateLeft, C::rotate180,
+                                                                    std::nullopt, C::flipVertical, C::flipHorizontal}));
+    EXPECT_EQ(home[2].items,
+              (QList<I>{I::toolPicker({PaintToolKind::pencil, PaintToolKind::fill, PaintToolKind::text,
+                                       PaintToolKind::eraser, PaintToolKind::eyedropper, PaintToolKind::magnifier})}));
     EXPECT_EQ(home[4].items, (QList<I>{I::galleryOf(RibbonGallery::shapes), I::of(I::Kind::outlinePicker),
                                        I::of(I::Kind::fillPicker)}));
     EXPECT_EQ(view[1], (RibbonGroup{QStringLiteral("paint.ribbon.group.showHide"),
@@ -183,8 +183,8 @@ TEST(QuickAccessBarTest, ShortcutLabelsAndToolTips)
     EXPECT_EQ(QuickAccessBar::toolTip(QStringLiteral("Redo"), C::redo, control), QStringLiteral("Redo (⌃Y)"));
     EXPECT_EQ(QuickAccessBar::toolTip(QStringLiteral("Crop"), C::crop, commandKey), QStringLiteral("Crop"));
     EXPECT_EQ(QuickAccessBar::shortcut(C::crop, commandKey), std::nullopt);
-    EXPECT_EQ(QuickAccessBar::label({QStringLiteral("s"), qv::ModifierCombo{qv::ModifierCombo::shift,
-                                                                             qv::ModifierCombo::control}}),
+    EXPECT_EQ(QuickAccessBar::label(
+                  {QStringLiteral("s"), qv::ModifierCombo{qv::ModifierCombo::shift, qv::ModifierCombo::control}}),
               QStringLiteral("⌃⇧S"));
 }
 
@@ -222,4 +222,4 @@ TEST(RibbonModelTest, KeysHandedOutExistInBothTables)
     }
 }
 
-} // namespace
+}  // namespace

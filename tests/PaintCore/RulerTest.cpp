@@ -50,9 +50,19 @@ TEST(RulerTicksTest, PixelRulerMarksMiddlesAndNegativeLabels)
 {
     const auto marks = RulerTicks::marks(-105, 20, scale(1000));
     const QList<Mark> expected{
-        {-100, major, QStringLiteral("-100")}, {-90, minor, {}}, {-80, minor, {}}, {-70, minor, {}},
-        {-60, minor, {}}, {-50, mid, {}}, {-40, minor, {}}, {-30, minor, {}}, {-20, minor, {}},
-        {-10, minor, {}}, {0, major, QStringLiteral("0")}, {10, minor, {}}, {20, minor, {}},
+        {-100, major, QStringLiteral("-100")},
+        {-90, minor, {}},
+        {-80, minor, {}},
+        {-70, minor, {}},
+        {-60, minor, {}},
+        {-50, mid, {}},
+        {-40, minor, {}},
+        {-30, minor, {}},
+        {-20, minor, {}},
+        {-10, minor, {}},
+        {0, major, QStringLiteral("0")},
+        {10, minor, {}},
+        {20, minor, {}},
     };
     EXPECT_EQ(marks, expected);
 
@@ -72,8 +82,16 @@ TEST(RulerTicksTest, InchRulerLabelsWholeInches)
 {
     const auto marks = RulerTicks::marks(0, 100, scale(1000), LengthUnit::inches, 96, QLocale::c());
     const QList<Mark> expected{
-        {0, major, QStringLiteral("0")}, {10, minor, {}}, {19, minor, {}}, {29, minor, {}}, {38, minor, {}},
-        {48, mid, {}},  {58, minor, {}}, {67, minor, {}}, {77, minor, {}}, {86, minor, {}},
+        {0, major, QStringLiteral("0")},
+        {10, minor, {}},
+        {19, minor, {}},
+        {29, minor, {}},
+        {38, minor, {}},
+        {48, mid, {}},
+        {58, minor, {}},
+        {67, minor, {}},
+        {77, minor, {}},
+        {86, minor, {}},
         {96, major, QStringLiteral("1")},
     };
     EXPECT_EQ(marks, expected);
@@ -87,8 +105,8 @@ TEST(RulerTicksTest, UnitRulersStaySaneAndUseTheLocale)
     for (LengthUnit unit : {LengthUnit::inches, LengthUnit::centimeters}) {
         for (int permille : {125, 250, 500, 1000, 2000, 4000, 16000}) {
             for (qint64 dpi : {1, 72, 96, 300, 20000}) {
-                SCOPED_TRACE(::testing::Message() << qv::rawString(unit).toStdString() << " " << permille << " "
-                                                  << dpi);
+                SCOPED_TRACE(::testing::Message()
+                             << qv::rawString(unit).toStdString() << " " << permille << " " << dpi);
                 const auto marks = RulerTicks::marks(-300, 3000, scale(permille), unit, dpi, german);
                 EXPECT_TRUE(RulerTicks::spacingIsSane(marks, scale(permille)));
                 for (const Mark& m : marks) {
@@ -174,4 +192,4 @@ TEST(PrintLayoutTest, FitsWithoutEnlarging)
     EXPECT_EQ(PaintRecentFiles::key, QStringLiteral("paint.recentFiles"));
 }
 
-} // namespace
+}  // namespace

@@ -125,9 +125,8 @@ TEST_F(SelectionControllerTest, InvertingMakesAMaskOverTheBounds)
 
     // Inverting twice gives the first pixels back as a mask.
     EXPECT_EQ(selection.invert(canvas.bounds()), canvas.bounds());
-    EXPECT_EQ(*selection.maskEdges(),
-              (std::vector<SelectionController::MaskEdge>{
-                  {{2, 2}, {4, 2}}, {{4, 4}, {2, 4}}, {{2, 2}, {2, 4}}, {{4, 4}, {4, 2}}}));
+    EXPECT_EQ(*selection.maskEdges(), (std::vector<SelectionController::MaskEdge>{
+                                          {{2, 2}, {4, 2}}, {{4, 4}, {2, 4}}, {{2, 2}, {2, 4}}, {{4, 4}, {4, 2}}}));
 
     // Everything selected: inverting leaves nothing.
     selection.begin(SelectionShape::rectangular(canvas.bounds()), canvas);
@@ -242,17 +241,26 @@ TEST_F(SelectionControllerTest, StampingLeavesOutTransparentAndUnselectedPixels)
         std::vector<RGBA> pixels;
         std::optional<RGBA> transparent;
         PixelRect changed;
-        std::vector<RGBA> row; // canvas row 0, columns 0 ... 2, afterwards
+        std::vector<RGBA> row;  // canvas row 0, columns 0 ... 2, afterwards
     };
     const RGBA a{1, 1, 1, 255}, half{200, 0, 0, 128};
     const std::array cases{
         Case{"opaque", {key, a, half}, std::nullopt, {0, 0, 3, 1}, {key, a, half}},
-        Case{"transparent colour left out", {key, a, key}, key, {1, 0, 1, 1}, {numberedPixel(0, 0, kTag), a,
-                                                                                 numberedPixel(2, 0, kTag)}},
+        Case{"transparent colour left out",
+             {key, a, key},
+             key,
+             {1, 0, 1, 1},
+             {numberedPixel(0, 0, kTag), a, numberedPixel(2, 0, kTag)}},
         // Equal in r, g and b but not in alpha is no match.
-        Case{"alpha differs", {RGBA{10, 20, 30, 254}, key, key}, key, {0, 0, 1, 1},
+        Case{"alpha differs",
+             {RGBA{10, 20, 30, 254}, key, key},
+             key,
+             {0, 0, 1, 1},
              {RGBA{10, 20, 30, 254}, numberedPixel(1, 0, kTag), numberedPixel(2, 0, kTag)}},
-        Case{"everything transparent", {key, key, key}, key, PixelRect::empty,
+        Case{"everything transparent",
+             {key, key, key},
+             key,
+             PixelRect::empty,
              {numberedPixel(0, 0, kTag), numberedPixel(1, 0, kTag), numberedPixel(2, 0, kTag)}},
     };
     for (const Case& c : cases) {
@@ -303,7 +311,7 @@ TEST_F(SelectionControllerTest, StampingAFreeformSelectionWritesOnlyItsPixels)
     EXPECT_EQ(selection.stamp(canvas, undo, std::nullopt), (PixelRect{5, 1, 3, 3}));
     EXPECT_EQ(canvas.pixel(5, 1), numberedPixel(1, 1, kTag));
     EXPECT_EQ(canvas.pixel(7, 1), numberedPixel(3, 1, kTag));
-    EXPECT_EQ(canvas.pixel(8 - 1, 2), numberedPixel(7, 2, kTag)); // outside the outline: untouched
+    EXPECT_EQ(canvas.pixel(8 - 1, 2), numberedPixel(7, 2, kTag));  // outside the outline: untouched
     EXPECT_EQ(selection.shape()->points().front(), (PixelPoint{5, 1}));
 }
 
@@ -341,7 +349,7 @@ TEST_F(SelectionControllerTest, RotatingAndResizingCarryTheMaskAlong)
     markTriangle();
     selection.lift(canvas, undo, kBackground);
     selection.transformFloating(FloatingTransform::rotate(90));
-    selection.invert(canvas.bounds()); // refused while floating
+    selection.invert(canvas.bounds());  // refused while floating
     selection.stamp(canvas, undo, std::nullopt);
     EXPECT_EQ(canvas.pixel(4, 1), numberedPixel(1, 1, kTag));
     EXPECT_EQ(canvas.pixel(1, 1), kBackground);
@@ -358,4 +366,4 @@ TEST_F(SelectionControllerTest, RotatingAndResizingCarryTheMaskAlong)
                                  RGBA::white, RGBA::white, kBackground, kBackground, RGBA::black, RGBA::black}));
 }
 
-} // namespace
+}  // namespace

@@ -52,16 +52,26 @@ TEST(SelectionGeometryTest, MaskSamplesPixelCentresEvenOdd)
     };
     const std::array cases{
         // The centre (3.5, 0.5) lies on the hypotenuse and is not selected.
-        Case{"triangle", SelectionShape::freeform({{0, 0}, {4, 0}, {0, 4}}), {0, 0, 4, 4},
+        Case{"triangle",
+             SelectionShape::freeform({{0, 0}, {4, 0}, {0, 4}}),
+             {0, 0, 4, 4},
              {"###.", "##..", "#...", "...."}},
-        Case{"square", SelectionShape::freeform({{0, 0}, {4, 0}, {4, 4}, {0, 4}}), {0, 0, 4, 4},
+        Case{"square",
+             SelectionShape::freeform({{0, 0}, {4, 0}, {4, 4}, {0, 4}}),
+             {0, 0, 4, 4},
              {"####", "####", "####", "####"}},
         // Where the outline crosses itself the doubly enclosed parts stay unselected.
-        Case{"self-crossing", SelectionShape::freeform({{0, 0}, {4, 4}, {4, 0}, {0, 4}}), {0, 0, 4, 4},
+        Case{"self-crossing",
+             SelectionShape::freeform({{0, 0}, {4, 4}, {4, 0}, {0, 4}}),
+             {0, 0, 4, 4},
              {"...#", "#.##", "#.##", "...#"}},
-        Case{"offset rectangle", SelectionShape::freeform({{10, 10}, {13, 10}, {13, 12}, {10, 12}}), {9, 9, 5, 4},
+        Case{"offset rectangle",
+             SelectionShape::freeform({{10, 10}, {13, 10}, {13, 12}, {10, 12}}),
+             {9, 9, 5, 4},
              {".....", ".###.", ".###.", "....."}},
-        Case{"rectangle clipped", SelectionShape::rectangular({2, 2, 10, 10}), {0, 0, 4, 4},
+        Case{"rectangle clipped",
+             SelectionShape::rectangular({2, 2, 10, 10}),
+             {0, 0, 4, 4},
              {"....", "....", "..##", "..##"}},
         Case{"rectangle elsewhere", SelectionShape::rectangular({20, 20, 3, 3}), {0, 0, 2, 2}, {"..", ".."}},
         Case{"two points", SelectionShape::freeform({{0, 0}, {3, 3}}), {0, 0, 3, 1}, {"..."}},
@@ -93,9 +103,7 @@ TEST(SelectionGeometryTest, EdgesWalkRowBoundariesThenColumnBoundaries)
               {{1, 1}, {1, 0}},
               {{1, 1}, {1, 2}},
               {{2, 2}, {2, 1}}}},
-        Case{"merged row",
-             {"###"},
-             {{{0, 0}, {3, 0}}, {{3, 1}, {0, 1}}, {{0, 0}, {0, 1}}, {{3, 1}, {3, 0}}}},
+        Case{"merged row", {"###"}, {{{0, 0}, {3, 0}}, {{3, 1}, {0, 1}}, {{0, 0}, {0, 1}}, {{3, 1}, {3, 0}}}},
         Case{"hole",
              {"###", "#.#", "###"},
              {{{0, 0}, {3, 0}},
@@ -134,7 +142,8 @@ TEST(SelectionGeometryTest, ShapesFollowTheFloatingPixels)
     EXPECT_EQ(SelectionShape::rectangular(r).transformed(FloatingTransform::rotate(180), r).rect(), r);
 
     // Multiply first, then divide, truncating toward zero.
-    const SelectionShape scaled = SelectionShape::freeform({{0, 0}, {3, 0}, {1, 2}}).scaled({0, 0, 3, 3}, {-4, 0, 2, 4});
+    const SelectionShape scaled =
+        SelectionShape::freeform({{0, 0}, {3, 0}, {1, 2}}).scaled({0, 0, 3, 3}, {-4, 0, 2, 4});
     EXPECT_EQ(scaled.points(), (std::vector<PixelPoint>{{-4, 0}, {-2, 0}, {-4, 2}}));
     EXPECT_EQ(corner.scaled({0, 0, 0, 5}, {0, 0, 9, 9}), corner);
     EXPECT_EQ(SelectionShape::rectangular(r).scaled(r, {1, 1, 5, 5}).rect(), (PixelRect{1, 1, 5, 5}));
@@ -149,4 +158,4 @@ TEST(SelectionGeometryTest, TransformAnglesAreNormalisedButNotEqual)
     EXPECT_NE(FloatingTransform::flip(true), FloatingTransform::flip(false));
 }
 
-} // namespace
+}  // namespace

@@ -31,15 +31,27 @@ TEST(ShapeGeometryTest, FitsOutlinesIntoPixelRectangles)
     };
     const std::array cases{
         Case{"triangle", ShapeKind::triangle, {10, 20, 11, 5}, std::nullopt, {{15, 20}, {20, 24}, {10, 24}}},
-        Case{"right triangle from the far corner", ShapeKind::rightTriangle, {0, 0, 10, 10}, PixelPoint{9, 9},
+        Case{"right triangle from the far corner",
+             ShapeKind::rightTriangle,
+             {0, 0, 10, 10},
+             PixelPoint{9, 9},
              {{9, 9}, {0, 9}, {9, 0}}},
-        Case{"right triangle without origin", ShapeKind::rightTriangle, {0, 0, 10, 10}, std::nullopt,
+        Case{"right triangle without origin",
+             ShapeKind::rightTriangle,
+             {0, 0, 10, 10},
+             std::nullopt,
              {{0, 0}, {9, 9}, {0, 9}}},
-        Case{"right triangle origin clamped", ShapeKind::rightTriangle, {0, 0, 10, 10}, PixelPoint{-5, 30},
+        Case{"right triangle origin clamped",
+             ShapeKind::rightTriangle,
+             {0, 0, 10, 10},
+             PixelPoint{-5, 30},
              {{0, 9}, {9, 9}, {0, 0}}},
         Case{"diamond", ShapeKind::diamond, {0, 0, 5, 5}, std::nullopt, {{2, 0}, {4, 2}, {2, 4}, {0, 2}}},
         Case{"one pixel", ShapeKind::star5, {7, 8, 1, 1}, std::nullopt, Points(10, PixelPoint{7, 8})},
-        Case{"rounded rectangle of one pixel", ShapeKind::roundedRectangle, {3, 3, 1, 1}, std::nullopt,
+        Case{"rounded rectangle of one pixel",
+             ShapeKind::roundedRectangle,
+             {3, 3, 1, 1},
+             std::nullopt,
              Points(4, PixelPoint{3, 3})},
         Case{"rectangle has its own tool", ShapeKind::rectangle, {0, 0, 10, 10}, std::nullopt, {}},
         Case{"empty rectangle", ShapeKind::triangle, {0, 0, 0, 10}, std::nullopt, {}},
@@ -55,7 +67,7 @@ TEST(ShapeGeometryTest, RoundedCornerRadiiAndUnitOutlines)
     EXPECT_EQ(ShapeGeometry::roundedCornerRadius(24, 24), 5);
     EXPECT_EQ(ShapeGeometry::roundedCornerRadius(9, 9), 2);  // 1.6 rounds up
     EXPECT_EQ(ShapeGeometry::roundedCornerRadius(1, 100), 0);
-    EXPECT_EQ(ShapeGeometry::roundedCornerRadius(100, 8), 1); // 1.4 rounds down
+    EXPECT_EQ(ShapeGeometry::roundedCornerRadius(100, 8), 1);  // 1.4 rounds down
     // The icon's rounded rectangle: radius 5, four arcs of 4 segments (5 points each).
     EXPECT_EQ(ShapeGeometry::unitVertices(ShapeKind::roundedRectangle).size(), 20u);
 
@@ -176,7 +188,7 @@ TEST(ShapeRasterTest, ThickOutlineFragments)
     const auto disc = ShapeRaster::outlinePolygons(dot, 1, CornerStyle::roundedLight);
     ASSERT_EQ(disc.size(), 1u);
     EXPECT_EQ(disc[0].size(), 8u);
-    EXPECT_DOUBLE_EQ(disc[0][0].x, 5); // first point right of the centre (4, 5), radius 1
+    EXPECT_DOUBLE_EQ(disc[0][0].x, 5);  // first point right of the centre (4, 5), radius 1
     EXPECT_DOUBLE_EQ(disc[0][0].y, 5);
 
     // Two points: two edges and a cap at each end.
@@ -195,8 +207,8 @@ TEST(ShapeRasterTest, ThickOutlineFragments)
     const Points needle{{0, 0}, {40, 0}, {0, 2}};
     const auto fragments = ShapeRaster::outlinePolygons(needle, 4, CornerStyle::sharp);
     ASSERT_EQ(fragments.size(), 6u);
-    EXPECT_EQ(fragments[3].size(), 4u); // right angle at (0, 0): miter
-    EXPECT_EQ(fragments[4].size(), 3u); // needle tip: bevel P1, P2, vertex
+    EXPECT_EQ(fragments[3].size(), 4u);  // right angle at (0, 0): miter
+    EXPECT_EQ(fragments[4].size(), 3u);  // needle tip: bevel P1, P2, vertex
     EXPECT_EQ(fragments[4][2], (Vec{41, 1}));
     const Vec miterTip = fragments[3][1];
     EXPECT_NEAR(std::hypot(miterTip.x - 1, miterTip.y - 1), 2 * std::sqrt(2.0), 1e-9);
@@ -262,8 +274,8 @@ TEST(ShapeTextureTest, SeedsNoiseAndPaintRules)
         double expected;
         std::uint8_t alpha;
     };
-    const std::array shares{Share{ShapeTexture::solid, 1, 255},          Share{ShapeTexture::marker, 1, 128},
-                            Share{ShapeTexture::watercolor, 1, 64},      Share{ShapeTexture::crayon, 0.45, 255},
+    const std::array shares{Share{ShapeTexture::solid, 1, 255},           Share{ShapeTexture::marker, 1, 128},
+                            Share{ShapeTexture::watercolor, 1, 64},       Share{ShapeTexture::crayon, 0.45, 255},
                             Share{ShapeTexture::naturalPencil, 0.6, 255}, Share{ShapeTexture::oil, 0.7, 255}};
     for (const Share& s : shares) {
         SCOPED_TRACE(qPrintable(qv::rawString(s.texture)));
@@ -383,4 +395,4 @@ TEST_F(ShapeStrokingTest, OutlinesAndFills)
     EXPECT_EQ(changed(once, Canvas(40, 40, RGBA::white)), 10);
 }
 
-} // namespace
+}  // namespace

@@ -71,7 +71,7 @@ TEST_F(ShapeToolsTest, DragAwayAndBackLeavesAOnePixelShape)
     const auto pending = rectangle.takePending();
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->rect, (PixelRect{5, 5, 1, 1}));
-    EXPECT_FALSE(rectangle.takePending()); // handed over once
+    EXPECT_FALSE(rectangle.takePending());  // handed over once
 
     LineTool line;
     send(line, ToolEvent::down(5, 5));
@@ -89,8 +89,9 @@ TEST_F(ShapeToolsTest, PreviewsFollowTheDragAndTheReleaseDecides)
     send(triangle, ToolEvent::down(0, 0, true));
     // The old and the new preview area: (0, 0) grown by 3 and clipped, then the span to (10, 10) grown by 3.
     EXPECT_EQ(send(triangle, ToolEvent::drag(10, 10)), (PixelRect{0, 0, 14, 14}));
-    EXPECT_EQ(triangle.preview(),
-              (ShapePreview{ShapePreview::Polyline{{{5, 0}, {10, 10}, {0, 10}}, ShapeFill::filledWithSecondary, true}}));
+    EXPECT_EQ(
+        triangle.preview(),
+        (ShapePreview{ShapePreview::Polyline{{{5, 0}, {10, 10}, {0, 10}}, ShapeFill::filledWithSecondary, true}}));
     EXPECT_EQ(triangle.previewColors(), (ShapePreviewColors{blue, red}));
     EXPECT_EQ(send(triangle, ToolEvent::up(20, 4)), (PixelRect{0, 0, 14, 14}));
     const auto pending = triangle.takePending();
@@ -281,12 +282,13 @@ TEST_F(ShapeToolsTest, PolygonPreviewShowsTheRubberBand)
     PolygonTool polygon;
     polygon.fill = ShapeFill::filledWithSecondary;
     send(polygon, ToolEvent::down(1, 1));
-    EXPECT_EQ(polygon.preview(), (ShapePreview{ShapePreview::Polyline{{{1, 1}}, ShapeFill::filledWithSecondary, false}}));
+    EXPECT_EQ(polygon.preview(),
+              (ShapePreview{ShapePreview::Polyline{{{1, 1}}, ShapeFill::filledWithSecondary, false}}));
     send(polygon, ToolEvent::up(10, 1));
     send(polygon, ToolEvent::down(10, 10));
     EXPECT_EQ(send(polygon, ToolEvent::drag(12, 14)), (PixelRect{0, 0, 16, 18}));
-    EXPECT_EQ(polygon.preview(), (ShapePreview{ShapePreview::Polyline{{{1, 1}, {10, 1}, {10, 10}, {12, 14}},
-                                                                       ShapeFill::filledWithSecondary, false}}));
+    EXPECT_EQ(polygon.preview(), (ShapePreview{ShapePreview::Polyline{
+                                     {{1, 1}, {10, 1}, {10, 10}, {12, 14}}, ShapeFill::filledWithSecondary, false}}));
     EXPECT_EQ(polygon.previewColors(), (ShapePreviewColors{red, blue}));
     EXPECT_EQ(polygon.cancel(), (PixelRect{0, 0, 16, 18}));
     EXPECT_TRUE(polygon.vertices().empty());
@@ -319,7 +321,11 @@ TEST_F(ShapeToolsTest, PolygonCloseDrawsWhatItHas)
     const std::array cases{
         Case{"one vertex", {{5, 5}}, ShapeFill::filledWithSecondary, AntialiasLevel::off, false, false},
         Case{"two vertices", {{5, 5}, {20, 9}}, ShapeFill::filledWithSecondary, AntialiasLevel::off, false, true},
-        Case{"two vertices, interior only", {{5, 5}, {20, 9}}, ShapeFill::interiorOnly, AntialiasLevel::off, false,
+        Case{"two vertices, interior only",
+             {{5, 5}, {20, 9}},
+             ShapeFill::interiorOnly,
+             AntialiasLevel::off,
+             false,
              false},
         Case{"interior only", triangle, ShapeFill::interiorOnly, AntialiasLevel::off, true, false},
         Case{"both", triangle, ShapeFill::filledWithSecondary, AntialiasLevel::off, true, true},
@@ -351,8 +357,8 @@ TEST_F(ShapeToolsTest, PolygonCloseDrawsWhatItHas)
                 const std::array shape{CoverageShape::polygon(v)};
                 written = fillCoverage(shape, blue, 3, expected, expectedUndo, label, ShapeTexture::crayon, s);
             } else {
-                written = fillTextured(ShapeRaster::polygonSpans(c.vertices), ShapeTexture::crayon, s, blue,
-                                       expected, expectedUndo, label);
+                written = fillTextured(ShapeRaster::polygonSpans(c.vertices), ShapeTexture::crayon, s, blue, expected,
+                                       expectedUndo, label);
             }
         }
         if (c.outlines)
@@ -367,4 +373,4 @@ TEST_F(ShapeToolsTest, PolygonCloseDrawsWhatItHas)
     }
 }
 
-} // namespace
+}  // namespace

@@ -44,7 +44,7 @@ TEST_F(StrokeLayerTest, CoversPixelCentresHalfOpen)
     struct Row {
         qint64 y, first, last;
     };
-    const std::array rows{Row{96, 97, 102}, Row{97, 96, 103}, Row{98, 96, 104}, Row{99, 96, 104}, Row{100, 95, 104},
+    const std::array rows{Row{96, 97, 102},  Row{97, 96, 103},  Row{98, 96, 104},  Row{99, 96, 104}, Row{100, 95, 104},
                           Row{101, 96, 104}, Row{102, 96, 104}, Row{103, 96, 103}, Row{104, 97, 102}};
     for (qint64 y = 90; y <= 110; ++y)
         for (qint64 x = 90; x <= 110; ++x) {
@@ -76,7 +76,7 @@ TEST_F(StrokeLayerTest, OverlapsNeverDarkenTwice)
     layer.add(CoverageShape::disc({40.5, 40.5}, 6), nullptr, canvas, undo, "Brush", translucent);
     layer.add(CoverageShape::disc({44.5, 40.5}, 6), nullptr, canvas, undo, "Brush", translucent);
     const RGBA overlap = canvas.pixel(42, 40);
-    const RGBA single = canvas.pixel(37, 40); // covered fully by the first disc only
+    const RGBA single = canvas.pixel(37, 40);  // covered fully by the first disc only
     EXPECT_EQ(overlap, single);
     EXPECT_EQ(overlap, (RGBA{127, 127, 127, 255}));
 }
@@ -114,7 +114,7 @@ TEST_F(StrokeLayerTest, PaintsTheBrushExampleAtStrongSmoothing)
     const PixelRect r = layer.add(CoverageShape::disc({50.5, 50.5}, 0.5), nullptr, canvas, undo, "Brush", black);
     EXPECT_EQ(r, (PixelRect{50, 50, 1, 1}));
     EXPECT_EQ(std::popcount(layer.bitsAt(50, 50)), 12);
-    EXPECT_EQ(canvas.pixel(50, 50), (RGBA{64, 64, 64, 255})); // coverage 191
+    EXPECT_EQ(canvas.pixel(50, 50), (RGBA{64, 64, 64, 255}));  // coverage 191
 }
 
 TEST_F(StrokeLayerTest, DegenerateShapesCoverWhatTheyShould)
@@ -153,7 +153,8 @@ TEST_F(StrokeLayerTest, DegenerateShapesCoverWhatTheyShould)
 TEST_F(StrokeLayerTest, TellsThePaintFunctionAboutInnerShapes)
 {
     const auto twoTone = [](qint64, qint64, bool touchesInner) {
-        return std::optional<StrokeLayer::Paint>(StrokeLayer::Paint{touchesInner ? RGBA::black : RGBA{255, 0, 0, 255}, 255});
+        return std::optional<StrokeLayer::Paint>(
+            StrokeLayer::Paint{touchesInner ? RGBA::black : RGBA{255, 0, 0, 255}, 255});
     };
     StrokeLayer layer(1);
     const CoverageShape inner = CoverageShape::disc({20.5, 20.5}, 2);
@@ -198,7 +199,7 @@ TEST_F(StrokeLayerTest, GrowsItsWindowWithMargins)
     EXPECT_EQ(layer.window(), (PixelRect{63, 63, 75, 75}));
     EXPECT_EQ(layer.reallocationCount(), 1);
     layer.add(CoverageShape::disc({105.5, 102.5}, 5), nullptr, large, undo, "t", black);
-    EXPECT_EQ(layer.reallocationCount(), 1); // still inside
+    EXPECT_EQ(layer.reallocationCount(), 1);  // still inside
     layer.add(CoverageShape::disc({135.5, 100.5}, 5), nullptr, large, undo, "t", black);
     EXPECT_EQ(layer.window(), (PixelRect{24, 31, 156, 139}));
     EXPECT_EQ(layer.reallocationCount(), 2);
@@ -214,4 +215,4 @@ TEST_F(StrokeLayerTest, GrowsItsWindowWithMargins)
     EXPECT_TRUE(large.bounds().united(steady.window()) == large.bounds());
 }
 
-} // namespace
+}  // namespace

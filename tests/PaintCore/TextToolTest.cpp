@@ -132,7 +132,7 @@ TEST_F(TextToolTest, OpaqueBackgroundFillsTheVisibleBox)
     EXPECT_EQ(rasterize(TextBox({7, 2, 6, 2}, QStringLiteral("abcd"), TextOptions{}), paper), (PixelRect{7, 2, 3, 2}));
     EXPECT_EQ(renderer.lastWidth, 3);
     EXPECT_EQ(canvas.pixel(9, 2), kInk);
-    EXPECT_EQ(canvas.pixel(7, 3), kInk); // wrapped at the visible width
+    EXPECT_EQ(canvas.pixel(7, 3), kInk);  // wrapped at the visible width
     EXPECT_EQ(canvas.pixel(8, 3), paper);
 
     // The background replaces the pixels, alpha included.
@@ -196,4 +196,4 @@ TEST(TextBoxFrameTest, DraggingKeepsTheBoxInsideTheBounds)
               (PixelRect{-10, 0, 5, 5}));
 }
 
-} // namespace
+}  // namespace

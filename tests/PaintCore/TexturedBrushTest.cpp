@@ -205,4 +205,4 @@ TEST_F(TexturedBrushTest, StrayAndStandingEvents)
     EXPECT_EQ(TexturedBrushTool(BrushKind::brush, 1).kind(), BrushKind::calligraphy1);
 }
 
-} // namespace
+}  // namespace

@@ -41,10 +41,10 @@ TEST(TransformsTest, RotatesByQuarterTurns)
     const Canvas cw = Transforms::rotate(source, 90);
     EXPECT_EQ(cw.width(), 2);
     EXPECT_EQ(cw.height(), 3);
-    EXPECT_EQ(cw.pixel(1, 0), at(0, 0)); // top-left ends top-right
+    EXPECT_EQ(cw.pixel(1, 0), at(0, 0));  // top-left ends top-right
     EXPECT_EQ(cw.pixel(0, 2), at(2, 1));
     const Canvas ccw = Transforms::rotate(source, 270);
-    EXPECT_EQ(ccw.pixel(0, 2), at(0, 0)); // top-left ends bottom-left
+    EXPECT_EQ(ccw.pixel(0, 2), at(0, 0));  // top-left ends bottom-left
     EXPECT_EQ(ccw.pixel(1, 0), at(2, 1));
     EXPECT_TRUE(Transforms::rotate(source, -90).snapshotEquals(ccw));
     EXPECT_TRUE(Transforms::rotate(source, 450).snapshotEquals(cw));
@@ -105,8 +105,8 @@ TEST(TransformsTest, ScalesByNearestNeighbour)
 TEST(TransformsTest, ScalesSmoothlyOnPremultipliedColour)
 {
     const Canvas grey = Transforms::scale(row({RGBA::black, RGBA::white}), {4, 1}, true);
-    EXPECT_EQ(grey.copy(grey.bounds()), (std::vector<RGBA>{{0, 0, 0, 255}, {64, 64, 64, 255}, {191, 191, 191, 255},
-                                                           {255, 255, 255, 255}}));
+    EXPECT_EQ(grey.copy(grey.bounds()),
+              (std::vector<RGBA>{{0, 0, 0, 255}, {64, 64, 64, 255}, {191, 191, 191, 255}, {255, 255, 255, 255}}));
     const RGBA red{255, 0, 0, 255};
     const Canvas fading = Transforms::scale(row({red, RGBA::clear}), {4, 1}, true);
     EXPECT_EQ(fading.copy(fading.bounds()),
@@ -133,4 +133,4 @@ TEST(TransformsTest, Crops)
     EXPECT_TRUE(Transforms::crop(source, {1, 1, 0, 3}).snapshotEquals(source));
 }
 
-} // namespace
+}  // namespace

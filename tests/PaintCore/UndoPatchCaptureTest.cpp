@@ -112,12 +112,12 @@ TEST(UndoPatchCaptureTest, SavesEachPixelOnce)
     undo.record(canvas, {0, 0, 2, 2}, "A");
     undo.record(canvas, {0, 0, 2, 2}, "A");
     EXPECT_EQ(undo.pendingPatchCount(), 1);
-    undo.record(canvas, {0, 0, 4, 4}, "A"); // the L around it: (2, 0, 2, 2) and (0, 2, 4, 2)
+    undo.record(canvas, {0, 0, 4, 4}, "A");  // the L around it: (2, 0, 2, 2) and (0, 2, 4, 2)
     EXPECT_EQ(undo.pendingPatchCount(), 3);
-    undo.record(canvas, {1, 1, 2, 2}, "A"); // wholly covered
+    undo.record(canvas, {1, 1, 2, 2}, "A");  // wholly covered
     EXPECT_EQ(undo.pendingPatchCount(), 3);
     undo.commit();
-    EXPECT_EQ(undo.estimatedBytes(), 16 * 4 + PaintUndoStack::patchOverhead); // one 4 × 4 patch again
+    EXPECT_EQ(undo.estimatedBytes(), 16 * 4 + PaintUndoStack::patchOverhead);  // one 4 × 4 patch again
 
     const Canvas original = numbered();
     canvas.fill({0, 0, 4, 4}, RGBA::white);
@@ -132,10 +132,10 @@ TEST(UndoPatchCaptureTest, RecordsOnlyTheClippedPartOnce)
     undo.record(canvas, {-3, -3, 5, 5}, "A");
     EXPECT_EQ(undo.pendingPatchCount(), 1);
     undo.record(canvas, {0, 0, 3, 3}, "A");
-    EXPECT_EQ(undo.pendingPatchCount(), 3); // (2, 0, 1, 2) and (0, 2, 3, 1)
+    EXPECT_EQ(undo.pendingPatchCount(), 3);  // (2, 0, 1, 2) and (0, 2, 3, 1)
     canvas.fill({0, 0, 3, 3}, RGBA::white);
     undo.commit();
-    EXPECT_EQ(undo.estimatedBytes(), 9 * 4 + PaintUndoStack::patchOverhead); // merged back into one block
+    EXPECT_EQ(undo.estimatedBytes(), 9 * 4 + PaintUndoStack::patchOverhead);  // merged back into one block
     undo.undo(canvas);
     EXPECT_TRUE(canvas.snapshotEquals(numbered()));
 }
@@ -157,4 +157,4 @@ TEST(UndoPatchCaptureTest, AStrokeOfRowSpansCollapsesIntoFewPatches)
     EXPECT_TRUE(canvas.snapshotEquals(Canvas(64, 64, RGBA::white)));
 }
 
-} // namespace
+}  // namespace

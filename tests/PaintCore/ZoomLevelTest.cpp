@@ -70,7 +70,7 @@ TEST(ZoomLevelTest, ReadsTypedPercentages)
         ParseCase{" 12,5 % ", &brazilian, 125},
         ParseCase{"1e300", &english, 16000},
         ParseCase{"\n 150\t%", &english, 1500},
-        ParseCase{"150.5", &brazilian, 1505}, // the locale cannot read it; the C convention can
+        ParseCase{"150.5", &brazilian, 1505},  // the locale cannot read it; the C convention can
         ParseCase{"50%%", &english, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -89,7 +89,7 @@ TEST(ZoomLevelTest, FormatsPercentages)
     EXPECT_EQ(ZoomLevel{1000}.formattedPercent(english), QStringLiteral("100 %"));
     EXPECT_EQ(ZoomLevel{1234}.formattedPercent(english), QStringLiteral("123.4 %"));
     EXPECT_EQ(ZoomLevel{1234}.formattedPercent(brazilian), QStringLiteral("123,4 %"));
-    EXPECT_EQ(ZoomLevel{16000}.formattedPercent(english), QStringLiteral("1600 %")); // no grouping separator
+    EXPECT_EQ(ZoomLevel{16000}.formattedPercent(english), QStringLiteral("1600 %"));  // no grouping separator
 }
 
 TEST(ZoomLevelTest, MapsTheSliderLogarithmically)
@@ -197,4 +197,4 @@ TEST(ZoomStepAccumulatorTest, CarriesTheRemainder)
     EXPECT_EQ(ZoomStepAccumulator::notchSteps(0), 0);
 }
 
-} // namespace
+}  // namespace

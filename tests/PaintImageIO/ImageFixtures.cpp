@@ -49,7 +49,7 @@ void pngChunk(QByteArray& out, const char* type, const QByteArray& data)
     putBE32(out, crc32(typed));
 }
 
-} // namespace
+}  // namespace
 
 PixelImage patternImage(int width, int height, std::uint8_t alpha)
 {
@@ -88,7 +88,7 @@ QByteArray pngHeader(std::uint32_t width, std::uint32_t height)
     putBE32(ihdr, height);
     ihdr.append(char(8)).append(char(6)).append(char(0)).append(char(0)).append(char(0));
     pngChunk(out, "IHDR", ihdr);
-    pngChunk(out, "IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)); // an empty zlib stream
+    pngChunk(out, "IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));  // an empty zlib stream
     pngChunk(out, "IEND", {});
     return out;
 }
@@ -96,15 +96,15 @@ QByteArray pngHeader(std::uint32_t width, std::uint32_t height)
 QByteArray bmpHeader(std::int32_t width, std::int32_t height)
 {
     QByteArray out("BM");
-    putLE(out, 54, 4); // file size: the headers alone
+    putLE(out, 54, 4);  // file size: the headers alone
     putLE(out, 0, 4);
-    putLE(out, 54, 4); // pixel data offset
+    putLE(out, 54, 4);  // pixel data offset
     putLE(out, 40, 4);
     putLE(out, std::uint32_t(width), 4);
     putLE(out, std::uint32_t(height), 4);
-    putLE(out, 1, 2);  // planes
-    putLE(out, 32, 2); // bits per pixel
-    putLE(out, 0, 4);  // no compression
+    putLE(out, 1, 2);   // planes
+    putLE(out, 32, 2);  // bits per pixel
+    putLE(out, 0, 4);   // no compression
     putLE(out, 0, 4);
     putLE(out, 2835, 4);
     putLE(out, 2835, 4);
@@ -156,20 +156,24 @@ QByteArray withoutHeifSize(QByteArray file)
 
 QByteArray tiffHeader(std::uint32_t width, std::uint32_t height)
 {
-    struct Entry { std::uint16_t tag; std::uint16_t type; std::uint32_t value; };
+    struct Entry {
+        std::uint16_t tag;
+        std::uint16_t type;
+        std::uint32_t value;
+    };
     constexpr std::uint16_t kShort = 3, kLong = 4;
-    const std::uint32_t pixels = 8 + 2 + 10 * 12 + 4; // right after the IFD
+    const std::uint32_t pixels = 8 + 2 + 10 * 12 + 4;  // right after the IFD
     const std::array<Entry, 10> entries{{
         {256, kLong, width},
         {257, kLong, height},
-        {258, kShort, 8},   // bits per sample
-        {259, kShort, 1},   // no compression
-        {262, kShort, 1},   // black is zero
+        {258, kShort, 8},  // bits per sample
+        {259, kShort, 1},  // no compression
+        {262, kShort, 1},  // black is zero
         {273, kLong, pixels},
-        {277, kShort, 1},   // samples per pixel
+        {277, kShort, 1},  // samples per pixel
         {278, kLong, height},
         {279, kLong, width * height},
-        {284, kShort, 1},   // planar configuration: chunky
+        {284, kShort, 1},  // planar configuration: chunky
     }};
     QByteArray out("II*");
     out.append(char(0));
@@ -183,7 +187,7 @@ QByteArray tiffHeader(std::uint32_t width, std::uint32_t height)
         if (e.type == kShort)
             putLE(out, 0, 2);
     }
-    putLE(out, 0, 4); // no further IFD
+    putLE(out, 0, 4);  // no further IFD
     return out;
 }
 
@@ -192,7 +196,7 @@ QByteArray gifHeader(std::uint16_t width, std::uint16_t height)
     QByteArray out("GIF89a");
     putLE(out, width, 2);
     putLE(out, height, 2);
-    out.append(char(0)).append(char(0)).append(char(0)); // no global colour table
+    out.append(char(0)).append(char(0)).append(char(0));  // no global colour table
     out.append(char(0x2C));
     putLE(out, 0, 2);
     putLE(out, 0, 2);
@@ -210,7 +214,7 @@ QByteArray gifFrames(int frames)
     out.append(char(0x80)).append(char(0)).append(char(0));
     out.append(QByteArray("\x00\x00\x00\xff\xff\xff", 6));
     for (int f = 0; f < frames; ++f) {
-        out.append(QByteArray("\x21\xf9\x04\x00\x0a\x00\x00\x00", 8)); // graphic control: 0.1 s
+        out.append(QByteArray("\x21\xf9\x04\x00\x0a\x00\x00\x00", 8));  // graphic control: 0.1 s
         out.append(char(0x2C));
         putLE(out, 0, 2);
         putLE(out, 0, 2);
@@ -269,7 +273,8 @@ QByteArray xmpPacket(const QString& body)
 {
     return QStringLiteral(
                "<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
                "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
                " xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\""
                " xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\""
@@ -280,4 +285,4 @@ QByteArray xmpPacket(const QString& body)
         .toUtf8();
 }
 
-} // namespace qv::paint::test
+}  // namespace qv::paint::test

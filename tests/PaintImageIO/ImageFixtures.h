@@ -13,10 +13,16 @@
 
 namespace qv::paint {
 
-inline void PrintTo(const ImageIOError& error, std::ostream* os) { *os << error.description().toStdString(); }
-inline void PrintTo(ImageFormat format, std::ostream* os) { *os << rawString(format).toStdString(); }
+inline void PrintTo(const ImageIOError& error, std::ostream* os)
+{
+    *os << error.description().toStdString();
+}
+inline void PrintTo(ImageFormat format, std::ostream* os)
+{
+    *os << rawString(format).toStdString();
+}
 
-} // namespace qv::paint
+}  // namespace qv::paint
 
 namespace qv::paint::test {
 
@@ -56,4 +62,4 @@ QStringList exifLines(const QByteArray& file);
 /// photoshop, crs, iio and xmp declared).
 QByteArray xmpPacket(const QString& body);
 
-} // namespace qv::paint::test
+}  // namespace qv::paint::test

@@ -13,11 +13,16 @@ namespace {
 
 TEST(ImageFormatTest, RawValuesExtensionsAndTypes)
 {
-    struct Case { ImageFormat format; const char* raw; const char* extension; const char* mime; };
+    struct Case {
+        ImageFormat format;
+        const char* raw;
+        const char* extension;
+        const char* mime;
+    };
     const Case cases[] = {
-        {ImageFormat::png, "png", "png", "image/png"},     {ImageFormat::jpeg, "jpeg", "jpg", "image/jpeg"},
-        {ImageFormat::bmp, "bmp", "bmp", "image/bmp"},     {ImageFormat::tiff, "tiff", "tif", "image/tiff"},
-        {ImageFormat::gif, "gif", "gif", "image/gif"},     {ImageFormat::heic, "heic", "heic", "image/heic"},
+        {ImageFormat::png, "png", "png", "image/png"}, {ImageFormat::jpeg, "jpeg", "jpg", "image/jpeg"},
+        {ImageFormat::bmp, "bmp", "bmp", "image/bmp"}, {ImageFormat::tiff, "tiff", "tif", "image/tiff"},
+        {ImageFormat::gif, "gif", "gif", "image/gif"}, {ImageFormat::heic, "heic", "heic", "image/heic"},
     };
     ASSERT_EQ(allCases<ImageFormat>().size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -39,7 +44,10 @@ TEST(ImageFormatTest, RawValuesExtensionsAndTypes)
 
 TEST(ImageFormatTest, ExtensionsAndPaths)
 {
-    struct Case { const char* text; std::optional<ImageFormat> format; };
+    struct Case {
+        const char* text;
+        std::optional<ImageFormat> format;
+    };
     const Case extensions[] = {
         {"png", ImageFormat::png},   {"PNG", ImageFormat::png},   {"jpg", ImageFormat::jpeg},
         {"JPE", ImageFormat::jpeg},  {"Jpeg", ImageFormat::jpeg}, {"dib", ImageFormat::bmp},
@@ -52,7 +60,7 @@ TEST(ImageFormatTest, ExtensionsAndPaths)
         EXPECT_EQ(imageFormatForExtension(QString::fromLatin1(c.text)), c.format);
     }
     const Case paths[] = {
-        {"/a/b/photo.JPE", ImageFormat::jpeg}, {"/a/b.png/photo", std::nullopt}, {"/a/.png", std::nullopt},
+        {"/a/b/photo.JPE", ImageFormat::jpeg}, {"/a/b.png/photo", std::nullopt},  {"/a/.png", std::nullopt},
         {"scan.tiff", ImageFormat::tiff},      {"archive.png.zip", std::nullopt},
     };
     for (const auto& c : paths) {
@@ -63,7 +71,11 @@ TEST(ImageFormatTest, ExtensionsAndPaths)
 
 TEST(ImageFormatTest, FileNameFitsTheFormat)
 {
-    struct Case { ImageFormat format; const char* name; const char* fitted; };
+    struct Case {
+        ImageFormat format;
+        const char* name;
+        const char* fitted;
+    };
     const Case cases[] = {
         {ImageFormat::jpeg, "photo.jpeg", "photo.jpeg"}, {ImageFormat::jpeg, "photo.png", "photo.jpg"},
         {ImageFormat::jpeg, "scan.TIFF", "scan.jpg"},    {ImageFormat::tiff, "scan.tif", "scan.tif"},
@@ -96,14 +108,17 @@ TEST(ImageFormatTest, WritableFormatsAreThoseTheEncoderWrites)
 
 TEST(ImageFormatTest, JpegQualityIsClamped)
 {
-    struct Case { double quality; int qt; };
-    const Case cases[] = {{1.7, 100}, {-0.2, 0}, {0.9, 90}, {0.0, 0}, {1.0, 100},
-                          {std::nan(""), 100}, {INFINITY, 100}, {-INFINITY, 100}};
+    struct Case {
+        double quality;
+        int qt;
+    };
+    const Case cases[] = {{1.7, 100}, {-0.2, 0},           {0.9, 90},       {0.0, 0},
+                          {1.0, 100}, {std::nan(""), 100}, {INFINITY, 100}, {-INFINITY, 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.quality);
         EXPECT_EQ(PaintImageIO::qtQuality(c.quality), c.qt);
     }
 }
 
-} // namespace
-} // namespace qv::paint
+}  // namespace
+}  // namespace qv::paint

@@ -13,10 +13,16 @@ using test::xmpPacket;
 
 TEST(ImageMetadataTest, CleaningAPacket)
 {
-    struct Case { const char* name; const char* body; QStringList kept; };
+    struct Case {
+        const char* name;
+        const char* body;
+        QStringList kept;
+    };
     const Case cases[] = {
-        {"only layout tags", "tiff:Orientation=\"6\" tiff:ImageWidth=\"10\" tiff:ImageLength=\"20\""
-                             " exif:PixelXDimension=\"10\" exif:PixelYDimension=\"20\" exif:ColorSpace=\"1\"", {}},
+        {"only layout tags",
+         "tiff:Orientation=\"6\" tiff:ImageWidth=\"10\" tiff:ImageLength=\"20\""
+         " exif:PixelXDimension=\"10\" exif:PixelYDimension=\"20\" exif:ColorSpace=\"1\"",
+         {}},
         {"author kept, orientation dropped",
          "tiff:Orientation=\"6\"><dc:creator><rdf:Seq><rdf:li>Ana</rdf:li></rdf:Seq></dc:creator",
          {"dc:creator"}},
@@ -24,10 +30,13 @@ TEST(ImageMetadataTest, CleaningAPacket)
          "tiff:Orientation=\"6\"><dc:subject><rdf:Bag><rdf:li>sea</rdf:li><rdf:li>boat</rdf:li></rdf:Bag></dc:subject",
          {"dc:subject"}},
         {"camera make stays and counts", "tiff:Make=\"Acme\" tiff:BitsPerSample=\"8\"", {"tiff:Make"}},
-        {"every camera-raw setting goes", "crs:Exposure=\"1\" crs:WhatEver=\"x\" exif:FNumber=\"4/1\"",
+        {"every camera-raw setting goes",
+         "crs:Exposure=\"1\" crs:WhatEver=\"x\" exif:FNumber=\"4/1\"",
          {"exif:FNumber"}},
-        {"photoshop profile and mode go", "photoshop:ICCProfile=\"sRGB\" photoshop:ColorMode=\"3\""
-                                          " photoshop:City=\"Recife\"", {"photoshop:City"}},
+        {"photoshop profile and mode go",
+         "photoshop:ICCProfile=\"sRGB\" photoshop:ColorMode=\"3\""
+         " photoshop:City=\"Recife\"",
+         {"photoshop:City"}},
         {"iio tags alone are not worth keeping", "iio:Something=\"1\" tiff:Orientation=\"1\"", {}},
         {"iio tags stay beside a kept tag", "iio:Something=\"1\" xmp:Rating=\"3\"", {"iio:Something", "xmp:Rating"}},
         {"digests go", "tiff:NativeDigest=\"a\" exif:NativeDigest=\"b\" xmp:CreatorTool=\"Pen\"", {"xmp:CreatorTool"}},
@@ -60,10 +69,12 @@ TEST(ImageMetadataTest, Overrides)
 TEST(ImageMetadataTest, ReadingFiles)
 {
     const QByteArray jpeg = test::encoded(test::patternImage(40, 30), ImageFormat::jpeg);
-    const QByteArray layoutOnly = test::withMetadata(
-        jpeg, {{"Exif.Image.Orientation", "6"}, {"Exif.Image.ImageWidth", "40"}, {"Exif.Image.ImageLength", "30"},
-               {"Exif.Photo.PixelXDimension", "40"}, {"Exif.Photo.PixelYDimension", "30"},
-               {"Exif.Photo.ColorSpace", "1"}});
+    const QByteArray layoutOnly = test::withMetadata(jpeg, {{"Exif.Image.Orientation", "6"},
+                                                            {"Exif.Image.ImageWidth", "40"},
+                                                            {"Exif.Image.ImageLength", "30"},
+                                                            {"Exif.Photo.PixelXDimension", "40"},
+                                                            {"Exif.Photo.PixelYDimension", "30"},
+                                                            {"Exif.Photo.ColorSpace", "1"}});
     const auto none = PaintImageIO::decodeWithMetadata(layoutOnly);
     ASSERT_TRUE(none.has_value());
     EXPECT_FALSE(none->metadata.has_value());
@@ -121,5 +132,5 @@ TEST(ImageMetadataTest, WrittenBackOnSave)
     EXPECT_EQ(*plain, test::encoded(image, ImageFormat::jpeg));
 }
 
-} // namespace
-} // namespace qv::paint
+}  // namespace
+}  // namespace qv::paint

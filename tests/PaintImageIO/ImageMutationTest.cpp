@@ -15,23 +15,23 @@ QByteArray mutated(const QByteArray& source, std::mt19937& random)
     QByteArray out = source;
     const auto pick = [&](qsizetype n) { return qsizetype(random() % std::uint32_t(std::max<qsizetype>(1, n))); };
     switch (random() % 5) {
-    case 0: // a few bytes changed
+    case 0:  // a few bytes changed
         for (int i = 0, n = 1 + int(random() % 4); i < n && !out.isEmpty(); ++i)
             out[pick(out.size())] = char(random());
         break;
-    case 1: // cut short
+    case 1:  // cut short
         out.truncate(pick(out.size()));
         break;
-    case 2: // bytes inserted
+    case 2:  // bytes inserted
         out.insert(pick(out.size()), QByteArray(1 + pick(16), char(random())));
         break;
-    case 3: { // a run set to an extreme, which turns lengths and sizes huge or zero
+    case 3: {  // a run set to an extreme, which turns lengths and sizes huge or zero
         const qsizetype at = pick(out.size());
         const qsizetype length = std::min<qsizetype>(1 + pick(8), out.size() - at);
         out.replace(at, length, QByteArray(length, (random() & 1) ? char(0xFF) : char(0)));
         break;
     }
-    default: // a stretch repeated
+    default:  // a stretch repeated
         if (!out.isEmpty()) {
             const qsizetype at = pick(out.size());
             out.insert(at, out.mid(at, 1 + pick(64)));
@@ -67,7 +67,7 @@ TEST(ImageMutationTest, DamagedFilesNeverBreakDecoding)
 
     std::mt19937 random(20261213);
     constexpr int kMutationsPerSource = 60;
-    qv::test::LogCapture capture; // the codecs' own complaints about damaged data
+    qv::test::LogCapture capture;  // the codecs' own complaints about damaged data
     for (const auto& [format, source] : sources) {
         SCOPED_TRACE(rawString(format).toStdString());
         for (int i = 0; i < kMutationsPerSource; ++i) {
@@ -92,5 +92,5 @@ TEST(ImageMutationTest, DamagedFilesNeverBreakDecoding)
     }
 }
 
-} // namespace
-} // namespace qv::paint
+}  // namespace
+}  // namespace qv::paint

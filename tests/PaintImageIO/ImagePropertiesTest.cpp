@@ -27,12 +27,21 @@ TEST(ImagePropertiesTest, Conversions)
     EXPECT_DOUBLE_EQ(ImageProperties::value(20000, LengthUnit::inches, 20000), 2.0);
     EXPECT_DOUBLE_EQ(ImageProperties::value(7, LengthUnit::pixels, 96), 7.0);
 
-    struct Case { double value; LengthUnit unit; int dpi; qint64 pixels; };
+    struct Case {
+        double value;
+        LengthUnit unit;
+        int dpi;
+        qint64 pixels;
+    };
     const Case cases[] = {
-        {0.3, LengthUnit::inches, 96, 29},       {2.5, LengthUnit::pixels, 96, 3},
-        {0.001, LengthUnit::pixels, 96, 1},      {0, LengthUnit::pixels, 96, 0},
-        {-5, LengthUnit::inches, 96, 0},         {std::nan(""), LengthUnit::pixels, 96, 0},
-        {1, LengthUnit::centimeters, 300, 118},  {1, LengthUnit::inches, 20000, 10000},
+        {0.3, LengthUnit::inches, 96, 29},
+        {2.5, LengthUnit::pixels, 96, 3},
+        {0.001, LengthUnit::pixels, 96, 1},
+        {0, LengthUnit::pixels, 96, 0},
+        {-5, LengthUnit::inches, 96, 0},
+        {std::nan(""), LengthUnit::pixels, 96, 0},
+        {1, LengthUnit::centimeters, 300, 118},
+        {1, LengthUnit::inches, 20000, 10000},
         {1e300, LengthUnit::pixels, 96, std::numeric_limits<qint64>::max()},
         {INFINITY, LengthUnit::inches, 96, std::numeric_limits<qint64>::max()},
     };
@@ -46,12 +55,24 @@ TEST(ImagePropertiesTest, ParsingTypedLengths)
 {
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
-    struct Case { const char* text; const QLocale* locale; std::optional<double> value; };
+    struct Case {
+        const char* text;
+        const QLocale* locale;
+        std::optional<double> value;
+    };
     const Case cases[] = {
-        {"   ", &us, std::nullopt},   {"", &us, std::nullopt},     {"1.234,5", &br, std::nullopt},
-        {"1,234.5", &us, std::nullopt}, {"12", &us, 12.0},         {"\t2.5 ", &us, 2.5},
-        {"2,5", &br, 2.5},            {"2.5", &br, 2.5},           {"2,5", &us, 2.5},
-        {"abc", &us, std::nullopt},   {"2.5cm", &us, std::nullopt}, {"-3", &us, -3.0},
+        {"   ", &us, std::nullopt},
+        {"", &us, std::nullopt},
+        {"1.234,5", &br, std::nullopt},
+        {"1,234.5", &us, std::nullopt},
+        {"12", &us, 12.0},
+        {"\t2.5 ", &us, 2.5},
+        {"2,5", &br, 2.5},
+        {"2.5", &br, 2.5},
+        {"2,5", &us, 2.5},
+        {"abc", &us, std::nullopt},
+        {"2.5cm", &us, std::nullopt},
+        {"-3", &us, -3.0},
         {"1e3", &us, 1000.0},
     };
     for (const auto& c : cases) {
@@ -63,25 +84,27 @@ TEST(ImagePropertiesTest, ParsingTypedLengths)
 TEST(ImagePropertiesTest, TypedPixelCounts)
 {
     const QLocale us(QLocale::English, QLocale::UnitedStates);
-    struct Case { const char* typed; const char* shown; qint64 stored; LengthUnit unit; std::optional<qint64> pixels; };
+    struct Case {
+        const char* typed;
+        const char* shown;
+        qint64 stored;
+        LengthUnit unit;
+        std::optional<qint64> pixels;
+    };
     const Case cases[] = {
         // An untouched entry never drifts: 2.54 cm at 96 dpi would be 96.
-        {"2.54", "2.54", 97, LengthUnit::centimeters, 97},
-        {"2.54", "2.5", 97, LengthUnit::centimeters, 96},
-        {"10.5", "10", 10, LengthUnit::pixels, std::nullopt},
-        {"10.0", "10", 7, LengthUnit::pixels, 10},
-        {"x", "10", 10, LengthUnit::pixels, std::nullopt},
-        {"inf", "10", 10, LengthUnit::inches, std::nullopt},
-        {"1e300", "10", 10, LengthUnit::pixels, std::nullopt},
-        {"1", "2", 10, LengthUnit::inches, 96},
+        {"2.54", "2.54", 97, LengthUnit::centimeters, 97},     {"2.54", "2.5", 97, LengthUnit::centimeters, 96},
+        {"10.5", "10", 10, LengthUnit::pixels, std::nullopt},  {"10.0", "10", 7, LengthUnit::pixels, 10},
+        {"x", "10", 10, LengthUnit::pixels, std::nullopt},     {"inf", "10", 10, LengthUnit::inches, std::nullopt},
+        {"1e300", "10", 10, LengthUnit::pixels, std::nullopt}, {"1", "2", 10, LengthUnit::inches, 96},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        EXPECT_EQ(ImageProperties::pixels(QString::fromUtf8(c.typed), QString::fromUtf8(c.shown), c.stored, c.unit,
-                                          96, us),
-                  c.pixels);
+        EXPECT_EQ(
+            ImageProperties::pixels(QString::fromUtf8(c.typed), QString::fromUtf8(c.shown), c.stored, c.unit, 96, us),
+            c.pixels);
     }
 }
 
-} // namespace
-} // namespace qv::paint
+}  // namespace
+}  // namespace qv::paint

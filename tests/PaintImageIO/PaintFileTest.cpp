@@ -56,9 +56,14 @@ long peakResidentKiB()
 TEST_F(PaintFileTest, WritesTheFormatItIsGiven)
 {
     const PixelImage image = test::patternImage(6, 5);
-    struct Case { const char* name; ImageFormat format; };
-    const Case cases[] = {{"Untitled", ImageFormat::png}, {"scan", ImageFormat::tiff},
-                          {"photo.png", ImageFormat::jpeg}, {"picture.xyz", ImageFormat::bmp}};
+    struct Case {
+        const char* name;
+        ImageFormat format;
+    };
+    const Case cases[] = {{"Untitled", ImageFormat::png},
+                          {"scan", ImageFormat::tiff},
+                          {"photo.png", ImageFormat::jpeg},
+                          {"picture.xyz", ImageFormat::bmp}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(PaintFile::write(image, path(c.name), c.format, 0.9, std::nullopt).has_value());
@@ -99,7 +104,10 @@ TEST_F(PaintFileTest, ReadingWhatIsNoImageFile)
     text.write("not a picture");
     text.close();
 
-    struct Case { const char* name; int error; };
+    struct Case {
+        const char* name;
+        int error;
+    };
     const Case fileErrors[] = {{"missing.png", ENOENT}, {"folder", EISDIR}, {"pipe", EINVAL}};
     for (const auto& c : fileErrors) {
         SCOPED_TRACE(c.name);
@@ -115,8 +123,8 @@ TEST_F(PaintFileTest, ReadingWhatIsNoImageFile)
 
 TEST_F(PaintFileTest, DocumentKeepsItsMetadata)
 {
-    const QByteArray tagged = test::withMetadata(test::encoded(test::patternImage(5, 4), ImageFormat::png),
-                                                 {{"Exif.Image.Artist", "Ana"}});
+    const QByteArray tagged =
+        test::withMetadata(test::encoded(test::patternImage(5, 4), ImageFormat::png), {{"Exif.Image.Artist", "Ana"}});
     QFile f(path("tagged.png"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(tagged);
@@ -160,7 +168,7 @@ TEST_F(PaintFileTest, SizeCapHoldsWhileReading)
         const char* name;
         QString file;
         qint64 limit;
-        std::optional<qsizetype> size; // read whole at this size; nothing for EFBIG
+        std::optional<qsizetype> size;  // read whole at this size; nothing for EFBIG
     };
     const std::array cases{
         Case{"at the cap", path("cap.bin"), 4096, 4096},
@@ -185,5 +193,5 @@ TEST_F(PaintFileTest, SizeCapHoldsWhileReading)
     EXPECT_TRUE(status->startsWith("Name:"));
 }
 
-} // namespace
-} // namespace qv::paint
+}  // namespace
+}  // namespace qv::paint

@@ -22,7 +22,10 @@ using test::encoded;
 using test::patternImage;
 using test::solidImage;
 
-std::vector<std::uint8_t> px(std::initializer_list<std::uint8_t> v) { return v; }
+std::vector<std::uint8_t> px(std::initializer_list<std::uint8_t> v)
+{
+    return v;
+}
 
 std::vector<ImageFormat> writableFormats()
 {
@@ -40,7 +43,9 @@ TEST(PixelConversionTest, PremultiplyFlattenAndBack)
     EXPECT_EQ(premultiplied(px({10, 20, 30, 0, 1, 2, 3, 255})), px({0, 0, 0, 0, 1, 2, 3, 255}));
     EXPECT_EQ(flattenedOverWhite(px({200, 100, 50, 128})), px({227, 177, 152, 255}));
     EXPECT_EQ(flattenedOverWhite(px({10, 20, 30, 0, 1, 2, 3, 255})), px({255, 255, 255, 255, 1, 2, 3, 255}));
-    struct Case { std::vector<std::uint8_t> premultiplied, straight; };
+    struct Case {
+        std::vector<std::uint8_t> premultiplied, straight;
+    };
     const Case cases[] = {
         {px({64, 0, 0, 128}), px({128, 0, 0, 128})},
         {px({255, 0, 0, 1}), px({255, 0, 0, 1})},
@@ -71,7 +76,11 @@ TEST(PaintImageIOTest, PixelImageIsChecked)
 TEST(PaintImageIOTest, DeclaredSizeIsCheckedBeforeDecoding)
 {
     const QByteArray jpeg = encoded(patternImage(8, 8), ImageFormat::jpeg);
-    struct Case { const char* name; QByteArray file; std::optional<ImageIOError> error; };
+    struct Case {
+        const char* name;
+        QByteArray file;
+        std::optional<ImageIOError> error;
+    };
     std::vector<Case> cases{
         {"png over", test::pngHeader(10001, 10000), ImageIOError::tooLarge(10001, 10000)},
         {"png at the limit", test::pngHeader(10000, 10000), ImageIOError::corrupt()},
@@ -109,7 +118,10 @@ TEST(PaintImageIOTest, HeifWithoutADeclaredSizeIsRefused)
         GTEST_SKIP() << "no HEVC encoder to make the fixture";
     const QByteArray heic = encoded(patternImage(8, 8), ImageFormat::heic);
     ASSERT_TRUE(PaintImageIO::decode(heic).has_value());
-    struct Case { const char* name; QByteArray file; };
+    struct Case {
+        const char* name;
+        QByteArray file;
+    };
     const Case cases[] = {
         {"no size property", test::withoutHeifSize(heic)},
         {"zero size", test::withHeifSize(heic, 0, 0)},
@@ -145,7 +157,11 @@ TEST(PaintImageIOTest, JpegCutShortIsCorrupt)
     ASSERT_GT(progressive.count("\xFF\xDA"), 1) << "not progressive";
     const QByteArray tagged = test::withMetadata(jpeg, {{"Exif.Image.Artist", "Ana"}});
 
-    struct Case { const char* name; QByteArray file; bool complete; };
+    struct Case {
+        const char* name;
+        QByteArray file;
+        bool complete;
+    };
     const Case cases[] = {
         {"whole", jpeg, true},
         {"bytes after the end marker", jpeg + QByteArray("trailing data"), true},
@@ -174,7 +190,10 @@ TEST(PaintImageIOTest, JpegCutShortIsCorrupt)
 // never crashes; data of no image type, or of another one, says which.
 TEST(PaintImageIOTest, DamagedFilesFailCleanly)
 {
-    struct Source { ImageFormat format; QByteArray file; };
+    struct Source {
+        ImageFormat format;
+        QByteArray file;
+    };
     std::vector<Source> sources;
     for (ImageFormat f : writableFormats())
         sources.push_back({f, encoded(patternImage(24, 16, 200), f)});
@@ -184,8 +203,8 @@ TEST(PaintImageIOTest, DamagedFilesFailCleanly)
         SCOPED_TRACE(rawString(s.format).toStdString());
         qv::test::LogCapture capture;
         ASSERT_TRUE(PaintImageIO::decode(s.file).has_value());
-        for (const qsizetype keep : {qsizetype(0), qsizetype(1), qsizetype(8), s.file.size() / 3,
-                                     s.file.size() * 2 / 3}) {
+        for (const qsizetype keep :
+             {qsizetype(0), qsizetype(1), qsizetype(8), s.file.size() / 3, s.file.size() * 2 / 3}) {
             SCOPED_TRACE(keep);
             const auto cut = PaintImageIO::decode(s.file.left(keep));
             ASSERT_FALSE(cut.has_value());
@@ -282,11 +301,15 @@ TEST(PaintImageIOTest, TransparencyRules)
 TEST(PaintImageIOTest, OrientationIsApplied)
 {
     const QByteArray jpeg = encoded(patternImage(40, 30), ImageFormat::jpeg);
-    struct Case { const char* orientation; int width, height; };
+    struct Case {
+        const char* orientation;
+        int width, height;
+    };
     const Case cases[] = {{"1", 40, 30}, {"6", 30, 40}, {"8", 30, 40}, {"3", 40, 30}, {"9", 40, 30}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.orientation);
-        const auto decoded = PaintImageIO::decode(test::withMetadata(jpeg, {{"Exif.Image.Orientation", c.orientation}}));
+        const auto decoded =
+            PaintImageIO::decode(test::withMetadata(jpeg, {{"Exif.Image.Orientation", c.orientation}}));
         ASSERT_TRUE(decoded.has_value());
         EXPECT_EQ(decoded->width(), c.width);
         EXPECT_EQ(decoded->height(), c.height);
@@ -305,7 +328,11 @@ TEST(PaintImageIOTest, OrientationIsApplied)
 
 TEST(PaintImageIOTest, FrameCounts)
 {
-    struct Case { const char* name; QByteArray bytes; int frames; };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int frames;
+    };
     const Case cases[] = {
         {"three-frame gif", test::gifFrames(3), 3},
         {"one-frame gif", test::gifFrames(1), 1},
@@ -340,5 +367,5 @@ TEST(PaintImageIOTest, OpenFailureMessages)
     EXPECT_NE(PaintOpenFailure::message(std::nullopt, QStringLiteral("pt-BR"), german), failed);
 }
 
-} // namespace
-} // namespace qv::paint
+}  // namespace
+}  // namespace qv::paint

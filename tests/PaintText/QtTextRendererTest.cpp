@@ -119,8 +119,8 @@ TEST_F(QtTextRendererTest, LinesWrapAtTheBoxWidthAndBreakAtNewlines)
         return last;
     };
     const int oneLine = lastInkedRow(inkPerRow(rendered(dejaVu(14), QStringLiteral("wide words here")), kPaper));
-    const int wrapped = lastInkedRow(
-        inkPerRow(rendered(dejaVu(14), QStringLiteral("wide words here"), {0, 0, 50, 60}), kPaper));
+    const int wrapped =
+        lastInkedRow(inkPerRow(rendered(dejaVu(14), QStringLiteral("wide words here"), {0, 0, 50, 60}), kPaper));
     const int broken = lastInkedRow(inkPerRow(rendered(dejaVu(14), QStringLiteral("wide\nwords")), kPaper));
     EXPECT_GT(oneLine, 0);
     EXPECT_LT(oneLine, 20);
@@ -143,8 +143,8 @@ TEST_F(QtTextRendererTest, StyleChangesTheGlyphs)
     // The suite's package list carries the upright faces only; without a slanted face the plain one stays.
     bool slantedFace = false;
     for (const QString& style : QFontDatabase::styles(QtTextRenderer::pinnedFamily()))
-        slantedFace = slantedFace
-            || QFontDatabase::font(QtTextRenderer::pinnedFamily(), style, 12).style() != QFont::StyleNormal;
+        slantedFace =
+            slantedFace || QFontDatabase::font(QtTextRenderer::pinnedFamily(), style, 12).style() != QFont::StyleNormal;
     EXPECT_EQ(rendered(italic, text).snapshotEquals(rendered(dejaVu(), text)), !slantedFace);
     EXPECT_EQ(QFontInfo(QtTextRenderer::font(bold)).family(), QtTextRenderer::pinnedFamily());
 }
@@ -173,4 +173,4 @@ TEST_F(QtTextRendererTest, BoxPastTheCanvasEdgeWritesOnlyInside)
     EXPECT_GT(total(inkPerRow(canvas, kPaper)), 0);
 }
 
-} // namespace
+}  // namespace

@@ -58,4 +58,4 @@ TEST(SelectionPngTest, EncoderRefusesBytesThatDoNotMatchTheSize)
     EXPECT_TRUE(encoder.encodePng(1, 3, std::span(bytes).first(12)));
 }
 
-} // namespace
+}  // namespace

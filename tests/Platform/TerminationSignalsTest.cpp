@@ -26,5 +26,5 @@ TEST(TerminationSignalsTest, signalsArriveInTheMainLoop)
     EXPECT_EQ(received[1][0].toInt(), SIGTERM);
 }
 
-} // namespace
-} // namespace qv::platform
+}  // namespace
+}  // namespace qv::platform

@@ -34,7 +34,8 @@ public:
         ASSERT_EQ(compile.exitCode(), 0) << compile.readAllStandardError().constData();
         for (const char* sub : {"config", "runtime"})
             ASSERT_TRUE(QDir().mkpath(m_root.filePath(QString::fromLatin1(sub))));
-        QFile::setPermissions(m_root.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(m_root.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert(QStringLiteral("GSETTINGS_SCHEMA_DIR"), dir);
         m_env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
@@ -60,4 +61,4 @@ private:
     QProcessEnvironment m_env;
 };
 
-} // namespace qv::test
+}  // namespace qv::test

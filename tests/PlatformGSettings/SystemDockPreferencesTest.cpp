@@ -17,7 +17,7 @@ namespace {
 
 const QString kExplorer = QStringLiteral("app.quorvelle.explorer.desktop");
 
-} // namespace
+}  // namespace
 
 // Through the shell's own favourites key in a private GSettings world.
 TEST(SystemDockPreferencesTest, ShellFavourites)
@@ -27,9 +27,11 @@ TEST(SystemDockPreferencesTest, ShellFavourites)
     QTemporaryDir dir;
     const auto l = locationsIn(dir.path());
     makeBundle(l.userPath(SatelliteDescriptor::explorer()));
-    const QString locations = QString::fromUtf8(json::toBytes(QJsonObject{
-        {QStringLiteral("embeddedRoot"), l.embeddedRoot}, {QStringLiteral("systemRoot"), l.systemRoot},
-        {QStringLiteral("userRoot"), l.userRoot}, {QStringLiteral("applicationsFolder"), l.applicationsFolder}}));
+    const QString locations =
+        QString::fromUtf8(json::toBytes(QJsonObject{{QStringLiteral("embeddedRoot"), l.embeddedRoot},
+                                                    {QStringLiteral("systemRoot"), l.systemRoot},
+                                                    {QStringLiteral("userRoot"), l.userRoot},
+                                                    {QStringLiteral("applicationsFolder"), l.applicationsFolder}}));
     const QString qvctl = QStringLiteral(QVCTL_PATH);
     const auto dock = [&](const GSettingsWorld& w, const QString& action, const QString& app) {
         return w.run(qvctl, {QStringLiteral("dock"), action, app, locations});
@@ -39,12 +41,14 @@ TEST(SystemDockPreferencesTest, ShellFavourites)
     world.create(shell);
     dock(world, QStringLiteral("pin"), QStringLiteral("explorer"));
     dock(world, QStringLiteral("pin"), QStringLiteral("explorer"));
-    dock(world, QStringLiteral("pin"), QStringLiteral("paint")); // not installed
+    dock(world, QStringLiteral("pin"), QStringLiteral("paint"));  // not installed
     EXPECT_EQ(world.run(qvctl, {QStringLiteral("dock"), QStringLiteral("list")}).out,
               QStringLiteral("org.gnome.Nautilus.desktop\n") + kExplorer);
     dock(world, QStringLiteral("unpin"), QStringLiteral("explorer"));
-    EXPECT_EQ(world.gsettings({QStringLiteral("get"), QStringLiteral("org.gnome.shell"), QStringLiteral("favorite-apps")}).out,
-              QStringLiteral("['org.gnome.Nautilus.desktop']"));
+    EXPECT_EQ(
+        world.gsettings({QStringLiteral("get"), QStringLiteral("org.gnome.shell"), QStringLiteral("favorite-apps")})
+            .out,
+        QStringLiteral("['org.gnome.Nautilus.desktop']"));
 
     // A key of another type cannot be read as a list: nothing is written.
     GSettingsWorld odd;

@@ -26,26 +26,26 @@ void answerSetup(int server)
     std::array<unsigned char, 8 + 72> setup{};
     auto put16 = [&setup](std::size_t at, quint16 v) { std::memcpy(&setup[at], &v, 2); };
     auto put32 = [&setup](std::size_t at, quint32 v) { std::memcpy(&setup[at], &v, 4); };
-    setup[0] = 1; // success
+    setup[0] = 1;  // success
     put16(2, 11);
     put16(6, 72 / 4);
-    put32(8 + 4, 0x00200000);     // resource id base
-    put32(8 + 8, 0x001fffff);     // resource id mask
-    put16(8 + 18, 0xffff);        // maximum request length
-    setup[8 + 20] = 1;            // one screen
-    setup[8 + 26] = 8;            // minimum keycode
-    setup[8 + 27] = 255;          // maximum keycode
+    put32(8 + 4, 0x00200000);  // resource id base
+    put32(8 + 8, 0x001fffff);  // resource id mask
+    put16(8 + 18, 0xffff);     // maximum request length
+    setup[8 + 20] = 1;         // one screen
+    setup[8 + 26] = 8;         // minimum keycode
+    setup[8 + 27] = 255;       // maximum keycode
     const std::size_t screen = 8 + 32;
-    put32(screen + 0, 0x100);     // root
+    put32(screen + 0, 0x100);  // root
     put16(screen + 20, 640);
     put16(screen + 22, 480);
     put16(screen + 24, 100);
     put16(screen + 26, 100);
-    setup[screen + 38] = 24;      // root depth
+    setup[screen + 38] = 24;  // root depth
     [[maybe_unused]] const ssize_t written = ::write(server, setup.data(), setup.size());
 }
 
-} // namespace
+}  // namespace
 
 SilentXServer::SilentXServer()
 {
@@ -65,4 +65,4 @@ SilentXServer::~SilentXServer()
         ::close(m_server);
 }
 
-} // namespace qv::platform::test
+}  // namespace qv::platform::test

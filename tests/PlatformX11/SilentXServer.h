@@ -22,4 +22,4 @@ private:
     std::thread m_thread;
 };
 
-} // namespace qv::platform::test
+}  // namespace qv::platform::test

@@ -25,7 +25,7 @@ bool inTestSession()
     return !qEnvironmentVariableIsEmpty("QV_TEST_SESSION");
 }
 
-} // namespace
+}  // namespace
 
 // Every kind of wait gives up once its deadline has passed, and not before, when the server never answers.
 TEST(XcbConnectionTest, EveryWaitEndsAtItsDeadline)
@@ -59,7 +59,8 @@ TEST(XcbConnectionTest, EveryWaitEndsAtItsDeadline)
          }},
         {"event",
          [](XcbConnection& c, Deadline d) {
-             return c.waitForEvent(c.eventMark(), [](const xcb_generic_event_t&) { return true; }, d);
+             return c.waitForEvent(
+                 c.eventMark(), [](const xcb_generic_event_t&) { return true; }, d);
          }},
     }};
     for (const Case& c : cases) {
@@ -97,8 +98,8 @@ TEST(XcbConnectionTest, CheckedRequestsReportTheServersError)
                                   XCB_WINDOW_CLASS_INPUT_OUTPUT, connection.screen().root_visual, 0, nullptr);
     const xcb_void_cookie_t missingWindow = xcb_map_window_checked(c, window + 1);
     const quint32 value = 1;
-    const xcb_void_cookie_t missingAtom = xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_NONE,
-                                                                      XCB_ATOM_CARDINAL, 32, 1, &value);
+    const xcb_void_cookie_t missingAtom =
+        xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_NONE, XCB_ATOM_CARDINAL, 32, 1, &value);
     const Deadline deadline = Deadline::fromNow(std::chrono::seconds(5));
     struct Case {
         const char* name;
@@ -142,4 +143,4 @@ TEST(XcbConnectionTest, ExtensionsAndAtomsComeFromTheServer)
     EXPECT_NE(atoms[1], xcb_atom_t(XCB_ATOM_NONE));
 }
 
-} // namespace qv::platform
+}  // namespace qv::platform

@@ -13,9 +13,9 @@
 
 #include <ostream>
 
+#include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Satellites/BundleManifest.h"
 #include "QuorvelleCore/Satellites/InstallPlan.h"
-#include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Satellites/SatelliteLocations.h"
 #include "QvTestPaths.h"
 
@@ -27,13 +27,14 @@ inline void PrintTo(const InstallPlan& plan, std::ostream* os)
     *os << kinds[int(plan.kind)] << ' ' << plan.location.toStdString();
 }
 
-} // namespace qv
+}  // namespace qv
 
 namespace qv::test {
 
 /// Writes `bytes` to `path`, creating folders, with the given mode.
-inline void writeFile(const QString& path, const QByteArray& bytes, QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner
-                                                                                                  | QFile::ReadGroup | QFile::ReadOther)
+inline void writeFile(const QString& path, const QByteArray& bytes,
+                      QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                | QFile::ReadOther)
 {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath())) << qPrintable(path);
     QFile f(path);
@@ -60,7 +61,7 @@ inline void makeBundle(const QString& dir, const BundleSpec& spec = {})
                      {QStringLiteral("CFBundleExecutable"), spec.executable}};
     writeFile(dir + QLatin1String("/Contents/Info.json"), json::toBytes(info));
     const auto exec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-        | QFile::ReadOther | QFile::ExeOther;
+                      | QFile::ReadOther | QFile::ExeOther;
     writeFile(dir + QLatin1String("/Contents/bin/app"), "#!/bin/sh\nexit 0\n", exec);
     writeFile(dir + QLatin1String("/Contents/Resources/data.txt"), spec.payload);
     if (spec.manifest) {
@@ -99,10 +100,14 @@ inline void copyTestBundle(const QString& name, const QString& destination, cons
 inline QStringList treeSnapshot(const QString& root)
 {
     QStringList out;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo info(it.next());
-        out << QStringLiteral("%1 %2 %3").arg(info.filePath()).arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+        out << QStringLiteral("%1 %2 %3")
+                   .arg(info.filePath())
+                   .arg(info.size())
+                   .arg(info.lastModified().toMSecsSinceEpoch());
     }
     out.sort();
     return out;
@@ -115,4 +120,4 @@ inline SatelliteLocations locationsIn(const QString& root)
                               root + QLatin1String("/user/apps"), root + QLatin1String("/applications")};
 }
 
-} // namespace qv::test
+}  // namespace qv::test

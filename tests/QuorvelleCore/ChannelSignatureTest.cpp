@@ -27,7 +27,8 @@ qv::SessionToken tokenOf(char fill)
 
 qv::WallClock::time_point epochMs(qint64 ms)
 {
-    return qv::WallClock::time_point(std::chrono::duration_cast<qv::WallClock::duration>(std::chrono::milliseconds(ms)));
+    return qv::WallClock::time_point(
+        std::chrono::duration_cast<qv::WallClock::duration>(std::chrono::milliseconds(ms)));
 }
 
 /// What the receiver gets: the user information after a trip through its JSON text.
@@ -49,19 +50,25 @@ TEST(ChannelSignatureTest, SignsTheDocumentedMessage)
     // Key 31 zero bytes and 0x01; message "n\nabc\n1000\n{}"; checked against an independent HMAC tool.
     QByteArray key(32, '\0');
     key[31] = 1;
-    const auto signedInfo = ChannelSignature(*qv::SessionToken::fromBytes(key)).sign(QStringLiteral("n"), {}, epochMs(1000), QStringLiteral("abc"));
+    const auto signedInfo = ChannelSignature(*qv::SessionToken::fromBytes(key))
+                                .sign(QStringLiteral("n"), {}, epochMs(1000), QStringLiteral("abc"));
     ASSERT_TRUE(signedInfo);
-    EXPECT_EQ(*signedInfo, (QJsonObject{{QStringLiteral("nonce"), QStringLiteral("abc")},
-                                        {QStringLiteral("ts"), 1000},
-                                        {QStringLiteral("mac"), QStringLiteral("83af45ef138cfc63c5d5b99c0447ba1ee13946edb80dae7a9e73f59f2f16c50d")}}));
+    EXPECT_EQ(*signedInfo,
+              (QJsonObject{{QStringLiteral("nonce"), QStringLiteral("abc")},
+                           {QStringLiteral("ts"), 1000},
+                           {QStringLiteral("mac"),
+                            QStringLiteral("83af45ef138cfc63c5d5b99c0447ba1ee13946edb80dae7a9e73f59f2f16c50d")}}));
 }
 
 TEST(ChannelSignatureTest, CanonicalFormIsCompactWithSortedKeysAtEveryLevel)
 {
-    const QJsonObject payload{{QStringLiteral("b"), 1},
-                              {QStringLiteral("a"), QJsonObject{{QStringLiteral("d"), 2.5},
-                                                                {QStringLiteral("c"), QJsonArray{3, QJsonObject{{QStringLiteral("f"), true}, {QStringLiteral("e"), QJsonValue::Null}}}}}},
-                              {QStringLiteral("é"), QStringLiteral("x\"y")}};
+    const QJsonObject payload{
+        {QStringLiteral("b"), 1},
+        {QStringLiteral("a"),
+         QJsonObject{{QStringLiteral("d"), 2.5},
+                     {QStringLiteral("c"), QJsonArray{3, QJsonObject{{QStringLiteral("f"), true},
+                                                                     {QStringLiteral("e"), QJsonValue::Null}}}}}},
+        {QStringLiteral("é"), QStringLiteral("x\"y")}};
     EXPECT_EQ(ChannelSignature::canonicalForm(payload),
               QByteArray(R"({"a":{"c":[3,{"e":null,"f":true}],"d":2.5},"b":1,"é":"x\"y"})"));
     EXPECT_EQ(ChannelSignature::canonicalForm({}), QByteArray("{}"));
@@ -70,10 +77,10 @@ TEST(ChannelSignatureTest, CanonicalFormIsCompactWithSortedKeysAtEveryLevel)
 TEST(ChannelSignatureTest, RefusesToSignReservedKeysAndNumbersJsonCannotCarry)
 {
     const ChannelSignature signature(tokenOf('k'));
-    for (const QJsonObject& payload : {QJsonObject{{QStringLiteral("ts"), 1}}, QJsonObject{{QStringLiteral("nonce"), QStringLiteral("x")}},
-                                       QJsonObject{{QStringLiteral("mac"), QStringLiteral("x")}},
-                                       QJsonObject{{QStringLiteral("v"), QJsonArray{std::nan("")}}},
-                                       QJsonObject{{QStringLiteral("v"), HUGE_VAL}}}) {
+    for (const QJsonObject& payload :
+         {QJsonObject{{QStringLiteral("ts"), 1}}, QJsonObject{{QStringLiteral("nonce"), QStringLiteral("x")}},
+          QJsonObject{{QStringLiteral("mac"), QStringLiteral("x")}},
+          QJsonObject{{QStringLiteral("v"), QJsonArray{std::nan("")}}}, QJsonObject{{QStringLiteral("v"), HUGE_VAL}}}) {
         SCOPED_TRACE(QJsonDocument(payload).toJson().toStdString());
         EXPECT_EQ(signature.sign(kName, payload, kNow, QStringLiteral("n")), std::nullopt);
     }
@@ -108,7 +115,8 @@ TEST(ChannelSignatureTest, HexDecoding)
 TEST(ChannelSignatureTest, OpeningRejectsInOrder)
 {
     const ChannelSignature signature(tokenOf('k'));
-    const QJsonObject good = *signature.sign(kName, {{QStringLiteral("keys"), QJsonArray{QStringLiteral("snap")}}}, kNow, QStringLiteral("n1"));
+    const QJsonObject good = *signature.sign(kName, {{QStringLiteral("keys"), QJsonArray{QStringLiteral("snap")}}},
+                                             kNow, QStringLiteral("n1"));
     auto with = [&](const QString& key, const QJsonValue& value) {
         QJsonObject o = good;
         o.insert(key, value);
@@ -132,13 +140,17 @@ TEST(ChannelSignatureTest, OpeningRejectsInOrder)
         {"empty nonce", with(QStringLiteral("nonce"), QString()), kNow, Rejection::malformed},
         {"nonce a number", with(QStringLiteral("nonce"), 5), kNow, Rejection::malformed},
         {"ts as digits", with(QStringLiteral("ts"), QString::number(ts)), kNow, Rejection::malformed},
-        {"mac of 63 digits", with(QStringLiteral("mac"), good.value(u"mac").toString().left(63)), kNow, Rejection::malformed},
-        {"mac with a g", with(QStringLiteral("mac"), QString(QStringLiteral("g") + good.value(u"mac").toString().mid(1))), kNow, Rejection::malformed},
+        {"mac of 63 digits", with(QStringLiteral("mac"), good.value(u"mac").toString().left(63)), kNow,
+         Rejection::malformed},
+        {"mac with a g",
+         with(QStringLiteral("mac"), QString(QStringLiteral("g") + good.value(u"mac").toString().mid(1))), kNow,
+         Rejection::malformed},
         {"30 000 ms late", good, kNow + 30'000ms, std::nullopt},
         {"30 000 ms early", good, kNow - 30'000ms, std::nullopt},
         {"30 001 ms late", good, kNow + 30'001ms, Rejection::stale},
         {"30 001 ms early", good, kNow - 30'001ms, Rejection::stale},
-        {"ts at the end of time", with(QStringLiteral("ts"), std::numeric_limits<qint64>::max()), kNow, Rejection::stale},
+        {"ts at the end of time", with(QStringLiteral("ts"), std::numeric_limits<qint64>::max()), kNow,
+         Rejection::stale},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,7 +161,9 @@ TEST(ChannelSignatureTest, OpeningRejectsInOrder)
 
 TEST(ChannelSignatureTest, FractionalTimestampIsTruncated)
 {
-    QJsonObject info{{QStringLiteral("nonce"), QStringLiteral("n")}, {QStringLiteral("ts"), 1'700'000'000'000.9}, {QStringLiteral("mac"), QStringLiteral("00")}};
+    QJsonObject info{{QStringLiteral("nonce"), QStringLiteral("n")},
+                     {QStringLiteral("ts"), 1'700'000'000'000.9},
+                     {QStringLiteral("mac"), QStringLiteral("00")}};
     const auto opened = ChannelSignature::open(info, kNow);
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->timestamp, 1'700'000'000'000);
@@ -158,7 +172,8 @@ TEST(ChannelSignatureTest, FractionalTimestampIsTruncated)
 TEST(ChannelSignatureTest, VerifiesOnlyAuthenticUnreplayedMessages)
 {
     const ChannelSignature signature(tokenOf('k'));
-    const QJsonObject payload{{QStringLiteral("keys"), QJsonArray{QStringLiteral("snap"), QStringLiteral("é")}}, {QStringLiteral("n"), 0.1}};
+    const QJsonObject payload{{QStringLiteral("keys"), QJsonArray{QStringLiteral("snap"), QStringLiteral("é")}},
+                              {QStringLiteral("n"), 0.1}};
     const QJsonObject good = transported(*signature.sign(kName, payload, kNow, QStringLiteral("nonce-1")));
 
     qv::NonceLedger ledger;
@@ -167,7 +182,8 @@ TEST(ChannelSignatureTest, VerifiesOnlyAuthenticUnreplayedMessages)
     qv::NonceLedger otherObserver;
     EXPECT_EQ(signature.verify(kName, good, kNow, otherObserver), payload);
 
-    auto forgedBy = [&](const char* name, QJsonObject info, const ChannelSignature& verifier = ChannelSignature(tokenOf('k'))) {
+    auto forgedBy = [&](const char* name, QJsonObject info,
+                        const ChannelSignature& verifier = ChannelSignature(tokenOf('k'))) {
         SCOPED_TRACE(name);
         qv::NonceLedger fresh;
         EXPECT_EQ(rejectionOf(verifier.verify(kName, info, kNow, fresh)), Rejection::forged);
@@ -183,7 +199,8 @@ TEST(ChannelSignatureTest, VerifiesOnlyAuthenticUnreplayedMessages)
     longMac.insert(QStringLiteral("mac"), QString(good.value(u"mac").toString() + QStringLiteral("00")));
     forgedBy("33 code bytes", longMac);
     qv::NonceLedger other;
-    EXPECT_EQ(rejectionOf(signature.verify(QStringLiteral("app.quorvelle.showPreferences"), good, kNow, other)), Rejection::forged);
+    EXPECT_EQ(rejectionOf(signature.verify(QStringLiteral("app.quorvelle.showPreferences"), good, kNow, other)),
+              Rejection::forged);
 
     QJsonObject upper = good;
     upper.insert(QStringLiteral("mac"), good.value(u"mac").toString().toUpper());
@@ -218,4 +235,4 @@ TEST(NonceLedgerTest, ConcurrentDeliveriesOfOneNonceAdmitExactlyOne)
     EXPECT_EQ(admitted, 1);
 }
 
-} // namespace
+}  // namespace

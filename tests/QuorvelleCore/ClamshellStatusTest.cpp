@@ -19,15 +19,13 @@ void writeLid(const QString& proc, const char* button, const char* state)
     f.write(QByteArray("state:      ") + state + '\n');
 }
 
-} // namespace
+}  // namespace
 
 TEST(ClamshellStatusTest, LogindFirstThenAcpiLid)
 {
     QTemporaryDir proc;
     writeLid(proc.path(), "LID0", "closed");
-    const auto logind = [](QVariantMap map) {
-        return [map]() -> std::optional<QVariantMap> { return map; };
-    };
+    const auto logind = [](QVariantMap map) { return [map]() -> std::optional<QVariantMap> { return map; }; };
     struct Case {
         const char* name;
         std::function<std::optional<QVariantMap>()> logind;
@@ -35,13 +33,16 @@ TEST(ClamshellStatusTest, LogindFirstThenAcpiLid)
     };
     const Case cases[] = {
         {"logind answers everything",
-         logind({{QStringLiteral("LidClosed"), false}, {QStringLiteral("HandleLidSwitch"), QStringLiteral("suspend")},
+         logind({{QStringLiteral("LidClosed"), false},
+                 {QStringLiteral("HandleLidSwitch"), QStringLiteral("suspend")},
                  {QStringLiteral("BlockInhibited"), QStringLiteral("handle-lid-switch:sleep")}}),
          ClamshellStatus{false, true, true}},
         {"logind lacks LidClosed: the lid button decides",
-         logind({{QStringLiteral("HandleLidSwitch"), QStringLiteral("ignore")}, {QStringLiteral("BlockInhibited"), QString()}}),
+         logind({{QStringLiteral("HandleLidSwitch"), QStringLiteral("ignore")},
+                 {QStringLiteral("BlockInhibited"), QString()}}),
          ClamshellStatus{true, false, false}},
-        {"a mistyped property is absent", logind({{QStringLiteral("LidClosed"), 1}}), ClamshellStatus{true, std::nullopt, std::nullopt}},
+        {"a mistyped property is absent", logind({{QStringLiteral("LidClosed"), 1}}),
+         ClamshellStatus{true, std::nullopt, std::nullopt}},
         {"no logind", [] { return std::optional<QVariantMap>(); }, ClamshellStatus{true, std::nullopt, std::nullopt}},
     };
     for (const auto& c : cases) {

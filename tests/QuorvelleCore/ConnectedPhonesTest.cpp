@@ -13,7 +13,7 @@ ConnectedPhone phone(const char* id, QList<ConnectedPhone::Storage> storages = {
                           std::move(storages)};
 }
 
-} // namespace
+}  // namespace
 
 TEST(ConnectedPhonesTest, StoredForm)
 {
@@ -30,10 +30,10 @@ TEST(ConnectedPhonesTest, StoredForm)
     EXPECT_FALSE(minimal->phones.first().isReadOnly);
     EXPECT_TRUE(minimal->phones.first().storages.isEmpty());
 
-    for (const char* bad : {R"({"phones":[{"id":"X","name":"N","url":"http://[::1"}]})",
-                            R"({"phones":[{"id":"X","url":"file:///m"}]})",
-                            R"({"phones":[{"id":"X","name":"N","url":"file:///m","storages":[{"capacity":1}]}]})",
-                            R"({"phones":[{"id":"X","name":"N","url":"file:///m","isReadOnly":"yes"}]})", R"({})"}) {
+    for (const char* bad :
+         {R"({"phones":[{"id":"X","name":"N","url":"http://[::1"}]})", R"({"phones":[{"id":"X","url":"file:///m"}]})",
+          R"({"phones":[{"id":"X","name":"N","url":"file:///m","storages":[{"capacity":1}]}]})",
+          R"({"phones":[{"id":"X","name":"N","url":"file:///m","isReadOnly":"yes"}]})", R"({})"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(json::decodeBytes<ConnectedPhones>(QByteArray(bad)));
     }

@@ -6,22 +6,31 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
+#include "QuorvelleCore/Bus/LocalNotificationCenter.h"
+#include "QuorvelleCore/Bus/SignedChannel.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
+#include "QuorvelleCore/Settings/PreferencesChanged.h"
+#include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCore/System/DirectSystemSettingController.h"
 #include "QuorvelleCore/System/FakeDomainDefaults.h"
 #include "QuorvelleCore/System/FakeSystemSettingController.h"
-#include "QuorvelleCore/Settings/InMemoryStore.h"
-#include "QuorvelleCore/Bus/LocalNotificationCenter.h"
-#include "QuorvelleCore/Settings/PreferencesChanged.h"
-#include "QuorvelleCore/Settings/SettingsStore.h"
-#include "QuorvelleCore/Bus/SignedChannel.h"
 
 using namespace qv;
 
 namespace {
 
-PropertyListValue v(bool b) { return PropertyListValue{b}; }
-PropertyListValue v(qint64 n) { return PropertyListValue{n}; }
-PropertyListValue v(double d) { return PropertyListValue{d}; }
+PropertyListValue v(bool b)
+{
+    return PropertyListValue{b};
+}
+PropertyListValue v(qint64 n)
+{
+    return PropertyListValue{n};
+}
+PropertyListValue v(double d)
+{
+    return PropertyListValue{d};
+}
 const PropertyListValue absent{};
 
 /// Refuses to keep the records of replaced values, as a full disk would.
@@ -42,17 +51,20 @@ private:
 class DirectSystemSettingControllerTest : public ::testing::Test {
 protected:
     const QString domain = QStringLiteral("org.example.wm");
-    const SystemSetting tiling{QStringLiteral("tiling"), domain,
-                               {{QStringLiteral("edge"), v(false)}, {QStringLiteral("margin"), v(qint64(0))},
+    const SystemSetting tiling{QStringLiteral("tiling"),
+                               domain,
+                               {{QStringLiteral("edge"), v(false)},
+                                {QStringLiteral("margin"), v(qint64(0))},
                                 {QStringLiteral("speed"), v(0.5)}},
-                               QStringLiteral("setting.tiling"), QStringLiteral("wm")};
+                               QStringLiteral("setting.tiling"),
+                               QStringLiteral("wm")};
 
     DirectSystemSettingController controller(KeyValueStore* store = nullptr)
     {
-        m_settings = std::make_unique<SettingsStore>(store ? std::shared_ptr<KeyValueStore>(store, [](KeyValueStore*) {})
-                                                           : m_store,
-                                                     PreferencesChanged::notificationName,
-                                                     SignedChannel::fixed(std::nullopt, std::make_shared<LocalNotificationCenter>()));
+        m_settings = std::make_unique<SettingsStore>(
+            store ? std::shared_ptr<KeyValueStore>(store, [](KeyValueStore*) {}) : m_store,
+            PreferencesChanged::notificationName,
+            SignedChannel::fixed(std::nullopt, std::make_shared<LocalNotificationCenter>()));
         return DirectSystemSettingController(m_defaults, *m_settings, {tiling},
                                              [this](const QString& p) { m_restarts.append(p); });
     }
@@ -63,7 +75,7 @@ protected:
     QStringList m_restarts;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(DirectSystemSettingControllerTest, AppliesAndRestoresTheCapturedValues)
 {
@@ -91,7 +103,7 @@ TEST_F(DirectSystemSettingControllerTest, AppliesAndRestoresTheCapturedValues)
               (FakeDomainDefaults::Domain{{QStringLiteral("edge"), v(true)}, {QStringLiteral("speed"), v(qint64(2))}}));
     EXPECT_FALSE(later.isApplied(tiling));
     EXPECT_TRUE(later.applied().isEmpty());
-    EXPECT_TRUE(m_store->data(DirectSystemSettingController::originalKeyPrefix + tiling.id)); // left, ignored
+    EXPECT_TRUE(m_store->data(DirectSystemSettingController::originalKeyPrefix + tiling.id));  // left, ignored
     EXPECT_EQ(m_restarts.size(), 3);
 }
 
@@ -109,7 +121,8 @@ TEST_F(DirectSystemSettingControllerTest, RestoringWhatIsNotAppliedDoesNothing)
 TEST_F(DirectSystemSettingControllerTest, RefusesWhatCannotChangeHere)
 {
     auto c = controller();
-    const SystemSetting unknown{QStringLiteral("other"), domain, {{QStringLiteral("edge"), v(false)}}, {}, std::nullopt};
+    const SystemSetting unknown{
+        QStringLiteral("other"), domain, {{QStringLiteral("edge"), v(false)}}, {}, std::nullopt};
     EXPECT_EQ(c.apply(unknown).error(), SystemSettingError::notPermitted);
     m_defaults->setUnavailable(domain);
     EXPECT_EQ(c.apply(tiling).error(), SystemSettingError::notPermitted);
@@ -126,8 +139,9 @@ TEST_F(DirectSystemSettingControllerTest, NeverWritesWithoutAKeptOriginal)
         auto c = controller(&refusing);
         test::LogCapture capture;
         EXPECT_EQ(c.apply(tiling).error(), SystemSettingError::originalUnavailable);
-        EXPECT_EQ(capture.messages(QStringLiteral("app.quorvelle.settings")),
-                  QStringList{QStringLiteral("valores originais de tiling não foram gravados; o ajuste não é aplicado")});
+        EXPECT_EQ(
+            capture.messages(QStringLiteral("app.quorvelle.settings")),
+            QStringList{QStringLiteral("valores originais de tiling não foram gravados; o ajuste não é aplicado")});
         EXPECT_EQ(m_defaults->writeCount(), 0);
         EXPECT_FALSE(refusing.data(DirectSystemSettingController::appliedKey));
     }
@@ -155,7 +169,8 @@ TEST_F(DirectSystemSettingControllerTest, RestoreFollowsTheCompiledDefinitionOnl
     m_defaults->seed({{QStringLiteral("edge"), v(true)}}, domain);
     auto c = controller();
     ASSERT_TRUE(c.apply(tiling));
-    const QByteArray tampered = QByteArray(R"({"setting":{"id":"tiling","domain":"org.victim","keys":{"x":{"bool":{"_0":true}}},)")
+    const QByteArray tampered =
+        QByteArray(R"({"setting":{"id":"tiling","domain":"org.victim","keys":{"x":{"bool":{"_0":true}}},)")
         + R"("titleKey":"","restartProcess":"important"},"originals":{"edge":{"bool":{"_0":true}},"x":{"string":{"_0":"evil"}}}})";
     ASSERT_TRUE(m_store->set(tampered, DirectSystemSettingController::originalKeyPrefix + tiling.id));
     m_restarts.clear();

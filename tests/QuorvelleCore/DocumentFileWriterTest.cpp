@@ -49,13 +49,14 @@ protected:
 
     QStringList entries() const
     {
-        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        return QDir(m_dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     QTemporaryDir m_dir;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(DocumentFileWriterTest, WritesThroughLinksToTheFinalFile)
 {

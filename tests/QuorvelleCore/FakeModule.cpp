@@ -3,9 +3,7 @@
 namespace qv::test {
 
 FakeModule::FakeModule(QString id, std::shared_ptr<QStringList> log, ModuleKind kind)
-    : m_id(std::move(id))
-    , m_kind(kind)
-    , m_log(std::move(log))
+    : m_id(std::move(id)), m_kind(kind), m_log(std::move(log))
 {
 }
 
@@ -51,4 +49,4 @@ void FakeModule::record(const QString& event)
     m_log->append(m_id + u'.' + event);
 }
 
-} // namespace qv::test
+}  // namespace qv::test

@@ -45,4 +45,4 @@ private:
     std::shared_ptr<QStringList> m_log;
 };
 
-} // namespace qv::test
+}  // namespace qv::test

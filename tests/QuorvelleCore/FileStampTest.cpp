@@ -34,7 +34,11 @@ TEST(FileStampTest, ChangeRules)
 {
     const auto t = *fromReferenceSeconds(1000.0);
     const FileStamp a{t, 10};
-    struct Case { const char* name; std::optional<FileStamp> recorded, current; bool changed; };
+    struct Case {
+        const char* name;
+        std::optional<FileStamp> recorded, current;
+        bool changed;
+    };
     const Case cases[] = {
         {"current absent", a, std::nullopt, false},
         {"recorded absent", std::nullopt, a, false},

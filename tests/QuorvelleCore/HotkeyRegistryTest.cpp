@@ -15,13 +15,13 @@ HotkeyClaim claim(const char* owner, const char* action, HotkeyBinding b, std::o
     return HotkeyClaim(QString::fromUtf8(owner), QString::fromUtf8(action), b, std::move(title));
 }
 
-} // namespace
+}  // namespace
 
 TEST(HotkeyClaimTest, TitleKeyDefaultsToOwnerAndAction)
 {
     EXPECT_EQ(claim("clipboard", "open", kCmdShiftV).titleKey, QStringLiteral("clipboard.hotkey.open"));
     EXPECT_EQ(claim("clipboard", "open", kCmdShiftV, QStringLiteral("x.title")).titleKey, QStringLiteral("x.title"));
-    EXPECT_EQ(claim("clipboard", "open", kCmdShiftV, QString()).titleKey, QString()); // given, even empty, is kept
+    EXPECT_EQ(claim("clipboard", "open", kCmdShiftV, QString()).titleKey, QString());  // given, even empty, is kept
 }
 
 TEST(HotkeyRegistryTest, ClaimRules)
@@ -29,7 +29,7 @@ TEST(HotkeyRegistryTest, ClaimRules)
     HotkeyRegistry r;
     const auto a = claim("snap", "left", kCtrlOptLeft);
     EXPECT_FALSE(r.claim(a));
-    EXPECT_FALSE(r.claim(a)); // same claim twice
+    EXPECT_FALSE(r.claim(a));  // same claim twice
     ASSERT_EQ(r.claims().size(), 1);
 
     // Same owner, action and binding with another title: nothing appended, first title kept.
@@ -72,7 +72,7 @@ TEST(HotkeyRegistryTest, ClaimingAllIsAllOrNothing)
                                        claim("clipboard", "left", kCtrlOptLeft)});
     ASSERT_TRUE(partial.conflict);
     EXPECT_EQ(partial.registry, before);
-    EXPECT_EQ(stored, before); // the receiver never changes
+    EXPECT_EQ(stored, before);  // the receiver never changes
 
     auto ok = stored.claimingAll({claim("clipboard", "open", kCmdShiftV), claim("snap", "left", kCtrlOptLeft)});
     EXPECT_FALSE(ok.conflict);

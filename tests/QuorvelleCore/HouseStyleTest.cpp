@@ -23,11 +23,12 @@ namespace {
 enum class Fruit { apple, pear };
 enum class Level { low, high };
 
-} // namespace
+}  // namespace
 
 template <>
 struct qv::EnumTraits<Fruit> {
-    static constexpr std::array<EnumEntry<Fruit, std::string_view>, 2> entries{{{Fruit::apple, "apple"}, {Fruit::pear, "pear"}}};
+    static constexpr std::array<EnumEntry<Fruit, std::string_view>, 2> entries{
+        {{Fruit::apple, "apple"}, {Fruit::pear, "pear"}}};
 };
 template <>
 struct qv::EnumTraits<Level> {
@@ -60,7 +61,7 @@ TEST(SubscriptionTest, CancelsOnceOnDestructionMoveAndReset)
     }
     EXPECT_EQ(cancelled, 1);
     Subscription c([&] { ++cancelled; });
-    c = Subscription([&] { cancelled += 10; }); // replacing ends the old observation
+    c = Subscription([&] { cancelled += 10; });  // replacing ends the old observation
     EXPECT_EQ(cancelled, 2);
     c.cancel();
     c.cancel();
@@ -96,7 +97,7 @@ TEST(ExecutorTest, IoJobStopsWhenItsHandleGoes)
         });
         future = job.future();
         started.acquire();
-    } // handle destroyed: the job is asked to stop
+    }  // handle destroyed: the job is asked to stop
     future.waitForFinished();
     EXPECT_TRUE(sawStop);
 }
@@ -118,13 +119,13 @@ QCoro::Task<> awaitValue(QPointer<Owner> owner, QFuture<int> future, TaskState* 
     const int value = co_await future;
     state->finished = true;
     if (!owner) {
-        state->ownerGone = true; // the owner went away while we waited: touch nothing of it
+        state->ownerGone = true;  // the owner went away while we waited: touch nothing of it
         co_return;
     }
     owner->received = value;
 }
 
-} // namespace
+}  // namespace
 
 // A coroutine on the main thread awaits work from the I/O pool and resumes on the main thread.
 TEST(CoroutineTest, MainThreadTaskAwaitsWorkerFuture)

@@ -5,20 +5,32 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/Keys/HotkeyBinding.h"
 #include "QuorvelleCore/Foundation/Json.h"
+#include "QuorvelleCore/Keys/HotkeyBinding.h"
 #include "QuorvelleCore/Keys/ShortcutPolicy.h"
 
 using namespace qv;
 
 TEST(JsonTest, IntegersAreRangeChecked)
 {
-    struct Case { const char* json; std::optional<int> asU8; std::optional<int> asI32; };
+    struct Case {
+        const char* json;
+        std::optional<int> asU8;
+        std::optional<int> asI32;
+    };
     const Case cases[] = {
-        {"0", 0, 0}, {"255", 255, 255}, {"256", std::nullopt, 256}, {"-1", std::nullopt, -1},
-        {"3.0", 3, 3}, {"3.5", std::nullopt, std::nullopt}, {"1e300", std::nullopt, std::nullopt},
-        {"2147483648", std::nullopt, std::nullopt}, {"-2147483648", std::nullopt, -2147483647 - 1},
-        {"\"3\"", std::nullopt, std::nullopt}, {"true", std::nullopt, std::nullopt}, {"null", std::nullopt, std::nullopt},
+        {"0", 0, 0},
+        {"255", 255, 255},
+        {"256", std::nullopt, 256},
+        {"-1", std::nullopt, -1},
+        {"3.0", 3, 3},
+        {"3.5", std::nullopt, std::nullopt},
+        {"1e300", std::nullopt, std::nullopt},
+        {"2147483648", std::nullopt, std::nullopt},
+        {"-2147483648", std::nullopt, -2147483647 - 1},
+        {"\"3\"", std::nullopt, std::nullopt},
+        {"true", std::nullopt, std::nullopt},
+        {"null", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -40,7 +52,12 @@ TEST(JsonTest, WideIntegersUseExclusivePowerOfTwoBounds)
 {
     constexpr qint64 min64 = std::numeric_limits<qint64>::min();
     constexpr qint64 max64 = std::numeric_limits<qint64>::max();
-    struct Case { const char* name; QJsonValue value; std::optional<qint64> asI64; std::optional<quint64> asU64; };
+    struct Case {
+        const char* name;
+        QJsonValue value;
+        std::optional<qint64> asI64;
+        std::optional<quint64> asU64;
+    };
     const Case cases[] = {
         {"2^63", QJsonValue(0x1p63), std::nullopt, quint64(1) << 63},
         {"2^63 as text", *json::parse("9223372036854775808"), std::nullopt, quint64(1) << 63},
@@ -72,7 +89,11 @@ TEST(JsonTest, WideIntegersUseExclusivePowerOfTwoBounds)
 
 TEST(JsonTest, UnsignedValuesJsonCannotHoldAreEncodingErrors)
 {
-    struct Case { const char* name; quint64 value; bool encodes; };
+    struct Case {
+        const char* name;
+        quint64 value;
+        bool encodes;
+    };
     const Case cases[] = {
         {"0", 0, true},
         {"INT64_MAX", quint64(std::numeric_limits<qint64>::max()), true},
@@ -95,7 +116,11 @@ TEST(JsonTest, UnsignedValuesJsonCannotHoldAreEncodingErrors)
 // A stored date may be any number: one that no time point holds is an error, never a wrapped date.
 TEST(JsonTest, DatesOutsideATimePointAreRefused)
 {
-    struct Case { const char* name; double seconds; bool decodes; };
+    struct Case {
+        const char* name;
+        double seconds;
+        bool decodes;
+    };
     const Case cases[] = {
         {"0 s", 0, true},
         {"year 2260", 8.2e9, true},
@@ -133,7 +158,7 @@ TEST(JsonTest, ScalarsContainersAndDates)
 
     const QList<int> list{1, 2, 3};
     EXPECT_EQ(json::encodeBytes(list), QByteArray("[1,2,3]"));
-    EXPECT_FALSE(json::decodeBytes<QList<int>>("[1,\"2\",3]")); // strict: one bad element fails it
+    EXPECT_FALSE(json::decodeBytes<QList<int>>("[1,\"2\",3]"));  // strict: one bad element fails it
     const auto map = json::decodeBytes<QMap<QString, bool>>(R"({"b":true,"a":false})");
     ASSERT_TRUE(map);
     EXPECT_EQ(map->value(QStringLiteral("b")), true);
@@ -153,26 +178,35 @@ TEST(JsonTest, ScalarsContainersAndDates)
 TEST(JsonTest, RandomInputNeverCrashes)
 {
     std::mt19937 rng(20261213);
-    static const double kEdges[] = {0x1p63, -0x1p63, 0x1p64, -0x1p63 - 1024, 0x1p63 - 1024, 0x1p64 - 2048, 1e12, 1e300,
-                                    -1e300, 8.245e9, -1.0201e10, 255, 256, -0.0};
+    static const double kEdges[] = {0x1p63, -0x1p63, 0x1p64,  -0x1p63 - 1024, 0x1p63 - 1024, 0x1p64 - 2048, 1e12,
+                                    1e300,  -1e300,  8.245e9, -1.0201e10,     255,           256,           -0.0};
     auto randomValue = [&](auto&& self, int depth) -> QJsonValue {
         switch (rng() % (depth > 3 ? 7 : 9)) {
-        case 0: return QJsonValue(QJsonValue::Null);
-        case 1: return bool(rng() % 2);
-        case 2: return double(int(rng() % 600) - 300) / ((rng() % 3) ? 1.0 : 7.0);
-        case 3: return QString::number(rng() % 1000);
-        case 4: return double(rng()) * 1e10;
-        case 5: return kEdges[rng() % std::size(kEdges)];
-        case 6: return (rng() % 2 ? 1.0 : -1.0) * std::ldexp(1.0 + double(rng() % 4096) / 4096.0, int(rng() % 1024));
+        case 0:
+            return QJsonValue(QJsonValue::Null);
+        case 1:
+            return bool(rng() % 2);
+        case 2:
+            return double(int(rng() % 600) - 300) / ((rng() % 3) ? 1.0 : 7.0);
+        case 3:
+            return QString::number(rng() % 1000);
+        case 4:
+            return double(rng()) * 1e10;
+        case 5:
+            return kEdges[rng() % std::size(kEdges)];
+        case 6:
+            return (rng() % 2 ? 1.0 : -1.0) * std::ldexp(1.0 + double(rng() % 4096) / 4096.0, int(rng() % 1024));
         case 7: {
             QJsonArray a;
-            for (int i = int(rng() % 4); i > 0; --i) a.append(self(self, depth + 1));
+            for (int i = int(rng() % 4); i > 0; --i)
+                a.append(self(self, depth + 1));
             return a;
         }
         default: {
             QJsonObject o;
             static const char* keys[] = {"key", "modifiers", "primary", "twins", "x"};
-            for (int i = int(rng() % 4); i > 0; --i) o.insert(QLatin1String(keys[rng() % 5]), self(self, depth + 1));
+            for (int i = int(rng() % 4); i > 0; --i)
+                o.insert(QLatin1String(keys[rng() % 5]), self(self, depth + 1));
             return o;
         }
         }

@@ -15,8 +15,8 @@
 #include "Common/LogCapture.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
-#include "SettingsTestSupport.h"
 #include "QvTestPaths.h"
+#include "SettingsTestSupport.h"
 
 namespace {
 
@@ -73,7 +73,8 @@ TEST_F(KeyValueStoreTest, DomainFileIsPrivateAndSharedByEveryObjectOfTheDomain)
 TEST_F(KeyValueStoreTest, EveryProcessGetsTheSuiteDomain)
 {
     // The agent's own domain is the suite domain; the others open it by name. Same file either way.
-    for (const QString& bundle : {QStringLiteral("app.quorvelle.rerur"), QStringLiteral("app.quorvelle.notes"), QString()}) {
+    for (const QString& bundle :
+         {QStringLiteral("app.quorvelle.rerur"), QStringLiteral("app.quorvelle.notes"), QString()}) {
         SCOPED_TRACE(bundle.toStdString());
         auto defaults = UserDefaults::sharedRerurDefaults(bundle);
         EXPECT_EQ(defaults->domain(), QStringLiteral("app.quorvelle.rerur"));
@@ -109,7 +110,8 @@ TEST_F(KeyValueStoreTest, UnusableDomainNameStaysInMemory)
     auto defaults = UserDefaults::open(QStringLiteral("../escape"));
     EXPECT_FALSE(defaults->isPersistent());
     EXPECT_EQ(capture.messages(QStringLiteral("app.quorvelle.settings")),
-              QStringList{QStringLiteral("domínio '../escape': nome inválido; as preferências desta sessão ficam só na memória")});
+              QStringList{QStringLiteral(
+                  "domínio '../escape': nome inválido; as preferências desta sessão ficam só na memória")});
     ASSERT_TRUE(defaults->set(QByteArray("1"), QStringLiteral("k")));
     EXPECT_EQ(defaults->data(QStringLiteral("k")), QByteArray("1"));
     EXPECT_FALSE(QFile::exists(folders.root() + QStringLiteral("/escape.sqlite")));
@@ -178,12 +180,14 @@ TEST_F(KeyValueStoreTest, UnreadableFileIsLeftInPlaceAndReported)
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     env.insert(QStringLiteral("HOME"), folders.root());
     const QString program = ::geteuid() == 0 ? QStringLiteral("setpriv") : command.takeFirst();
-    const auto result = qv::test::runProgram(program, command + QStringList{QStringLiteral("prefs"), QStringLiteral("get"), QStringLiteral("snap")}, env);
+    const auto result = qv::test::runProgram(
+        program, command + QStringList{QStringLiteral("prefs"), QStringLiteral("get"), QStringLiteral("snap")}, env);
 
     EXPECT_EQ(result.exitCode, 1) << qPrintable(result.err);
-    EXPECT_TRUE(result.err.contains(QStringLiteral("domínio app.quorvelle.rerur: não foi possível abrir %1 (13: Permission denied); "
-                                                   "as preferências desta sessão ficam só na memória")
-                                        .arg(folders.rerurFile())))
+    EXPECT_TRUE(result.err.contains(
+        QStringLiteral("domínio app.quorvelle.rerur: não foi possível abrir %1 (13: Permission denied); "
+                       "as preferências desta sessão ficam só na memória")
+            .arg(folders.rerurFile())))
         << qPrintable(result.err);
     EXPECT_TRUE(asideFiles(folders.settingsFolder()).isEmpty());
     ASSERT_EQ(::chmod(QFile::encodeName(folders.rerurFile()).constData(), 0600), 0);
@@ -196,7 +200,7 @@ TEST_F(KeyValueStoreTest, FourWritersAtOnceLoseNothing)
 {
     constexpr int writers = 4;
     constexpr int count = 5000;
-    UserDefaults::open(UserDefaults::rerurDomain); // the file exists before the race, as in real use
+    UserDefaults::open(UserDefaults::rerurDomain);  // the file exists before the race, as in real use
     std::array<std::unique_ptr<QProcess>, writers> processes;
     for (int i = 0; i < writers; ++i) {
         processes[i] = std::make_unique<QProcess>();
@@ -212,9 +216,10 @@ TEST_F(KeyValueStoreTest, FourWritersAtOnceLoseNothing)
     int missing = 0;
     for (int w = 0; w < writers; ++w)
         for (int i = 0; i < count; ++i)
-            if (defaults->data(QStringLiteral("w%1.%2").arg(w).arg(i)) != QStringLiteral("w%1:%2").arg(w).arg(i).toUtf8())
+            if (defaults->data(QStringLiteral("w%1.%2").arg(w).arg(i))
+                != QStringLiteral("w%1:%2").arg(w).arg(i).toUtf8())
                 ++missing;
     EXPECT_EQ(missing, 0);
 }
 
-} // namespace
+}  // namespace

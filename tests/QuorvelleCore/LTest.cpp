@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "QuorvelleCore/Foundation/L.h"
-#include "QuorvelleCore/Modules/ModuleKind.h"
-#include "QuorvelleCore/Modules/OnboardingPendingReason.h"
 #include "QuorvelleCore/Keys/ShortcutScope.h"
 #include "QuorvelleCore/Keys/ShortcutStyle.h"
-#include "QuorvelleCore/System/SystemSetting.h"
 #include "QuorvelleCore/Keys/TwinRule.h"
+#include "QuorvelleCore/Modules/ModuleKind.h"
+#include "QuorvelleCore/Modules/OnboardingPendingReason.h"
+#include "QuorvelleCore/System/SystemSetting.h"
 #include "QvTestPaths.h"
 
 using namespace qv;
@@ -57,11 +57,14 @@ QSet<QString> placeholders(const QString& text)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(LTest, CandidatesForOneTag)
 {
-    struct Case { const char* tag; QStringList expected; };
+    struct Case {
+        const char* tag;
+        QStringList expected;
+    };
     const Case cases[] = {
         {"en-GB", {"en-GB", "en-gb", "en"}},
         {"pt_PT", {"pt_PT", "pt_pt", "pt", "pt-BR", "pt-br"}},
@@ -127,7 +130,7 @@ TEST_F(LTest, AllKeysOfOneLanguageOnly)
     writeStandardTables();
     EXPECT_EQ(L::allKeys(bundle(), QStringLiteral("pt")), (QSet<QString>{"greeting", "only.pt"}));
     EXPECT_EQ(L::allKeys(bundle(), QStringLiteral("en-US")), (QSet<QString>{"greeting"}));
-    EXPECT_TRUE(L::allKeys(bundle(), QStringLiteral("de")).isEmpty()); // no fall-back for one tag
+    EXPECT_TRUE(L::allKeys(bundle(), QStringLiteral("de")).isEmpty());  // no fall-back for one tag
 }
 
 TEST_F(LTest, OverrideIsNeverTorn)
@@ -157,7 +160,7 @@ TEST_F(LTest, SuiteTablesHoldTheSameKeysAndPlaceholders)
     ASSERT_FALSE(pt.isEmpty());
     EXPECT_EQ(pt - en, QSet<QString>()) << "keys only in pt-BR";
     EXPECT_EQ(en - pt, QSet<QString>()) << "keys only in en";
-    for (const QString& key : pt & en) {
+    for (const QString& key : pt& en) {
         SCOPED_TRACE(qPrintable(key));
         const QString ptText = L::string(key, QStringLiteral("pt-BR"));
         const QString enText = L::string(key, QStringLiteral("en"));
@@ -189,8 +192,8 @@ TEST_F(LTest, KeysUsedByTheCodeExist)
         used.insert(titleKey(v));
 
     // Only whole keys: a literal that is the start of a built-up key ("notes.encoding." + raw) is no key.
-    static const QRegularExpression call(QStringLiteral(
-        R"re(L::string\(\s*(?:QStringLiteral\("([A-Za-z0-9.]+)"\)|u?"([A-Za-z0-9.]+)")\s*[,)])re"));
+    static const QRegularExpression call(
+        QStringLiteral(R"re(L::string\(\s*(?:QStringLiteral\("([A-Za-z0-9.]+)"\)|u?"([A-Za-z0-9.]+)")\s*[,)])re"));
     QDirIterator files(QStringLiteral(QV_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                        QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
@@ -213,7 +216,11 @@ TEST_F(LTest, KeysUsedByTheCodeExist)
 
 TEST_F(LTest, QvctlText)
 {
-    struct Case { QStringList args; int exit; const char* out; };
+    struct Case {
+        QStringList args;
+        int exit;
+        const char* out;
+    };
     const Case cases[] = {
         {{"prefs.modules.title", "--language", "en"}, 0, "Modules"},
         {{"--language", "pt", "prefs.modules.title"}, 0, "Módulos"},

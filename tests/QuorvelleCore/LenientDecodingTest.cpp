@@ -14,7 +14,7 @@ QJsonObject object(const char* json)
     return json::parse(QByteArray(json))->toObject();
 }
 
-} // namespace
+}  // namespace
 
 TEST(LenientDecodingTest, SingleFields)
 {
@@ -28,9 +28,13 @@ TEST(LenientDecodingTest, SingleFields)
         {"missing", R"({})", std::nullopt, {}},
         {"null", R"({"flag":null})", std::nullopt, {}},
         {"good", R"({"flag":true})", true, {}},
-        {"wrong type", R"({"flag":"yes"})", std::nullopt,
+        {"wrong type",
+         R"({"flag":"yes"})",
+         std::nullopt,
          {QStringLiteral("preferência 'flag' ignorada: esperava booleano, encontrou texto")}},
-        {"object", R"({"flag":{}})", std::nullopt,
+        {"object",
+         R"({"flag":{}})",
+         std::nullopt,
          {QStringLiteral("preferência 'flag' ignorada: esperava booleano, encontrou objeto")}},
     };
     for (const auto& c : cases) {
@@ -51,12 +55,12 @@ TEST(LenientDecodingTest, ListsAndDictionaries)
         EXPECT_EQ(capture.messages(kCategory), QStringList{QStringLiteral("preferência 'n': 1 item(ns) ignorado(s)")});
     }
     {
-        test::LogCapture capture; // a null element of a non-optional list is dropped and counted
+        test::LogCapture capture;  // a null element of a non-optional list is dropped and counted
         EXPECT_EQ(lenientArray<int>(object(R"({"n":[null,4]})"), u"n"), (QList<int>{4}));
         EXPECT_EQ(capture.messages(kCategory), QStringList{QStringLiteral("preferência 'n': 1 item(ns) ignorado(s)")});
     }
     {
-        test::LogCapture capture; // an object where a list belongs: the "ignorada" line, not the count
+        test::LogCapture capture;  // an object where a list belongs: the "ignorada" line, not the count
         EXPECT_EQ(lenientArray<int>(object(R"({"n":{"a":1}})"), u"n"), std::nullopt);
         EXPECT_EQ(capture.messages(kCategory),
                   QStringList{QStringLiteral("preferência 'n' ignorada: esperava lista, encontrou objeto")});
@@ -68,17 +72,19 @@ TEST(LenientDecodingTest, ListsAndDictionaries)
         EXPECT_TRUE(capture.messages().isEmpty());
     }
     {
-        test::LogCapture capture; // every entry fails: empty, not absent
+        test::LogCapture capture;  // every entry fails: empty, not absent
         const auto d = lenientDictionary<int>(object(R"({"d":{"a":"x","b":[],"c":1.5}})"), u"d");
         ASSERT_TRUE(d);
         EXPECT_TRUE(d->isEmpty());
-        EXPECT_EQ(capture.messages(kCategory), QStringList{QStringLiteral("preferência 'd': 3 entrada(s) ignorada(s)")});
+        EXPECT_EQ(capture.messages(kCategory),
+                  QStringList{QStringLiteral("preferência 'd': 3 entrada(s) ignorada(s)")});
     }
     {
         test::LogCapture capture;
         const auto d = lenientDictionary<int>(object(R"({"d":{"a":1,"b":"2"}})"), u"d");
         EXPECT_EQ(d, (QMap<QString, int>{{QStringLiteral("a"), 1}}));
-        EXPECT_EQ(capture.messages(kCategory), QStringList{QStringLiteral("preferência 'd': 1 entrada(s) ignorada(s)")});
+        EXPECT_EQ(capture.messages(kCategory),
+                  QStringList{QStringLiteral("preferência 'd': 1 entrada(s) ignorada(s)")});
     }
 }
 

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "FakeModule.h"
-#include "QuorvelleCore/Keys/FakeHotkeyService.h"
-#include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
+#include "QuorvelleCore/Keys/FakeHotkeyService.h"
 #include "QuorvelleCore/Modules/ModuleCoordinator.h"
 #include "QuorvelleCore/Modules/ModuleRegistry.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
@@ -39,12 +39,16 @@ protected:
         prefs.enabledModuleIDs = {"snap", "clipboard", "paint"};
         settings.save(prefs, RerurPreferences::key);
     }
-    std::set<QString> enabled() const { return settings.load(RerurPreferences::key, RerurPreferences{}).enabledModuleIDs; }
+    std::set<QString> enabled() const
+    {
+        return settings.load(RerurPreferences::key, RerurPreferences{}).enabledModuleIDs;
+    }
 
     std::shared_ptr<QStringList> log = std::make_shared<QStringList>();
     std::shared_ptr<FakeModule> snap = std::make_shared<FakeModule>(QStringLiteral("snap"), log);
     std::shared_ptr<FakeModule> clipboard = std::make_shared<FakeModule>(QStringLiteral("clipboard"), log);
-    std::shared_ptr<FakeModule> paint = std::make_shared<FakeModule>(QStringLiteral("paint"), log, ModuleKind::satellite);
+    std::shared_ptr<FakeModule> paint =
+        std::make_shared<FakeModule>(QStringLiteral("paint"), log, ModuleKind::satellite);
     std::shared_ptr<InMemoryStore> store = std::make_shared<InMemoryStore>();
     SettingsStore settings{store, PreferencesChanged::notificationName,
                            SignedChannel::fixed(std::nullopt, std::make_shared<LocalNotificationCenter>())};
@@ -54,14 +58,14 @@ protected:
     QSignalSpy hotkeyErrors{&coordinator, &ModuleCoordinator::hotkeyErrorOccurred};
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ModuleCoordinatorTest, StartEnabledRegistersEachRunningModuleOnce)
 {
     coordinator.startEnabled();
     coordinator.startEnabled();
     EXPECT_EQ(service.calls(), (QStringList{"register snap,snap", "register clipboard"}));
-    EXPECT_EQ(coordinator.hotkeyOwners(), (QSet<QString>{"snap", "clipboard"})); // paint has no claims
+    EXPECT_EQ(coordinator.hotkeyOwners(), (QSet<QString>{"snap", "clipboard"}));  // paint has no claims
     EXPECT_EQ(service.registeredClaims(), (QList<HotkeyClaim>{snap->claims[0], snap->claims[1], clipboard->claims[0]}));
 
     // A press reaches the module that declared it; an owner without a module is ignored.
@@ -145,12 +149,20 @@ TEST_F(ModuleCoordinatorTest, Rebind)
     const auto before = service.registry();
 
     // Refused proposals, and any proposal for a module that is not registered, change nothing.
-    struct Refusal { const char* name; HotkeyBinding binding; const char* module; ShortcutProposal expected; };
+    struct Refusal {
+        const char* name;
+        HotkeyBinding binding;
+        const char* module;
+        ShortcutProposal expected;
+    };
     const Refusal refusals[] = {
         {"taken by another module", kCmdShiftV, "snap", proposal::Conflict{clipboard->claims[0]}},
         {"taken by another action", kRight, "snap", proposal::Conflict{snap->claims[1]}},
         {"no modifier", {KeyCode::j, {}}, "snap", proposal::RejectedNoModifier{}},
-        {"reserved by the system", {KeyCode::space, ModifierCombo::control}, "snap", proposal::RejectedReservedBySystem{}},
+        {"reserved by the system",
+         {KeyCode::space, ModifierCombo::control},
+         "snap",
+         proposal::RejectedReservedBySystem{}},
         {"module not registered", kCtrlOptJ, "ghost", proposal::Accepted{kCtrlOptJ}},
     };
     for (const auto& r : refusals) {
@@ -166,7 +178,8 @@ TEST_F(ModuleCoordinatorTest, Rebind)
 
     // Accepted: released, stored in the module, registered again with the new binding.
     service.clearCalls();
-    EXPECT_EQ(coordinator.rebind(kCtrlOptJ, QStringLiteral("left"), QStringLiteral("snap")), ShortcutProposal{proposal::Accepted{kCtrlOptJ}});
+    EXPECT_EQ(coordinator.rebind(kCtrlOptJ, QStringLiteral("left"), QStringLiteral("snap")),
+              ShortcutProposal{proposal::Accepted{kCtrlOptJ}});
     EXPECT_EQ(service.calls(), (QStringList{"unregister snap", "register snap,snap"}));
     EXPECT_EQ(*log, QStringList{"snap.setHotkey left"});
     EXPECT_TRUE(service.fire(kCtrlOptJ));
@@ -176,7 +189,8 @@ TEST_F(ModuleCoordinatorTest, Rebind)
     // Its own binding again is accepted; a stopped module gets the binding but nothing is registered.
     coordinator.setEnabled(false, QStringLiteral("clipboard"));
     service.clearCalls();
-    EXPECT_EQ(coordinator.rebind(kLeft, QStringLiteral("open"), QStringLiteral("clipboard")), ShortcutProposal{proposal::Accepted{kLeft}});
+    EXPECT_EQ(coordinator.rebind(kLeft, QStringLiteral("open"), QStringLiteral("clipboard")),
+              ShortcutProposal{proposal::Accepted{kLeft}});
     EXPECT_TRUE(service.calls().isEmpty());
     EXPECT_EQ(clipboard->claims.first().binding, kLeft);
 }

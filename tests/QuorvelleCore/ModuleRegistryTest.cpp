@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "FakeModule.h"
-#include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Modules/ModuleRegistry.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
@@ -29,7 +29,10 @@ protected:
         prefs.enabledModuleIDs = std::move(ids);
         settings.save(prefs, RerurPreferences::key);
     }
-    std::set<QString> enabled() const { return settings.load(RerurPreferences::key, RerurPreferences{}).enabledModuleIDs; }
+    std::set<QString> enabled() const
+    {
+        return settings.load(RerurPreferences::key, RerurPreferences{}).enabledModuleIDs;
+    }
     std::optional<QByteArray> storedBytes() const { return store->data(RerurPreferences::key); }
 
     std::shared_ptr<QStringList> log = std::make_shared<QStringList>();
@@ -48,7 +51,7 @@ QStringList errorIDs(const QSignalSpy& spy)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(ModuleRegistryTest, RegisteringAddsInOrderAndReplacesInPlace)
 {
@@ -93,34 +96,62 @@ TEST_F(ModuleRegistryTest, RegisteringAddsInOrderAndReplacesInPlace)
 
 TEST_F(ModuleRegistryTest, StartEnabled)
 {
-    struct ModuleSpec { const char* id; bool wantsRestart; bool fails; };
+    struct ModuleSpec {
+        const char* id;
+        bool wantsRestart;
+        bool fails;
+    };
     struct Case {
         const char* name;
-        std::optional<QByteArray> stored; // bytes under "rerur"; none: absent
+        std::optional<QByteArray> stored;  // bytes under "rerur"; none: absent
         QList<ModuleSpec> modules;
         QStringList expectedLog;
         std::set<QString> expectedEnabled;
         QStringList expectedErrors;
     };
     const Case cases[] = {
-        {"no stored record: only snap", std::nullopt, {{"clipboard", false, false}, {"snap", false, false}},
-         {"snap.start"}, {"snap"}, {}},
-        {"undecodable record: the defaults", QByteArray("[1,2]"), {{"clipboard", false, false}, {"snap", false, false}},
-         {"snap.start"}, {"snap"}, {}},
-        {"stored set, in registration order", QByteArray(R"({"enabledModuleIDs":["paint","clipboard"]})"),
+        {"no stored record: only snap",
+         std::nullopt,
+         {{"clipboard", false, false}, {"snap", false, false}},
+         {"snap.start"},
+         {"snap"},
+         {}},
+        {"undecodable record: the defaults",
+         QByteArray("[1,2]"),
+         {{"clipboard", false, false}, {"snap", false, false}},
+         {"snap.start"},
+         {"snap"},
+         {}},
+        {"stored set, in registration order",
+         QByteArray(R"({"enabledModuleIDs":["paint","clipboard"]})"),
          {{"clipboard", false, false}, {"snap", false, false}, {"paint", false, false}},
-         {"clipboard.start", "paint.start"}, {"clipboard", "paint"}, {}},
-        {"automatic restart first, added to the set", QByteArray(R"({"enabledModuleIDs":["snap"]})"),
+         {"clipboard.start", "paint.start"},
+         {"clipboard", "paint"},
+         {}},
+        {"automatic restart first, added to the set",
+         QByteArray(R"({"enabledModuleIDs":["snap"]})"),
          {{"snap", false, false}, {"phones", true, false}},
-         {"phones.start", "snap.start"}, {"phones", "snap"}, {}},
-        {"automatic restart already enabled starts once", QByteArray(R"({"enabledModuleIDs":["phones"]})"),
-         {{"phones", true, false}}, {"phones.start"}, {"phones"}, {}},
+         {"phones.start", "snap.start"},
+         {"phones", "snap"},
+         {}},
+        {"automatic restart already enabled starts once",
+         QByteArray(R"({"enabledModuleIDs":["phones"]})"),
+         {{"phones", true, false}},
+         {"phones.start"},
+         {"phones"},
+         {}},
         {"a failure is reported once, leaves the set and the loop goes on",
          QByteArray(R"({"enabledModuleIDs":["snap","clipboard"]})"),
          {{"clipboard", false, true}, {"snap", false, false}},
-         {"clipboard.start", "snap.start"}, {"snap"}, {"clipboard"}},
-        {"an automatic restart that fails is not tried again", QByteArray(R"({"enabledModuleIDs":[]})"),
-         {{"phones", true, true}, {"snap", false, false}}, {"phones.start"}, {}, {"phones"}},
+         {"clipboard.start", "snap.start"},
+         {"snap"},
+         {"clipboard"}},
+        {"an automatic restart that fails is not tried again",
+         QByteArray(R"({"enabledModuleIDs":[]})"),
+         {{"phones", true, true}, {"snap", false, false}},
+         {"phones.start"},
+         {},
+         {"phones"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,13 +186,13 @@ TEST_F(ModuleRegistryTest, SetEnabled)
     auto clip = add("clipboard");
 
     registry.setEnabled(true, QStringLiteral("clipboard"), true);
-    registry.setEnabled(true, QStringLiteral("clipboard"), true); // running: not started again
+    registry.setEnabled(true, QStringLiteral("clipboard"), true);  // running: not started again
     EXPECT_EQ(*log, (QStringList{"clipboard.userEnabled", "clipboard.start"}));
     EXPECT_EQ(enabled(), (std::set<QString>{"clipboard", "snap"}));
 
     log->clear();
     registry.setEnabled(false, QStringLiteral("clipboard"), false);
-    registry.setEnabled(false, QStringLiteral("snap"), true); // not running: no stop, still removed
+    registry.setEnabled(false, QStringLiteral("snap"), true);  // not running: no stop, still removed
     EXPECT_EQ(*log, QStringList{"clipboard.stop"});
     EXPECT_TRUE(enabled().empty());
     EXPECT_FALSE(registry.isEnabled(QStringLiteral("snap")));
@@ -179,7 +210,8 @@ TEST_F(ModuleRegistryTest, SetEnabled)
     registry.setEnabled(true, QStringLiteral("snap"), false);
     EXPECT_EQ(*log, QStringList{"snap.start"});
     EXPECT_EQ(errorIDs(errors), QStringList{"snap"});
-    EXPECT_EQ(errors.first().at(1).value<SuiteError>(), (SuiteError{QStringLiteral("snap"), 3, QStringLiteral("no display")}));
+    EXPECT_EQ(errors.first().at(1).value<SuiteError>(),
+              (SuiteError{QStringLiteral("snap"), 3, QStringLiteral("no display")}));
     EXPECT_TRUE(enabled().empty());
 }
 

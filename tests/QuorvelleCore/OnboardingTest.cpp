@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Modules/OnboardingPendingReason.h"
 #include "QuorvelleCore/Modules/OnboardingState.h"
 #include "QuorvelleCore/Modules/OnboardingStorage.h"
 #include "QuorvelleCore/Modules/PermissionState.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 
@@ -18,8 +18,8 @@ using Status = OnboardingItemStatus;
 OnboardingItem item(const char* id, const char* module, OnboardingItemKind kind, bool required = false)
 {
     return OnboardingItem(QString::fromUtf8(id), QString::fromUtf8(module), std::move(kind),
-                          QString::fromUtf8(id) + QStringLiteral(".title"), QString::fromUtf8(id) + QStringLiteral(".body"),
-                          required);
+                          QString::fromUtf8(id) + QStringLiteral(".title"),
+                          QString::fromUtf8(id) + QStringLiteral(".body"), required);
 }
 
 onboardingkind::Permission permission(PermissionKind k)
@@ -58,7 +58,7 @@ protected:
     OnboardingState state{items, {"rerur", "snap", "explorer"}, {}, OnboardingState::Mode::pending};
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(OnboardingStateTest, PagesGroupByKindWithTheAgentFirst)
 {
@@ -72,13 +72,15 @@ TEST_F(OnboardingStateTest, PagesGroupByKindWithTheAgentFirst)
 
     // Only enabled modules take part; a kind with no items has no page.
     state.enabledModuleIDs = {"rerur"};
-    EXPECT_EQ(layout(state), (QList<std::pair<K, QStringList>>{{K::permissions, {"rerur.login"}},
-                                                               {K::notices, {"rerur.welcome"}}}));
+    EXPECT_EQ(layout(state),
+              (QList<std::pair<K, QStringList>>{{K::permissions, {"rerur.login"}}, {K::notices, {"rerur.welcome"}}}));
     state.enabledModuleIDs = {};
     EXPECT_TRUE(state.pages().isEmpty());
 
     OnboardingState noticesOnly{{item("a", "m", onboardingkind::Notice{}), item("b", "m", onboardingkind::Notice{})},
-                                {"m"}, {}, OnboardingState::Mode::pending};
+                                {"m"},
+                                {},
+                                OnboardingState::Mode::pending};
     EXPECT_EQ(layout(noticesOnly), (QList<std::pair<K, QStringList>>{{K::notices, {"a", "b"}}}));
 }
 
@@ -130,12 +132,19 @@ TEST(PermissionStateTest, OfOnePermission)
 {
     using namespace permissionstate;
     const auto ax = PermissionKind::accessibility;
-    const QList<OnboardingItem> requiredAndOptional{item("a", "snap", permission(ax), true), item("b", "dock", permission(ax))};
+    const QList<OnboardingItem> requiredAndOptional{item("a", "snap", permission(ax), true),
+                                                    item("b", "dock", permission(ax))};
     const QList<OnboardingItem> optionalOnly{item("a", "snap", permission(ax)), item("b", "dock", permission(ax)),
                                              item("c", "snap", permission(ax)), item("d", "off", permission(ax)),
                                              item("e", "dock", permission(PermissionKind::screenRecording), true)};
     const QSet<QString> enabled{"snap", "dock"};
-    struct Case { const char* name; bool granted; QList<OnboardingItem> items; QSet<QString> enabled; PermissionState expected; };
+    struct Case {
+        const char* name;
+        bool granted;
+        QList<OnboardingItem> items;
+        QSet<QString> enabled;
+        PermissionState expected;
+    };
     const Case cases[] = {
         {"granted wins", true, requiredAndOptional, enabled, Granted{}},
         {"one required makes it missing", false, requiredAndOptional, enabled, Missing{}},
@@ -153,16 +162,21 @@ TEST(PermissionStateTest, OfOnePermission)
 TEST(OnboardingStorageTest, StatusesAndPendingReasons)
 {
     EXPECT_EQ(OnboardingStorage::statusKey, QStringLiteral("onboarding.status"));
-    EXPECT_EQ(json::encodeBytes(OnboardingStatuses{{"a", Status::granted}, {"b", Status::declined}, {"c", Status::pending}}),
-              QByteArray(R"({"a":"granted","b":"declined","c":"pending"})"));
+    EXPECT_EQ(
+        json::encodeBytes(OnboardingStatuses{{"a", Status::granted}, {"b", Status::declined}, {"c", Status::pending}}),
+        QByteArray(R"({"a":"granted","b":"declined","c":"pending"})"));
     EXPECT_FALSE(json::decodeBytes<OnboardingStatuses>(R"({"a":"granted","b":"maybe"})"));
     EXPECT_FALSE(json::decodeBytes<OnboardingStatuses>(R"("granted")"));
 
-    struct Fda { Status stored; std::optional<bool> probe; Status expected; };
+    struct Fda {
+        Status stored;
+        std::optional<bool> probe;
+        Status expected;
+    };
     const Fda fda[] = {
         {Status::granted, std::nullopt, Status::granted}, {Status::pending, std::nullopt, Status::pending},
-        {Status::declined, true, Status::granted},       {Status::pending, true, Status::granted},
-        {Status::declined, false, Status::declined},     {Status::granted, false, Status::pending},
+        {Status::declined, true, Status::granted},        {Status::pending, true, Status::granted},
+        {Status::declined, false, Status::declined},      {Status::granted, false, Status::pending},
         {Status::pending, false, Status::pending},
     };
     for (const auto& c : fda) {
@@ -176,29 +190,43 @@ TEST(OnboardingStorageTest, StatusesAndPendingReasons)
     EXPECT_EQ(pendingReason(fdaItem, Status::pending, true), std::nullopt);
     EXPECT_EQ(pendingReason(fdaItem, Status::declined, false), std::nullopt);
     EXPECT_EQ(pendingReason(axItem, Status::pending, false), std::nullopt);
-    EXPECT_EQ(messageKey(OnboardingPendingReason::explorerClosed), QStringLiteral("onboarding.explorerFullDiskAccess.explorerClosed"));
+    EXPECT_EQ(messageKey(OnboardingPendingReason::explorerClosed),
+              QStringLiteral("onboarding.explorerFullDiskAccess.explorerClosed"));
 }
 
 TEST(OnboardingStorageTest, MergeKeepsStoredAnswersOverPendingOnes)
 {
     const OnboardingStatuses stored{{"a", Status::granted}, {"b", Status::declined}, {"c", Status::granted}};
-    const OnboardingStatuses answers{{"a", Status::pending}, {"b", Status::granted}, {"d", Status::declined}, {"e", Status::pending}};
+    const OnboardingStatuses answers{
+        {"a", Status::pending}, {"b", Status::granted}, {"d", Status::declined}, {"e", Status::pending}};
     EXPECT_EQ(OnboardingStorage::merging(stored, answers),
-              (OnboardingStatuses{{"a", Status::granted}, {"b", Status::granted}, {"c", Status::granted}, {"d", Status::declined}}));
+              (OnboardingStatuses{
+                  {"a", Status::granted}, {"b", Status::granted}, {"c", Status::granted}, {"d", Status::declined}}));
 }
 
 TEST(OnboardingStorageTest, ReconcilingFullDiskAccess)
 {
-    const OnboardingStatuses stored{{"fda.granted", Status::granted}, {"fda.declined", Status::declined},
-                                    {"fda.pending", Status::pending}, {"other", Status::pending}};
+    const OnboardingStatuses stored{{"fda.granted", Status::granted},
+                                    {"fda.declined", Status::declined},
+                                    {"fda.pending", Status::pending},
+                                    {"other", Status::pending}};
     const QStringList fda{"fda.granted", "fda.declined", "fda.pending", "fda.absent"};
-    struct Case { const char* name; std::optional<bool> probe; OnboardingStatuses expected; };
+    struct Case {
+        const char* name;
+        std::optional<bool> probe;
+        OnboardingStatuses expected;
+    };
     const Case cases[] = {
-        {"positive probe grants them all", true,
-         {{"fda.granted", Status::granted}, {"fda.declined", Status::granted}, {"fda.pending", Status::granted},
-          {"fda.absent", Status::granted}, {"other", Status::pending}}},
+        {"positive probe grants them all",
+         true,
+         {{"fda.granted", Status::granted},
+          {"fda.declined", Status::granted},
+          {"fda.pending", Status::granted},
+          {"fda.absent", Status::granted},
+          {"other", Status::pending}}},
         {"negative probe keeps refusals only", false, {{"fda.declined", Status::declined}, {"other", Status::pending}}},
-        {"no probe forgets pending answers", std::nullopt,
+        {"no probe forgets pending answers",
+         std::nullopt,
          {{"fda.granted", Status::granted}, {"fda.declined", Status::declined}, {"other", Status::pending}}},
     };
     for (const auto& c : cases) {
@@ -216,7 +244,8 @@ TEST(OnboardingStorageTest, StoredAnswers)
 
     const OnboardingStatuses answers{{"snap.ax", Status::granted}, {"explorer.fda", Status::declined}};
     OnboardingStorage::save(answers, settings);
-    EXPECT_EQ(store->data(QStringLiteral("onboarding.status")), QByteArray(R"({"explorer.fda":"declined","snap.ax":"granted"})"));
+    EXPECT_EQ(store->data(QStringLiteral("onboarding.status")),
+              QByteArray(R"({"explorer.fda":"declined","snap.ax":"granted"})"));
     EXPECT_EQ(OnboardingStorage::load(settings), answers);
 
     // One unknown status is enough to start from an empty table.

@@ -29,7 +29,7 @@ void stopDaemon()
     g_folder = nullptr;
 }
 
-} // namespace
+}  // namespace
 
 bool startPrivateSessionBus(QString* problem)
 {
@@ -77,7 +77,7 @@ bool startPrivateSessionBus(QString* problem)
     if (pid < 0)
         return fail(QStringLiteral("fork failed"));
     if (pid == 0) {
-        ::fcntl(pipeFds[1], F_SETFD, 0); // keep the write end open across exec
+        ::fcntl(pipeFds[1], F_SETFD, 0);  // keep the write end open across exec
         // The daemon's own chatter goes to a file beside its socket, not into the test's output.
         const int log = ::open(QFile::encodeName(g_folder->filePath(QStringLiteral("bus.log"))).constData(),
                                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -103,4 +103,4 @@ bool startPrivateSessionBus(QString* problem)
     return true;
 }
 
-} // namespace qv::test
+}  // namespace qv::test

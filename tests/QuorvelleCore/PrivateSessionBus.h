@@ -11,4 +11,4 @@ namespace qv::test {
 /// Returns false, with the reason in `problem`, when no daemon could be started.
 bool startPrivateSessionBus(QString* problem = nullptr);
 
-} // namespace qv::test
+}  // namespace qv::test

@@ -1,7 +1,7 @@
 #include <QProcess>
 
-#include <gtest/gtest.h>
 #include "QvTestPaths.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -18,11 +18,15 @@ Run qvctl(const QStringList& args)
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
 }
 
-} // namespace
+}  // namespace
 
 TEST(QvctlCoreTest, Binding)
 {
-    struct Case { const char* json; int exit; const char* out; };
+    struct Case {
+        const char* json;
+        int exit;
+        const char* out;
+    };
     const Case cases[] = {
         {R"({"key":123,"modifiers":3})", 0, "⌃⌥←"},
         {R"({"key":21,"modifiers":12})", 0, "⇧⌘4"},
@@ -41,16 +45,21 @@ TEST(QvctlCoreTest, Binding)
 
 TEST(QvctlCoreTest, Propose)
 {
-    struct Case { const char* json; int exit; const char* out; };
+    struct Case {
+        const char* json;
+        int exit;
+        const char* out;
+    };
     const Case cases[] = {
         {R"({"key":49,"modifiers":0,"owner":"snap","action":"left"})", 0, "rejectedNoModifier"},
         {R"({"key":49,"modifiers":1,"owner":"snap","action":"left"})", 0, "rejectedReservedBySystem"},
         {R"({"key":49,"modifiers":3,"owner":"snap","action":"left"})", 0, "accepted ⌃⌥␣"},
         {R"({"key":9,"modifiers":12,"owner":"snap","action":"left",
-             "claims":[{"owner":"clipboard","action":"open","binding":{"key":9,"modifiers":12}}]})", 0,
-         "conflict clipboard/open"},
+             "claims":[{"owner":"clipboard","action":"open","binding":{"key":9,"modifiers":12}}]})",
+         0, "conflict clipboard/open"},
         {R"({"key":9,"modifiers":12,"owner":"snap","action":"left","current":{"key":9,"modifiers":12},
-             "claims":[{"owner":"clipboard","action":"open","binding":{"key":9,"modifiers":12}}]})", 0, "accepted ⇧⌘V"},
+             "claims":[{"owner":"clipboard","action":"open","binding":{"key":9,"modifiers":12}}]})",
+         0, "accepted ⇧⌘V"},
         {R"({"key":9,"owner":"snap","action":"left"})", 1, "undecodable"},
         {R"([1,2])", 1, "undecodable"},
     };

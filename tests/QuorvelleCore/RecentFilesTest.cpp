@@ -41,7 +41,8 @@ TEST(RecentFilesTest, DecodingRepairsTheList)
     QStringList stored{QStringLiteral("/a"), QString(), QStringLiteral("/a")};
     for (int i = 0; i < 12; ++i)
         stored << QStringLiteral("/p%1").arg(i);
-    const auto decoded = json::decode<RecentFiles>(QJsonObject{{QStringLiteral("paths"), QJsonArray::fromStringList(stored)}});
+    const auto decoded =
+        json::decode<RecentFiles>(QJsonObject{{QStringLiteral("paths"), QJsonArray::fromStringList(stored)}});
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->paths().size(), 10);
     EXPECT_EQ(decoded->paths().first(), QStringLiteral("/a"));
@@ -56,8 +57,8 @@ TEST(RecentFilesTest, DecodingRepairsTheList)
 
 TEST(RecentFilesTest, TitlesTellSameNamesApart)
 {
-    const RecentFiles r({QStringLiteral("/x/A/Notes.txt"), QStringLiteral("/x/B/notes.TXT"), QStringLiteral("/x/C/other.png"),
-                         QStringLiteral("/Notes.txt")});
+    const RecentFiles r({QStringLiteral("/x/A/Notes.txt"), QStringLiteral("/x/B/notes.TXT"),
+                         QStringLiteral("/x/C/other.png"), QStringLiteral("/Notes.txt")});
     EXPECT_EQ(r.menuTitles(), (QStringList{QStringLiteral("Notes.txt \u2014 A"), QStringLiteral("notes.TXT \u2014 B"),
                                            QStringLiteral("other.png"), QStringLiteral("Notes.txt")}));
     EXPECT_EQ(r.urls().first(), QUrl(QStringLiteral("file:///x/A/Notes.txt")));

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Bus/PhoneCatalogRefresh.h"
-#include "QuorvelleCore/Settings/PreferencesChanged.h"
 #include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Bus/ShowGeneralPreferencesAction.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
+#include "QuorvelleCore/Settings/PreferencesChanged.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "SettingsTestSupport.h"
 
@@ -25,7 +25,8 @@ TEST(RerurNotificationsTest, AnnouncedKeys)
         QStringList keys;
     };
     const Case cases[] = {
-        {"empty strings dropped", QJsonObject{{QStringLiteral("keys"), QJsonArray{QStringLiteral("snap"), QString(), QStringLiteral("rerur")}}},
+        {"empty strings dropped",
+         QJsonObject{{QStringLiteral("keys"), QJsonArray{QStringLiteral("snap"), QString(), QStringLiteral("rerur")}}},
          {QStringLiteral("snap"), QStringLiteral("rerur")}},
         {"a single string", QJsonObject{{QStringLiteral("keys"), QStringLiteral("snap")}}, {}},
         {"not all strings", QJsonObject{{QStringLiteral("keys"), QJsonArray{QStringLiteral("snap"), 1}}}, {}},
@@ -40,7 +41,8 @@ TEST(RerurNotificationsTest, AnnouncedKeys)
 
 TEST(RerurNotificationsTest, RequestedPane)
 {
-    EXPECT_EQ(PreferencesRequest::pane(QJsonObject{{QStringLiteral("pane"), QStringLiteral("notes")}}), QStringLiteral("notes"));
+    EXPECT_EQ(PreferencesRequest::pane(QJsonObject{{QStringLiteral("pane"), QStringLiteral("notes")}}),
+              QStringLiteral("notes"));
     EXPECT_EQ(PreferencesRequest::pane(QJsonObject{{QStringLiteral("pane"), QString()}}), std::nullopt);
     EXPECT_EQ(PreferencesRequest::pane(QJsonObject{{QStringLiteral("pane"), 3}}), std::nullopt);
     EXPECT_EQ(PreferencesRequest::pane(std::nullopt), std::nullopt);
@@ -51,7 +53,8 @@ TEST(RerurNotificationsTest, LaunchFailureMapping)
     using Failure = PreferencesRequest::Failure;
     const QString path = QStringLiteral("/opt/quorvelle/bin/quorvelle");
     EXPECT_EQ(PreferencesRequest::failure(std::nullopt, std::nullopt), Failure(PreferencesRequest::RerurNotFound{}));
-    EXPECT_EQ(PreferencesRequest::failure(std::nullopt, QStringLiteral("e")), Failure(PreferencesRequest::RerurNotFound{}));
+    EXPECT_EQ(PreferencesRequest::failure(std::nullopt, QStringLiteral("e")),
+              Failure(PreferencesRequest::RerurNotFound{}));
     EXPECT_EQ(PreferencesRequest::failure(path, QStringLiteral("e")), Failure(PreferencesRequest::LaunchFailed{path}));
     EXPECT_EQ(PreferencesRequest::failure(path, std::nullopt), std::nullopt);
 }
@@ -74,12 +77,13 @@ TEST(RerurNotificationsTest, PhoneCatalogRefreshIsABareName)
     auto observation = qv::PhoneCatalogRefresh::observe(center, qApp, [&] { ++refreshes; });
     EXPECT_TRUE(qv::PhoneCatalogRefresh::post(center));
     ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes == 1; }, 5000));
-    EXPECT_EQ(center.posted().first(), std::make_pair(QStringLiteral("app.quorvelle.phones.refresh-catalog"), QString()));
+    EXPECT_EQ(center.posted().first(),
+              std::make_pair(QStringLiteral("app.quorvelle.phones.refresh-catalog"), QString()));
 
     int shown = 0;
-    qv::ShowGeneralPreferencesAction{}(); // does nothing by default
+    qv::ShowGeneralPreferencesAction{}();  // does nothing by default
     qv::ShowGeneralPreferencesAction{[&] { ++shown; }}();
     EXPECT_EQ(shown, 1);
 }
 
-} // namespace
+}  // namespace

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
+#include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
-#include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 
 namespace {
 
@@ -44,9 +44,11 @@ TEST(RerurPreferencesTest, PresenceFallsBackOnTheOlderMember)
     const Case cases[] = {
         {R"({"showsMenuBarIcon":false})", RerurPresence::dock, {}},
         {R"({"presence":"both","showsMenuBarIcon":false})", RerurPresence::both, {}},
-        {R"({"presence":"sideways","showsMenuBarIcon":false})", RerurPresence::dock,
+        {R"({"presence":"sideways","showsMenuBarIcon":false})",
+         RerurPresence::dock,
          {QStringLiteral("preferência 'presence' ignorada: valor desconhecido 'sideways'")}},
-        {R"({"presence":"sideways"})", RerurPresence::menuBar,
+        {R"({"presence":"sideways"})",
+         RerurPresence::menuBar,
          {QStringLiteral("preferência 'presence' ignorada: valor desconhecido 'sideways'")}},
     };
     for (const auto& c : cases) {
@@ -60,8 +62,8 @@ TEST(RerurPreferencesTest, PresenceFallsBackOnTheOlderMember)
 TEST(RerurPreferencesTest, OneBadModuleIdentifierCostsOnlyItself)
 {
     qv::test::LogCapture capture;
-    const RerurPreferences p =
-        decode(R"({"enabledModuleIDs":["snap",3,"clipboard"],"hiddenFromDockModuleIDs":["paint",null],"launchesAtLogin":"yes"})");
+    const RerurPreferences p = decode(
+        R"({"enabledModuleIDs":["snap",3,"clipboard"],"hiddenFromDockModuleIDs":["paint",null],"launchesAtLogin":"yes"})");
     EXPECT_EQ(p.enabledModuleIDs, (std::set<QString>{QStringLiteral("snap"), QStringLiteral("clipboard")}));
     EXPECT_EQ(p.hiddenFromDockModuleIDs, std::set<QString>{QStringLiteral("paint")});
     EXPECT_FALSE(p.launchesAtLogin);
@@ -74,7 +76,8 @@ TEST(RerurPreferencesTest, OneBadModuleIdentifierCostsOnlyItself)
     EXPECT_EQ(decode(qv::json::toBytes(p.toJson()).constData()).enabledModuleIDs, p.enabledModuleIDs);
 
     capture.clear();
-    EXPECT_EQ(decode(R"({"enabledModuleIDs":{"snap":true}})").enabledModuleIDs, std::set<QString>{QStringLiteral("snap")});
+    EXPECT_EQ(decode(R"({"enabledModuleIDs":{"snap":true}})").enabledModuleIDs,
+              std::set<QString>{QStringLiteral("snap")});
     EXPECT_EQ(capture.messages(kSettings).size(), 1);
 }
 
@@ -87,11 +90,13 @@ TEST(RerurPreferencesTest, EncodesEveryMemberAndTheOlderPresenceFlag)
     p.primaryModifier = ModifierCombo::command;
     p.setShortcutPolicy({ModifierCombo::command, qv::TwinRule::commandEverywhere}, qv::SatelliteModuleID::paint);
     p.setKeepsInDock(false, qv::SatelliteModuleID::notes);
-    EXPECT_EQ(qv::json::toBytes(p.toJson()),
-              QByteArray(R"({"enabledModuleIDs":["clipboard","snap"],"hiddenFromDockModuleIDs":["notes"],)"
-                         R"("installsUpdatesAutomatically":true,"language":"pt-BR","launchesAtLogin":false,"notifiesAboutUpdates":true,)"
-                         R"("perApp":{"paint":{"primary":8,"twins":"commandEverywhere"}},"presence":"dock","primaryModifier":8,)"
-                         R"("sharedTwins":"universalFive","shortcutScope":"shared","showsMenuBarIcon":false})"));
+    EXPECT_EQ(
+        qv::json::toBytes(p.toJson()),
+        QByteArray(
+            R"({"enabledModuleIDs":["clipboard","snap"],"hiddenFromDockModuleIDs":["notes"],)"
+            R"("installsUpdatesAutomatically":true,"language":"pt-BR","launchesAtLogin":false,"notifiesAboutUpdates":true,)"
+            R"("perApp":{"paint":{"primary":8,"twins":"commandEverywhere"}},"presence":"dock","primaryModifier":8,)"
+            R"("sharedTwins":"universalFive","shortcutScope":"shared","showsMenuBarIcon":false})"));
     EXPECT_EQ(decode(qv::json::toBytes(p.toJson()).constData()), p);
     EXPECT_FALSE(RerurPreferences{}.toJson().contains(u"language"));
 }
@@ -108,7 +113,8 @@ TEST(RerurPreferencesTest, ValidationNarrowsOnlyWhatItMust)
     EXPECT_EQ(v.language, std::nullopt);
     EXPECT_EQ(v.primaryModifier, ModifierCombo::control);
     EXPECT_EQ(v.perApp.keys(), QStringList{qv::SatelliteModuleID::paint});
-    EXPECT_EQ(v.perApp.value(qv::SatelliteModuleID::paint), (qv::ShortcutPolicy{ModifierCombo::control, qv::TwinRule::commandEverywhere}));
+    EXPECT_EQ(v.perApp.value(qv::SatelliteModuleID::paint),
+              (qv::ShortcutPolicy{ModifierCombo::control, qv::TwinRule::commandEverywhere}));
     EXPECT_EQ(v.enabledModuleIDs, p.enabledModuleIDs);
 
     struct Case {
@@ -132,14 +138,18 @@ TEST(RerurPreferencesTest, ShortcutPolicyFollowsTheScope)
     RerurPreferences p;
     p.primaryModifier = ModifierCombo::command;
     p.perApp.insert(qv::SatelliteModuleID::notes, {ModifierCombo::control, qv::TwinRule::commandEverywhere});
-    EXPECT_EQ(p.shortcutPolicy(qv::SatelliteModuleID::notes), (qv::ShortcutPolicy{ModifierCombo::command, qv::TwinRule::universalFive}));
+    EXPECT_EQ(p.shortcutPolicy(qv::SatelliteModuleID::notes),
+              (qv::ShortcutPolicy{ModifierCombo::command, qv::TwinRule::universalFive}));
 
     p.shortcutScope = qv::ShortcutScope::perApp;
     p.perApp.clear();
-    EXPECT_EQ(p.shortcutPolicy(qv::SatelliteModuleID::explorer), (qv::ShortcutPolicy{ModifierCombo::command, qv::TwinRule::commandEverywhere}));
-    EXPECT_EQ(p.shortcutPolicy(qv::SatelliteModuleID::notes), (qv::ShortcutPolicy{ModifierCombo::command, qv::TwinRule::universalFive}));
+    EXPECT_EQ(p.shortcutPolicy(qv::SatelliteModuleID::explorer),
+              (qv::ShortcutPolicy{ModifierCombo::command, qv::TwinRule::commandEverywhere}));
+    EXPECT_EQ(p.shortcutPolicy(qv::SatelliteModuleID::notes),
+              (qv::ShortcutPolicy{ModifierCombo::command, qv::TwinRule::universalFive}));
     p.setShortcutPolicy({ModifierCombo::control, qv::TwinRule::commandEverywhere}, qv::SatelliteModuleID::notes);
-    EXPECT_EQ(p.shortcutPolicy(qv::SatelliteModuleID::notes), (qv::ShortcutPolicy{ModifierCombo::control, qv::TwinRule::commandEverywhere}));
+    EXPECT_EQ(p.shortcutPolicy(qv::SatelliteModuleID::notes),
+              (qv::ShortcutPolicy{ModifierCombo::control, qv::TwinRule::commandEverywhere}));
 
     EXPECT_TRUE(p.keepsInDock(QStringLiteral("never-mentioned")));
     p.setKeepsInDock(false, qv::SatelliteModuleID::paint);
@@ -160,4 +170,4 @@ TEST(RerurPreferencesTest, StoredRecordOrTheDefault)
     EXPECT_EQ(RerurPreferences::stored(store), RerurPreferences{});
 }
 
-} // namespace
+}  // namespace

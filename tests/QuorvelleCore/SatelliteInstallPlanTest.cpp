@@ -7,8 +7,8 @@
 
 #include "BundleFixture.h"
 #include "QuorvelleCore/Satellites/FolderSwap.h"
-#include "QuorvelleCore/Satellites/SatelliteDesktopEntry.h"
 #include "QuorvelleCore/Satellites/SatelliteDescriptor.h"
+#include "QuorvelleCore/Satellites/SatelliteDesktopEntry.h"
 #include "QuorvelleCore/Satellites/SatelliteInstaller.h"
 #include "QvTestPaths.h"
 
@@ -42,7 +42,7 @@ protected:
     SatelliteLocations m_l;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SatelliteInstallPlanTest, DecidesFromGatheredFacts)
 {
@@ -93,7 +93,8 @@ TEST_F(SatelliteInstallPlanTest, InstallsThenIsCurrentAndRegistered)
     QFile entry(m_l.applicationsFolder + QLatin1String("/app.quorvelle.paint.desktop"));
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(entry.readAll());
-    EXPECT_TRUE(text.contains(QLatin1String("Exec=\"") + system() + QLatin1String("/Contents/bin/app\" %F\n"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QLatin1String("Exec=\"") + system() + QLatin1String("/Contents/bin/app\" %F\n")))
+        << qPrintable(text);
     EXPECT_TRUE(text.contains(QLatin1String("MimeType=image/png;image/jpeg;image/bmp;\n"))) << qPrintable(text);
 
     // alreadyCurrent registers again and copies nothing.
@@ -113,17 +114,20 @@ TEST_F(SatelliteInstallPlanTest, DamagedOrDifferentCopiesAreUpdated)
     const Case cases[] = {
         {"executable missing", [](const QString& b) { QFile::remove(b + QLatin1String("/Contents/bin/app")); }},
         {"executable not executable",
-         [](const QString& b) { QFile::setPermissions(b + QLatin1String("/Contents/bin/app"), QFile::ReadOwner | QFile::WriteOwner); }},
-        {"executable name escapes the bundle",
          [](const QString& b) {
-             makeBundle(b, BundleSpec{.executable = QStringLiteral("../bin/app")});
+             QFile::setPermissions(b + QLatin1String("/Contents/bin/app"), QFile::ReadOwner | QFile::WriteOwner);
          }},
-        {"resource changed", [](const QString& b) { writeFile(b + QLatin1String("/Contents/Resources/data.txt"), "two"); }},
+        {"executable name escapes the bundle",
+         [](const QString& b) { makeBundle(b, BundleSpec{.executable = QStringLiteral("../bin/app")}); }},
+        {"resource changed",
+         [](const QString& b) { writeFile(b + QLatin1String("/Contents/Resources/data.txt"), "two"); }},
         {"extra file", [](const QString& b) { writeFile(b + QLatin1String("/Contents/Resources/more.txt"), "x"); }},
         {"manifest changed",
          [](const QString& b) { writeFile(b + u'/' + BundleManifest::relativePath, "{\"files\":{}}"); }},
         {"link inside",
-         [](const QString& b) { QFile::link(QStringLiteral("/etc/passwd"), b + QLatin1String("/Contents/Resources/link")); }},
+         [](const QString& b) {
+             QFile::link(QStringLiteral("/etc/passwd"), b + QLatin1String("/Contents/Resources/link"));
+         }},
         {"newer version", [](const QString& b) { makeBundle(b, BundleSpec{.version = QStringLiteral("9.0")}); }},
     };
     for (const auto& c : cases) {
@@ -225,14 +229,14 @@ TEST_F(SatelliteInstallPlanTest, SwapsByExchangeAndByMovingAside)
 
 TEST_F(SatelliteInstallPlanTest, DesktopEntryQuotesExecArguments)
 {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
-        {"/opt/app", "/opt/app"},
-        {"/opt/Quorvelle Paint/x", "\"/opt/Quorvelle Paint/x\""},
-        {"/a\"b", "\"/a\\\\\"b\""},
-        {"/a$b", "\"/a\\\\$b\""},
-        {"/a\\b", "\"/a\\\\\\\\b\""},
-        {"/100%", "/100%%"},
+        {"/opt/app", "/opt/app"},     {"/opt/Quorvelle Paint/x", "\"/opt/Quorvelle Paint/x\""},
+        {"/a\"b", "\"/a\\\\\"b\""},   {"/a$b", "\"/a\\\\$b\""},
+        {"/a\\b", "\"/a\\\\\\\\b\""}, {"/100%", "/100%%"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -262,10 +266,12 @@ TEST_F(SatelliteInstallPlanTest, FallsBackToUserLocationWhenSystemIsReadOnly)
                 makeBundle(system(), BundleSpec{.version = QStringLiteral("1.0")});
             QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ReadOther | QFile::ExeOther);
 
-            const QString json = QString::fromUtf8(json::toBytes(QJsonObject{
-                {QStringLiteral("app"), QStringLiteral("paint")}, {QStringLiteral("embeddedRoot"), m_l.embeddedRoot},
-                {QStringLiteral("systemRoot"), m_l.systemRoot}, {QStringLiteral("userRoot"), m_l.userRoot},
-                {QStringLiteral("applicationsFolder"), m_l.applicationsFolder}}));
+            const QString json = QString::fromUtf8(
+                json::toBytes(QJsonObject{{QStringLiteral("app"), QStringLiteral("paint")},
+                                          {QStringLiteral("embeddedRoot"), m_l.embeddedRoot},
+                                          {QStringLiteral("systemRoot"), m_l.systemRoot},
+                                          {QStringLiteral("userRoot"), m_l.userRoot},
+                                          {QStringLiteral("applicationsFolder"), m_l.applicationsFolder}}));
             auto run = [&](const QString& action) {
                 QString program;
                 QStringList args;
@@ -273,14 +279,19 @@ TEST_F(SatelliteInstallPlanTest, FallsBackToUserLocationWhenSystemIsReadOnly)
                 switch (method) {
                 case Method::bindMount:
                     program = QStringLiteral("unshare");
-                    args = QStringList{QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                    args = QStringList{QStringLiteral("-m"),
+                                       QStringLiteral("sh"),
+                                       QStringLiteral("-c"),
                                        QStringLiteral("d=$1; shift; mount --bind -o ro \"$d\" \"$d\" && exec \"$@\""),
-                                       QStringLiteral("sh"), m_l.systemRoot} + qvctl;
+                                       QStringLiteral("sh"),
+                                       m_l.systemRoot}
+                           + qvctl;
                     break;
                 case Method::unprivilegedUser:
                     program = QStringLiteral("setpriv");
                     args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                       QStringLiteral("--clear-groups")} + qvctl;
+                                       QStringLiteral("--clear-groups")}
+                           + qvctl;
                     break;
                 case Method::plainPermissions:
                     program = qvctl.first();

@@ -32,13 +32,15 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_l = locationsIn(m_dir.path());
         m_d = SatelliteDescriptor{QStringLiteral("app.quorvelle.test.p%1n%2").arg(::getpid()).arg(++s_counter),
-                                  QStringLiteral("Quorvelle Explorer"), true, {}, std::nullopt};
+                                  QStringLiteral("Quorvelle Explorer"),
+                                  true,
+                                  {},
+                                  std::nullopt};
         embed(QStringLiteral("1.0"));
         ASSERT_TRUE(QDir().mkpath(records()));
         qputenv("QV_FAKE_SATELLITE_RECORD", records().toUtf8());
-        m_installer = std::make_unique<SatelliteInstaller>(
-            m_l, std::make_shared<BusSatelliteProcessControl>(),
-            SatelliteInstaller::Timing{2000ms, 20ms, 120000ms, 20ms});
+        m_installer = std::make_unique<SatelliteInstaller>(m_l, std::make_shared<BusSatelliteProcessControl>(),
+                                                           SatelliteInstaller::Timing{2000ms, 20ms, 120000ms, 20ms});
     }
 
     void TearDown() override
@@ -126,7 +128,7 @@ SatelliteInstallError error(SatelliteInstallError::Kind kind)
     return {kind, QStringLiteral("Quorvelle Explorer")};
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SatelliteInstallerTest, UpdateQuitsCopiesAndRelaunchesWithoutActivating)
 {
@@ -154,7 +156,8 @@ TEST_F(SatelliteInstallerTest, UpdateQuitsCopiesAndRelaunchesWithoutActivating)
     EXPECT_EQ(installedVersion(), QStringLiteral("1.1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return launches().size() == 2; }, 20000));
     EXPECT_EQ(count("quit"), 1);
-    EXPECT_EQ(launches()[1].value(QLatin1String("arguments")).toArray(), QJsonArray{QStringLiteral("--qv-restore-windows")});
+    EXPECT_EQ(launches()[1].value(QLatin1String("arguments")).toArray(),
+              QJsonArray{QStringLiteral("--qv-restore-windows")});
     EXPECT_EQ(launches()[1].value(QLatin1String("activates")).toString(), QStringLiteral("0"));
 }
 
@@ -175,12 +178,13 @@ TEST_F(SatelliteInstallerTest, RefusedQuitDefersTheUpdateUntilTheApplicationEnds
     EXPECT_TRUE(m_installer->hasWaitingDeferredUpdate(m_d.bundleID));
     EXPECT_EQ(count("refused"), 2);
 
-    m_manual.terminate(); // the user quits it
+    m_manual.terminate();  // the user quits it
     ASSERT_TRUE(finished.wait(30000));
     EXPECT_EQ(finished.first(), (QList<QVariant>{m_d.bundleID, true}));
     EXPECT_EQ(installedVersion(), QStringLiteral("2.0"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return launches().size() == 2; }, 20000));
-    EXPECT_EQ(launches()[1].value(QLatin1String("arguments")).toArray(), QJsonArray{QStringLiteral("--qv-restore-windows")});
+    EXPECT_EQ(launches()[1].value(QLatin1String("arguments")).toArray(),
+              QJsonArray{QStringLiteral("--qv-restore-windows")});
     EXPECT_EQ(launches()[1].value(QLatin1String("activates")).toString(), QStringLiteral("0"));
     EXPECT_FALSE(m_installer->hasWaitingDeferredUpdate(m_d.bundleID));
     // The replaced update ends at its next poll without a word.
@@ -208,7 +212,7 @@ TEST_F(SatelliteInstallerTest, DisableQuitsAndRemovesEveryCopy)
     EXPECT_FALSE(QFileInfo::exists(m_l.userPath(m_d)));
     EXPECT_FALSE(QFileInfo::exists(m_l.applicationsFolder + u'/' + m_d.bundleID + QLatin1String(".desktop")));
     EXPECT_TRUE(QFileInfo::exists(m_l.embeddedPath(m_d)));
-    ASSERT_TRUE(QCoro::waitFor(m_installer->disable(m_d))); // nothing left: still fine
+    ASSERT_TRUE(QCoro::waitFor(m_installer->disable(m_d)));  // nothing left: still fine
 }
 
 TEST_F(SatelliteInstallerTest, OpenNeedsAnInstalledCopyAndRepairsADamagedOne)
@@ -226,7 +230,8 @@ TEST_F(SatelliteInstallerTest, OpenNeedsAnInstalledCopyAndRepairsADamagedOne)
     QDir(m_l.embeddedPath(m_d)).removeRecursively();
     QFile::remove(m_l.systemPath(m_d) + QLatin1String("/Contents/bin/quorvelle-explorer"));
     EXPECT_EQ(QCoro::waitFor(m_installer->open(m_d)).error(), error(SatelliteInstallError::Kind::launchFailed));
-    EXPECT_EQ(QCoro::waitFor(m_installer->ensureInstalled(m_d)).error(), error(SatelliteInstallError::Kind::embeddedCopyMissing));
+    EXPECT_EQ(QCoro::waitFor(m_installer->ensureInstalled(m_d)).error(),
+              error(SatelliteInstallError::Kind::embeddedCopyMissing));
 }
 
 TEST_F(SatelliteInstallerTest, EnableOpensOnlyWhatLaunchesOnEnable)

@@ -15,7 +15,7 @@ TEST(SatelliteLanguageTest, WritesOrRemovesTheLanguageInFourDomains)
     std::map<QString, std::shared_ptr<UserDefaults>> opened;
     const auto lookup = [&](const QString& domain) -> std::shared_ptr<UserDefaults> {
         if (domain == QLatin1String("app.quorvelle.notes"))
-            return nullptr; // an unavailable domain is skipped
+            return nullptr;  // an unavailable domain is skipped
         auto& d = opened[domain];
         if (!d)
             d = UserDefaults::open(domain, folder.path());

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
 
 using namespace qv;
 using namespace std::chrono;
@@ -14,14 +14,13 @@ const WallClock::time_point kNow = *fromReferenceSeconds(800000000.0);
 
 SatelliteWindowSession sampleSession(WallClock::time_point savedAt)
 {
-    return SatelliteWindowSession{
-        {Window{QUrl(QStringLiteral("file:///home/u/a%20b.txt")), QRectF(10, 20.5, 800, 600), 0, true,
-                QUuid(QStringLiteral("{6f1c2b1e-8a45-4a77-9c51-1b2f5c0e9d11}"))},
-         Window{std::nullopt, std::nullopt, 1, false, std::nullopt}},
-        savedAt};
+    return SatelliteWindowSession{{Window{QUrl(QStringLiteral("file:///home/u/a%20b.txt")), QRectF(10, 20.5, 800, 600),
+                                          0, true, QUuid(QStringLiteral("{6f1c2b1e-8a45-4a77-9c51-1b2f5c0e9d11}"))},
+                                   Window{std::nullopt, std::nullopt, 1, false, std::nullopt}},
+                                  savedAt};
 }
 
-} // namespace
+}  // namespace
 
 TEST(SatelliteWindowSessionTest, RoundTripsAndOmitsAbsentMembers)
 {
@@ -41,7 +40,7 @@ TEST(SatelliteWindowSessionTest, FreshnessDecidesOnlyForRestoreLaunches)
     struct Case {
         const char* name;
         QStringList arguments;
-        duration<double> age; // now - savedAt
+        duration<double> age;  // now - savedAt
         bool ordinaryLaunchUse;
         bool returned;
     };
@@ -71,7 +70,11 @@ TEST(SatelliteWindowSessionTest, FreshnessDecidesOnlyForRestoreLaunches)
 
 TEST(SatelliteWindowSessionTest, UnreadableDocumentsAreRemovedAndGiveNothing)
 {
-    struct Case { const char* name; const char* json; bool readable; };
+    struct Case {
+        const char* name;
+        const char* json;
+        bool readable;
+    };
     const Case cases[] = {
         {"minimal", R"({"windows":[{"group":0,"isSelected":true}],"savedAt":800000000})", true},
         {"null url, no frame", R"({"windows":[{"url":null,"group":0,"isSelected":false}],"savedAt":800000000})", true},
@@ -109,7 +112,10 @@ TEST(SatelliteWindowSessionTest, UnencodableSessionKeepsTheStoredOne)
 // Dates no time point holds read as no session, whatever the launch; ages between far dates do not wrap.
 TEST(SatelliteWindowSessionTest, DatesOutsideATimePointGiveNothing)
 {
-    struct Case { const char* name; const char* savedAt; };
+    struct Case {
+        const char* name;
+        const char* savedAt;
+    };
     const Case cases[] = {{"1e12 s", "1e12"}, {"1e300 s", "1e300"}, {"-1e300 s", "-1e300"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,7 +128,12 @@ TEST(SatelliteWindowSessionTest, DatesOutsideATimePointGiveNothing)
 
     constexpr auto earliest = WallClock::time_point::min();
     constexpr auto latest = WallClock::time_point::max();
-    struct AgeCase { const char* name; WallClock::time_point savedAt; WallClock::time_point now; bool fresh; };
+    struct AgeCase {
+        const char* name;
+        WallClock::time_point savedAt;
+        WallClock::time_point now;
+        bool fresh;
+    };
     const AgeCase ages[] = {
         {"saved at the earliest, now the latest", earliest + seconds(30), latest, false},
         {"saved at the latest, now the earliest", latest - seconds(300), earliest, false},
@@ -139,7 +150,8 @@ TEST(SatelliteWindowSessionTest, GroupsInOrderOfFirstEntry)
 {
     SatelliteWindowSession s;
     for (const qint64 g : {3, 1, 3, 0})
-        s.windows.append(Window{QUrl(QStringLiteral("file:///%1").arg(s.windows.size())), std::nullopt, g, false, std::nullopt});
+        s.windows.append(
+            Window{QUrl(QStringLiteral("file:///%1").arg(s.windows.size())), std::nullopt, g, false, std::nullopt});
     const auto groups = s.groups();
     ASSERT_EQ(groups.size(), 3);
     EXPECT_EQ(groups[0], (QList<Window>{s.windows[0], s.windows[2]}));

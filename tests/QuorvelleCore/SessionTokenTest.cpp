@@ -62,8 +62,9 @@ TEST_F(SessionKeychainTest, MissingBeforeTheAgentEverRan)
     const auto records = capture.records();
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records.first().type, QtInfoMsg);
-    EXPECT_EQ(records.first().message,
-              QStringLiteral("token de sessão: sem item no Keychain (o agente ainda não subiu?); os canais ficam mudos"));
+    EXPECT_EQ(
+        records.first().message,
+        QStringLiteral("token de sessão: sem item no Keychain (o agente ainda não subiu?); os canais ficam mudos"));
 }
 
 TEST_F(SessionKeychainTest, RotationWritesAPrivateKeyFileThatReadsBack)
@@ -94,7 +95,8 @@ TEST_F(SessionKeychainTest, RefusesKeyFilesThatAreNotPrivateOrNotAKey)
         std::function<void(const QString& file)> prepare;
         QString line;
     };
-    const QString refused = QStringLiteral("token de sessão: o Keychain não entregou o item (%1); os canais ficam mudos");
+    const QString refused =
+        QStringLiteral("token de sessão: o Keychain não entregou o item (%1); os canais ficam mudos");
     const QString other = folders.root() + QStringLiteral("/elsewhere");
     std::vector<Case> cases{
         {"symbolic link",
@@ -138,9 +140,10 @@ TEST_F(SessionKeychainTest, RotationRefusesAFolderThatIsNotPrivate)
     QDir().mkpath(folder());
     ::chmod(QFile::encodeName(folder()).constData(), 0755);
     EXPECT_EQ(SessionKeychain::rotate(), std::nullopt);
-    EXPECT_EQ(capture.messages(kSecurity),
-              QStringList{QStringLiteral("token de sessão: o Keychain recusou criar o item (13: permissões 0755 abertas "
-                                         "demais); os canais ficam mudos")});
+    EXPECT_EQ(
+        capture.messages(kSecurity),
+        QStringList{QStringLiteral("token de sessão: o Keychain recusou criar o item (13: permissões 0755 abertas "
+                                   "demais); os canais ficam mudos")});
     EXPECT_FALSE(QFile::exists(keyFile()));
 
     // Replacing an existing key is an update, and a link in the key's place is replaced, never followed.
@@ -234,7 +237,7 @@ TEST_F(SessionTokenSourceTest, ARefusalIsNotAskedAgainForThirtySeconds)
 
 TEST_F(SessionTokenSourceTest, FixedSourceNeverReadsAKeyFile)
 {
-    qv::test::PrivateFolders folders; // no key file there: a read would log
+    qv::test::PrivateFolders folders;  // no key file there: a read would log
     auto fixed = qv::SessionTokenSource::fixed(tokenOf('f'));
     EXPECT_EQ(fixed->current(at(0ms)), tokenOf('f'));
     EXPECT_EQ(fixed->current(at(std::chrono::hours(1000))), tokenOf('f'));
@@ -242,4 +245,4 @@ TEST_F(SessionTokenSourceTest, FixedSourceNeverReadsAKeyFile)
     EXPECT_EQ(qv::SessionTokenSource::fixed(std::nullopt)->current(at(0ms)), std::nullopt);
 }
 
-} // namespace
+}  // namespace

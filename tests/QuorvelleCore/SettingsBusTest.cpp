@@ -17,15 +17,15 @@
 #include "PrivateSessionBus.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
-#include "QuorvelleCore/Settings/PreferencesChanged.h"
 #include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Bus/SessionTokenSource.h"
+#include "QuorvelleCore/Bus/SuiteBus.h"
+#include "QuorvelleCore/Settings/PreferencesChanged.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCore/Settings/SharedPreferences.h"
-#include "QuorvelleCore/Bus/SuiteBus.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
-#include "SettingsTestSupport.h"
 #include "QvTestPaths.h"
+#include "SettingsTestSupport.h"
 
 namespace {
 
@@ -108,15 +108,16 @@ TEST_F(SettingsBusTest, RecordSavedInOneProcessIsObservedInAnotherAlsoAcrossAKey
     ASSERT_TRUE(SessionKeychain::rotate());
     qv::ManualSteadyClock steady;
     int reads = 0;
-    SignedChannel channel(keyFileSource(&reads), qv::BusNotificationCenter::session(),
-                          qv::systemWallNow(), steady.function());
+    SignedChannel channel(keyFileSource(&reads), qv::BusNotificationCenter::session(), qv::systemWallNow(),
+                          steady.function());
     auto defaults = qv::UserDefaults::open(qv::UserDefaults::rerurDomain);
     qv::SettingsStore store(defaults, PreferencesChanged::notificationName, channel);
     int observed = 0;
     auto observation = store.observeSharedDomain([&] { ++observed; });
     ASSERT_TRUE(sync());
 
-    auto put = qvctl({QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("snap"), QStringLiteral(R"({"v":1})")});
+    auto put =
+        qvctl({QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("snap"), QStringLiteral(R"({"v":1})")});
     ASSERT_EQ(put.exitCode, 0) << qPrintable(put.err);
     ASSERT_TRUE(QTest::qWaitFor([&] { return observed == 1; }, 20'000));
     EXPECT_EQ(defaults->data(QStringLiteral("snap")), QByteArray(R"({"v":1})"));
@@ -134,18 +135,26 @@ TEST_F(SettingsBusTest, RecordSavedInOneProcessIsObservedInAnotherAlsoAcrossAKey
 
 TEST_F(SettingsBusTest, PutWithoutAKeyStoresAndSaysNothingWasAnnounced)
 {
-    const auto put = qvctl({QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("snap"), QStringLiteral("[1]")});
+    const auto put =
+        qvctl({QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("snap"), QStringLiteral("[1]")});
     EXPECT_EQ(put.exitCode, 0);
-    EXPECT_TRUE(put.err.contains(QStringLiteral("canal app.quorvelle.preferencesChanged: sem token de sessão, aviso não postado"))) << qPrintable(put.err);
-    EXPECT_EQ(qvctl({QStringLiteral("prefs"), QStringLiteral("get"), QStringLiteral("snap")}).out.trimmed(), QStringLiteral("[1]"));
-    EXPECT_EQ(qvctl({QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("snap"), QStringLiteral("{nope")}).exitCode, 2);
-    EXPECT_EQ(qvctl({QStringLiteral("prefs"), QStringLiteral("get"), QStringLiteral("snap")}).out.trimmed(), QStringLiteral("[1]"));
+    EXPECT_TRUE(put.err.contains(
+        QStringLiteral("canal app.quorvelle.preferencesChanged: sem token de sessão, aviso não postado")))
+        << qPrintable(put.err);
+    EXPECT_EQ(qvctl({QStringLiteral("prefs"), QStringLiteral("get"), QStringLiteral("snap")}).out.trimmed(),
+              QStringLiteral("[1]"));
+    EXPECT_EQ(qvctl({QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("snap"), QStringLiteral("{nope")})
+                  .exitCode,
+              2);
+    EXPECT_EQ(qvctl({QStringLiteral("prefs"), QStringLiteral("get"), QStringLiteral("snap")}).out.trimmed(),
+              QStringLiteral("[1]"));
 }
 
 TEST_F(SettingsBusTest, ChangeStreamYieldsOnlyKeysWhoseBytesChangedBetweenTwoProcesses)
 {
     ASSERT_TRUE(SessionKeychain::rotate());
-    qv::SharedPreferences preferences(qv::UserDefaults::open(qv::UserDefaults::rerurDomain), PreferencesChanged::notificationName,
+    qv::SharedPreferences preferences(qv::UserDefaults::open(qv::UserDefaults::rerurDomain),
+                                      PreferencesChanged::notificationName,
                                       SignedChannel(keyFileSource(), qv::BusNotificationCenter::session()));
     QStringList keys;
     auto stream = preferences.changes(qApp, [&](const QString& key) { keys.append(key); });
@@ -154,19 +163,21 @@ TEST_F(SettingsBusTest, ChangeStreamYieldsOnlyKeysWhoseBytesChangedBetweenTwoPro
     ASSERT_TRUE(sync());
 
     auto put = [](const char* key, const char* json) {
-        const auto r = qvctl({QStringLiteral("prefs"), QStringLiteral("put"), QString::fromLatin1(key), QString::fromLatin1(json)});
+        const auto r = qvctl(
+            {QStringLiteral("prefs"), QStringLiteral("put"), QString::fromLatin1(key), QString::fromLatin1(json)});
         ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
     };
     put("notes.settings", R"({"wrap":true})");
     ASSERT_TRUE(QTest::qWaitFor([&] { return keys.size() == 1; }, 20'000));
-    put("notes.settings", R"({"wrap":true})"); // the same bytes
-    put("explorer.settings", R"({"x":1})");    // never read here
+    put("notes.settings", R"({"wrap":true})");  // the same bytes
+    put("explorer.settings", R"({"x":1})");     // never read here
     put("rerur", R"({"presence":"dock"})");
     ASSERT_TRUE(QTest::qWaitFor([&] { return keys.size() == 2; }, 20'000));
     EXPECT_EQ(keys, (QStringList{QStringLiteral("notes.settings"), QStringLiteral("rerur")}));
 
     // The other way round: this process writes, another one watches.
-    QProcess& peer = spawn(kPeer, {QStringLiteral("shared-watch"), QStringLiteral("notes.settings"), QStringLiteral("sentinel")});
+    QProcess& peer =
+        spawn(kPeer, {QStringLiteral("shared-watch"), QStringLiteral("notes.settings"), QStringLiteral("sentinel")});
     Lines ready(peer, QProcess::StandardError);
     ASSERT_TRUE(ready.waitFor(1)) << qPrintable(ready.collect().join(u'\n'));
     Lines seen(peer, QProcess::StandardOutput);
@@ -188,16 +199,17 @@ TEST_F(SettingsBusTest, RefusedMessagesOverTheBusEachLogTheirReason)
     ASSERT_TRUE(sync());
 
     auto raw = [&](const QString& body) {
-        QDBusMessage signal = QDBusMessage::createSignal(qv::BusNotificationCenter::path, qv::BusNotificationCenter::interface,
-                                                         qv::BusNotificationCenter::member);
+        QDBusMessage signal = QDBusMessage::createSignal(
+            qv::BusNotificationCenter::path, qv::BusNotificationCenter::interface, qv::BusNotificationCenter::member);
         signal << name << body;
         ASSERT_TRUE(QDBusConnection::sessionBus().send(signal));
     };
     auto signedBy = [&](const std::optional<qv::SessionToken>& token, std::chrono::seconds age) {
         const auto now = channel.now();
-        return QString::fromUtf8(QJsonDocument(*SignedChannel::fixed(token, qv::BusNotificationCenter::session())
-                                                    .sign(name, {{QStringLiteral("n"), 1}}, {now.wall - age, now.steady}))
-                                     .toJson(QJsonDocument::Compact));
+        return QString::fromUtf8(
+            QJsonDocument(*SignedChannel::fixed(token, qv::BusNotificationCenter::session())
+                               .sign(name, {{QStringLiteral("n"), 1}}, {now.wall - age, now.steady}))
+                .toJson(QJsonDocument::Compact));
     };
     const QString valid = signedBy(key, 0s);
     raw(QString());
@@ -210,8 +222,8 @@ TEST_F(SettingsBusTest, RefusedMessagesOverTheBusEachLogTheirReason)
     const QString prefix = QStringLiteral("canal %1: aviso descartado — ").arg(name);
     EXPECT_EQ(capture.messages(kSecurity),
               (QStringList{prefix + QStringLiteral("sem assinatura"), prefix + QStringLiteral("assinatura malformada"),
-                           prefix + QStringLiteral("relógio fora da tolerância"), prefix + QStringLiteral("MAC não confere"),
-                           prefix + QStringLiteral("nonce repetido")}));
+                           prefix + QStringLiteral("relógio fora da tolerância"),
+                           prefix + QStringLiteral("MAC não confere"), prefix + QStringLiteral("nonce repetido")}));
     EXPECT_EQ(delivered, (QList<QJsonObject>{QJsonObject{{QStringLiteral("n"), 1}}}));
 }
 
@@ -224,7 +236,9 @@ TEST_F(SettingsBusTest, QvctlPostsWhatAnotherQvctlWatches)
     ASSERT_TRUE(ready.waitFor(1));
     EXPECT_EQ(ready.collect().first(), QStringLiteral("watching %1").arg(name));
     Lines payloads(watcher, QProcess::StandardOutput);
-    EXPECT_EQ(qvctl({QStringLiteral("notify"), QStringLiteral("post"), name, QStringLiteral(R"({"x":[1,"é"]})")}).exitCode, 0);
+    EXPECT_EQ(
+        qvctl({QStringLiteral("notify"), QStringLiteral("post"), name, QStringLiteral(R"({"x":[1,"é"]})")}).exitCode,
+        0);
     ASSERT_TRUE(payloads.waitFor(1));
     EXPECT_EQ(payloads.collect(), QStringList{QStringLiteral(R"({"x":[1,"é"]})")});
 }
@@ -262,7 +276,8 @@ protected:
     }
     void send(const QString& pane)
     {
-        PreferencesRequest::send(pane, environment, [this](const PreferencesRequest::Failure& f) { failures.append(f); });
+        PreferencesRequest::send(pane, environment,
+                                 [this](const PreferencesRequest::Failure& f) { failures.append(f); });
     }
 
     const QString agentName = QStringLiteral("app.quorvelle.test.agent%1").arg(::getpid());
@@ -305,7 +320,8 @@ TEST_F(PreferencesRequestTest, TellsTheCallerWhyNothingWasDelivered)
     const Case cases[] = {
         {"not installed", folders.root() + QStringLiteral("/missing"), PreferencesRequest::RerurNotFound{}, QString()},
         {"cannot start", notExecutable, PreferencesRequest::LaunchFailed{notExecutable},
-         QStringLiteral("preferências: o agente não pôde ser iniciado (%1 não é um programa executável)").arg(notExecutable)},
+         QStringLiteral("preferências: o agente não pôde ser iniciado (%1 não é um programa executável)")
+             .arg(notExecutable)},
         {"never takes its name", exitsAtOnce, PreferencesRequest::StartTimedOut{exitsAtOnce},
          QStringLiteral("preferências: o agente %1 não respondeu a tempo").arg(exitsAtOnce)},
     };
@@ -318,7 +334,8 @@ TEST_F(PreferencesRequestTest, TellsTheCallerWhyNothingWasDelivered)
         send(QStringLiteral("notes"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 10'000));
         EXPECT_EQ(failures, QList<PreferencesRequest::Failure>{c.expected});
-        EXPECT_EQ(capture.messages(QStringLiteral("app.quorvelle.shell")), c.line.isEmpty() ? QStringList() : QStringList{c.line});
+        EXPECT_EQ(capture.messages(QStringLiteral("app.quorvelle.shell")),
+                  c.line.isEmpty() ? QStringList() : QStringList{c.line});
     }
     EXPECT_TRUE(agentEvents().isEmpty());
 }
@@ -330,7 +347,8 @@ TEST_F(SettingsBusTest, ApplicationIdentityAnswersOnlyItsOwnUser)
     int activations = 0;
     QStringList opened;
     QObject::connect(&identity, &qv::ApplicationIdentity::activateRequested, qApp, [&] { ++activations; });
-    QObject::connect(&identity, &qv::ApplicationIdentity::openRequested, qApp, [&](const QStringList& p) { opened = p; });
+    QObject::connect(&identity, &qv::ApplicationIdentity::openRequested, qApp,
+                     [&](const QStringList& p) { opened = p; });
     ASSERT_TRUE(identity.claim());
     EXPECT_TRUE(qv::SuiteBus::isRunning(name));
 
@@ -350,14 +368,17 @@ TEST_F(SettingsBusTest, ApplicationIdentityAnswersOnlyItsOwnUser)
     if (::geteuid() != 0)
         GTEST_SKIP() << "another uid is needed for the refusal; CI runs as root";
     qv::test::LogCapture capture;
-    const auto foreign = qv::test::runProgram(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                                                         QStringLiteral("--clear-groups"), kPeer, QStringLiteral("call"), name,
-                                                                         QStringLiteral("Activate")});
-    EXPECT_EQ(foreign.out.trimmed(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")) << qPrintable(foreign.err);
+    const auto foreign = qv::test::runProgram(QStringLiteral("setpriv"),
+                                              {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                               QStringLiteral("--clear-groups"), kPeer, QStringLiteral("call"), name,
+                                               QStringLiteral("Activate")});
+    EXPECT_EQ(foreign.out.trimmed(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"))
+        << qPrintable(foreign.err);
     EXPECT_EQ(activations, 1);
     const QStringList lines = capture.messages(kSecurity);
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("aplicação %1: chamada Activate de :").arg(name))) << qPrintable(lines.first());
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("aplicação %1: chamada Activate de :").arg(name)))
+        << qPrintable(lines.first());
     EXPECT_TRUE(lines.first().endsWith(QStringLiteral("(uid 65534) recusada"))) << qPrintable(lines.first());
 }
 
@@ -382,4 +403,4 @@ TEST_F(SettingsBusTest, ASecondInstanceFindsTheNameTaken)
     EXPECT_EQ(first.exitCode(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
-#include "QuorvelleCore/Settings/InMemoryStore.h"
-#include "QuorvelleCore/Foundation/LenientDecoding.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
+#include "QuorvelleCore/Foundation/LenientDecoding.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
@@ -164,4 +164,4 @@ TEST_F(SettingsStoreTest, TwoStoresOverOneDomainShareOnlyTheDomainObservation)
     EXPECT_EQ(domainCalls, 2);
 }
 
-} // namespace
+}  // namespace

@@ -38,4 +38,4 @@ ProcessResult runProgram(const QString& program, const QStringList& args, const 
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
-} // namespace qv::test
+}  // namespace qv::test

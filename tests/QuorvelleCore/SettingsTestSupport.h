@@ -44,10 +44,13 @@ public:
     WallClock::time_point now() const { return m_now; }
     void set(WallClock::time_point t) { m_now = t; }
     void advance(WallClock::duration d) { m_now += d; }
-    WallNow function() { return [this] { return m_now; }; }
+    WallNow function()
+    {
+        return [this] { return m_now; };
+    }
 
 private:
     WallClock::time_point m_now = WallClock::now();
 };
 
-} // namespace qv::test
+}  // namespace qv::test

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/InProcessPreferences.h"
-#include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Settings/PreferenceWriter.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
 #include "QuorvelleCore/Settings/SharedPreferences.h"
@@ -66,7 +66,8 @@ protected:
     {
         const qsizetype before = keys.size();
         await(writer.set(Note{QStringLiteral("tick %1").arg(++ticks)}, QStringLiteral("sentinel")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return keys.size() > before && keys.last() == QStringLiteral("sentinel"); }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return keys.size() > before && keys.last() == QStringLiteral("sentinel"); }, 5000));
         keys.removeLast();
     }
 
@@ -90,8 +91,8 @@ TEST_F(SharedPreferencesTest, AnotherWriterIsReportedOnceAndOnlyWhenTheBytesChan
     EXPECT_EQ(keys, QStringList{QStringLiteral("notes.settings")});
 
     keys.clear();
-    await(b->set(Note{QStringLiteral("one")}, QStringLiteral("notes.settings"))); // the same bytes
-    await(b->set(Note{QStringLiteral("x")}, QStringLiteral("never.read")));       // a key A never touched
+    await(b->set(Note{QStringLiteral("one")}, QStringLiteral("notes.settings")));  // the same bytes
+    await(b->set(Note{QStringLiteral("x")}, QStringLiteral("never.read")));        // a key A never touched
     settle(*b, keys);
     EXPECT_TRUE(keys.isEmpty()) << qPrintable(keys.join(u' '));
     EXPECT_EQ(await(a->value<Note>(QStringLiteral("notes.settings"))), Note{QStringLiteral("one")});
@@ -153,8 +154,10 @@ TEST_F(SharedPreferencesTest, ReleasingTheProviderEndsEveryStream)
     int finished = 0;
     std::vector<qv::Subscription> streams;
     for (auto& preferences : providers) {
-        streams.push_back(preferences->changes(qApp, [](const QString&) {}, [&] { ++finished; }));
-        streams.push_back(preferences->changes(qApp, [](const QString&) {}, [&] { ++finished; }));
+        streams.push_back(preferences->changes(
+            qApp, [](const QString&) {}, [&] { ++finished; }));
+        streams.push_back(preferences->changes(
+            qApp, [](const QString&) {}, [&] { ++finished; }));
         preferences.reset();
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 4; }, 5000));
@@ -163,7 +166,10 @@ TEST_F(SharedPreferencesTest, ReleasingTheProviderEndsEveryStream)
 /// A provider whose writes finish only when the test says so.
 class GatedPreferences final : public qv::PreferencesProviding {
 public:
-    QFuture<std::optional<QByteArray>> data(const QString&) override { return QtFuture::makeReadyFuture(std::optional<QByteArray>()); }
+    QFuture<std::optional<QByteArray>> data(const QString&) override
+    {
+        return QtFuture::makeReadyFuture(std::optional<QByteArray>());
+    }
     QFuture<void> setData(const QByteArray& bytes, const QString& key) override
     {
         written.append(key + u'=' + QString::fromUtf8(bytes));
@@ -210,7 +216,8 @@ TEST_F(PreferenceWriterTest, ANewerRecordReplacesTheOneStillWaiting)
 TEST_F(PreferenceWriterTest, AnOperationIsNeverReplaced)
 {
     writer->set(Note{QStringLiteral("first")}, QStringLiteral("k"));
-    writer->write(QStringLiteral("k"), [](qv::PreferencesProviding& p) { return p.setData("op", QStringLiteral("k")); });
+    writer->write(QStringLiteral("k"),
+                  [](qv::PreferencesProviding& p) { return p.setData("op", QStringLiteral("k")); });
     writer->set(Note{QStringLiteral("third")}, QStringLiteral("k"));
     writer->set(Note{QStringLiteral("last")}, QStringLiteral("k"));
     EXPECT_EQ(writer->pendingCount(QStringLiteral("k")), 3);
@@ -243,7 +250,8 @@ TEST_F(PreferenceWriterTest, KeysRunIndependentlyAndFlushWaitsForAllOfThem)
 TEST_F(PreferenceWriterTest, AReleasedWriterStartsNoQueuedWrite)
 {
     writer->set(Note{QStringLiteral("1")}, QStringLiteral("k"));
-    writer->write(QStringLiteral("k"), [](qv::PreferencesProviding& p) { return p.setData("op", QStringLiteral("k")); });
+    writer->write(QStringLiteral("k"),
+                  [](qv::PreferencesProviding& p) { return p.setData("op", QStringLiteral("k")); });
     writer.reset();
     gated->open(0);
     // Give a wrongly surviving chain every chance to start the queued write.
@@ -252,4 +260,4 @@ TEST_F(PreferenceWriterTest, AReleasedWriterStartsNoQueuedWrite)
     EXPECT_EQ(gated->written.size(), 1);
 }
 
-} // namespace
+}  // namespace

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 #include "QuorvelleCore/Keys/ShortcutPolicy.h"
 #include "QuorvelleCore/Keys/ShortcutScope.h"
 #include "QuorvelleCore/Keys/ShortcutStyle.h"
+#include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 
 using namespace qv;
 
@@ -34,7 +34,10 @@ TEST(ShortcutPolicyTest, StyleFollowsThePrimaryModifier)
 
 TEST(ShortcutPolicyTest, Decoding)
 {
-    struct Case { const char* json; std::optional<ShortcutPolicy> expected; };
+    struct Case {
+        const char* json;
+        std::optional<ShortcutPolicy> expected;
+    };
     const Case cases[] = {
         {"{}", ShortcutPolicy{ModifierCombo::control, TwinRule::universalFive}},
         {R"({"twins":"commandEverywhere"})", ShortcutPolicy{ModifierCombo::control, TwinRule::commandEverywhere}},
@@ -63,13 +66,19 @@ TEST(ShortcutPolicyTest, CommandTwins)
     const ShortcutPolicy ctrlAll{ModifierCombo::control, TwinRule::commandEverywhere};
     const auto none = ModifierCombo();
     const auto shift = ModifierCombo::shift;
-    struct Case { ShortcutPolicy policy; const char* key; ModifierCombo extra; bool twin; };
+    struct Case {
+        ShortcutPolicy policy;
+        const char* key;
+        ModifierCombo extra;
+        bool twin;
+    };
     const Case cases[] = {
-        {ctrlFive, "a", none, true}, {ctrlFive, "c", none, true}, {ctrlFive, "x", none, true},
-        {ctrlFive, "v", none, true}, {ctrlFive, "z", none, true},
-        {ctrlFive, "C", none, false}, {ctrlFive, "s", none, false}, {ctrlFive, "z", shift, false},
-        {ctrlAll, "s", shift, true}, {ctrlAll, "q", ModifierCombo::option, true}, {ctrlAll, "z", shift, true},
-        {ctrlAll, "s", {ModifierCombo::control, ModifierCombo::command}, false},
+        {ctrlFive, "a", none, true},  {ctrlFive, "c", none, true},
+        {ctrlFive, "x", none, true},  {ctrlFive, "v", none, true},
+        {ctrlFive, "z", none, true},  {ctrlFive, "C", none, false},
+        {ctrlFive, "s", none, false}, {ctrlFive, "z", shift, false},
+        {ctrlAll, "s", shift, true},  {ctrlAll, "q", ModifierCombo::option, true},
+        {ctrlAll, "z", shift, true},  {ctrlAll, "s", {ModifierCombo::control, ModifierCombo::command}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -78,6 +87,6 @@ TEST(ShortcutPolicyTest, CommandTwins)
     for (auto rule : allCases<TwinRule>())
         for (const char* key : {"a", "c", "s", "z"})
             for (quint8 extra = 0; extra < 16; ++extra)
-                EXPECT_FALSE((ShortcutPolicy{ModifierCombo::command, rule}).grantsCommandTwin(
-                    QString::fromUtf8(key), ModifierCombo(extra)));
+                EXPECT_FALSE((ShortcutPolicy{ModifierCombo::command, rule})
+                                 .grantsCommandTwin(QString::fromUtf8(key), ModifierCombo(extra)));
 }

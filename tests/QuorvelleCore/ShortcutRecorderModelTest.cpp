@@ -16,19 +16,19 @@ ShortcutRecorderModel model(std::optional<HotkeyBinding> current = std::nullopt,
     return ShortcutRecorderModel{current, QStringLiteral("snap"), QStringLiteral("left"), std::move(registry)};
 }
 
-} // namespace
+}  // namespace
 
 TEST(ShortcutRecorderModelTest, ReservedSetIsExact)
 {
     const auto& r = ShortcutRecorderModel::reserved();
     EXPECT_EQ(r.size(), 14);
-    for (auto b : {HotkeyBinding{KeyCode::space, kCmd}, HotkeyBinding{KeyCode::space, kCtrl},
-                   HotkeyBinding{KeyCode::tab, kCmd}, HotkeyBinding{KeyCode::tab, kShiftCmd},
-                   HotkeyBinding{KeyCode::q, kCmd}, HotkeyBinding{KeyCode::w, kCmd}, HotkeyBinding{KeyCode::h, kCmd},
-                   HotkeyBinding{KeyCode::up, kCtrl}, HotkeyBinding{KeyCode::down, kCtrl},
-                   HotkeyBinding{KeyCode::left, kCtrl}, HotkeyBinding{KeyCode::right, kCtrl},
-                   HotkeyBinding{KeyCode::three, kShiftCmd}, HotkeyBinding{KeyCode::four, kShiftCmd},
-                   HotkeyBinding{KeyCode::five, kShiftCmd}})
+    for (auto b :
+         {HotkeyBinding{KeyCode::space, kCmd}, HotkeyBinding{KeyCode::space, kCtrl}, HotkeyBinding{KeyCode::tab, kCmd},
+          HotkeyBinding{KeyCode::tab, kShiftCmd}, HotkeyBinding{KeyCode::q, kCmd}, HotkeyBinding{KeyCode::w, kCmd},
+          HotkeyBinding{KeyCode::h, kCmd}, HotkeyBinding{KeyCode::up, kCtrl}, HotkeyBinding{KeyCode::down, kCtrl},
+          HotkeyBinding{KeyCode::left, kCtrl}, HotkeyBinding{KeyCode::right, kCtrl},
+          HotkeyBinding{KeyCode::three, kShiftCmd}, HotkeyBinding{KeyCode::four, kShiftCmd},
+          HotkeyBinding{KeyCode::five, kShiftCmd}})
         EXPECT_TRUE(r.contains(b)) << qPrintable(b.displayName());
     EXPECT_FALSE(r.contains(HotkeyBinding{KeyCode::space, {ModifierCombo::option, ModifierCombo::command}}));
 }
@@ -51,13 +51,19 @@ TEST(ShortcutRecorderModelTest, ProposalOrder)
     const HotkeyBinding optCtrlSpace{KeyCode::space, {ModifierCombo::option, ModifierCombo::control}};
     const HotkeyBinding shiftF5{KeyCode::f5, ModifierCombo::shift};
     const Case cases[] = {
-        {"no modifier comes before reserved", std::nullopt, KeyCode::space, {}, proposal::RejectedNoModifier{}, std::nullopt},
-        {"reserved even when current", ctrlSpace, KeyCode::space, kCtrl, proposal::RejectedReservedBySystem{}, ctrlSpace},
+        {"no modifier comes before reserved",
+         std::nullopt,
+         KeyCode::space,
+         {},
+         proposal::RejectedNoModifier{},
+         std::nullopt},
+        {"reserved even when current", ctrlSpace, KeyCode::space, kCtrl, proposal::RejectedReservedBySystem{},
+         ctrlSpace},
         {"option+control+space is free", std::nullopt, KeyCode::space, optCtrlSpace.modifiers,
          proposal::Accepted{optCtrlSpace}, optCtrlSpace},
         {"shift alone passes", std::nullopt, KeyCode::f5, ModifierCombo::shift, proposal::Accepted{shiftF5}, shiftF5},
-        {"held by another owner", shiftF5, held.key, held.modifiers,
-         proposal::Conflict{registry.claims().first()}, shiftF5},
+        {"held by another owner", shiftF5, held.key, held.modifiers, proposal::Conflict{registry.claims().first()},
+         shiftF5},
         {"current accepted despite registry", held, held.key, held.modifiers, proposal::Accepted{held}, held},
     };
     for (const auto& c : cases) {

@@ -8,10 +8,10 @@
 
 #include "Common/LogCapture.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
-#include "QuorvelleCore/Foundation/LogThrottle.h"
 #include "QuorvelleCore/Bus/NonceLedger.h"
 #include "QuorvelleCore/Bus/SessionTokenSource.h"
 #include "QuorvelleCore/Bus/SignedChannel.h"
+#include "QuorvelleCore/Foundation/LogThrottle.h"
 #include "SettingsTestSupport.h"
 
 namespace {
@@ -96,18 +96,21 @@ TEST_F(SignedChannelTest, WithoutAKeyNothingIsPostedAndEverythingIsDiscarded)
     EXPECT_TRUE(center->posted().isEmpty());
     qv::NonceLedger ledger;
     EXPECT_EQ(mute.verifyBody(kName, signedBy(tokenOf('a'), {}), now(), ledger), std::nullopt);
-    EXPECT_EQ(capture.messages(kSecurity), (QStringList{QStringLiteral("canal %1: sem token de sessão, aviso não postado").arg(kName),
-                                                        discarded(QStringLiteral("sem token de sessão"))}));
+    EXPECT_EQ(capture.messages(kSecurity),
+              (QStringList{QStringLiteral("canal %1: sem token de sessão, aviso não postado").arg(kName),
+                           discarded(QStringLiteral("sem token de sessão"))}));
 }
 
 TEST_F(SignedChannelTest, PayloadsThatCannotBeSignedAreNotPosted)
 {
     const auto sender = channel();
-    for (const QJsonObject& payload : {QJsonObject{{QStringLiteral("ts"), 1}}, QJsonObject{{QStringLiteral("v"), std::nan("")}},
-                                       QJsonObject{{QStringLiteral("big"), QString(70 * 1024, u'x')}}}) {
+    for (const QJsonObject& payload :
+         {QJsonObject{{QStringLiteral("ts"), 1}}, QJsonObject{{QStringLiteral("v"), std::nan("")}},
+          QJsonObject{{QStringLiteral("big"), QString(70 * 1024, u'x')}}}) {
         capture.clear();
         EXPECT_FALSE(sender.post(kName, payload));
-        EXPECT_EQ(capture.messages(kSecurity), QStringList{QStringLiteral("canal %1: carga que não se assina, aviso não postado").arg(kName)});
+        EXPECT_EQ(capture.messages(kSecurity),
+                  QStringList{QStringLiteral("canal %1: carga que não se assina, aviso não postado").arg(kName)});
     }
     EXPECT_TRUE(center->posted().isEmpty());
 }
@@ -129,7 +132,8 @@ TEST_F(SignedChannelTest, EachRefusalIsLoggedWithItsReason)
         {"no signature", body(payload), QStringLiteral("sem assinatura")},
         {"not JSON", QStringLiteral("{nope"), QStringLiteral("assinatura malformada")},
         {"not an object", QStringLiteral("[1]"), QStringLiteral("assinatura malformada")},
-        {"over 64 KiB", QStringLiteral("{\"x\":\"%1\"}").arg(QString(64 * 1024, u'y')), QStringLiteral("assinatura malformada")},
+        {"over 64 KiB", QStringLiteral("{\"x\":\"%1\"}").arg(QString(64 * 1024, u'y')),
+         QStringLiteral("assinatura malformada")},
         {"empty nonce", body(emptyNonce), QStringLiteral("assinatura malformada")},
         {"31 s old", signedBy(tokenOf('a'), payload, 31s), QStringLiteral("relógio fora da tolerância")},
         {"another key", signedBy(tokenOf('z'), payload), QStringLiteral("MAC não confere")},
@@ -137,7 +141,7 @@ TEST_F(SignedChannelTest, EachRefusalIsLoggedWithItsReason)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         capture.clear();
-        steady.advance(10s); // past the throttle window: every line shows
+        steady.advance(10s);  // past the throttle window: every line shows
         qv::NonceLedger ledger;
         EXPECT_EQ(receiver.verifyBody(kName, c.body, now(), ledger), std::nullopt);
         EXPECT_EQ(capture.messages(kSecurity), QStringList{discarded(c.reason)});
@@ -169,7 +173,8 @@ TEST_F(SignedChannelTest, ThrottleFoldsRepeatsPerNameAndReason)
 
     steady.advance(5s);
     receiver.verifyBody(kName, signedBy(tokenOf('z'), {}), now(), ledger);
-    EXPECT_EQ(capture.messages(kSecurity).last(), discarded(QStringLiteral("MAC não confere"), QStringLiteral(" (+9 iguais nos últimos 5 s)")));
+    EXPECT_EQ(capture.messages(kSecurity).last(),
+              discarded(QStringLiteral("MAC não confere"), QStringLiteral(" (+9 iguais nos últimos 5 s)")));
     EXPECT_EQ(receiver.suppressedDiscards(), 0);
 }
 
@@ -180,7 +185,7 @@ TEST_F(SignedChannelTest, AMismatchRereadsTheKeyOnceAfterTheAgentReplacedIt)
     EXPECT_TRUE(receiver.verifyBody(kName, signedBy(tokenOf('a'), {}), now(), ledger));
     EXPECT_EQ(reads, 1);
 
-    key = tokenOf('b'); // the agent restarted
+    key = tokenOf('b');  // the agent restarted
     steady.advance(500ms);
     EXPECT_TRUE(receiver.verifyBody(kName, signedBy(tokenOf('b'), {}), now(), ledger));
     EXPECT_EQ(reads, 2);
@@ -205,4 +210,4 @@ TEST(LogThrottleTest, CountsWhatItHoldsBack)
     EXPECT_EQ(throttle.suppressed(), 0);
 }
 
-} // namespace
+}  // namespace

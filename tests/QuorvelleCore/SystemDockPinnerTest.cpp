@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "BundleFixture.h"
-#include "QuorvelleCore/System/DockPreferencesStoring.h"
-#include "QuorvelleCore/System/FakeDockPinner.h"
 #include "QuorvelleCore/Satellites/SatelliteDescriptor.h"
 #include "QuorvelleCore/Satellites/SatelliteDockPresence.h"
+#include "QuorvelleCore/System/DockPreferencesStoring.h"
+#include "QuorvelleCore/System/FakeDockPinner.h"
 #include "QuorvelleCore/System/SystemDockPinner.h"
 #include "QvTestPaths.h"
 
@@ -32,7 +32,7 @@ public:
 
 const QString kExplorer = QStringLiteral("app.quorvelle.explorer.desktop");
 
-} // namespace
+}  // namespace
 
 TEST(SystemDockPinnerTest, PinsInstalledApplicationsOnce)
 {
@@ -48,7 +48,7 @@ TEST(SystemDockPinnerTest, PinsInstalledApplicationsOnce)
     EXPECT_EQ(dock->writes, 1);
 
     installedAt.reset();
-    pinner.pin(SatelliteDescriptor::paint()); // not installed
+    pinner.pin(SatelliteDescriptor::paint());  // not installed
     EXPECT_EQ(dock->writes, 1);
 
     // Unpinning removes every entry of the application, keeps the others in order, and works when the
@@ -66,7 +66,8 @@ TEST(SystemDockPinnerTest, UnreadableListIsNeverOverwritten)
 {
     auto dock = std::make_shared<MemoryDock>();
     dock->apps.reset();
-    SystemDockPinner pinner(dock, [](const SatelliteDescriptor&) { return std::optional<QString>(QStringLiteral("/x")); });
+    SystemDockPinner pinner(dock,
+                            [](const SatelliteDescriptor&) { return std::optional<QString>(QStringLiteral("/x")); });
     pinner.pin(SatelliteDescriptor::explorer());
     pinner.unpin(SatelliteDescriptor::explorer());
     EXPECT_EQ(dock->writes, 0);
@@ -75,8 +76,9 @@ TEST(SystemDockPinnerTest, UnreadableListIsNeverOverwritten)
     FakeDockPinner fake;
     fake.pin(SatelliteDescriptor::notes());
     fake.unpin(SatelliteDescriptor::paint());
-    EXPECT_EQ(fake.calls, (QList<FakeDockPinner::Call>{{FakeDockPinner::Call::Kind::pin, QStringLiteral("app.quorvelle.notes")},
-                                                       {FakeDockPinner::Call::Kind::unpin, QStringLiteral("app.quorvelle.paint")}}));
+    EXPECT_EQ(fake.calls, (QList<FakeDockPinner::Call>{
+                              {FakeDockPinner::Call::Kind::pin, QStringLiteral("app.quorvelle.notes")},
+                              {FakeDockPinner::Call::Kind::unpin, QStringLiteral("app.quorvelle.paint")}}));
 }
 
 TEST(SatelliteDockPresenceTest, PolicyAndQuitting)

@@ -15,16 +15,19 @@ QProcessEnvironment environment(std::initializer_list<std::pair<const char*, con
     return env;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SystemRequirementTest, SimulatedVersionParsing)
 {
     using V = SystemRequirement::Version;
-    struct Case { const char* value; std::optional<V> expected; };
+    struct Case {
+        const char* value;
+        std::optional<V> expected;
+    };
     const Case cases[] = {
-        {"15", V{15, 0, 0}}, {"15.4.1", V{15, 4, 1}}, {"15..4", V{15, 4, 0}}, {".15", V{15, 0, 0}},
-        {"15.4.1.7", V{15, 4, 1}}, {"-1", V{-1, 0, 0}}, {"+27.1", V{27, 1, 0}},
-        {"15.x", std::nullopt}, {"", std::nullopt}, {".", std::nullopt}, {"15.4.1.beta", std::nullopt},
+        {"15", V{15, 0, 0}},       {"15.4.1", V{15, 4, 1}}, {"15..4", V{15, 4, 0}},        {".15", V{15, 0, 0}},
+        {"15.4.1.7", V{15, 4, 1}}, {"-1", V{-1, 0, 0}},     {"+27.1", V{27, 1, 0}},        {"15.x", std::nullopt},
+        {"", std::nullopt},        {".", std::nullopt},     {"15.4.1.beta", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -55,17 +58,24 @@ TEST(SystemRequirementTest, RefusesOldQtOldSimulatedSystemsAndTheAgentOffX11)
          R{QStringLiteral("15.0"), QStringLiteral("26")}},
         {"simulated 15.4.1", P::agent, environment({{"DISPLAY", ":5"}, {"QV_SIMULATE_MACOS", "15.4.1"}}), qt,
          R{QStringLiteral("15.4.1"), QStringLiteral("26")}},
-        {"simulated 27.1 passes", P::agent, environment({{"DISPLAY", ":5"}, {"QV_SIMULATE_MACOS", "27.1"}}), qt, std::nullopt},
-        {"malformed simulation is ignored", P::agent, environment({{"DISPLAY", ":5"}, {"QV_SIMULATE_MACOS", "15.x"}}), qt,
+        {"simulated 27.1 passes", P::agent, environment({{"DISPLAY", ":5"}, {"QV_SIMULATE_MACOS", "27.1"}}), qt,
          std::nullopt},
-        {"old Qt", P::documentApplication, {}, QStringLiteral("6.3.9"), R{QStringLiteral("Qt 6.3.9"), QStringLiteral("Qt 6.4")}},
+        {"malformed simulation is ignored", P::agent, environment({{"DISPLAY", ":5"}, {"QV_SIMULATE_MACOS", "15.x"}}),
+         qt, std::nullopt},
+        {"old Qt",
+         P::documentApplication,
+         {},
+         QStringLiteral("6.3.9"),
+         R{QStringLiteral("Qt 6.3.9"), QStringLiteral("Qt 6.4")}},
         {"simulation replaces the Qt check", P::documentApplication, environment({{"QV_SIMULATE_MACOS", "26"}}),
          QStringLiteral("6.2"), std::nullopt},
         {"agent under Wayland", P::agent,
          environment({{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_TYPE", "wayland"}}), qt,
          R{QStringLiteral("wayland"), QStringLiteral("X11")}},
         {"agent forced onto X11 under Wayland", P::agent,
-         environment({{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_TYPE", "wayland"},
+         environment({{"DISPLAY", ":0"},
+                      {"WAYLAND_DISPLAY", "wayland-0"},
+                      {"XDG_SESSION_TYPE", "wayland"},
                       {"QT_QPA_PLATFORM", "xcb"}}),
          qt, std::nullopt},
         {"agent without a display", P::agent, {}, qt, R{QString(), QStringLiteral("X11")}},

@@ -8,7 +8,10 @@ using namespace qv;
 
 TEST(PropertyListValueTest, JsonForm)
 {
-    struct Case { PropertyListValue value; const char* json; };
+    struct Case {
+        PropertyListValue value;
+        const char* json;
+    };
     const Case cases[] = {
         {{false}, R"({"bool":{"_0":false}})"},
         {{qint64(-9007199254740993)}, R"({"int":{"_0":-9007199254740993}})"},
@@ -33,7 +36,10 @@ TEST(PropertyListValueTest, JsonForm)
 
 TEST(PropertyListValueTest, Refusals)
 {
-    struct Case { const char* json; const char* error; };
+    struct Case {
+        const char* json;
+        const char* error;
+    };
     const Case cases[] = {
         {R"({})", "Invalid number of keys found, expected one."},
         {R"({"x":1})", "Invalid number of keys found, expected one."},
@@ -56,8 +62,11 @@ TEST(PropertyListValueTest, Refusals)
 
 TEST(SystemSettingTest, JsonFormAndTolerance)
 {
-    const SystemSetting s{QStringLiteral("id1"), QStringLiteral("org.example"),
-                          {{QStringLiteral("k"), PropertyListValue{qint64(2)}}}, QStringLiteral("t"), QStringLiteral("proc")};
+    const SystemSetting s{QStringLiteral("id1"),
+                          QStringLiteral("org.example"),
+                          {{QStringLiteral("k"), PropertyListValue{qint64(2)}}},
+                          QStringLiteral("t"),
+                          QStringLiteral("proc")};
     const QByteArray bytes =
         R"({"domain":"org.example","id":"id1","keys":{"k":{"int":{"_0":2}}},"restartProcess":"proc","titleKey":"t"})";
     EXPECT_EQ(json::encodeBytes(s), bytes);

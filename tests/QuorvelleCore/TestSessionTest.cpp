@@ -19,7 +19,7 @@ QString run(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-} // namespace
+}  // namespace
 
 // The test command gives every test a private display with an EWMH window manager, a private bus and
 // private XDG folders; nothing may leak in from the machine's own session.
@@ -43,7 +43,8 @@ TEST(TestSessionTest, ProvidesDisplayWindowManagerBusAndFolders)
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME"}) {
         const QString dir = qEnvironmentVariable(var);
         EXPECT_TRUE(QDir(dir).exists()) << var;
-        EXPECT_TRUE(dir.startsWith(QFileInfo(runtime).absolutePath() + u'/')) << var << " is not inside the session folder";
+        EXPECT_TRUE(dir.startsWith(QFileInfo(runtime).absolutePath() + u'/'))
+            << var << " is not inside the session folder";
     }
 
     const QString bus = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Documents/UnsavedWorkLedger.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
 
 using namespace qv;
 
@@ -25,7 +25,8 @@ TEST(UnsavedWorkLedgerTest, EntriesAndBlockers)
 
     const auto alive = [](qint32, const QString&) { return true; };
     EXPECT_EQ(UnsavedWorkLedger::blocking({paint, explorer}, store, alive), (QStringList{paint, explorer}));
-    EXPECT_EQ(UnsavedWorkLedger::blocking(UnsavedWorkLedger::blockingBundleIDs, store, alive), (QStringList{explorer, paint}));
+    EXPECT_EQ(UnsavedWorkLedger::blocking(UnsavedWorkLedger::blockingBundleIDs, store, alive),
+              (QStringList{explorer, paint}));
     const auto onlyPaint = [&](qint32 pid, const QString& id) { return pid == 4321 && id == paint; };
     EXPECT_EQ(UnsavedWorkLedger::blocking(UnsavedWorkLedger::blockingBundleIDs, store, onlyPaint), QStringList{paint});
 

@@ -32,15 +32,18 @@ TEST(UpdatePolicyTest, FoundUpdate)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(UpdatePolicy::onUpdateFound(v, c.preferences, c.installRequested, c.userInitiated, c.notified), c.expected);
+        EXPECT_EQ(UpdatePolicy::onUpdateFound(v, c.preferences, c.installRequested, c.userInitiated, c.notified),
+                  c.expected);
     }
 }
 
 TEST(UpdatePolicyTest, InstallTiming)
 {
-    const QList<UpdateInstallBlocker> blocked{UpdateInstallBlocker::satelliteUnsavedWork(QStringLiteral("app.quorvelle.paint"))};
+    const QList<UpdateInstallBlocker> blocked{
+        UpdateInstallBlocker::satelliteUnsavedWork(QStringLiteral("app.quorvelle.paint"))};
     EXPECT_EQ(UpdatePolicy::installTiming(blocked, false, true), UpdateInstallTiming::whenIdle);
-    EXPECT_EQ(UpdatePolicy::installTiming({UpdateInstallBlocker::energyHoldingLidClosed()}, false, false), UpdateInstallTiming::whenIdle);
+    EXPECT_EQ(UpdatePolicy::installTiming({UpdateInstallBlocker::energyHoldingLidClosed()}, false, false),
+              UpdateInstallTiming::whenIdle);
     EXPECT_EQ(UpdatePolicy::installTiming({}, true, true), UpdateInstallTiming::now);
     EXPECT_EQ(UpdatePolicy::installTiming({}, true, false), UpdateInstallTiming::whenIdle);
     EXPECT_EQ(UpdatePolicy::installTiming({}, false, false), UpdateInstallTiming::now);
@@ -71,12 +74,13 @@ TEST(UpdatePolicyTest, NumericVersionOrder)
         bool newer;
     };
     const Case cases[] = {
-        {"1.10", "1.9", true},     {"1.9", "1.10", false},  {"2.0.1", "2.0", true}, {"2.0", "2.0", false},
-        {"1.58.0", "1.58", true},  {"1.57", "1.58", false}, {"10", "9", true},      {"1.0b2", "1.0b10", false},
-        {"99999999999999999999.1", "99999999999999999998.9", true},
+        {"1.10", "1.9", true}, {"1.9", "1.10", false},     {"2.0.1", "2.0", true},
+        {"2.0", "2.0", false}, {"1.58.0", "1.58", true},   {"1.57", "1.58", false},
+        {"10", "9", true},     {"1.0b2", "1.0b10", false}, {"99999999999999999999.1", "99999999999999999998.9", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(UpdatePolicy::isVersion(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.newer) << c.a << " vs " << c.b;
+        EXPECT_EQ(UpdatePolicy::isVersion(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.newer)
+            << c.a << " vs " << c.b;
 }
 
-} // namespace
+}  // namespace

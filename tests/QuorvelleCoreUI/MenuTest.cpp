@@ -15,7 +15,7 @@ TEST(MenuActionItemTest, RunsItsHandlerAndKeepsItsMark)
     EXPECT_TRUE(on.isChecked());
     on.trigger();
     EXPECT_EQ(runs, 1);
-    EXPECT_TRUE(on.isChecked()); // the owner rebuilds the menu from its own state
+    EXPECT_TRUE(on.isChecked());  // the owner rebuilds the menu from its own state
     MenuActionItem off(QStringLiteral("Hide"), false, [&] { runs += 10; });
     EXPECT_FALSE(off.isChecked());
     off.trigger();
@@ -28,11 +28,12 @@ TEST(MenuChoiceTest, MarksTheCurrentOptionAndReportsOthers)
     enum class Size { small, medium, large };
     QList<Size> chosen;
     QObject owner;
-    QAction* item = choiceMenuItem<Size>(QStringLiteral("Size"), Size::medium,
-                                         {{Size::small, QStringLiteral("Small")},
-                                          {Size::medium, QStringLiteral("Medium")},
-                                          {Size::large, QStringLiteral("Large")}},
-                                         [&](const Size& s) { chosen.append(s); }, &owner);
+    QAction* item = choiceMenuItem<Size>(
+        QStringLiteral("Size"), Size::medium,
+        {{Size::small, QStringLiteral("Small")},
+         {Size::medium, QStringLiteral("Medium")},
+         {Size::large, QStringLiteral("Large")}},
+        [&](const Size& s) { chosen.append(s); }, &owner);
     EXPECT_EQ(item->text(), QStringLiteral("Size"));
     ASSERT_NE(item->menu(), nullptr);
     EXPECT_EQ(item->menu()->title(), QStringLiteral("Size"));
@@ -47,7 +48,7 @@ TEST(MenuChoiceTest, MarksTheCurrentOptionAndReportsOthers)
     EXPECT_EQ(titles, (QStringList{"Small", "Medium", "Large"}));
     EXPECT_EQ(marks, (QList<bool>{false, true, false}));
 
-    options[1]->trigger(); // the marked one: nothing
+    options[1]->trigger();  // the marked one: nothing
     options[2]->trigger();
     options[0]->trigger();
     EXPECT_EQ(chosen, (QList<Size>{Size::large, Size::small}));
@@ -61,7 +62,8 @@ TEST(MenuChoiceTest, WithoutOptionsTheSubmenuIsEmpty)
 {
     QObject owner;
     bool called = false;
-    QAction* item = choiceMenuItem<int>(QStringLiteral("Empty"), 1, {}, [&](const int&) { called = true; }, &owner);
+    QAction* item = choiceMenuItem<int>(
+        QStringLiteral("Empty"), 1, {}, [&](const int&) { called = true; }, &owner);
     ASSERT_NE(item->menu(), nullptr);
     EXPECT_TRUE(item->menu()->actions().isEmpty());
     item->trigger();

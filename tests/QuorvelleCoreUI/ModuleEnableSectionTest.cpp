@@ -27,7 +27,8 @@ struct Owner {
                                },
                                std::nullopt};
         if (withDock)
-            c.keepInDock = ModuleEnableControls::KeepInDock{[this] { return keepInDock; }, [this](bool on) {
+            c.keepInDock = ModuleEnableControls::KeepInDock{[this] { return keepInDock; },
+                                                            [this](bool on) {
                                                                 dockCalls.append(on);
                                                                 keepInDock = on;
                                                             }};
@@ -42,7 +43,7 @@ protected:
     Owner owner;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ModuleEnableSectionTest, WithoutControlsShowsNothing)
 {

@@ -18,17 +18,21 @@ using namespace qv;
 TEST(PaneValueTextTest, CountsAndTheSingularForm)
 {
     const QHash<QString, QString> table{
-        {"both.value", "%1 layouts"}, {"both.value.one", "one layout (100%)"}, {"plural.value", "%1 windows"},
+        {"both.value", "%1 layouts"},
+        {"both.value.one", "one layout (100%)"},
+        {"plural.value", "%1 windows"},
     };
     const auto lookup = [&](const QString& key) { return table.value(key, key); };
-    struct Case { const char* prefix; qint64 count; const char* expected; };
+    struct Case {
+        const char* prefix;
+        qint64 count;
+        const char* expected;
+    };
     const Case cases[] = {
-        {"both", 1, "one layout (100%)"}, // shown verbatim, never formatted
-        {"both", 0, "0 layouts"},
-        {"both", 2, "2 layouts"},
-        {"plural", 1, "1 windows"}, // no singular text: the plural text formatted with 1
-        {"plural", -3, "-3 windows"},
-        {"missing", 4, "missing.value"},
+        {"both", 1, "one layout (100%)"},  // shown verbatim, never formatted
+        {"both", 0, "0 layouts"},         {"both", 2, "2 layouts"},
+        {"plural", 1, "1 windows"},  // no singular text: the plural text formatted with 1
+        {"plural", -3, "-3 windows"},     {"missing", 4, "missing.value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.prefix);
@@ -52,7 +56,7 @@ TEST(OutsideMainQueueTest, RunsOnTheMainThreadLaterAlsoInsideAModalLoop)
                 modal.quit();
             });
         }).join();
-        EXPECT_EQ(runs, 0); // never synchronously
+        EXPECT_EQ(runs, 0);  // never synchronously
     });
     QTimer::singleShot(5000, &modal, &QEventLoop::quit);
     modal.exec();

@@ -21,8 +21,7 @@ namespace {
 
 // Real pointer moves on the session's display: the tooltip follows X enter and leave events.
 class RerurToolTipTest : public ::testing::Test {
-public: // the cases' actions reach into the fixture
-
+public:  // the cases' actions reach into the fixture
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty("QV_TEST_SESSION") || QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -54,7 +53,10 @@ public: // the cases' actions reach into the fixture
         return w->findChild<RerurToolTipController*>(QString(), Qt::FindDirectChildrenOnly);
     }
     bool visible() const { return presenter().panel() && presenter().panel()->isVisible(); }
-    QString shownText() const { return presenter().panel()->findChild<QLabel*>(QStringLiteral("rerurToolTipLabel"))->text(); }
+    QString shownText() const
+    {
+        return presenter().panel()->findChild<QLabel*>(QStringLiteral("rerurToolTipLabel"))->text();
+    }
 
     void moveAway()
     {
@@ -77,7 +79,7 @@ public: // the cases' actions reach into the fixture
     QPushButton* m_second = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(RerurToolTipTest, ShowsAfterTheDelayBelowThePointer)
 {
@@ -118,8 +120,8 @@ TEST_F(RerurToolTipTest, HidesOnLeavingPressesKeysWheelAndWindowChanges)
         {"a button", [](RerurToolTipTest& t) { QTest::mouseClick(t.m_first, Qt::LeftButton); }},
         {"the wheel",
          [](RerurToolTipTest& t) {
-             QWheelEvent wheel(QPointF(10, 10), QPointF(t.m_first->mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(0, 120),
-                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QWheelEvent wheel(QPointF(10, 10), QPointF(t.m_first->mapToGlobal(QPoint(10, 10))), QPoint(),
+                               QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
              QApplication::sendEvent(t.m_first, &wheel);
          }},
         {"the window moves", [](RerurToolTipTest& t) { t.m_window.move(t.m_window.pos() + QPoint(1, 0)); }},

@@ -16,7 +16,7 @@ namespace {
 
 enum class Command { save, toggle, close, copy };
 
-} // namespace
+}  // namespace
 
 // The first responder that holds a command answers it, enabled or not; a command nobody holds is disabled.
 TEST(ResponderChainTest, TheFirstResponderHoldingACommandAnswersIt)
@@ -70,7 +70,7 @@ TEST(ResponderChainTest, TheFirstResponderHoldingACommandAnswersIt)
     EXPECT_TRUE(ResponderChain<Command>({&window}).validate(Command::toggle, &item));
     EXPECT_TRUE(item.isCheckable());
     EXPECT_FALSE(item.isChecked());
-    EXPECT_TRUE(ResponderChain<Command>({&window}).validate(Command::toggle, nullptr)); // no item to mark
+    EXPECT_TRUE(ResponderChain<Command>({&window}).validate(Command::toggle, nullptr));  // no item to mark
 }
 
 // Edit commands reach the focused control through its own actions; a control without the command disables it.
@@ -95,7 +95,7 @@ TEST(EditActionsTest, EditCommandsGoToTheFocusedControl)
     QAction* own = EditActions::of(field, EditCommand::selectAll);
     ASSERT_NE(own, nullptr);
     EXPECT_TRUE(field->actions().contains(own));
-    EXPECT_EQ(EditActions::of(field, EditCommand::selectAll), own); // made once
+    EXPECT_EQ(EditActions::of(field, EditCommand::selectAll), own);  // made once
 
     plain->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == plain; }, 5000));

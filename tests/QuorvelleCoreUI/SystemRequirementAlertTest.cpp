@@ -3,12 +3,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 
-#include <gtest/gtest.h>
 #include "QvTestPaths.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -22,7 +22,7 @@ QString run(const QString& program, const QStringList& args, int timeoutMs = 150
 
 const QString kFakeSatellite = QStringLiteral(QV_BINARY_DIR "/tools/qv-fake-satellite/qv-fake-satellite");
 
-} // namespace
+}  // namespace
 
 // An unsupported (simulated) system: the program shows the alert before anything else and exits with 1
 // once it is dismissed. The screenshot is kept with the build for a look.
@@ -34,7 +34,8 @@ TEST(SystemRequirementAlertTest, SimulatedOldSystemShowsTheAlertAndExits)
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QV_SIMULATE_MACOS"), QStringLiteral("15.4"));
     app.setProcessEnvironment(env);
-    app.start(kFakeSatellite, {QStringLiteral("--name"), QStringLiteral("app.quorvelle.test.alert.p%1").arg(::getpid())});
+    app.start(kFakeSatellite,
+              {QStringLiteral("--name"), QStringLiteral("app.quorvelle.test.alert.p%1").arg(::getpid())});
     ASSERT_TRUE(app.waitForStarted(10000));
 
     // xdotool gives up on its search when another test's window vanishes under it; ask again until the bound.
@@ -71,7 +72,8 @@ TEST(SystemRequirementAlertTest, SupportedSystemStartsNormally)
     app.setProcessEnvironment(env);
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         GTEST_SKIP() << "the stand-in needs a session bus";
-    app.start(kFakeSatellite, {QStringLiteral("--name"), QStringLiteral("app.quorvelle.test.supported.p%1").arg(::getpid())});
+    app.start(kFakeSatellite,
+              {QStringLiteral("--name"), QStringLiteral("app.quorvelle.test.supported.p%1").arg(::getpid())});
     ASSERT_TRUE(app.waitForReadyRead(20000));
     EXPECT_EQ(app.readLine().trimmed(), QByteArray("ready"));
     app.write("quit\n");

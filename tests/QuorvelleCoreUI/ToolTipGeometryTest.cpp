@@ -6,7 +6,7 @@ using namespace qv;
 
 TEST(ToolTipGeometryTest, PlacesBelowTheCursorImageInsideTheVisibleArea)
 {
-    const QRectF visible(0, 25, 1440, 875); // y from 25 to 900
+    const QRectF visible(0, 25, 1440, 875);  // y from 25 to 900
     const QSizeF panel(100, 20);
     struct Case {
         const char* name;

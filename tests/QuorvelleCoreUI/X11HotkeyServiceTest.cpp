@@ -80,8 +80,8 @@ class Listener final {
 public:
     Listener(const char* claim, const char* binding)
     {
-        m_process.start(QStringLiteral(QVCTL_PATH),
-                        {QStringLiteral("hotkey"), QStringLiteral("listen"), QString::fromUtf8(claim), QString::fromUtf8(binding)});
+        m_process.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("hotkey"), QStringLiteral("listen"),
+                                                     QString::fromUtf8(claim), QString::fromUtf8(binding)});
     }
     ~Listener()
     {
@@ -175,7 +175,7 @@ protected:
     Presses m_sentinel;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(X11HotkeyServiceTest, FiresOncePerPressAlsoWithLocksOn)
 {
@@ -187,7 +187,7 @@ TEST_F(X11HotkeyServiceTest, FiresOncePerPressAlsoWithLocksOn)
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(press(QStringLiteral("ctrl+alt+Left")));
     ASSERT_TRUE(press(QStringLiteral("ctrl+alt+Up")));
-    ASSERT_TRUE(press(QStringLiteral("Left"))); // without the modifiers: not the combination
+    ASSERT_TRUE(press(QStringLiteral("Left")));  // without the modifiers: not the combination
     ASSERT_TRUE(press(QStringLiteral("ctrl+alt+shift+Left")));
 
     ASSERT_TRUE(press(QStringLiteral("Num_Lock")));
@@ -200,8 +200,8 @@ TEST_F(X11HotkeyServiceTest, FiresOncePerPressAlsoWithLocksOn)
     ASSERT_TRUE(press(QStringLiteral("ctrl+alt+Left")));
     settle();
 
-    EXPECT_EQ(presses.seen(), (QStringList{"snap/left", "snap/left", "snap/left", "snap/up", "snap/left", "snap/left",
-                                           "snap/left"}));
+    EXPECT_EQ(presses.seen(),
+              (QStringList{"snap/left", "snap/left", "snap/left", "snap/up", "snap/left", "snap/left", "snap/left"}));
 }
 
 TEST_F(X11HotkeyServiceTest, KeyRepeatDoesNotFireAgain)
@@ -211,7 +211,8 @@ TEST_F(X11HotkeyServiceTest, KeyRepeatDoesNotFireAgain)
     QSignalSpy repeats(&service, &X11HotkeyService::repeatIgnored);
     ASSERT_TRUE(service.registerClaims({claim("snap", "left", kLeft)}, presses.handler()));
     registerSentinel(service);
-    ASSERT_TRUE(run(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("rate"), QStringLiteral("30"), QStringLiteral("50")}));
+    ASSERT_TRUE(run(QStringLiteral("xset"),
+                    {QStringLiteral("r"), QStringLiteral("rate"), QStringLiteral("30"), QStringLiteral("50")}));
     {
         auto release = qScopeGuard([] {
             run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("Left")});
@@ -224,7 +225,7 @@ TEST_F(X11HotkeyServiceTest, KeyRepeatDoesNotFireAgain)
                 break;
     }
     EXPECT_GE(repeats.count(), 3);
-    ASSERT_TRUE(press(QStringLiteral("ctrl+alt+Left"))); // a press after the release fires again
+    ASSERT_TRUE(press(QStringLiteral("ctrl+alt+Left")));  // a press after the release fires again
     settle();
     EXPECT_EQ(presses.count(), 2);
 }
@@ -245,7 +246,8 @@ TEST_F(X11HotkeyServiceTest, UnregisteredOwnersNoLongerFire)
     ASSERT_TRUE(press(QStringLiteral("ctrl+alt+Up")));
     settle();
     EXPECT_EQ(presses.seen(), QStringList{"once/up"});
-    EXPECT_EQ(service.registry().claims(), (QList<HotkeyClaim>{claim("sentinel", "s", kRight), claim("snap", "left", kLeft)}));
+    EXPECT_EQ(service.registry().claims(),
+              (QList<HotkeyClaim>{claim("sentinel", "s", kRight), claim("snap", "left", kLeft)}));
 
     service.unregister(QStringLiteral("snap"));
     service.unregister(QStringLiteral("nobody"));
@@ -300,7 +302,8 @@ TEST_F(X11HotkeyServiceTest, BatchIsAllOrNothing)
         Listener holder("other/up", kUpJson);
         ASSERT_TRUE(holder.waitUntilListening());
         const auto r = service.registerClaims(
-            {claim("snap", "left", kLeft), claim("snap", "up", kUp), claim("snap", "paste", kCmdShiftV)}, presses.handler());
+            {claim("snap", "left", kLeft), claim("snap", "up", kUp), claim("snap", "paste", kCmdShiftV)},
+            presses.handler());
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(), HotkeyError{hotkeyerror::RegistrationFailed{10}});
         EXPECT_EQ(service.registry(), before);
@@ -318,8 +321,8 @@ TEST_F(X11HotkeyServiceTest, BatchIsAllOrNothing)
     // A conflict inside the registry refuses the call before anything is grabbed.
     ASSERT_TRUE(service.registerClaims({claim("clipboard", "open", kCmdShiftV)}, presses.handler()));
     const auto registered = service.registry();
-    const auto conflict = service.registerClaims({claim("snap", "left", kLeft), claim("snap", "paste", kCmdShiftV)},
-                                                 presses.handler());
+    const auto conflict =
+        service.registerClaims({claim("snap", "left", kLeft), claim("snap", "paste", kCmdShiftV)}, presses.handler());
     ASSERT_FALSE(conflict);
     const HotkeyConflict expected{claim("snap", "paste", kCmdShiftV), claim("clipboard", "open", kCmdShiftV)};
     EXPECT_EQ(conflict.error(), HotkeyError{hotkeyerror::Conflict{expected}});
@@ -347,8 +350,9 @@ TEST_F(X11HotkeyServiceTest, GrabsFollowTheNumLockModifier)
     ASSERT_TRUE(service.registerClaims({claim("snap", "left", kLeft)}, presses.handler()));
 
     const auto moveNumLock = [](const char* from, const char* to) {
-        return run(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("remove %1 = Num_Lock").arg(QLatin1String(from)),
-                                               QStringLiteral("-e"), QStringLiteral("add %1 = Num_Lock").arg(QLatin1String(to))});
+        return run(QStringLiteral("xmodmap"),
+                   {QStringLiteral("-e"), QStringLiteral("remove %1 = Num_Lock").arg(QLatin1String(from)),
+                    QStringLiteral("-e"), QStringLiteral("add %1 = Num_Lock").arg(QLatin1String(to))});
     };
     ASSERT_TRUE(moveNumLock("mod2", "mod3"));
     {

@@ -63,5 +63,5 @@ TEST(CoordinateSpaceTest, ScreenIndexPicksTheHoldingOrNearestFrame)
     }
 }
 
-} // namespace
-} // namespace qv::windowkit
+}  // namespace
+}  // namespace qv::windowkit

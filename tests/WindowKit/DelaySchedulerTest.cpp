@@ -70,8 +70,8 @@ TEST(TimerDelaySchedulerTest, RunsOnTheEventLoopUnlessCancelled)
     while (ran.isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(ran, QStringList{QStringLiteral("kept")});
-    kept.cancel(); // after it ran: harmless
+    kept.cancel();  // after it ran: harmless
 }
 
-} // namespace
-} // namespace qv::windowkit
+}  // namespace
+}  // namespace qv::windowkit

@@ -48,9 +48,8 @@ TEST_F(FakeWindowEnvironmentTest, StandardDesktopIsSeededFrontToBack)
     EXPECT_TRUE(entry(desktop.terminal).isMinimized);
     EXPECT_FALSE(entry(desktop.mail).isOnCurrentSpace);
     EXPECT_EQ(env.registry().windowsOnCurrentSpaceByRecentUse().size(), 4);
-    EXPECT_EQ(env.registry().appsByRecentUse(),
-              (QStringList{Desktop::browserBundleID, Desktop::editorBundleID, Desktop::terminalBundleID,
-                           Desktop::mailBundleID}));
+    EXPECT_EQ(env.registry().appsByRecentUse(), (QStringList{Desktop::browserBundleID, Desktop::editorBundleID,
+                                                             Desktop::terminalBundleID, Desktop::mailBundleID}));
     EXPECT_EQ(entry(desktop.editorNotes).handle.ownerPID, Desktop::editorPID);
 }
 
@@ -62,7 +61,7 @@ TEST_F(FakeWindowEnvironmentTest, FocusAndActivationReorderTheRecentUseList)
     EXPECT_EQ(order(), (QList<WindowHandle>{desktop.terminal, desktop.editorNotes, desktop.browser,
                                             desktop.editorDocument, desktop.mail}));
     EXPECT_EQ(env.service().focusedWindow()->handle, desktop.editorNotes);
-    EXPECT_TRUE(env.service().raised().isEmpty()); // the user's focus is no raise by a module
+    EXPECT_TRUE(env.service().raised().isEmpty());  // the user's focus is no raise by a module
 }
 
 TEST_F(FakeWindowEnvironmentTest, UserChangesReachTheRegistry)
@@ -105,12 +104,12 @@ TEST_F(FakeWindowEnvironmentTest, SwitchingSpacesIsSeenByTheNextReader)
 {
     env.start();
     env.switchSpace({desktop.mail});
-    EXPECT_EQ(env.registry().windowsOnCurrentSpaceByRecentUse().size(), 4); // nobody read yet
+    EXPECT_EQ(env.registry().windowsOnCurrentSpaceByRecentUse().size(), 4);  // nobody read yet
     env.registry().reseedIfNeeded();
     const auto here = env.registry().windowsOnCurrentSpaceByRecentUse();
     ASSERT_EQ(here.size(), 1);
     EXPECT_EQ(here.first().handle, desktop.mail);
-    EXPECT_EQ(order().size(), 5); // windows on other Spaces stay registered
+    EXPECT_EQ(order().size(), 5);  // windows on other Spaces stay registered
 }
 
 TEST_F(FakeWindowEnvironmentTest, HiddenAndTerminatedApplications)
@@ -132,7 +131,7 @@ TEST_F(FakeWindowEnvironmentTest, HiddenAndTerminatedApplications)
 TEST_F(FakeWindowEnvironmentTest, WindowsClosedBehindTheRegistrysBackAreDroppedByTheNextReader)
 {
     env.start();
-    env.service().vanishWindow(desktop.editorDocument); // no event
+    env.service().vanishWindow(desktop.editorDocument);  // no event
     EXPECT_FALSE(order().contains(desktop.editorDocument));
 }
 
@@ -175,5 +174,5 @@ TEST(FakeWindowEnvironmentLifetimeTest, StopsCleanlyWithAndWithoutAStart)
     EXPECT_FALSE(running.observer().hasHandler());
 }
 
-} // namespace
-} // namespace qv::windowkit
+}  // namespace
+}  // namespace qv::windowkit

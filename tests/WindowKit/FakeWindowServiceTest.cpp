@@ -55,7 +55,7 @@ TEST_F(FakeWindowServiceTest, HitTestsSkipMinimisedWindowsButFrameHitsDoNot)
     EXPECT_EQ(hit->handle, back);
     EXPECT_FALSE(hit->isMinimized);
     EXPECT_EQ(service.windowFrameAt(overlap), (WindowService::FrameHit{front, QRectF(100, 100, 400, 300)}));
-    EXPECT_FALSE(service.windowAt(QPointF(400, 300))); // maximum edges are outside
+    EXPECT_FALSE(service.windowAt(QPointF(400, 300)));  // maximum edges are outside
     EXPECT_EQ(service.windowAtCallCount(), 3);
 }
 
@@ -161,5 +161,5 @@ TEST_F(FakeWindowServiceTest, ScriptingAndQueriesOfSingleWindows)
     EXPECT_FALSE(service.isTrusted());
 }
 
-} // namespace
-} // namespace qv::windowkit
+}  // namespace
+}  // namespace qv::windowkit

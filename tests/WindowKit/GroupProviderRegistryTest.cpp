@@ -28,10 +28,10 @@ TEST(GroupProviderRegistryTest, KeepsOneEntryPerProviderInRegistrationOrder)
     EXPECT_EQ(registry.groupSnapshots(), (QList{snapshot(1), snapshot(3), snapshot(2)}));
 
     registry.unregisterProvider(a);
-    registry.registerProvider(a); // to the end now
+    registry.registerProvider(a);  // to the end now
     EXPECT_EQ(registry.groupSnapshots(), (QList{snapshot(2), snapshot(1), snapshot(3)}));
 
-    b->snapshots.clear(); // read afresh every time
+    b->snapshots.clear();  // read afresh every time
     EXPECT_EQ(registry.groupSnapshots(), (QList{snapshot(1), snapshot(3)}));
 }
 
@@ -65,5 +65,5 @@ TEST(WindowGroupSnapshotTest, MemberOrderMatters)
     EXPECT_NE(snapshot(1, {1, 2}), snapshot(1, {2, 1}));
 }
 
-} // namespace
-} // namespace qv::windowkit
+}  // namespace
+}  // namespace qv::windowkit

@@ -28,4 +28,4 @@ QFuture<void> RecordingThumbnails::refreshShareableWindows()
     return QtFuture::makeReadyFuture();
 }
 
-} // namespace qv::windowkit::test
+}  // namespace qv::windowkit::test

@@ -3,10 +3,10 @@
 #include <QList>
 
 #include "WindowKit/ThumbnailProviding.h"
-#include "WindowKit/WindowService.h"
 #include "WindowKit/WindowEvent.h"
 #include "WindowKit/WindowGroupProviding.h"
 #include "WindowKit/WindowObserving.h"
+#include "WindowKit/WindowService.h"
 
 namespace qv::windowkit::test {
 
@@ -85,4 +85,4 @@ private:
     WindowService& m_inner;
 };
 
-} // namespace qv::windowkit::test
+}  // namespace qv::windowkit::test

@@ -34,7 +34,7 @@ TEST(RegisteredWindowTest, ConvertsToAndFromADescription)
     EXPECT_EQ(entry.appBundleID, QString());
     EXPECT_FALSE(entry.isHiddenApp);
     WindowInfo back = info;
-    back.minSize.reset(); // not kept
+    back.minSize.reset();  // not kept
     EXPECT_EQ(entry.info(), back);
 }
 
@@ -77,8 +77,10 @@ TEST(RegisteredWindowTest, BandRule)
         Case{"band sharing the title", window(2, 10, QRectF(100, 100, 800, 30), QStringLiteral("Doc")), tall, true},
         Case{"band with its own title", window(2, 10, QRectF(100, 100, 800, 30), QStringLiteral("Bar")), tall, false},
         Case{"blank title counts as none", window(2, 10, QRectF(100, 100, 800, 30), QStringLiteral(" \n")), tall, true},
-        Case{"base only 50 high", window(2, 10, QRectF(100, 100, 800, 30)), window(1, 10, QRectF(100, 100, 800, 50)), false},
-        Case{"base exactly twice as high", window(2, 10, QRectF(100, 100, 800, 30)), window(1, 10, QRectF(100, 100, 800, 60)), true},
+        Case{"base only 50 high", window(2, 10, QRectF(100, 100, 800, 30)), window(1, 10, QRectF(100, 100, 800, 50)),
+             false},
+        Case{"base exactly twice as high", window(2, 10, QRectF(100, 100, 800, 30)),
+             window(1, 10, QRectF(100, 100, 800, 60)), true},
         Case{"another process", window(2, 11, QRectF(100, 100, 800, 30)), tall, false},
         Case{"itself", tall, tall, false},
         Case{"minimised", minimisedBand, tall, false},
@@ -105,5 +107,5 @@ TEST(RegisteredWindowTest, FilterDropsBandsAndKeepsOrder)
     EXPECT_EQ(kept, (QList<RegisteredWindow>{foreign, tall, small}));
 }
 
-} // namespace
-} // namespace qv::windowkit
+}  // namespace
+}  // namespace qv::windowkit

@@ -56,8 +56,16 @@ TEST(SpaceProbeTest, ForwardsToTheInterface)
 {
     int calls = 0;
     const SpaceProbe probe(SpaceProbe::PrivateAPI{
-        .spaces = [&calls](quint32 id) { ++calls; return QList<quint64>{id, 9}; },
-        .activeSpaces = [&calls] { ++calls; return QSet<quint64>{4, 9}; },
+        .spaces =
+            [&calls](quint32 id) {
+                ++calls;
+                return QList<quint64>{id, 9};
+            },
+        .activeSpaces =
+            [&calls] {
+                ++calls;
+                return QSet<quint64>{4, 9};
+            },
     });
     EXPECT_TRUE(probe.usesPrivateAPI());
     EXPECT_EQ(probe.spaces(3), (QList<quint64>{3, 9}));
@@ -65,5 +73,5 @@ TEST(SpaceProbeTest, ForwardsToTheInterface)
     EXPECT_EQ(calls, 2);
 }
 
-} // namespace
-} // namespace qv::windowkit
+}  // namespace
+}  // namespace qv::windowkit

@@ -22,20 +22,32 @@ TEST(WindowActionPlanTest, PlansFollowTheStateTable)
     };
     const std::array cases{
         Case{"close, full screen", Action::close, true, false, {exitFullScreen, awaitFullScreenExit, settle, close}},
-        Case{"close, both flags: full screen wins", Action::close, true, true,
+        Case{"close, both flags: full screen wins",
+             Action::close,
+             true,
+             true,
              {exitFullScreen, awaitFullScreenExit, settle, close}},
         Case{"close, minimised: no raise", Action::close, false, true, {deminimize, awaitDeminimize, close}},
         Case{"close, normal", Action::close, false, false, {close}},
-        Case{"minimize, full screen", Action::minimize, true, false,
+        Case{"minimize, full screen",
+             Action::minimize,
+             true,
+             false,
              {exitFullScreen, awaitFullScreenExit, settle, minimize}},
         Case{"minimize, already minimised", Action::minimize, false, true, {minimize}},
         Case{"minimize, normal", Action::minimize, false, false, {minimize}},
         Case{"maximize, full screen: nothing", Action::maximize, true, false, {}},
         Case{"maximize, full screen and minimised: nothing", Action::maximize, true, true, {}},
-        Case{"maximize, minimised", Action::maximize, false, true,
+        Case{"maximize, minimised",
+             Action::maximize,
+             false,
+             true,
              {deminimize, awaitDeminimize, raise, enterFullScreen}},
         Case{"maximize, normal", Action::maximize, false, false, {raise, enterFullScreen}},
-        Case{"fill, full screen", Action::fill, true, false,
+        Case{"fill, full screen",
+             Action::fill,
+             true,
+             false,
              {exitFullScreen, awaitFullScreenExit, settle, raise, fillUsableArea}},
         Case{"fill, minimised", Action::fill, false, true, {deminimize, awaitDeminimize, raise, fillUsableArea}},
         Case{"fill, normal", Action::fill, false, false, {raise, fillUsableArea}},
@@ -93,5 +105,5 @@ TEST(WindowActionPlanTest, FillTestAllowsTwoPointsPerEdge)
     }
 }
 
-} // namespace
-} // namespace qv::windowkit
+}  // namespace
+}  // namespace qv::windowkit

@@ -118,8 +118,8 @@ TEST_F(WindowEventHubTest, OutlivingTheHubIsHarmless)
     auto subscription = hub->subscribe(recorder(QStringLiteral("a")));
     const WindowObserving::Handler delivery = observer.handler;
     hub.reset();
-    EXPECT_EQ(observer.stops, 0); // the hub does not stop its source
-    delivery(eventE);             // dropped
+    EXPECT_EQ(observer.stops, 0);  // the hub does not stop its source
+    delivery(eventE);              // dropped
     subscription.cancel();
     EXPECT_TRUE(log.isEmpty());
     EXPECT_EQ(observer.stops, 0);
@@ -164,5 +164,5 @@ TEST(WindowEventTest, EqualityComparesCaseAndPayload)
               WindowEvent(WindowEvent::AppLaunched{5, QStringLiteral("org.example")}));
 }
 
-} // namespace
-} // namespace qv::windowkit
+}  // namespace
+}  // namespace qv::windowkit

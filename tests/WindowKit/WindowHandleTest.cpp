@@ -88,5 +88,5 @@ TEST(WindowInfoTest, DiagnosticFieldsNameSubroleAndListOnlyOrigin)
     EXPECT_EQ(sampleInfo().diagnosticFields(), QStringLiteral("sub=AXStandardWindow\tcg=não"));
 }
 
-} // namespace
-} // namespace qv::windowkit
+}  // namespace
+}  // namespace qv::windowkit

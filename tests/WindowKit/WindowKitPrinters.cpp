@@ -62,9 +62,15 @@ void PrintTo(const WindowEvent& event, std::ostream* os)
 void PrintTo(SpaceMembership membership, std::ostream* os)
 {
     switch (membership) {
-    case SpaceMembership::none: *os << "none"; return;
-    case SpaceMembership::current: *os << "current"; return;
-    case SpaceMembership::other: *os << "other"; return;
+    case SpaceMembership::none:
+        *os << "none";
+        return;
+    case SpaceMembership::current:
+        *os << "current";
+        return;
+    case SpaceMembership::other:
+        *os << "other";
+        return;
     }
 }
 
@@ -72,17 +78,37 @@ void PrintTo(WindowActionPlan::Step step, std::ostream* os)
 {
     using enum WindowActionPlan::Step;
     switch (step) {
-    case exitFullScreen: *os << "exitFullScreen"; return;
-    case awaitFullScreenExit: *os << "awaitFullScreenExit"; return;
-    case settle: *os << "settle"; return;
-    case deminimize: *os << "deminimize"; return;
-    case awaitDeminimize: *os << "awaitDeminimize"; return;
-    case raise: *os << "raise"; return;
-    case enterFullScreen: *os << "enterFullScreen"; return;
-    case fillUsableArea: *os << "fillUsableArea"; return;
-    case close: *os << "close"; return;
-    case minimize: *os << "minimize"; return;
+    case exitFullScreen:
+        *os << "exitFullScreen";
+        return;
+    case awaitFullScreenExit:
+        *os << "awaitFullScreenExit";
+        return;
+    case settle:
+        *os << "settle";
+        return;
+    case deminimize:
+        *os << "deminimize";
+        return;
+    case awaitDeminimize:
+        *os << "awaitDeminimize";
+        return;
+    case raise:
+        *os << "raise";
+        return;
+    case enterFullScreen:
+        *os << "enterFullScreen";
+        return;
+    case fillUsableArea:
+        *os << "fillUsableArea";
+        return;
+    case close:
+        *os << "close";
+        return;
+    case minimize:
+        *os << "minimize";
+        return;
     }
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

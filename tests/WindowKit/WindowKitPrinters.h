@@ -29,4 +29,4 @@ void PrintTo(const WindowEvent& event, std::ostream* os);
 void PrintTo(SpaceMembership membership, std::ostream* os);
 void PrintTo(WindowActionPlan::Step step, std::ostream* os);
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

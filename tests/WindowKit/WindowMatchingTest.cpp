@@ -73,10 +73,7 @@ TEST(WindowMatchingTest, PairsByNumberThenExactFrameThenTolerance)
              {{0, std::nullopt, X}, {1, std::nullopt, X}},
              {{5, X}, {6, X}},
              {{0, 5}, {1, 6}}},
-        Case{"frames compare standardised",
-             {{0, std::nullopt, QRectF(501, 401, -400, -300)}},
-             {{5, X}},
-             {{0, 5}}},
+        Case{"frames compare standardised", {{0, std::nullopt, QRectF(501, 401, -400, -300)}}, {{5, X}}, {{0, 5}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,5 +102,5 @@ TEST(WindowMatchingTest, DocumentWindowTestTrustsTitleThenSize)
     }
 }
 
-} // namespace
-} // namespace qv::windowkit
+}  // namespace
+}  // namespace qv::windowkit

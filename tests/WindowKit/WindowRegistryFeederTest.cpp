@@ -46,8 +46,11 @@ protected:
 
     WindowHandle add(const QString& title, qint32 pid = 10, const QString& bundle = QStringLiteral("org.a"))
     {
-        return fake.addWindow({.frame = QRectF(0, 25, 400, 300), .title = title, .appName = QStringLiteral("App"),
-                               .bundleID = bundle, .ownerPID = pid});
+        return fake.addWindow({.frame = QRectF(0, 25, 400, 300),
+                               .title = title,
+                               .appName = QStringLiteral("App"),
+                               .bundleID = bundle,
+                               .ownerPID = pid});
     }
 
     QStringList titles() const
@@ -100,7 +103,7 @@ TEST_F(WindowRegistryFeederTest, SeedPassesHiddenAndIncompleteProcesses)
 TEST_F(WindowRegistryFeederTest, StopEmptiesTheRegistryAndUninstallsEverything)
 {
     const WindowHandle a = add(QStringLiteral("A"));
-    feeder.stop(); // stopped: nothing happens
+    feeder.stop();  // stopped: nothing happens
     feeder.start();
     observer.emitEvent(WindowEvent::Moved{a});
     registry.markSpaceChanged();
@@ -114,11 +117,11 @@ TEST_F(WindowRegistryFeederTest, StopEmptiesTheRegistryAndUninstallsEverything)
     EXPECT_TRUE(activationHandlers.isEmpty());
     EXPECT_EQ(scheduler.pendingCount(), 0);
 
-    scheduler.advance(1s); // the frame refresh that was pending never runs
+    scheduler.advance(1s);  // the frame refresh that was pending never runs
     EXPECT_EQ(fake.frameCallCount(), 0);
     EXPECT_EQ(thumbnails.refreshCount, 0);
 
-    feeder.start(); // a stopped feeder starts again and seeds anew
+    feeder.start();  // a stopped feeder starts again and seeds anew
     EXPECT_EQ(titles(), QStringList{QStringLiteral("A")});
 }
 
@@ -148,7 +151,7 @@ TEST_F(WindowRegistryFeederTest, FrameRefreshSkipsUnreadableAndUnknownWindows)
     feeder.start();
     const WindowHandle unknown(77, 10, 77);
     fake.framesWithoutRecord().insert(unknown, QRectF(1, 1, 1, 1));
-    fake.vanishWindow(a); // its frame can no longer be read
+    fake.vanishWindow(a);  // its frame can no longer be read
     fake.moveWindow(b, QPointF(0, 5));
     observer.emitEvent(WindowEvent::Resized{a});
     observer.emitEvent(WindowEvent::Resized{b});
@@ -156,7 +159,7 @@ TEST_F(WindowRegistryFeederTest, FrameRefreshSkipsUnreadableAndUnknownWindows)
     scheduler.advance(100ms);
     EXPECT_EQ(fake.frameCallCount(), 3);
     EXPECT_EQ(registry.windowsByRecentUse()[0].frame, QRectF(0, 30, 400, 300));
-    EXPECT_EQ(registry.windowsByRecentUse()[1].frame, QRectF(0, 25, 400, 300)); // old frame kept
+    EXPECT_EQ(registry.windowsByRecentUse()[1].frame, QRectF(0, 25, 400, 300));  // old frame kept
     EXPECT_EQ(registry.windowsByRecentUse().size(), 2);
 }
 
@@ -204,14 +207,14 @@ TEST_F(WindowRegistryFeederTest, RefreshDebounceRestartsOnlyForTriggeringEvents)
 
     observer.emitEvent(WindowEvent::Resized{a});
     scheduler.advance(200ms);
-    observer.emitEvent(WindowEvent::Focused{a}); // leaves the pending refresh where it is
+    observer.emitEvent(WindowEvent::Focused{a});  // leaves the pending refresh where it is
     observer.emitEvent(WindowEvent::TitleChanged{a, QStringLiteral("B")});
     scheduler.advance(100ms);
     EXPECT_EQ(thumbnails.refreshCount, 2);
 
     observer.emitEvent(WindowEvent::Resized{a});
     scheduler.advance(200ms);
-    observer.emitEvent(WindowEvent::Minimized{a}); // restarts the delay
+    observer.emitEvent(WindowEvent::Minimized{a});  // restarts the delay
     scheduler.advance(299ms);
     EXPECT_EQ(thumbnails.refreshCount, 2);
     scheduler.advance(1ms);
@@ -234,10 +237,10 @@ TEST_F(WindowRegistryFeederTest, SpaceChangeWaitsForAReader)
     EXPECT_FALSE(registry.needsSpaceReseed());
     EXPECT_FALSE(registry.windowsByRecentUse()[0].isOnCurrentSpace);
     EXPECT_TRUE(registry.windowsByRecentUse()[1].isOnCurrentSpace);
-    ASSERT_EQ(service.closedChecks.size(), 1); // after the reseed
+    ASSERT_EQ(service.closedChecks.size(), 1);  // after the reseed
     EXPECT_EQ(service.closedChecks[0].among, (QList<WindowHandle>{b, a}));
 
-    registry.reseedIfNeeded(); // no Space change: no listing, but a closed-window check
+    registry.reseedIfNeeded();  // no Space change: no listing, but a closed-window check
     EXPECT_EQ(fake.windowsCallCount(), 2);
     EXPECT_EQ(service.closedChecks.size(), 2);
 }
@@ -250,7 +253,7 @@ TEST_F(WindowRegistryFeederTest, ReseedGivesKeptEntriesTheirSpaceFlagFromTheList
     // Missing from the next listing of an incompletely listed process: kept once, now off the Space.
     fake.vanishWindow(a);
     observer.emitEvent(WindowEvent::SpaceChanged{});
-    registry.installClosedWindowsCheck({}); // keep the vanished window around for this check
+    registry.installClosedWindowsCheck({});  // keep the vanished window around for this check
     registry.reseedIfNeeded();
     ASSERT_EQ(titles(), QStringList{QStringLiteral("A")});
     EXPECT_FALSE(registry.windowsByRecentUse()[0].isOnCurrentSpace);
@@ -272,7 +275,8 @@ TEST_F(WindowRegistryFeederTest, ClosedWindowCheckExpectsVisibleWindowsOnly)
     ASSERT_EQ(service.closedChecks.size(), 1);
     EXPECT_EQ(service.closedChecks[0].among, (QList<WindowHandle>{ofHidden, elsewhere, minimised, visible}));
     EXPECT_EQ(service.closedChecks[0].expectedOnScreen, QSet<WindowHandle>{visible});
-    EXPECT_EQ(titles(), (QStringList{QStringLiteral("hidden app"), QStringLiteral("elsewhere"), QStringLiteral("minimised")}));
+    EXPECT_EQ(titles(),
+              (QStringList{QStringLiteral("hidden app"), QStringLiteral("elsewhere"), QStringLiteral("minimised")}));
 }
 
 TEST_F(WindowRegistryFeederTest, EmptyRegistryAsksNothing)
@@ -294,7 +298,7 @@ TEST_F(WindowRegistryFeederTest, ActivationsMoveTheApplicationToTheFront)
     activate(QStringLiteral("org.a"));
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     scheduler.advance(300ms);
-    EXPECT_EQ(thumbnails.refreshCount - refreshesBefore, 1); // only the one from start
+    EXPECT_EQ(thumbnails.refreshCount - refreshesBefore, 1);  // only the one from start
 
     feeder.stop();
     EXPECT_TRUE(activationHandlers.isEmpty());
@@ -314,8 +318,8 @@ TEST_F(WindowRegistryFeederTest, OtherEventsReachTheRegistry)
 
 TEST_F(WindowRegistryFeederTest, DestroyingTheFeederStopsIt)
 {
-    auto own = std::make_unique<WindowRegistryFeeder>(registry, service, hub, thumbnails, scheduler,
-                                                      [] { return QSet<qint32>{}; }, nullptr);
+    auto own = std::make_unique<WindowRegistryFeeder>(
+        registry, service, hub, thumbnails, scheduler, [] { return QSet<qint32>{}; }, nullptr);
     add(QStringLiteral("A"));
     own->start();
     EXPECT_EQ(hub.subscriberCount(), 1);
@@ -325,5 +329,5 @@ TEST_F(WindowRegistryFeederTest, DestroyingTheFeederStopsIt)
     EXPECT_EQ(scheduler.pendingCount(), 0);
 }
 
-} // namespace
-} // namespace qv::windowkit
+}  // namespace
+}  // namespace qv::windowkit

@@ -73,7 +73,7 @@ TEST_F(WindowRegistryTest, MatchesByNumberAndOwnerThenByToken)
     struct Case {
         const char* name;
         WindowHandle handle;
-        qsizetype matched; // -1: no match
+        qsizetype matched;  // -1: no match
     };
     const std::array cases{
         Case{"number and owner", WindowHandle(5, 10), 1},
@@ -108,39 +108,57 @@ TEST_F(WindowRegistryTest, AppliesRegistryEvents)
     Sample a2 = a;
     a2.title = QStringLiteral("A2");
     const std::array cases{
-        Case{"created for a present handle replaces and moves to front", RegistryEvent::WindowCreated{entry(a2)},
-             {QStringLiteral("A2"), QStringLiteral("B"), QStringLiteral("C")}, {}},
+        Case{"created for a present handle replaces and moves to front",
+             RegistryEvent::WindowCreated{entry(a2)},
+             {QStringLiteral("A2"), QStringLiteral("B"), QStringLiteral("C")},
+             {}},
         Case{"destroyed", RegistryEvent::WindowDestroyed{h(b)}, {QStringLiteral("A"), QStringLiteral("C")}, {}},
-        Case{"focused moves to front", RegistryEvent::Focused{h(c)},
-             {QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}, {}},
-        Case{"focused unknown changes nothing", RegistryEvent::Focused{WindowHandle(77, 10)},
-             {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, {}},
-        Case{"title keeps the position", RegistryEvent::TitleChanged{h(b), QStringLiteral("B2")},
-             {QStringLiteral("A"), QStringLiteral("B2"), QStringLiteral("C")}, {}},
-        Case{"frame keeps the position", RegistryEvent::FrameChanged{h(b), QRectF(1, 2, 3, 4)},
+        Case{"focused moves to front",
+             RegistryEvent::Focused{h(c)},
+             {QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")},
+             {}},
+        Case{"focused unknown changes nothing",
+             RegistryEvent::Focused{WindowHandle(77, 10)},
+             {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+             {}},
+        Case{"title keeps the position",
+             RegistryEvent::TitleChanged{h(b), QStringLiteral("B2")},
+             {QStringLiteral("A"), QStringLiteral("B2"), QStringLiteral("C")},
+             {}},
+        Case{"frame keeps the position",
+             RegistryEvent::FrameChanged{h(b), QRectF(1, 2, 3, 4)},
              {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
              [](const QList<RegisteredWindow>& w) { EXPECT_EQ(w[1].frame, QRectF(1, 2, 3, 4)); }},
-        Case{"minimized", RegistryEvent::Minimized{h(c)}, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+        Case{"minimized",
+             RegistryEvent::Minimized{h(c)},
+             {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
              [](const QList<RegisteredWindow>& w) { EXPECT_TRUE(w[2].isMinimized); }},
-        Case{"app hidden marks every window of the bundle", RegistryEvent::AppHidden{QStringLiteral("org.a")},
+        Case{"app hidden marks every window of the bundle",
+             RegistryEvent::AppHidden{QStringLiteral("org.a")},
              {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
              [](const QList<RegisteredWindow>& w) {
                  EXPECT_TRUE(w[0].isHiddenApp);
                  EXPECT_FALSE(w[1].isHiddenApp);
                  EXPECT_TRUE(w[2].isHiddenApp);
              }},
-        Case{"app activated moves only its most recent window", RegistryEvent::AppActivated{QStringLiteral("org.a")},
-             {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, {}},
-        Case{"app activated with an empty bundle changes nothing", RegistryEvent::AppActivated{QString()},
-             {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, {}},
-        Case{"space changed marks exactly the listed windows", RegistryEvent::SpaceChanged{{h(c), WindowHandle(99, 10)}},
+        Case{"app activated moves only its most recent window",
+             RegistryEvent::AppActivated{QStringLiteral("org.a")},
+             {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+             {}},
+        Case{"app activated with an empty bundle changes nothing",
+             RegistryEvent::AppActivated{QString()},
+             {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+             {}},
+        Case{"space changed marks exactly the listed windows",
+             RegistryEvent::SpaceChanged{{h(c), WindowHandle(99, 10)}},
              {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
              [](const QList<RegisteredWindow>& w) {
                  EXPECT_FALSE(w[0].isOnCurrentSpace);
                  EXPECT_FALSE(w[1].isOnCurrentSpace);
                  EXPECT_TRUE(w[2].isOnCurrentSpace);
              }},
-        Case{"space changed with no windows clears every flag", RegistryEvent::SpaceChanged{{}},
+        Case{"space changed with no windows clears every flag",
+             RegistryEvent::SpaceChanged{{}},
              {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
              [](const QList<RegisteredWindow>& w) {
                  for (const auto& x : w)
@@ -179,8 +197,9 @@ TEST_F(WindowRegistryTest, UnmatchedMinimiseAndRestoreAreLogged)
     registry.apply(RegistryEvent::Minimized{WindowHandle(std::nullopt, 42, 9)});
     registry.apply(WindowEvent::Deminimized{WindowHandle(8, 43)});
     registry.apply(RegistryEvent::Focused{WindowHandle(8, 43)});
-    EXPECT_EQ(capture.messages(kLog), (QStringList{QStringLiteral("minimized sem janela registrada: pid=42 id=nil tok=9"),
-                                                   QStringLiteral("deminimized sem janela registrada: pid=43 id=8 tok=-1")}));
+    EXPECT_EQ(capture.messages(kLog),
+              (QStringList{QStringLiteral("minimized sem janela registrada: pid=42 id=nil tok=9"),
+                           QStringLiteral("deminimized sem janela registrada: pid=43 id=8 tok=-1")}));
     EXPECT_EQ(titles(), QStringList{QStringLiteral("A")});
 }
 
@@ -199,15 +218,22 @@ TEST_F(WindowRegistryTest, AppliesWindowEvents)
     };
     const QStringList abc{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
     const std::array cases{
-        Case{"created goes to the front, not hidden", WindowEvent::Created{info(created)},
+        Case{"created goes to the front, not hidden",
+             WindowEvent::Created{info(created)},
              {QStringLiteral("N"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
              [](const QList<RegisteredWindow>& w) { EXPECT_FALSE(w[0].isHiddenApp); }},
         Case{"destroyed", WindowEvent::Destroyed{h(a)}, {QStringLiteral("B"), QStringLiteral("C")}, {}},
         Case{"destroyed non-window of a process", WindowEvent::Destroyed{WindowHandle(std::nullopt, 10)}, abc, {}},
-        Case{"focused", WindowEvent::Focused{h(b)}, {QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}, {}},
-        Case{"title", WindowEvent::TitleChanged{h(c), QStringLiteral("C2")},
-             {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C2")}, {}},
-        Case{"terminated removes every window of the process", WindowEvent::AppTerminated{10}, {QStringLiteral("B")}, {}},
+        Case{
+            "focused", WindowEvent::Focused{h(b)}, {QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}, {}},
+        Case{"title",
+             WindowEvent::TitleChanged{h(c), QStringLiteral("C2")},
+             {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C2")},
+             {}},
+        Case{"terminated removes every window of the process",
+             WindowEvent::AppTerminated{10},
+             {QStringLiteral("B")},
+             {}},
         Case{"hidden by process marks the whole bundle", WindowEvent::AppHidden{10}, abc,
              [](const QList<RegisteredWindow>& w) {
                  EXPECT_TRUE(w[0].isHiddenApp);
@@ -238,7 +264,7 @@ TEST_F(WindowRegistryTest, UnhidingByProcessNeedsABundleIdentifier)
     fill({{.id = 1, .pid = 10, .title = QStringLiteral("no bundle"), .bundleID = std::nullopt},
           {.id = 2, .pid = 10, .title = QStringLiteral("bundled"), .bundleID = QStringLiteral("org.a")}});
     registry.apply(WindowEvent::AppHidden{10});
-    EXPECT_FALSE(registry.windowsByRecentUse()[0].isHiddenApp); // its bundle identifier is empty
+    EXPECT_FALSE(registry.windowsByRecentUse()[0].isHiddenApp);  // its bundle identifier is empty
     EXPECT_TRUE(registry.windowsByRecentUse()[1].isHiddenApp);
     registry.apply(WindowEvent::AppUnhidden{10});
     EXPECT_FALSE(registry.windowsByRecentUse()[1].isHiddenApp);
@@ -257,11 +283,12 @@ TEST_F(WindowRegistryTest, SeedingKeepsTheRecentUseOrder)
     freshA.frame = QRectF(5, 5, 50, 50);
     registry.seed({info(c), info(b), info(freshA)}, std::nullopt, std::nullopt);
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}));
-    EXPECT_EQ(registry.windowsByRecentUse()[1].frame, QRectF(5, 5, 50, 50)); // refreshed in place
+    EXPECT_EQ(registry.windowsByRecentUse()[1].frame, QRectF(5, 5, 50, 50));  // refreshed in place
 
     const Sample d{.id = 4, .token = 3, .title = QStringLiteral("D")};
     registry.seed({info(d), info(a), info(b), info(c)}, std::nullopt, std::nullopt);
-    EXPECT_EQ(titles(), (QStringList{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("D")}));
+    EXPECT_EQ(titles(),
+              (QStringList{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("D")}));
 }
 
 TEST_F(WindowRegistryTest, SeedingMatchesAReusedNumberOnlyWithinItsProcess)
@@ -288,15 +315,33 @@ TEST_F(WindowRegistryTest, WindowsMissingFromASeedFollowTheMissedOnceRules)
         bool keptAfterSecondMiss;
     };
     const std::array cases{
-        Case{"token, process listed incompletely", {.id = 1, .pid = 10, .token = 0}, QSet<qint32>{10}, true, true, false},
+        Case{"token, process listed incompletely",
+             {.id = 1, .pid = 10, .token = 0},
+             QSet<qint32>{10},
+             true,
+             true,
+             false},
         Case{"token, completeness unknown", {.id = 1, .pid = 10, .token = 0}, std::nullopt, true, true, false},
-        Case{"token, process listed completely", {.id = 1, .pid = 10, .token = 0}, QSet<qint32>{99}, false, false, false},
+        Case{"token, process listed completely",
+             {.id = 1, .pid = 10, .token = 0},
+             QSet<qint32>{99},
+             false,
+             false,
+             false},
         Case{"no token", {.id = 1, .pid = 10}, QSet<qint32>{10}, false, false, false},
         Case{"no token, completeness unknown", {.id = 1, .pid = 10}, std::nullopt, false, false, false},
-        Case{"minimised with token survives", {.id = 1, .pid = 10, .token = 0, .minimized = true}, QSet<qint32>{99},
-             true, false, true},
-        Case{"minimised without token is not protected", {.id = 1, .pid = 10, .minimized = true}, std::nullopt,
-             false, false, false},
+        Case{"minimised with token survives",
+             {.id = 1, .pid = 10, .token = 0, .minimized = true},
+             QSet<qint32>{99},
+             true,
+             false,
+             true},
+        Case{"minimised without token is not protected",
+             {.id = 1, .pid = 10, .minimized = true},
+             std::nullopt,
+             false,
+             false,
+             false},
     };
     const Sample other{.id = 50, .pid = 20, .token = 40, .title = QStringLiteral("other")};
     for (const Case& c : cases) {
@@ -325,7 +370,7 @@ TEST_F(WindowRegistryTest, AWindowBackAfterOneMissIsNoLongerMissed)
     registry.seed({info(w)}, std::nullopt, std::nullopt);
     EXPECT_TRUE(registry.missedOnce().isEmpty());
     registry.seed({}, std::nullopt, std::nullopt);
-    EXPECT_EQ(titles(), QStringList{QStringLiteral("W")}); // a first miss again
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("W")});  // a first miss again
 }
 
 TEST_F(WindowRegistryTest, SeedingSetsHiddenFlagsFromTheHiddenProcesses)
@@ -336,8 +381,8 @@ TEST_F(WindowRegistryTest, SeedingSetsHiddenFlagsFromTheHiddenProcesses)
     registry.apply(WindowEvent::AppHidden{10});
 
     registry.seed({info(a), info(b)}, std::nullopt, std::nullopt);
-    EXPECT_TRUE(registry.windowsByRecentUse()[0].isHiddenApp);  // kept
-    EXPECT_FALSE(registry.windowsByRecentUse()[1].isHiddenApp); // new, not hidden
+    EXPECT_TRUE(registry.windowsByRecentUse()[0].isHiddenApp);   // kept
+    EXPECT_FALSE(registry.windowsByRecentUse()[1].isHiddenApp);  // new, not hidden
 
     registry.seed({info(a), info(b)}, QSet<qint32>{20}, std::nullopt);
     EXPECT_FALSE(registry.windowsByRecentUse()[0].isHiddenApp);
@@ -345,7 +390,7 @@ TEST_F(WindowRegistryTest, SeedingSetsHiddenFlagsFromTheHiddenProcesses)
 
     const Sample c{.id = 3, .pid = 20, .token = 2, .title = QStringLiteral("C")};
     registry.seed({info(a), info(b), info(c)}, QSet<qint32>{20}, std::nullopt);
-    EXPECT_TRUE(registry.windowsByRecentUse()[2].isHiddenApp); // new window of a hidden process
+    EXPECT_TRUE(registry.windowsByRecentUse()[2].isHiddenApp);  // new window of a hidden process
 }
 
 TEST_F(WindowRegistryTest, SeedingMergesAWindowListedTwice)
@@ -357,10 +402,10 @@ TEST_F(WindowRegistryTest, SeedingMergesAWindowListedTwice)
         qsizetype entries;
         std::function<void(const RegisteredWindow&)> check;
     };
-    const Sample listed{.id = 5, .pid = 10, .title = QStringLiteral("Lista"), .frame = f,
-                      .bundleID = QStringLiteral("org.list")};
-    const Sample element{.id = std::nullopt, .pid = 10, .token = 3, .title = QString(), .frame = f,
-                       .bundleID = std::nullopt};
+    const Sample listed{
+        .id = 5, .pid = 10, .title = QStringLiteral("Lista"), .frame = f, .bundleID = QStringLiteral("org.list")};
+    const Sample element{
+        .id = std::nullopt, .pid = 10, .token = 3, .title = QString(), .frame = f, .bundleID = std::nullopt};
     Sample titledElement = element;
     titledElement.title = QStringLiteral("Elemento");
     Sample untitledListed = listed;
@@ -374,18 +419,24 @@ TEST_F(WindowRegistryTest, SeedingMergesAWindowListedTwice)
     Sample numberedElement = element;
     numberedElement.id = 6;
     const std::array cases{
-        Case{"list-only first, element-only second", {info(listed), info(element)}, 1,
+        Case{"list-only first, element-only second",
+             {info(listed), info(element)},
+             1,
              [](const RegisteredWindow& w) {
                  EXPECT_EQ(w.handle, WindowHandle(5, 10, 3));
                  EXPECT_EQ(w.title, QStringLiteral("Lista"));
                  EXPECT_EQ(w.appBundleID, QStringLiteral("org.list"));
              }},
-        Case{"element-only first takes the list number and title", {info(element), info(listed)}, 1,
+        Case{"element-only first takes the list number and title",
+             {info(element), info(listed)},
+             1,
              [](const RegisteredWindow& w) {
                  EXPECT_EQ(w.handle, WindowHandle(5, 10, 3));
                  EXPECT_EQ(w.title, QStringLiteral("Lista"));
              }},
-        Case{"an untitled list entry keeps the element's title", {info(untitledListed), info(titledElement)}, 1,
+        Case{"an untitled list entry keeps the element's title",
+             {info(untitledListed), info(titledElement)},
+             1,
              [](const RegisteredWindow& w) {
                  EXPECT_EQ(w.handle, WindowHandle(5, 10, 3));
                  EXPECT_EQ(w.title, QStringLiteral("Elemento"));
@@ -412,11 +463,11 @@ TEST_F(WindowRegistryTest, ReseedIfNeededRunsTheCallbacksItHas)
     registry.markSpaceChanged();
     registry.installClosedWindowsCheck([&] { ++checks; });
     registry.reseedIfNeeded();
-    EXPECT_TRUE(registry.needsSpaceReseed()); // nobody to reseed
+    EXPECT_TRUE(registry.needsSpaceReseed());  // nobody to reseed
     EXPECT_EQ(checks, 1);
 
     registry.installReseed([&] {
-        EXPECT_FALSE(registry.needsSpaceReseed()); // cleared before the call
+        EXPECT_FALSE(registry.needsSpaceReseed());  // cleared before the call
         ++reseeds;
     });
     registry.reseedIfNeeded();
@@ -430,12 +481,12 @@ TEST_F(WindowRegistryTest, RemoveClosedDropsExactHandlesAndTheirMisses)
     const Sample a{.id = 1, .token = 0, .title = QStringLiteral("A")};
     const Sample b{.id = 2, .token = 1, .title = QStringLiteral("B")};
     registry.seed({info(a), info(b)}, std::nullopt, std::nullopt);
-    registry.seed({info(b)}, std::nullopt, std::nullopt); // A missed once
+    registry.seed({info(b)}, std::nullopt, std::nullopt);  // A missed once
     ASSERT_TRUE(registry.missedOnce().contains(WindowHandle(1, 10, 0)));
 
     registry.removeClosed({});
     EXPECT_EQ(registry.missedOnce().size(), 1);
-    registry.removeClosed({WindowHandle(1, 10)}); // not the same handle: token differs
+    registry.removeClosed({WindowHandle(1, 10)});  // not the same handle: token differs
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     registry.removeClosed({WindowHandle(1, 10, 0)});
     EXPECT_EQ(titles(), QStringList{QStringLiteral("B")});
@@ -466,5 +517,5 @@ TEST_F(WindowRegistryTest, DerivedListsFollowTheRecentUseOrder)
     EXPECT_EQ(here, (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}));
 }
 
-} // namespace
-} // namespace qv::windowkit
+}  // namespace
+}  // namespace qv::windowkit

@@ -22,7 +22,7 @@ void write(const QString& path, const QByteArray& contents)
     file.write(contents);
 }
 
-} // namespace
+}  // namespace
 
 TEST(DesktopEntryIndexTest, ParsesTheApplicationEntryGroupOnly)
 {
@@ -40,7 +40,8 @@ TEST(DesktopEntryIndexTest, EarlierFoldersWinAndNewEntriesArePickedUp)
 {
     QTemporaryDir home, system;
     write(home.filePath("applications/org.example.Editor.desktop"), "[Desktop Entry]\nType=Application\nName=Mine\n");
-    write(system.filePath("applications/org.example.Editor.desktop"), "[Desktop Entry]\nType=Application\nName=Theirs\n");
+    write(system.filePath("applications/org.example.Editor.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Theirs\n");
     write(system.filePath("applications/kde/org.kde.Viewer.desktop"),
           "[Desktop Entry]\nType=Application\nName=Viewer\nStartupWMClass=viewer\n");
     DesktopEntryIndex index({home.path(), system.path()});
@@ -83,13 +84,18 @@ TEST(AppIdentityResolverTest, NamesTheOwnerByItsDesktopFileId)
         AppIdentityResolver::Identity identity;
     };
     const std::array<Case, 8> cases{{
-        {"gtk id with an entry", window("org.gnome.Files", std::nullopt, "files", "Files", 1),
+        {"gtk id with an entry",
+         window("org.gnome.Files", std::nullopt, "files", "Files", 1),
          {"org.gnome.Files", "Arquivos"}},
-        {"gtk id without an entry", window("org.example.Gone", std::nullopt, "gone", "Gone", 1),
+        {"gtk id without an entry",
+         window("org.example.Gone", std::nullopt, "gone", "Gone", 1),
          {"org.example.Gone", "Gone"}},
-        {"kde desktop file as a path", window(std::nullopt, "/usr/share/applications/org.gnome.Files.desktop", "f", "F", 1),
+        {"kde desktop file as a path",
+         window(std::nullopt, "/usr/share/applications/org.gnome.Files.desktop", "f", "F", 1),
          {"org.gnome.Files", "Arquivos"}},
-        {"kde desktop file as an id", window(std::nullopt, "org.gnome.Files", "f", "F", 1), {"org.gnome.Files", "Arquivos"}},
+        {"kde desktop file as an id",
+         window(std::nullopt, "org.gnome.Files", "f", "F", 1),
+         {"org.gnome.Files", "Arquivos"}},
         {"StartupWMClass", window(std::nullopt, std::nullopt, "xterm", "XTerm", 1), {"term", "Terminal"}},
         {"WM_CLASS only", window(std::nullopt, std::nullopt, "calc", "Calc", 1), {"Calc", "Calc"}},
         {"blank gtk id", window("  ", std::nullopt, "calc", "Calc", 1), {"Calc", "Calc"}},
@@ -101,4 +107,4 @@ TEST(AppIdentityResolverTest, NamesTheOwnerByItsDesktopFileId)
     }
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

@@ -42,8 +42,9 @@ TEST(PixelScaleTest, RefusesValuesThatAreNoNumbersAndClampsHugeOnes)
 
 TEST(PixelScaleTest, ARatioThatIsNoPositiveNumberCountsAsOne)
 {
-    for (const qreal ratio : {0.0, -2.0, std::numeric_limits<qreal>::quiet_NaN(), std::numeric_limits<qreal>::infinity()})
+    for (const qreal ratio :
+         {0.0, -2.0, std::numeric_limits<qreal>::quiet_NaN(), std::numeric_limits<qreal>::infinity()})
         EXPECT_EQ(PixelScale(ratio).ratio(), 1.0);
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

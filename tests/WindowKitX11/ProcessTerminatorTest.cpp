@@ -22,7 +22,7 @@ bool isAlive(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0;
 }
 
-} // namespace
+}  // namespace
 
 class ProcessTerminatorTest : public X11Test {
 protected:
@@ -53,8 +53,8 @@ TEST_F(ProcessTerminatorTest, RefusesWhatIsNotAnotherApplicationOfThisUser)
     bystander.start(QStringLiteral("sleep"), {QStringLiteral("60")});
     ASSERT_TRUE(bystander.waitForStarted());
     const qint32 bystanderPid = qint32(bystander.processId());
-    TestClient claimant({"--title", "Claimant", "--fake-pid", QString::number(bystanderPid),
-                         "--geometry", "200x150+300+300"});
+    TestClient claimant(
+        {"--title", "Claimant", "--fake-pid", QString::number(bystanderPid), "--geometry", "200x150+300+300"});
     ASSERT_TRUE(claimant.waitUntilManaged());
 
     QProcess finished;
@@ -164,4 +164,4 @@ TEST_F(ProcessTerminatorTest, PoliteFormLeavesAnApplicationWhoseWindowStays)
     EXPECT_TRUE(client.isRunning()) << "a window still open means no signal";
 }
 
-} // namespace qv::windowkit::test
+}  // namespace qv::windowkit::test

@@ -42,7 +42,7 @@ TEST(WindowTokensTest, ForgetsWindowsProcessesAndWhatAListingNoLongerHolds)
     const qint64 c = tokens.token({300, 3});
     const qint64 d = tokens.token({300, 4});
 
-    tokens.forget(WindowHandle(1, 100)); // no token: nothing
+    tokens.forget(WindowHandle(1, 100));  // no token: nothing
     EXPECT_TRUE(tokens.element(a));
     tokens.forget(WindowHandle(1, 100, a));
     EXPECT_FALSE(tokens.element(a));
@@ -58,4 +58,4 @@ TEST(WindowTokensTest, ForgetsWindowsProcessesAndWhatAListingNoLongerHolds)
     EXPECT_EQ(tokens.count(), 1);
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

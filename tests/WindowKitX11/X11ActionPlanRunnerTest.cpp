@@ -20,7 +20,7 @@ std::optional<WindowInfo> find(const QList<WindowInfo>& listing, quint32 window)
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 class X11ActionPlanRunnerTest : public X11Test {
 protected:
@@ -189,4 +189,4 @@ TEST_F(X11ActionPlanRunnerTest, HandleWithoutElementDoesNothing)
     EXPECT_FALSE(client.hasLine(QStringLiteral("delete-window 0x%1").arg(client.window(), 0, 16)));
 }
 
-} // namespace qv::windowkit::test
+}  // namespace qv::windowkit::test

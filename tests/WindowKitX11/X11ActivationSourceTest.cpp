@@ -13,7 +13,7 @@ void activate(quint32 window)
     run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), QString::number(window)});
 }
 
-} // namespace
+}  // namespace
 
 class X11ActivationSourceTest : public X11Test {};
 
@@ -50,4 +50,4 @@ TEST_F(X11ActivationSourceTest, ReportsEachChangeOfTheActiveApplication)
     EXPECT_EQ(seen.size(), 2);
 }
 
-} // namespace qv::windowkit::test
+}  // namespace qv::windowkit::test

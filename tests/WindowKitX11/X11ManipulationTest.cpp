@@ -19,7 +19,7 @@ std::optional<WindowInfo> find(const QList<WindowInfo>& listing, quint32 window)
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 class X11ManipulationTest : public X11Test {
 protected:
@@ -169,4 +169,4 @@ TEST_F(X11ManipulationTest, ReportsClosedWindows)
     EXPECT_TRUE(service().closedWindows({stayingHandle}, {stayingHandle}).isEmpty());
 }
 
-} // namespace qv::windowkit::test
+}  // namespace qv::windowkit::test

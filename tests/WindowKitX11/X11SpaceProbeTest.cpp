@@ -6,8 +6,8 @@ namespace qv::windowkit {
 
 TEST(X11SpaceProbeTest, DesktopsAreSpaces)
 {
-    const SpaceProbe probe = X11SpaceProbe::fromDesktops(
-        {{1, 0u}, {2, 1u}, {3, X11SpaceProbe::allDesktops}, {4, std::nullopt}}, 2, 0);
+    const SpaceProbe probe =
+        X11SpaceProbe::fromDesktops({{1, 0u}, {2, 1u}, {3, X11SpaceProbe::allDesktops}, {4, std::nullopt}}, 2, 0);
     ASSERT_TRUE(probe.usesPrivateAPI());
     EXPECT_EQ(probe.activeSpaces(), QSet<quint64>{0});
     EXPECT_EQ(probe.spaces(1), QList<quint64>{0});
@@ -26,4 +26,4 @@ TEST(X11SpaceProbeTest, DesktopsAreSpaces)
     EXPECT_EQ(probe.membership(4, active, noFallback), SpaceMembership::none);
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

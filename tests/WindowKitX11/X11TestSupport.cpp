@@ -4,11 +4,11 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "QvTestPaths.h"
 #include "WindowKitX11/PixelScale.h"
 #include "WindowKitX11/WindowDetailsReader.h"
-#include "WindowKitX11/X11WindowService.h"
 #include "WindowKitX11/X11WindowConnection.h"
-#include "QvTestPaths.h"
+#include "WindowKitX11/X11WindowService.h"
 
 namespace qv::windowkit::test {
 
@@ -33,7 +33,7 @@ std::optional<quint32> parseWindowId(const QString& text)
     return ok ? std::optional(id) : std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
@@ -51,13 +51,13 @@ QString run(const QString& program, const QStringList& arguments)
 
 std::optional<QRect> xwininfoFrame(quint32 window)
 {
-    const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"),
-                                                          QString::number(window)});
+    const QString tree =
+        run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), QString::number(window)});
     const auto parent = QRegularExpression(QStringLiteral("Parent window id: (0x[0-9a-f]+)")).match(tree);
     if (!parent.hasMatch())
         return std::nullopt;
-    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-frame"), QStringLiteral("-id"),
-                                                          parent.captured(1)});
+    const QString info =
+        run(QStringLiteral("xwininfo"), {QStringLiteral("-frame"), QStringLiteral("-id"), parent.captured(1)});
     auto field = [&info](const QString& name) -> std::optional<int> {
         const auto match = QRegularExpression(name + QStringLiteral(":\\s+(-?\\d+)")).match(info);
         return match.hasMatch() ? std::optional(match.captured(1).toInt()) : std::nullopt;
@@ -73,7 +73,8 @@ std::optional<QRect> xwininfoFrame(quint32 window)
 
 QList<quint32> xpropStacking()
 {
-    const QString text = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    const QString text =
+        run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
     QList<quint32> windows;
     const QRegularExpression id(QStringLiteral("0x[0-9a-f]+"));
     for (auto it = id.globalMatch(text); it.hasNext();)
@@ -118,8 +119,9 @@ void TestClient::kill()
     waitUntil([this, connection] {
         const auto clients = WindowDetailsReader::cardinals(*connection, connection->root(),
                                                             connection->atom(X11Atom::NetClientList), 65536);
-        return !clients || std::none_of(m_windows.cbegin(), m_windows.cend(),
-                                        [&clients](quint32 w) { return clients->contains(w); });
+        return !clients || std::none_of(m_windows.cbegin(), m_windows.cend(), [&clients](quint32 w) {
+            return clients->contains(w);
+        });
     });
 }
 
@@ -201,4 +203,4 @@ void X11Test::TearDown()
     m_service.reset();
 }
 
-} // namespace qv::windowkit::test
+}  // namespace qv::windowkit::test

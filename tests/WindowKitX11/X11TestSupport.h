@@ -84,4 +84,4 @@ protected:
     std::unique_ptr<X11WindowService> m_service;
 };
 
-} // namespace qv::windowkit::test
+}  // namespace qv::windowkit::test

@@ -3,8 +3,8 @@
 #include "PlatformX11/SilentXServer.h"
 #include "WindowKitX11/PixelScale.h"
 #include "WindowKitX11/WindowDetailsReader.h"
-#include "WindowKitX11/X11WindowService.h"
 #include "WindowKitX11/X11WindowConnection.h"
+#include "WindowKitX11/X11WindowService.h"
 
 namespace qv::windowkit {
 
@@ -31,7 +31,8 @@ TEST(X11WindowConnectionTest, GivesUpOnRepliesThatNeverCome)
         EXPECT_FALSE(d.title);
     }
     const quint64 mark = connection->eventMark();
-    EXPECT_FALSE(connection->waitForEvent(mark, [](const xcb_generic_event_t&) { return true; }, deadline));
+    EXPECT_FALSE(connection->waitForEvent(
+        mark, [](const xcb_generic_event_t&) { return true; }, deadline));
 }
 
 TEST(X11WindowConnectionTest, ServiceOverASilentServerAnswersEmpty)
@@ -54,4 +55,4 @@ TEST(X11WindowConnectionTest, NoDisplayNoConnection)
     EXPECT_FALSE(X11WindowConnection::adopt(nullptr));
 }
 
-} // namespace qv::windowkit
+}  // namespace qv::windowkit

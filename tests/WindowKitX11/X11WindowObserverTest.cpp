@@ -4,9 +4,9 @@
 
 #include "Common/LogCapture.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
+#include "WindowKitX11/X11WindowConnection.h"
 #include "WindowKitX11/X11WindowObserver.h"
 #include "WindowKitX11/X11WindowService.h"
-#include "WindowKitX11/X11WindowConnection.h"
 #include "X11TestSupport.h"
 
 namespace qv::windowkit::test {
@@ -51,7 +51,7 @@ public:
     ~DesktopGuard() { wmctrl({"-s", "0"}); }
 };
 
-} // namespace
+}  // namespace
 
 class X11WindowObserverTest : public X11Test {
 protected:
@@ -254,8 +254,8 @@ TEST_F(X11WindowObserverTest, ReportsSpaceAndScreenChanges)
     ASSERT_TRUE(waitUntil([&] { return spaceChanges() == 3; }));
 
     const QString xrandr = run(QStringLiteral("xrandr"), {});
-    const auto output = QRegularExpression(QStringLiteral("^(\\S+) connected"), QRegularExpression::MultilineOption)
-                            .match(xrandr);
+    const auto output =
+        QRegularExpression(QStringLiteral("^(\\S+) connected"), QRegularExpression::MultilineOption).match(xrandr);
     ASSERT_TRUE(output.hasMatch()) << qPrintable(xrandr);
     run(QStringLiteral("xrandr"), {"--output", output.captured(1), "--primary"});
     ASSERT_TRUE(waitFor(WindowEvent::ScreensChanged{}));
@@ -301,9 +301,10 @@ TEST_F(X11WindowObserverTest, StopsDeliveringWhenStopped)
     second.start([&seen](const WindowEvent& event) { seen.append(event); });
     xdotool({"set_window", "--name", "After stop", id(client.window())});
     ASSERT_TRUE(waitUntil([&] {
-        return std::any_of(seen.cbegin(), seen.cend(), [](const WindowEvent& e) { return e.is<WindowEvent::TitleChanged>(); });
+        return std::any_of(seen.cbegin(), seen.cend(),
+                           [](const WindowEvent& e) { return e.is<WindowEvent::TitleChanged>(); });
     }));
     EXPECT_EQ(m_events.size(), before);
 }
 
-} // namespace qv::windowkit::test
+}  // namespace qv::windowkit::test

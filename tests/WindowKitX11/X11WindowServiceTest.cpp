@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "WindowKitX11/X11WindowService.h"
 #include "WindowKitX11/X11WindowConnection.h"
+#include "WindowKitX11/X11WindowService.h"
 #include "X11TestSupport.h"
 
 namespace qv::windowkit::test {
@@ -62,7 +62,8 @@ private:
 class DesktopEntryFile final {
 public:
     DesktopEntryFile(const QString& id, const QByteArray& contents)
-        : m_path(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications/") + id + QStringLiteral(".desktop"))
+        : m_path(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications/") + id
+                 + QStringLiteral(".desktop"))
     {
         QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications"));
         QFile file(m_path);
@@ -75,7 +76,7 @@ private:
     QString m_path;
 };
 
-} // namespace
+}  // namespace
 
 class X11WindowServiceTest : public X11Test {};
 
@@ -100,7 +101,8 @@ TEST_F(X11WindowServiceTest, ListsApplicationWindowsFrontToBackWithTheirFrames)
     QList<quint32> expectedOrder;
     const QList<quint32> stacking = xpropStacking();
     for (auto it = stacking.crbegin(); it != stacking.crend(); ++it) {
-        if (QList<quint32>{back.window(), front.window(), dialog.window(), fixed.window(), anonymous.window()}.contains(*it))
+        if (QList<quint32>{back.window(), front.window(), dialog.window(), fixed.window(), anonymous.window()}.contains(
+                *it))
             expectedOrder.append(*it);
     }
     QList<quint32> listedOrder;
@@ -383,4 +385,4 @@ TEST_F(X11WindowServiceTest, HandsOutFramesInLogicalPixels)
     }));
 }
 
-} // namespace qv::windowkit::test
+}  // namespace qv::windowkit::test

@@ -20,9 +20,9 @@
 #include <QLabel>
 #include <QSocketNotifier>
 
-#include "QuorvelleCore/Satellites/ApplicationBundle.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Foundation/Json.h"
+#include "QuorvelleCore/Satellites/ApplicationBundle.h"
 #include "QuorvelleCoreUI/SystemRequirementAlert.h"
 #include "QuorvelleCoreUI/UnsavedWorkBeacon.h"
 
@@ -40,11 +40,12 @@ void record(QJsonObject event)
         file.write(qv::json::toBytes(event) + '\n');
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    qv::SystemRequirementAlert::refuseUnsupportedSystem(qv::SystemRequirement::Program::documentApplication, argc, argv);
+    qv::SystemRequirementAlert::refuseUnsupportedSystem(qv::SystemRequirement::Program::documentApplication, argc,
+                                                        argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Read before the application object exists: it takes "--name" for itself.
@@ -66,8 +67,9 @@ int main(int argc, char** argv)
 
     qv::ApplicationIdentity::setProcessBundleIdentifier(g_bundleID);
     qv::ApplicationIdentity identity(g_bundleID);
-    QObject::connect(&identity, &qv::ApplicationIdentity::activateRequested, &app,
-                     [] { record({{QStringLiteral("event"), QStringLiteral("activate")}}); });
+    QObject::connect(&identity, &qv::ApplicationIdentity::activateRequested, &app, [] {
+        record({{QStringLiteral("event"), QStringLiteral("activate")}});
+    });
     QObject::connect(&identity, &qv::ApplicationIdentity::quitRequested, &app, [refuseQuit] {
         record({{QStringLiteral("event"), QStringLiteral("quit")}});
         if (refuseQuit) {

@@ -215,16 +215,17 @@ public:
         if (xcb_connection_has_error(m_connection))
             fail("cannot connect to the display");
         m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-        const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_PID",
-                               "_NET_WM_WINDOW_TYPE", "_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT",
-                               "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "WM_CLIENT_MACHINE"};
+        const char* names[] = {
+            "WM_PROTOCOLS",        "WM_DELETE_WINDOW",         "_NET_WM_NAME",          "UTF8_STRING",
+            "_NET_WM_PID",         "_NET_WM_WINDOW_TYPE",      "_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT",
+            "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "WM_CLIENT_MACHINE"};
         constexpr size_t count = sizeof(names) / sizeof(names[0]);
         xcb_intern_atom_cookie_t cookies[count];
         for (size_t i = 0; i < count; ++i)
             cookies[i] = xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
-        xcb_atom_t* targets[] = {&m_wmProtocols, &m_wmDeleteWindow, &m_netWmName, &m_utf8String, &m_netWmPid,
-                                 &m_netWmWindowType, &m_netWmStrutPartial, &m_netWmStrut, &m_gtkAppId,
-                                 &m_kdeDesktopFile, &m_wmClientMachine};
+        xcb_atom_t* targets[] = {&m_wmProtocols, &m_wmDeleteWindow,  &m_netWmName,         &m_utf8String,
+                                 &m_netWmPid,    &m_netWmWindowType, &m_netWmStrutPartial, &m_netWmStrut,
+                                 &m_gtkAppId,    &m_kdeDesktopFile,  &m_wmClientMachine};
         for (size_t i = 0; i < count; ++i) {
             xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(m_connection, cookies[i], nullptr);
             if (!reply)
@@ -241,10 +242,10 @@ public:
         const xcb_window_t window = xcb_generate_id(m_connection);
         const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK;
         const uint32_t values[] = {m_options.fill, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE};
-        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_screen->root,
-                          static_cast<int16_t>(m_options.x), static_cast<int16_t>(m_options.y),
-                          static_cast<uint16_t>(m_options.width), static_cast<uint16_t>(m_options.height), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, mask, values);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_screen->root, static_cast<int16_t>(m_options.x),
+                          static_cast<int16_t>(m_options.y), static_cast<uint16_t>(m_options.width),
+                          static_cast<uint16_t>(m_options.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          m_screen->root_visual, mask, values);
         setString(window, m_netWmName, m_utf8String, title);
         setString(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, title);
         std::string wmClass = m_options.instance;
@@ -271,14 +272,24 @@ public:
                                 &type);
         }
         if (m_options.transientFor != 0)
-            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR,
-                                XCB_ATOM_WINDOW, 32, 1, &m_options.transientFor);
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW,
+                                32, 1, &m_options.transientFor);
         if (m_options.hasStrut) {
             const uint32_t w = m_screen->width_in_pixels, h = m_screen->height_in_pixels;
-            const uint32_t partial[12] = {m_options.strut[0], m_options.strut[1], m_options.strut[2], m_options.strut[3],
-                                          0, h - 1, 0, h - 1, 0, w - 1, 0, w - 1};
-            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, m_netWmStrutPartial, XCB_ATOM_CARDINAL,
-                                32, 12, partial);
+            const uint32_t partial[12] = {m_options.strut[0],
+                                          m_options.strut[1],
+                                          m_options.strut[2],
+                                          m_options.strut[3],
+                                          0,
+                                          h - 1,
+                                          0,
+                                          h - 1,
+                                          0,
+                                          w - 1,
+                                          0,
+                                          w - 1};
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, m_netWmStrutPartial, XCB_ATOM_CARDINAL, 32,
+                                12, partial);
             xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, m_netWmStrut, XCB_ATOM_CARDINAL, 32, 4,
                                 m_options.strut);
         }
@@ -305,7 +316,8 @@ public:
     int runWindows()
     {
         for (int i = 1; i <= m_options.count; ++i) {
-            const std::string title = m_options.count == 1 ? m_options.title : m_options.title + " " + std::to_string(i);
+            const std::string title =
+                m_options.count == 1 ? m_options.title : m_options.title + " " + std::to_string(i);
             const xcb_window_t window = createWindow(title);
             xcb_flush(m_connection);
             std::printf("window 0x%x\n", window);
@@ -407,8 +419,7 @@ private:
         }
         case XCB_CLIENT_MESSAGE: {
             const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
-            if (message->type != m_wmProtocols || message->format != 32
-                || message->data.data32[0] != m_wmDeleteWindow)
+            if (message->type != m_wmProtocols || message->format != 32 || message->data.data32[0] != m_wmDeleteWindow)
                 break;
             std::printf("delete-window 0x%x\n", message->window);
             std::fflush(stdout);
@@ -426,11 +437,11 @@ private:
     xcb_screen_t* m_screen = nullptr;
     std::vector<xcb_window_t> m_windows;
     xcb_atom_t m_wmProtocols = 0, m_wmDeleteWindow = 0, m_netWmName = 0, m_utf8String = 0, m_netWmPid = 0,
-               m_netWmWindowType = 0, m_netWmStrutPartial = 0, m_netWmStrut = 0, m_gtkAppId = 0,
-               m_kdeDesktopFile = 0, m_wmClientMachine = 0;
+               m_netWmWindowType = 0, m_netWmStrutPartial = 0, m_netWmStrut = 0, m_gtkAppId = 0, m_kdeDesktopFile = 0,
+               m_wmClientMachine = 0;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

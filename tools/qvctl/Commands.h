@@ -26,4 +26,4 @@ int dock(const QStringList& args);
 void out(const QString& line);
 void err(const QString& line);
 
-} // namespace qvctl
+}  // namespace qvctl

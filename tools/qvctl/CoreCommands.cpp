@@ -3,8 +3,8 @@
 #include <QJsonArray>
 
 #include "Commands.h"
-#include "QuorvelleCore/Keys/HotkeyBinding.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
+#include "QuorvelleCore/Keys/HotkeyBinding.h"
 #include "QuorvelleCore/Keys/ShortcutRecorderModel.h"
 
 namespace qvctl {
@@ -82,18 +82,21 @@ int propose(const QStringList& args)
         model.registry.claim(qv::HotkeyClaim(*co_owner, *co_action, *b));
     }
     const auto verdict = model.propose(*key, *modifiers);
-    out(std::visit(qv::overloaded{
-                       [](const qv::proposal::Accepted& a) -> QString { return QStringLiteral("accepted ") + a.binding.displayName(); },
-                       [](const qv::proposal::Conflict& c) -> QString {
-                           return QStringLiteral("conflict %1/%2").arg(c.existing.ownerID, c.existing.actionID);
-                       },
-                       [](const qv::proposal::RejectedNoModifier&) -> QString { return QStringLiteral("rejectedNoModifier"); },
-                       [](const qv::proposal::RejectedReservedBySystem&) -> QString {
-                           return QStringLiteral("rejectedReservedBySystem");
-                       },
-                   },
-                   verdict));
+    out(std::visit(
+        qv::overloaded{
+            [](const qv::proposal::Accepted& a) -> QString {
+                return QStringLiteral("accepted ") + a.binding.displayName();
+            },
+            [](const qv::proposal::Conflict& c) -> QString {
+                return QStringLiteral("conflict %1/%2").arg(c.existing.ownerID, c.existing.actionID);
+            },
+            [](const qv::proposal::RejectedNoModifier&) -> QString { return QStringLiteral("rejectedNoModifier"); },
+            [](const qv::proposal::RejectedReservedBySystem&) -> QString {
+                return QStringLiteral("rejectedReservedBySystem");
+            },
+        },
+        verdict));
     return 0;
 }
 
-} // namespace qvctl
+}  // namespace qvctl

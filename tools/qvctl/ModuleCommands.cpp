@@ -1,9 +1,9 @@
 #include <QCoreApplication>
 
 #include "Commands.h"
-#include "QuorvelleCore/Keys/HotkeyBinding.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
+#include "QuorvelleCore/Keys/HotkeyBinding.h"
 #include "QuorvelleCoreUI/X11HotkeyService.h"
 
 namespace qvctl {
@@ -56,8 +56,8 @@ int hotkey(const QStringList& args)
     if (!registered) {
         out(std::visit(qv::overloaded{
                            [](const qv::hotkeyerror::Conflict& c) {
-                               return QStringLiteral("conflict %1/%2").arg(c.conflict.existing.ownerID,
-                                                                           c.conflict.existing.actionID);
+                               return QStringLiteral("conflict %1/%2")
+                                   .arg(c.conflict.existing.ownerID, c.conflict.existing.actionID);
                            },
                            [](const qv::hotkeyerror::RegistrationFailed& f) {
                                return QStringLiteral("registrationFailed %1").arg(f.status);
@@ -70,4 +70,4 @@ int hotkey(const QStringList& args)
     return QCoreApplication::exec();
 }
 
-} // namespace qvctl
+}  // namespace qvctl

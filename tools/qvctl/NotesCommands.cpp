@@ -139,18 +139,18 @@ int draftSave(const QStringList& args)
     doc.isDirty = true;
     store.save(doc, 0, qv::WallClock::now());
     store.drain();
-    out(compact(QJsonObject{{QStringLiteral("id"), qv::json::encode(doc.draftID)},
-                            {QStringLiteral("errors"), errors}}));
+    out(compact(
+        QJsonObject{{QStringLiteral("id"), qv::json::encode(doc.draftID)}, {QStringLiteral("errors"), errors}}));
     return errors == 0 ? 0 : 1;
 }
 
-} // namespace
+}  // namespace
 
 int notes(const QStringList& args)
 {
-    static const QString usage = QStringLiteral(
-        "usage: qvctl notes detect FILE | roundtrip FILE | count FILE | "
-        "find FILE NEEDLE [--case-sensitive] [--whole-word] [--first N] | draft-save DIR TEXT");
+    static const QString usage =
+        QStringLiteral("usage: qvctl notes detect FILE | roundtrip FILE | count FILE | "
+                       "find FILE NEEDLE [--case-sensitive] [--whole-word] [--first N] | draft-save DIR TEXT");
     const QString verb = args.value(0);
     const QStringList rest = args.mid(1);
     int status = -1;
@@ -171,4 +171,4 @@ int notes(const QStringList& args)
     return status;
 }
 
-} // namespace qvctl
+}  // namespace qvctl

@@ -27,8 +27,6 @@
 #include <set>
 
 #include "Commands.h"
-#include "PaintReplayShapes.h"
-#include "PaintReplaySelection.h"
 #include "PaintCore/AirbrushTool.h"
 #include "PaintCore/BrushTool.h"
 #include "PaintCore/Canvas.h"
@@ -39,6 +37,8 @@
 #include "PaintCore/PencilTool.h"
 #include "PaintCore/ToolContext.h"
 #include "PaintCore/Transforms.h"
+#include "PaintReplaySelection.h"
+#include "PaintReplayShapes.h"
 
 namespace qvctl {
 
@@ -169,8 +169,7 @@ public:
     PixelSize size(const QJsonObject& o) const
     {
         const PixelSize s{integer(o.value(QStringLiteral("width")), QStringLiteral("width"), 1, PixelSize::maxSide),
-                          integer(o.value(QStringLiteral("height")), QStringLiteral("height"), 1,
-                                  PixelSize::maxSide)};
+                          integer(o.value(QStringLiteral("height")), QStringLiteral("height"), 1, PixelSize::maxSide)};
         if (!Transforms::isAcceptableSize(s))
             throw error(QStringLiteral("%1x%2 is more than 100000000 pixels").arg(s.width).arg(s.height));
         return s;
@@ -250,9 +249,8 @@ std::uint64_t parseSeed(const Reader& r, const QJsonValue& v)
 
 void runGesture(Session& s, const Reader& r, const QJsonObject& o)
 {
-    r.onlyKeys(o, {"tool", "press", "drag", "release", "secondaryButton", "seed", "primary", "secondary",
-                   "brushSize", "pencilSize", "brushTip", "pencilTip", "antialiasing", "corners", "outlineTexture",
-                   "fillTexture"});
+    r.onlyKeys(o, {"tool", "press", "drag", "release", "secondaryButton", "seed", "primary", "secondary", "brushSize",
+                   "pencilSize", "brushTip", "pencilTip", "antialiasing", "corners", "outlineTexture", "fillTexture"});
     s.selection.leaveForTool(*s.canvas, s.undo, s.context);
     applyOptions(r, o, s.context);
     const QString toolName = o.value(QStringLiteral("tool")).toString();
@@ -274,8 +272,8 @@ void runGesture(Session& s, const Reader& r, const QJsonObject& o)
             s.airbrush = std::make_unique<AirbrushTool>();
         tool = s.airbrush.get();
     } else {
-        throw r.error(QStringLiteral("unknown tool '%1' (pencil, brush, eraser, airbrush, fill, eyedropper)")
-                          .arg(toolName));
+        throw r.error(
+            QStringLiteral("unknown tool '%1' (pencil, brush, eraser, airbrush, fill, eyedropper)").arg(toolName));
     }
     if (o.contains(QStringLiteral("seed")) && toolName != u"airbrush")
         throw r.error(QStringLiteral("'seed' applies to the airbrush only"));
@@ -292,10 +290,10 @@ void runGesture(Session& s, const Reader& r, const QJsonObject& o)
             drags.push_back(r.point(p, QStringLiteral("drag")));
     }
     const PixelPoint release = o.contains(QStringLiteral("release"))
-        ? r.point(o.value(QStringLiteral("release")), QStringLiteral("release"))
-        : (drags.empty() ? press : drags.back());
+                                   ? r.point(o.value(QStringLiteral("release")), QStringLiteral("release"))
+                                   : (drags.empty() ? press : drags.back());
     const bool secondary = o.contains(QStringLiteral("secondaryButton"))
-        && r.boolean(o.value(QStringLiteral("secondaryButton")), QStringLiteral("secondaryButton"));
+                           && r.boolean(o.value(QStringLiteral("secondaryButton")), QStringLiteral("secondaryButton"));
 
     Canvas& canvas = *s.canvas;
     tool->handle(ToolEvent::down(press.x, press.y, secondary), canvas, s.undo, s.context);
@@ -320,28 +318,31 @@ void runTransform(Session& s, const Reader& r, const QJsonObject& o)
     QString label;
     if (kind == u"rotate") {
         r.onlyKeys(o, {"transform", "degrees"});
-        const int degrees = int(r.integer(o.value(QStringLiteral("degrees")), QStringLiteral("degrees"), -36000, 36000));
+        const int degrees =
+            int(r.integer(o.value(QStringLiteral("degrees")), QStringLiteral("degrees"), -36000, 36000));
         result = Transforms::rotate(current, degrees);
         label = QStringLiteral("Rotate");
     } else if (kind == u"flip") {
         r.onlyKeys(o, {"transform", "horizontal"});
-        result = Transforms::flip(current, r.boolean(o.value(QStringLiteral("horizontal")), QStringLiteral("horizontal")));
+        result =
+            Transforms::flip(current, r.boolean(o.value(QStringLiteral("horizontal")), QStringLiteral("horizontal")));
         label = QStringLiteral("Flip");
     } else if (kind == u"scale") {
         r.onlyKeys(o, {"transform", "width", "height", "smooth"});
         const PixelSize size = r.size(o);
         const bool smooth = o.contains(QStringLiteral("smooth"))
-            && r.boolean(o.value(QStringLiteral("smooth")), QStringLiteral("smooth"));
+                            && r.boolean(o.value(QStringLiteral("smooth")), QStringLiteral("smooth"));
         result = Transforms::scale(current, size, smooth);
         label = QStringLiteral("Resize");
     } else if (kind == u"resizeCanvas") {
         r.onlyKeys(o, {"transform", "width", "height", "anchor", "fill"});
         const PixelSize size = r.size(o);
         const Anchor anchor = o.contains(QStringLiteral("anchor"))
-            ? r.enumValue<Anchor>(o.value(QStringLiteral("anchor")), QStringLiteral("anchor"))
-            : Anchor::topLeft;
-        const RGBA fill = o.contains(QStringLiteral("fill")) ? r.color(o.value(QStringLiteral("fill")), QStringLiteral("fill"))
-                                                             : s.context.secondary;
+                                  ? r.enumValue<Anchor>(o.value(QStringLiteral("anchor")), QStringLiteral("anchor"))
+                                  : Anchor::topLeft;
+        const RGBA fill = o.contains(QStringLiteral("fill"))
+                              ? r.color(o.value(QStringLiteral("fill")), QStringLiteral("fill"))
+                              : s.context.secondary;
         result = Transforms::resizeCanvas(current, size, anchor, fill);
         label = QStringLiteral("resizeCanvas");
     } else if (kind == u"crop") {
@@ -424,7 +425,8 @@ void runScript(Session& s, const QJsonObject& script)
             if (const auto problem = s.selection.run(o, s.canvas, s.undo, s.context))
                 throw r.error(*problem);
         } else {
-            throw r.error(QStringLiteral("a step needs 'tool', 'transform', 'options', 'undo', 'redo', 'pending', 'close', 'cancel', 'select', 'selection' or 'text'"));
+            throw r.error(QStringLiteral("a step needs 'tool', 'transform', 'options', 'undo', 'redo', 'pending', "
+                                         "'close', 'cancel', 'select', 'selection' or 'text'"));
         }
     }
     s.shapes.finish(*s.canvas, s.undo, s.context);
@@ -553,13 +555,13 @@ int replay(const QStringList& args)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int paint(const QStringList& args)
 {
     if (args.isEmpty() || args.first() == u"--help" || args.first() == u"help") {
-        const QString help = QString::fromUtf8(kPaintScriptHelp) + PaintReplaySelection::help()
-            + PaintReplayShapes::help();
+        const QString help =
+            QString::fromUtf8(kPaintScriptHelp) + PaintReplaySelection::help() + PaintReplayShapes::help();
         for (const QString& line : help.split(QLatin1Char('\n')))
             (args.isEmpty() ? err : out)(line);
         return args.isEmpty() ? 2 : 0;
@@ -570,4 +572,4 @@ int paint(const QStringList& args)
     return 2;
 }
 
-} // namespace qvctl
+}  // namespace qvctl

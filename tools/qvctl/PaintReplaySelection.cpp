@@ -123,7 +123,7 @@ QString sizeText(const PixelRect& r)
     return QStringLiteral("%1x%2").arg(r.width).arg(r.height);
 }
 
-} // namespace
+}  // namespace
 
 QString PaintReplaySelection::help()
 {
@@ -133,7 +133,7 @@ QString PaintReplaySelection::help()
 bool PaintReplaySelection::handles(const QJsonObject& step)
 {
     return step.contains(QStringLiteral("select")) || step.contains(QStringLiteral("selection"))
-        || step.contains(QStringLiteral("text"));
+           || step.contains(QStringLiteral("text"));
 }
 
 std::optional<QString> PaintReplaySelection::run(const QJsonObject& step, std::shared_ptr<Canvas>& canvas,
@@ -227,7 +227,8 @@ std::optional<QString> PaintReplaySelection::runSelection(const QJsonObject& ste
         m_selection.resizeFloating(to);
     } else if (verb == u"rotate") {
         onlyKeys(step, {"selection", "degrees"});
-        const int degrees = int(integer(step.value(QStringLiteral("degrees")), QStringLiteral("degrees"), -36000, 36000));
+        const int degrees =
+            int(integer(step.value(QStringLiteral("degrees")), QStringLiteral("degrees"), -36000, 36000));
         lifted();
         m_selection.transformFloating(FloatingTransform::rotate(degrees));
     } else if (verb == u"flip") {
@@ -358,4 +359,4 @@ QStringList PaintReplaySelection::report() const
     return lines;
 }
 
-} // namespace qvctl
+}  // namespace qvctl

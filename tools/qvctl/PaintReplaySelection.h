@@ -14,7 +14,7 @@ namespace qv::paint {
 class Canvas;
 class PaintUndoStack;
 struct ToolContext;
-} // namespace qv::paint
+}  // namespace qv::paint
 
 namespace qvctl {
 
@@ -50,8 +50,8 @@ private:
                                      qv::paint::PaintUndoStack& undo, const qv::paint::ToolContext& context);
     std::optional<QString> runSelection(const QJsonObject& step, std::shared_ptr<qv::paint::Canvas>& canvas,
                                         qv::paint::PaintUndoStack& undo, const qv::paint::ToolContext& context);
-    std::optional<QString> runText(const QJsonObject& step, qv::paint::Canvas& canvas,
-                                   qv::paint::PaintUndoStack& undo, const qv::paint::ToolContext& context);
+    std::optional<QString> runText(const QJsonObject& step, qv::paint::Canvas& canvas, qv::paint::PaintUndoStack& undo,
+                                   const qv::paint::ToolContext& context);
     void stampFloating(qv::paint::Canvas& canvas, qv::paint::PaintUndoStack& undo,
                        const qv::paint::ToolContext& context);
 
@@ -63,4 +63,4 @@ private:
     bool m_floatingFromLift = false;
 };
 
-} // namespace qvctl
+}  // namespace qvctl

@@ -43,10 +43,9 @@ Shape steps (a shape gesture first commits a pending shape; a press without drag
   {"close": true} commits the pending shape and paints a curve or polygon under construction; {"cancel": true}
     drops all of them. Every other step, and the end of the script, closes pending work first.)";
 
-const std::set<QString> kGestureTools{QStringLiteral("line"),  QStringLiteral("rectangle"),
-                                      QStringLiteral("ellipse"), QStringLiteral("shape"),
-                                      QStringLiteral("curve"), QStringLiteral("polygon"),
-                                      QStringLiteral("texturedBrush")};
+const std::set<QString> kGestureTools{
+    QStringLiteral("line"),  QStringLiteral("rectangle"), QStringLiteral("ellipse"),      QStringLiteral("shape"),
+    QStringLiteral("curve"), QStringLiteral("polygon"),   QStringLiteral("texturedBrush")};
 
 struct Problem {
     QString message;
@@ -127,7 +126,7 @@ std::uint64_t seedValue(const QJsonValue& v)
     throw Problem{QStringLiteral("'seed' must be a non-negative integer or a decimal string")};
 }
 
-} // namespace
+}  // namespace
 
 QString PaintReplayShapes::help()
 {
@@ -140,7 +139,7 @@ bool PaintReplayShapes::handles(const QJsonObject& step)
         || step.contains(QStringLiteral("cancel")))
         return true;
     return step.value(QStringLiteral("tool")).isString()
-        && kGestureTools.contains(step.value(QStringLiteral("tool")).toString());
+           && kGestureTools.contains(step.value(QStringLiteral("tool")).toString());
 }
 
 std::optional<QString> PaintReplayShapes::applyOptions(const QJsonObject& options, const ToolContext& context)
@@ -151,7 +150,7 @@ std::optional<QString> PaintReplayShapes::applyOptions(const QJsonObject& option
     } catch (const Problem& p) {
         return p.message;
     }
-    if (m_pending) { // the ribbon's style restyles the pending shape
+    if (m_pending) {  // the ribbon's style restyles the pending shape
         m_pending->context = context;
         m_pending->fill = m_fill;
     }
@@ -250,9 +249,9 @@ std::optional<QString> PaintReplayShapes::runPending(const QJsonObject& step, Ca
 std::optional<QString> PaintReplayShapes::runGesture(const QJsonObject& step, Canvas& canvas, PaintUndoStack& undo,
                                                      const ToolContext& context)
 {
-    onlyKeys(step, {"tool", "press", "drag", "release", "secondaryButton", "shape", "brush", "seed", "doublePress",
-                    "shapeFill", "primary", "secondary", "brushSize", "pencilSize", "brushTip", "pencilTip",
-                    "antialiasing", "corners", "outlineTexture", "fillTexture"});
+    onlyKeys(step, {"tool",     "press",       "drag",         "release", "secondaryButton", "shape",      "brush",
+                    "seed",     "doublePress", "shapeFill",    "primary", "secondary",       "brushSize",  "pencilSize",
+                    "brushTip", "pencilTip",   "antialiasing", "corners", "outlineTexture",  "fillTexture"});
     const QString name = step.value(QStringLiteral("tool")).toString();
     if (step.contains(QStringLiteral("shape")) && name != u"shape")
         throw Problem{QStringLiteral("'shape' applies to the shape tool only")};
@@ -271,8 +270,8 @@ std::optional<QString> PaintReplayShapes::runGesture(const QJsonObject& step, Ca
             drags.push_back(point(p, QStringLiteral("drag")));
     }
     const PixelPoint release = step.contains(QStringLiteral("release"))
-        ? point(step.value(QStringLiteral("release")), QStringLiteral("release"))
-        : (drags.empty() ? press : drags.back());
+                                   ? point(step.value(QStringLiteral("release")), QStringLiteral("release"))
+                                   : (drags.empty() ? press : drags.back());
     const bool secondary = flag(step, "secondaryButton");
     if (step.contains(QStringLiteral("shapeFill")))
         m_fill = shapeFill(step.value(QStringLiteral("shapeFill")));
@@ -356,4 +355,4 @@ std::optional<QString> PaintReplayShapes::runGesture(const QJsonObject& step, Ca
     return std::nullopt;
 }
 
-} // namespace qvctl
+}  // namespace qvctl

@@ -57,4 +57,4 @@ private:
     std::optional<qv::paint::PendingShape> m_pending;
 };
 
-} // namespace qvctl
+}  // namespace qvctl

@@ -13,11 +13,16 @@ QString kindText(qv::SatelliteInstallError::Kind kind)
 {
     using K = qv::SatelliteInstallError::Kind;
     switch (kind) {
-    case K::embeddedCopyMissing: return QStringLiteral("embeddedCopyMissing");
-    case K::installFailed: return QStringLiteral("installFailed");
-    case K::removalFailed: return QStringLiteral("removalFailed");
-    case K::stillRunning: return QStringLiteral("stillRunning");
-    case K::launchFailed: return QStringLiteral("launchFailed");
+    case K::embeddedCopyMissing:
+        return QStringLiteral("embeddedCopyMissing");
+    case K::installFailed:
+        return QStringLiteral("installFailed");
+    case K::removalFailed:
+        return QStringLiteral("removalFailed");
+    case K::stillRunning:
+        return QStringLiteral("stillRunning");
+    case K::launchFailed:
+        return QStringLiteral("launchFailed");
     }
     return {};
 }
@@ -25,14 +30,17 @@ QString kindText(qv::SatelliteInstallError::Kind kind)
 QString planText(const qv::InstallPlan& plan)
 {
     switch (plan.kind) {
-    case qv::InstallPlan::Kind::install: return QStringLiteral("install ") + plan.location;
-    case qv::InstallPlan::Kind::update: return QStringLiteral("update ") + plan.location;
-    case qv::InstallPlan::Kind::alreadyCurrent: return QStringLiteral("alreadyCurrent ") + plan.location;
+    case qv::InstallPlan::Kind::install:
+        return QStringLiteral("install ") + plan.location;
+    case qv::InstallPlan::Kind::update:
+        return QStringLiteral("update ") + plan.location;
+    case qv::InstallPlan::Kind::alreadyCurrent:
+        return QStringLiteral("alreadyCurrent ") + plan.location;
     }
     return {};
 }
 
-} // namespace
+}  // namespace
 
 // satellite plan|install|installed JSON, JSON = {"app": "explorer"|"notes"|"paint", "embeddedRoot": DIR,
 // "systemRoot": DIR, "userRoot": DIR, "applicationsFolder": DIR}.
@@ -52,17 +60,16 @@ int satellite(const QStringList& args)
     const QJsonObject o = parsed->toObject();
     const QString app = o.value(QLatin1String("app")).toString();
     const qv::SatelliteDescriptor* d = app == QLatin1String("explorer") ? &qv::SatelliteDescriptor::explorer()
-        : app == QLatin1String("notes")                                 ? &qv::SatelliteDescriptor::notes()
-        : app == QLatin1String("paint")                                 ? &qv::SatelliteDescriptor::paint()
+                                       : app == QLatin1String("notes")  ? &qv::SatelliteDescriptor::notes()
+                                       : app == QLatin1String("paint")  ? &qv::SatelliteDescriptor::paint()
                                                                         : nullptr;
     if (!d) {
         err(QStringLiteral("satellite: unknown app '%1'").arg(app));
         return 2;
     }
-    const qv::SatelliteLocations l{o.value(QLatin1String("embeddedRoot")).toString(),
-                                   o.value(QLatin1String("systemRoot")).toString(),
-                                   o.value(QLatin1String("userRoot")).toString(),
-                                   o.value(QLatin1String("applicationsFolder")).toString()};
+    const qv::SatelliteLocations l{
+        o.value(QLatin1String("embeddedRoot")).toString(), o.value(QLatin1String("systemRoot")).toString(),
+        o.value(QLatin1String("userRoot")).toString(), o.value(QLatin1String("applicationsFolder")).toString()};
     if (args[0] == QLatin1String("plan")) {
         const auto plan = qv::SatelliteInstaller::currentPlan(*d, l);
         if (!plan) {
@@ -90,4 +97,4 @@ int satellite(const QStringList& args)
     return 2;
 }
 
-} // namespace qvctl
+}  // namespace qvctl

@@ -7,12 +7,12 @@
 #include "Commands.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Bus/ChannelSignature.h"
+#include "QuorvelleCore/Bus/SessionKeychain.h"
+#include "QuorvelleCore/Bus/SignedChannel.h"
 #include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCore/Settings/RerurSettings.h"
-#include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
-#include "QuorvelleCore/Bus/SignedChannel.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 
 namespace qvctl {
@@ -24,7 +24,8 @@ std::optional<QJsonObject> parseObject(const QString& text, const char* what)
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (!document.isObject()) {
         err(QStringLiteral("%1 não é um objeto JSON: %2")
-                .arg(QString::fromLatin1(what), error.error == QJsonParseError::NoError ? QStringLiteral("outro tipo") : error.errorString()));
+                .arg(QString::fromLatin1(what),
+                     error.error == QJsonParseError::NoError ? QStringLiteral("outro tipo") : error.errorString()));
         return std::nullopt;
     }
     return document.object();
@@ -108,9 +109,10 @@ int notifyWatch(const QStringList& args)
         return 2;
     }
     const QString name = args.first();
-    auto observation = qv::SignedChannel::rerur().observe(name, QCoreApplication::instance(), [](const QJsonObject& payload) {
-        out(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)));
-    });
+    auto observation =
+        qv::SignedChannel::rerur().observe(name, QCoreApplication::instance(), [](const QJsonObject& payload) {
+            out(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)));
+        });
     if (!observation.isActive() || !qv::BusNotificationCenter::session()->sync())
         return 1;
     // Only now is the subscription known to the bus.
@@ -118,7 +120,7 @@ int notifyWatch(const QStringList& args)
     return QCoreApplication::exec();
 }
 
-} // namespace
+}  // namespace
 
 int prefs(const QStringList& args)
 {
@@ -159,7 +161,8 @@ int sign(const QStringList& args)
     const auto payload = parseObject(*payloadText, "--payload");
     if (!payload)
         return 2;
-    const auto at = qv::WallClock::time_point(std::chrono::duration_cast<qv::WallClock::duration>(std::chrono::milliseconds(ms)));
+    const auto at =
+        qv::WallClock::time_point(std::chrono::duration_cast<qv::WallClock::duration>(std::chrono::milliseconds(ms)));
     const auto signedInfo = qv::ChannelSignature(*token).sign(*name, *payload, at, *nonce);
     if (!signedInfo) {
         err(QStringLiteral("carga que não se assina"));
@@ -193,4 +196,4 @@ int token(const QStringList& args)
     return 0;
 }
 
-} // namespace qvctl
+}  // namespace qvctl

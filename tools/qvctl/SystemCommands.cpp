@@ -5,11 +5,11 @@
 #include "Commands.h"
 #include "PlatformGSettings/GSettingsDomainDefaults.h"
 #include "PlatformGSettings/SystemDockPreferences.h"
-#include "QuorvelleCore/System/DirectSystemSettingController.h"
 #include "QuorvelleCore/Foundation/Json.h"
-#include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Satellites/SatelliteInstaller.h"
+#include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
+#include "QuorvelleCore/System/DirectSystemSettingController.h"
 #include "QuorvelleCore/System/SystemDockPinner.h"
 
 namespace qvctl {
@@ -18,15 +18,15 @@ namespace {
 
 QString errorText(qv::SystemSettingError e)
 {
-    return e == qv::SystemSettingError::notPermitted ? QStringLiteral("notPermitted") : QStringLiteral("originalUnavailable");
+    return e == qv::SystemSettingError::notPermitted ? QStringLiteral("notPermitted")
+                                                     : QStringLiteral("originalUnavailable");
 }
 
 // Keeps the process alive until stdin closes, so a test can end it however it likes.
 void holdUntilStdinCloses()
 {
     char buffer[256];
-    while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
-    }
+    while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {}
 }
 
 const qv::SatelliteDescriptor* descriptorNamed(const QString& app)
@@ -40,7 +40,7 @@ const qv::SatelliteDescriptor* descriptorNamed(const QString& app)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 // system-setting apply ID [--hold] | restore ID | restore-all | applied
 // Works on the shared suite domain and the desktop's GSettings. Output: "applied", "restored", the applied
@@ -62,7 +62,8 @@ int systemSetting(const QStringList& args)
         auto setting = settingNamed(args[1]);
         if (!setting)
             setting = qv::SystemSetting{args[1], {}, {}, {}, std::nullopt};
-        const auto result = action == QLatin1String("apply") ? controller.apply(*setting) : controller.restore(*setting);
+        const auto result =
+            action == QLatin1String("apply") ? controller.apply(*setting) : controller.restore(*setting);
         if (!result) {
             out(errorText(result.error()));
             return 1;
@@ -113,10 +114,9 @@ int dock(const QStringList& args)
         return 2;
     }
     const QJsonObject o = parsed->toObject();
-    const qv::SatelliteLocations l{o.value(QLatin1String("embeddedRoot")).toString(),
-                                   o.value(QLatin1String("systemRoot")).toString(),
-                                   o.value(QLatin1String("userRoot")).toString(),
-                                   o.value(QLatin1String("applicationsFolder")).toString()};
+    const qv::SatelliteLocations l{
+        o.value(QLatin1String("embeddedRoot")).toString(), o.value(QLatin1String("systemRoot")).toString(),
+        o.value(QLatin1String("userRoot")).toString(), o.value(QLatin1String("applicationsFolder")).toString()};
     qv::SystemDockPinner pinner(store, [l](const qv::SatelliteDescriptor& descriptor) -> std::optional<QString> {
         const auto copy = qv::SatelliteInstaller::installedCopy(descriptor, l);
         return copy ? std::optional(copy->location) : std::nullopt;
@@ -129,4 +129,4 @@ int dock(const QStringList& args)
     return 0;
 }
 
-} // namespace qvctl
+}  // namespace qvctl

@@ -26,9 +26,9 @@
 #include "Commands.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "WindowKit/WindowEvent.h"
+#include "WindowKitX11/X11WindowConnection.h"
 #include "WindowKitX11/X11WindowObserver.h"
 #include "WindowKitX11/X11WindowService.h"
-#include "WindowKitX11/X11WindowConnection.h"
 
 namespace qvctl {
 
@@ -83,31 +83,37 @@ QString compact(const QJsonObject& o)
 
 QString eventLine(const WindowEvent& event)
 {
-    const QString payload = std::visit(
-        qv::overloaded{
-            [](const WindowEvent::Created& e) { return compact(windowJson(e.info)); },
-            [](const WindowEvent::Destroyed& e) { return compact(handleJson(e.handle)); },
-            [](const WindowEvent::Minimized& e) { return compact(handleJson(e.handle)); },
-            [](const WindowEvent::Deminimized& e) { return compact(handleJson(e.handle)); },
-            [](const WindowEvent::Moved& e) { return compact(handleJson(e.handle)); },
-            [](const WindowEvent::Resized& e) { return compact(handleJson(e.handle)); },
-            [](const WindowEvent::TitleChanged& e) {
-                QJsonObject o = handleJson(e.handle);
-                o.insert(QStringLiteral("title"), e.title);
-                return compact(o);
-            },
-            [](const WindowEvent::Focused& e) { return compact(handleJson(e.handle)); },
-            [](const WindowEvent::AppLaunched& e) {
-                return compact(QJsonObject{{QStringLiteral("pid"), e.pid},
-                                           {QStringLiteral("bundleID"), optionalText(e.bundleID)}});
-            },
-            [](const WindowEvent::AppTerminated& e) { return compact(QJsonObject{{QStringLiteral("pid"), e.pid}}); },
-            [](const WindowEvent::AppHidden& e) { return compact(QJsonObject{{QStringLiteral("pid"), e.pid}}); },
-            [](const WindowEvent::AppUnhidden& e) { return compact(QJsonObject{{QStringLiteral("pid"), e.pid}}); },
-            [](const WindowEvent::SpaceChanged&) { return QString(); },
-            [](const WindowEvent::ScreensChanged&) { return QString(); },
-        },
-        event.variant());
+    const QString payload =
+        std::visit(qv::overloaded{
+                       [](const WindowEvent::Created& e) { return compact(windowJson(e.info)); },
+                       [](const WindowEvent::Destroyed& e) { return compact(handleJson(e.handle)); },
+                       [](const WindowEvent::Minimized& e) { return compact(handleJson(e.handle)); },
+                       [](const WindowEvent::Deminimized& e) { return compact(handleJson(e.handle)); },
+                       [](const WindowEvent::Moved& e) { return compact(handleJson(e.handle)); },
+                       [](const WindowEvent::Resized& e) { return compact(handleJson(e.handle)); },
+                       [](const WindowEvent::TitleChanged& e) {
+                           QJsonObject o = handleJson(e.handle);
+                           o.insert(QStringLiteral("title"), e.title);
+                           return compact(o);
+                       },
+                       [](const WindowEvent::Focused& e) { return compact(handleJson(e.handle)); },
+                       [](const WindowEvent::AppLaunched& e) {
+                           return compact(QJsonObject{{QStringLiteral("pid"), e.pid},
+                                                      {QStringLiteral("bundleID"), optionalText(e.bundleID)}});
+                       },
+                       [](const WindowEvent::AppTerminated& e) {
+                           return compact(QJsonObject{{QStringLiteral("pid"), e.pid}});
+                       },
+                       [](const WindowEvent::AppHidden& e) {
+                           return compact(QJsonObject{{QStringLiteral("pid"), e.pid}});
+                       },
+                       [](const WindowEvent::AppUnhidden& e) {
+                           return compact(QJsonObject{{QStringLiteral("pid"), e.pid}});
+                       },
+                       [](const WindowEvent::SpaceChanged&) { return QString(); },
+                       [](const WindowEvent::ScreensChanged&) { return QString(); },
+                   },
+                   event.variant());
     return payload.isEmpty() ? event.name() : event.name() + u' ' + payload;
 }
 
@@ -158,7 +164,11 @@ int frame(const QStringList& args)
         if (info.handle.id != number)
             continue;
         const QRectF applied = service->setFrame(QRectF(values[0], values[1], values[2], values[3]), info.handle);
-        out(QStringLiteral("frame %1 %2 %3 %4").arg(applied.x()).arg(applied.y()).arg(applied.width()).arg(applied.height()));
+        out(QStringLiteral("frame %1 %2 %3 %4")
+                .arg(applied.x())
+                .arg(applied.y())
+                .arg(applied.width())
+                .arg(applied.height()));
         return 0;
     }
     err(QStringLiteral("qvctl windows frame: window %1 is not listed").arg(args[0]));
@@ -178,7 +188,7 @@ int watch()
     return QCoreApplication::exec();
 }
 
-} // namespace
+}  // namespace
 
 int windows(const QStringList& args)
 {
@@ -193,4 +203,4 @@ int windows(const QStringList& args)
     return 2;
 }
 
-} // namespace qvctl
+}  // namespace qvctl

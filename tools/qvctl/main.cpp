@@ -12,24 +12,39 @@ struct Subcommand {
     const char* name;
     int (*run)(const QStringList&);
     const char* usage;
-    bool needsGui = false; // true when it paints pixels through QtGui (fonts, image writers need no display)
+    bool needsGui = false;  // true when it paints pixels through QtGui (fonts, image writers need no display)
 };
 
 const Subcommand kSubcommands[] = {
     {"binding", qvctl::binding, "binding JSON            display text of a key binding, or \"undecodable\""},
-    {"propose", qvctl::propose, "propose JSON            recorder judgement of {\"key\",\"modifiers\",\"current\"?,\"owner\",\"action\",\"claims\"?}"},
-    {"notes", qvctl::notes, "notes detect|roundtrip|count FILE | find FILE NEEDLE [opts] | draft-save DIR TEXT   the text editor's model"},
+    {"propose", qvctl::propose,
+     "propose JSON            recorder judgement of "
+     "{\"key\",\"modifiers\",\"current\"?,\"owner\",\"action\",\"claims\"?}"},
+    {"notes", qvctl::notes,
+     "notes detect|roundtrip|count FILE | find FILE NEEDLE [opts] | draft-save DIR TEXT   the text editor's model"},
     {"text", qvctl::text, "text KEY [--language L] localized text of a key (the key itself when no table has it)"},
-    {"hotkey", qvctl::hotkey, "hotkey listen OWNER/ACTION BINDING_JSON   grab a global hot key, print \"fired OWNER/ACTION\" at each press"},
+    {"hotkey", qvctl::hotkey,
+     "hotkey listen OWNER/ACTION BINDING_JSON   grab a global hot key, print \"fired OWNER/ACTION\" at each press"},
     {"prefs", qvctl::prefs, "prefs get KEY | put KEY JSON | rerur   the shared suite domain (put announces the key)"},
-    {"sign", qvctl::sign, "sign --key-hex K --name N --nonce HEX --ts MS --payload JSON   MAC of a signed notification, in hex"},
-    {"notify", qvctl::notify, "notify post NAME JSON | watch NAME   signed notifications (watch prints each verified payload)"},
+    {"sign", qvctl::sign,
+     "sign --key-hex K --name N --nonce HEX --ts MS --payload JSON   MAC of a signed notification, in hex"},
+    {"notify", qvctl::notify,
+     "notify post NAME JSON | watch NAME   signed notifications (watch prints each verified payload)"},
     {"token", qvctl::token, "token rotate            replace the session key"},
-    {"paint", qvctl::paint, "paint replay SCRIPT.json --size WxH [--fill RRGGBBAA] --out OUT.png   replay paint tool, shape, selection and text events and transforms (script: paint --help)", true},
-    {"windows", qvctl::windows, "windows list | frame NUMBER X Y W H | watch   other applications' windows on X11 (JSON listing, frame read back, one line per event)"},
-    {"satellite", qvctl::satellite, "satellite plan|install|installed JSON   install plan, install or installed copy of {\"app\",\"embeddedRoot\",\"systemRoot\",\"userRoot\",\"applicationsFolder\"}"},
-    {"system-setting", qvctl::systemSetting, "system-setting apply ID [--hold] | restore ID | restore-all | applied   system settings changed and restored"},
-    {"dock", qvctl::dock, "dock list | pin APP JSON | unpin APP JSON   the dock's favourites (JSON: satellite locations)"},
+    {"paint", qvctl::paint,
+     "paint replay SCRIPT.json --size WxH [--fill RRGGBBAA] --out OUT.png   replay paint tool, shape, selection and "
+     "text events and transforms (script: paint --help)",
+     true},
+    {"windows", qvctl::windows,
+     "windows list | frame NUMBER X Y W H | watch   other applications' windows on X11 (JSON listing, frame read back, "
+     "one line per event)"},
+    {"satellite", qvctl::satellite,
+     "satellite plan|install|installed JSON   install plan, install or installed copy of "
+     "{\"app\",\"embeddedRoot\",\"systemRoot\",\"userRoot\",\"applicationsFolder\"}"},
+    {"system-setting", qvctl::systemSetting,
+     "system-setting apply ID [--hold] | restore ID | restore-all | applied   system settings changed and restored"},
+    {"dock", qvctl::dock,
+     "dock list | pin APP JSON | unpin APP JSON   the dock's favourites (JSON: satellite locations)"},
 };
 
 void usage()
@@ -39,7 +54,7 @@ void usage()
         qvctl::err(QStringLiteral("  ") + QString::fromUtf8(s.usage));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -41,7 +41,8 @@ int writeMany(const QStringList& args)
     auto store = qv::KeyValueStore::rerur();
     int failed = 0;
     for (int i = 0; i < count; ++i)
-        if (!store->set(QStringLiteral("%1:%2").arg(prefix).arg(i).toUtf8(), QStringLiteral("%1.%2").arg(prefix).arg(i)))
+        if (!store->set(QStringLiteral("%1:%2").arg(prefix).arg(i).toUtf8(),
+                        QStringLiteral("%1.%2").arg(prefix).arg(i)))
             ++failed;
     line(stdout, QStringLiteral("wrote %1 failed %2").arg(count - failed).arg(failed));
     return failed == 0 ? 0 : 1;
@@ -69,8 +70,9 @@ int observeLatency(const QStringList& args)
     const auto settings = qv::RerurSettings::settingsStore();
     auto last = std::make_shared<qint64>(-1);
     auto observation = settings->observeSharedDomain([store = settings.get(), key, last] {
-        const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                               std::chrono::steady_clock::now().time_since_epoch()).count();
+        const qint64 now =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
         const auto bytes = store->store().data(key);
         const auto record = bytes ? qv::json::parse(*bytes) : qv::json::Decoded<QJsonValue>();
         const qint64 sent = record ? record->toObject().value(u"t").toInteger(-1) : -1;
@@ -99,7 +101,7 @@ int call(const QStringList& args)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -28,7 +28,7 @@ void record(const QString& line)
         file.write(line.toUtf8() + '\n');
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -37,12 +37,14 @@ int main(int argc, char** argv)
 
     if (qEnvironmentVariable("QV_STUB_AGENT_KEEP_KEY") != QLatin1String("1") && !qv::SessionKeychain::rotate())
         return 1;
-    auto requests = qv::SignedChannel::rerur().observe(qv::PreferencesRequest::notificationName, &app, [](const QJsonObject& payload) {
-        record(QStringLiteral("pane ") + qv::PreferencesRequest::pane(payload).value_or(QString()));
-    });
+    auto requests = qv::SignedChannel::rerur().observe(
+        qv::PreferencesRequest::notificationName, &app, [](const QJsonObject& payload) {
+            record(QStringLiteral("pane ") + qv::PreferencesRequest::pane(payload).value_or(QString()));
+        });
 
     qv::ApplicationIdentity identity(name);
-    QObject::connect(&identity, &qv::ApplicationIdentity::activateRequested, &app, [] { record(QStringLiteral("activate")); });
+    QObject::connect(&identity, &qv::ApplicationIdentity::activateRequested, &app,
+                     [] { record(QStringLiteral("activate")); });
     QObject::connect(&identity, &qv::ApplicationIdentity::openRequested, &app,
                      [](const QStringList& paths) { record(QStringLiteral("open ") + paths.join(QLatin1Char(' '))); });
     QObject::connect(&identity, &qv::ApplicationIdentity::quitRequested, &app, [] {

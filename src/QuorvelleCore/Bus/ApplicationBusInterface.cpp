@@ -58,4 +58,4 @@ void ApplicationBusInterface::Open(const QStringList& paths)
         m_handlers.open(paths);
 }
 
-} // namespace qv
+}  // namespace qv

@@ -37,4 +37,4 @@ private:
     const Handlers m_handlers;
 };
 
-} // namespace qv
+}  // namespace qv

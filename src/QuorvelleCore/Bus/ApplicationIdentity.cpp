@@ -14,7 +14,7 @@ namespace {
 std::mutex g_lock;
 QString g_processBundleIdentifier;
 
-} // namespace
+}  // namespace
 
 QString ApplicationIdentity::processBundleIdentifier()
 {
@@ -31,11 +31,11 @@ void ApplicationIdentity::setProcessBundleIdentifier(const QString& bundleIdenti
 ApplicationIdentity::ApplicationIdentity(QString bundleIdentifier, QObject* parent)
     : QObject(parent), m_bundleIdentifier(std::move(bundleIdentifier))
 {
-    m_interface = new ApplicationBusInterface(
-        m_bundleIdentifier,
-        {[this] { Q_EMIT activateRequested(); }, [this] { Q_EMIT quitRequested(); },
-         [this](const QStringList& paths) { Q_EMIT openRequested(paths); }},
-        this);
+    m_interface =
+        new ApplicationBusInterface(m_bundleIdentifier,
+                                    {[this] { Q_EMIT activateRequested(); }, [this] { Q_EMIT quitRequested(); },
+                                     [this](const QStringList& paths) { Q_EMIT openRequested(paths); }},
+                                    this);
 }
 
 ApplicationIdentity::~ApplicationIdentity()
@@ -47,7 +47,8 @@ Expected<void, ApplicationIdentity::ClaimError> ApplicationIdentity::claim()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        qCCritical(lcShell).noquote() << QStringLiteral("aplicação %1: sem barramento de sessão").arg(m_bundleIdentifier);
+        qCCritical(lcShell).noquote()
+            << QStringLiteral("aplicação %1: sem barramento de sessão").arg(m_bundleIdentifier);
         return Unexpected(ClaimError::noBus);
     }
     // The object first, so that whoever sees the name can already call it.
@@ -78,4 +79,4 @@ void ApplicationIdentity::release()
     m_claimed = m_exported = false;
 }
 
-} // namespace qv
+}  // namespace qv

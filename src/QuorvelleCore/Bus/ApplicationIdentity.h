@@ -20,9 +20,9 @@ public:
     static inline const QString interfaceName = QStringLiteral("app.quorvelle.Application1");
 
     enum class ClaimError {
-        noBus,          ///< no session bus
-        alreadyRunning, ///< another process owns the name: this one is a second instance
-        refused,        ///< the bus refused the object or the name
+        noBus,           ///< no session bus
+        alreadyRunning,  ///< another process owns the name: this one is a second instance
+        refused,         ///< the bus refused the object or the name
     };
 
     /// The bundle identifier of this process, as set by its entry point (empty for tools).
@@ -52,4 +52,4 @@ private:
     bool m_claimed = false;
 };
 
-} // namespace qv
+}  // namespace qv

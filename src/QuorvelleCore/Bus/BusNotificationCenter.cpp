@@ -36,7 +36,7 @@ private:
     const NotificationCenter::Handler m_handler;
 };
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<BusNotificationCenter> BusNotificationCenter::session()
 {
@@ -48,7 +48,8 @@ bool BusNotificationCenter::post(const QString& name, const QString& userInfoJso
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        qCCritical(lcSecurity).noquote() << QStringLiteral("canal %1: sem barramento de sessão, aviso não postado").arg(name);
+        qCCritical(lcSecurity).noquote()
+            << QStringLiteral("canal %1: sem barramento de sessão, aviso não postado").arg(name);
         return false;
     }
     QDBusMessage signal = QDBusMessage::createSignal(path, interface, member);
@@ -66,7 +67,8 @@ Subscription BusNotificationCenter::observe(const QString& name, QObject* contex
     Q_ASSERT(context && context->thread() == QThread::currentThread());
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        qCCritical(lcSecurity).noquote() << QStringLiteral("canal %1: sem barramento de sessão, avisos não observados").arg(name);
+        qCCritical(lcSecurity).noquote()
+            << QStringLiteral("canal %1: sem barramento de sessão, avisos não observados").arg(name);
         return {};
     }
     // Cancelling from another thread defers the receiver's deletion: the flag stops deliveries at once.
@@ -102,12 +104,12 @@ bool BusNotificationCenter::sync()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
+    const QDBusMessage reply = bus.call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-} // namespace qv
+}  // namespace qv
 
 #include "BusNotificationCenter.moc"

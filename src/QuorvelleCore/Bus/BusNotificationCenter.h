@@ -25,4 +25,4 @@ public:
     bool sync();
 };
 
-} // namespace qv
+}  // namespace qv

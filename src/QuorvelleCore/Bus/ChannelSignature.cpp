@@ -49,7 +49,7 @@ std::optional<qint64> readTimestamp(const QJsonValue& value)
     return qint64(d);
 }
 
-} // namespace
+}  // namespace
 
 std::optional<QString> ChannelSignature::makeNonce()
 {
@@ -79,7 +79,8 @@ std::optional<QByteArray> ChannelSignature::canonicalForm(const QJsonObject& pay
     return QJsonDocument(payload).toJson(QJsonDocument::Compact);
 }
 
-QByteArray ChannelSignature::message(const QString& name, const QString& nonce, qint64 timestamp, const QByteArray& canonical)
+QByteArray ChannelSignature::message(const QString& name, const QString& nonce, qint64 timestamp,
+                                     const QByteArray& canonical)
 {
     return name.toUtf8() + '\n' + nonce.toUtf8() + '\n' + QByteArray::number(timestamp) + '\n' + canonical;
 }
@@ -88,14 +89,14 @@ QByteArray ChannelSignature::code(const QByteArray& message) const
 {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), m_key.constData(), int(m_key.size()), reinterpret_cast<const unsigned char*>(message.constData()),
-              size_t(message.size()), out, &length))
+    if (!HMAC(EVP_sha256(), m_key.constData(), int(m_key.size()),
+              reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()), out, &length))
         return {};
     return QByteArray(reinterpret_cast<const char*>(out), int(length));
 }
 
-std::optional<QJsonObject> ChannelSignature::sign(const QString& name, const QJsonObject& payload, WallClock::time_point at,
-                                                  const QString& nonce) const
+std::optional<QJsonObject> ChannelSignature::sign(const QString& name, const QJsonObject& payload,
+                                                  WallClock::time_point at, const QString& nonce) const
 {
     if (payload.contains(nonceKey) || payload.contains(timestampKey) || payload.contains(macKey))
         return std::nullopt;
@@ -113,8 +114,8 @@ std::optional<QJsonObject> ChannelSignature::sign(const QString& name, const QJs
     return signedInfo;
 }
 
-Expected<ChannelSignature::Envelope, ChannelSignature::Rejection> ChannelSignature::open(
-    const std::optional<QJsonObject>& userInfo, WallClock::time_point at)
+Expected<ChannelSignature::Envelope, ChannelSignature::Rejection>
+ChannelSignature::open(const std::optional<QJsonObject>& userInfo, WallClock::time_point at)
 {
     if (!userInfo)
         return Unexpected(Rejection::notSigned);
@@ -150,12 +151,13 @@ bool ChannelSignature::authenticates(const QString& name, const Envelope& envelo
 {
     const QByteArray expected = code(message(name, envelope.nonce, envelope.timestamp, envelope.canonical));
     return !expected.isEmpty() && envelope.mac.size() == expected.size()
-        && CRYPTO_memcmp(envelope.mac.constData(), expected.constData(), size_t(expected.size())) == 0;
+           && CRYPTO_memcmp(envelope.mac.constData(), expected.constData(), size_t(expected.size())) == 0;
 }
 
 Expected<QJsonObject, ChannelSignature::Rejection> ChannelSignature::verify(const QString& name,
                                                                             const std::optional<QJsonObject>& userInfo,
-                                                                            WallClock::time_point at, NonceLedger& ledger) const
+                                                                            WallClock::time_point at,
+                                                                            NonceLedger& ledger) const
 {
     auto envelope = open(userInfo, at);
     if (!envelope)
@@ -193,4 +195,4 @@ std::optional<QByteArray> ChannelSignature::data(QStringView hex)
     return out;
 }
 
-} // namespace qv
+}  // namespace qv

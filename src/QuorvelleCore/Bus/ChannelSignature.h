@@ -7,8 +7,8 @@
 #include <QJsonObject>
 #include <QString>
 
-#include "QuorvelleCore/Foundation/Expected.h"
 #include "QuorvelleCore/Bus/SessionToken.h"
+#include "QuorvelleCore/Foundation/Expected.h"
 #include "QuorvelleCore/Foundation/Time.h"
 
 namespace qv {
@@ -77,4 +77,4 @@ private:
     QByteArray m_key;
 };
 
-} // namespace qv
+}  // namespace qv

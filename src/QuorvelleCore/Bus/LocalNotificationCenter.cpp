@@ -70,4 +70,4 @@ QList<std::pair<QString, QString>> LocalNotificationCenter::posted() const
     return m_shared->posted;
 }
 
-} // namespace qv
+}  // namespace qv

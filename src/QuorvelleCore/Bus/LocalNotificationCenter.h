@@ -29,4 +29,4 @@ private:
     std::shared_ptr<Shared> m_shared;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -18,4 +18,4 @@ qsizetype NonceLedger::size() const
     return qsizetype(m_seen.size());
 }
 
-} // namespace qv
+}  // namespace qv

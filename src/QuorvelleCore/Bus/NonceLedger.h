@@ -24,4 +24,4 @@ private:
     std::map<QString, WallClock::time_point> m_seen;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -4,4 +4,4 @@ namespace qv {
 
 NotificationCenter::~NotificationCenter() = default;
 
-} // namespace qv
+}  // namespace qv

@@ -29,4 +29,4 @@ public:
     virtual Subscription observe(const QString& name, QObject* context, Handler handler) = 0;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -14,4 +14,4 @@ Subscription PhoneCatalogRefresh::observe(NotificationCenter& center, QObject* c
     return center.observe(notificationName, context, [handler = std::move(handler)](const QString&) { handler(); });
 }
 
-} // namespace qv
+}  // namespace qv

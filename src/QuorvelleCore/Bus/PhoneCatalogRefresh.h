@@ -22,4 +22,4 @@ public:
     static Subscription observe(NotificationCenter& center, QObject* context, std::function<void()> handler);
 };
 
-} // namespace qv
+}  // namespace qv

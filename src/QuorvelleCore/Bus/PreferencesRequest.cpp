@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "QuorvelleCore/Foundation/Log.h"
-#include "QuorvelleCore/Foundation/MainThread.h"
 #include "QuorvelleCore/Bus/SessionTokenSource.h"
 #include "QuorvelleCore/Bus/SuiteBus.h"
+#include "QuorvelleCore/Foundation/Log.h"
+#include "QuorvelleCore/Foundation/MainThread.h"
 
 namespace qv {
 
@@ -52,7 +52,8 @@ void PreferencesRequest::send(const QString& pane, const Environment& environmen
     }
     if (const auto problem = failure(location, launchError)) {
         if (location)
-            qCCritical(lcShell).noquote() << QStringLiteral("preferências: o agente não pôde ser iniciado (%1)").arg(*launchError);
+            qCCritical(lcShell).noquote()
+                << QStringLiteral("preferências: o agente não pôde ser iniciado (%1)").arg(*launchError);
         fail(*problem);
         return;
     }
@@ -92,4 +93,4 @@ std::optional<PreferencesRequest::Failure> PreferencesRequest::failure(const std
     return std::nullopt;
 }
 
-} // namespace qv
+}  // namespace qv

@@ -59,10 +59,11 @@ public:
     /// The "pane" of a verified payload when it is a non-empty string.
     static std::optional<QString> pane(const std::optional<QJsonObject>& payload);
     /// No location: not found; a location with a launch error: launch failed; else nothing.
-    static std::optional<Failure> failure(const std::optional<QString>& rerurURL, const std::optional<QString>& launchError);
+    static std::optional<Failure> failure(const std::optional<QString>& rerurURL,
+                                          const std::optional<QString>& launchError);
 
 private:
     static bool post(const QString& pane, const SignedChannel& channel);
 };
 
-} // namespace qv
+}  // namespace qv

@@ -51,11 +51,12 @@ std::optional<QString> privacyProblem(const struct stat& st)
     if (st.st_uid != ::geteuid())
         return status(EACCES, QStringLiteral("de outro dono (uid %1)").arg(st.st_uid));
     if ((st.st_mode & 077) != 0)
-        return status(EACCES, QStringLiteral("permissões %1 abertas demais").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
+        return status(EACCES,
+                      QStringLiteral("permissões %1 abertas demais").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<QString> SessionKeychain::keyFilePath()
 {
@@ -130,8 +131,8 @@ SessionKeychain::Reading SessionKeychain::read()
     const int fd = file.get();
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
-            qCInfo(lcSecurity).noquote()
-                << QStringLiteral("token de sessão: sem item no Keychain (o agente ainda não subiu?); os canais ficam mudos");
+            qCInfo(lcSecurity).noquote() << QStringLiteral(
+                "token de sessão: sem item no Keychain (o agente ainda não subiu?); os canais ficam mudos");
             return Reading::missing();
         }
         return refused(errnoStatus(errno));
@@ -162,10 +163,11 @@ SessionKeychain::Reading SessionKeychain::read()
     auto token = SessionToken::fromBytes(bytes);
     if (!token) {
         qCCritical(lcSecurity).noquote()
-            << QStringLiteral("token de sessão: o item do Keychain não tem %1 bytes; os canais ficam mudos").arg(SessionToken::byteCount);
+            << QStringLiteral("token de sessão: o item do Keychain não tem %1 bytes; os canais ficam mudos")
+                   .arg(SessionToken::byteCount);
         return Reading::refused();
     }
     return Reading::withToken(std::move(*token));
 }
 
-} // namespace qv
+}  // namespace qv

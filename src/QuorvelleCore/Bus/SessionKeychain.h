@@ -39,4 +39,4 @@ public:
     static Reading read();
 };
 
-} // namespace qv
+}  // namespace qv

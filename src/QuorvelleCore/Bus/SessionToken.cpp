@@ -23,7 +23,7 @@ std::optional<SessionToken> SessionToken::random()
 bool SessionToken::operator==(const SessionToken& other) const
 {
     return m_bytes.size() == other.m_bytes.size()
-        && CRYPTO_memcmp(m_bytes.constData(), other.m_bytes.constData(), size_t(m_bytes.size())) == 0;
+           && CRYPTO_memcmp(m_bytes.constData(), other.m_bytes.constData(), size_t(m_bytes.size())) == 0;
 }
 
-} // namespace qv
+}  // namespace qv

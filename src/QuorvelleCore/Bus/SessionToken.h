@@ -27,4 +27,4 @@ private:
     QByteArray m_bytes;
 };
 
-} // namespace qv
+}  // namespace qv

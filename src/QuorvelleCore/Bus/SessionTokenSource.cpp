@@ -63,4 +63,4 @@ std::optional<SessionToken> SessionTokenSource::readAfresh(SteadyClock::time_poi
     return token;
 }
 
-} // namespace qv
+}  // namespace qv

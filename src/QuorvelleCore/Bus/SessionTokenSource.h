@@ -22,7 +22,9 @@ public:
 
     SessionTokenSource(Duration ttl, Duration refusalBackoff, Duration refreshInterval, Reader reader);
     SessionTokenSource(Duration ttl, Duration refreshInterval, Reader reader)
-        : SessionTokenSource(ttl, ttl, refreshInterval, std::move(reader)) {}
+        : SessionTokenSource(ttl, ttl, refreshInterval, std::move(reader))
+    {
+    }
 
     /// Reads the key file: ttl 1 s, refusal backoff 30 s, refresh interval 0.2 s. One per process.
     static std::shared_ptr<SessionTokenSource> keychain();
@@ -60,4 +62,4 @@ private:
     std::optional<Cached> m_cache;
 };
 
-} // namespace qv
+}  // namespace qv

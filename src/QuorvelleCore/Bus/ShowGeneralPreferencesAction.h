@@ -16,4 +16,4 @@ struct ShowGeneralPreferencesAction {
     }
 };
 
-} // namespace qv
+}  // namespace qv

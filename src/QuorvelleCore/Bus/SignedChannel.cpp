@@ -4,11 +4,11 @@
 #include <QJsonParseError>
 
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
-#include "QuorvelleCore/Foundation/Log.h"
-#include "QuorvelleCore/Foundation/LogThrottle.h"
 #include "QuorvelleCore/Bus/NonceLedger.h"
 #include "QuorvelleCore/Bus/NotificationCenter.h"
 #include "QuorvelleCore/Bus/SessionTokenSource.h"
+#include "QuorvelleCore/Foundation/Log.h"
+#include "QuorvelleCore/Foundation/LogThrottle.h"
 
 namespace qv {
 
@@ -35,11 +35,16 @@ SignedChannel SignedChannel::fixed(std::optional<SessionToken> token, std::share
 QString SignedChannel::reasonText(Rejection reason)
 {
     switch (reason) {
-    case Rejection::notSigned: return QStringLiteral("sem assinatura");
-    case Rejection::malformed: return QStringLiteral("assinatura malformada");
-    case Rejection::stale: return QStringLiteral("relógio fora da tolerância");
-    case Rejection::forged: return QStringLiteral("MAC não confere");
-    case Rejection::replayed: return QStringLiteral("nonce repetido");
+    case Rejection::notSigned:
+        return QStringLiteral("sem assinatura");
+    case Rejection::malformed:
+        return QStringLiteral("assinatura malformada");
+    case Rejection::stale:
+        return QStringLiteral("relógio fora da tolerância");
+    case Rejection::forged:
+        return QStringLiteral("MAC não confere");
+    case Rejection::replayed:
+        return QStringLiteral("nonce repetido");
     }
     return {};
 }
@@ -50,13 +55,15 @@ std::optional<QJsonObject> SignedChannel::sign(const QString& name, const QJsonO
     if (!token)
         token = m_tokens->refresh(at.steady);
     if (!token) {
-        qCCritical(lcSecurity).noquote() << QStringLiteral("canal %1: sem token de sessão, aviso não postado").arg(name);
+        qCCritical(lcSecurity).noquote()
+            << QStringLiteral("canal %1: sem token de sessão, aviso não postado").arg(name);
         return std::nullopt;
     }
     const auto nonce = ChannelSignature::makeNonce();
     auto signedInfo = nonce ? ChannelSignature(*token).sign(name, payload, at.wall, *nonce) : std::nullopt;
     if (!signedInfo) {
-        qCCritical(lcSecurity).noquote() << QStringLiteral("canal %1: carga que não se assina, aviso não postado").arg(name);
+        qCCritical(lcSecurity).noquote()
+            << QStringLiteral("canal %1: carga que não se assina, aviso não postado").arg(name);
         return std::nullopt;
     }
     return signedInfo;
@@ -70,7 +77,8 @@ bool SignedChannel::post(const QString& name, const QJsonObject& payload) const
     const QByteArray body = QJsonDocument(*signedInfo).toJson(QJsonDocument::Compact);
     if (body.size() > maximumBodySize) {
         // Receivers would drop it as malformed.
-        qCCritical(lcSecurity).noquote() << QStringLiteral("canal %1: carga que não se assina, aviso não postado").arg(name);
+        qCCritical(lcSecurity).noquote()
+            << QStringLiteral("canal %1: carga que não se assina, aviso não postado").arg(name);
         return false;
     }
     return m_center->post(name, QString::fromUtf8(body));
@@ -80,10 +88,11 @@ Subscription SignedChannel::observe(const QString& name, QObject* context,
                                     std::function<void(const QJsonObject&)> handler) const
 {
     auto ledger = std::make_shared<NonceLedger>();
-    return m_center->observe(name, context, [channel = *this, name, ledger, handler = std::move(handler)](const QString& body) {
-        if (auto payload = channel.verifyBody(name, body, channel.now(), *ledger))
-            handler(*payload);
-    });
+    return m_center->observe(name, context,
+                             [channel = *this, name, ledger, handler = std::move(handler)](const QString& body) {
+                                 if (auto payload = channel.verifyBody(name, body, channel.now(), *ledger))
+                                     handler(*payload);
+                             });
 }
 
 std::optional<QJsonObject> SignedChannel::verifyBody(const QString& name, const QString& userInfoJson, Moment at,
@@ -102,8 +111,8 @@ std::optional<QJsonObject> SignedChannel::verifyBody(const QString& name, const 
     return verify(name, document.object(), at, ledger);
 }
 
-std::optional<QJsonObject> SignedChannel::verify(const QString& name, const std::optional<QJsonObject>& userInfo, Moment at,
-                                                 NonceLedger& ledger) const
+std::optional<QJsonObject> SignedChannel::verify(const QString& name, const std::optional<QJsonObject>& userInfo,
+                                                 Moment at, NonceLedger& ledger) const
 {
     auto envelope = ChannelSignature::open(userInfo, at.wall);
     if (!envelope) {
@@ -126,8 +135,8 @@ std::optional<QJsonObject> SignedChannel::verify(const QString& name, const std:
     return admit(name, *envelope, at, ledger);
 }
 
-std::optional<QJsonObject> SignedChannel::admit(const QString& name, const ChannelSignature::Envelope& envelope, Moment at,
-                                                NonceLedger& ledger) const
+std::optional<QJsonObject> SignedChannel::admit(const QString& name, const ChannelSignature::Envelope& envelope,
+                                                Moment at, NonceLedger& ledger) const
 {
     if (!ledger.admit(envelope.nonce, at.wall, ChannelSignature::replayWindow)) {
         discard(name, Rejection::replayed, at.steady);
@@ -142,8 +151,9 @@ void SignedChannel::discard(const QString& name, std::optional<Rejection> reason
     const auto held = m_throttle->admit(name + QLatin1Char('|') + text, at);
     if (!held)
         return;
-    const QString suffix = *held == 0 ? QString()
-                                      : QStringLiteral(" (+%1 iguais nos últimos %2 s)").arg(*held).arg(LogThrottle::window.count());
+    const QString suffix =
+        *held == 0 ? QString()
+                   : QStringLiteral(" (+%1 iguais nos últimos %2 s)").arg(*held).arg(LogThrottle::window.count());
     qCCritical(lcSecurity).noquote() << QStringLiteral("canal %1: aviso descartado — %2%3").arg(name, text, suffix);
 }
 
@@ -152,4 +162,4 @@ int SignedChannel::suppressedDiscards() const
     return m_throttle->suppressed();
 }
 
-} // namespace qv
+}  // namespace qv

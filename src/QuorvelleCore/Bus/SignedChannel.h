@@ -71,7 +71,8 @@ public:
     static QString reasonText(ChannelSignature::Rejection reason);
 
 private:
-    void discard(const QString& name, std::optional<ChannelSignature::Rejection> reason, SteadyClock::time_point at) const;
+    void discard(const QString& name, std::optional<ChannelSignature::Rejection> reason,
+                 SteadyClock::time_point at) const;
     std::optional<QJsonObject> admit(const QString& name, const ChannelSignature::Envelope& envelope, Moment at,
                                      NonceLedger& ledger) const;
 
@@ -82,4 +83,4 @@ private:
     SteadyNow m_steadyNow;
 };
 
-} // namespace qv
+}  // namespace qv

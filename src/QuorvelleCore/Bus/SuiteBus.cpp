@@ -41,7 +41,8 @@ void watchName(const QString& name, bool forOwner, std::chrono::milliseconds tim
         f(reached);
     };
     auto shared = std::make_shared<decltype(finish)>(std::move(finish));
-    QObject::connect(watcher, forOwner ? &QDBusServiceWatcher::serviceRegistered : &QDBusServiceWatcher::serviceUnregistered,
+    QObject::connect(watcher,
+                     forOwner ? &QDBusServiceWatcher::serviceRegistered : &QDBusServiceWatcher::serviceUnregistered,
                      watcher, [shared](const QString&) { (*shared)(true); });
     QObject::connect(timer, &QTimer::timeout, watcher, [shared] { (*shared)(false); });
     timer->start(timeout);
@@ -51,7 +52,7 @@ void watchName(const QString& name, bool forOwner, std::chrono::milliseconds tim
         QTimer::singleShot(0, watcher, [shared] { (*shared)(true); });
 }
 
-} // namespace
+}  // namespace
 
 QString SuiteBus::installedAgentPath()
 {
@@ -100,4 +101,4 @@ Expected<qint64, QString> SuiteBus::launch(const QString& program, const QString
     return pid;
 }
 
-} // namespace qv
+}  // namespace qv

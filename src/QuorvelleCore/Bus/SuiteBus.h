@@ -35,4 +35,4 @@ public:
     static Expected<qint64, QString> launch(const QString& program, const QStringList& arguments);
 };
 
-} // namespace qv
+}  // namespace qv

@@ -42,7 +42,7 @@ mode_t defaultFileMode()
     return 0644;
 }
 
-} // namespace
+}  // namespace
 
 QString DocumentFileWriter::target(const QString& path)
 {
@@ -53,8 +53,8 @@ QString DocumentFileWriter::target(const QString& path)
         if (n < 0 || n == ssize_t(sizeof buffer))
             return current;
         const QString destination = QFile::decodeName(QByteArray(buffer, n));
-        const QString base = QDir::isAbsolutePath(destination) ? destination
-                                                               : QFileInfo(current).absolutePath() + u'/' + destination;
+        const QString base =
+            QDir::isAbsolutePath(destination) ? destination : QFileInfo(current).absolutePath() + u'/' + destination;
         current = QDir::cleanPath(base);
     }
     return current;
@@ -75,7 +75,8 @@ Expected<void, SuiteError> DocumentFileWriter::write(const QByteArray& bytes, co
     // mkostemp: a random name, O_CREAT | O_EXCL, mode 0600.
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
-        return Unexpected(failure(errno, QStringLiteral("não foi possível criar o arquivo temporário para"), finalPath));
+        return Unexpected(
+            failure(errno, QStringLiteral("não foi possível criar o arquivo temporário para"), finalPath));
     const QString temporary = QFile::decodeName(pattern);
     const auto abandon = [&](int code, const QString& what) {
         ::close(fd);
@@ -111,4 +112,4 @@ Expected<void, SuiteError> DocumentFileWriter::write(const QByteArray& bytes, co
     return {};
 }
 
-} // namespace qv
+}  // namespace qv

@@ -31,4 +31,4 @@ struct DocumentFileWriter {
     static QString target(const QString& path);
 };
 
-} // namespace qv
+}  // namespace qv

@@ -23,7 +23,8 @@ bool FileStamp::hasChanged(const std::optional<FileStamp>& recorded, const std::
     return recorded->modificationDate != current->modificationDate || recorded->size != current->size;
 }
 
-std::optional<FileStamp> FileStamp::baseline(WallClock::time_point draftUpdatedAt, const std::optional<FileStamp>& current)
+std::optional<FileStamp> FileStamp::baseline(WallClock::time_point draftUpdatedAt,
+                                             const std::optional<FileStamp>& current)
 {
     if (!current)
         return std::nullopt;
@@ -32,4 +33,4 @@ std::optional<FileStamp> FileStamp::baseline(WallClock::time_point draftUpdatedA
     return current;
 }
 
-} // namespace qv
+}  // namespace qv

@@ -12,7 +12,7 @@ namespace qv {
 /// application's back.
 struct FileStamp {
     WallClock::time_point modificationDate;
-    qint64 size = 0; ///< -1 in a baseline that must count as changed
+    qint64 size = 0;  ///< -1 in a baseline that must count as changed
 
     bool operator==(const FileStamp&) const = default;
 
@@ -22,7 +22,8 @@ struct FileStamp {
     static bool hasChanged(const std::optional<FileStamp>& recorded, const std::optional<FileStamp>& current);
     /// For a document reopened from a draft: when the file was modified more than 1 s after the draft's
     /// last update, a stamp that will compare as changed; otherwise `current`.
-    static std::optional<FileStamp> baseline(WallClock::time_point draftUpdatedAt, const std::optional<FileStamp>& current);
+    static std::optional<FileStamp> baseline(WallClock::time_point draftUpdatedAt,
+                                             const std::optional<FileStamp>& current);
 };
 
-} // namespace qv
+}  // namespace qv

@@ -33,12 +33,9 @@ QString fileName(const QString& path)
     return path.section(u'/', -1, -1, QString::SectionSkipEmpty);
 }
 
-} // namespace
+}  // namespace
 
-RecentFiles::RecentFiles(const QStringList& paths)
-    : m_paths(trimmed(paths))
-{
-}
+RecentFiles::RecentFiles(const QStringList& paths) : m_paths(trimmed(paths)) {}
 
 QString RecentFiles::standardized(const QString& path)
 {
@@ -100,4 +97,4 @@ json::Decoded<RecentFiles> RecentFiles::fromJson(const QJsonValue& value)
     return RecentFiles(paths->value_or(QStringList()));
 }
 
-} // namespace qv
+}  // namespace qv

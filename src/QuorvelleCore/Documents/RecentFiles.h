@@ -41,4 +41,4 @@ private:
     QStringList m_paths;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -28,7 +28,8 @@ std::optional<qint32> UnsavedWorkLedger::declaredPID(const QString& bundleID, co
     return pid ? std::optional(*pid) : std::nullopt;
 }
 
-QStringList UnsavedWorkLedger::blocking(const QStringList& bundleIDs, const KeyValueStore& store, const Liveness& isAlive)
+QStringList UnsavedWorkLedger::blocking(const QStringList& bundleIDs, const KeyValueStore& store,
+                                        const Liveness& isAlive)
 {
     QStringList out;
     for (const QString& bundleID : bundleIDs) {
@@ -50,4 +51,4 @@ bool UnsavedWorkLedger::runningProcess(qint32 pid, const QString& bundleID)
     return owner.isValid() && owner.value() == uint(pid);
 }
 
-} // namespace qv
+}  // namespace qv

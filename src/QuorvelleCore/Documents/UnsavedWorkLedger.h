@@ -32,4 +32,4 @@ struct UnsavedWorkLedger {
     static bool runningProcess(qint32 pid, const QString& bundleID);
 };
 
-} // namespace qv
+}  // namespace qv

@@ -31,7 +31,10 @@ template <class E>
 using EnumRaw = std::remove_cvref_t<decltype(EnumTraits<E>::entries[0].raw)>;
 
 template <class E>
-concept TabledEnum = std::is_enum_v<E> && requires { EnumTraits<E>::entries; };
+concept TabledEnum = std::is_enum_v<E> && requires
+{
+    EnumTraits<E>::entries;
+};
 
 template <TabledEnum E>
 constexpr EnumRaw<E> rawValue(E value)
@@ -39,7 +42,7 @@ constexpr EnumRaw<E> rawValue(E value)
     for (const auto& e : EnumTraits<E>::entries)
         if (e.value == value)
             return e.raw;
-    return EnumTraits<E>::entries[0].raw; // unreachable for a complete table
+    return EnumTraits<E>::entries[0].raw;  // unreachable for a complete table
 }
 
 template <TabledEnum E>
@@ -89,4 +92,4 @@ std::optional<E> enumFromString(QStringView text)
     }
 }
 
-} // namespace qv
+}  // namespace qv

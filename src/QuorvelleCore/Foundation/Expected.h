@@ -44,4 +44,4 @@ struct SuiteError {
     bool operator==(const SuiteError&) const = default;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -5,7 +5,7 @@ namespace qv {
 QThreadPool& ioThreadPool()
 {
     static QThreadPool* pool = [] {
-        auto* p = new QThreadPool; // intentionally leaked: jobs may still finish during static destruction
+        auto* p = new QThreadPool;  // intentionally leaked: jobs may still finish during static destruction
         p->setObjectName(QStringLiteral("qv-io"));
         p->setMaxThreadCount(64);
         p->setExpiryTimeout(30'000);
@@ -14,4 +14,4 @@ QThreadPool& ioThreadPool()
     return *pool;
 }
 
-} // namespace qv
+}  // namespace qv

@@ -51,10 +51,9 @@ auto runIo(F&& job) -> IoJob<std::invoke_result_t<std::decay_t<F>, std::stop_tok
 {
     using R = std::invoke_result_t<std::decay_t<F>, std::stop_token>;
     std::stop_source source;
-    auto future = QtConcurrent::run(&ioThreadPool(), [token = source.get_token(), f = std::forward<F>(job)]() mutable {
-        return f(token);
-    });
+    auto future = QtConcurrent::run(
+        &ioThreadPool(), [token = source.get_token(), f = std::forward<F>(job)]() mutable { return f(token); });
     return IoJob<R>(std::move(future), std::move(source));
 }
 
-} // namespace qv
+}  // namespace qv

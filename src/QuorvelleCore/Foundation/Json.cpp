@@ -8,13 +8,20 @@ namespace qv::json {
 QString kindName(const QJsonValue& value)
 {
     switch (value.type()) {
-    case QJsonValue::Null: return QStringLiteral("nulo");
-    case QJsonValue::Bool: return QStringLiteral("booleano");
-    case QJsonValue::Double: return QStringLiteral("número");
-    case QJsonValue::String: return QStringLiteral("texto");
-    case QJsonValue::Array: return QStringLiteral("lista");
-    case QJsonValue::Object: return QStringLiteral("objeto");
-    case QJsonValue::Undefined: break;
+    case QJsonValue::Null:
+        return QStringLiteral("nulo");
+    case QJsonValue::Bool:
+        return QStringLiteral("booleano");
+    case QJsonValue::Double:
+        return QStringLiteral("número");
+    case QJsonValue::String:
+        return QStringLiteral("texto");
+    case QJsonValue::Array:
+        return QStringLiteral("lista");
+    case QJsonValue::Object:
+        return QStringLiteral("objeto");
+    case QJsonValue::Undefined:
+        break;
     }
     return QStringLiteral("ausente");
 }
@@ -68,4 +75,4 @@ Decoded<QJsonValue> parse(const QByteArray& bytes)
     return a.first();
 }
 
-} // namespace qv::json
+}  // namespace qv::json

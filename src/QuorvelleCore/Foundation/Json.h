@@ -47,16 +47,27 @@ template <class T, class = void>
 struct Codec;
 
 template <class T>
-concept JsonRecord = requires(const T& t, const QJsonValue& v) {
-    { t.toJson() } -> std::convertible_to<QJsonValue>;
-    { T::fromJson(v) } -> std::same_as<Decoded<T>>;
+concept JsonRecord = requires(const T& t, const QJsonValue& v)
+{
+    {
+        t.toJson()
+        } -> std::convertible_to<QJsonValue>;
+    {
+        T::fromJson(v)
+        } -> std::same_as<Decoded<T>>;
 };
 
 template <class T>
-auto encode(const T& value) { return Codec<T>::encode(value); }
+auto encode(const T& value)
+{
+    return Codec<T>::encode(value);
+}
 
 template <class T>
-Decoded<T> decode(const QJsonValue& value) { return Codec<T>::decode(value); }
+Decoded<T> decode(const QJsonValue& value)
+{
+    return Codec<T>::decode(value);
+}
 
 /// Compact serialisation of any JSON value, scalars included.
 QByteArray toBytes(const QJsonValue& value);
@@ -64,7 +75,10 @@ QByteArray toBytes(const QJsonValue& value);
 Decoded<QJsonValue> parse(const QByteArray& bytes);
 
 template <class T>
-QByteArray encodeBytes(const T& value) { return toBytes(encode(value)); }
+QByteArray encodeBytes(const T& value)
+{
+    return toBytes(encode(value));
+}
 
 template <class T>
 Decoded<T> decodeBytes(const QByteArray& bytes)
@@ -253,7 +267,10 @@ struct Codec<T> {
 
 template <class T>
 struct Codec<std::optional<T>> {
-    static QJsonValue encode(const std::optional<T>& v) { return v ? Codec<T>::encode(*v) : QJsonValue(QJsonValue::Null); }
+    static QJsonValue encode(const std::optional<T>& v)
+    {
+        return v ? Codec<T>::encode(*v) : QJsonValue(QJsonValue::Null);
+    }
     static Decoded<std::optional<T>> decode(const QJsonValue& v)
     {
         if (v.isNull() || v.isUndefined())
@@ -294,9 +311,11 @@ struct SequenceCodec {
 };
 
 template <class T>
-struct Codec<QList<T>> : SequenceCodec<QList<T>> {};
+struct Codec<QList<T>> : SequenceCodec<QList<T>> {
+};
 template <class T>
-struct Codec<std::vector<T>> : SequenceCodec<std::vector<T>> {};
+struct Codec<std::vector<T>> : SequenceCodec<std::vector<T>> {
+};
 
 template <class Map>
 struct StringMapCodec {
@@ -342,6 +361,7 @@ struct Codec<QMap<QString, T>> : StringMapCodec<QMap<QString, T>> {
     }
 };
 template <class T>
-struct Codec<std::map<QString, T>> : StringMapCodec<std::map<QString, T>> {};
+struct Codec<std::map<QString, T>> : StringMapCodec<std::map<QString, T>> {
+};
 
-} // namespace qv::json
+}  // namespace qv::json

@@ -89,7 +89,7 @@ std::optional<QString> tableFor(const QString& bundle, const QString& tag)
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 QStringList candidates(const QString& tag)
 {
@@ -185,4 +185,4 @@ QSet<QString> allKeys(const QString& bundle, const QString& language)
     return QSet<QString>(keys.begin(), keys.end());
 }
 
-} // namespace qv::L
+}  // namespace qv::L

@@ -42,4 +42,4 @@ std::optional<QString> resolvedTable(const std::optional<QString>& language, con
 QString string(const QString& key, const std::optional<QString>& language, const QString& bundle,
                const QStringList& systemLanguages);
 
-} // namespace qv::L
+}  // namespace qv::L

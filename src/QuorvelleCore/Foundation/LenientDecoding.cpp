@@ -16,7 +16,8 @@ void logDroppedItems(QStringView key, qsizetype count)
 
 void logDroppedEntries(QStringView key, qsizetype count)
 {
-    qCCritical(lcSettings).noquote() << QStringLiteral("preferência '%1': %2 entrada(s) ignorada(s)").arg(key).arg(count);
+    qCCritical(lcSettings).noquote()
+        << QStringLiteral("preferência '%1': %2 entrada(s) ignorada(s)").arg(key).arg(count);
 }
 
-} // namespace qv::LenientDecoding
+}  // namespace qv::LenientDecoding

@@ -24,7 +24,7 @@ void logIgnored(QStringView key, const QString& description);
 void logDroppedItems(QStringView key, qsizetype count);
 /// "preferência 'KEY': N entrada(s) ignorada(s)"
 void logDroppedEntries(QStringView key, qsizetype count);
-} // namespace LenientDecoding
+}  // namespace LenientDecoding
 
 /// Decodes a T at one position and never fails: an undecodable value is simply absent, without a log line.
 template <class T>
@@ -99,4 +99,4 @@ std::optional<QMap<QString, T>> lenientDictionary(const QJsonObject& object, QSt
     return kept;
 }
 
-} // namespace qv
+}  // namespace qv

@@ -24,4 +24,4 @@ int LogThrottle::suppressed() const
     return total;
 }
 
-} // namespace qv
+}  // namespace qv

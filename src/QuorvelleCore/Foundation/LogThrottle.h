@@ -32,4 +32,4 @@ private:
     std::map<QString, Entry> m_entries;
 };
 
-} // namespace qv
+}  // namespace qv

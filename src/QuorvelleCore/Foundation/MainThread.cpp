@@ -12,4 +12,4 @@ bool isMainThread()
     return !app || QThread::currentThread() == app->thread();
 }
 
-} // namespace qv
+}  // namespace qv

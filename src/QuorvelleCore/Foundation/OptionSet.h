@@ -47,4 +47,4 @@ private:
     Raw m_raw = 0;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -10,4 +10,4 @@ struct overloaded : Fs... {
 template <class... Fs>
 overloaded(Fs...) -> overloaded<Fs...>;
 
-} // namespace qv
+}  // namespace qv

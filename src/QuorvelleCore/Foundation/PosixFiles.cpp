@@ -30,4 +30,4 @@ bool pathExists(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-} // namespace qv::posix
+}  // namespace qv::posix

@@ -13,4 +13,4 @@ bool writeAll(int fd, QByteArrayView bytes);
 /// Whether anything is at `path`, a dangling link included: the path's last link is never followed.
 bool pathExists(const QString& path);
 
-} // namespace qv::posix
+}  // namespace qv::posix

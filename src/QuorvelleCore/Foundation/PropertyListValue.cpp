@@ -7,9 +7,9 @@
 namespace qv {
 namespace {
 
-constexpr std::array<QLatin1StringView, 5> kCaseNames{
-    QLatin1StringView("bool"), QLatin1StringView("int"), QLatin1StringView("double"),
-    QLatin1StringView("string"), QLatin1StringView("absent")};
+constexpr std::array<QLatin1StringView, 5> kCaseNames{QLatin1StringView("bool"), QLatin1StringView("int"),
+                                                      QLatin1StringView("double"), QLatin1StringView("string"),
+                                                      QLatin1StringView("absent")};
 
 QJsonObject payload(const QJsonValue& v)
 {
@@ -27,17 +27,27 @@ json::Decoded<PropertyListValue> decodePayload(const QJsonValue& content)
     return PropertyListValue{std::move(*v)};
 }
 
-} // namespace
+}  // namespace
 
 QJsonObject PropertyListValue::toJson() const
 {
     const QString name = kCaseNames[value.index()];
     return std::visit(overloaded{
-                          [&](bool b) { return QJsonObject{{name, payload(b)}}; },
-                          [&](qint64 n) { return QJsonObject{{name, payload(n)}}; },
-                          [&](double d) { return QJsonObject{{name, payload(d)}}; },
-                          [&](const QString& s) { return QJsonObject{{name, payload(s)}}; },
-                          [&](Absent) { return QJsonObject{{name, QJsonObject{}}}; },
+                          [&](bool b) {
+                              return QJsonObject{{name, payload(b)}};
+                          },
+                          [&](qint64 n) {
+                              return QJsonObject{{name, payload(n)}};
+                          },
+                          [&](double d) {
+                              return QJsonObject{{name, payload(d)}};
+                          },
+                          [&](const QString& s) {
+                              return QJsonObject{{name, payload(s)}};
+                          },
+                          [&](Absent) {
+                              return QJsonObject{{name, QJsonObject{}}};
+                          },
                       },
                       value);
 }
@@ -86,4 +96,4 @@ size_t qHash(const PropertyListValue& v, size_t seed) noexcept
                       v.value);
 }
 
-} // namespace qv
+}  // namespace qv

@@ -30,4 +30,4 @@ struct PropertyListValue {
 
 size_t qHash(const PropertyListValue& v, size_t seed = 0) noexcept;
 
-} // namespace qv
+}  // namespace qv

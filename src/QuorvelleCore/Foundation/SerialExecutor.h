@@ -40,4 +40,4 @@ private:
     QThreadPool m_pool;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -13,7 +13,9 @@ public:
     Subscription() = default;
     explicit Subscription(std::function<void()> cancel) : m_cancel(std::move(cancel)) {}
     explicit Subscription(QMetaObject::Connection connection)
-        : m_cancel([c = std::move(connection)] { QObject::disconnect(c); }) {}
+        : m_cancel([c = std::move(connection)] { QObject::disconnect(c); })
+    {
+    }
     Subscription(Subscription&& other) noexcept : m_cancel(std::exchange(other.m_cancel, {})) {}
     Subscription& operator=(Subscription&& other) noexcept
     {
@@ -38,4 +40,4 @@ private:
     std::function<void()> m_cancel;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -42,4 +42,4 @@ qint64 toEpochMilliseconds(WallClock::time_point t)
     return duration_cast<milliseconds>(t.time_since_epoch()).count();
 }
 
-} // namespace qv
+}  // namespace qv

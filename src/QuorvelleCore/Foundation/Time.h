@@ -35,10 +35,13 @@ class ManualSteadyClock final {
 public:
     SteadyClock::time_point now() const { return m_now; }
     void advance(SteadyClock::duration d) { m_now += d; }
-    SteadyNow function() { return [this] { return m_now; }; }
+    SteadyNow function()
+    {
+        return [this] { return m_now; };
+    }
 
 private:
     SteadyClock::time_point m_now{std::chrono::hours(1)};
 };
 
-} // namespace qv
+}  // namespace qv

@@ -22,4 +22,4 @@ private:
     int m_fd;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -16,8 +16,8 @@ Expected<void, HotkeyError> FakeHotkeyService::registerClaims(const QList<Hotkey
         return Unexpected(HotkeyError{hotkeyerror::RegistrationFailed{*status}});
     m_registry = std::move(result.registry);
     for (const auto& c : claims) {
-        const bool held = std::any_of(m_handlers.begin(), m_handlers.end(),
-                                      [&](const Handler& h) { return h.binding == c.binding; });
+        const bool held =
+            std::any_of(m_handlers.begin(), m_handlers.end(), [&](const Handler& h) { return h.binding == c.binding; });
         if (!held)
             m_handlers.append({c.binding, onFire});
     }
@@ -36,9 +36,10 @@ void FakeHotkeyService::unregister(const QString& ownerID)
 bool FakeHotkeyService::fire(const HotkeyBinding& binding)
 {
     const auto& claims = m_registry.claims();
-    const auto claim = std::find_if(claims.begin(), claims.end(), [&](const HotkeyClaim& c) { return c.binding == binding; });
-    const auto handler = std::find_if(m_handlers.begin(), m_handlers.end(),
-                                      [&](const Handler& h) { return h.binding == binding; });
+    const auto claim =
+        std::find_if(claims.begin(), claims.end(), [&](const HotkeyClaim& c) { return c.binding == binding; });
+    const auto handler =
+        std::find_if(m_handlers.begin(), m_handlers.end(), [&](const Handler& h) { return h.binding == binding; });
     if (claim == claims.end() || handler == m_handlers.end())
         return false;
     // Copies: the callback may unregister its own owner while it runs.
@@ -48,4 +49,4 @@ bool FakeHotkeyService::fire(const HotkeyBinding& binding)
     return true;
 }
 
-} // namespace qv
+}  // namespace qv

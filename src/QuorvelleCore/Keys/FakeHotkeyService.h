@@ -40,4 +40,4 @@ private:
     QStringList m_calls;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -26,4 +26,4 @@ json::Decoded<HotkeyBinding> HotkeyBinding::fromJson(const QJsonValue& value)
     return HotkeyBinding{*key, *modifiers};
 }
 
-} // namespace qv
+}  // namespace qv

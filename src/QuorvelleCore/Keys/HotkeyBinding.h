@@ -28,4 +28,4 @@ inline size_t qHash(const HotkeyBinding& b, size_t seed = 0) noexcept
     return qHashMulti(seed, quint16(b.key), b.modifiers.rawValue());
 }
 
-} // namespace qv
+}  // namespace qv

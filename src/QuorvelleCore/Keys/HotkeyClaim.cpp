@@ -8,4 +8,4 @@ HotkeyClaim::HotkeyClaim(QString owner, QString action, HotkeyBinding b, std::op
     titleKey = title ? std::move(*title) : ownerID + QStringLiteral(".hotkey.") + actionID;
 }
 
-} // namespace qv
+}  // namespace qv

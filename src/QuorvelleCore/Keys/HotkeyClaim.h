@@ -17,7 +17,8 @@ struct HotkeyClaim {
 
     HotkeyClaim() = default;
     /// Without a title key the key is ownerID + ".hotkey." + actionID.
-    HotkeyClaim(QString ownerID, QString actionID, HotkeyBinding binding, std::optional<QString> titleKey = std::nullopt);
+    HotkeyClaim(QString ownerID, QString actionID, HotkeyBinding binding,
+                std::optional<QString> titleKey = std::nullopt);
 
     bool operator==(const HotkeyClaim&) const = default;
 };
@@ -30,4 +31,4 @@ struct HotkeyConflict {
     bool operator==(const HotkeyConflict&) const = default;
 };
 
-} // namespace qv
+}  // namespace qv

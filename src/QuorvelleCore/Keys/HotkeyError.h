@@ -21,8 +21,8 @@ struct RegistrationFailed {
     qint32 status = 0;
     bool operator==(const RegistrationFailed&) const = default;
 };
-} // namespace hotkeyerror
+}  // namespace hotkeyerror
 
 using HotkeyError = std::variant<hotkeyerror::Conflict, hotkeyerror::RegistrationFailed>;
 
-} // namespace qv
+}  // namespace qv

@@ -47,4 +47,4 @@ HotkeyRegistry::ClaimResult HotkeyRegistry::claimingAll(const QList<HotkeyClaim>
     return {copy, std::nullopt};
 }
 
-} // namespace qv
+}  // namespace qv

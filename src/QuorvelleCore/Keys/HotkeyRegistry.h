@@ -37,4 +37,4 @@ struct HotkeyRegistry::ClaimResult {
     std::optional<HotkeyConflict> conflict;
 };
 
-} // namespace qv
+}  // namespace qv

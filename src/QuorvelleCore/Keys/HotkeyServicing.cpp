@@ -4,4 +4,4 @@ namespace qv {
 
 HotkeyServicing::~HotkeyServicing() = default;
 
-} // namespace qv
+}  // namespace qv

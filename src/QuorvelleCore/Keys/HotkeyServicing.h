@@ -31,4 +31,4 @@ public:
     virtual const HotkeyRegistry& registry() const = 0;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -11,7 +11,7 @@ const KeyCodeRow* rowOf(KeyCode key)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 QString displayName(KeyCode key)
 {
@@ -41,4 +41,4 @@ std::optional<KeyCode> keyCodeFromX11Keycode(quint32 nativeScanCode)
     return std::nullopt;
 }
 
-} // namespace qv
+}  // namespace qv

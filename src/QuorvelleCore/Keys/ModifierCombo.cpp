@@ -52,4 +52,4 @@ json::Decoded<ModifierCombo> ModifierCombo::fromJson(const QJsonValue& value)
     return ModifierCombo(*raw);
 }
 
-} // namespace qv
+}  // namespace qv

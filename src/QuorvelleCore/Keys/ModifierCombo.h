@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <QtGlobal>
 #include <QtCore/qnamespace.h>
+#include <QtGlobal>
 
 #include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Foundation/OptionSet.h"
@@ -49,11 +49,11 @@ inline constexpr quint16 control = 1 << 2;
 inline constexpr quint16 mod1 = 1 << 3;
 inline constexpr quint16 mod2 = 1 << 4;
 inline constexpr quint16 mod4 = 1 << 6;
-} // namespace x11mask
+}  // namespace x11mask
 
 inline size_t qHash(const ModifierCombo& m, size_t seed = 0) noexcept
 {
     return ::qHash(m.rawValue(), seed);
 }
 
-} // namespace qv
+}  // namespace qv

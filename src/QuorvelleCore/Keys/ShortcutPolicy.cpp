@@ -5,7 +5,7 @@ namespace qv {
 bool ShortcutPolicy::grantsCommandTwin(const QString& key, ModifierCombo extra) const
 {
     if (extra.united(ModifierCombo::command) == extra.united(primary))
-        return false; // already its own command form
+        return false;  // already its own command form
     if (twins == TwinRule::commandEverywhere)
         return true;
     if (!extra.isEmpty())
@@ -36,4 +36,4 @@ json::Decoded<ShortcutPolicy> ShortcutPolicy::fromJson(const QJsonValue& value)
     return policy;
 }
 
-} // namespace qv
+}  // namespace qv

@@ -29,4 +29,4 @@ inline size_t qHash(const ShortcutPolicy& p, size_t seed = 0) noexcept
     return qHashMulti(seed, p.primary.rawValue(), rawString(p.twins));
 }
 
-} // namespace qv
+}  // namespace qv

@@ -23,9 +23,9 @@ struct RejectedNoModifier {
 struct RejectedReservedBySystem {
     bool operator==(const RejectedReservedBySystem&) const = default;
 };
-} // namespace proposal
+}  // namespace proposal
 
-using ShortcutProposal =
-    std::variant<proposal::Accepted, proposal::Conflict, proposal::RejectedNoModifier, proposal::RejectedReservedBySystem>;
+using ShortcutProposal = std::variant<proposal::Accepted, proposal::Conflict, proposal::RejectedNoModifier,
+                                      proposal::RejectedReservedBySystem>;
 
-} // namespace qv
+}  // namespace qv

@@ -9,9 +9,9 @@ const QSet<HotkeyBinding>& ShortcutRecorderModel::reserved()
         const auto ctrl = ModifierCombo::control;
         const auto shiftCmd = ModifierCombo{ModifierCombo::shift, ModifierCombo::command};
         return QSet<HotkeyBinding>{
-            {KeyCode::space, cmd},   {KeyCode::space, ctrl},    {KeyCode::tab, cmd},      {KeyCode::tab, shiftCmd},
-            {KeyCode::q, cmd},       {KeyCode::w, cmd},         {KeyCode::h, cmd},        {KeyCode::up, ctrl},
-            {KeyCode::down, ctrl},   {KeyCode::left, ctrl},     {KeyCode::right, ctrl},   {KeyCode::three, shiftCmd},
+            {KeyCode::space, cmd},     {KeyCode::space, ctrl},    {KeyCode::tab, cmd},    {KeyCode::tab, shiftCmd},
+            {KeyCode::q, cmd},         {KeyCode::w, cmd},         {KeyCode::h, cmd},      {KeyCode::up, ctrl},
+            {KeyCode::down, ctrl},     {KeyCode::left, ctrl},     {KeyCode::right, ctrl}, {KeyCode::three, shiftCmd},
             {KeyCode::four, shiftCmd}, {KeyCode::five, shiftCmd},
         };
     }();
@@ -33,4 +33,4 @@ ShortcutProposal ShortcutRecorderModel::propose(KeyCode key, ModifierCombo modif
     return proposal::Accepted{binding};
 }
 
-} // namespace qv
+}  // namespace qv

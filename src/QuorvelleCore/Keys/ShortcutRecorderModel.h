@@ -15,7 +15,7 @@ struct ShortcutRecorderModel {
     std::optional<HotkeyBinding> current;
     QString ownerID;
     QString actionID;
-    HotkeyRegistry registry; // snapshot taken when the model is made
+    HotkeyRegistry registry;  // snapshot taken when the model is made
 
     /// The 14 combinations the system keeps for itself; membership is exact.
     static const QSet<HotkeyBinding>& reserved();
@@ -26,4 +26,4 @@ struct ShortcutRecorderModel {
     bool operator==(const ShortcutRecorderModel&) const = default;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -7,4 +7,4 @@ QString titleKey(ShortcutScope scope)
     return QStringLiteral("prefs.general.shortcutScope.") + rawString(scope);
 }
 
-} // namespace qv
+}  // namespace qv

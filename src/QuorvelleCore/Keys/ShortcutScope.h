@@ -23,4 +23,4 @@ struct EnumTraits<ShortcutScope> {
 /// "prefs.general.shortcutScope." + raw value.
 QString titleKey(ShortcutScope scope);
 
-} // namespace qv
+}  // namespace qv

@@ -17,4 +17,4 @@ QString titleKey(ShortcutStyle style)
     return QStringLiteral("prefs.general.shortcutStyle.") + rawString(style);
 }
 
-} // namespace qv
+}  // namespace qv

@@ -30,4 +30,4 @@ ShortcutStyle shortcutStyle(ModifierCombo primaryModifier);
 /// "prefs.general.shortcutStyle." + raw value.
 QString titleKey(ShortcutStyle style);
 
-} // namespace qv
+}  // namespace qv

@@ -14,4 +14,4 @@ const QSet<QString>& twinUniversalKeys()
     return keys;
 }
 
-} // namespace qv
+}  // namespace qv

@@ -28,4 +28,4 @@ QString titleKey(TwinRule rule);
 /// The keys that get a twin under universalFive: "a", "c", "x", "v", "z".
 const QSet<QString>& twinUniversalKeys();
 
-} // namespace qv
+}  // namespace qv

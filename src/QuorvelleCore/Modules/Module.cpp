@@ -2,10 +2,7 @@
 
 namespace qv {
 
-Module::Module(QObject* parent)
-    : QObject(parent)
-{
-}
+Module::Module(QObject* parent) : QObject(parent) {}
 
 Module::~Module() = default;
 
@@ -53,4 +50,4 @@ bool Module::wantsAutomaticRestart() const
     return false;
 }
 
-} // namespace qv
+}  // namespace qv

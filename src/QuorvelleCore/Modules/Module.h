@@ -70,4 +70,4 @@ Q_SIGNALS:
     void disableRequested();
 };
 
-} // namespace qv
+}  // namespace qv

@@ -2,18 +2,16 @@
 
 #include <QPointer>
 
-#include "QuorvelleCore/Keys/HotkeyServicing.h"
 #include "QuorvelleCore/Foundation/MainThread.h"
+#include "QuorvelleCore/Keys/HotkeyServicing.h"
+#include "QuorvelleCore/Keys/ShortcutRecorderModel.h"
 #include "QuorvelleCore/Modules/Module.h"
 #include "QuorvelleCore/Modules/ModuleRegistry.h"
-#include "QuorvelleCore/Keys/ShortcutRecorderModel.h"
 
 namespace qv {
 
 ModuleCoordinator::ModuleCoordinator(ModuleRegistry& registry, HotkeyServicing& hotkeys, QObject* parent)
-    : QObject(parent)
-    , m_registry(registry)
-    , m_hotkeys(hotkeys)
+    : QObject(parent), m_registry(registry), m_hotkeys(hotkeys)
 {
 }
 
@@ -48,7 +46,7 @@ HotkeyRegistry ModuleCoordinator::declaredRegistry() const
     HotkeyRegistry declared;
     for (const auto& m : m_registry.all())
         for (const auto& claim : m->hotkeys())
-            declared.claim(claim); // a conflicting claim is simply not declared
+            declared.claim(claim);  // a conflicting claim is simply not declared
     return declared;
 }
 
@@ -59,7 +57,8 @@ void ModuleCoordinator::hotkeyFired(const HotkeyClaim& claim)
         m->hotkeyFired(claim);
 }
 
-ShortcutProposal ModuleCoordinator::rebind(const HotkeyBinding& binding, const QString& actionID, const QString& moduleID)
+ShortcutProposal ModuleCoordinator::rebind(const HotkeyBinding& binding, const QString& actionID,
+                                           const QString& moduleID)
 {
     QV_ASSERT_MAIN_THREAD();
     const auto m = m_registry.module(moduleID);
@@ -107,10 +106,11 @@ void ModuleCoordinator::registerHotkeys(Module& module)
     if (claims.isEmpty() || m_hotkeyOwners.contains(id))
         return;
     // The service may outlive the coordinator: the route holds it weakly.
-    const auto registered = m_hotkeys.registerClaims(claims, [self = QPointer<ModuleCoordinator>(this)](const HotkeyClaim& claim) {
-        if (self)
-            self->hotkeyFired(claim);
-    });
+    const auto registered =
+        m_hotkeys.registerClaims(claims, [self = QPointer<ModuleCoordinator>(this)](const HotkeyClaim& claim) {
+            if (self)
+                self->hotkeyFired(claim);
+        });
     if (registered)
         m_hotkeyOwners.insert(id);
     else
@@ -123,4 +123,4 @@ void ModuleCoordinator::releaseHotkeys(const QString& moduleID)
         m_hotkeys.unregister(moduleID);
 }
 
-} // namespace qv
+}  // namespace qv

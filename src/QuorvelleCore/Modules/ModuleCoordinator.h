@@ -57,4 +57,4 @@ private:
     QSet<QString> m_hotkeyOwners;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -4,7 +4,8 @@ namespace qv {
 
 QString sectionTitleKey(ModuleKind kind)
 {
-    return kind == ModuleKind::builtIn ? QStringLiteral("prefs.modules.title") : QStringLiteral("prefs.satellites.title");
+    return kind == ModuleKind::builtIn ? QStringLiteral("prefs.modules.title")
+                                       : QStringLiteral("prefs.satellites.title");
 }
 
-} // namespace qv
+}  // namespace qv

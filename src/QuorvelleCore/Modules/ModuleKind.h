@@ -23,4 +23,4 @@ struct EnumTraits<ModuleKind> {
 /// Heading under which the preferences window lists the modules of the kind.
 QString sectionTitleKey(ModuleKind kind);
 
-} // namespace qv
+}  // namespace qv

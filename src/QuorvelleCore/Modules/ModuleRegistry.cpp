@@ -7,11 +7,7 @@
 
 namespace qv {
 
-ModuleRegistry::ModuleRegistry(SettingsStore& settings, QObject* parent)
-    : QObject(parent)
-    , m_settings(settings)
-{
-}
+ModuleRegistry::ModuleRegistry(SettingsStore& settings, QObject* parent) : QObject(parent), m_settings(settings) {}
 
 ModuleRegistry::~ModuleRegistry() = default;
 
@@ -133,4 +129,4 @@ void ModuleRegistry::startFailed(const QString& id, const SuiteError& error)
     Q_EMIT errorOccurred(id, error);
 }
 
-} // namespace qv
+}  // namespace qv

@@ -60,4 +60,4 @@ private:
     QHash<QString, qsizetype> m_indexByID;
 };
 
-} // namespace qv
+}  // namespace qv

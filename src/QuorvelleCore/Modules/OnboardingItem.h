@@ -23,4 +23,4 @@ struct OnboardingItem {
     bool operator==(const OnboardingItem&) const = default;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -29,9 +29,9 @@ struct DefaultHandler {
 struct Notice {
     bool operator==(const Notice&) const = default;
 };
-} // namespace onboardingkind
+}  // namespace onboardingkind
 
 using OnboardingItemKind = std::variant<onboardingkind::Permission, onboardingkind::SystemSettingChange,
                                         onboardingkind::DefaultHandler, onboardingkind::Notice>;
 
-} // namespace qv
+}  // namespace qv

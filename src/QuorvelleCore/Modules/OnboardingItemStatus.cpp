@@ -11,4 +11,4 @@ OnboardingItemStatus fullDiskAccessStatus(OnboardingItemStatus stored, std::opti
     return stored == OnboardingItemStatus::declined ? OnboardingItemStatus::declined : OnboardingItemStatus::pending;
 }
 
-} // namespace qv
+}  // namespace qv

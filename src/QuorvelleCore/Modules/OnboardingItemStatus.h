@@ -30,4 +30,4 @@ using OnboardingStatuses = QMap<QString, OnboardingItemStatus>;
 /// one grants, a negative one keeps a refusal and otherwise makes it pending again.
 OnboardingItemStatus fullDiskAccessStatus(OnboardingItemStatus stored, std::optional<bool> probeGranted);
 
-} // namespace qv
+}  // namespace qv

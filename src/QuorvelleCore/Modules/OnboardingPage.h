@@ -15,4 +15,4 @@ struct OnboardingPage {
     bool operator==(const OnboardingPage&) const = default;
 };
 
-} // namespace qv
+}  // namespace qv

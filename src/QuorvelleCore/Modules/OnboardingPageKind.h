@@ -20,4 +20,4 @@ struct EnumTraits<OnboardingPageKind> {
     }};
 };
 
-} // namespace qv
+}  // namespace qv

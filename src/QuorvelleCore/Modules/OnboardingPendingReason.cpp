@@ -13,10 +13,10 @@ std::optional<OnboardingPendingReason> pendingReason(const OnboardingItem& item,
                                                      bool isExplorerRunning)
 {
     const auto* permission = std::get_if<onboardingkind::Permission>(&item.kind);
-    if (status == OnboardingItemStatus::pending && permission && permission->permission == PermissionKind::fullDiskAccess
-        && !isExplorerRunning)
+    if (status == OnboardingItemStatus::pending && permission
+        && permission->permission == PermissionKind::fullDiskAccess && !isExplorerRunning)
         return OnboardingPendingReason::explorerClosed;
     return std::nullopt;
 }
 
-} // namespace qv
+}  // namespace qv

@@ -20,4 +20,4 @@ QString messageKey(OnboardingPendingReason reason);
 std::optional<OnboardingPendingReason> pendingReason(const OnboardingItem& item, OnboardingItemStatus status,
                                                      bool isExplorerRunning);
 
-} // namespace qv
+}  // namespace qv

@@ -24,7 +24,7 @@ void putRerurFirst(QList<OnboardingItem>& items)
                           [](const OnboardingItem& i) { return i.moduleID == OnboardingState::rerurModuleID; });
 }
 
-} // namespace
+}  // namespace
 
 QList<OnboardingPage> OnboardingState::pages() const
 {
@@ -54,7 +54,7 @@ bool OnboardingState::canFinish() const
 {
     return std::none_of(items.begin(), items.end(), [&](const OnboardingItem& item) {
         return item.isRequired && enabledModuleIDs.contains(item.moduleID)
-            && statusOf(item.id) != OnboardingItemStatus::granted;
+               && statusOf(item.id) != OnboardingItemStatus::granted;
     });
 }
 
@@ -78,4 +78,4 @@ QList<OnboardingItem> OnboardingState::itemsFor(const QString& newlyEnabledModul
     return out;
 }
 
-} // namespace qv
+}  // namespace qv

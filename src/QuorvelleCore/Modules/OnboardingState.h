@@ -14,8 +14,8 @@ namespace qv {
 /// the answers so far.
 struct OnboardingState {
     enum class Mode {
-        pending, ///< first run or a newly enabled module: unanswered items only
-        review,  ///< the user reopened onboarding: every item
+        pending,  ///< first run or a newly enabled module: unanswered items only
+        review,   ///< the user reopened onboarding: every item
     };
 
     /// Module id of the agent's own items.
@@ -40,4 +40,4 @@ struct OnboardingState {
     bool operator==(const OnboardingState&) const = default;
 };
 
-} // namespace qv
+}  // namespace qv

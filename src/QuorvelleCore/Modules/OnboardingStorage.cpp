@@ -39,4 +39,4 @@ void save(const OnboardingStatuses& statuses, SettingsStore& settings)
     settings.save(statuses, statusKey);
 }
 
-} // namespace qv::OnboardingStorage
+}  // namespace qv::OnboardingStorage

@@ -29,5 +29,5 @@ OnboardingStatuses reconcilingFullDiskAccess(const OnboardingStatuses& stored, c
 OnboardingStatuses load(const SettingsStore& settings);
 void save(const OnboardingStatuses& statuses, SettingsStore& settings);
 
-} // namespace OnboardingStorage
-} // namespace qv
+}  // namespace OnboardingStorage
+}  // namespace qv

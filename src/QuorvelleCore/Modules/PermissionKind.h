@@ -21,4 +21,4 @@ struct EnumTraits<PermissionKind> {
     }};
 };
 
-} // namespace qv
+}  // namespace qv

@@ -24,4 +24,4 @@ PermissionState permissionState(PermissionKind kind, bool granted, const QList<O
     return permissionstate::Partial{askers};
 }
 
-} // namespace qv
+}  // namespace qv

@@ -26,7 +26,7 @@ struct Granted {
 struct Missing {
     bool operator==(const Missing&) const = default;
 };
-} // namespace permissionstate
+}  // namespace permissionstate
 
 using PermissionState = std::variant<permissionstate::Partial, permissionstate::Granted, permissionstate::Missing>;
 
@@ -34,4 +34,4 @@ using PermissionState = std::variant<permissionstate::Partial, permissionstate::
 PermissionState permissionState(PermissionKind kind, bool granted, const QList<OnboardingItem>& items,
                                 const QSet<QString>& enabledModuleIDs);
 
-} // namespace qv
+}  // namespace qv

@@ -23,7 +23,7 @@ std::optional<QString> stringMember(const std::optional<QJsonObject>& info, QLat
     return v.toString();
 }
 
-} // namespace
+}  // namespace
 
 QString ApplicationBundle::infoPath() const
 {
@@ -63,7 +63,7 @@ QStringList ApplicationBundle::iconFiles() const
 bool ApplicationBundle::isAcceptableExecutableName(const QString& name)
 {
     return !name.isEmpty() && !name.contains(u'/') && !name.contains(QLatin1String("..")) && !name.startsWith(u'.')
-        && !name.contains(QChar(0));
+           && !name.contains(QChar(0));
 }
 
 std::optional<QString> ApplicationBundle::executableName() const
@@ -109,4 +109,4 @@ std::optional<ApplicationBundle> ApplicationBundle::main()
     return forExecutable(exe);
 }
 
-} // namespace qv
+}  // namespace qv

@@ -12,7 +12,7 @@ namespace qv {
 /// "Contents/bin/" and the manifest "Contents/Manifest.json". The agent's own bundle is
 /// "<prefix>/lib/quorvelle", beside its "<prefix>/bin/quorvelle".
 struct ApplicationBundle {
-    QString path; ///< absolute, clean, no trailing '/'
+    QString path;  ///< absolute, clean, no trailing '/'
 
     bool operator==(const ApplicationBundle&) const = default;
 
@@ -38,4 +38,4 @@ struct ApplicationBundle {
     static bool isAcceptableExecutableName(const QString& name);
 };
 
-} // namespace qv
+}  // namespace qv

@@ -65,8 +65,8 @@ DigestCache& digestCache()
 std::optional<QByteArray> digestOf(const QString& path, const struct stat& st)
 {
     // The change time moves with every write, also one that restores the old modification time.
-    const FileIdentity id{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
-                          st.st_ctim.tv_nsec};
+    const FileIdentity id{st.st_dev,          st.st_ino,         st.st_size,        st.st_mtim.tv_sec,
+                          st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
     if (auto cached = digestCache().find(path, id))
         return cached;
     QFile file(path);
@@ -80,7 +80,7 @@ std::optional<QByteArray> digestOf(const QString& path, const struct stat& st)
     return digest;
 }
 
-} // namespace
+}  // namespace
 
 QByteArray BundleManifest::toBytes() const
 {
@@ -163,4 +163,4 @@ bool BundleManifest::matches(const QString& bundlePath) const
     return actual && *actual == *this;
 }
 
-} // namespace qv
+}  // namespace qv

@@ -15,7 +15,7 @@ namespace qv {
 struct BundleManifest {
     static inline const QString relativePath = QStringLiteral("Contents/Manifest.json");
 
-    QMap<QString, QByteArray> files; ///< relative path -> lower-case hex digest
+    QMap<QString, QByteArray> files;  ///< relative path -> lower-case hex digest
 
     bool operator==(const BundleManifest&) const = default;
 
@@ -32,4 +32,4 @@ struct BundleManifest {
     bool matches(const QString& bundlePath) const;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -42,4 +42,4 @@ QString BundleVersion::displayString() const
     return text + u')';
 }
 
-} // namespace qv
+}  // namespace qv

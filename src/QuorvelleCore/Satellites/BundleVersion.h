@@ -33,4 +33,4 @@ struct BundleVersion {
     QString displayString() const;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -9,8 +9,7 @@
 
 namespace qv {
 
-BusSatelliteProcessControl::BusSatelliteProcessControl(QDBusConnection connection)
-    : m_connection(std::move(connection))
+BusSatelliteProcessControl::BusSatelliteProcessControl(QDBusConnection connection) : m_connection(std::move(connection))
 {
 }
 
@@ -35,8 +34,8 @@ void BusSatelliteProcessControl::requestQuit(const QString& bundleID)
     call(bundleID, QStringLiteral("Quit"));
 }
 
-bool BusSatelliteProcessControl::launch(const QString& bundleID, const QString& executable, const QStringList& arguments,
-                                        bool activating)
+bool BusSatelliteProcessControl::launch(const QString& bundleID, const QString& executable,
+                                        const QStringList& arguments, bool activating)
 {
     if (isRunning(bundleID)) {
         if (activating)
@@ -54,4 +53,4 @@ bool BusSatelliteProcessControl::launch(const QString& bundleID, const QString& 
     return process.startDetached();
 }
 
-} // namespace qv
+}  // namespace qv

@@ -17,7 +17,8 @@ public:
 
     bool isRunning(const QString& bundleID) const override;
     void requestQuit(const QString& bundleID) override;
-    bool launch(const QString& bundleID, const QString& executable, const QStringList& arguments, bool activating) override;
+    bool launch(const QString& bundleID, const QString& executable, const QStringList& arguments,
+                bool activating) override;
 
 private:
     void call(const QString& bundleID, const QString& method);
@@ -25,4 +26,4 @@ private:
     QDBusConnection m_connection;
 };
 
-} // namespace qv
+}  // namespace qv

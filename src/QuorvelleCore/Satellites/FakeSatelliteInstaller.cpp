@@ -28,4 +28,4 @@ QCoro::Task<SatelliteInstalling::Result> FakeSatelliteInstaller::disable(Satelli
     co_return Result{};
 }
 
-} // namespace qv
+}  // namespace qv

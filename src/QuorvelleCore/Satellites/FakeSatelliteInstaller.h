@@ -30,4 +30,4 @@ public:
     bool isProcessRunning(const SatelliteDescriptor&) override { return processIsRunning; }
 };
 
-} // namespace qv
+}  // namespace qv

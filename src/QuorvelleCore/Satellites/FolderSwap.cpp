@@ -37,13 +37,13 @@ Expected<void, int> moveAside(const QString& staging, const QString& target)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 QString FolderSwap::hiddenSibling(const QString& target, const QString& suffix)
 {
     const QFileInfo info(target);
     return info.absolutePath() + QLatin1String("/.") + info.fileName() + u'.'
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'.' + suffix;
+           + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'.' + suffix;
 }
 
 bool FolderSwap::removeAll(const QString& path)
@@ -56,7 +56,8 @@ bool FolderSwap::removeAll(const QString& path)
 Expected<void, int> FolderSwap::replace(const QString& staging, const QString& target, Mode mode)
 {
     if (!posix::pathExists(target)) {
-        if (::renameat2(AT_FDCWD, native(staging).constData(), AT_FDCWD, native(target).constData(), RENAME_NOREPLACE) == 0)
+        if (::renameat2(AT_FDCWD, native(staging).constData(), AT_FDCWD, native(target).constData(), RENAME_NOREPLACE)
+            == 0)
             return {};
         if (errno != EINVAL && errno != ENOSYS)
             return Unexpected(errno);
@@ -65,7 +66,8 @@ Expected<void, int> FolderSwap::replace(const QString& staging, const QString& t
         return {};
     }
     if (mode == Mode::exchange) {
-        if (::renameat2(AT_FDCWD, native(staging).constData(), AT_FDCWD, native(target).constData(), RENAME_EXCHANGE) == 0) {
+        if (::renameat2(AT_FDCWD, native(staging).constData(), AT_FDCWD, native(target).constData(), RENAME_EXCHANGE)
+            == 0) {
             // The old content now sits at the staging path.
             removeAll(staging);
             return {};
@@ -76,4 +78,4 @@ Expected<void, int> FolderSwap::replace(const QString& staging, const QString& t
     return moveAside(staging, target);
 }
 
-} // namespace qv
+}  // namespace qv

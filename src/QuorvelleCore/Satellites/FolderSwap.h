@@ -10,8 +10,8 @@ namespace qv {
 /// the old or the complete new folder.
 struct FolderSwap {
     enum class Mode {
-        exchange,  ///< renameat2(RENAME_EXCHANGE); falls back to `moveAside` where the file system refuses it
-        moveAside, ///< rename the old folder to a hidden name, rename the new one in, then delete the old
+        exchange,   ///< renameat2(RENAME_EXCHANGE); falls back to `moveAside` where the file system refuses it
+        moveAside,  ///< rename the old folder to a hidden name, rename the new one in, then delete the old
     };
 
     /// Moves `staging` to `target`, replacing what is there (the old content is deleted afterwards,
@@ -23,4 +23,4 @@ struct FolderSwap {
     static QString hiddenSibling(const QString& target, const QString& suffix);
 };
 
-} // namespace qv
+}  // namespace qv

@@ -7,9 +7,9 @@ namespace qv {
 /// What installing a document application has to do, with the folder it concerns.
 struct InstallPlan {
     enum class Kind {
-        install,        ///< nothing installed: copy the embedded bundle to `location`
-        update,         ///< the copy at `location` differs from the embedded one or is damaged: replace it
-        alreadyCurrent, ///< the copy at `location` is the embedded version and intact: copy nothing
+        install,         ///< nothing installed: copy the embedded bundle to `location`
+        update,          ///< the copy at `location` differs from the embedded one or is damaged: replace it
+        alreadyCurrent,  ///< the copy at `location` is the embedded version and intact: copy nothing
     };
 
     Kind kind = Kind::install;
@@ -25,4 +25,4 @@ struct InstallPlan {
     bool needsCopy() const { return kind != Kind::alreadyCurrent; }
 };
 
-} // namespace qv
+}  // namespace qv

@@ -23,4 +23,4 @@ struct SatelliteDescriptor {
     static const SatelliteDescriptor& paint();
 };
 
-} // namespace qv
+}  // namespace qv

@@ -59,7 +59,8 @@ QString SatelliteDesktopEntry::execArgument(const QString& argument)
     return escapeValue(quoted);
 }
 
-std::optional<QString> SatelliteDesktopEntry::contents(const SatelliteDescriptor& descriptor, const ApplicationBundle& bundle)
+std::optional<QString> SatelliteDesktopEntry::contents(const SatelliteDescriptor& descriptor,
+                                                       const ApplicationBundle& bundle)
 {
     const auto executable = bundle.executablePath();
     if (!executable)
@@ -95,4 +96,4 @@ bool SatelliteDesktopEntry::remove(const SatelliteDescriptor& descriptor, const 
     return QFile::remove(path) || !QFileInfo::exists(path);
 }
 
-} // namespace qv
+}  // namespace qv

@@ -28,4 +28,4 @@ struct SatelliteDesktopEntry {
     static QString escapeValue(const QString& value);
 };
 
-} // namespace qv
+}  // namespace qv

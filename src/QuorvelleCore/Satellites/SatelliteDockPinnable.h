@@ -18,4 +18,4 @@ public:
     virtual void keepInDockChanged(bool keepsInDock) = 0;
 };
 
-} // namespace qv
+}  // namespace qv

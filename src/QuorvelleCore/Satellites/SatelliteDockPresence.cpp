@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* kProperty = "qvActivationPolicy";
 
-} // namespace
+}  // namespace
 
 SatelliteDockPresence::ActivationPolicy SatelliteDockPresence::policy(bool keepsInDock)
 {
@@ -31,4 +31,4 @@ bool SatelliteDockPresence::apply(bool keepsInDock, QCoreApplication& applicatio
     return true;
 }
 
-} // namespace qv
+}  // namespace qv

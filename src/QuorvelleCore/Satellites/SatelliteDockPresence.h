@@ -9,8 +9,8 @@ namespace qv {
 /// quitting after the last window follows it.
 struct SatelliteDockPresence {
     enum class ActivationPolicy {
-        regular,  ///< present in the dock and task switcher
-        accessory ///< present only through its windows
+        regular,   ///< present in the dock and task switcher
+        accessory  ///< present only through its windows
     };
 
     static ActivationPolicy policy(bool keepsInDock);
@@ -24,4 +24,4 @@ struct SatelliteDockPresence {
     static bool apply(bool keepsInDock, QCoreApplication& application);
 };
 
-} // namespace qv
+}  // namespace qv

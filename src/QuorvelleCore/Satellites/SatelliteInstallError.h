@@ -8,11 +8,11 @@ namespace qv {
 /// callers choose what to show.
 struct SatelliteInstallError {
     enum class Kind {
-        embeddedCopyMissing, ///< the agent carries no bundle of the application
-        installFailed,       ///< creating the folder, copying or swapping into place failed
-        removalFailed,       ///< an installed copy could not be deleted
-        stillRunning,        ///< the application did not quit in time
-        launchFailed,        ///< nothing usable installed to open, or the program could not be started
+        embeddedCopyMissing,  ///< the agent carries no bundle of the application
+        installFailed,        ///< creating the folder, copying or swapping into place failed
+        removalFailed,        ///< an installed copy could not be deleted
+        stillRunning,         ///< the application did not quit in time
+        launchFailed,         ///< nothing usable installed to open, or the program could not be started
     };
 
     Kind kind;
@@ -21,4 +21,4 @@ struct SatelliteInstallError {
     bool operator==(const SatelliteInstallError&) const = default;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -11,10 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "QuorvelleCore/Foundation/PosixFiles.h"
 #include "QuorvelleCore/Satellites/ApplicationBundle.h"
 #include "QuorvelleCore/Satellites/BundleManifest.h"
 #include "QuorvelleCore/Satellites/FolderSwap.h"
-#include "QuorvelleCore/Foundation/PosixFiles.h"
 #include "QuorvelleCore/Satellites/SatelliteDesktopEntry.h"
 
 namespace qv {
@@ -33,14 +33,15 @@ void registerInstalled(const SatelliteDescriptor& d, const SatelliteLocations& l
     SatelliteDesktopEntry::write(d, ApplicationBundle{location}, l.applicationsFolder);
 }
 
-} // namespace
+}  // namespace
 
 QStringList SatelliteInstaller::candidateInstallURLs(const SatelliteDescriptor& d, const SatelliteLocations& l)
 {
     return {l.systemPath(d), installURL(d, l, false)};
 }
 
-QString SatelliteInstaller::installURL(const SatelliteDescriptor& d, const SatelliteLocations& l, bool applicationsWritable)
+QString SatelliteInstaller::installURL(const SatelliteDescriptor& d, const SatelliteLocations& l,
+                                       bool applicationsWritable)
 {
     return applicationsWritable ? l.systemPath(d) : l.userPath(d);
 }
@@ -108,7 +109,8 @@ std::optional<SatelliteInstaller::InstalledCopy> SatelliteInstaller::installedCo
 }
 
 InstallPlan SatelliteInstaller::installPlan(const SatelliteDescriptor& d, const SatelliteLocations& l,
-                                            const BundleVersion& embedded, const std::optional<BundleVersion>& installed,
+                                            const BundleVersion& embedded,
+                                            const std::optional<BundleVersion>& installed,
                                             const std::optional<QString>& installedURL, bool installedIsIntact,
                                             bool applicationsWritable)
 {
@@ -121,7 +123,7 @@ InstallPlan SatelliteInstaller::installPlan(const SatelliteDescriptor& d, const 
 }
 
 Expected<InstallPlan, SatelliteInstallError> SatelliteInstaller::currentPlan(const SatelliteDescriptor& d,
-                                                                              const SatelliteLocations& l)
+                                                                             const SatelliteLocations& l)
 {
     const QString embedded = embeddedURL(d, l);
     if (!posix::pathExists(embedded))
@@ -140,7 +142,7 @@ bool SatelliteInstaller::requiresRestart(const InstallPlan& plan, bool processRu
 }
 
 Expected<void, SatelliteInstallError> SatelliteInstaller::copyBundle(const QString& from, const QString& to,
-                                                                      const QString& name)
+                                                                     const QString& name)
 {
     const QString target = QDir::cleanPath(to);
     const QString parent = QFileInfo(target).absolutePath();
@@ -163,7 +165,7 @@ Expected<void, SatelliteInstallError> SatelliteInstaller::copyBundle(const QStri
 }
 
 Expected<void, SatelliteInstallError> SatelliteInstaller::performInstall(const SatelliteDescriptor& d,
-                                                                          const SatelliteLocations& l)
+                                                                         const SatelliteLocations& l)
 {
     const QString embedded = embeddedURL(d, l);
     const auto plan = currentPlan(d, l);
@@ -216,4 +218,4 @@ bool SatelliteInstaller::isWritableLocation(const QString& path)
     return false;
 }
 
-} // namespace qv
+}  // namespace qv

@@ -4,12 +4,12 @@
 #include <QCoro/QCoroTimer>
 #include <QFile>
 
+#include "QuorvelleCore/Foundation/IoPool.h"
+#include "QuorvelleCore/Foundation/Log.h"
+#include "QuorvelleCore/Foundation/PosixFiles.h"
 #include "QuorvelleCore/Satellites/ApplicationBundle.h"
 #include "QuorvelleCore/Satellites/BusSatelliteProcessControl.h"
 #include "QuorvelleCore/Satellites/FolderSwap.h"
-#include "QuorvelleCore/Foundation/PosixFiles.h"
-#include "QuorvelleCore/Foundation/IoPool.h"
-#include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Satellites/SatelliteDesktopEntry.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 
@@ -45,19 +45,18 @@ std::optional<QString> launchLocation(const SatelliteDescriptor& d, const Satell
     return copy->location;
 }
 
-} // namespace
+}  // namespace
 
 SatelliteInstaller::SatelliteInstaller(QObject* parent)
-    : SatelliteInstaller(SatelliteLocations::standard(), std::make_shared<BusSatelliteProcessControl>(), Timing{}, parent)
+    : SatelliteInstaller(SatelliteLocations::standard(), std::make_shared<BusSatelliteProcessControl>(), Timing{},
+                         parent)
 {
 }
 
 SatelliteInstaller::SatelliteInstaller(SatelliteLocations locations, std::shared_ptr<SatelliteProcessControl> processes,
                                        Timing timing, QObject* parent)
-    : SatelliteInstalling(parent)
-    , m_locations(std::move(locations))
-    , m_processes(std::move(processes))
-    , m_timing(timing)
+    : SatelliteInstalling(parent), m_locations(std::move(locations)), m_processes(std::move(processes)),
+      m_timing(timing)
 {
 }
 
@@ -192,14 +191,13 @@ QCoro::Task<> SatelliteInstaller::runDeferredUpdate(QPointer<SatelliteInstaller>
 }
 
 QCoro::Task<SatelliteInstalling::Result> SatelliteInstaller::launch(SatelliteDescriptor descriptor, bool activating,
-                                                                     QStringList arguments)
+                                                                    QStringList arguments)
 {
     const auto processes = m_processes;
     const SatelliteLocations locations = m_locations;
     const bool running = processes->isRunning(descriptor.bundleID);
-    auto findJob = runIo([descriptor, locations, running](std::stop_token) {
-        return launchLocation(descriptor, locations, running);
-    });
+    auto findJob = runIo(
+        [descriptor, locations, running](std::stop_token) { return launchLocation(descriptor, locations, running); });
     const auto location = co_await findJob.future();
     if (!location)
         co_return Unexpected(error(SatelliteInstallError::Kind::launchFailed, descriptor));
@@ -234,4 +232,4 @@ QCoro::Task<SatelliteInstalling::Result> SatelliteInstaller::disable(SatelliteDe
     co_return co_await removeJob.future();
 }
 
-} // namespace qv
+}  // namespace qv

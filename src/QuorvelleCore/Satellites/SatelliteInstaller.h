@@ -68,18 +68,20 @@ public:
     /// The copy to use: the first candidate whose version is the embedded one and which is intact, else
     /// the first candidate with a readable version; none when no candidate has one.
     static std::optional<InstalledCopy> installedCopy(const SatelliteDescriptor& d, const SatelliteLocations& l);
-    static InstallPlan installPlan(const SatelliteDescriptor& d, const SatelliteLocations& l, const BundleVersion& embedded,
-                                   const std::optional<BundleVersion>& installed,
+    static InstallPlan installPlan(const SatelliteDescriptor& d, const SatelliteLocations& l,
+                                   const BundleVersion& embedded, const std::optional<BundleVersion>& installed,
                                    const std::optional<QString>& installedURL, bool installedIsIntact,
                                    bool applicationsWritable);
     /// Fails with `embeddedCopyMissing` before looking at anything else.
     static Expected<InstallPlan, SatelliteInstallError> currentPlan(const SatelliteDescriptor& d,
-                                                                     const SatelliteLocations& l);
+                                                                    const SatelliteLocations& l);
     static bool requiresRestart(const InstallPlan& plan, bool processRunning);
     /// Copies `from` into a hidden staging folder beside `to`, then swaps it into place.
-    static Expected<void, SatelliteInstallError> copyBundle(const QString& from, const QString& to, const QString& name);
+    static Expected<void, SatelliteInstallError> copyBundle(const QString& from, const QString& to,
+                                                            const QString& name);
     /// Plans, copies when needed (falling back to the user location), and registers the result.
-    static Expected<void, SatelliteInstallError> performInstall(const SatelliteDescriptor& d, const SatelliteLocations& l);
+    static Expected<void, SatelliteInstallError> performInstall(const SatelliteDescriptor& d,
+                                                                const SatelliteLocations& l);
     /// The bundle whose icon represents the application: the installed copy, else the embedded one.
     static std::optional<QString> appIconLocation(const SatelliteDescriptor& d, const SatelliteLocations& l);
     /// Whether a folder could be created or written at `path`: its nearest existing ancestor is a
@@ -109,4 +111,4 @@ private:
     std::map<QString, std::shared_ptr<DeferredUpdate>> m_deferredUpdates;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -17,4 +17,4 @@ QCoro::Task<SatelliteInstalling::Result> SatelliteInstalling::enable(SatelliteDe
     co_return co_await self->open(descriptor);
 }
 
-} // namespace qv
+}  // namespace qv

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QObject>
 #include <QCoro/QCoroTask>
+#include <QObject>
 
 #include "QuorvelleCore/Foundation/Expected.h"
 #include "QuorvelleCore/Satellites/SatelliteDescriptor.h"
@@ -32,4 +32,4 @@ public:
     QCoro::Task<Result> enable(SatelliteDescriptor descriptor);
 };
 
-} // namespace qv
+}  // namespace qv

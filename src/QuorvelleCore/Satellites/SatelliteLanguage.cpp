@@ -11,7 +11,8 @@ QStringList SatelliteLanguage::domains()
     return satelliteBundleIDs + QStringList{UserDefaults::rerurDomain};
 }
 
-QList<SatelliteLanguage::Write> SatelliteLanguage::writes(const std::optional<QString>& language, const QStringList& domains)
+QList<SatelliteLanguage::Write> SatelliteLanguage::writes(const std::optional<QString>& language,
+                                                          const QStringList& domains)
 {
     QList<Write> out;
     for (const QString& domain : domains) {
@@ -28,19 +29,20 @@ std::shared_ptr<UserDefaults> SatelliteLanguage::defaults(const QString& domain)
     return UserDefaults::open(domain);
 }
 
-QList<SatelliteLanguage::Write> SatelliteLanguage::apply(const std::optional<QString>& language, const DefaultsLookup& lookup)
+QList<SatelliteLanguage::Write> SatelliteLanguage::apply(const std::optional<QString>& language,
+                                                         const DefaultsLookup& lookup)
 {
     const QList<Write> all = writes(language, domains());
     for (const Write& write : all) {
         const auto store = lookup(write.domain);
         if (!store)
             continue;
-        const auto value = write.languages ? std::optional(QJsonValue(QJsonArray::fromStringList(*write.languages)))
-                                           : std::nullopt;
+        const auto value =
+            write.languages ? std::optional(QJsonValue(QJsonArray::fromStringList(*write.languages))) : std::nullopt;
         // The store logs a refused write; the other domains are written all the same.
         (void)store->setObject(value, key);
     }
     return all;
 }
 
-} // namespace qv
+}  // namespace qv

@@ -17,7 +17,7 @@ class UserDefaults;
 struct SatelliteLanguage {
     struct Write {
         QString domain;
-        std::optional<QStringList> languages; ///< none removes the key
+        std::optional<QStringList> languages;  ///< none removes the key
 
         bool operator==(const Write&) const = default;
     };
@@ -39,4 +39,4 @@ struct SatelliteLanguage {
     static QList<Write> apply(const std::optional<QString>& language, const DefaultsLookup& lookup = defaults);
 };
 
-} // namespace qv
+}  // namespace qv

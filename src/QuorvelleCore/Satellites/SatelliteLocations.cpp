@@ -43,4 +43,4 @@ SatelliteLocations SatelliteLocations::standard()
     };
 }
 
-} // namespace qv
+}  // namespace qv

@@ -9,10 +9,10 @@ struct SatelliteDescriptor;
 /// Where the document applications lie. Production uses `standard()`; tests point every folder into
 /// a temporary tree.
 struct SatelliteLocations {
-    QString embeddedRoot;       ///< the agent's own copies: "<prefix>/lib/quorvelle/satellites"
-    QString systemRoot;         ///< "/opt/quorvelle/apps"
-    QString userRoot;           ///< "$XDG_DATA_HOME/quorvelle/apps"
-    QString applicationsFolder; ///< desktop entries: "$XDG_DATA_HOME/applications"
+    QString embeddedRoot;        ///< the agent's own copies: "<prefix>/lib/quorvelle/satellites"
+    QString systemRoot;          ///< "/opt/quorvelle/apps"
+    QString userRoot;            ///< "$XDG_DATA_HOME/quorvelle/apps"
+    QString applicationsFolder;  ///< desktop entries: "$XDG_DATA_HOME/applications"
 
     bool operator==(const SatelliteLocations&) const = default;
 
@@ -26,4 +26,4 @@ struct SatelliteLocations {
     static QString dataHome();
 };
 
-} // namespace qv
+}  // namespace qv

@@ -12,4 +12,4 @@ inline const QString paint = QStringLiteral("paint");
 /// The three document applications, in this order.
 inline const std::array<QString, 3> all{explorer, notes, paint};
 
-} // namespace qv::SatelliteModuleID
+}  // namespace qv::SatelliteModuleID

@@ -10,4 +10,4 @@ public:
     virtual void openFromMenu() = 0;
 };
 
-} // namespace qv
+}  // namespace qv

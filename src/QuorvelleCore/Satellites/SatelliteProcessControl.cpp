@@ -4,4 +4,4 @@ namespace qv {
 
 SatelliteProcessControl::~SatelliteProcessControl() = default;
 
-} // namespace qv
+}  // namespace qv

@@ -24,4 +24,4 @@ public:
                         bool activating) = 0;
 };
 
-} // namespace qv
+}  // namespace qv

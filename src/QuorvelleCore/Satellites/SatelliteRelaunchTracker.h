@@ -13,8 +13,8 @@ class SatelliteRelaunchTracker {
 public:
     struct Entry {
         qint32 pid = 0;
-        QString url;  ///< the bundle folder to start again
-        QString name; ///< for messages and log lines
+        QString url;   ///< the bundle folder to start again
+        QString name;  ///< for messages and log lines
 
         bool operator==(const Entry&) const = default;
     };
@@ -41,4 +41,4 @@ private:
     QHash<qint32, Entry> m_entries;
 };
 
-} // namespace qv
+}  // namespace qv

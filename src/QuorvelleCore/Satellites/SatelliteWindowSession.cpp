@@ -39,7 +39,7 @@ bool isFinite(const QRectF& r)
     return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
 }
 
-} // namespace
+}  // namespace
 
 QJsonObject SatelliteWindowSession::Window::toJson() const
 {
@@ -47,8 +47,8 @@ QJsonObject SatelliteWindowSession::Window::toJson() const
     if (url)
         o.insert(QStringLiteral("url"), url->toString(QUrl::FullyEncoded));
     if (frame) {
-        o.insert(QStringLiteral("frame"), QJsonArray{QJsonArray{frame->x(), frame->y()},
-                                                      QJsonArray{frame->width(), frame->height()}});
+        o.insert(QStringLiteral("frame"),
+                 QJsonArray{QJsonArray{frame->x(), frame->y()}, QJsonArray{frame->width(), frame->height()}});
     }
     o.insert(QStringLiteral("group"), json::encode(group));
     o.insert(QStringLiteral("isSelected"), isSelected);
@@ -145,12 +145,13 @@ bool SatelliteWindowSession::isFresh(WallClock::time_point savedAt, WallClock::t
         return false;
     const WallClock::duration age(ticks);
     return age >= -std::chrono::duration_cast<WallClock::duration>(maximumFutureSkew)
-        && age <= std::chrono::duration_cast<WallClock::duration>(maximumAge);
+           && age <= std::chrono::duration_cast<WallClock::duration>(maximumAge);
 }
 
 std::optional<SatelliteWindowSession> SatelliteWindowSession::forLaunch(const QStringList& arguments,
                                                                         KeyValueStore& defaults,
-                                                                        WallClock::time_point now, bool ordinaryLaunchUse)
+                                                                        WallClock::time_point now,
+                                                                        bool ordinaryLaunchUse)
 {
     const bool requested = isRequested(arguments);
     const auto bytes = defaults.data(defaultsKey);
@@ -187,4 +188,4 @@ QList<QList<SatelliteWindowSession::Window>> SatelliteWindowSession::groups() co
     return out;
 }
 
-} // namespace qv
+}  // namespace qv

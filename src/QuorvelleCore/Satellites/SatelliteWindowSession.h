@@ -23,11 +23,11 @@ class KeyValueStore;
 /// in the application's own defaults domain.
 struct SatelliteWindowSession {
     struct Window {
-        std::optional<QUrl> url;     ///< none for an untitled document
-        std::optional<QRectF> frame; ///< the holding window's frame in screen coordinates
-        qint64 group = 0;            ///< entries of one window (its tabs) share a number: 0, 1, 2... by first entry
-        bool isSelected = false;     ///< the selected tab of its window
-        std::optional<QUuid> id;     ///< the document's unsaved draft, where the application keeps drafts
+        std::optional<QUrl> url;      ///< none for an untitled document
+        std::optional<QRectF> frame;  ///< the holding window's frame in screen coordinates
+        qint64 group = 0;             ///< entries of one window (its tabs) share a number: 0, 1, 2... by first entry
+        bool isSelected = false;      ///< the selected tab of its window
+        std::optional<QUuid> id;      ///< the document's unsaved draft, where the application keeps drafts
 
         bool operator==(const Window&) const = default;
         QJsonObject toJson() const;
@@ -68,4 +68,4 @@ struct SatelliteWindowSession {
     QList<QList<Window>> groups() const;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -39,7 +39,7 @@ bool atLeast(const SystemRequirement::Version& v, const SystemRequirement::Versi
     return v.patch >= minimum.patch;
 }
 
-} // namespace
+}  // namespace
 
 bool SystemRequirement::isSupported(const Version& version)
 {
@@ -75,8 +75,8 @@ QString SystemRequirement::expectedPlatform(const QProcessEnvironment& environme
     return QStringLiteral("xcb");
 }
 
-std::optional<SystemRequirement::Refusal> SystemRequirement::check(Program program, const QProcessEnvironment& environment,
-                                                                    const QString& qtVersion)
+std::optional<SystemRequirement::Refusal>
+SystemRequirement::check(Program program, const QProcessEnvironment& environment, const QString& qtVersion)
 {
     if (const auto simulated = simulatedVersion(environment)) {
         if (!isSupported(*simulated))
@@ -94,4 +94,4 @@ std::optional<SystemRequirement::Refusal> SystemRequirement::check(Program progr
     return std::nullopt;
 }
 
-} // namespace qv
+}  // namespace qv

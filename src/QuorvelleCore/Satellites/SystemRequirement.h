@@ -47,4 +47,4 @@ struct SystemRequirement {
     static QString expectedPlatform(const QProcessEnvironment& environment);
 };
 
-} // namespace qv
+}  // namespace qv

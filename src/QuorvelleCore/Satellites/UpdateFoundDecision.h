@@ -10,4 +10,4 @@ struct UpdateFoundDecision {
     bool operator==(const UpdateFoundDecision&) const = default;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -9,4 +9,4 @@ std::optional<QString> UpdateInstallBlocker::satelliteBundleID() const
     return std::nullopt;
 }
 
-} // namespace qv
+}  // namespace qv

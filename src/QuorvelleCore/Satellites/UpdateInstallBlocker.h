@@ -20,7 +20,10 @@ public:
         bool operator==(const EnergyHoldingLidClosed&) const = default;
     };
 
-    static UpdateInstallBlocker satelliteUnsavedWork(QString bundleID) { return UpdateInstallBlocker(SatelliteUnsavedWork{std::move(bundleID)}); }
+    static UpdateInstallBlocker satelliteUnsavedWork(QString bundleID)
+    {
+        return UpdateInstallBlocker(SatelliteUnsavedWork{std::move(bundleID)});
+    }
     static UpdateInstallBlocker energyHoldingLidClosed() { return UpdateInstallBlocker(EnergyHoldingLidClosed{}); }
 
     std::optional<QString> satelliteBundleID() const;
@@ -30,9 +33,12 @@ public:
     bool operator==(const UpdateInstallBlocker&) const = default;
 
 private:
-    explicit UpdateInstallBlocker(std::variant<SatelliteUnsavedWork, EnergyHoldingLidClosed> value) : m_case(std::move(value)) {}
+    explicit UpdateInstallBlocker(std::variant<SatelliteUnsavedWork, EnergyHoldingLidClosed> value)
+        : m_case(std::move(value))
+    {
+    }
 
     std::variant<SatelliteUnsavedWork, EnergyHoldingLidClosed> m_case;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -3,8 +3,8 @@
 namespace qv {
 
 enum class UpdateInstallTiming {
-    now,      ///< install at once
-    whenIdle, ///< wait and evaluate again later
+    now,       ///< install at once
+    whenIdle,  ///< wait and evaluate again later
 };
 
-} // namespace qv
+}  // namespace qv

@@ -53,7 +53,7 @@ int numericCompare(QStringView a, QStringView b)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 UpdateFoundDecision UpdatePolicy::onUpdateFound(const QString& version, const UpdatePreferences& preferences,
                                                 bool installRequested, bool userInitiated,
@@ -92,4 +92,4 @@ bool UpdatePolicy::isVersion(const QString& version, const QString& other)
     return numericCompare(version, other) > 0;
 }
 
-} // namespace qv
+}  // namespace qv

@@ -29,4 +29,4 @@ public:
     static bool isVersion(const QString& version, const QString& other);
 };
 
-} // namespace qv
+}  // namespace qv

@@ -10,4 +10,4 @@ struct UpdatePreferences {
     bool operator==(const UpdatePreferences&) const = default;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -80,4 +80,4 @@ qsizetype ChangeSubscribers::count() const
     return qsizetype(m_streams.size());
 }
 
-} // namespace qv
+}  // namespace qv

@@ -32,4 +32,4 @@ private:
     std::list<std::shared_ptr<Stream>> m_streams;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -21,4 +21,4 @@ bool InMemoryStore::set(const std::optional<QByteArray>& bytes, const QString& k
     return true;
 }
 
-} // namespace qv
+}  // namespace qv

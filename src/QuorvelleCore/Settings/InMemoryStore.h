@@ -19,4 +19,4 @@ private:
     std::map<QString, QByteArray> m_storage;
 };
 
-} // namespace qv
+}  // namespace qv

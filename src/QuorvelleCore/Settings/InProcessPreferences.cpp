@@ -15,7 +15,8 @@ QFuture<std::optional<QByteArray>> InProcessPreferences::data(const QString& key
 {
     std::lock_guard lock(m_lock);
     const auto it = m_storage.find(key);
-    return QtFuture::makeReadyFuture(it == m_storage.end() ? std::optional<QByteArray>() : std::optional<QByteArray>(it->second));
+    return QtFuture::makeReadyFuture(it == m_storage.end() ? std::optional<QByteArray>()
+                                                           : std::optional<QByteArray>(it->second));
 }
 
 QFuture<void> InProcessPreferences::setData(const QByteArray& bytes, const QString& key)
@@ -33,4 +34,4 @@ Subscription InProcessPreferences::changes(QObject* context, KeyHandler onKey, s
     return m_subscribers->add(context, std::move(onKey), std::move(onFinished));
 }
 
-} // namespace qv
+}  // namespace qv

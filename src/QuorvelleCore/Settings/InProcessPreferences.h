@@ -26,4 +26,4 @@ private:
     std::map<QString, QByteArray> m_storage;
 };
 
-} // namespace qv
+}  // namespace qv

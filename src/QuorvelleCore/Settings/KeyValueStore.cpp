@@ -24,4 +24,4 @@ std::shared_ptr<UserDefaults> KeyValueStore::rerur()
     return shared;
 }
 
-} // namespace qv
+}  // namespace qv

@@ -40,4 +40,4 @@ public:
     static std::shared_ptr<UserDefaults> rerur();
 };
 
-} // namespace qv
+}  // namespace qv

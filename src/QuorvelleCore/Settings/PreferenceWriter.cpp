@@ -34,7 +34,9 @@ int PreferenceWriter::pendingCount(const QString& key) const
 
 void PreferenceWriter::write(const QString& key, Operation operation)
 {
-    enqueue(key, Request{false, [preferences = m_preferences, operation = std::move(operation)] { return operation(*preferences); }});
+    enqueue(key, Request{false, [preferences = m_preferences, operation = std::move(operation)] {
+                             return operation(*preferences);
+                         }});
 }
 
 void PreferenceWriter::enqueue(const QString& key, Request request)
@@ -88,4 +90,4 @@ QFuture<void> PreferenceWriter::flush()
     return promise->future();
 }
 
-} // namespace qv
+}  // namespace qv

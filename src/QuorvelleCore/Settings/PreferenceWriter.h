@@ -36,7 +36,8 @@ public:
     template <class T>
     void set(const T& record, const QString& key)
     {
-        enqueue(key, Request{true, [preferences = m_preferences, record, key] { return preferences->set(record, key); }});
+        enqueue(key,
+                Request{true, [preferences = m_preferences, record, key] { return preferences->set(record, key); }});
     }
     void write(const QString& key, Operation operation);
 
@@ -58,4 +59,4 @@ private:
     std::vector<std::shared_ptr<QPromise<void>>> m_flushes;
 };
 
-} // namespace qv
+}  // namespace qv

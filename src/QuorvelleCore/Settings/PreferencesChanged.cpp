@@ -28,4 +28,4 @@ QStringList PreferencesChanged::keys(const std::optional<QJsonObject>& userInfo)
     return out;
 }
 
-} // namespace qv
+}  // namespace qv

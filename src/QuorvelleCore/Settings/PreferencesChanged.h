@@ -21,4 +21,4 @@ public:
     static QStringList keys(const std::optional<QJsonObject>& userInfo);
 };
 
-} // namespace qv
+}  // namespace qv

@@ -4,4 +4,4 @@ namespace qv {
 
 PreferencesProviding::~PreferencesProviding() = default;
 
-} // namespace qv
+}  // namespace qv

@@ -7,8 +7,8 @@
 #include <QFuture>
 #include <QString>
 
-#include "QuorvelleCore/Settings/RecordCoding.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
+#include "QuorvelleCore/Settings/RecordCoding.h"
 
 class QObject;
 
@@ -54,4 +54,4 @@ public:
     }
 };
 
-} // namespace qv
+}  // namespace qv

@@ -36,7 +36,7 @@ std::optional<QString> problem(const QJsonValue& value, const QString& where)
     }
 }
 
-} // namespace
+}  // namespace
 
 Expected<QByteArray, QString> encodeValue(const QJsonValue& value)
 {
@@ -45,4 +45,4 @@ Expected<QByteArray, QString> encodeValue(const QJsonValue& value)
     return json::toBytes(value);
 }
 
-} // namespace qv::RecordCoding
+}  // namespace qv::RecordCoding

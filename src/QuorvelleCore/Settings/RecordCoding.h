@@ -29,4 +29,4 @@ std::optional<T> decode(const QByteArray& bytes)
     return std::move(*decoded);
 }
 
-} // namespace qv::RecordCoding
+}  // namespace qv::RecordCoding

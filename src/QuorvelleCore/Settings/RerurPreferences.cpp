@@ -3,8 +3,8 @@
 #include <QJsonArray>
 
 #include "QuorvelleCore/Foundation/LenientDecoding.h"
-#include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
+#include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 
 namespace qv {
@@ -32,7 +32,7 @@ std::optional<std::set<QString>> lenientSet(const QJsonObject& object, QStringVi
     return std::set<QString>(list->begin(), list->end());
 }
 
-} // namespace
+}  // namespace
 
 void RerurPreferences::setSharedShortcutPolicy(const ShortcutPolicy& policy)
 {
@@ -75,7 +75,8 @@ RerurPreferences RerurPreferences::validated() const
     copy.primaryModifier = validatedPrimary(copy.primaryModifier);
     QMap<QString, ShortcutPolicy> kept;
     for (auto it = perApp.constBegin(); it != perApp.constEnd(); ++it) {
-        if (std::find(SatelliteModuleID::all.begin(), SatelliteModuleID::all.end(), it.key()) == SatelliteModuleID::all.end())
+        if (std::find(SatelliteModuleID::all.begin(), SatelliteModuleID::all.end(), it.key())
+            == SatelliteModuleID::all.end())
             continue;
         kept.insert(it.key(), ShortcutPolicy{validatedPrimary(it->primary), it->twins});
     }
@@ -117,7 +118,8 @@ json::Decoded<RerurPreferences> RerurPreferences::fromJson(const QJsonValue& val
     if (const auto presence = lenient<RerurPresence>(o, u"presence"))
         p.presence = *presence;
     else
-        p.presence = lenient<bool>(o, u"showsMenuBarIcon").value_or(true) ? RerurPresence::menuBar : RerurPresence::dock;
+        p.presence =
+            lenient<bool>(o, u"showsMenuBarIcon").value_or(true) ? RerurPresence::menuBar : RerurPresence::dock;
     p.launchesAtLogin = lenient<bool>(o, u"launchesAtLogin").value_or(p.launchesAtLogin);
     p.enabledModuleIDs = lenientSet(o, u"enabledModuleIDs").value_or(p.enabledModuleIDs);
     p.primaryModifier = lenient<ModifierCombo>(o, u"primaryModifier").value_or(p.primaryModifier);
@@ -125,9 +127,10 @@ json::Decoded<RerurPreferences> RerurPreferences::fromJson(const QJsonValue& val
     p.sharedTwins = lenient<TwinRule>(o, u"sharedTwins").value_or(p.sharedTwins);
     p.perApp = lenientDictionary<ShortcutPolicy>(o, u"perApp").value_or(p.perApp);
     p.hiddenFromDockModuleIDs = lenientSet(o, u"hiddenFromDockModuleIDs").value_or(p.hiddenFromDockModuleIDs);
-    p.installsUpdatesAutomatically = lenient<bool>(o, u"installsUpdatesAutomatically").value_or(p.installsUpdatesAutomatically);
+    p.installsUpdatesAutomatically =
+        lenient<bool>(o, u"installsUpdatesAutomatically").value_or(p.installsUpdatesAutomatically);
     p.notifiesAboutUpdates = lenient<bool>(o, u"notifiesAboutUpdates").value_or(p.notifiesAboutUpdates);
     return p;
 }
 
-} // namespace qv
+}  // namespace qv

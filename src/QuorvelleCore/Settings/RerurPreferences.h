@@ -10,11 +10,11 @@
 
 #include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Keys/ModifierCombo.h"
-#include "QuorvelleCore/Settings/RerurPresence.h"
 #include "QuorvelleCore/Keys/ShortcutPolicy.h"
 #include "QuorvelleCore/Keys/ShortcutScope.h"
 #include "QuorvelleCore/Keys/TwinRule.h"
 #include "QuorvelleCore/Satellites/UpdatePreferences.h"
+#include "QuorvelleCore/Settings/RerurPresence.h"
 
 namespace qv {
 
@@ -65,4 +65,4 @@ struct RerurPreferences {
     bool operator==(const RerurPreferences&) const = default;
 };
 
-} // namespace qv
+}  // namespace qv

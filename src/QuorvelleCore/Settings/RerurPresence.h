@@ -29,4 +29,4 @@ constexpr bool showsDockIcon(RerurPresence presence)
     return presence != RerurPresence::menuBar;
 }
 
-} // namespace qv
+}  // namespace qv

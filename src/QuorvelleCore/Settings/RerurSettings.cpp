@@ -15,7 +15,8 @@ std::unique_ptr<SettingsStore> RerurSettings::settingsStore()
 
 std::unique_ptr<SettingsStore> RerurSettings::settingsStore(std::shared_ptr<KeyValueStore> store)
 {
-    return std::make_unique<SettingsStore>(std::move(store), PreferencesChanged::notificationName, SignedChannel::rerur());
+    return std::make_unique<SettingsStore>(std::move(store), PreferencesChanged::notificationName,
+                                           SignedChannel::rerur());
 }
 
 std::shared_ptr<SharedPreferences> RerurSettings::sharedPreferences()
@@ -24,4 +25,4 @@ std::shared_ptr<SharedPreferences> RerurSettings::sharedPreferences()
                                                SignedChannel::rerur());
 }
 
-} // namespace qv
+}  // namespace qv

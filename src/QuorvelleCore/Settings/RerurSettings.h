@@ -20,4 +20,4 @@ struct RerurSettings {
     static std::shared_ptr<SharedPreferences> sharedPreferences();
 };
 
-} // namespace qv
+}  // namespace qv

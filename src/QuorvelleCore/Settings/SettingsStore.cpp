@@ -6,9 +6,9 @@
 #include <QObject>
 #include <QUuid>
 
-#include "QuorvelleCore/Settings/KeyValueStore.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Foundation/MainThread.h"
+#include "QuorvelleCore/Settings/KeyValueStore.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
 
 namespace qv {
@@ -67,7 +67,8 @@ void SettingsStore::saveEncoded(const Expected<QByteArray, QString>& encoded, co
 {
     QV_ASSERT_MAIN_THREAD();
     if (!encoded) {
-        qCCritical(lcSettings).noquote() << QStringLiteral("falha ao codificar a chave %1: %2").arg(key, encoded.error());
+        qCCritical(lcSettings).noquote()
+            << QStringLiteral("falha ao codificar a chave %1: %2").arg(key, encoded.error());
         return;
     }
     // A write the store refused (and logged) changed nothing, so nothing is announced.
@@ -96,8 +97,8 @@ Subscription SettingsStore::observeSharedDomain(Handler handler)
     auto* context = new QObject();
     auto shared = std::make_shared<Handler>(std::move(handler));
     auto writes = std::make_shared<Subscription>(m_store->observeWrites(context, [shared] { (*shared)(); }));
-    auto announcements =
-        std::make_shared<Subscription>(m_signer.observe(m_channel, context, [shared](const QJsonObject&) { (*shared)(); }));
+    auto announcements = std::make_shared<Subscription>(
+        m_signer.observe(m_channel, context, [shared](const QJsonObject&) { (*shared)(); }));
     return Subscription([context, writes, announcements, keepStore = m_store] {
         writes->cancel();
         announcements->cancel();
@@ -105,4 +106,4 @@ Subscription SettingsStore::observeSharedDomain(Handler handler)
     });
 }
 
-} // namespace qv
+}  // namespace qv

@@ -5,9 +5,9 @@
 
 #include <QString>
 
-#include "QuorvelleCore/Settings/RecordCoding.h"
 #include "QuorvelleCore/Bus/SignedChannel.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
+#include "QuorvelleCore/Settings/RecordCoding.h"
 
 namespace qv {
 
@@ -73,4 +73,4 @@ private:
     const std::shared_ptr<HandlerRegistry> m_registry;
 };
 
-} // namespace qv
+}  // namespace qv

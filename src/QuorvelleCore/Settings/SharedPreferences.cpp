@@ -5,10 +5,10 @@
 
 #include <QObject>
 
+#include "QuorvelleCore/Foundation/SerialExecutor.h"
 #include "QuorvelleCore/Settings/ChangeSubscribers.h"
 #include "QuorvelleCore/Settings/KeyValueStore.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
-#include "QuorvelleCore/Foundation/SerialExecutor.h"
 
 namespace qv {
 
@@ -20,7 +20,7 @@ struct SharedPreferences::State {
     bool crossProcess = false;
     std::shared_ptr<ChangeSubscribers> subscribers = std::make_shared<ChangeSubscribers>();
     std::set<QString> tracked;
-    std::map<QString, QByteArray> snapshot; // a key absent when last seen has no entry
+    std::map<QString, QByteArray> snapshot;  // a key absent when last seen has no entry
 
     void remember(const QString& key, const std::optional<QByteArray>& bytes)
     {
@@ -114,4 +114,4 @@ Subscription SharedPreferences::changes(QObject* context, KeyHandler onKey, std:
     return m_state->subscribers->add(context, std::move(onKey), std::move(onFinished));
 }
 
-} // namespace qv
+}  // namespace qv

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "QuorvelleCore/Settings/PreferencesProviding.h"
 #include "QuorvelleCore/Bus/SignedChannel.h"
+#include "QuorvelleCore/Settings/PreferencesProviding.h"
 
 class QObject;
 
@@ -46,4 +46,4 @@ private:
     Subscription m_announcements;
 };
 
-} // namespace qv
+}  // namespace qv

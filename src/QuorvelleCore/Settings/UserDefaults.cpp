@@ -104,7 +104,7 @@ bool renameNoReplace(const QByteArray& from, const QByteArray& to)
     return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0;
 }
 
-} // namespace
+}  // namespace
 
 QString UserDefaults::defaultFolder()
 {
@@ -118,14 +118,17 @@ std::shared_ptr<UserDefaults> UserDefaults::open(const QString& domain, const QS
 {
     if (!isValidDomain(domain)) {
         qCCritical(lcSettings).noquote()
-            << QStringLiteral("domínio '%1': nome inválido; as preferências desta sessão ficam só na memória").arg(domain);
+            << QStringLiteral("domínio '%1': nome inválido; as preferências desta sessão ficam só na memória")
+                   .arg(domain);
         return std::shared_ptr<UserDefaults>(new UserDefaults(domain, QString()));
     }
-    std::shared_ptr<UserDefaults> defaults(new UserDefaults(domain, folder + QLatin1Char('/') + domain + QStringLiteral(".sqlite")));
+    std::shared_ptr<UserDefaults> defaults(
+        new UserDefaults(domain, folder + QLatin1Char('/') + domain + QStringLiteral(".sqlite")));
     QString problem;
     if (!ensurePrivateFolder(folder, problem)) {
         qCCritical(lcSettings).noquote()
-            << QStringLiteral("domínio %1: não foi possível abrir %2 (%3); as preferências desta sessão ficam só na memória")
+            << QStringLiteral(
+                   "domínio %1: não foi possível abrir %2 (%3); as preferências desta sessão ficam só na memória")
                    .arg(domain, folder, problem);
         return defaults;
     }
@@ -168,7 +171,8 @@ void UserDefaults::openFile()
             return;
     }
     qCCritical(lcSettings).noquote()
-        << QStringLiteral("domínio %1: não foi possível abrir %2 (%3); as preferências desta sessão ficam só na memória")
+        << QStringLiteral(
+               "domínio %1: não foi possível abrir %2 (%3); as preferências desta sessão ficam só na memória")
                .arg(m_domain, m_path, problem);
 }
 
@@ -243,7 +247,8 @@ void UserDefaults::moveAside(const QString& problem)
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QString aside;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        aside = m_path + QStringLiteral(".corrupt-") + stamp + (attempt ? QStringLiteral("-%1").arg(attempt) : QString());
+        aside =
+            m_path + QStringLiteral(".corrupt-") + stamp + (attempt ? QStringLiteral("-%1").arg(attempt) : QString());
         if (renameNoReplace(QFile::encodeName(m_path), QFile::encodeName(aside)))
             break;
         if (errno == ENOENT) {
@@ -252,8 +257,9 @@ void UserDefaults::moveAside(const QString& problem)
             break;
         }
         if (errno != EEXIST) {
-            qCCritical(lcSettings).noquote() << QStringLiteral("domínio %1: %2 está corrompido (%3) e não pôde ser movido (%4)")
-                                                    .arg(m_domain, m_path, problem, errnoText(errno));
+            qCCritical(lcSettings).noquote()
+                << QStringLiteral("domínio %1: %2 está corrompido (%3) e não pôde ser movido (%4)")
+                       .arg(m_domain, m_path, problem, errnoText(errno));
             return;
         }
         aside.clear();
@@ -327,8 +333,8 @@ bool UserDefaults::write(const QString& key, const std::optional<Entry>& entry)
             sqlite3_reset(statement);
             sqlite3_clear_bindings(statement);
             if (rc != SQLITE_DONE) {
-                qCCritical(lcSettings).noquote()
-                    << QStringLiteral("domínio %1: falha ao gravar a chave %2 (%3)").arg(m_domain, key, sqliteText(m_db, rc));
+                qCCritical(lcSettings).noquote() << QStringLiteral("domínio %1: falha ao gravar a chave %2 (%3)")
+                                                        .arg(m_domain, key, sqliteText(m_db, rc));
                 return false;
             }
         }
@@ -371,4 +377,4 @@ bool UserDefaults::setObject(const std::optional<QJsonValue>& value, const QStri
     return write(key, value ? std::optional<Entry>(Entry{Kind::object, json::toBytes(*value)}) : std::nullopt);
 }
 
-} // namespace qv
+}  // namespace qv

@@ -83,8 +83,8 @@ private:
     sqlite3_stmt* m_select = nullptr;
     sqlite3_stmt* m_upsert = nullptr;
     sqlite3_stmt* m_delete = nullptr;
-    std::map<QString, Entry> m_memory; // only when the file could not be opened
-    std::pair<unsigned long, unsigned long> m_fileIdentity{}; // device and inode of the file last opened
+    std::map<QString, Entry> m_memory;                         // only when the file could not be opened
+    std::pair<unsigned long, unsigned long> m_fileIdentity{};  // device and inode of the file last opened
 };
 
-} // namespace qv
+}  // namespace qv

@@ -13,4 +13,4 @@ struct ClamshellSleepError {
     static constexpr ClamshellSleepError noConnection() { return ClamshellSleepError{ENOTCONN}; }
 };
 
-} // namespace qv
+}  // namespace qv

@@ -19,9 +19,9 @@ std::optional<QVariantMap> logindProperties()
         return std::nullopt;
     QVariantMap out;
     for (const char* name : {"LidClosed", "HandleLidSwitch", "BlockInhibited"}) {
-        auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
-                                                   QStringLiteral("/org/freedesktop/login1"),
-                                                   QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        auto call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         call << QStringLiteral("org.freedesktop.login1.Manager") << QString::fromLatin1(name);
         const QDBusMessage reply = bus.call(call, QDBus::Block, kLogindTimeoutMs);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -49,7 +49,7 @@ std::optional<bool> lidFromProc(const QString& procRoot)
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 ClamshellStatus::Sources ClamshellStatus::Sources::system()
 {
@@ -79,4 +79,4 @@ ClamshellStatus ClamshellStatus::current(const Sources& sources)
     return status;
 }
 
-} // namespace qv
+}  // namespace qv

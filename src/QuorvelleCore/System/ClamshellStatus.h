@@ -21,13 +21,13 @@ struct ClamshellStatus {
         static Sources system();
     };
 
-    std::optional<bool> isClosed;      ///< logind "LidClosed", else "/proc/acpi/button/lid/*/state"
-    std::optional<bool> causesSleep;   ///< logind "HandleLidSwitch" suspends or hibernates
-    std::optional<bool> sleepDisabled; ///< logind "BlockInhibited" names "sleep"
+    std::optional<bool> isClosed;       ///< logind "LidClosed", else "/proc/acpi/button/lid/*/state"
+    std::optional<bool> causesSleep;    ///< logind "HandleLidSwitch" suspends or hibernates
+    std::optional<bool> sleepDisabled;  ///< logind "BlockInhibited" names "sleep"
 
     bool operator==(const ClamshellStatus&) const = default;
 
     static ClamshellStatus current(const Sources& sources = Sources::system());
 };
 
-} // namespace qv
+}  // namespace qv

@@ -69,4 +69,4 @@ json::Decoded<ConnectedPhone> ConnectedPhone::fromJson(const QJsonValue& value)
     return ConnectedPhone{*id, *name, url, readOnly->value_or(false), storages->value_or(QList<Storage>())};
 }
 
-} // namespace qv
+}  // namespace qv

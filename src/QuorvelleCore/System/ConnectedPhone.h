@@ -15,17 +15,17 @@ namespace qv {
 struct ConnectedPhone {
     struct Storage {
         QString name;
-        std::optional<quint64> capacity; ///< bytes, when the phone reported it
-        std::optional<quint64> free;     ///< bytes, when the phone reported it
+        std::optional<quint64> capacity;  ///< bytes, when the phone reported it
+        std::optional<quint64> free;      ///< bytes, when the phone reported it
 
         bool operator==(const Storage&) const = default;
         QJsonObject toJson() const;
         static json::Decoded<Storage> fromJson(const QJsonValue& value);
     };
 
-    QString id;   ///< the serial number its file domain is registered under
+    QString id;  ///< the serial number its file domain is registered under
     QString name;
-    QUrl url;     ///< where its file domain is mounted
+    QUrl url;  ///< where its file domain is mounted
     bool isReadOnly = false;
     QList<Storage> storages;
 
@@ -35,4 +35,4 @@ struct ConnectedPhone {
     static json::Decoded<ConnectedPhone> fromJson(const QJsonValue& value);
 };
 
-} // namespace qv
+}  // namespace qv

@@ -30,4 +30,4 @@ bool ConnectedPhones::differsOnlyInSpace(const ConnectedPhones& other) const
     return true;
 }
 
-} // namespace qv
+}  // namespace qv

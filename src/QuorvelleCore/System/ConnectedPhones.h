@@ -23,4 +23,4 @@ struct ConnectedPhones {
     bool differsOnlyInSpace(const ConnectedPhones& other) const;
 };
 
-} // namespace qv
+}  // namespace qv

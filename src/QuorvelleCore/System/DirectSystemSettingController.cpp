@@ -1,9 +1,9 @@
 #include "QuorvelleCore/System/DirectSystemSettingController.h"
 
-#include "QuorvelleCore/System/DomainDefaults.h"
-#include "QuorvelleCore/Settings/KeyValueStore.h"
 #include "QuorvelleCore/Foundation/Log.h"
+#include "QuorvelleCore/Settings/KeyValueStore.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
+#include "QuorvelleCore/System/DomainDefaults.h"
 
 namespace qv {
 
@@ -27,7 +27,8 @@ struct DirectSystemSettingController::StoredOriginal {
         auto setting = json::member<SystemSetting>(o, u"setting");
         if (!setting)
             return Unexpected(setting.error());
-        auto originals = json::decode<std::optional<QMap<QString, PropertyListValue>>>(o.value(QLatin1String("originals")));
+        auto originals =
+            json::decode<std::optional<QMap<QString, PropertyListValue>>>(o.value(QLatin1String("originals")));
         if (!originals)
             return Unexpected(originals.error());
         return StoredOriginal{std::move(*setting), originals->value_or(QMap<QString, PropertyListValue>())};
@@ -42,10 +43,8 @@ QList<SystemSetting> DirectSystemSettingController::knownSettings()
 DirectSystemSettingController::DirectSystemSettingController(std::shared_ptr<DomainDefaults> defaults,
                                                              SettingsStore& settings, QList<SystemSetting> definitions,
                                                              Restart restart)
-    : m_defaults(std::move(defaults))
-    , m_settings(settings)
-    , m_definitions(std::move(definitions))
-    , m_restart(std::move(restart))
+    : m_defaults(std::move(defaults)), m_settings(settings), m_definitions(std::move(definitions)),
+      m_restart(std::move(restart))
 {
 }
 
@@ -63,7 +62,8 @@ QStringList DirectSystemSettingController::appliedIDs() const
     return m_settings.load<QStringList>(appliedKey, {});
 }
 
-std::optional<DirectSystemSettingController::StoredOriginal> DirectSystemSettingController::stored(const QString& id) const
+std::optional<DirectSystemSettingController::StoredOriginal>
+DirectSystemSettingController::stored(const QString& id) const
 {
     if (!appliedIDs().contains(id))
         return std::nullopt;
@@ -175,4 +175,4 @@ SystemSettingControlling::Result DirectSystemSettingController::restoreAll()
     return {};
 }
 
-} // namespace qv
+}  // namespace qv

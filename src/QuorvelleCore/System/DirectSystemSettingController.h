@@ -56,4 +56,4 @@ private:
     const Restart m_restart;
 };
 
-} // namespace qv
+}  // namespace qv

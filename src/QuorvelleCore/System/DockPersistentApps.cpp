@@ -12,4 +12,4 @@ bool DockPersistentApps::matches(const QString& entry, const QString& bundleID)
     return entry == DockPersistentApps::entry(bundleID);
 }
 
-} // namespace qv
+}  // namespace qv

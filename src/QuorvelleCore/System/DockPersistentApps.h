@@ -11,4 +11,4 @@ struct DockPersistentApps {
     static bool matches(const QString& entry, const QString& bundleID);
 };
 
-} // namespace qv
+}  // namespace qv

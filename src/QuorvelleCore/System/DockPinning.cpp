@@ -4,4 +4,4 @@ namespace qv {
 
 DockPinning::~DockPinning() = default;
 
-} // namespace qv
+}  // namespace qv

@@ -16,4 +16,4 @@ public:
     virtual void unpin(const SatelliteDescriptor& descriptor) = 0;
 };
 
-} // namespace qv
+}  // namespace qv

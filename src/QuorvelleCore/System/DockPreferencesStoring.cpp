@@ -4,4 +4,4 @@ namespace qv {
 
 DockPreferencesStoring::~DockPreferencesStoring() = default;
 
-} // namespace qv
+}  // namespace qv

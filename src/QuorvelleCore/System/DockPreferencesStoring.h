@@ -21,4 +21,4 @@ public:
     virtual void restartDock() = 0;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -4,4 +4,4 @@ namespace qv {
 
 DomainDefaults::~DomainDefaults() = default;
 
-} // namespace qv
+}  // namespace qv

@@ -23,4 +23,4 @@ public:
     virtual void write(const PropertyListValue& value, const QString& key, const QString& domain) = 0;
 };
 
-} // namespace qv
+}  // namespace qv

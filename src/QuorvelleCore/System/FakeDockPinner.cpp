@@ -14,4 +14,4 @@ void FakeDockPinner::unpin(const SatelliteDescriptor& descriptor)
     calls.append({Call::Kind::unpin, descriptor.bundleID});
 }
 
-} // namespace qv
+}  // namespace qv

@@ -23,4 +23,4 @@ public:
     void unpin(const SatelliteDescriptor& descriptor) override;
 };
 
-} // namespace qv
+}  // namespace qv

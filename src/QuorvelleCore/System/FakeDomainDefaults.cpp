@@ -56,4 +56,4 @@ void FakeDomainDefaults::write(const PropertyListValue& value, const QString& ke
         m_domains[domain][key] = value;
 }
 
-} // namespace qv
+}  // namespace qv

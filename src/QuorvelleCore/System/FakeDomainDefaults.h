@@ -31,4 +31,4 @@ private:
     int m_writes = 0;
 };
 
-} // namespace qv
+}  // namespace qv

@@ -42,4 +42,4 @@ bool FakeSystemSettingController::isApplied(const SystemSetting& setting) const
     return false;
 }
 
-} // namespace qv
+}  // namespace qv

@@ -26,4 +26,4 @@ public:
     QList<SystemSetting> applied() const override { return appliedSettings; }
 };
 
-} // namespace qv
+}  // namespace qv

@@ -1,8 +1,8 @@
 #include "QuorvelleCore/System/SystemDockPinner.h"
 
+#include "QuorvelleCore/Satellites/SatelliteInstaller.h"
 #include "QuorvelleCore/System/DockPersistentApps.h"
 #include "QuorvelleCore/System/DockPreferencesStoring.h"
-#include "QuorvelleCore/Satellites/SatelliteInstaller.h"
 
 namespace qv {
 
@@ -14,11 +14,10 @@ std::optional<QString> installedLocation(const SatelliteDescriptor& d)
     return copy ? std::optional(copy->location) : std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 SystemDockPinner::SystemDockPinner(std::shared_ptr<DockPreferencesStoring> store, Locator locate)
-    : m_store(std::move(store))
-    , m_locate(locate ? std::move(locate) : Locator(installedLocation))
+    : m_store(std::move(store)), m_locate(locate ? std::move(locate) : Locator(installedLocation))
 {
 }
 
@@ -43,11 +42,12 @@ void SystemDockPinner::unpin(const SatelliteDescriptor& descriptor)
     auto apps = m_store->persistentApps();
     if (!apps)
         return;
-    const auto removed = apps->removeIf([&](const QString& entry) { return DockPersistentApps::matches(entry, descriptor.bundleID); });
+    const auto removed =
+        apps->removeIf([&](const QString& entry) { return DockPersistentApps::matches(entry, descriptor.bundleID); });
     if (removed == 0)
         return;
     m_store->setPersistentApps(*apps);
     m_store->restartDock();
 }
 
-} // namespace qv
+}  // namespace qv

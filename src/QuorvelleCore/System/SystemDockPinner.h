@@ -28,4 +28,4 @@ private:
     const Locator m_locate;
 };
 
-} // namespace qv
+}  // namespace qv

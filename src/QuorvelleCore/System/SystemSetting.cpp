@@ -13,7 +13,7 @@ json::Decoded<T> optionalMember(const QJsonObject& object, QStringView key, T fa
     return json::member<T>(object, key);
 }
 
-} // namespace
+}  // namespace
 
 const SystemSetting& SystemSetting::nativeTiling()
 {
@@ -60,7 +60,8 @@ json::Decoded<SystemSetting> SystemSetting::fromJson(const QJsonValue& json)
     auto restart = optionalMember<std::optional<QString>>(o, u"restartProcess", std::nullopt);
     if (!restart)
         return Unexpected(restart.error());
-    return SystemSetting{std::move(*id), std::move(*domain), std::move(*keys), std::move(*titleKey), std::move(*restart)};
+    return SystemSetting{std::move(*id), std::move(*domain), std::move(*keys), std::move(*titleKey),
+                         std::move(*restart)};
 }
 
 size_t qHash(const SystemSetting& s, size_t seed) noexcept
@@ -72,4 +73,4 @@ size_t qHash(const SystemSetting& s, size_t seed) noexcept
                       s.restartProcess.has_value());
 }
 
-} // namespace qv
+}  // namespace qv

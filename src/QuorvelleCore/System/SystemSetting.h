@@ -33,4 +33,4 @@ struct SystemSetting {
 
 size_t qHash(const SystemSetting& s, size_t seed = 0) noexcept;
 
-} // namespace qv
+}  // namespace qv

@@ -4,4 +4,4 @@ namespace qv {
 
 SystemSettingControlling::~SystemSettingControlling() = default;
 
-} // namespace qv
+}  // namespace qv

@@ -28,4 +28,4 @@ public:
     virtual QList<SystemSetting> applied() const = 0;
 };
 
-} // namespace qv
+}  // namespace qv
