@@ -349,24 +349,34 @@ void NoteWindowController::autosaveFired()
         writeToFile(std::nullopt);
 }
 
+namespace {
+
+// Undo and redo of a document property set through `set`, unless undoing or redoing is what sets it now.
+template <class T, class Set>
+void registerPropertyUndo(NotesTextView* view, NoteWindowController* controller, T old, T now, Set set)
+{
+    if (view->isUndoingOrRedoing())
+        return;
+    QPointer<NoteWindowController> self(controller);
+    view->registerUndo(
+        [self, old, set] {
+            if (self)
+                set(*self, old);
+        },
+        [self, now, set] {
+            if (self)
+                set(*self, now);
+        });
+}
+
+} // namespace
+
 void NoteWindowController::setEncoding(notes::TextEncoding encoding)
 {
     if (encoding == m_note.encoding)
         return;
-    const notes::TextEncoding old = m_note.encoding;
-    NotesTextView* view = m_editor->textView();
-    if (!view->isUndoingOrRedoing()) {
-        QPointer<NoteWindowController> self(this);
-        view->registerUndo(
-            [self, old] {
-                if (self)
-                    self->setEncoding(old);
-            },
-            [self, encoding] {
-                if (self)
-                    self->setEncoding(encoding);
-            });
-    }
+    registerPropertyUndo(m_editor->textView(), this, m_note.encoding, encoding,
+                         [](NoteWindowController& c, notes::TextEncoding e) { c.setEncoding(e); });
     m_note.encoding = encoding;
     markDirty();
 }
@@ -375,20 +385,8 @@ void NoteWindowController::setLineEnding(notes::LineEnding lineEnding)
 {
     if (lineEnding == m_note.lineEnding)
         return;
-    const notes::LineEnding old = m_note.lineEnding;
-    NotesTextView* view = m_editor->textView();
-    if (!view->isUndoingOrRedoing()) {
-        QPointer<NoteWindowController> self(this);
-        view->registerUndo(
-            [self, old] {
-                if (self)
-                    self->setLineEnding(old);
-            },
-            [self, lineEnding] {
-                if (self)
-                    self->setLineEnding(lineEnding);
-            });
-    }
+    registerPropertyUndo(m_editor->textView(), this, m_note.lineEnding, lineEnding,
+                         [](NoteWindowController& c, notes::LineEnding e) { c.setLineEnding(e); });
     m_note.lineEnding = lineEnding;
     markDirty();
 }
