@@ -369,7 +369,7 @@ void registerPropertyUndo(NotesTextView* view, NoteWindowController* controller,
         });
 }
 
-} // namespace
+}  // namespace
 
 void NoteWindowController::setEncoding(notes::TextEncoding encoding)
 {
