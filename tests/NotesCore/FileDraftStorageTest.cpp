@@ -185,8 +185,8 @@ TEST_F(FileDraftStorageTest, OnlyTheLaterOfTwoWaitingFailuresIsDelivered)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     FileDraftStorage storage(folder());
-    storage.write(draft(QStringLiteral("1")));
-    storage.write(draft(QStringLiteral("2")));
+    EXPECT_TRUE(storage.write(draft(QStringLiteral("1"))));  // queued: the failure comes later
+    EXPECT_TRUE(storage.write(draft(QStringLiteral("2"))));
     storage.drain();  // no handler yet: the failure waits
     storage.setOnWriteError([this](const SuiteError& e) { m_delivered.append(e); });
     storage.drain();
@@ -204,7 +204,7 @@ TEST_F(FileDraftStorageTest, AStorageGoneBeforeDeliveryDeliversNothing)
     {
         FileDraftStorage storage(folder());
         storage.setOnWriteError([&](const SuiteError&) { ++calls; });
-        storage.write(draft(QStringLiteral("x")));
+        EXPECT_TRUE(storage.write(draft(QStringLiteral("x"))));
     }  // waits for the queue; the delivery posted to the main thread dies with it
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();

@@ -21,8 +21,9 @@ TEST(InstalledFontsTest, ListsFixedPitchFamiliesWithTheCurrentOne)
             fixed.append(family);
     }
     for (const QString& name : first) {
-        if (name != u"Not Installed Font")
+        if (name != u"Not Installed Font") {
             EXPECT_TRUE(fixed.isEmpty() || fixed.contains(name)) << name.toStdString();
+        }
     }
     if (!fixed.isEmpty()) {
         const QStringList again = MonospacedFonts::installed(fixed.first());

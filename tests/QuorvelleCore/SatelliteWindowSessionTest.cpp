@@ -120,8 +120,8 @@ TEST(SatelliteWindowSessionTest, DatesOutsideATimePointGiveNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         InMemoryStore store;
-        store.set(QByteArray(R"({"windows":[{"group":0,"isSelected":true}],"savedAt":)") + c.savedAt + '}',
-                  SatelliteWindowSession::defaultsKey);
+        ASSERT_TRUE(store.set(QByteArray(R"({"windows":[{"group":0,"isSelected":true}],"savedAt":)") + c.savedAt + '}',
+                              SatelliteWindowSession::defaultsKey));
         EXPECT_FALSE(SatelliteWindowSession::forLaunch({}, store, kNow, true));
         EXPECT_FALSE(store.data(SatelliteWindowSession::defaultsKey));
     }
