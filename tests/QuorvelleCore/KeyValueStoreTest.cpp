@@ -120,6 +120,7 @@ TEST_F(KeyValueStoreTest, UnusableDomainNameStaysInMemory)
 TEST_F(KeyValueStoreTest, CorruptFileIsMovedAsideWithItsCompanionsNeverDeleted)
 {
     QDir().mkpath(folders.settingsFolder());
+    ::chmod(QFile::encodeName(folders.settingsFolder()).constData(), 0700);
     const QByteArray garbage(4096, 'x');
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         QFile f(folders.rerurFile() + suffix);
