@@ -17,6 +17,7 @@
 
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/PrivateSessionBus.h"
+#include "QuorvelleCore/Satellites/SatelliteLanguage.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QvTestPaths.h"
@@ -377,6 +378,35 @@ TEST_F(NotesProcessTest, secondLaunchHandsItsFileToTheFirst)
     ASSERT_TRUE(waitForExit(second, &status));
     EXPECT_EQ(status, 0);
     ASSERT_TRUE(waitForWindow(QStringLiteral("second.txt"))) << windows().toStdString();
+}
+
+// The language the agent writes into the editor's domain decides its texts from the first window on.
+TEST_F(NotesProcessTest, textsFollowTheLanguageInItsDomain)
+{
+    const QString english = L::string(QStringLiteral("notes.untitled"), QStringLiteral("en")).arg(1);
+    const QString portuguese = L::string(QStringLiteral("notes.untitled"), QStringLiteral("pt-BR")).arg(1);
+    ASSERT_NE(english, portuguese);
+    for (const auto& [language, title] :
+         {std::pair(QStringLiteral("en"), english), std::pair(QStringLiteral("pt-BR"), portuguese)}) {
+        SCOPED_TRACE(language.toStdString());
+        // Folders of its own per language, so that no session or draft of the other launch is restored.
+        const QString config = path(QStringLiteral("config-") + language);
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data-") + language));
+        SatelliteLanguage::apply(language, [&](const QString& domain) {
+            return UserDefaults::open(domain, config + QStringLiteral("/quorvelle"));
+        });
+        const auto own =
+            UserDefaults::open(QStringLiteral("app.quorvelle.notes"), config + QStringLiteral("/quorvelle"));
+        ASSERT_EQ(SatelliteLanguage::stored(*own), QStringList{language});
+
+        QProcess* editor = launch({});
+        ASSERT_TRUE(waitForWindow(title)) << windows().toStdString();
+        ::kill(pid_t(editor->processId()), SIGTERM);
+        int status = -2;
+        ASSERT_TRUE(waitForExit(editor, &status));
+        EXPECT_EQ(status, 0);
+    }
 }
 
 }  // namespace
