@@ -2,10 +2,12 @@
 # Contents/Manifest.json (the SHA-256 of every other file, standing in for a code signature).
 #
 #   qv_add_bundle(TARGET <custom target> NAME <folder name> IDENTIFIER <bundle id> EXECUTABLE <target>
-#                 EXECUTABLE_NAME <file name> OUTPUT_DIR <dir> [VERSION <v>] [BUILD <b>] [COMMIT <c>])
+#                 EXECUTABLE_NAME <file name> OUTPUT_DIR <dir> [INSTALL_DIR <dir>] [VERSION <v>] [BUILD <b>]
+#                 [COMMIT <c>])
 #
 # The bundle is assembled at build time into <OUTPUT_DIR>/<NAME>; the program is copied, so project
-# libraries must be static (they are) or found through an $ORIGIN RPATH.
+# libraries must be static (they are) or found through an $ORIGIN RPATH. With INSTALL_DIR the assembled
+# folder is installed there byte for byte (no RPATH rewriting, which would break the manifest).
 
 if(CMAKE_SCRIPT_MODE_FILE)
   # Script mode: assemble one bundle. Inputs: BUNDLE_DIR, EXECUTABLE_FILE, EXECUTABLE_NAME, INFO_JSON.
@@ -31,7 +33,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 function(qv_add_bundle)
-  cmake_parse_arguments(ARG "" "TARGET;NAME;IDENTIFIER;EXECUTABLE;EXECUTABLE_NAME;OUTPUT_DIR;VERSION;BUILD;COMMIT" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "TARGET;NAME;IDENTIFIER;EXECUTABLE;EXECUTABLE_NAME;OUTPUT_DIR;INSTALL_DIR;VERSION;BUILD;COMMIT" "" ${ARGN})
   if(NOT ARG_VERSION)
     set(ARG_VERSION "${PROJECT_VERSION}")
   endif()
@@ -52,4 +54,7 @@ function(qv_add_bundle)
     COMMENT "Assembling bundle ${ARG_NAME}"
     VERBATIM)
   add_custom_target(${ARG_TARGET} ALL DEPENDS "${dir}/Contents/Manifest.json")
+  if(ARG_INSTALL_DIR)
+    install(DIRECTORY "${dir}" DESTINATION "${ARG_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
+  endif()
 endfunction()

@@ -9,9 +9,11 @@
 #include "NotesApp/NotesAppDelegate.h"
 #include "Platform/TerminationSignals.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Satellites/BusSatelliteProcessControl.h"
 #include "QuorvelleCore/Satellites/SatelliteDockPresence.h"
+#include "QuorvelleCore/Satellites/SatelliteLanguage.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 #include "QuorvelleCore/Settings/KeyValueStore.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
@@ -52,6 +54,9 @@ int NotesApp::main(int argc, char** argv)
 {
     // Before any thread exists, so that every thread inherits the mask and the signals wait for the main loop.
     platform::TerminationSignals::block();
+    // The agent writes the suite language into the editor's own domain; every text, the refusal's included,
+    // follows it.
+    L::setApplicationLanguages(SatelliteLanguage::stored(*UserDefaults::open(InstanceHandOver::bundleIdentifier)));
     SystemRequirementAlert::refuseUnsupportedSystem(SystemRequirement::Program::documentApplication, argc, argv);
     ApplicationIdentity::setProcessBundleIdentifier(InstanceHandOver::bundleIdentifier);
 

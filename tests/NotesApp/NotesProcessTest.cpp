@@ -8,6 +8,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -17,6 +18,9 @@
 
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/PrivateSessionBus.h"
+#include "QuorvelleCore/Satellites/ApplicationBundle.h"
+#include "QuorvelleCore/Satellites/BundleManifest.h"
+#include "QuorvelleCore/Satellites/SatelliteLanguage.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QvTestPaths.h"
@@ -70,12 +74,12 @@ protected:
     QString path(const QString& relative) const { return m_root.filePath(relative); }
     QString draftsFolder() const { return path(QStringLiteral("data/Quorvelle/Notes")); }
 
-    QProcess* launch(const QStringList& arguments)
+    QProcess* launch(const QStringList& arguments, const QString& program = QStringLiteral(QV_NOTES_PATH))
     {
         auto editor = std::make_unique<QProcess>();
         editor->setProcessEnvironment(m_environment);
         editor->setProcessChannelMode(QProcess::SeparateChannels);
-        editor->start(QStringLiteral(QV_NOTES_PATH), arguments);
+        editor->start(program, arguments);
         EXPECT_TRUE(editor->waitForStarted(kBound));
         m_editors.push_back(std::move(editor));
         return m_editors.back().get();
@@ -377,6 +381,84 @@ TEST_F(NotesProcessTest, secondLaunchHandsItsFileToTheFirst)
     ASSERT_TRUE(waitForExit(second, &status));
     EXPECT_EQ(status, 0);
     ASSERT_TRUE(waitForWindow(QStringLiteral("second.txt"))) << windows().toStdString();
+}
+
+// The build's own install script gives a tree whose bundles match their manifests, and the editor starts from its
+// installed bundle: its window comes up, it owns its bus name, and it quits when asked over the bus.
+TEST_F(NotesProcessTest, startsFromItsInstalledBundle)
+{
+    const QString prefix = path(QStringLiteral("prefix"));
+    QProcess install;
+    QProcessEnvironment installEnvironment = QProcessEnvironment::systemEnvironment();
+    installEnvironment.remove(QStringLiteral("DESTDIR"));
+    install.setProcessEnvironment(installEnvironment);
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(QV_CMAKE_PATH),
+                  {QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + prefix, QStringLiteral("-P"),
+                   QStringLiteral(QV_BINARY_DIR "/cmake_install.cmake")});
+    ASSERT_TRUE(install.waitForFinished(kBound));
+    ASSERT_EQ(install.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+
+    const QDir satellites(prefix + QStringLiteral("/lib/quorvelle/satellites"));
+    const QStringList bundles = satellites.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_TRUE(bundles.contains(QStringLiteral("Quorvelle Notes"))) << bundles.join(u',').toStdString();
+    for (const QString& name : bundles) {
+        SCOPED_TRACE(name.toStdString());
+        const auto manifest = BundleManifest::read(satellites.filePath(name));
+        ASSERT_TRUE(manifest.has_value());
+        EXPECT_TRUE(manifest->matches(satellites.filePath(name)));
+    }
+    const ApplicationBundle bundle{satellites.filePath(QStringLiteral("Quorvelle Notes"))};
+    EXPECT_EQ(bundle.bundleIdentifier(), QStringLiteral("app.quorvelle.notes"));
+    const auto executable = bundle.executablePath();
+    ASSERT_TRUE(executable.has_value());
+
+    QProcess* editor = launch({}, *executable);
+    const QString untitled = L::string(QStringLiteral("notes.untitled")).arg(1);
+    ASSERT_TRUE(waitForWindow(untitled)) << windows().toStdString() << editor->readAllStandardError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(&NotesProcessTest::busNameOwned, kBound));
+    const auto owner = QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("app.quorvelle.notes"));
+    ASSERT_TRUE(owner.isValid());
+    EXPECT_EQ(qint64(owner.value()), editor->processId());
+
+    // The reply may race the end of the process; the process ending is the answer.
+    ASSERT_TRUE(QDBusConnection::sessionBus().send(QDBusMessage::createMethodCall(
+        QStringLiteral("app.quorvelle.notes"), QStringLiteral("/app/quorvelle/Application"),
+        QStringLiteral("app.quorvelle.Application1"), QStringLiteral("Quit"))));
+    int status = -2;
+    ASSERT_TRUE(waitForExit(editor, &status));
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !busNameOwned(); }, kBound));
+}
+
+// The language the agent writes into the editor's domain decides its texts from the first window on.
+TEST_F(NotesProcessTest, textsFollowTheLanguageInItsDomain)
+{
+    const QString english = L::string(QStringLiteral("notes.untitled"), QStringLiteral("en")).arg(1);
+    const QString portuguese = L::string(QStringLiteral("notes.untitled"), QStringLiteral("pt-BR")).arg(1);
+    ASSERT_NE(english, portuguese);
+    for (const auto& [language, title] :
+         {std::pair(QStringLiteral("en"), english), std::pair(QStringLiteral("pt-BR"), portuguese)}) {
+        SCOPED_TRACE(language.toStdString());
+        // Folders of its own per language, so that no session or draft of the other launch is restored.
+        const QString config = path(QStringLiteral("config-") + language);
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data-") + language));
+        SatelliteLanguage::apply(language, [&](const QString& domain) {
+            return UserDefaults::open(domain, config + QStringLiteral("/quorvelle"));
+        });
+        const auto own =
+            UserDefaults::open(QStringLiteral("app.quorvelle.notes"), config + QStringLiteral("/quorvelle"));
+        ASSERT_EQ(SatelliteLanguage::stored(*own), QStringList{language});
+
+        QProcess* editor = launch({});
+        ASSERT_TRUE(waitForWindow(title)) << windows().toStdString();
+        ::kill(pid_t(editor->processId()), SIGTERM);
+        int status = -2;
+        ASSERT_TRUE(waitForExit(editor, &status));
+        EXPECT_EQ(status, 0);
+    }
 }
 
 }  // namespace

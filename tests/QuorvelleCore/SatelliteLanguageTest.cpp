@@ -1,8 +1,11 @@
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Satellites/SatelliteLanguage.h"
 #include "QuorvelleCore/Satellites/SatelliteRelaunchTracker.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
@@ -40,6 +43,46 @@ TEST(SatelliteLanguageTest, WritesOrRemovesTheLanguageInFourDomains)
             EXPECT_FALSE(w.languages);
         }
         EXPECT_FALSE(opened.at(QStringLiteral("app.quorvelle.rerur"))->object(SatelliteLanguage::key));
+    }
+}
+
+// What a program reads from its own domain at launch leads its texts: after the override, before the system's
+// languages; a language without a table falls back as any other does.
+TEST(SatelliteLanguageTest, DomainLanguagesLeadTheTexts)
+{
+    const auto restore = qScopeGuard([] {
+        L::setLanguageOverride(std::nullopt);
+        L::setApplicationLanguages({});
+    });
+    struct Case {
+        const char* name;
+        std::optional<QJsonValue> stored;
+        std::optional<QString> override;
+        QStringList system;
+        const char* table;
+    };
+    const Case cases[] = {
+        {"the domain beats the system", QJsonArray{"en"}, std::nullopt, {"pt-BR"}, "en"},
+        {"and the other way round", QJsonArray{"pt-BR"}, std::nullopt, {"en-US"}, "pt-BR"},
+        {"a language without a table falls to the system", QJsonArray{"fr"}, std::nullopt, {"en-GB"}, "en"},
+        {"then to pt-BR", QJsonArray{"fr"}, std::nullopt, {"de-DE"}, "pt-BR"},
+        {"the domain's order is kept", QJsonArray{"fr", "en", "pt-BR"}, std::nullopt, {"pt-BR"}, "en"},
+        {"entries that are no language are skipped", QJsonArray{3, "", "en"}, std::nullopt, {"pt-BR"}, "en"},
+        {"no key leaves the system", std::nullopt, std::nullopt, {"en"}, "en"},
+        {"a text instead of a list is ignored", QJsonValue("en"), std::nullopt, {"pt-BR"}, "pt-BR"},
+        {"the suite's override still comes first", QJsonArray{"en"}, "pt-BR", {"en"}, "pt-BR"},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto defaults = UserDefaults::open(QStringLiteral("app.quorvelle.notes"), folder.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(defaults->setObject(c.stored, SatelliteLanguage::key));
+        L::setApplicationLanguages(SatelliteLanguage::stored(*defaults));
+        L::setLanguageOverride(c.override);
+        const auto table = L::resolvedTable(std::nullopt, L::bundle(), L::preferredLanguages(c.system));
+        ASSERT_TRUE(table.has_value());
+        EXPECT_EQ(QFileInfo(*table).completeBaseName(), QString::fromUtf8(c.table));
     }
 }
 

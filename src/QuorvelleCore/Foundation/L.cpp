@@ -32,6 +32,12 @@ std::optional<QString>& overrideValue()
     return value;
 }
 
+QStringList& applicationLanguagesValue()
+{
+    static QStringList value;
+    return value;
+}
+
 /// Null when the file is unreadable or is not an object whose every value is a text.
 std::optional<Table> readTable(const QString& path)
 {
@@ -128,6 +134,18 @@ void setLanguageOverride(std::optional<QString> language)
     overrideValue() = std::move(language);
 }
 
+QStringList applicationLanguages()
+{
+    std::lock_guard guard(overrideLock());
+    return applicationLanguagesValue();
+}
+
+void setApplicationLanguages(QStringList languages)
+{
+    std::lock_guard guard(overrideLock());
+    applicationLanguagesValue() = std::move(languages);
+}
+
 QString bundle()
 {
     static std::once_flag once;
@@ -138,6 +156,11 @@ QString bundle()
 QStringList systemLanguages()
 {
     return QLocale::system().uiLanguages();
+}
+
+QStringList preferredLanguages(const QStringList& system)
+{
+    return applicationLanguages() + system;
 }
 
 std::optional<QString> resolvedTable(const std::optional<QString>& language, const QString& bundle,
@@ -170,7 +193,7 @@ QString string(const QString& key, const std::optional<QString>& language, const
 
 QString string(const QString& key, const std::optional<QString>& language)
 {
-    return string(key, language, bundle(), systemLanguages());
+    return string(key, language, bundle(), preferredLanguages());
 }
 
 QSet<QString> allKeys(const QString& bundle, const QString& language)

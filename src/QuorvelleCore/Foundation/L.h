@@ -8,9 +8,9 @@
 
 // Every text the suite shows is looked up here by key. The strings tables are JSON objects from key to text,
 // one file per language ("pt-BR.json", "en.json") in the core library's resources. A lookup tries the explicit
-// language, then the process-wide override, then the system's preferred languages, then Brazilian Portuguese;
-// the first table found answers, and a key it lacks comes back as the key itself. Nothing is cached per
-// language, so a new override takes effect at the next lookup. Thread-safe.
+// language, then the process-wide override, then the program's own preferred languages, then the system's, then
+// Brazilian Portuguese; the first table found answers, and a key it lacks comes back as the key itself. Nothing
+// is cached per language, so a new override takes effect at the next lookup. Thread-safe.
 namespace qv::L {
 
 /// The text of `key` in the chosen language, or `key` when no table (or the chosen table) has it.
@@ -19,6 +19,11 @@ QString string(const QString& key, const std::optional<QString>& language = std:
 /// Language tag that takes precedence over the system's languages; none lets the system's apply.
 std::optional<QString> languageOverride();
 void setLanguageOverride(std::optional<QString> language);
+
+/// The running program's own preferred languages, most preferred first (a document application reads them from
+/// its domain at launch); tried after the override and before the system's. Empty: the system's alone.
+QStringList applicationLanguages();
+void setApplicationLanguages(QStringList languages);
 
 /// The folder of the suite's strings tables (a Qt resource path).
 QString bundle();
@@ -33,6 +38,9 @@ QStringList candidates(const QString& tag);
 
 /// The system's preferred languages, most preferred first.
 QStringList systemLanguages();
+
+/// What a lookup tries after the override: the program's own languages, then `system`.
+QStringList preferredLanguages(const QStringList& system = systemLanguages());
 
 /// The table file `string` would read, with every input given; none when no candidate exists.
 std::optional<QString> resolvedTable(const std::optional<QString>& language, const QString& bundle,

@@ -45,4 +45,16 @@ QList<SatelliteLanguage::Write> SatelliteLanguage::apply(const std::optional<QSt
     return all;
 }
 
+QStringList SatelliteLanguage::stored(const UserDefaults& defaults)
+{
+    const auto value = defaults.object(key);
+    if (!value || !value->isArray())
+        return {};
+    QStringList out;
+    for (const QJsonValue& entry : value->toArray())
+        if (entry.isString() && !entry.toString().isEmpty())
+            out.append(entry.toString());
+    return out;
+}
+
 }  // namespace qv

@@ -13,7 +13,8 @@ namespace qv {
 class UserDefaults;
 
 /// Carries the suite language into the preferred-language list "AppleLanguages" of the three document
-/// applications' domains and the agent's, which each program reads when it starts.
+/// applications' domains and the agent's, which each program reads when it starts (`stored`, handed to
+/// `L::setApplicationLanguages`).
 struct SatelliteLanguage {
     struct Write {
         QString domain;
@@ -37,6 +38,10 @@ struct SatelliteLanguage {
     static std::shared_ptr<UserDefaults> defaults(const QString& domain);
     /// Performs the writes; a domain whose lookup gives nothing is skipped, its write still returned.
     static QList<Write> apply(const std::optional<QString>& language, const DefaultsLookup& lookup = defaults);
+
+    /// The domain's preferred languages in their order: the non-empty texts of the list under `key`, other
+    /// entries skipped; empty when the key is absent or holds no list.
+    static QStringList stored(const UserDefaults& defaults);
 };
 
 }  // namespace qv
