@@ -284,8 +284,9 @@ TEST_F(SettingsBusTest, PutToADomainTheUserCannotWriteFailsAndAnnouncesNothing)
         ASSERT_TRUE(QDir().mkpath(bin));
         ASSERT_TRUE(chmodPath(bin, 0755));
         program = bin + QStringLiteral("/qvctl");
-        if (::link(QFile::encodeName(kQvctl).constData(), QFile::encodeName(program).constData()) != 0)
+        if (::link(QFile::encodeName(kQvctl).constData(), QFile::encodeName(program).constData()) != 0) {
             ASSERT_TRUE(QFile::copy(kQvctl, program));
+        }
         ASSERT_TRUE(chmodPath(program, 0755));
         const QString runtime = folders.root() + QStringLiteral("/nobody");
         ASSERT_TRUE(QDir().mkpath(runtime));

@@ -44,11 +44,6 @@ T await(QFuture<T> future)
     return future.result();
 }
 
-void await(QFuture<void> future)
-{
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 5000));
-}
-
 /// Two "processes" in one: each has its own defaults object over the same file and its own provider;
 /// announcements travel through an in-process center.
 class SharedPreferencesTest : public ::testing::Test {
