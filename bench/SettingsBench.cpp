@@ -192,7 +192,10 @@ void BM_SaveToObservedInAnotherProcess(benchmark::State& state)
         const qint64 sent =
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
                 .count();
-        store->saveJson(QJsonObject{{QStringLiteral("t"), sent}}, key);
+        if (!store->saveJson(QJsonObject{{QStringLiteral("t"), sent}}, key)) {
+            state.SkipWithError("the settings domain refused a write");
+            return;
+        }
         while (!peer.canReadLine())
             if (!peer.waitForReadyRead(10'000)) {
                 state.SkipWithError("a save was not observed within 10 s");

@@ -41,8 +41,14 @@ Expected<void, HotkeyError> X11HotkeyService::registerClaims(const QList<HotkeyC
     auto result = m_registry.claimingAll(claims);
     if (result.conflict)
         return Unexpected(HotkeyError{hotkeyerror::Conflict{*result.conflict}});
+    // A broken connection answers every request as if it were carried out: it is replaced, never used.
+    if (m_connection && m_connection->hasError())
+        closeConnection();
+    const bool reconnecting = !m_connection && !m_registrations.isEmpty();
     if (auto status = connectIfNeeded())
         return Unexpected(HotkeyError{hotkeyerror::RegistrationFailed{*status}});
+    if (reconnecting)
+        grabAgain();
 
     QList<Registration> added;
     for (const auto& claim : claims) {
@@ -118,6 +124,21 @@ void X11HotkeyService::closeConnection()
 {
     m_events.cancel();
     m_connection.reset();
+    // The server dropped this connection's grabs with it.
+    for (auto& r : m_registrations)
+        r.grabbedMasks.clear();
+    m_down.clear();
+}
+
+void X11HotkeyService::grabAgain()
+{
+    for (auto& r : m_registrations) {
+        if (auto status = grab(r)) {
+            qCWarning(lcShell).noquote() << QStringLiteral("atalho global não refeito após reconexão: %1/%2 status=%3")
+                                                .arg(r.claim.ownerID, r.claim.actionID)
+                                                .arg(*status);
+        }
+    }
 }
 
 QList<quint16> X11HotkeyService::lockVariants() const
@@ -130,6 +151,8 @@ QList<quint16> X11HotkeyService::lockVariants() const
 
 std::optional<qint32> X11HotkeyService::grab(Registration& registration)
 {
+    if (const int broken = xcb_connection_has_error(m_connection->raw()))
+        return broken;
     QList<std::pair<quint16, xcb_void_cookie_t>> requests;
     for (const quint16 variant : lockVariants()) {
         if (registration.grabbedMasks.contains(variant))
@@ -149,6 +172,9 @@ std::optional<qint32> X11HotkeyService::grab(Registration& registration)
         if (checked || checked.error().code == 0)
             grabbed.append(variant);
     }
+    // Requests on a connection that broke meanwhile may look answered; none of them was carried out.
+    if (const int broken = xcb_connection_has_error(m_connection->raw()))
+        return broken;
     if (!failure) {
         registration.grabbedMasks.append(grabbed);
         return std::nullopt;

@@ -29,8 +29,9 @@ public:
     ~X11HotkeyService() override;
 
     /// Another client's grab of a combination (BadAccess) fails with registrationFailed(10); a display
-    /// that cannot be reached fails with the connection's error code, and the next call connects again; a grab
-    /// the server does not confirm in time fails with registrationFailed(0).
+    /// that cannot be reached, or a connection that broke, fails with the connection's error code (its loss
+    /// logged once), and the next call connects again and grabs the claims held before anew; a grab the
+    /// server does not confirm in time fails with registrationFailed(0).
     Expected<void, HotkeyError> registerClaims(const QList<HotkeyClaim>& claims, FireHandler onFire) override;
     void unregister(const QString& ownerID) override;
     const HotkeyRegistry& registry() const override { return m_registry; }
@@ -52,7 +53,10 @@ private:
     };
 
     std::optional<qint32> connectIfNeeded();
+    /// Closes the connection; the server has dropped its grabs.
     void closeConnection();
+    /// Grabs every held claim on a new connection; a claim another client took meanwhile is logged.
+    void grabAgain();
     QList<quint16> lockVariants() const;
     /// Grabs the lock variants not grabbed yet; on an error releases what this call grabbed and returns the
     /// X error code.

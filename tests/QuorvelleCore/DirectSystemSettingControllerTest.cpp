@@ -11,9 +11,11 @@
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QuorvelleCore/System/DirectSystemSettingController.h"
 #include "QuorvelleCore/System/FakeDomainDefaults.h"
 #include "QuorvelleCore/System/FakeSystemSettingController.h"
+#include "SettingsTestSupport.h"
 
 using namespace qv;
 
@@ -43,6 +45,7 @@ public:
             return false;
         return m_inner.set(bytes, key);
     }
+    bool isPersistent() const override { return true; }
 
 private:
     InMemoryStore m_inner;
@@ -70,7 +73,9 @@ protected:
     }
 
     std::shared_ptr<FakeDomainDefaults> m_defaults = std::make_shared<FakeDomainDefaults>();
-    std::shared_ptr<InMemoryStore> m_store = std::make_shared<InMemoryStore>();
+    /// Kept as a settings file would keep it.
+    std::shared_ptr<test::RefusableStore> m_store =
+        std::make_shared<test::RefusableStore>(test::RefusableStore::Traits{.shared = false, .persistent = true});
     std::unique_ptr<SettingsStore> m_settings;
     QStringList m_restarts;
 };
@@ -164,6 +169,43 @@ TEST_F(DirectSystemSettingControllerTest, NeverWritesWithoutAKeptOriginal)
 }
 
 // A stored record names a domain, keys and a process; restoring must not follow them.
+// Values that live in memory only would be gone after a crash, with the foreign setting still changed.
+TEST_F(DirectSystemSettingControllerTest, NeverWritesWhileTheSettingsDomainIsInMemoryOnly)
+{
+    QTemporaryDir place;
+    ASSERT_TRUE(place.isValid());
+    const QString notAFolder = place.filePath(QStringLiteral("file"));
+    QFile file(notAFolder);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    std::shared_ptr<UserDefaults> unopened;
+    {
+        test::LogCapture opening;
+        unopened = UserDefaults::open(UserDefaults::rerurDomain, notAFolder + QStringLiteral("/quorvelle"));
+    }
+    ASSERT_FALSE(unopened->isPersistent());
+    InMemoryStore memory;
+
+    const struct {
+        const char* name;
+        KeyValueStore* store;
+    } cases[] = {{"a domain whose file could not be opened", unopened.get()}, {"a store in memory", &memory}};
+    m_defaults->seed({{QStringLiteral("edge"), v(true)}}, domain);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto controllerOver = controller(c.store);
+        test::LogCapture capture;
+        EXPECT_EQ(controllerOver.apply(tiling).error(), SystemSettingError::originalUnavailable);
+        EXPECT_EQ(
+            capture.messages(QStringLiteral("app.quorvelle.settings")),
+            QStringList{QStringLiteral("valores originais de tiling ficariam só na memória; o ajuste não é aplicado")});
+        EXPECT_EQ(m_defaults->writeCount(), 0);
+        EXPECT_FALSE(c.store->data(DirectSystemSettingController::originalKeyPrefix + tiling.id));
+        EXPECT_FALSE(c.store->data(DirectSystemSettingController::appliedKey));
+        EXPECT_TRUE(m_restarts.isEmpty());
+    }
+}
+
 TEST_F(DirectSystemSettingControllerTest, RestoreFollowsTheCompiledDefinitionOnly)
 {
     m_defaults->seed({{QStringLiteral("edge"), v(true)}}, domain);

@@ -37,7 +37,7 @@ protected:
             registry.registerModule(m);
         RerurPreferences prefs;
         prefs.enabledModuleIDs = {"snap", "clipboard", "paint"};
-        settings.save(prefs, RerurPreferences::key);
+        EXPECT_TRUE(settings.save(prefs, RerurPreferences::key));
     }
     std::set<QString> enabled() const
     {

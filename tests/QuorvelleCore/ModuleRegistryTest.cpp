@@ -27,7 +27,7 @@ protected:
     {
         RerurPreferences prefs;
         prefs.enabledModuleIDs = std::move(ids);
-        settings.save(prefs, RerurPreferences::key);
+        EXPECT_TRUE(settings.save(prefs, RerurPreferences::key));
     }
     std::set<QString> enabled() const
     {

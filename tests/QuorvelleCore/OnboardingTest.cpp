@@ -243,7 +243,7 @@ TEST(OnboardingStorageTest, StoredAnswers)
     EXPECT_TRUE(OnboardingStorage::load(settings).isEmpty());
 
     const OnboardingStatuses answers{{"snap.ax", Status::granted}, {"explorer.fda", Status::declined}};
-    OnboardingStorage::save(answers, settings);
+    ASSERT_TRUE(OnboardingStorage::save(answers, settings));
     EXPECT_EQ(store->data(QStringLiteral("onboarding.status")),
               QByteArray(R"({"explorer.fda":"declined","snap.ax":"granted"})"));
     EXPECT_EQ(OnboardingStorage::load(settings), answers);

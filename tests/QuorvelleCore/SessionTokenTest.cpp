@@ -135,6 +135,47 @@ TEST_F(SessionKeychainTest, RefusesKeyFilesThatAreNotPrivateOrNotAKey)
     }
 }
 
+// A folder others may write, or that a link points elsewhere, lets them put their own key in place.
+TEST_F(SessionKeychainTest, RefusesAKeyInAFolderThatIsNotPrivate)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        QString why;
+    };
+    const QString elsewhere = folders.root() + QStringLiteral("/elsewhere");
+    std::vector<Case> cases{
+        {"open to others", [&] { ::chmod(QFile::encodeName(folder()).constData(), 0755); },
+         QStringLiteral("13: permissões 0755 abertas demais")},
+        {"a symbolic link to a private folder",
+         [&] {
+             ASSERT_TRUE(QDir().rename(folder(), elsewhere));
+             ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(folder()).constData()), 0);
+         },
+         QStringLiteral("20: Not a directory")},
+    };
+    if (::geteuid() == 0) {
+        cases.push_back({"another user's",
+                         [&] { ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 65534, 65534), 0); },
+                         QStringLiteral("13: de outro dono (uid 65534)")});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder());
+        QDir(folder()).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        ASSERT_TRUE(SessionKeychain::rotate());
+        ASSERT_TRUE(SessionKeychain::read().token()) << "a key that reads in its private folder";
+        c.prepare();
+        capture.clear();
+        EXPECT_EQ(SessionKeychain::read(), Reading::refused());
+        EXPECT_EQ(
+            capture.messages(kSecurity),
+            QStringList{QStringLiteral("token de sessão: o Keychain não entregou o item (%1); os canais ficam mudos")
+                            .arg(c.why)});
+    }
+}
+
 TEST_F(SessionKeychainTest, RotationRefusesAFolderThatIsNotPrivate)
 {
     QDir().mkpath(folder());
@@ -233,6 +274,36 @@ TEST_F(SessionTokenSourceTest, ARefusalIsNotAskedAgainForThirtySeconds)
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(tokens->refresh(at(30s)), tokenOf('a'));
     EXPECT_EQ(reads, 2);
+}
+
+TEST_F(SessionTokenSourceTest, AReplacedKeyFileIsReadAtOnceWhateverTheIntervals)
+{
+    SessionKeychain::Stamp stamp{1, 1, 32, 0, 0};
+    auto tokens = std::make_shared<qv::SessionTokenSource>(
+        1000ms, 30s, 200ms,
+        [this] {
+            ++reads;
+            return next;
+        },
+        [&stamp] { return std::optional(stamp); });
+    EXPECT_EQ(tokens->current(at(0ms)), tokenOf('a'));
+    EXPECT_EQ(tokens->current(at(100ms)), tokenOf('a'));
+    EXPECT_EQ(reads, 1) << "an unchanged file is not read again";
+
+    next = Reading::withToken(tokenOf('b'));
+    stamp.inode = 2;  // renamed over
+    EXPECT_EQ(tokens->current(at(100ms)), tokenOf('b'));
+    EXPECT_EQ(reads, 2);
+
+    next = Reading::refused();
+    stamp.changedNs = 1;  // made open to others
+    EXPECT_EQ(tokens->refresh(at(150ms)), std::nullopt);
+    EXPECT_EQ(reads, 3);
+    next = Reading::withToken(tokenOf('c'));
+    EXPECT_EQ(tokens->current(at(5s)), std::nullopt) << "an unchanged refused file backs off";
+    stamp.inode = 3;
+    EXPECT_EQ(tokens->refresh(at(5s)), tokenOf('c'));
+    EXPECT_EQ(reads, 4);
 }
 
 TEST_F(SessionTokenSourceTest, FixedSourceNeverReadsAKeyFile)

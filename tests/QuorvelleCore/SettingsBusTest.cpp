@@ -1,13 +1,16 @@
 // Settings and signed notifications between real processes on a session bus of this test alone.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -241,6 +244,85 @@ TEST_F(SettingsBusTest, QvctlPostsWhatAnotherQvctlWatches)
         0);
     ASSERT_TRUE(payloads.waitFor(1));
     EXPECT_EQ(payloads.collect(), QStringList{QStringLiteral(R"({"x":[1,"é"]})")});
+}
+
+// A domain the user cannot write: the put says why and exits 1, and nothing is announced, though a post of
+// the same user right after is heard. CI runs as root, whom no mode stops, so there the subject runs as
+// nobody, with a runtime folder and key of its own.
+TEST_F(SettingsBusTest, PutToADomainTheUserCannotWriteFailsAndAnnouncesNothing)
+{
+    const bool root = ::geteuid() == 0;
+    {
+        auto defaults = qv::UserDefaults::open(qv::UserDefaults::rerurDomain);
+        ASSERT_TRUE(defaults->isPersistent());
+        ASSERT_TRUE(defaults->set(QByteArray(R"({"v":0})"), QStringLiteral("snap")));
+    }
+    auto chmodPath = [](const QString& path, mode_t mode) {
+        return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
+    QStringList domainFiles{folders.rerurFile()};
+    for (const char* suffix : {"-wal", "-shm"})
+        if (QFile::exists(folders.rerurFile() + QLatin1String(suffix)))
+            domainFiles.append(folders.rerurFile() + QLatin1String(suffix));
+    for (const QString& file : std::as_const(domainFiles))
+        ASSERT_TRUE(chmodPath(file, root ? 0644 : 0444));
+    ASSERT_TRUE(chmodPath(folders.settingsFolder(), root ? 0755 : 0555));
+    const auto writable = qScopeGuard([&] {
+        chmodPath(folders.settingsFolder(), 0700);
+        for (const QString& file : std::as_const(domainFiles))
+            chmodPath(file, 0600);
+    });
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString program = kQvctl;
+    QStringList prefix;
+    if (root) {
+        ASSERT_TRUE(chmodPath(folders.root(), 0711));
+        ASSERT_TRUE(chmodPath(folders.config(), 0711));
+        // The program must be reachable by nobody wherever the build lies: a hard link, or a copy.
+        const QString bin = folders.root() + QStringLiteral("/bin");
+        ASSERT_TRUE(QDir().mkpath(bin));
+        ASSERT_TRUE(chmodPath(bin, 0755));
+        program = bin + QStringLiteral("/qvctl");
+        if (::link(QFile::encodeName(kQvctl).constData(), QFile::encodeName(program).constData()) != 0) {
+            ASSERT_TRUE(QFile::copy(kQvctl, program));
+        }
+        ASSERT_TRUE(chmodPath(program, 0755));
+        const QString runtime = folders.root() + QStringLiteral("/nobody");
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        ASSERT_EQ(::chown(QFile::encodeName(runtime).constData(), 65534, 65534), 0);
+        ASSERT_TRUE(chmodPath(runtime, 0700));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("HOME"), runtime);
+        prefix = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                  program};
+    }
+    auto subject = [&](const QStringList& args) {
+        return root ? qv::test::runProgram(QStringLiteral("setpriv"), prefix + args, environment)
+                    : qv::test::runProgram(program, args, environment);
+    };
+    const auto rotated = subject({QStringLiteral("token"), QStringLiteral("rotate")});
+    ASSERT_EQ(rotated.exitCode, 0) << qPrintable(rotated.err);
+
+    QStringList heard;
+    auto observation = qv::BusNotificationCenter::session()->observe(PreferencesChanged::notificationName, qApp,
+                                                                     [&](const QString& body) { heard.append(body); });
+    ASSERT_TRUE(sync());
+
+    const auto put =
+        subject({QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("snap"), QStringLiteral(R"({"v":1})")});
+    EXPECT_EQ(put.exitCode, 1) << qPrintable(put.err);
+    EXPECT_TRUE(put.err.contains(QStringLiteral("a chave snap não foi gravada"))) << qPrintable(put.err);
+
+    // Posted by the same user after the put ended: heard, and heard first, had the put announced nothing.
+    const auto sentinel = subject({QStringLiteral("notify"), QStringLiteral("post"),
+                                   PreferencesChanged::notificationName, QStringLiteral(R"({"keys":["sentinel"]})")});
+    ASSERT_EQ(sentinel.exitCode, 0) << qPrintable(sentinel.err);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.isEmpty(); }, 20'000));
+    ASSERT_EQ(heard.size(), 1) << qPrintable(heard.join(u'\n'));
+    EXPECT_TRUE(heard.first().contains(QStringLiteral("sentinel"))) << qPrintable(heard.first());
+    EXPECT_EQ(qv::UserDefaults::open(qv::UserDefaults::rerurDomain)->data(QStringLiteral("snap")),
+              QByteArray(R"({"v":0})"));
 }
 
 class PreferencesRequestTest : public SettingsBusTest {

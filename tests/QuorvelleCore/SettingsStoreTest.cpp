@@ -87,7 +87,7 @@ TEST_F(SettingsStoreTest, InMemoryStoreSavesAndCallsHandlersButNeverAnnounces)
     int shared = 0;
     auto token = settings.observe(QStringLiteral("k"), [&] { ++calls; });
     auto domain = settings.observeSharedDomain([&] { ++shared; });
-    settings.save(Sample{5, 1.5}, QStringLiteral("k"));
+    ASSERT_TRUE(settings.save(Sample{5, 1.5}, QStringLiteral("k")));
     EXPECT_EQ(settings.load(QStringLiteral("k"), Sample{}), (Sample{5, 1.5}));
     EXPECT_EQ(calls, 1);
     signer.post(PreferencesChanged::notificationName, {{PreferencesChanged::keysKey, QJsonArray{QStringLiteral("k")}}});
@@ -104,8 +104,8 @@ TEST_F(SettingsStoreTest, SavingTheSameValueTwiceWritesCallsAndAnnouncesTwice)
     int writes = 0;
     auto token = settings.observe(QStringLiteral("snap"), [&] { ++calls; });
     QObject::connect(defaults.get(), &qv::UserDefaults::didChange, qApp, [&] { ++writes; });
-    settings.save(Sample{}, QStringLiteral("snap"));
-    settings.save(Sample{}, QStringLiteral("snap"));
+    ASSERT_TRUE(settings.save(Sample{}, QStringLiteral("snap")));
+    ASSERT_TRUE(settings.save(Sample{}, QStringLiteral("snap")));
     EXPECT_EQ(writes, 2);
     EXPECT_EQ(calls, 2);
     ASSERT_EQ(announcements(), 2);
@@ -123,12 +123,41 @@ TEST_F(SettingsStoreTest, ARecordThatCannotBeEncodedChangesNothing)
     int calls = 0;
     auto token = settings.observe(QStringLiteral("snap"), [&] { ++calls; });
     qv::test::LogCapture capture;
-    settings.save(Sample{1, std::nan("")}, QStringLiteral("snap"));
+    EXPECT_EQ(settings.save(Sample{1, std::nan("")}, QStringLiteral("snap")).error(),
+              QStringLiteral("falha ao codificar a chave snap: número não finito em /ratio"));
     EXPECT_EQ(capture.messages(QStringLiteral("app.quorvelle.settings")),
               QStringList{QStringLiteral("falha ao codificar a chave snap: número não finito em /ratio")});
     EXPECT_EQ(defaults->data(QStringLiteral("snap")), std::nullopt);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(announcements(), 0);
+}
+
+TEST_F(SettingsStoreTest, AWriteTheStoreRefusesIsReportedAndNeitherCallsNorAnnounces)
+{
+    auto refusing = std::make_shared<qv::test::RefusableStore>();
+    auto settings = storeOver(refusing);
+    int calls = 0;
+    int shared = 0;
+    auto token = settings.observe(QStringLiteral("snap"), [&] { ++calls; });
+    auto domain = settings.observeSharedDomain([&] { ++shared; });
+
+    refusing->refuseWrites(true);
+    EXPECT_EQ(settings.save(Sample{}, QStringLiteral("snap")).error(), QStringLiteral("a chave snap não foi gravada"));
+    EXPECT_EQ(settings.saveJson(QJsonObject{}, QStringLiteral("snap")).error(),
+              QStringLiteral("a chave snap não foi gravada"));
+    drainNotifications();
+    EXPECT_EQ(refusing->data(QStringLiteral("snap")), std::nullopt);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(shared, 0);
+    EXPECT_EQ(announcements(), 1) << "the sentinel alone";
+
+    // The same store, writing again: the save is called and announced.
+    refusing->refuseWrites(false);
+    ASSERT_TRUE(settings.save(Sample{}, QStringLiteral("snap")));
+    drainNotifications();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(announcements(), 3);
+    EXPECT_GE(shared, 1);
 }
 
 TEST_F(SettingsStoreTest, AHandlerCancelledDuringASaveStillRunsInThatSaveOnly)
@@ -138,9 +167,9 @@ TEST_F(SettingsStoreTest, AHandlerCancelledDuringASaveStillRunsInThatSaveOnly)
     qv::Subscription victim;
     auto killer = settings.observe(QStringLiteral("k"), [&] { victim.cancel(); });
     victim = settings.observe(QStringLiteral("k"), [&] { ++victimCalls; });
-    settings.save(Sample{}, QStringLiteral("k"));
+    ASSERT_TRUE(settings.save(Sample{}, QStringLiteral("k")));
     EXPECT_EQ(victimCalls, 1);
-    settings.save(Sample{}, QStringLiteral("k"));
+    ASSERT_TRUE(settings.save(Sample{}, QStringLiteral("k")));
     EXPECT_EQ(victimCalls, 1);
 }
 
@@ -153,13 +182,13 @@ TEST_F(SettingsStoreTest, TwoStoresOverOneDomainShareOnlyTheDomainObservation)
     int domainCalls = 0;
     auto key = other.observe(QStringLiteral("snap"), [&] { ++keyCalls; });
     auto domain = other.observeSharedDomain([&] { ++domainCalls; });
-    writer.save(Sample{}, QStringLiteral("snap"));
+    ASSERT_TRUE(writer.save(Sample{}, QStringLiteral("snap")));
     // The local write and the announcement both say the domain may have changed.
     ASSERT_TRUE(QTest::qWaitFor([&] { return domainCalls == 2; }, 5000));
     EXPECT_EQ(keyCalls, 0);
 
     domain.cancel();
-    writer.save(Sample{}, QStringLiteral("snap"));
+    ASSERT_TRUE(writer.save(Sample{}, QStringLiteral("snap")));
     drainNotifications();
     EXPECT_EQ(domainCalls, 2);
 }

@@ -2,9 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <list>
+#include <mutex>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 
@@ -20,6 +24,60 @@ PrivateFolders::PrivateFolders()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root() + QStringLiteral("/data")));
     qputenv("HOME", QFile::encodeName(root() + QStringLiteral("/home")));
+}
+
+struct RefusableStore::Observers {
+    struct Entry {
+        QPointer<QObject> context;
+        std::function<void()> handler;
+        std::atomic<bool> alive{true};
+    };
+    std::mutex lock;
+    std::list<std::shared_ptr<Entry>> entries;
+};
+
+RefusableStore::RefusableStore(Traits traits) : m_traits(traits), m_observers(std::make_shared<Observers>()) {}
+
+RefusableStore::~RefusableStore() = default;
+
+bool RefusableStore::set(const std::optional<QByteArray>& bytes, const QString& key)
+{
+    if (m_refuse || !m_inner.set(bytes, key))
+        return false;
+    std::list<std::shared_ptr<Observers::Entry>> entries;
+    {
+        std::lock_guard lock(m_observers->lock);
+        entries = m_observers->entries;
+    }
+    for (const auto& entry : entries) {
+        if (entry->context)
+            QMetaObject::invokeMethod(
+                entry->context.data(),
+                [entry] {
+                    if (entry->alive)
+                        entry->handler();
+                },
+                Qt::QueuedConnection);
+    }
+    return true;
+}
+
+Subscription RefusableStore::observeWrites(QObject* context, std::function<void()> handler)
+{
+    if (!m_traits.shared)
+        return {};
+    auto entry = std::make_shared<Observers::Entry>();
+    entry->context = context;
+    entry->handler = std::move(handler);
+    std::lock_guard lock(m_observers->lock);
+    m_observers->entries.push_back(entry);
+    return Subscription([weak = std::weak_ptr<Observers>(m_observers), entry] {
+        entry->alive = false;
+        if (const auto observers = weak.lock()) {
+            std::lock_guard lock(observers->lock);
+            observers->entries.remove(entry);
+        }
+    });
 }
 
 ProcessResult runProgram(const QString& program, const QStringList& args, const QProcessEnvironment& environment)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "QuorvelleCore/Foundation/Time.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
 
 namespace qv::test {
 
@@ -37,6 +39,36 @@ struct ProcessResult {
 /// process are answered.
 ProcessResult runProgram(const QString& program, const QStringList& args,
                          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
+/// A store in memory that refuses writes when told to, as a full disk or a read-only file does, and
+/// answers as a shared or persistent store would.
+class RefusableStore final : public KeyValueStore {
+public:
+    struct Traits {
+        bool shared = true;
+        bool persistent = true;
+    };
+
+    explicit RefusableStore(Traits traits);
+    RefusableStore() : RefusableStore(Traits{}) {}
+    ~RefusableStore() override;
+    void refuseWrites(bool refuse) { m_refuse = refuse; }
+
+    std::optional<QByteArray> data(const QString& key) const override { return m_inner.data(key); }
+    [[nodiscard]] bool set(const std::optional<QByteArray>& bytes, const QString& key) override;
+    bool isSharedAcrossProcesses() const override { return m_traits.shared; }
+    bool isPersistent() const override { return m_traits.persistent; }
+    /// Queued to `context`, after every write this store accepted.
+    Subscription observeWrites(QObject* context, std::function<void()> handler) override;
+
+private:
+    struct Observers;
+
+    const Traits m_traits;
+    InMemoryStore m_inner;
+    std::atomic<bool> m_refuse{false};
+    const std::shared_ptr<Observers> m_observers;
+};
 
 /// A wall clock the test moves by hand.
 class ManualWallClock final {

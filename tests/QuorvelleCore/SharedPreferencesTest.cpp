@@ -1,5 +1,6 @@
 #include <QJsonArray>
 #include <QPromise>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -41,11 +42,6 @@ T await(QFuture<T> future)
 {
     EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 5000));
     return future.result();
-}
-
-void await(QFuture<void> future)
-{
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 5000));
 }
 
 /// Two "processes" in one: each has its own defaults object over the same file and its own provider;
@@ -138,6 +134,33 @@ TEST_F(SharedPreferencesTest, WithAStoreOfItsOwnWritesShowAtOnceAndNothingElseIs
     EXPECT_TRUE(center->posted().isEmpty());
 }
 
+TEST_F(SharedPreferencesTest, AWriteTheStoreRefusesGivesFalseAndIsNeitherAnnouncedNorReported)
+{
+    const struct {
+        const char* name;
+        bool shared;
+    } cases[] = {{"shared across processes", true}, {"of its own", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype postedBefore = center->posted().size();
+        auto store = std::make_shared<qv::test::RefusableStore>(qv::test::RefusableStore::Traits{c.shared, true});
+        auto a = provider(store);
+        ASSERT_EQ(a->isCrossProcess(), c.shared);
+        QStringList keys;
+        auto stream = collect(*a, keys);
+        await(a->data(QStringLiteral("k")));
+
+        store->refuseWrites(true);
+        EXPECT_FALSE(await(a->set(Note{QStringLiteral("lost")}, QStringLiteral("k"))));
+        EXPECT_FALSE(await(a->setData("{}", QStringLiteral("k"))));
+        store->refuseWrites(false);
+        settle(*a, keys);
+        EXPECT_TRUE(keys.isEmpty()) << qPrintable(keys.join(u' '));
+        EXPECT_EQ(center->posted().size() - postedBefore, c.shared ? 1 : 0) << "the sentinel's announcement alone";
+        EXPECT_EQ(await(a->data(QStringLiteral("k"))), std::nullopt);
+    }
+}
+
 TEST_F(SharedPreferencesTest, UndecodableRecordGivesNothing)
 {
     auto store = std::make_shared<qv::InMemoryStore>();
@@ -170,20 +193,25 @@ public:
     {
         return QtFuture::makeReadyFuture(std::optional<QByteArray>());
     }
-    QFuture<void> setData(const QByteArray& bytes, const QString& key) override
+    QFuture<bool> setData(const QByteArray& bytes, const QString& key) override
     {
         written.append(key + u'=' + QString::fromUtf8(bytes));
-        auto promise = std::make_shared<QPromise<void>>();
+        auto promise = std::make_shared<QPromise<bool>>();
         promise->start();
         gates.append(promise);
         return promise->future();
     }
     qv::Subscription changes(QObject*, KeyHandler, std::function<void()>) override { return {}; }
 
-    void open(int index) { gates.at(index)->finish(); }
+    /// Finishes write `index`, stored or (as a refusing store would) not.
+    void open(int index, bool stored = true)
+    {
+        gates.at(index)->addResult(stored);
+        gates.at(index)->finish();
+    }
 
     QStringList written;
-    QList<std::shared_ptr<QPromise<void>>> gates;
+    QList<std::shared_ptr<QPromise<bool>>> gates;
 };
 
 class PreferenceWriterTest : public ::testing::Test {
@@ -245,6 +273,22 @@ TEST_F(PreferenceWriterTest, KeysRunIndependentlyAndFlushWaitsForAllOfThem)
     gated->open(2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return flushed.isFinished(); }, 5000));
     EXPECT_EQ(writer->pendingCount(), 0);
+}
+
+TEST_F(PreferenceWriterTest, AWriteThatStoredNothingIsReportedWithItsKey)
+{
+    QSignalSpy failed(writer.get(), &qv::PreferenceWriter::writeFailed);
+    writer->set(Note{QStringLiteral("refused")}, QStringLiteral("k"));
+    writer->write(QStringLiteral("k"),
+                  [](qv::PreferencesProviding& p) { return p.setData("op", QStringLiteral("k")); });
+    writer->set(Note{QStringLiteral("stored")}, QStringLiteral("other"));
+    gated->open(0, false);
+    gated->open(1);
+    ASSERT_TRUE(waitForWrites(3));
+    gated->open(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writer->pendingCount() == 0; }, 5000));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.first().first().toString(), QStringLiteral("k"));
 }
 
 TEST_F(PreferenceWriterTest, AReleasedWriterStartsNoQueuedWrite)

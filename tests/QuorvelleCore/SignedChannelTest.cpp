@@ -153,6 +153,31 @@ TEST_F(SignedChannelTest, EachRefusalIsLoggedWithItsReason)
     EXPECT_EQ(capture.messages(kSecurity), QStringList{discarded(QStringLiteral("nonce repetido"))});
 }
 
+// The bound is on the body's UTF-8 bytes, however few characters carry them.
+TEST_F(SignedChannelTest, TheBodyBoundCountsBytesNotCharacters)
+{
+    const auto receiver = channel();
+    auto padded = [&](const QString& pad) { return signedBy(tokenOf('a'), {{QStringLiteral("pad"), pad}}); };
+    const qsizetype room = SignedChannel::maximumBodySize - padded(QString()).toUtf8().size();
+    const QString exact = QString(room / 2, u'é') + QString(room % 2, u'a');
+    const struct {
+        const char* name;
+        QString pad;
+        bool admitted;
+    } cases[] = {{"exactly 64 KiB", exact, true}, {"one byte more", exact + u'a', false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture.clear();
+        steady.advance(10s);
+        const QString body = padded(c.pad);
+        ASSERT_LT(body.size(), SignedChannel::maximumBodySize) << "fewer characters than bytes";
+        qv::NonceLedger ledger;
+        EXPECT_EQ(receiver.verifyBody(kName, body, now(), ledger).has_value(), c.admitted);
+        EXPECT_EQ(capture.messages(kSecurity),
+                  c.admitted ? QStringList() : QStringList{discarded(QStringLiteral("assinatura malformada"))});
+    }
+}
+
 TEST_F(SignedChannelTest, ThrottleFoldsRepeatsPerNameAndReason)
 {
     const auto receiver = channel(0ms);
@@ -196,6 +221,38 @@ TEST_F(SignedChannelTest, AMismatchRereadsTheKeyOnceAfterTheAgentReplacedIt)
     EXPECT_FALSE(receiver.verifyBody(kName, signedBy(tokenOf('c'), {}), now(), ledger));
     EXPECT_EQ(reads, 2);
     EXPECT_EQ(capture.messages(kSecurity), QStringList{discarded(QStringLiteral("MAC não confere"))});
+}
+
+// The agent rotates the key at launch and a module saves at once: the save must reach a process that
+// reads the key from disk, whether it started after the rotation or held the old key.
+TEST_F(SignedChannelTest, ASaveRightAfterARotationReachesEveryObserver)
+{
+    qv::test::PrivateFolders folders;
+    const struct {
+        const char* name;
+        bool observerHeldTheOldKey;
+    } cases[] = {{"observer started after the rotation", false}, {"observer that held the old key", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture.clear();
+        ASSERT_TRUE(SessionKeychain::rotate());
+        const SignedChannel signer(qv::SessionTokenSource::keyFile(), center, wall.function(), steady.function());
+        std::optional<SignedChannel> observer;
+        qv::NonceLedger ledger;
+        ASSERT_TRUE(signer.post(kName, {{QStringLiteral("save"), 1}}));
+        if (c.observerHeldTheOldKey) {
+            observer.emplace(qv::SessionTokenSource::keyFile(), center, wall.function(), steady.function());
+            ASSERT_TRUE(observer->verifyBody(kName, center->posted().last().second, now(), ledger));
+        }
+
+        ASSERT_TRUE(SessionKeychain::rotate());
+        ASSERT_TRUE(signer.post(kName, {{QStringLiteral("save"), 2}}));
+        if (!observer)
+            observer.emplace(qv::SessionTokenSource::keyFile(), center, wall.function(), steady.function());
+        EXPECT_EQ(observer->verifyBody(kName, center->posted().last().second, now(), ledger),
+                  (QJsonObject{{QStringLiteral("save"), 2}}));
+        EXPECT_TRUE(capture.messages(kSecurity).isEmpty()) << qPrintable(capture.messages(kSecurity).join(u'\n'));
+    }
 }
 
 TEST(LogThrottleTest, CountsWhatItHoldsBack)

@@ -1,15 +1,23 @@
+#include <csignal>
 #include <memory>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include "Common/LogCapture.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QuorvelleCoreUI/X11HotkeyService.h"
 #include "QvTestPaths.h"
+
+#include <xcb/xcb.h>
 
 using namespace qv;
 
@@ -126,6 +134,20 @@ private:
     QByteArray m_out;
     QByteArray m_err;
 };
+
+/// The sockets this process holds open.
+QSet<int> openSockets()
+{
+    QSet<int> sockets;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(name)).constData(), target, sizeof target - 1);
+        if (n > 0 && QByteArray(target, n).startsWith("socket:"))
+            sockets.insert(name.toInt());
+    }
+    return sockets;
+}
 
 bool lockIsOn(const char* name)
 {
@@ -288,6 +310,36 @@ TEST_F(X11HotkeyServiceTest, AnotherClientsGrabIsRegistrationFailed10)
     EXPECT_TRUE(first.waitForOutput("fired other/up\n"));
     settle();
     EXPECT_EQ(presses.seen(), QStringList{"snap/left"});
+}
+
+// A connection that broke answers requests as if they were carried out: the claim that finds it broken
+// fails and the loss is logged once; the next registration connects again and every claim fires again.
+TEST_F(X11HotkeyServiceTest, AClaimOnABrokenConnectionFailsAndTheNextRegistrationConnectsAgain)
+{
+    X11HotkeyService service;
+    Presses presses;
+    const QSet<int> before = openSockets();
+    registerSentinel(service);
+    const QSet<int> opened = openSockets() - before;
+    ASSERT_EQ(opened.size(), 1) << "the service's own connection";
+    settle();
+
+    // Writing to the closed socket then fails with EPIPE instead of ending the test.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    const auto restore = qScopeGuard([previous] { std::signal(SIGPIPE, previous); });
+    test::LogCapture capture;
+    ASSERT_EQ(::shutdown(*opened.begin(), SHUT_RDWR), 0);
+    const auto held = service.registry();
+    const auto refused = service.registerClaims({claim("snap", "left", kLeft)}, presses.handler());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), HotkeyError{hotkeyerror::RegistrationFailed{XCB_CONN_ERROR}});
+    EXPECT_EQ(service.registry(), held);
+
+    ASSERT_TRUE(service.registerClaims({claim("snap", "left", kLeft)}, presses.handler()));
+    ASSERT_TRUE(press(QStringLiteral("ctrl+alt+Left")));
+    settle();
+    EXPECT_EQ(presses.seen(), QStringList{"snap/left"});
+    EXPECT_EQ(capture.messages(), QStringList{QStringLiteral("conexão de atalhos globais perdida: erro=1")});
 }
 
 TEST_F(X11HotkeyServiceTest, BatchIsAllOrNothing)

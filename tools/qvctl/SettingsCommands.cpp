@@ -64,7 +64,11 @@ int prefsPut(const QStringList& args)
         return 2;
     }
     // Without a key or a bus the value is still stored; the channel logs that nothing was announced.
-    qv::RerurSettings::settingsStore()->saveJson(*value, args.first());
+    const auto saved = qv::RerurSettings::settingsStore()->saveJson(*value, args.first());
+    if (!saved) {
+        err(saved.error());
+        return 1;
+    }
     flushBus();
     return 0;
 }

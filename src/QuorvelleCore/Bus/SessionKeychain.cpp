@@ -66,6 +66,16 @@ std::optional<QString> SessionKeychain::keyFilePath()
     return QDir::cleanPath(runtime) + QStringLiteral("/quorvelle/session.key");
 }
 
+std::optional<SessionKeychain::Stamp> SessionKeychain::stamp()
+{
+    const auto path = keyFilePath();
+    struct stat st {};
+    if (!path || ::lstat(QFile::encodeName(*path).constData(), &st) != 0)
+        return std::nullopt;
+    auto ns = [](const struct timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+    return Stamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
 std::optional<SessionToken> SessionKeychain::rotate()
 {
     const auto path = keyFilePath();
@@ -127,17 +137,35 @@ SessionKeychain::Reading SessionKeychain::read()
     if (!path)
         return refused(noRuntimeDirStatus());
 
-    const UniqueFd file(::open(QFile::encodeName(*path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    const int fd = file.get();
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            qCInfo(lcSecurity).noquote() << QStringLiteral(
-                "token de sessão: sem item no Keychain (o agente ainda não subiu?); os canais ficam mudos");
-            return Reading::missing();
-        }
+    auto missing = [] {
+        qCInfo(lcSecurity).noquote() << QStringLiteral(
+            "token de sessão: sem item no Keychain (o agente ainda não subiu?); os canais ficam mudos");
+        return Reading::missing();
+    };
+    // The file is opened through the folder checked here, so neither can be swapped in between.
+    const QByteArray encoded = QFile::encodeName(*path);
+    const qsizetype slash = encoded.lastIndexOf('/');
+    const UniqueFd folder(
+        ::open(encoded.left(slash).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (folder.get() < 0) {
+        if (errno == ENOENT)
+            return missing();
         return refused(errnoStatus(errno));
     }
     struct stat st {};
+    if (::fstat(folder.get(), &st) != 0)
+        return refused(errnoStatus(errno));
+    if (auto problem = privacyProblem(st))
+        return refused(*problem);
+
+    const UniqueFd file(
+        ::openat(folder.get(), encoded.mid(slash + 1).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    const int fd = file.get();
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return missing();
+        return refused(errnoStatus(errno));
+    }
     if (::fstat(fd, &st) != 0)
         return refused(errnoStatus(errno));
     if (!S_ISREG(st.st_mode))

@@ -10,7 +10,8 @@ namespace qv {
 
 /// Where the agent keeps the session key for the other processes: the file
 /// `$XDG_RUNTIME_DIR/quorvelle/session.key` (folder 0700, file 0600, replaced by rename). A key file that
-/// is a symbolic link, belongs to another user, is open to others or has the wrong length is refused.
+/// is a symbolic link, belongs to another user, is open to others or has the wrong length is refused, and
+/// so is one in a folder that is a link, another user's, or open to others.
 /// Without `XDG_RUNTIME_DIR` there is no key: the channels stay mute rather than fall back to /tmp.
 /// Failures are logged in the "security" category; the key itself never is.
 class SessionKeychain final {
@@ -30,8 +31,22 @@ public:
         bool operator==(const Reading&) const = default;
     };
 
+    /// What changes whenever the key file is replaced or rewritten: a stamp equal to an earlier one means
+    /// the file still holds what was read then.
+    struct Stamp {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+
+        bool operator==(const Stamp&) const = default;
+    };
+
     /// The key file's path, or nothing when `XDG_RUNTIME_DIR` is unset or not absolute.
     static std::optional<QString> keyFilePath();
+    /// The key file's stamp, without reading it; nothing when there is no file (or no runtime folder).
+    static std::optional<Stamp> stamp();
 
     /// Makes a new random key and stores it. Called once by the agent at launch. Nothing when refused.
     static std::optional<SessionToken> rotate();

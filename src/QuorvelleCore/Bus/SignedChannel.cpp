@@ -100,10 +100,12 @@ std::optional<QJsonObject> SignedChannel::verifyBody(const QString& name, const 
 {
     if (userInfoJson.isEmpty())
         return verify(name, std::nullopt, at, ledger);
-    const QByteArray body = userInfoJson.toUtf8();
+    // Every UTF-16 unit takes at least one UTF-8 byte: a body too long in units is too long in bytes, and is
+    // refused before a sender can make this process convert all of it.
+    const QByteArray body = userInfoJson.size() > maximumBodySize ? QByteArray() : userInfoJson.toUtf8();
     QJsonParseError error{};
     const QJsonDocument document =
-        body.size() > maximumBodySize ? QJsonDocument() : QJsonDocument::fromJson(body, &error);
+        body.isEmpty() || body.size() > maximumBodySize ? QJsonDocument() : QJsonDocument::fromJson(body, &error);
     if (!document.isObject()) {
         discard(name, Rejection::malformed, at.steady);
         return std::nullopt;

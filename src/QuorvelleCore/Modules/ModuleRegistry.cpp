@@ -113,7 +113,8 @@ void ModuleRegistry::setInEnabledSet(const QString& id, bool enabled)
         prefs.enabledModuleIDs.insert(id);
     else
         prefs.enabledModuleIDs.erase(id);
-    m_settings.save(prefs, RerurPreferences::key);
+    // The registry keeps no state of its own: a refused save (logged by the store) leaves the stored set.
+    (void)m_settings.save(prefs, RerurPreferences::key);
 }
 
 void ModuleRegistry::startIfPossible(Module& module)

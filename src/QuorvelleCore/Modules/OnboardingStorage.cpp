@@ -34,9 +34,9 @@ OnboardingStatuses load(const SettingsStore& settings)
     return settings.load(statusKey, OnboardingStatuses{});
 }
 
-void save(const OnboardingStatuses& statuses, SettingsStore& settings)
+Expected<void, QString> save(const OnboardingStatuses& statuses, SettingsStore& settings)
 {
-    settings.save(statuses, statusKey);
+    return settings.save(statuses, statusKey);
 }
 
 }  // namespace qv::OnboardingStorage

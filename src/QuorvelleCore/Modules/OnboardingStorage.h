@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "QuorvelleCore/Foundation/Expected.h"
 #include "QuorvelleCore/Modules/OnboardingItemStatus.h"
 
 namespace qv {
@@ -27,7 +28,8 @@ OnboardingStatuses reconcilingFullDiskAccess(const OnboardingStatuses& stored, c
 
 /// The stored answers; empty when there are none or they do not decode (one unknown status is enough).
 OnboardingStatuses load(const SettingsStore& settings);
-void save(const OnboardingStatuses& statuses, SettingsStore& settings);
+/// As `SettingsStore::save`.
+[[nodiscard]] Expected<void, QString> save(const OnboardingStatuses& statuses, SettingsStore& settings);
 
 }  // namespace OnboardingStorage
 }  // namespace qv

@@ -19,14 +19,14 @@ QFuture<std::optional<QByteArray>> InProcessPreferences::data(const QString& key
                                                            : std::optional<QByteArray>(it->second));
 }
 
-QFuture<void> InProcessPreferences::setData(const QByteArray& bytes, const QString& key)
+QFuture<bool> InProcessPreferences::setData(const QByteArray& bytes, const QString& key)
 {
     {
         std::lock_guard lock(m_lock);
         m_storage.insert_or_assign(key, bytes);
     }
     m_subscribers->send(key);
-    return QtFuture::makeReadyFuture();
+    return QtFuture::makeReadyFuture(true);
 }
 
 Subscription InProcessPreferences::changes(QObject* context, KeyHandler onKey, std::function<void()> onFinished)

@@ -17,7 +17,7 @@ public:
     ~InProcessPreferences() override;
 
     QFuture<std::optional<QByteArray>> data(const QString& key) override;
-    QFuture<void> setData(const QByteArray& bytes, const QString& key) override;
+    [[nodiscard]] QFuture<bool> setData(const QByteArray& bytes, const QString& key) override;
     Subscription changes(QObject* context, KeyHandler onKey, std::function<void()> onFinished = {}) override;
 
 private:

@@ -12,6 +12,11 @@ bool KeyValueStore::isSharedAcrossProcesses() const
     return false;
 }
 
+bool KeyValueStore::isPersistent() const
+{
+    return false;
+}
+
 Subscription KeyValueStore::observeWrites(QObject*, std::function<void()>)
 {
     return {};

@@ -31,6 +31,8 @@ public:
     /// Whether the suite's other processes read and write the same values. Writes to a shared store are
     /// announced to them, and only a shared store can be observed. False unless a store says otherwise.
     virtual bool isSharedAcrossProcesses() const;
+    /// Whether written values outlive the process (kept in a file). False unless a store says otherwise.
+    virtual bool isPersistent() const;
     /// Runs `handler` on `context`'s thread, queued, after every successful write through this object, made
     /// on any thread. A store that is not shared never calls it and returns an inactive subscription.
     virtual Subscription observeWrites(QObject* context, std::function<void()> handler);

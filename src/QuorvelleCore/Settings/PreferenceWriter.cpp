@@ -73,9 +73,13 @@ void PreferenceWriter::startNext(const QString& key)
         m_queued.erase(queue);
 
     // The watcher reports completion (or cancellation) on this thread, through the event loop.
-    auto* watcher = new QFutureWatcher<void>(this);
+    auto* watcher = new QFutureWatcher<bool>(this);
     m_chains.emplace(key, watcher);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, key] { startNext(key); });
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, key, watcher] {
+        if (!watcher->isCanceled() && watcher->future().resultCount() > 0 && !watcher->result())
+            Q_EMIT writeFailed(key);
+        startNext(key);
+    });
     watcher->setFuture(request.body());
 }
 

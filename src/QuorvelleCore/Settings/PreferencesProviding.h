@@ -27,8 +27,9 @@ public:
 
     /// The record's bytes, or nothing when the key is absent. Reading a key makes it observed.
     virtual QFuture<std::optional<QByteArray>> data(const QString& key) = 0;
-    /// Stores the bytes and announces the key; never fails to the caller.
-    virtual QFuture<void> setData(const QByteArray& bytes, const QString& key) = 0;
+    /// Stores the bytes and announces the key. The result is false when the store refused the write (it has
+    /// logged why): nothing was announced or reported then.
+    [[nodiscard]] virtual QFuture<bool> setData(const QByteArray& bytes, const QString& key) = 0;
     /// A stream of keys whose records changed: `onKey` runs on `context`'s thread for each, in order,
     /// with its own unbounded queue; `onFinished` runs once when the provider goes away. The stream
     /// ends with the subscription or with `context`.
@@ -43,13 +44,13 @@ public:
         });
     }
 
-    /// Stores the record; one that cannot be encoded is silently not written.
+    /// Stores the record, as `setData`; one that cannot be encoded is not written and gives false.
     template <class T>
-    QFuture<void> set(const T& record, const QString& key)
+    [[nodiscard]] QFuture<bool> set(const T& record, const QString& key)
     {
         const auto bytes = RecordCoding::encode(record);
         if (!bytes)
-            return QtFuture::makeReadyFuture();
+            return QtFuture::makeReadyFuture(false);
         return setData(*bytes, key);
     }
 };

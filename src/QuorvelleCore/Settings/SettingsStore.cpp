@@ -63,22 +63,23 @@ std::optional<QByteArray> SettingsStore::loadBytes(const QString& key) const
     return m_store->data(key);
 }
 
-void SettingsStore::saveEncoded(const Expected<QByteArray, QString>& encoded, const QString& key)
+Expected<void, QString> SettingsStore::saveEncoded(const Expected<QByteArray, QString>& encoded, const QString& key)
 {
     QV_ASSERT_MAIN_THREAD();
     if (!encoded) {
-        qCCritical(lcSettings).noquote()
-            << QStringLiteral("falha ao codificar a chave %1: %2").arg(key, encoded.error());
-        return;
+        const QString why = QStringLiteral("falha ao codificar a chave %1: %2").arg(key, encoded.error());
+        qCCritical(lcSettings).noquote() << why;
+        return Unexpected(why);
     }
     // A write the store refused (and logged) changed nothing, so nothing is announced.
     if (!m_store->set(*encoded, key))
-        return;
+        return Unexpected(QStringLiteral("a chave %1 não foi gravada").arg(key));
     // Copied first: a handler may cancel others (they still run this time) or add new ones.
     for (const auto& handler : m_registry->handlers(key))
         handler();
     if (m_store->isSharedAcrossProcesses())
         PreferencesChanged::post({key}, m_channel, m_signer);
+    return {};
 }
 
 Subscription SettingsStore::observe(const QString& key, Handler handler)

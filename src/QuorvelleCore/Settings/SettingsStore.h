@@ -39,17 +39,21 @@ public:
         return decoded ? std::move(*decoded) : defaultValue;
     }
 
-    /// Stores the record, calls the key's observers, announces the key. A record that cannot be encoded
-    /// is logged and changes nothing, as does a write the store refuses. Saving an unchanged record still
-    /// writes, calls and announces.
+    /// Stores the record, then calls the key's observers and announces the key. A record that cannot be
+    /// encoded, or a write the store refuses, changes nothing: no observer runs, nothing is announced, and
+    /// the error says why (the store has logged its own refusal). Saving an unchanged record still writes,
+    /// calls and announces.
     template <class T>
-    void save(const T& value, const QString& key)
+    [[nodiscard]] Expected<void, QString> save(const T& value, const QString& key)
     {
-        saveEncoded(RecordCoding::encode(value), key);
+        return saveEncoded(RecordCoding::encode(value), key);
     }
 
     /// `save` for a record already in JSON form.
-    void saveJson(const QJsonValue& value, const QString& key) { saveEncoded(RecordCoding::encodeValue(value), key); }
+    [[nodiscard]] Expected<void, QString> saveJson(const QJsonValue& value, const QString& key)
+    {
+        return saveEncoded(RecordCoding::encodeValue(value), key);
+    }
 
     /// Handlers run on the main thread for every save of `key` through this same object.
     Subscription observe(const QString& key, Handler handler);
@@ -65,7 +69,7 @@ private:
     class HandlerRegistry;
 
     std::optional<QByteArray> loadBytes(const QString& key) const;
-    void saveEncoded(const Expected<QByteArray, QString>& encoded, const QString& key);
+    Expected<void, QString> saveEncoded(const Expected<QByteArray, QString>& encoded, const QString& key);
 
     const std::shared_ptr<KeyValueStore> m_store;
     const QString m_channel;

@@ -92,13 +92,13 @@ QFuture<std::optional<QByteArray>> SharedPreferences::data(const QString& key)
     });
 }
 
-QFuture<void> SharedPreferences::setData(const QByteArray& bytes, const QString& key)
+QFuture<bool> SharedPreferences::setData(const QByteArray& bytes, const QString& key)
 {
     return m_executor->run([state = m_state, bytes, key] {
         state->tracked.insert(key);
         // A write the store refused (and logged) changed nothing, so nothing is announced or reported.
         if (!state->store->set(bytes, key))
-            return;
+            return false;
         if (state->crossProcess) {
             // This process's own streams learn of it through the comparison the write triggers.
             PreferencesChanged::post({key}, state->channel, state->signer);
@@ -106,6 +106,7 @@ QFuture<void> SharedPreferences::setData(const QByteArray& bytes, const QString&
             state->remember(key, bytes);
             state->subscribers->send(key);
         }
+        return true;
     });
 }
 

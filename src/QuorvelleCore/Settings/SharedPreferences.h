@@ -18,7 +18,7 @@ class SerialExecutor;
 /// both local writes and verified announcements lead to a comparison of the keys this object has read
 /// or written with the bytes it last saw: `changes()` yields only keys whose stored bytes really
 /// differ, once per change. Over any other store, writes are reported at once and nothing else is seen.
-/// A write the store refuses is neither announced nor reported. `RerurSettings::sharedPreferences()`
+/// A write the store refuses is neither announced nor reported, and its future gives false. `RerurSettings::sharedPreferences()`
 /// makes the production one.
 ///
 /// Construct it on a thread with an event loop (the main thread): the observations are delivered there.
@@ -29,7 +29,7 @@ public:
     ~SharedPreferences() override;
 
     QFuture<std::optional<QByteArray>> data(const QString& key) override;
-    QFuture<void> setData(const QByteArray& bytes, const QString& key) override;
+    [[nodiscard]] QFuture<bool> setData(const QByteArray& bytes, const QString& key) override;
     Subscription changes(QObject* context, KeyHandler onKey, std::function<void()> onFinished = {}) override;
 
     bool isCrossProcess() const;

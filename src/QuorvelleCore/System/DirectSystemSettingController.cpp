@@ -102,6 +102,12 @@ SystemSettingControlling::Result DirectSystemSettingController::apply(const Syst
             return Unexpected(SystemSettingError::notPermitted);
     }
 
+    // Values kept in memory only would not survive a crash to be restored.
+    if (!m_settings.store().isPersistent()) {
+        qCCritical(lcSettings).noquote()
+            << QStringLiteral("valores originais de %1 ficariam só na memória; o ajuste não é aplicado").arg(def->id);
+        return Unexpected(SystemSettingError::originalUnavailable);
+    }
     if (!stored(def->id)) {
         if (appliedIDs().contains(def->id)) {
             // Applied before, but its record is gone: the foreign values may be our own by now.
@@ -113,17 +119,17 @@ SystemSettingControlling::Result DirectSystemSettingController::apply(const Syst
         for (auto it = def->keys.begin(); it != def->keys.end(); ++it)
             record.originals.insert(it.key(), m_defaults->read(it.key(), def->domain));
         const QString recordKey = originalKeyPrefix + def->id;
-        m_settings.save(record, recordKey);
         std::optional<StoredOriginal> readBack;
-        if (const auto bytes = m_settings.store().data(recordKey)) {
+        const auto saved = m_settings.save(record, recordKey);
+        if (const auto bytes = saved ? m_settings.store().data(recordKey) : std::nullopt) {
             if (auto decoded = json::decodeBytes<StoredOriginal>(*bytes))
                 readBack = std::move(*decoded);
         }
-        const bool kept = readBack == record;
+        bool kept = readBack == record;
         if (kept) {
             QStringList ids = appliedIDs();
             ids.append(def->id);
-            m_settings.save(ids, appliedKey);
+            kept = m_settings.save(ids, appliedKey).has_value();
         }
         if (!kept || !appliedIDs().contains(def->id)) {
             qCCritical(lcSettings).noquote()
@@ -154,7 +160,8 @@ SystemSettingControlling::Result DirectSystemSettingController::restore(const Sy
     }
     QStringList ids = appliedIDs();
     ids.removeAll(def->id);
-    m_settings.save(ids, appliedKey);
+    // The foreign values are back; a list that still names the id only restores them once more later.
+    (void)m_settings.save(ids, appliedKey);
     if (def->restartProcess && m_restart)
         m_restart(*def->restartProcess);
     return {};

@@ -36,7 +36,8 @@ public:
 
     bool canChange() const override { return true; }
     /// `notPermitted` for a setting unknown to this build or whose keys cannot be written here (nothing
-    /// is written then); `originalUnavailable` when the replaced values cannot be kept.
+    /// is written then); `originalUnavailable` when the replaced values cannot be kept, as in a settings
+    /// domain that is not persistent (its values would not survive a crash).
     Result apply(const SystemSetting& setting) override;
     Result restore(const SystemSetting& setting) override;
     Result restoreAll() override;
