@@ -264,14 +264,30 @@ TEST_F(SettingsBusTest, PutToADomainTheUserCannotWriteFailsAndAnnouncesNothing)
     for (const char* suffix : {"-wal", "-shm"})
         if (QFile::exists(folders.rerurFile() + QLatin1String(suffix)))
             domainFiles.append(folders.rerurFile() + QLatin1String(suffix));
-    for (const QString& file : std::as_const(domainFiles))
-        ASSERT_TRUE(chmodPath(file, root ? 0644 : 0444));
-    ASSERT_TRUE(chmodPath(folders.settingsFolder(), root ? 0755 : 0555));
-    const auto writable = qScopeGuard([&] {
+    // The domain is the subject's own (as root, handed to nobody, who runs the subject), only not writable: a
+    // domain of another user is refused outright and would test something else.
+    auto chownPath = [](const QString& path) {
+        return ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+    };
+    for (const QString& file : std::as_const(domainFiles)) {
+        if (root)
+            ASSERT_TRUE(chownPath(file));
+        ASSERT_TRUE(chmodPath(file, 0400));
+    }
+    if (root)
+        ASSERT_TRUE(chownPath(folders.settingsFolder()));
+    ASSERT_TRUE(chmodPath(folders.settingsFolder(), 0500));
+    auto restore = [&] {
         chmodPath(folders.settingsFolder(), 0700);
         for (const QString& file : std::as_const(domainFiles))
             chmodPath(file, 0600);
-    });
+        if (root) {
+            ::chown(QFile::encodeName(folders.settingsFolder()).constData(), 0, 0);
+            for (const QString& file : std::as_const(domainFiles))
+                ::chown(QFile::encodeName(file).constData(), 0, 0);
+        }
+    };
+    const auto writable = qScopeGuard(restore);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     QString program = kQvctl;
@@ -321,6 +337,7 @@ TEST_F(SettingsBusTest, PutToADomainTheUserCannotWriteFailsAndAnnouncesNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.isEmpty(); }, 20'000));
     ASSERT_EQ(heard.size(), 1) << qPrintable(heard.join(u'\n'));
     EXPECT_TRUE(heard.first().contains(QStringLiteral("sentinel"))) << qPrintable(heard.first());
+    restore();
     EXPECT_EQ(qv::UserDefaults::open(qv::UserDefaults::rerurDomain)->data(QStringLiteral("snap")),
               QByteArray(R"({"v":0})"));
 }

@@ -63,6 +63,11 @@ int prefsPut(const QStringList& args)
         err(QStringLiteral("JSON inválido: %1").arg(value.error().description));
         return 2;
     }
+    // A domain that fell back to memory would take the value and lose it when qvctl ends.
+    if (!qv::KeyValueStore::rerur()->isPersistent()) {
+        err(QStringLiteral("a chave %1 não foi gravada: o domínio vive só na memória").arg(args.first()));
+        return 1;
+    }
     // Without a key or a bus the value is still stored; the channel logs that nothing was announced.
     const auto saved = qv::RerurSettings::settingsStore()->saveJson(*value, args.first());
     if (!saved) {

@@ -59,7 +59,7 @@ public:
     QString domain() const { return m_domain; }
     QString filePath() const { return m_path; }
     /// False when the file could not be opened and values live in memory only; true for a read-only file.
-    bool isPersistent() const;
+    bool isPersistent() const override;
 
     std::optional<QByteArray> data(const QString& key) const override;
     [[nodiscard]] bool set(const std::optional<QByteArray>& bytes, const QString& key) override;
