@@ -271,6 +271,9 @@ QSet<WindowHandle> X11WindowService::closedWindows(const QList<WindowHandle>& am
             continue;
         }
         const WindowDetails& d = details[*h.id];
+        // A read that did not come in time proves nothing.
+        if (!d.answered)
+            continue;
         if (d.exists && d.pid().value_or(0) != h.ownerPID) {
             // The number was given to another client's window.
             closed.insert(h);

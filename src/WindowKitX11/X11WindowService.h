@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include "PlatformX11/XcbConnection.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
 #include "WindowKit/SpaceProbe.h"
 #include "WindowKit/WindowService.h"
@@ -125,8 +126,10 @@ public:
     std::optional<WindowInfo> describe(const WindowDetails& details, std::optional<bool> onCurrentSpace = std::nullopt);
     /// Normal and dialog windows (also those without a type); never this process's when `excludeOwn`.
     bool isApplicationWindow(const WindowDetails& details, bool excludeOwn = true) const;
-    /// The managed client windows, bottom to top; absent when the window manager keeps no list.
-    std::optional<QList<quint32>> clientStacking();
+    /// The managed client windows, bottom to top; absent when the window manager keeps no list or it did not come
+    /// before `deadline` (which has then passed).
+    std::optional<QList<quint32>>
+    clientStacking(platform::XcbConnection::Deadline deadline = platform::XcbConnection::Deadline::fromNow());
     /// The direct child of the root that holds `window` (its frame; the window itself without one).
     std::optional<quint32> topLevelOf(quint32 window);
     /// Selects the structure and property events of a window on the connection (once per window).

@@ -301,6 +301,8 @@ TEST_F(X11WindowServiceTest, ListingSurvivesWindowsComingAndGoingMeanwhile)
 {
     TestClient steady({"--title", "Steady", "--geometry", "200x150+300+300"});
     ASSERT_TRUE(steady.waitUntilManaged());
+    // Listed once before the flood, so that a listing that cannot read it still knows whose it is.
+    ASSERT_TRUE(find(service().windows(), steady.window()));
     auto churn = std::make_unique<TestClient>(QStringList{"--title", "Churn", "--churn", "0"});
     ASSERT_TRUE(waitUntil([&] { return churn->isRunning(); }));
     // A server flooded by the churning client may not answer a listing within its bound; such a listing is
@@ -311,9 +313,12 @@ TEST_F(X11WindowServiceTest, ListingSurvivesWindowsComingAndGoingMeanwhile)
         for (const WindowInfo& info : listing) {
             ASSERT_TRUE(info.handle.hasAXElement());
             ASSERT_GT(info.frame.width(), 0);
-            if (info.handle.id == steady.window())
-                ++complete;
         }
+        if (find(listing, steady.window()))
+            ++complete;
+        else
+            ASSERT_TRUE(service().incompletelyListedPIDs().contains(steady.pid()))
+                << "a listing without the steady window names its owner incomplete (listing " << i << ")";
     }
     EXPECT_TRUE(churn->isRunning());
     EXPECT_GT(complete, 0);
