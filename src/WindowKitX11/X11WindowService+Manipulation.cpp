@@ -105,19 +105,18 @@ std::optional<QRect> X11WindowService::setRootFrame(quint32 window, const QRect&
     return rootFrame(window);
 }
 
-QRectF X11WindowService::setFrame(const QRectF& frame, const WindowHandle& window)
+std::optional<QRectF> X11WindowService::setFrame(const QRectF& frame, const WindowHandle& window)
 {
+    // Never the request in place of a frame: a caller would record a move that did not happen.
     const auto el = element(window);
     if (!el)
-        return frame;
+        return std::nullopt;
     const auto target = m_scale.toRoot(frame);
-    if (!target) {
-        // Never sent: the window keeps its frame.
-        const auto current = rootFrame(*el);
-        return current ? m_scale.toLogical(*current) : frame;
-    }
-    const auto applied = setRootFrame(*el, *target);
-    return applied ? m_scale.toLogical(*applied) : frame;
+    // A frame that is not a number is never sent: the window keeps its frame.
+    const auto applied = target ? setRootFrame(*el, *target) : rootFrame(*el);
+    if (!applied)
+        return std::nullopt;
+    return m_scale.toLogical(*applied);
 }
 
 void X11WindowService::raise(const WindowHandle& window)

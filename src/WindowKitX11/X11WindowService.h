@@ -78,8 +78,9 @@ public:
     std::optional<WindowInfo> focusedWindow() override;
     std::optional<QRectF> frame(const WindowHandle& window) override;
     /// Refuses a frame with a value that is not a finite number (returning the current frame) and clamps huge
-    /// ones to X11's limits. Waits, bounded, for the window manager's ConfigureNotify before reading back.
-    QRectF setFrame(const QRectF& frame, const WindowHandle& window) override;
+    /// ones to X11's limits. Waits, bounded, for the window manager's ConfigureNotify before reading back; absent
+    /// without an element, for a window that is gone, and when the read-back did not come in time.
+    [[nodiscard]] std::optional<QRectF> setFrame(const QRectF& frame, const WindowHandle& window) override;
     void raise(const WindowHandle& window) override;
     void minimize(const WindowHandle& window) override;
     void deminimize(const WindowHandle& window) override;

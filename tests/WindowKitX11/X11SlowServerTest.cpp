@@ -46,6 +46,12 @@ SlowServerProxy::Rule rootProperty(quint32 root)
     return [root](const Request& r) { return r.opcode == SlowServerProxy::kGetProperty && r.firstWord == root; };
 }
 
+/// The move request of `setFrame`.
+bool isSendEvent(const Request& r)
+{
+    return r.opcode == SlowServerProxy::kSendEvent;
+}
+
 }  // namespace
 
 class X11SlowServerTest : public X11Test {
@@ -147,6 +153,45 @@ TEST_F(X11SlowServerTest, LateRepliesKeepWindowsAndNameTheirOwnersIncomplete)
         EXPECT_EQ(backAfter->handle, backBefore->handle) << "its token was kept";
         EXPECT_FALSE(slow().incompletelyListedPIDs().contains(back.pid()));
     }
+}
+
+TEST_F(X11SlowServerTest, SetFrameTakesNoFrameWhenTheReadBackIsLate)
+{
+    TestClient client({"--title", "Target", "--geometry", "300x200+300+300"});
+    ASSERT_TRUE(client.waitUntilManaged());
+    const auto info = find(slow().windows(), client.window());
+    ASSERT_TRUE(info);
+
+    proxy().holdFrom(isSendEvent);
+    const auto taken = slow().setFrame(QRectF(120, 140, 420, 260), info->handle);
+    proxy().release();
+    EXPECT_EQ(taken, std::nullopt) << "the request is no frame the window took";
+}
+
+TEST_F(X11SlowServerTest, QvctlFrameExitsOneWhenTheWindowDoesNotMove)
+{
+    TestClient client({"--title", "Target", "--geometry", "300x200+300+300"});
+    ASSERT_TRUE(client.waitUntilManaged());
+    const auto before = xwininfoFrame(client.window());
+    ASSERT_TRUE(before);
+
+    // The move never reaches the server, and nothing comes back after it.
+    proxy().holdFrom(isSendEvent, true);
+    QProcess qvctl;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(proxy().displayName()));
+    qvctl.setProcessEnvironment(environment);
+    qvctl.start(QStringLiteral(QVCTL_PATH),
+                {"windows", "frame", QString::number(client.window()), "120", "140", "420", "260"});
+    ASSERT_TRUE(qvctl.waitForFinished(kWaitMs));
+    proxy().release();
+
+    EXPECT_EQ(qvctl.exitCode(), 1);
+    EXPECT_TRUE(qvctl.readAllStandardOutput().isEmpty()) << "no frame printed";
+    EXPECT_EQ(QString::fromUtf8(qvctl.readAllStandardError()).trimmed(),
+              QStringLiteral("qvctl windows frame: window %1 took no frame: it is gone or did not answer in time")
+                  .arg(client.window()));
+    EXPECT_EQ(xwininfoFrame(client.window()), before);
 }
 
 }  // namespace qv::windowkit::test
