@@ -194,4 +194,38 @@ TEST_F(X11SlowServerTest, QvctlFrameExitsOneWhenTheWindowDoesNotMove)
     EXPECT_EQ(xwininfoFrame(client.window()), before);
 }
 
+TEST_F(X11SlowServerTest, ObserverWatchesOnlyProcessesTheServerNames)
+{
+    // Without X-Resource the server names no pid: the window's own claim is all there is.
+    startProxy("X-Resource");
+    ASSERT_FALSE(slow().connection().hasClientIds());
+    QProcess unrelated;
+    unrelated.start(QStringLiteral("cat"), QStringList{});
+    ASSERT_TRUE(unrelated.waitForStarted(kWaitMs));
+    const auto unrelatedPid = qint32(unrelated.processId());
+    TestClient client(
+        {"--title", "Claimant", "--fake-pid", QString::number(unrelatedPid), "--geometry", "200x150+300+300"});
+    ASSERT_TRUE(client.waitUntilManaged());
+
+    QList<WindowEvent> events;
+    X11WindowObserver observer(slow());
+    observer.start([&events](const WindowEvent& event) { events.append(event); });
+
+    // The claimed process ends; then the window changes, which the observer still follows.
+    unrelated.closeWriteChannel();
+    ASSERT_TRUE(unrelated.waitForFinished(kWaitMs));
+    run(QStringLiteral("xdotool"), {"set_window", "--name", "Renamed", QString::number(client.window())});
+    auto renamed = [&events] {
+        return std::any_of(events.cbegin(), events.cend(), [](const WindowEvent& e) {
+            const auto* changed = std::get_if<WindowEvent::TitleChanged>(&e.variant());
+            return changed && changed->title == QStringLiteral("Renamed");
+        });
+    };
+    ASSERT_TRUE(waitUntil(renamed)) << "the window was taken for gone with the process it claimed";
+    for (const WindowEvent& event : std::as_const(events)) {
+        EXPECT_FALSE(std::holds_alternative<WindowEvent::AppTerminated>(event.variant())) << qPrintable(event.name());
+        EXPECT_FALSE(std::holds_alternative<WindowEvent::Destroyed>(event.variant())) << qPrintable(event.name());
+    }
+}
+
 }  // namespace qv::windowkit::test
