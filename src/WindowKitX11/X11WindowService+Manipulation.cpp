@@ -81,6 +81,8 @@ std::optional<QRect> X11WindowService::setRootFrame(quint32 window, const QRect&
     bool frameDone = !framed;
     bool clientDone = framed && expected == d.clientGeometry->size();
     const quint64 mark = m_connection->eventMark();
+    // Its events come from the main loop later; a hit test before then must not answer the old frame.
+    m_stack.stale.insert(window);
     EwmhRequests::moveResize(*m_connection, window, target.topLeft(), client);
     m_connection->waitForEvent(
         mark,

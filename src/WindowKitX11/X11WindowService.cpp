@@ -58,6 +58,7 @@ X11WindowService::~X11WindowService()
 
 void X11WindowService::onEvent(const xcb_generic_event_t& event)
 {
+    noteForStackCache(event);
     switch (event.response_type & 0x7f) {
     case XCB_REPARENT_NOTIFY: {
         const auto& reparent = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
@@ -373,6 +374,14 @@ std::optional<std::pair<WindowDetails, QRect>> X11WindowService::hitEntry(const 
 }
 
 std::optional<WindowService::FrameHit> X11WindowService::windowFrameAt(const QPointF& point)
+{
+    const auto hit = cachedHitEntry(m_scale.toRoot(point));
+    if (!hit)
+        return std::nullopt;
+    return FrameHit{WindowHandle(hit->first.window, hit->first.pid().value_or(0)), m_scale.toLogical(hit->second)};
+}
+
+std::optional<WindowService::FrameHit> X11WindowService::freshWindowFrameAt(const QPointF& point)
 {
     const auto hit = hitEntry(m_scale.toRoot(point));
     if (!hit)

@@ -38,6 +38,12 @@ struct WindowDetails;
 /// pixels, converted by one `PixelScale`. Spaces are EWMH desktops (`X11SpaceProbe`). Every reply is awaited for at
 /// most 0.25 s; the requests of a listing are sent in one batch before the first reply is awaited.
 ///
+/// `windowFrameAt` answers from a cache of the client stack (its order and each window's geometry and ownership),
+/// kept between calls and mended from the events the connection reads: a change of the stacking list rereads the
+/// list, a window's configure, map, unmap, reparent or property change (or its frame's) rereads that window, and
+/// a destroyed window leaves. Each call first hands out the events already on the socket, so a change is seen once
+/// its event has reached this connection (no round trip); the service's own moves mend it at once.
+///
 /// What X11 does not have: no process is ever hidden (`hiddenProcesses()` is empty), no window needs to be
 /// discovered by brute force (`BruteForceWindowDiscovery`), and a window's zoom button is drawn by the window
 /// manager where no client can find it (`zoomButtonFrame` is always absent).
@@ -75,6 +81,8 @@ public:
                                      const QSet<WindowHandle>& expectedOnScreen) override;
     std::optional<WindowInfo> windowAt(const QPointF& point) override;
     std::optional<FrameHit> windowFrameAt(const QPointF& point) override;
+    /// The same read from the server now, past the cache: two round trips.
+    std::optional<FrameHit> freshWindowFrameAt(const QPointF& point);
     std::optional<WindowInfo> focusedWindow() override;
     std::optional<QRectF> frame(const WindowHandle& window) override;
     /// Refuses a frame with a value that is not a finite number (returning the current frame) and clamps huge
@@ -146,9 +154,31 @@ public:
     AppIdentityResolver::Identity identity(const WindowDetails& details) const;
 
 private:
+    /// The client stack as the hit test knows it.
+    struct StackCache {
+        /// Front to back; absent: read the list again.
+        std::optional<QList<quint32>> frontToBack;
+        /// Geometry and ownership of listed windows, each as last answered.
+        QHash<quint32, WindowDetails> details;
+        /// Windows to read again.
+        QSet<quint32> stale;
+        /// The window manager's frame of each listed window (the window itself without one), and back.
+        QHash<quint32, quint32> topLevelByWindow;
+        QHash<quint32, quint32> windowByTopLevel;
+        /// Listed windows whose frame is not known: an event about an unknown frame may be theirs.
+        QSet<quint32> unplaced;
+    };
+
     void onEvent(const xcb_generic_event_t& event);
     /// The front-most application window under a root point, from the window list alone.
     std::optional<std::pair<WindowDetails, QRect>> hitEntry(const QPointF& rootPoint);
+    /// The same from the stack cache, reading only what changed.
+    std::optional<std::pair<WindowDetails, QRect>> cachedHitEntry(const QPointF& rootPoint);
+    bool refreshStackCache();
+    void placeFrames(const QList<quint32>& windows, platform::XcbConnection::Deadline deadline);
+    void noteForStackCache(const xcb_generic_event_t& event);
+    /// Marks the window an event names stale, whether it names the window or its frame.
+    void staleWindowOrFrame(quint32 eventWindow, quint32 window);
     WindowInfo info(const WindowDetails& details, qint64 token, bool onCurrentSpace) const;
     std::optional<QString> subrole(const WindowDetails& details, const QString& title, const QRectF& frame) const;
     bool isOnCurrentSpace(const WindowDetails& details);
@@ -162,6 +192,7 @@ private:
     QSet<qint32> m_incompletelyListedPIDs;
     QSet<quint32> m_watched;
     QHash<quint32, quint32> m_topLevelByWindow;
+    StackCache m_stack;
     bool m_hasWindowManager = false;
     X11ActionPlanRunner* m_planRunner = nullptr;
     ProcessTerminator* m_terminator = nullptr;
