@@ -279,6 +279,7 @@ QList<WindowInfo> X11WindowService::windows()
             // A list that did not come in time says nothing: every window known may still be there.
             m_incompletelyListedPIDs = m_tokens.owners();
             m_incompletelyListedPIDs.remove(0);
+            m_incompletelyListedPIDs.remove(m_ownPID);
             return {};
         }
         m_tokens.prune({});
