@@ -6,7 +6,8 @@
 // It starts tools/qv-testwin of the same build tree ($QV_TESTWIN overrides the path).
 // Floors: a listing of 200 windows well under the 0.25 s bound of its one batch (it is sent whole before the
 // first reply is read), and a hit test over 100 windows in a few milliseconds, since the snapping module asks
-// for one on every pointer move while dragging.
+// for one on every pointer move while dragging. The hit test is measured from the stack cache (what the snapping
+// module gets) and read from the server (two round trips), side by side.
 
 #include <algorithm>
 #include <limits>
@@ -135,19 +136,25 @@ void BM_Listing(benchmark::State& state)
 }
 BENCHMARK(BM_Listing)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
+/// A hit test over the back-most test window, so that the whole stack lies in front of it.
+template <bool cached>
 void BM_WindowFrameAt(benchmark::State& state)
 {
     std::unique_ptr<Windows> windows;
     const auto service = serviceWith(state, int(state.range(0)), windows);
     if (!service)
         return;
-    // A point over the back-most test window, so that the whole stack lies in front of it.
     const auto back = service->frame(service->windows().constLast().handle);
     const QPointF point = back ? back->center() : QPointF(720, 450);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(service->windowFrameAt(point));
+    for (auto _ : state) {
+        if constexpr (cached)
+            benchmark::DoNotOptimize(service->windowFrameAt(point));
+        else
+            benchmark::DoNotOptimize(service->freshWindowFrameAt(point));
+    }
 }
-BENCHMARK(BM_WindowFrameAt)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowFrameAt<true>)->Name("BM_WindowFrameAt/cached")->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowFrameAt<false>)->Name("BM_WindowFrameAt/uncached")->Arg(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -151,11 +151,11 @@ std::optional<QRectF> FakeWindowService::frame(const WindowHandle& window)
     return std::nullopt;
 }
 
-QRectF FakeWindowService::setFrame(const QRectF& frame, const WindowHandle& window)
+std::optional<QRectF> FakeWindowService::setFrame(const QRectF& frame, const WindowHandle& window)
 {
     Record* r = record(window);
     if (!r)
-        return frame;
+        return std::nullopt;
     QSizeF size = r->frame.size();
     if (r->isResizable) {
         const QSizeF minimum = r->minSize.value_or(QSizeF(0, 0));

@@ -93,7 +93,7 @@ public:
     std::optional<FrameHit> windowFrameAt(const QPointF& point) override;
     std::optional<WindowInfo> focusedWindow() override;
     std::optional<QRectF> frame(const WindowHandle& window) override;
-    QRectF setFrame(const QRectF& frame, const WindowHandle& window) override;
+    [[nodiscard]] std::optional<QRectF> setFrame(const QRectF& frame, const WindowHandle& window) override;
     void raise(const WindowHandle& window) override;
     void minimize(const WindowHandle& window) override;
     void deminimize(const WindowHandle& window) override;

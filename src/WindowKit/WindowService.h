@@ -45,8 +45,9 @@ public:
     /// The focused window of the frontmost application.
     virtual std::optional<WindowInfo> focusedWindow() = 0;
     virtual std::optional<QRectF> frame(const WindowHandle& window) = 0;
-    /// Moves and resizes; returns the frame the window took (the request when it cannot be read back).
-    virtual QRectF setFrame(const QRectF& frame, const WindowHandle& window) = 0;
+    /// Moves and resizes; returns the frame the window took, which may differ from the request. Absent when
+    /// nothing was applied: no element, the window is gone, or its frame could not be read back.
+    [[nodiscard]] virtual std::optional<QRectF> setFrame(const QRectF& frame, const WindowHandle& window) = 0;
     /// Brings the window to the front and activates its application.
     virtual void raise(const WindowHandle& window) = 0;
     virtual void minimize(const WindowHandle& window) = 0;

@@ -14,6 +14,9 @@ namespace qv::windowkit {
 /// (or empty) when its part was not asked for, the property is not set, or the answer did not come in time.
 struct WindowDetails {
     quint32 window = 0;
+    /// Every request of the batch about this window was answered in time; an X error is an answer (the window is
+    /// gone). When false, an absent field may only be late: nothing here says that the window is gone.
+    bool answered = true;
 
     // Geometry.
     /// The window answered its attribute request: it exists.

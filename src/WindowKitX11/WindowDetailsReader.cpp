@@ -41,17 +41,40 @@ xcb_get_property_cookie_t property(xcb_connection_t* c, quint32 window, quint32 
 
 using PropertyReply = platform::XcbPtr<xcb_get_property_reply_t>;
 
-/// The reply of a property that is set; null otherwise.
-PropertyReply fetch(X11WindowConnection& connection, const PropertyCookie& cookie,
-                    X11WindowConnection::Deadline deadline)
-{
-    if (!cookie)
-        return nullptr;
-    PropertyReply reply = connection.reply<xcb_get_property_reply_t>(*cookie, deadline);
-    if (!reply || reply->type == XCB_ATOM_NONE)
-        return nullptr;
-    return reply;
-}
+/// A window's replies, awaited against the batch's deadline, remembering whether one did not come in time.
+class Replies final {
+public:
+    Replies(X11WindowConnection& connection, X11WindowConnection::Deadline deadline, bool& answered)
+        : m_connection(connection), m_deadline(deadline), m_answered(answered)
+    {
+    }
+
+    template <class Reply, class Cookie>
+    platform::XcbPtr<Reply> await(Cookie cookie)
+    {
+        auto reply = m_connection.reply<Reply>(cookie, m_deadline);
+        // Nothing once the bound has passed may be an answer still on its way, never proof that the window is gone.
+        if (!reply && m_deadline.hasPassed())
+            m_answered = false;
+        return reply;
+    }
+
+    /// The reply of a property that is set; null otherwise.
+    PropertyReply fetch(const PropertyCookie& cookie)
+    {
+        if (!cookie)
+            return nullptr;
+        PropertyReply reply = await<xcb_get_property_reply_t>(*cookie);
+        if (!reply || reply->type == XCB_ATOM_NONE)
+            return nullptr;
+        return reply;
+    }
+
+private:
+    X11WindowConnection& m_connection;
+    X11WindowConnection::Deadline m_deadline;
+    bool& m_answered;
+};
 
 QList<quint32> values32(const xcb_get_property_reply_t& reply)
 {
@@ -185,39 +208,39 @@ QList<WindowDetails> WindowDetailsReader::read(X11WindowConnection& connection, 
         Pending& p = pending[i];
         WindowDetails d;
         d.window = windows[i];
+        Replies replies(connection, deadline, d.answered);
         if (p.attributes) {
-            if (auto attributes = connection.reply<xcb_get_window_attributes_reply_t>(*p.attributes, deadline)) {
+            if (auto attributes = replies.await<xcb_get_window_attributes_reply_t>(*p.attributes)) {
                 d.exists = true;
                 d.isViewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
             }
-            auto geometry = connection.reply<xcb_get_geometry_reply_t>(*p.geometry, deadline);
-            auto position = connection.reply<xcb_translate_coordinates_reply_t>(*p.position, deadline);
+            auto geometry = replies.await<xcb_get_geometry_reply_t>(*p.geometry);
+            auto position = replies.await<xcb_translate_coordinates_reply_t>(*p.position);
             if (d.exists && geometry && position)
                 d.clientGeometry = QRect(position->dst_x, position->dst_y, geometry->width, geometry->height);
-            if (auto extents = fetch(connection, p.extents, deadline)) {
+            if (auto extents = replies.fetch(p.extents)) {
                 const QList<quint32> e = values32(*extents);
                 if (e.size() == 4 && e[0] < 32768 && e[1] < 32768 && e[2] < 32768 && e[3] < 32768)
                     d.frameExtents = QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));
             }
         }
         if (p.clientIds) {
-            if (auto ids = connection.reply<xcb_res_query_client_ids_reply_t>(*p.clientIds, deadline))
+            if (auto ids = replies.await<xcb_res_query_client_ids_reply_t>(*p.clientIds))
                 d.serverPid = serverPid(*ids);
         }
         if (p.netPid) {
-            if (const auto pid = firstValue(fetch(connection, p.netPid, deadline));
-                pid && *pid > 0 && *pid <= 0x7fffffff)
+            if (const auto pid = firstValue(replies.fetch(p.netPid)); pid && *pid > 0 && *pid <= 0x7fffffff)
                 d.propertyPid = static_cast<qint32>(*pid);
         }
         if (p.types) {
             // An unset type is an answer too (a normal window); only a missing reply leaves it unknown.
-            if (auto reply = connection.reply<xcb_get_property_reply_t>(*p.types, deadline))
+            if (auto reply = replies.await<xcb_get_property_reply_t>(*p.types))
                 d.windowTypes = reply->type == XCB_ATOM_NONE ? QList<quint32>{} : values32(*reply);
         }
         if (p.transient)
-            d.transientFor = firstValue(fetch(connection, p.transient, deadline));
+            d.transientFor = firstValue(replies.fetch(p.transient));
         if (p.wmClass) {
-            if (auto reply = fetch(connection, p.wmClass, deadline)) {
+            if (auto reply = replies.fetch(p.wmClass)) {
                 const QList<QByteArray> parts = bytes(*reply).split('\0');
                 if (!parts.isEmpty())
                     d.wmClassInstance = QString::fromLatin1(parts.value(0));
@@ -225,27 +248,27 @@ QList<WindowDetails> WindowDetailsReader::read(X11WindowConnection& connection, 
             }
         }
         if (p.gtkId)
-            d.gtkApplicationId = optionalText(fetch(connection, p.gtkId, deadline), utf8);
+            d.gtkApplicationId = optionalText(replies.fetch(p.gtkId), utf8);
         if (p.kdeFile)
-            d.kdeDesktopFile = optionalText(fetch(connection, p.kdeFile, deadline), utf8);
+            d.kdeDesktopFile = optionalText(replies.fetch(p.kdeFile), utf8);
         if (p.netName) {
-            d.title = optionalText(fetch(connection, p.netName, deadline), utf8);
-            auto wmName = optionalText(fetch(connection, p.wmName, deadline), utf8);
+            d.title = optionalText(replies.fetch(p.netName), utf8);
+            auto wmName = optionalText(replies.fetch(p.wmName), utf8);
             if (!d.title)
                 d.title = wmName;
-            if (auto states = fetch(connection, p.states, deadline))
+            if (auto states = replies.fetch(p.states))
                 d.states = values32(*states);
-            d.desktop = firstValue(fetch(connection, p.desktop, deadline));
-            if (auto hints = fetch(connection, p.hints, deadline))
+            d.desktop = firstValue(replies.fetch(p.desktop));
+            if (auto hints = replies.fetch(p.hints))
                 readNormalHints(*hints, d);
-            if (auto protocols = fetch(connection, p.protocols, deadline))
+            if (auto protocols = replies.fetch(p.protocols))
                 d.supportsDeleteWindow = values32(*protocols).contains(atom(X11Atom::WmDeleteWindow));
-            if (auto actions = fetch(connection, p.actions, deadline))
+            if (auto actions = replies.fetch(p.actions))
                 d.allowedActions = values32(*actions);
         }
         if (p.strutPartial) {
-            auto partial = fetch(connection, p.strutPartial, deadline);
-            auto strut = fetch(connection, p.strut, deadline);
+            auto partial = replies.fetch(p.strutPartial);
+            auto strut = replies.fetch(p.strut);
             if (partial && values32(*partial).size() == 12)
                 d.strut = values32(*partial);
             else if (strut && values32(*strut).size() == 4)

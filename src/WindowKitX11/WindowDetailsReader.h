@@ -23,7 +23,8 @@ public:
 
     WindowDetailsReader() = delete;
 
-    /// One entry per window, in the given order.
+    /// One entry per window, in the given order. A window with a reply still missing when the deadline passed is
+    /// not `answered`; one the server answered with an error (it is gone) is.
     static QList<WindowDetails> read(X11WindowConnection& connection, const QList<quint32>& windows, unsigned parts,
                                      X11WindowConnection::Deadline deadline = X11WindowConnection::Deadline::fromNow());
 

@@ -40,6 +40,22 @@ std::optional<WindowHandle> WindowTokens::knownHandle(quint32 window, qint32 pid
     return *it;
 }
 
+std::optional<qint32> WindowTokens::ownerOf(quint32 window) const
+{
+    const auto it = m_handleByElement.constFind(window);
+    if (it == m_handleByElement.cend())
+        return std::nullopt;
+    return it->ownerPID;
+}
+
+QSet<qint32> WindowTokens::owners() const
+{
+    QSet<qint32> pids;
+    for (auto it = m_tokenByWindow.cbegin(); it != m_tokenByWindow.cend(); ++it)
+        pids.insert(it.key().pid);
+    return pids;
+}
+
 void WindowTokens::unbind(qint64 token)
 {
     const auto element = m_elementByToken.constFind(token);

@@ -31,6 +31,10 @@ public:
     std::optional<quint32> element(qint64 token) const;
     /// The handle last issued for a window, when it belongs to `pid`. Issues nothing.
     std::optional<WindowHandle> knownHandle(quint32 window, qint32 pid) const;
+    /// The owner of the window's current token; absent when it has none.
+    std::optional<qint32> ownerOf(quint32 window) const;
+    /// The owners of every window that holds a token.
+    QSet<qint32> owners() const;
     /// Forgets a window's token altogether.
     void discard(const Key& key);
     /// Forgets the handle's token; nothing for a handle without one.

@@ -110,10 +110,15 @@ void X11WindowObserver::track(const WindowDetails& details, QList<WindowEvent>* 
     const auto info = m_service.describe(details);
     if (!info)
         return;  // unreadable now; met again at the next change of the client list
-    if (newProcess) {
-        if (events)
-            events->append(WindowEvent::AppLaunched{pid, m_service.identity(details).bundleID});
-        watchProcess(pid);
+    if (newProcess && events)
+        events->append(WindowEvent::AppLaunched{pid, m_service.identity(details).bundleID});
+    // Only a pid the server vouches for: _NET_WM_PID is a claim, and may name an unrelated process whose end
+    // would take every window of that pid with it.
+    if (pid > 0 && details.serverPid == pid) {
+        if (const auto process = m_processes.find(pid); process == m_processes.end() || !process->second)
+            watchProcess(pid);
+    } else if (newProcess) {
+        m_processes.emplace(pid, nullptr);
     }
     Tracked tracked;
     tracked.pid = pid;
@@ -131,13 +136,10 @@ void X11WindowObserver::track(const WindowDetails& details, QList<WindowEvent>* 
 void X11WindowObserver::watchProcess(qint32 pid)
 {
     auto watcher = ProcessExitWatcher::watch(pid);
-    if (!watcher) {
-        // Already gone (or not local): still counted as seen, so that it is announced once.
-        m_processes.emplace(pid, nullptr);
-        return;
-    }
-    connect(watcher.get(), &ProcessExitWatcher::exited, this, &X11WindowObserver::onProcessExited);
-    m_processes.emplace(pid, std::move(watcher));
+    if (watcher)
+        connect(watcher.get(), &ProcessExitWatcher::exited, this, &X11WindowObserver::onProcessExited);
+    // Already gone, it is still counted as seen, so that it is announced once.
+    m_processes[pid] = std::move(watcher);
 }
 
 void X11WindowObserver::onEvent(const xcb_generic_event_t& event)

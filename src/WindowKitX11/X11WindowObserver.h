@@ -27,7 +27,8 @@ struct WindowDetails;
 /// state the server reports then, so they describe real changes:
 /// - created and destroyed when a window enters or leaves the client list; an application launched before the
 ///   first window of a process not seen before, terminated when that process ends (through its pidfd), after a
-///   destroyed for each of its windows still known;
+///   destroyed for each of its windows still known; only a pid the server names for the window's client
+///   (X-Resource) is watched, never one a window merely claims in _NET_WM_PID;
 /// - moved and resized only when the outer frame's position or size changed (a restack is neither), minimised and
 ///   deminimised from _NET_WM_STATE_HIDDEN, title changes, focused when _NET_ACTIVE_WINDOW comes to a known window;
 /// - Space changed when the current desktop changes or a known window goes to another desktop, screens changed

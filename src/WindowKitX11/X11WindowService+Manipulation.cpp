@@ -81,6 +81,8 @@ std::optional<QRect> X11WindowService::setRootFrame(quint32 window, const QRect&
     bool frameDone = !framed;
     bool clientDone = framed && expected == d.clientGeometry->size();
     const quint64 mark = m_connection->eventMark();
+    // Its events come from the main loop later; a hit test before then must not answer the old frame.
+    m_stack.stale.insert(window);
     EwmhRequests::moveResize(*m_connection, window, target.topLeft(), client);
     m_connection->waitForEvent(
         mark,
@@ -105,19 +107,18 @@ std::optional<QRect> X11WindowService::setRootFrame(quint32 window, const QRect&
     return rootFrame(window);
 }
 
-QRectF X11WindowService::setFrame(const QRectF& frame, const WindowHandle& window)
+std::optional<QRectF> X11WindowService::setFrame(const QRectF& frame, const WindowHandle& window)
 {
+    // Never the request in place of a frame: a caller would record a move that did not happen.
     const auto el = element(window);
     if (!el)
-        return frame;
+        return std::nullopt;
     const auto target = m_scale.toRoot(frame);
-    if (!target) {
-        // Never sent: the window keeps its frame.
-        const auto current = rootFrame(*el);
-        return current ? m_scale.toLogical(*current) : frame;
-    }
-    const auto applied = setRootFrame(*el, *target);
-    return applied ? m_scale.toLogical(*applied) : frame;
+    // A frame that is not a number is never sent: the window keeps its frame.
+    const auto applied = target ? setRootFrame(*el, *target) : rootFrame(*el);
+    if (!applied)
+        return std::nullopt;
+    return m_scale.toLogical(*applied);
 }
 
 void X11WindowService::raise(const WindowHandle& window)
@@ -271,6 +272,9 @@ QSet<WindowHandle> X11WindowService::closedWindows(const QList<WindowHandle>& am
             continue;
         }
         const WindowDetails& d = details[*h.id];
+        // A read that did not come in time proves nothing.
+        if (!d.answered)
+            continue;
         if (d.exists && d.pid().value_or(0) != h.ownerPID) {
             // The number was given to another client's window.
             closed.insert(h);

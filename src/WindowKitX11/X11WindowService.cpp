@@ -58,6 +58,7 @@ X11WindowService::~X11WindowService()
 
 void X11WindowService::onEvent(const xcb_generic_event_t& event)
 {
+    noteForStackCache(event);
     switch (event.response_type & 0x7f) {
     case XCB_REPARENT_NOTIFY: {
         const auto& reparent = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
@@ -238,14 +239,14 @@ std::optional<WindowInfo> X11WindowService::windowInfo(quint32 window)
 
 // The window list.
 
-std::optional<QList<quint32>> X11WindowService::clientStacking()
+std::optional<QList<quint32>> X11WindowService::clientStacking(X11WindowConnection::Deadline deadline)
 {
-    auto stacking = WindowDetailsReader::cardinals(*m_connection, m_connection->root(),
-                                                   m_connection->atom(X11Atom::NetClientListStacking), kMaxClients);
+    auto stacking = WindowDetailsReader::cardinals(
+        *m_connection, m_connection->root(), m_connection->atom(X11Atom::NetClientListStacking), kMaxClients, deadline);
     if (stacking)
         return stacking;
     return WindowDetailsReader::cardinals(*m_connection, m_connection->root(),
-                                          m_connection->atom(X11Atom::NetClientList), kMaxClients);
+                                          m_connection->atom(X11Atom::NetClientList), kMaxClients, deadline);
 }
 
 std::optional<quint32> X11WindowService::topLevelOf(quint32 window)
@@ -272,8 +273,15 @@ QList<WindowInfo> X11WindowService::windows()
     m_identities.beginPass();
     const X11WindowConnection::Deadline deadline = X11WindowConnection::Deadline::fromNow();
     const quint32 root = m_connection->root();
-    const auto stacking = clientStacking();
+    const auto stacking = clientStacking(deadline);
     if (!stacking) {
+        if (deadline.hasPassed()) {
+            // A list that did not come in time says nothing: every window known may still be there.
+            m_incompletelyListedPIDs = m_tokens.owners();
+            m_incompletelyListedPIDs.remove(0);
+            m_incompletelyListedPIDs.remove(m_ownPID);
+            return {};
+        }
         m_tokens.prune({});
         m_incompletelyListedPIDs.clear();
         return {};
@@ -301,6 +309,16 @@ QList<WindowInfo> X11WindowService::windows()
     QSet<WindowTokens::Key> seen;
     QSet<qint32> incomplete;
     for (const WindowDetails& d : all) {
+        if (!d.answered) {
+            // Late, not gone: the window keeps its token, and its owner is not listed completely.
+            const std::optional<qint32> known = m_tokens.ownerOf(d.window);
+            const qint32 pid = d.pid().value_or(known.value_or(0));
+            if (known && *known == pid)
+                seen.insert(WindowTokens::Key{pid, d.window});
+            if (pid > 0 && pid != m_ownPID)
+                incomplete.insert(pid);
+            continue;
+        }
         if (!isApplicationWindow(d))
             continue;
         const qint32 pid = d.pid().value_or(0);
@@ -357,6 +375,14 @@ std::optional<std::pair<WindowDetails, QRect>> X11WindowService::hitEntry(const 
 }
 
 std::optional<WindowService::FrameHit> X11WindowService::windowFrameAt(const QPointF& point)
+{
+    const auto hit = cachedHitEntry(m_scale.toRoot(point));
+    if (!hit)
+        return std::nullopt;
+    return FrameHit{WindowHandle(hit->first.window, hit->first.pid().value_or(0)), m_scale.toLogical(hit->second)};
+}
+
+std::optional<WindowService::FrameHit> X11WindowService::freshWindowFrameAt(const QPointF& point)
 {
     const auto hit = hitEntry(m_scale.toRoot(point));
     if (!hit)

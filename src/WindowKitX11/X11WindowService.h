@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include "PlatformX11/XcbConnection.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
 #include "WindowKit/SpaceProbe.h"
 #include "WindowKit/WindowService.h"
@@ -36,6 +37,12 @@ struct WindowDetails;
 /// are outer frames (client area and _NET_FRAME_EXTENTS) kept in root pixels inside and handed out in Qt logical
 /// pixels, converted by one `PixelScale`. Spaces are EWMH desktops (`X11SpaceProbe`). Every reply is awaited for at
 /// most 0.25 s; the requests of a listing are sent in one batch before the first reply is awaited.
+///
+/// `windowFrameAt` answers from a cache of the client stack (its order and each window's geometry and ownership),
+/// kept between calls and mended from the events the connection reads: a change of the stacking list rereads the
+/// list, a window's configure, map, unmap, reparent or property change (or its frame's) rereads that window, and
+/// a destroyed window leaves. Each call first hands out the events already on the socket, so a change is seen once
+/// its event has reached this connection (no round trip); the service's own moves mend it at once.
 ///
 /// What X11 does not have: no process is ever hidden (`hiddenProcesses()` is empty), no window needs to be
 /// discovered by brute force (`BruteForceWindowDiscovery`), and a window's zoom button is drawn by the window
@@ -74,11 +81,14 @@ public:
                                      const QSet<WindowHandle>& expectedOnScreen) override;
     std::optional<WindowInfo> windowAt(const QPointF& point) override;
     std::optional<FrameHit> windowFrameAt(const QPointF& point) override;
+    /// The same read from the server now, past the cache: two round trips.
+    std::optional<FrameHit> freshWindowFrameAt(const QPointF& point);
     std::optional<WindowInfo> focusedWindow() override;
     std::optional<QRectF> frame(const WindowHandle& window) override;
     /// Refuses a frame with a value that is not a finite number (returning the current frame) and clamps huge
-    /// ones to X11's limits. Waits, bounded, for the window manager's ConfigureNotify before reading back.
-    QRectF setFrame(const QRectF& frame, const WindowHandle& window) override;
+    /// ones to X11's limits. Waits, bounded, for the window manager's ConfigureNotify before reading back; absent
+    /// without an element, for a window that is gone, and when the read-back did not come in time.
+    [[nodiscard]] std::optional<QRectF> setFrame(const QRectF& frame, const WindowHandle& window) override;
     void raise(const WindowHandle& window) override;
     void minimize(const WindowHandle& window) override;
     void deminimize(const WindowHandle& window) override;
@@ -125,8 +135,10 @@ public:
     std::optional<WindowInfo> describe(const WindowDetails& details, std::optional<bool> onCurrentSpace = std::nullopt);
     /// Normal and dialog windows (also those without a type); never this process's when `excludeOwn`.
     bool isApplicationWindow(const WindowDetails& details, bool excludeOwn = true) const;
-    /// The managed client windows, bottom to top; absent when the window manager keeps no list.
-    std::optional<QList<quint32>> clientStacking();
+    /// The managed client windows, bottom to top; absent when the window manager keeps no list or it did not come
+    /// before `deadline` (which has then passed).
+    std::optional<QList<quint32>>
+    clientStacking(platform::XcbConnection::Deadline deadline = platform::XcbConnection::Deadline::fromNow());
     /// The direct child of the root that holds `window` (its frame; the window itself without one).
     std::optional<quint32> topLevelOf(quint32 window);
     /// Selects the structure and property events of a window on the connection (once per window).
@@ -142,9 +154,31 @@ public:
     AppIdentityResolver::Identity identity(const WindowDetails& details) const;
 
 private:
+    /// The client stack as the hit test knows it.
+    struct StackCache {
+        /// Front to back; absent: read the list again.
+        std::optional<QList<quint32>> frontToBack;
+        /// Geometry and ownership of listed windows, each as last answered.
+        QHash<quint32, WindowDetails> details;
+        /// Windows to read again.
+        QSet<quint32> stale;
+        /// The window manager's frame of each listed window (the window itself without one), and back.
+        QHash<quint32, quint32> topLevelByWindow;
+        QHash<quint32, quint32> windowByTopLevel;
+        /// Listed windows whose frame is not known: an event about an unknown frame may be theirs.
+        QSet<quint32> unplaced;
+    };
+
     void onEvent(const xcb_generic_event_t& event);
     /// The front-most application window under a root point, from the window list alone.
     std::optional<std::pair<WindowDetails, QRect>> hitEntry(const QPointF& rootPoint);
+    /// The same from the stack cache, reading only what changed.
+    std::optional<std::pair<WindowDetails, QRect>> cachedHitEntry(const QPointF& rootPoint);
+    bool refreshStackCache();
+    void placeFrames(const QList<quint32>& windows, platform::XcbConnection::Deadline deadline);
+    void noteForStackCache(const xcb_generic_event_t& event);
+    /// Marks the window an event names stale, whether it names the window or its frame.
+    void staleWindowOrFrame(quint32 eventWindow, quint32 window);
     WindowInfo info(const WindowDetails& details, qint64 token, bool onCurrentSpace) const;
     std::optional<QString> subrole(const WindowDetails& details, const QString& title, const QRectF& frame) const;
     bool isOnCurrentSpace(const WindowDetails& details);
@@ -158,6 +192,7 @@ private:
     QSet<qint32> m_incompletelyListedPIDs;
     QSet<quint32> m_watched;
     QHash<quint32, quint32> m_topLevelByWindow;
+    StackCache m_stack;
     bool m_hasWindowManager = false;
     X11ActionPlanRunner* m_planRunner = nullptr;
     ProcessTerminator* m_terminator = nullptr;

@@ -66,7 +66,7 @@ TEST_F(FakeWindowServiceTest, SetFrameHonoursResizabilityAndMinimumSize)
     const WindowHandle fixed = service.addWindow({.frame = QRectF(0, 0, 500, 500), .isResizable = false});
     EXPECT_EQ(service.setFrame(QRectF(10, 20, 100, 400), resizable), QRectF(10, 20, 300, 400));
     EXPECT_EQ(service.setFrame(QRectF(10, 20, 100, 400), fixed), QRectF(10, 20, 500, 500));
-    EXPECT_EQ(service.setFrame(QRectF(1, 2, 3, 4), WindowHandle(99, 0, 99)), QRectF(1, 2, 3, 4));
+    EXPECT_EQ(service.setFrame(QRectF(1, 2, 3, 4), WindowHandle(99, 0, 99)), std::nullopt) << "nothing applied";
     EXPECT_EQ(service.frame(resizable), QRectF(10, 20, 300, 400));
 }
 

@@ -67,7 +67,10 @@ public:
     std::optional<FrameHit> windowFrameAt(const QPointF& p) override { return m_inner.windowFrameAt(p); }
     std::optional<WindowInfo> focusedWindow() override { return m_inner.focusedWindow(); }
     std::optional<QRectF> frame(const WindowHandle& w) override { return m_inner.frame(w); }
-    QRectF setFrame(const QRectF& f, const WindowHandle& w) override { return m_inner.setFrame(f, w); }
+    [[nodiscard]] std::optional<QRectF> setFrame(const QRectF& f, const WindowHandle& w) override
+    {
+        return m_inner.setFrame(f, w);
+    }
     void raise(const WindowHandle& w) override { m_inner.raise(w); }
     void minimize(const WindowHandle& w) override { m_inner.minimize(w); }
     void deminimize(const WindowHandle& w) override { m_inner.deminimize(w); }

@@ -54,7 +54,9 @@ TEST_F(X11ManipulationTest, SetFrameReturnsTheFrameTheWindowTook)
         SCOPED_TRACE(c.name);
         const WindowHandle handle = handleOf(*c.client);
         ASSERT_TRUE(handle.hasAXElement());
-        const QRectF applied = service().setFrame(c.request, handle);
+        const auto taken = service().setFrame(c.request, handle);
+        ASSERT_TRUE(taken);
+        const QRectF applied = *taken;
         const auto xwininfo = xwininfoFrame(c.client->window());
         ASSERT_TRUE(xwininfo);
         EXPECT_EQ(applied, QRectF(*xwininfo)) << "the frame read back is the window's";
@@ -80,19 +82,21 @@ TEST_F(X11ManipulationTest, RefusesFramesThatAreNotNumbersAndClampsHugeOnes)
     constexpr qreal nan = std::numeric_limits<qreal>::quiet_NaN();
     constexpr qreal inf = std::numeric_limits<qreal>::infinity();
     for (const QRectF& refused : {QRectF(nan, 10, 100, 100), QRectF(10, 10, inf, 100), QRectF(10, 10, 100, -inf)}) {
-        EXPECT_EQ(service().setFrame(refused, handle), *before) << "never sent: the window keeps its frame";
+        EXPECT_EQ(service().setFrame(refused, handle), before) << "never sent: the window keeps its frame";
         EXPECT_EQ(xwininfoFrame(client.window()), before->toRect());
     }
 
     // Sent within X11's limits. A window manager may take longer than the bound to build a window that large, so
     // what comes back may be a frame on the way.
-    const QRectF applied = service().setFrame(QRectF(1e300, -1e300, 1e300, 1e12), handle);
+    const auto taken = service().setFrame(QRectF(1e300, -1e300, 1e300, 1e12), handle);
+    ASSERT_TRUE(taken);
+    const QRectF applied = *taken;
     EXPECT_TRUE(std::isfinite(applied.x()) && std::isfinite(applied.y()) && std::isfinite(applied.width())
                 && std::isfinite(applied.height()));
     EXPECT_TRUE(waitUntil([&] { return QRectF(*xwininfoFrame(client.window())) == service().frame(handle); }));
     EXPECT_LE(service().frame(handle)->width(), 32767);
     // Back into view for whoever looks.
-    service().setFrame(QRectF(300, 300, 302, 225), handle);
+    EXPECT_TRUE(service().setFrame(QRectF(300, 300, 302, 225), handle));
 }
 
 TEST_F(X11ManipulationTest, HandleWithoutElementIsNotActedOn)
@@ -102,10 +106,20 @@ TEST_F(X11ManipulationTest, HandleWithoutElementIsNotActedOn)
     const WindowHandle listOnly(client.window(), client.pid());
     const QRectF request(10, 30, 100, 100);
     EXPECT_FALSE(service().frame(listOnly));
-    EXPECT_EQ(service().setFrame(request, listOnly), request);
+    EXPECT_EQ(service().setFrame(request, listOnly), std::nullopt) << "nothing applied, nothing to record";
     EXPECT_FALSE(service().isFullScreen(listOnly));
     EXPECT_FALSE(service().usableFrame(listOnly));
     EXPECT_NE(xwininfoFrame(client.window())->topLeft(), QPoint(10, 30));
+}
+
+TEST_F(X11ManipulationTest, SetFrameOfAWindowThatIsGoneTakesNoFrame)
+{
+    auto client = std::make_unique<TestClient>(QStringList{"--title", "Going", "--geometry", "300x200+300+300"});
+    ASSERT_TRUE(client->waitUntilManaged());
+    const WindowHandle handle = handleOf(*client);
+    ASSERT_TRUE(handle.hasAXElement());
+    client.reset();
+    EXPECT_EQ(service().setFrame(QRectF(10, 30, 100, 100), handle), std::nullopt);
 }
 
 TEST_F(X11ManipulationTest, UsableFrameIsTheMonitorWithinTheWorkArea)

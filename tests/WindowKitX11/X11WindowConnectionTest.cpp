@@ -26,6 +26,7 @@ TEST(X11WindowConnectionTest, GivesUpOnRepliesThatNeverCome)
         WindowDetailsReader::read(*connection, {1, 2, 3}, WindowDetailsReader::All, deadline);
     ASSERT_EQ(details.size(), 3);
     for (const WindowDetails& d : details) {
+        EXPECT_FALSE(d.answered) << "silence is no proof that a window is gone";
         EXPECT_FALSE(d.exists);
         EXPECT_FALSE(d.clientGeometry);
         EXPECT_FALSE(d.title);

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <array>
+#include <functional>
 
 #include <QDir>
 #include <QFile>
@@ -249,6 +251,68 @@ TEST_F(X11WindowServiceTest, HitTestsPickTheFrontWindowOfAnOverlap)
     EXPECT_TRUE(!onBottomEdge || onBottomEdge->handle.id != front.window());
 }
 
+TEST_F(X11WindowServiceTest, CachedHitsAgreeWithTheServerAfterEveryChange)
+{
+    TestClient back({"--title", "Back", "--geometry", "300x200+900+500"});
+    auto front = std::make_unique<TestClient>(QStringList{"--title", "Front", "--geometry", "300x200+1000+560"});
+    ASSERT_TRUE(back.waitUntilManaged());
+    ASSERT_TRUE(front->waitUntilManaged());
+    const quint32 backWindow = back.window();
+    const quint32 frontWindow = front->window();
+    const QRect backFrame = *xwininfoFrame(backWindow);
+    const QRect frontFrame = *xwininfoFrame(frontWindow);
+    const QPointF inOverlap = QRectF(backFrame.intersected(frontFrame)).center();
+    const QPointF whereBackGoes(250, 200);
+    const QPointF inSmallFront(frontFrame.x() + 10, frontFrame.y() + 30);
+    const QList<QPointF> points{inOverlap, whereBackGoes, inSmallFront, QRectF(backFrame).center(),
+                                QRectF(frontFrame).center()};
+    auto freshAt = [this](const QPointF& point) -> std::optional<quint32> {
+        const auto hit = service().freshWindowFrameAt(point);
+        return hit ? hit->handle.id : std::nullopt;
+    };
+    auto cacheAgrees = [&] {
+        return std::all_of(points.cbegin(), points.cend(), [this](const QPointF& point) {
+            return service().windowFrameAt(point) == service().freshWindowFrameAt(point);
+        });
+    };
+    const QString backId = QString::number(backWindow);
+    const QString frontId = QString::number(frontWindow);
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        /// True once the server shows the change.
+        std::function<bool()> done;
+    };
+    const std::array<Step, 6> steps{{
+        {"front on top", [&] { activate(frontWindow); }, [&] { return freshAt(inOverlap) == frontWindow; }},
+        {"restacked", [&] { activate(backWindow); }, [&] { return freshAt(inOverlap) == backWindow; }},
+        {"moved",
+         [&] {
+             run(QStringLiteral("wmctrl"), {"-i", "-r", backId, "-e", "0,100,100,-1,-1"});
+         },
+         [&] { return freshAt(inOverlap) == frontWindow && freshAt(whereBackGoes) == backWindow; }},
+        {"resized",
+         [&] {
+             run(QStringLiteral("wmctrl"), {"-i", "-r", frontId, "-e", "0,-1,-1,60,40"});
+         },
+         [&] { return freshAt(inOverlap) != frontWindow && freshAt(inSmallFront) == frontWindow; }},
+        {"minimised",
+         [&] {
+             run(QStringLiteral("xdotool"), {"windowminimize", backId});
+         },
+         [&] { return freshAt(whereBackGoes) != backWindow; }},
+        {"closed", [&] { front.reset(); }, [&] { return freshAt(inSmallFront) != frontWindow; }},
+    }};
+    ASSERT_TRUE(cacheAgrees()) << "filled";
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        ASSERT_TRUE(waitUntil(step.done));
+        EXPECT_TRUE(waitUntil(cacheAgrees)) << "the cache kept what the server no longer says";
+    }
+}
+
 TEST_F(X11WindowServiceTest, FocusedWindowIsTheActiveWindow)
 {
     TestClient first({"--title", "First", "--geometry", "200x150+300+300"});
@@ -301,6 +365,8 @@ TEST_F(X11WindowServiceTest, ListingSurvivesWindowsComingAndGoingMeanwhile)
 {
     TestClient steady({"--title", "Steady", "--geometry", "200x150+300+300"});
     ASSERT_TRUE(steady.waitUntilManaged());
+    // Listed once before the flood, so that a listing that cannot read it still knows whose it is.
+    ASSERT_TRUE(find(service().windows(), steady.window()));
     auto churn = std::make_unique<TestClient>(QStringList{"--title", "Churn", "--churn", "0"});
     ASSERT_TRUE(waitUntil([&] { return churn->isRunning(); }));
     // A server flooded by the churning client may not answer a listing within its bound; such a listing is
@@ -311,9 +377,12 @@ TEST_F(X11WindowServiceTest, ListingSurvivesWindowsComingAndGoingMeanwhile)
         for (const WindowInfo& info : listing) {
             ASSERT_TRUE(info.handle.hasAXElement());
             ASSERT_GT(info.frame.width(), 0);
-            if (info.handle.id == steady.window())
-                ++complete;
         }
+        if (find(listing, steady.window()))
+            ++complete;
+        else
+            ASSERT_TRUE(service().incompletelyListedPIDs().contains(steady.pid()))
+                << "a listing without the steady window names its owner incomplete (listing " << i << ")";
     }
     EXPECT_TRUE(churn->isRunning());
     EXPECT_GT(complete, 0);

@@ -7,7 +7,8 @@
 //       (a flag is present when it holds).
 //   qvctl windows frame NUMBER X Y W H
 //       Sets the outer frame of listed window NUMBER (decimal or 0x hex) and prints the frame read back:
-//       "frame X Y W H".
+//       "frame X Y W H". When the window took no frame (it went, or its frame could not be read back) it says so on
+//       standard error and exits 1.
 //   qvctl windows watch
 //       Prints "ready" once observing, then one line per event until killed: the event's name, and for events
 //       with a payload a space and a JSON object ({"number", "pid", "token"} for a window, "title" for title
@@ -163,12 +164,17 @@ int frame(const QStringList& args)
     for (const WindowInfo& info : service->windows()) {
         if (info.handle.id != number)
             continue;
-        const QRectF applied = service->setFrame(QRectF(values[0], values[1], values[2], values[3]), info.handle);
+        const auto applied = service->setFrame(QRectF(values[0], values[1], values[2], values[3]), info.handle);
+        if (!applied) {
+            err(QStringLiteral("qvctl windows frame: window %1 took no frame: it is gone or did not answer in time")
+                    .arg(args[0]));
+            return 1;
+        }
         out(QStringLiteral("frame %1 %2 %3 %4")
-                .arg(applied.x())
-                .arg(applied.y())
-                .arg(applied.width())
-                .arg(applied.height()));
+                .arg(applied->x())
+                .arg(applied->y())
+                .arg(applied->width())
+                .arg(applied->height()));
         return 0;
     }
     err(QStringLiteral("qvctl windows frame: window %1 is not listed").arg(args[0]));

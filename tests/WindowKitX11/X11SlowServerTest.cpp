@@ -1,0 +1,231 @@
+// The window layer against a server that answers late, through a proxy that holds its replies back.
+
+#include <array>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include "QuorvelleCore/Foundation/Overloaded.h"
+#include "QvTestPaths.h"
+#include "SlowServerProxy.h"
+#include "WindowKitX11/PixelScale.h"
+#include "WindowKitX11/WindowDetailsReader.h"
+#include "WindowKitX11/X11WindowConnection.h"
+#include "WindowKitX11/X11WindowObserver.h"
+#include "WindowKitX11/X11WindowService.h"
+#include "X11TestSupport.h"
+
+namespace qv::windowkit::test {
+
+namespace {
+
+using Request = SlowServerProxy::Request;
+
+std::optional<WindowInfo> find(const QList<WindowInfo>& listing, quint32 window)
+{
+    for (const WindowInfo& info : listing) {
+        if (info.handle.id == window)
+            return info;
+    }
+    return std::nullopt;
+}
+
+/// The first request of a window's batch in a listing or a closed-window check.
+SlowServerProxy::Rule attributesOf(quint32 window)
+{
+    return [window](const Request& r) {
+        return r.opcode == SlowServerProxy::kGetWindowAttributes && r.firstWord == window;
+    };
+}
+
+/// The window list, the first thing a listing reads of the root window.
+SlowServerProxy::Rule rootProperty(quint32 root)
+{
+    return [root](const Request& r) { return r.opcode == SlowServerProxy::kGetProperty && r.firstWord == root; };
+}
+
+/// The move request of `setFrame`.
+bool isSendEvent(const Request& r)
+{
+    return r.opcode == SlowServerProxy::kSendEvent;
+}
+
+}  // namespace
+
+class X11SlowServerTest : public X11Test {
+protected:
+    void SetUp() override
+    {
+        X11Test::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        startProxy({});
+    }
+
+    void TearDown() override
+    {
+        m_slow.reset();
+        m_proxy.reset();
+        X11Test::TearDown();
+    }
+
+    void startProxy(const QByteArray& hiddenExtension)
+    {
+        m_slow.reset();
+        m_proxy = std::make_unique<SlowServerProxy>(hiddenExtension);
+        ASSERT_FALSE(m_proxy->displayName().isEmpty()) << "no display number free for the proxy";
+        auto connection = X11WindowConnection::open(m_proxy->displayName());
+        ASSERT_TRUE(connection);
+        m_slow = std::make_unique<X11WindowService>(std::move(connection), PixelScale(1.0));
+    }
+
+    /// The service whose server answers late on request.
+    X11WindowService& slow() { return *m_slow; }
+    SlowServerProxy& proxy() { return *m_proxy; }
+
+    std::unique_ptr<SlowServerProxy> m_proxy;
+    std::unique_ptr<X11WindowService> m_slow;
+};
+
+TEST_F(X11SlowServerTest, ReaderTellsAWindowThatIsGoneFromOneThatAnswersLate)
+{
+    TestClient client({"--title", "Target", "--geometry", "200x150+300+300"});
+    ASSERT_TRUE(client.waitUntilManaged());
+    // X11 numbers clients' windows from their resource base upwards; this one no client has made.
+    constexpr quint32 kNoWindow = 0x1ffffff;
+    WindowDetails gone = WindowDetailsReader::read(slow().connection(), {kNoWindow}, WindowDetailsReader::All).first();
+    EXPECT_TRUE(gone.answered) << "an X error is the server's answer";
+    EXPECT_FALSE(gone.exists);
+
+    proxy().holdFrom(attributesOf(client.window()));
+    const WindowDetails late =
+        WindowDetailsReader::read(slow().connection(), {client.window()}, WindowDetailsReader::All).first();
+    proxy().release();
+    EXPECT_FALSE(late.answered);
+    EXPECT_FALSE(late.exists);
+}
+
+TEST_F(X11SlowServerTest, LateRepliesKeepWindowsAndNameTheirOwnersIncomplete)
+{
+    TestClient back({"--title", "Back", "--geometry", "200x150+300+300"});
+    ASSERT_TRUE(back.waitUntilManaged());
+    TestClient front({"--title", "Front", "--geometry", "200x150+560+300"});
+    ASSERT_TRUE(front.waitUntilManaged());
+    run(QStringLiteral("wmctrl"), {"-i", "-a", QString::number(front.window())});
+    ASSERT_TRUE(waitUntil([&] { return xdotoolActiveWindow() == front.window(); }));
+
+    struct Case {
+        const char* name;
+        SlowServerProxy::Rule holdFrom;
+        bool frontListed;
+        bool frontIncomplete;
+    };
+    const std::array<Case, 2> cases{{
+        {"the back window's replies late", attributesOf(back.window()), true, false},
+        {"the window list late", rootProperty(slow().connection().root()), false, true},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<WindowInfo> before = slow().windows();
+        const auto backBefore = find(before, back.window());
+        ASSERT_TRUE(backBefore && find(before, front.window()));
+
+        // A late read proves nothing: the window is not closed, even where it was expected on screen.
+        proxy().holdFrom(attributesOf(back.window()));
+        const QSet<WindowHandle> closed = slow().closedWindows({backBefore->handle}, {backBefore->handle});
+        proxy().release();
+        EXPECT_TRUE(closed.isEmpty());
+
+        proxy().holdFrom(c.holdFrom);
+        const QList<WindowInfo> late = slow().windows();
+        const QSet<qint32> incomplete = slow().incompletelyListedPIDs();
+        proxy().release();
+        EXPECT_FALSE(find(late, back.window()));
+        EXPECT_EQ(find(late, front.window()).has_value(), c.frontListed);
+        EXPECT_TRUE(incomplete.contains(back.pid())) << "a window missing for a late reply is listed incompletely";
+        EXPECT_EQ(incomplete.contains(front.pid()), c.frontIncomplete);
+
+        // Once the server answers again, the window comes back with the handle it had.
+        const auto backAfter = find(slow().windows(), back.window());
+        ASSERT_TRUE(backAfter);
+        EXPECT_EQ(backAfter->handle, backBefore->handle) << "its token was kept";
+        EXPECT_FALSE(slow().incompletelyListedPIDs().contains(back.pid()));
+    }
+}
+
+TEST_F(X11SlowServerTest, SetFrameTakesNoFrameWhenTheReadBackIsLate)
+{
+    TestClient client({"--title", "Target", "--geometry", "300x200+300+300"});
+    ASSERT_TRUE(client.waitUntilManaged());
+    const auto info = find(slow().windows(), client.window());
+    ASSERT_TRUE(info);
+
+    proxy().holdFrom(isSendEvent);
+    const auto taken = slow().setFrame(QRectF(120, 140, 420, 260), info->handle);
+    proxy().release();
+    EXPECT_EQ(taken, std::nullopt) << "the request is no frame the window took";
+}
+
+TEST_F(X11SlowServerTest, QvctlFrameExitsOneWhenTheWindowDoesNotMove)
+{
+    TestClient client({"--title", "Target", "--geometry", "300x200+300+300"});
+    ASSERT_TRUE(client.waitUntilManaged());
+    const auto before = xwininfoFrame(client.window());
+    ASSERT_TRUE(before);
+
+    // The move never reaches the server, and nothing comes back after it.
+    proxy().holdFrom(isSendEvent, true);
+    QProcess qvctl;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(proxy().displayName()));
+    qvctl.setProcessEnvironment(environment);
+    qvctl.start(QStringLiteral(QVCTL_PATH),
+                {"windows", "frame", QString::number(client.window()), "120", "140", "420", "260"});
+    ASSERT_TRUE(qvctl.waitForFinished(kWaitMs));
+    proxy().release();
+
+    EXPECT_EQ(qvctl.exitCode(), 1);
+    EXPECT_TRUE(qvctl.readAllStandardOutput().isEmpty()) << "no frame printed";
+    EXPECT_EQ(QString::fromUtf8(qvctl.readAllStandardError()).trimmed(),
+              QStringLiteral("qvctl windows frame: window %1 took no frame: it is gone or did not answer in time")
+                  .arg(client.window()));
+    EXPECT_EQ(xwininfoFrame(client.window()), before);
+}
+
+TEST_F(X11SlowServerTest, ObserverWatchesOnlyProcessesTheServerNames)
+{
+    // Without X-Resource the server names no pid: the window's own claim is all there is.
+    startProxy("X-Resource");
+    ASSERT_FALSE(slow().connection().hasClientIds());
+    QProcess unrelated;
+    unrelated.start(QStringLiteral("cat"), QStringList{});
+    ASSERT_TRUE(unrelated.waitForStarted(kWaitMs));
+    const auto unrelatedPid = qint32(unrelated.processId());
+    TestClient client(
+        {"--title", "Claimant", "--fake-pid", QString::number(unrelatedPid), "--geometry", "200x150+300+300"});
+    ASSERT_TRUE(client.waitUntilManaged());
+
+    QList<WindowEvent> events;
+    X11WindowObserver observer(slow());
+    observer.start([&events](const WindowEvent& event) { events.append(event); });
+
+    // The claimed process ends; then the window changes, which the observer still follows.
+    unrelated.closeWriteChannel();
+    ASSERT_TRUE(unrelated.waitForFinished(kWaitMs));
+    run(QStringLiteral("xdotool"), {"set_window", "--name", "Renamed", QString::number(client.window())});
+    auto renamed = [&events] {
+        return std::any_of(events.cbegin(), events.cend(), [](const WindowEvent& e) {
+            const auto* changed = std::get_if<WindowEvent::TitleChanged>(&e.variant());
+            return changed && changed->title == QStringLiteral("Renamed");
+        });
+    };
+    ASSERT_TRUE(waitUntil(renamed)) << "the window was taken for gone with the process it claimed";
+    for (const WindowEvent& event : std::as_const(events)) {
+        EXPECT_FALSE(std::holds_alternative<WindowEvent::AppTerminated>(event.variant())) << qPrintable(event.name());
+        EXPECT_FALSE(std::holds_alternative<WindowEvent::Destroyed>(event.variant())) << qPrintable(event.name());
+    }
+}
+
+}  // namespace qv::windowkit::test
