@@ -13,6 +13,7 @@
 
 #include "NotesApp/FilePromiseReceiver.h"
 #include "NotesApp/NotesEditorScrollView.h"
+#include "NotesApp/SurfaceKeyBindings.h"
 #include "NotesApp/Utf16Offsets.h"
 #include "NotesCore/TextFileTypes.h"
 
@@ -62,6 +63,7 @@ NotesTextView::NotesTextView(QWidget* parent) : QsciScintilla(parent)
         if (updated & SC_UPDATE_SELECTION)
             Q_EMIT selectionMoved();
     });
+    SurfaceKeyBindings::clearBuiltInBindings(*this);
 }
 
 NotesTextView::~NotesTextView() = default;
