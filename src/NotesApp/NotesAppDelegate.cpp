@@ -335,9 +335,10 @@ void NotesAppDelegate::revealRerur(const QString& location, QWidget* window)
     if (agent.exists() || agent.dir().exists()) {
         // Started by us rather than by QDesktopServices, so that it does not inherit our blocked signals.
         const QString folder = QUrl::fromLocalFile(agent.absolutePath()).toString();
-        platform::ChildProcess::StartError error;
-        if (!platform::ChildProcess::startDetached(QStringLiteral("xdg-open"), {{folder}}, &error))
-            qCWarning(lcNotes).noquote() << QStringLiteral("xdg-open não pôde ser iniciado (%1)").arg(error.code);
+        if (const auto started = platform::ChildProcess::startDetached(QStringLiteral("xdg-open"), {{folder}});
+            !started)
+            qCWarning(lcNotes).noquote()
+                << QStringLiteral("xdg-open não pôde ser iniciado (%1)").arg(started.error().code);
         return;
     }
     presentRerurMissing(window, L::string(QStringLiteral("notes.alert.rerurMoved.message")).arg(location));

@@ -87,13 +87,9 @@ void closePipe(int (&fds)[2])
 
 }  // namespace
 
-std::optional<qint64> startDetached(const QString& program, const Options& options, StartError* error)
+std::expected<qint64, StartError> startDetached(const QString& program, const Options& options)
 {
-    const auto fail = [error](int code) -> std::optional<qint64> {
-        if (error)
-            error->code = code;
-        return std::nullopt;
-    };
+    const auto fail = [](int code) -> std::expected<qint64, StartError> { return std::unexpected(StartError{code}); };
     const QString resolved = program.contains(u'/') ? program : QStandardPaths::findExecutable(program);
     if (resolved.isEmpty())
         return fail(ENOENT);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <expected>
 #include <optional>
 
 #include <QProcessEnvironment>
@@ -34,7 +35,7 @@ struct StartError {
 /// Starts `program` detached from the caller (its own session, reparented when the caller goes), never through
 /// a shell; a name without a slash is looked up in PATH. The started process's id, or the reason it could not
 /// be started (a program that is missing or cannot be executed is reported, not left to a child that dies).
-std::optional<qint64> startDetached(const QString& program, const Options& options, StartError* error = nullptr);
+[[nodiscard]] std::expected<qint64, StartError> startDetached(const QString& program, const Options& options = {});
 
 }  // namespace ChildProcess
 

@@ -115,9 +115,9 @@ TEST(ChildProcessTest, startsInItsFolderWithItsEnvironmentAndReportsWhatCannotSt
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ChildProcess::StartError error;
-        EXPECT_FALSE(ChildProcess::startDetached(c.program, {}, &error).has_value());
-        EXPECT_EQ(error.code, c.code);
+        const auto started = ChildProcess::startDetached(c.program);
+        ASSERT_FALSE(started.has_value());
+        EXPECT_EQ(started.error().code, c.code);
     }
 }
 
