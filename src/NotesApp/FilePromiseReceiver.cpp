@@ -1,11 +1,16 @@
 #include "NotesApp/FilePromiseReceiver.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 
 #include "QuorvelleCore/Foundation/IoPool.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::notesapp {
 
@@ -26,20 +31,35 @@ QList<std::shared_ptr<FilePromiseReceiver>> FilePromiseReceiver::receivers(const
             continue;
         const QString suffix = type.preferredSuffix();
         const QString name = QStringLiteral("Dropped") + (suffix.isEmpty() ? QString() : u'.' + suffix);
-        result.append(std::make_shared<DroppedDataPromise>(data.data(format), format, name));
+        result.append(std::make_shared<DroppedDataPromise>(data, format, name));
     }
     return result;
 }
 
-DroppedDataPromise::DroppedDataPromise(QByteArray bytes, QString mimeType, QString fileName)
-    : m_bytes(std::move(bytes)), m_mimeType(std::move(mimeType)), m_fileName(std::move(fileName))
+QString FilePromiseReceiver::receivingFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString parent =
+        runtime.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) : runtime;
+    const QString folder = parent + QStringLiteral("/quorvelle");
+    if (!QFileInfo(folder).isDir() && QDir().mkpath(parent))
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    return folder;
+}
+
+DroppedDataPromise::DroppedDataPromise(const QMimeData& data, QString mimeType, QString fileName)
+    : m_data(&data), m_mimeType(std::move(mimeType)), m_fileName(std::move(fileName))
 {
 }
 
 void DroppedDataPromise::receivePromisedFiles(const QString& folder, Reader reader)
 {
+    if (!m_data) {
+        reader(std::nullopt, L::string(QStringLiteral("notes.alert.openFailed.promiseTimedOut")));
+        return;
+    }
     const QString path = QDir(folder).filePath(m_fileName);
-    const QByteArray bytes = m_bytes;
+    const QByteArray bytes = m_data->data(m_mimeType);
     qv::ioThreadPool().start([path, bytes, reader = std::move(reader)] {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size()) {

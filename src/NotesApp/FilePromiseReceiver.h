@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -26,19 +26,27 @@ public:
     virtual void receivePromisedFiles(const QString& folder, Reader reader) = 0;
 
     /// The receivers a drop's data offers: one per data format that holds a file's bytes (any type that is
-    /// not a URI list, plain text or markup). A drop with URIs offers none.
+    /// not a URI list, plain text or markup). A drop with URIs offers none. Only the format names are read:
+    /// another application's data crosses the display connection, so the bytes are fetched when received.
     static QList<std::shared_ptr<FilePromiseReceiver>> receivers(const QMimeData& data);
+
+    /// The folder in which each drop is received into a fresh private folder of its own: "quorvelle" in the
+    /// runtime folder, or in the cache folder when there is no runtime folder (never the shared temporary
+    /// folder). Made 0700 when missing; a folder that cannot be made fails the receive.
+    static QString receivingFolder();
 };
 
-/// Bytes already in hand, written into the folder as one file on the I/O pool.
+/// One format of a drag's data, written into the folder as one file on the I/O pool. The bytes are taken from
+/// the data when the files are asked for, which must happen while the drop is delivered; a drag that has
+/// gone by then delivers an error.
 class DroppedDataPromise final : public FilePromiseReceiver {
 public:
-    DroppedDataPromise(QByteArray bytes, QString mimeType, QString fileName);
+    DroppedDataPromise(const QMimeData& data, QString mimeType, QString fileName);
     QStringList fileTypes() const override { return {m_mimeType}; }
     void receivePromisedFiles(const QString& folder, Reader reader) override;
 
 private:
-    QByteArray m_bytes;
+    QPointer<const QMimeData> m_data;
     QString m_mimeType;
     QString m_fileName;
 };

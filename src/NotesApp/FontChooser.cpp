@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,14 @@ namespace {
 QString wholeNumber(double value)
 {
     return QString::number(qint64(std::round(value)));
+}
+
+/// The family the editor draws a font name in: the font itself when installed, else the system's fixed font.
+QString drawnFamily(const QString& fontName)
+{
+    if (QFontDatabase::families().contains(fontName))
+        return fontName;
+    return QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
 }
 
 void refreshSample(const Controls& controls)
@@ -65,8 +74,10 @@ Controls present(QWidget* window, const QString& fontName, double fontSize,
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     controls.dialog = dialog;
     controls.namePopUp = new QComboBox(dialog);
-    controls.namePopUp->addItems(notes::MonospacedFonts::installed(fontName));
-    controls.namePopUp->setCurrentIndex(controls.namePopUp->findText(fontName));
+    // A stored name that is not installed is not offered: the box shows the font the text is drawn in.
+    const QString shown = drawnFamily(fontName);
+    controls.namePopUp->addItems(notes::MonospacedFonts::installed(shown));
+    controls.namePopUp->setCurrentIndex(controls.namePopUp->findText(shown));
     controls.namePopUp->setFixedWidth(260);
     controls.sizeField = new QLineEdit(dialog);
     controls.sizeField->setAlignment(Qt::AlignRight);
@@ -145,11 +156,15 @@ Controls present(QWidget* window, const QString& fontName, double fontSize,
     column->addWidget(controls.sample);
     column->addWidget(buttons);
 
-    QObject::connect(dialog, &QDialog::accepted, dialog, [controls, fontName, completion = std::move(completion)] {
-        const QString name = controls.namePopUp->currentIndex() >= 0 ? controls.namePopUp->currentText() : fontName;
-        if (completion)
-            completion(name, size(controls.sizeField->text(), controls.stepper->value()));
-    });
+    QObject::connect(
+        dialog, &QDialog::accepted, dialog, [controls, fontName, shown, completion = std::move(completion)] {
+            QString name = controls.namePopUp->currentIndex() >= 0 ? controls.namePopUp->currentText() : fontName;
+            // Left at the font drawn in its place, the stored name stays as it was.
+            if (name == shown)
+                name = fontName;
+            if (completion)
+                completion(name, size(controls.sizeField->text(), controls.stepper->value()));
+        });
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->open();
     return controls;

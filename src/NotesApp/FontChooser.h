@@ -32,7 +32,8 @@ struct Controls {
 /// The size the field stands for: its number in the C form when it reads as one, else the stepper's value,
 /// clamped into 8...72.
 double size(const QString& fieldText, double stepperValue);
-/// Shows the sheet over `window` and returns at once; `completion` runs only when the user confirms.
+/// Shows the sheet over `window` and returns at once; `completion` runs only when the user confirms. The name
+/// box shows the family the text is drawn in (the system's fixed font for a name not installed); confirmed without choosing another, the completion gets `fontName` back.
 Controls present(QWidget* window, const QString& fontName, double fontSize,
                  std::function<void(const QString& name, double size)> completion);
 

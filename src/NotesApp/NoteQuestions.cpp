@@ -126,7 +126,8 @@ public:
             box->addButton(text("notes.alert.discard.confirm"), QMessageBox::DestructiveRole),
             box->addButton(text("notes.alert.cancel"), QMessageBox::RejectRole),
         };
-        box->setDefaultButton(qobject_cast<QPushButton*>(buttons[0]));
+        // Return keeps the text: the destructive answer is never the default.
+        box->setDefaultButton(qobject_cast<QPushButton*>(buttons[1]));
         box->setEscapeButton(buttons[1]);
         co_return co_await SheetQuestion::ask(box, buttons, window) == 0;
     }

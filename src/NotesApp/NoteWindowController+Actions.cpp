@@ -125,10 +125,15 @@ NotesActionTable NoteWindowController::makeActions()
          }},
         {A::dateTime,
          [this] {
-             if (NotesTextView* view = m_editor->textView())
-                 view->replaceCharacters(
-                     view->selectedRange(),
-                     notes::DateTimeStamp::text(std::chrono::system_clock::now(), QTimeZone::systemTimeZone()));
+             NotesTextView* view = m_editor->textView();
+             if (!view)
+                 return;
+             const QString stamp =
+                 notes::DateTimeStamp::text(std::chrono::system_clock::now(), QTimeZone::systemTimeZone());
+             const qsizetype start = view->selectedRange().location;
+             // The caret goes after the stamp, as after typing it.
+             if (view->replaceCharacters(view->selectedRange(), stamp))
+                 view->setSelectedRange({start + stamp.size(), 0});
          }},
         {A::chooseFont,
          [this] {

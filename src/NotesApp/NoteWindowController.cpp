@@ -42,6 +42,7 @@ NoteWindowController::NoteWindowController(notes::TextDocument note, notes::Note
     m_window = new TabbedWindow(tabbingIdentifier);
     m_window->setObjectName(QStringLiteral("notesWindow"));
     m_window->setContentWidget(buildContent());
+    m_window->setInitialFirstResponder(m_editor->textView());
     m_window->setMinimumSize(420, 260);
     m_window->setTabbingMode(wantsTab ? TabbedWindow::TabbingMode::preferred : TabbedWindow::TabbingMode::disallowed);
     m_window->setDelegate(this);

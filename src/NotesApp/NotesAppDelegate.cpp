@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,6 +17,7 @@
 #include "NotesCore/FileDraftStorage.h"
 #include "NotesCore/NotesLaunchRestore.h"
 #include "NotesCore/NotesRecentFiles.h"
+#include "Platform/ChildProcess.h"
 #include "Platform/TerminationSignals.h"
 #include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Bus/SignedChannel.h"
@@ -332,12 +332,13 @@ void NotesAppDelegate::presentRerurMissing(QWidget* window, const QString& messa
 void NotesAppDelegate::revealRerur(const QString& location, QWidget* window)
 {
     const QFileInfo agent(location);
-    if (agent.exists()) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(agent.absolutePath()));
-        return;
-    }
-    if (agent.dir().exists()) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(agent.absolutePath()));
+    if (agent.exists() || agent.dir().exists()) {
+        // Started by us rather than by QDesktopServices, so that it does not inherit our blocked signals.
+        const QString folder = QUrl::fromLocalFile(agent.absolutePath()).toString();
+        if (const auto started = platform::ChildProcess::startDetached(QStringLiteral("xdg-open"), {{folder}});
+            !started)
+            qCWarning(lcNotes).noquote()
+                << QStringLiteral("xdg-open não pôde ser iniciado (%1)").arg(started.error().code);
         return;
     }
     presentRerurMissing(window, L::string(QStringLiteral("notes.alert.rerurMoved.message")).arg(location));

@@ -13,6 +13,7 @@
 
 #include "NotesApp/FilePromiseReceiver.h"
 #include "NotesApp/NotesEditorScrollView.h"
+#include "NotesApp/SurfaceKeyBindings.h"
 #include "NotesApp/Utf16Offsets.h"
 #include "NotesCore/TextFileTypes.h"
 
@@ -59,9 +60,11 @@ NotesTextView::NotesTextView(QWidget* parent) : QsciScintilla(parent)
                 modified(position, type, text, length);
             });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
-        if (updated & SC_UPDATE_SELECTION)
+        // The surface reports after the edit has ended; the selection an edit left is reported with the edit.
+        if ((updated & SC_UPDATE_SELECTION) && std::exchange(m_selectionAfterEdit, {}) != selectionPositions())
             Q_EMIT selectionMoved();
     });
+    SurfaceKeyBindings::clearBuiltInBindings(*this);
 }
 
 NotesTextView::~NotesTextView() = default;
@@ -184,6 +187,11 @@ void NotesTextView::modified(int position, int type, const char* text, int lengt
     scheduleEditEnd();
 }
 
+std::optional<std::pair<long, long>> NotesTextView::selectionPositions() const
+{
+    return std::pair(SendScintilla(SCI_GETANCHOR), SendScintilla(SCI_GETCURRENTPOS));
+}
+
 void NotesTextView::scheduleEditEnd()
 {
     if (m_editEndPending)
@@ -193,6 +201,7 @@ void NotesTextView::scheduleEditEnd()
     // after both.
     QTimer::singleShot(0, this, [this] {
         m_editEndPending = false;
+        m_selectionAfterEdit = selectionPositions();
         Q_EMIT editEnded();
     });
 }

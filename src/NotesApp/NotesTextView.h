@@ -86,6 +86,7 @@ private:
     void modified(int position, int type, const char* text, int length);
     void setDropTargeted(bool targeted);
     void scheduleEditEnd();
+    std::optional<std::pair<long, long>> selectionPositions() const;
 
     struct UndoEntry {
         std::function<void()> undo;
@@ -96,6 +97,7 @@ private:
     int m_undoDepth = 0;
     bool m_settingString = false;
     bool m_editEndPending = false;
+    std::optional<std::pair<long, long>> m_selectionAfterEdit;
     QList<notes::TextRange> m_misspellings;
 };
 

@@ -167,13 +167,8 @@ void TabController::openPromised(const QList<std::shared_ptr<FilePromiseReceiver
 
 void TabController::receive(std::shared_ptr<FilePromiseReceiver> receiver, std::function<void(ReadOutcome)> done)
 {
-    // A private folder (made 0700 under a fresh name) per drop, in the runtime folder when there is one;
-    // removed whatever the outcome.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString base = !runtime.isEmpty() && QDir().mkpath(runtime + QStringLiteral("/quorvelle"))
-                             ? runtime + QStringLiteral("/quorvelle")
-                             : QDir::tempPath();
-    QTemporaryDir made(base + QStringLiteral("/quorvelle-notes-promises-XXXXXX"));
+    // A private folder (made 0700 under a fresh name) per drop; removed whatever the outcome.
+    QTemporaryDir made(FilePromiseReceiver::receivingFolder() + QStringLiteral("/quorvelle-notes-promises-XXXXXX"));
     if (!made.isValid()) {
         done(Failed{made.errorString()});
         return;

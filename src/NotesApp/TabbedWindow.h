@@ -100,6 +100,9 @@ public:
     /// The widget shown in the page.
     QWidget* contentWidget() const { return m_content; }
     void setContentWidget(QWidget* content);
+    /// The control that takes the keyboard focus whenever the group shows this page.
+    QWidget* initialFirstResponder() const { return m_initialFirstResponder; }
+    void setInitialFirstResponder(QWidget* control) { m_initialFirstResponder = control; }
 
     /// Moves key status here without raising anything; used by the group when it is activated.
     void becomeKey();
@@ -124,6 +127,7 @@ private:
     QPointer<QWidget> m_accessory;
     QPointer<WindowTabGroup> m_group;
     QWidget* m_content = nullptr;
+    QPointer<QWidget> m_initialFirstResponder;
     QString m_frameAutosaveName;
     bool m_closing = false;
     CloseGesture m_closeGesture = CloseGesture::tab;

@@ -104,9 +104,16 @@ void WindowTabGroup::insert(TabbedWindow* window, qsizetype index)
     m_updatingTabs = false;
     rebuildTab(index);
     setSelectedWindow(window);
-    m_stack->setCurrentWidget(window);
+    showPage(window);
     pageChanged(window);
     announceMembers();
+}
+
+void WindowTabGroup::showPage(TabbedWindow* window)
+{
+    m_stack->setCurrentWidget(window);
+    if (QWidget* first = window->initialFirstResponder())
+        first->setFocus(Qt::OtherFocusReason);
 }
 
 void WindowTabGroup::announceMembers()
@@ -199,7 +206,7 @@ void WindowTabGroup::currentChanged(int index)
     if (m_updatingTabs || index < 0 || index >= m_windows.size())
         return;
     TabbedWindow* window = m_windows[index];
-    m_stack->setCurrentWidget(window);
+    showPage(window);
     pageChanged(window);
     if (isActiveWindow() || (TabbedWindow::keyWindow() && TabbedWindow::keyWindow()->tabGroup() == this))
         window->becomeKey();

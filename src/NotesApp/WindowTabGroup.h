@@ -48,6 +48,8 @@ protected:
 
 private:
     void rebuildTab(qsizetype index);
+    /// Shows the page and gives its first responder the focus, which the page hidden last may have held.
+    void showPage(TabbedWindow* window);
     void tabMoved(int from, int to);
     void currentChanged(int index);
     void tabContextMenu(const QPoint& position);

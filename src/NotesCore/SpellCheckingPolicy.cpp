@@ -25,9 +25,14 @@ const std::array<TypeExtensions, 5>& typeTable()
     return table;
 }
 
+/// What follows the last dot of the file name; leading dots only mark a hidden file (".bashrc" has none).
 QString extensionOf(const QString& path)
 {
-    return QFileInfo(path).suffix();
+    QString name = QFileInfo(path).fileName();
+    while (name.startsWith(u'.'))
+        name.remove(0, 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
 }  // namespace

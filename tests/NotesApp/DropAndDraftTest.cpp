@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -82,6 +86,112 @@ TEST(DropTest, dropsKeepFilesButNotFoldersAndTakeBytesAsDroppedFiles)
     QMimeData text;
     text.setText(QStringLiteral("just text"));
     EXPECT_TRUE(NotesTextView::acceptedTextPromises(text).isEmpty());
+}
+
+/// Data offered by another application: each read of a format's bytes would cross the display connection,
+/// so every read is counted.
+class CountingMimeData final : public QMimeData {
+public:
+    mutable int reads = 0;
+    QStringList formats() const override { return {QStringLiteral("text/x-log")}; }
+
+protected:
+    QVariant retrieveData(const QString&, QMetaType) const override
+    {
+        ++reads;
+        return QByteArray("line one\n");
+    }
+};
+
+// Deciding the highlight reads only the type names; the bytes are read once, when the drop is received.
+TEST(DropTest, aDragReadsTypeNamesOnEnterAndTheDataOnlyWhenReceived)
+{
+    NotesTextView view;
+    auto data = std::make_unique<CountingMimeData>();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &enter);
+    EXPECT_TRUE(view.isFileDropTargeted);
+    EXPECT_EQ(data->reads, 0);
+
+    QList<std::shared_ptr<FilePromiseReceiver>> dropped;
+    QObject::connect(&view, &NotesTextView::filePromisesDropped,
+                     [&](const QList<std::shared_ptr<FilePromiseReceiver>>& receivers) { dropped = receivers; });
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &drop);
+    ASSERT_EQ(dropped.size(), 1);
+    EXPECT_EQ(data->reads, 0);
+
+    QTemporaryDir folder;
+    std::optional<QString> path;
+    std::optional<QString> error;
+    bool heard = false;
+    dropped.first()->receivePromisedFiles(folder.path(), [&](std::optional<QString> p, std::optional<QString> e) {
+        path = p;
+        error = e;
+        heard = true;
+    });
+    EXPECT_EQ(data->reads, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard; }, 5000));
+    ASSERT_TRUE(path.has_value()) << error.value_or(QString()).toStdString();
+    EXPECT_EQ(Editor::contents(*path), QByteArray("line one\n"));
+
+    // Asked for after the drag has gone: an error, not a read.
+    const auto kept = FilePromiseReceiver::receivers(*data);
+    data.reset();
+    heard = false;
+    kept.first()->receivePromisedFiles(folder.path(), [&](std::optional<QString> p, std::optional<QString> e) {
+        path = p;
+        error = e;
+        heard = true;
+    });
+    EXPECT_TRUE(heard);
+    EXPECT_FALSE(path.has_value());
+    EXPECT_TRUE(error.has_value());
+}
+
+// Each drop is received in a private folder: in the runtime folder, or without one in a 0700 folder in the
+// cache folder, never in the shared temporary folder.
+TEST(DropTest, droppedDataIsReceivedInAPrivateFolderAlsoWithoutARuntimeFolder)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray home = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        qputenv("HOME", home);
+    });
+    QTemporaryDir place;
+    ASSERT_TRUE(place.isValid());
+    struct Case {
+        const char* name;
+        bool hasRuntime;
+    };
+    for (const Case c : {Case{"runtime folder", true}, Case{"no runtime folder", false}}) {
+        SCOPED_TRACE(c.name);
+        const QString root = place.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(QDir().mkpath(root));
+        qputenv("HOME", QFile::encodeName(root));
+        if (c.hasRuntime)
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+        const QString expected = (c.hasRuntime ? root + QStringLiteral("/runtime")
+                                               : QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                                 + QStringLiteral("/quorvelle");
+        ASSERT_TRUE(expected.startsWith(root)) << expected.toStdString();
+
+        Editor e;
+        auto promise = std::make_shared<ScriptedPromise>();
+        e.tabs->openPromised({promise}, nullptr);
+        ASSERT_FALSE(promise->folder.isEmpty());
+        EXPECT_EQ(QFileInfo(promise->folder).absolutePath(), expected);
+        EXPECT_EQ(QFileInfo(expected).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                  | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                                                                  | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        EXPECT_EQ(QFileInfo(promise->folder).permissions() & 0x0077, QFileDevice::Permissions());
+        promise->deliver("received\n");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return e.tabs->controllers().size() == 1; }, 5000));
+        EXPECT_FALSE(QDir(promise->folder).exists());
+    }
 }
 
 TEST(DropTest, aDroppedFileOpensUntitledAndALateOneIsIgnored)

@@ -43,6 +43,7 @@ QCoro::Task<bool> ScriptedQuestions::confirmBinaryOverwrite(QPointer<TabbedWindo
 
 QCoro::Task<bool> ScriptedQuestions::confirmDiscardingDraft(QPointer<TabbedWindow>)
 {
+    ++discardQuestions;
     co_return discardAnswer;
 }
 
@@ -52,8 +53,9 @@ QCoro::Task<std::optional<QString>> ScriptedQuestions::askLineNumber(QPointer<Ta
 }
 
 QCoro::Task<std::optional<NoteQuestions::SaveChoice>> ScriptedQuestions::chooseSaveLocation(QPointer<TabbedWindow>,
-                                                                                            SaveRequest)
+                                                                                            SaveRequest request)
 {
+    saveRequests << request;
     co_return saveChoice;
 }
 
@@ -119,6 +121,14 @@ QByteArray EditorFixture::contents(const QString& path)
 {
     QFile in(path);
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+QList<notes::DraftRecord> EditorFixture::draftRecords()
+{
+    drafts->drain();
+    auto records = storage->all();
+    EXPECT_TRUE(records.has_value());
+    return records ? *records : QList<notes::DraftRecord>();
 }
 
 bool EditorFixture::openAndWait(const QString& path)

@@ -40,6 +40,8 @@ public:
     int closeQuestions = 0;
     int diskChangeQuestions = 0;
     int binaryOverwriteQuestions = 0;
+    int discardQuestions = 0;
+    QList<SaveRequest> saveRequests;
     QList<qint64> largeFileQuestions;
     /// "titleKey:message", in order.
     QStringList alerts;
@@ -81,6 +83,8 @@ struct EditorFixture {
     /// A file of that size without its bytes.
     QString sparse(const QString& name, qint64 size);
     static QByteArray contents(const QString& path);
+    /// The drafts on disk once every queued draft write has run.
+    QList<notes::DraftRecord> draftRecords();
     /// Opens a file and waits until its read has ended.
     bool openAndWait(const QString& path);
     /// Opens a file and returns its tab once shown.

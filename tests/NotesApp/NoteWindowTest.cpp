@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -285,11 +286,39 @@ TEST(FontChooserTest, sizeFieldReadsTheCFormAndStaysInRange)
                                                            chosenSize = size;
                                                        });
     EXPECT_EQ(sheet.sizeField->text(), QStringLiteral("13"));
-    EXPECT_EQ(sheet.namePopUp->currentText(), QStringLiteral("Not Installed Mono"));
     sheet.sizeField->setText(QStringLiteral("20"));
     sheet.dialog->accept();
     EXPECT_EQ(chosenName, QStringLiteral("Not Installed Mono"));
     EXPECT_DOUBLE_EQ(chosenSize, 20);
+}
+
+// A stored font that is not installed is drawn in the system's fixed font: the box shows that one, and
+// confirming without another choice keeps the stored name.
+TEST(FontChooserTest, showsTheFontDrawnForANameNotInstalled)
+{
+    const QString absent = QStringLiteral("Not Installed Mono");
+    struct Case {
+        const char* name;
+        bool choosesAnother;
+    };
+    for (const Case c : {Case{"left as shown", false}, Case{"another chosen", true}}) {
+        SCOPED_TRACE(c.name);
+        std::optional<QString> chosen;
+        FontChooser::Controls sheet =
+            FontChooser::present(nullptr, absent, 13, [&](const QString& name, double) { chosen = name; });
+        const QString shown = sheet.namePopUp->currentText();
+        EXPECT_NE(shown, absent);
+        EXPECT_TRUE(QFontDatabase::families().contains(shown)) << shown.toStdString();
+        EXPECT_EQ(sheet.namePopUp->findText(absent), -1);
+        QString other;
+        if (c.choosesAnother) {
+            ASSERT_GE(sheet.namePopUp->count(), 2);
+            sheet.namePopUp->setCurrentIndex(sheet.namePopUp->currentIndex() == 0 ? 1 : 0);
+            other = sheet.namePopUp->currentText();
+        }
+        sheet.dialog->accept();
+        EXPECT_EQ(chosen, c.choosesAnother ? other : absent);
+    }
 }
 
 }  // namespace

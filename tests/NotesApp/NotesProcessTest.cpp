@@ -268,6 +268,19 @@ TEST_F(NotesProcessTest, keepsTypedTextWhenKilled)
     launch({});
     ASSERT_TRUE(waitForWindow(untitled + u'*')) << windows().toStdString();
     EXPECT_TRUE(draftsText().contains("kept through a crash"));
+    // The restored text itself, as the editor shows it: copied out of its text view.
+    activate(untitled);
+    key(QStringLiteral("ctrl+a"));
+    key(QStringLiteral("ctrl+c"));
+    QString copied;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            copied = run(QStringLiteral("xclip"),
+                         {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+            return copied == QStringLiteral("kept through a crash");
+        },
+        kBound))
+        << copied.toStdString();
 }
 
 // SIGTERM is an orderly quit: three tabs in two windows leave their drafts and the window session, and the
@@ -322,6 +335,20 @@ TEST_F(NotesProcessTest, terminationSavesTheSessionThatARestoreBringsBack)
             return listed.count(u'\n') == 2 && listed.contains(selected) && listed.contains(u'*');
         },
         kBound))
+        << windows().toStdString();
+
+    // The window of the two files holds both as tabs: closing its shown tab shows the other one, and closing
+    // that one closes the window.
+    const QString other =
+        selected == QStringLiteral("alpha.txt") ? QStringLiteral("beta.txt") : QStringLiteral("alpha.txt");
+    EXPECT_FALSE(hasWindow(other));
+    activate(selected);
+    key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasWindow(other) && !hasWindow(selected); }, kBound))
+        << windows().toStdString();
+    activate(other);
+    key(QStringLiteral("ctrl+w"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windows().count(u'\n') == 1 && !hasWindow(other); }, kBound))
         << windows().toStdString();
 }
 

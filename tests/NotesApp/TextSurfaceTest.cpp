@@ -1,4 +1,5 @@
 #include <array>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -84,33 +85,32 @@ TEST(EditorViewControllerTest, zoomRuleClampsAndIgnoresTinyChanges)
 {
     struct Case {
         const char* name;
-        double start;
+        // The start: a percent, then steps (a zoom that no percent gives exactly).
+        int startPercent;
+        int startSteps;
         std::optional<int> step;
         std::optional<int> percent;
         double expected;
         bool reported;
     };
     const std::array<Case, 8> cases{{
-        {"in at the top", 4.0, 1, {}, 4.0, false},
-        {"in near the top", 3.9, 1, {}, 4.0, true},
-        {"out at the bottom", 0.5, -1, {}, 0.5, false},
-        {"out from one", 1.0, -1, {}, 1.0 / 1.1, true},
-        {"percent below", 1.0, {}, 37, 0.5, true},
-        {"percent above", 1.0, {}, 1000, 4.0, true},
-        {"percent within a hair", 1.00005, {}, 100, 1.00005, false},
-        {"percent 150", 1.0, {}, 150, 1.5, true},
+        {"in at the top", 400, 0, 1, {}, 4.0, false},
+        {"in near the top", 390, 0, 1, {}, 4.0, true},
+        {"out at the bottom", 50, 0, -1, {}, 0.5, false},
+        {"out from one", 100, 0, -1, {}, 1.0 / 1.1, true},
+        {"percent below", 100, 0, {}, 37, 0.5, true},
+        {"percent above", 100, 0, {}, 1000, 4.0, true},
+        // 1.45 × 1.1³ = 1.92995, within 0.0001 of 193 %.
+        {"percent within a hair", 145, 3, {}, 193, 1.92995, false},
+        {"percent 150", 100, 0, {}, 150, 1.5, true},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EditorViewController editor;
         editor.view();
-        // Reach the start through the percent rule (rounded), then set the exact value through steps.
-        editor.setZoomPercent(int(std::lround(c.start * 100)));
-        while (editor.zoom() < c.start - 0.0001 && editor.zoom() < 4.0)
-            editor.stepZoom(1);
-        if (std::abs(c.start - 1.00005) < 1e-9) {  // within the tolerance of 1.0: the rule keeps 1.0
-            ASSERT_DOUBLE_EQ(editor.zoom(), 1.0);
-        }
+        editor.setZoomPercent(c.startPercent);
+        editor.stepZoom(c.startSteps);
+        ASSERT_NEAR(editor.zoom(), c.startPercent / 100.0 * std::pow(1.1, c.startSteps), 1e-12);
         int reports = 0;
         QObject::connect(&editor, &EditorViewController::zoomChanged, [&] { ++reports; });
         const double before = editor.zoom();
@@ -123,6 +123,7 @@ TEST(EditorViewControllerTest, zoomRuleClampsAndIgnoresTinyChanges)
             EXPECT_EQ(reports, 1);
         } else {
             EXPECT_DOUBLE_EQ(editor.zoom(), before);
+            EXPECT_NEAR(editor.zoom(), c.expected, 1e-9);
             EXPECT_EQ(reports, 0);
         }
     }
@@ -192,10 +193,19 @@ TEST(EditorViewControllerTest, editsKeepTheLineIndexAndReportOnce)
 
     NotesTextView* view = editor.textView();
     view->setSelectedRange({3, 0});
-    selectionChanges = 0;
     view->setFocus();
+    QCoreApplication::processEvents();
+    selectionChanges = 0;
     QTest::keyClicks(view, QStringLiteral("x"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return textChanges == 1; }, 5000));
+    // The caret moved with the keystroke, but only the edit is reported.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selectionChanges, 0);
+    EXPECT_EQ(view->selectedRange(), (TextRange{4, 0}));
+    // Moving the caret alone is a selection change.
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selectionChanges == 1; }, 5000));
+    EXPECT_EQ(textChanges, 1);
     EXPECT_FALSE(editor.isEditing());
     EXPECT_EQ(editor.lines(), notes::LineIndex(view->string()));
     EXPECT_EQ(view->string().mid(3, 1), QStringLiteral("x"));
@@ -217,17 +227,35 @@ TEST(EditorViewControllerTest, escapeGoesToTheOwnerFirst)
 {
     EditorViewController editor;
     editor.view()->show();
+    editor.setText(QStringLiteral("one two three"));
+    NotesTextView* view = editor.textView();
     int asked = 0;
     bool handles = true;
     QObject::connect(&editor, &EditorViewController::cancelRequested, [&](bool* handled) {
         ++asked;
         *handled = handles;
     });
-    QTest::keyClick(editor.textView(), Qt::Key_Escape);
-    EXPECT_EQ(asked, 1);
-    handles = false;
-    QTest::keyClick(editor.textView(), Qt::Key_Escape);
-    EXPECT_EQ(asked, 2);
+    // The surface's own Escape drops extra selections; one answered by the owner leaves them.
+    const auto selectTwice = [&] {
+        view->SendScintilla(QsciScintillaBase::SCI_SETSELECTION, 4UL, 0L);
+        view->SendScintilla(QsciScintillaBase::SCI_ADDSELECTION, 13UL, 8L);
+        return view->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONS) == 2;
+    };
+    struct Case {
+        const char* name;
+        bool handles;
+        long selectionsAfter;
+    };
+    const std::array<Case, 2> cases{{{"handled by the owner", true, 2}, {"left to the surface", false, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handles = c.handles;
+        const int before = asked;
+        ASSERT_TRUE(selectTwice());
+        QTest::keyClick(view, Qt::Key_Escape);
+        EXPECT_EQ(asked, before + 1);
+        EXPECT_EQ(view->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONS), c.selectionsAfter);
+    }
 }
 
 TEST(SpellCheckerTest, underlinesWordsTheFixtureDictionaryLacks)

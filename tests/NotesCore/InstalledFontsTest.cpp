@@ -6,28 +6,27 @@
 
 using namespace qv::notes;
 
-// The font database of the platform: stable, sorted, with the current name, and fixed-pitch families only
-// when there are any.
+// The font database of the platform: stable, sorted, with the current name, and fixed-pitch families only.
+// The test session installs the DejaVu families, a fixed-pitch one and proportional ones beside it.
 TEST(InstalledFontsTest, ListsFixedPitchFamiliesWithTheCurrentOne)
 {
-    const QStringList first = MonospacedFonts::installed(QStringLiteral("Not Installed Font"));
-    EXPECT_EQ(MonospacedFonts::installed(QStringLiteral("Not Installed Font")), first);
-    EXPECT_TRUE(first.contains(QStringLiteral("Not Installed Font")));
-    EXPECT_TRUE(std::is_sorted(first.begin(), first.end()));
+    const QString mono = QStringLiteral("DejaVu Sans Mono");
+    const QString proportional = QStringLiteral("DejaVu Sans");
+    const QStringList families = QFontDatabase::families();
+    ASSERT_TRUE(families.contains(mono) && families.contains(proportional))
+        << "the DejaVu fonts (fonts-dejavu-core) are a test dependency";
 
-    QStringList fixed;
-    for (const QString& family : QFontDatabase::families()) {
-        if (QFontDatabase::isFixedPitch(family))
-            fixed.append(family);
-    }
-    for (const QString& name : first) {
-        if (name != u"Not Installed Font") {
-            EXPECT_TRUE(fixed.isEmpty() || fixed.contains(name)) << name.toStdString();
-        }
-    }
-    if (!fixed.isEmpty()) {
-        const QStringList again = MonospacedFonts::installed(fixed.first());
-        EXPECT_EQ(again.count(fixed.first()), 1);
-        EXPECT_EQ(again.size(), first.size() - 1);
-    }
+    const QString absent = QStringLiteral("Not Installed Font");
+    const QStringList first = MonospacedFonts::installed(absent);
+    EXPECT_EQ(MonospacedFonts::installed(absent), first);
+    EXPECT_TRUE(std::is_sorted(first.begin(), first.end()));
+    EXPECT_EQ(first.count(absent), 1);
+    EXPECT_TRUE(first.contains(mono));
+    EXPECT_FALSE(first.contains(proportional));
+
+    // An installed current font is listed once, not added again.
+    const QStringList again = MonospacedFonts::installed(mono);
+    EXPECT_EQ(again.count(mono), 1);
+    EXPECT_FALSE(again.contains(absent));
+    EXPECT_EQ(again.size(), first.size() - 1);
 }

@@ -6,15 +6,16 @@ using namespace qv::notes;
 
 TEST(MonospacedFontsTest, Listing)
 {
-    const QStringList fixed{"Menlo", "DejaVu Sans Mono", "courier", "Menlo"};
-    const QStringList all{"Arial", "Menlo", "DejaVu Sans Mono", "courier", "Times"};
-    EXPECT_EQ(MonospacedFonts::listing(fixed, all, "Menlo"), (QStringList{"DejaVu Sans Mono", "Menlo", "courier"}));
-    EXPECT_EQ(MonospacedFonts::listing(fixed, all, "Times"),
-              (QStringList{"DejaVu Sans Mono", "Menlo", "Times", "courier"}));
+    // Invented families, so that nothing here depends on the fonts of a machine.
+    const QStringList fixed{"Quillmono", "Bramble Mono", "tessel", "Quillmono"};
+    const QStringList all{"Ardent Sans", "Quillmono", "Bramble Mono", "tessel", "Tollan Serif"};
+    EXPECT_EQ(MonospacedFonts::listing(fixed, all, "Quillmono"), (QStringList{"Bramble Mono", "Quillmono", "tessel"}));
+    EXPECT_EQ(MonospacedFonts::listing(fixed, all, "Tollan Serif"),
+              (QStringList{"Bramble Mono", "Quillmono", "Tollan Serif", "tessel"}));
     EXPECT_EQ(MonospacedFonts::listing(fixed, all, "No Such Font"),
-              (QStringList{"DejaVu Sans Mono", "Menlo", "No Such Font", "courier"}));
-    EXPECT_EQ(MonospacedFonts::listing({}, all, "SF Mono"),
-              (QStringList{"Arial", "DejaVu Sans Mono", "Menlo", "SF Mono", "Times", "courier"}));
+              (QStringList{"Bramble Mono", "No Such Font", "Quillmono", "tessel"}));
+    EXPECT_EQ(MonospacedFonts::listing({}, all, "Harrow Mono"),
+              (QStringList{"Ardent Sans", "Bramble Mono", "Harrow Mono", "Quillmono", "Tollan Serif", "tessel"}));
     EXPECT_EQ(MonospacedFonts::listing({}, {}, ""), QStringList{""});
     // Code point order: a name beyond the BMP sorts after one in the private use area.
     EXPECT_EQ(MonospacedFonts::listing({"\U0001F600 Emoji", "\uE000 Private"}, {}, "a"),

@@ -41,6 +41,22 @@ TEST(SpellCheckingPolicyTest, FileTypes)
     EXPECT_EQ(SpellCheckingPolicy::fileType(std::optional<QString>()), SpellCheckFileType::txt);
     EXPECT_EQ(SpellCheckingPolicy::fileType(std::optional<QString>("/home/a/README")), SpellCheckFileType::other);
     EXPECT_EQ(SpellCheckingPolicy::fileType(std::optional<QString>("/home/a/notes.Md")), SpellCheckFileType::md);
+    // A dot-file's name is not an extension.
+    struct Named {
+        const char* path;
+        std::optional<SpellCheckFileType> type;
+    };
+    const Named named[] = {
+        {"/home/a/.bashrc", SpellCheckFileType::other}, {"/home/a/.env", SpellCheckFileType::other},
+        {"/home/a/.notes.md", SpellCheckFileType::md},  {"/home/a/..hidden.json", std::nullopt},
+        {"/home/a/archive.tar.sh", std::nullopt},
+    };
+    for (const auto& c : named) {
+        SCOPED_TRACE(c.path);
+        const std::optional<QString> path(QString::fromLatin1(c.path));
+        EXPECT_EQ(SpellCheckingPolicy::fileType(path), c.type);
+        EXPECT_EQ(SpellCheckingPolicy::isEligible(path), c.type.has_value());
+    }
     EXPECT_TRUE(SpellCheckingPolicy::isEligible(std::optional<QString>()));
     EXPECT_FALSE(SpellCheckingPolicy::isEligible(std::optional<QString>("/src/main.CPP")));
     EXPECT_TRUE(SpellCheckingPolicy::checksWholeDocument(1048576));

@@ -5,9 +5,9 @@
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTimer>
 
+#include "Platform/ChildProcess.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 
 #ifndef QV_AGENT_INSTALL_PATH
@@ -95,10 +95,10 @@ Expected<qint64, QString> SuiteBus::launch(const QString& program, const QString
     const QFileInfo info(program);
     if (!info.isFile() || !info.isExecutable())
         return Unexpected(QStringLiteral("%1 não é um programa executável").arg(program));
-    qint64 pid = 0;
-    if (!QProcess::startDetached(program, arguments, QString(), &pid))
+    const auto pid = platform::ChildProcess::startDetached(program, {arguments});
+    if (!pid)
         return Unexpected(QStringLiteral("%1 não pôde ser iniciado").arg(program));
-    return pid;
+    return *pid;
 }
 
 }  // namespace qv

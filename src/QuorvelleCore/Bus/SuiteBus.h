@@ -12,7 +12,7 @@ class QObject;
 namespace qv {
 
 /// The other suite processes as seen from this one: each owns the session-bus name equal to its bundle
-/// identifier. Programs are started with `QProcess::startDetached`, never through a shell.
+/// identifier. Programs are started through `platform::ChildProcess`, never through a shell.
 class SuiteBus final {
 public:
     /// Where the build installs the agent; tests pass their own path instead.

@@ -3,8 +3,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
-#include <QProcess>
+#include <QProcessEnvironment>
 
+#include "Platform/ChildProcess.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 
 namespace qv {
@@ -42,15 +43,10 @@ bool BusSatelliteProcessControl::launch(const QString& bundleID, const QString& 
             call(bundleID, QStringLiteral("Activate"));
         return true;
     }
-    QProcess process;
-    process.setProgram(executable);
-    process.setArguments(arguments);
-    process.setWorkingDirectory(QDir::homePath());
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert(activationVariable, activating ? QStringLiteral("1") : QStringLiteral("0"));
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    return process.startDetached();
+    return platform::ChildProcess::startDetached(executable, {arguments, QDir::homePath(), environment, true})
+        .has_value();
 }
 
 }  // namespace qv

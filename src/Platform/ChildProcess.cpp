@@ -1,0 +1,165 @@
+#include "Platform/ChildProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <QFile>
+#include <QStandardPaths>
+
+extern char** environ;
+
+namespace qv::platform::ChildProcess {
+
+namespace {
+
+// Between fork and exec only async-signal-safe calls run.
+void resetSignalState()
+{
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    // The numbers the C library keeps for itself, SIGKILL and SIGSTOP refuse the call, which changes nothing.
+    for (int number = 1; number < NSIG; ++number)
+        (void)::sigaction(number, &defaults, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    (void)::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+void writeAll(int fd, const void* data, size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        bytes += written;
+        size -= size_t(written);
+    }
+}
+
+/// Reads exactly `size` bytes; false at the end of the pipe before that.
+bool readAll(int fd, void* data, size_t size)
+{
+    char* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t got = ::read(fd, bytes, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        size -= size_t(got);
+    }
+    return true;
+}
+
+/// NUL-terminated copies and the pointer array execve takes; built before forking.
+struct CStrings {
+    std::vector<QByteArray> storage;
+    std::vector<char*> pointers;
+
+    explicit CStrings(const QStringList& strings)
+    {
+        storage.reserve(size_t(strings.size()));
+        for (const QString& string : strings)
+            storage.push_back(QFile::encodeName(string));
+        for (QByteArray& bytes : storage)
+            pointers.push_back(bytes.data());
+        pointers.push_back(nullptr);
+    }
+};
+
+void closePipe(int (&fds)[2])
+{
+    for (int& fd : fds) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+}  // namespace
+
+std::expected<qint64, StartError> startDetached(const QString& program, const Options& options)
+{
+    const auto fail = [](int code) -> std::expected<qint64, StartError> { return std::unexpected(StartError{code}); };
+    const QString resolved = program.contains(u'/') ? program : QStandardPaths::findExecutable(program);
+    if (resolved.isEmpty())
+        return fail(ENOENT);
+    const QByteArray path = QFile::encodeName(resolved);
+    const QByteArray folder = QFile::encodeName(options.workingDirectory);
+    CStrings arguments(QStringList{program} + options.arguments);
+    std::optional<CStrings> environment;
+    if (options.environment)
+        environment.emplace(options.environment->toStringList());
+    char** envp = environment ? environment->pointers.data() : environ;
+
+    // One pipe brings the started process's id from the intermediate child, the other the errno of a failed
+    // exec from the started one; a successful exec closes it empty.
+    int pidPipe[2] = {-1, -1};
+    int execPipe[2] = {-1, -1};
+    if (::pipe2(pidPipe, O_CLOEXEC) != 0)
+        return fail(errno);
+    if (::pipe2(execPipe, O_CLOEXEC) != 0) {
+        const int code = errno;
+        closePipe(pidPipe);
+        return fail(code);
+    }
+    const pid_t middle = ::fork();
+    if (middle < 0) {
+        const int code = errno;
+        closePipe(pidPipe);
+        closePipe(execPipe);
+        return fail(code);
+    }
+    if (middle == 0) {
+        ::setsid();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            resetSignalState();
+            int code = 0;
+            if (!folder.isEmpty() && ::chdir(folder.constData()) != 0)
+                code = errno;
+            if (code == 0 && options.nullInput) {
+                const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                if (null < 0 || ::dup2(null, STDIN_FILENO) < 0)
+                    code = errno;
+            }
+            if (code == 0) {
+                ::execve(path.constData(), arguments.pointers.data(), envp);
+                code = errno;
+            }
+            writeAll(execPipe[1], &code, sizeof code);
+            ::_exit(127);
+        }
+        const pid_t reported = child < 0 ? -errno : child;
+        writeAll(pidPipe[1], &reported, sizeof reported);
+        ::_exit(0);
+    }
+    ::close(pidPipe[1]);
+    ::close(execPipe[1]);
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {}
+    pid_t started = 0;
+    const bool gotPid = readAll(pidPipe[0], &started, sizeof started);
+    ::close(pidPipe[0]);
+    int execError = 0;
+    const bool execFailed = gotPid && started > 0 && readAll(execPipe[0], &execError, sizeof execError);
+    ::close(execPipe[0]);
+    if (!gotPid)
+        return fail(EIO);
+    if (started <= 0)
+        return fail(-started);
+    if (execFailed)
+        return fail(execError);
+    return qint64(started);
+}
+
+}  // namespace qv::platform::ChildProcess

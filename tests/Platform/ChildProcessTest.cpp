@@ -1,0 +1,125 @@
+#include <cerrno>
+#include <csignal>
+#include <pthread.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Platform/ChildProcess.h"
+
+namespace qv::platform {
+namespace {
+
+/// A line of /proc/<pid>/status ("SigBlk", "SigIgn") as a bit mask; none when the process is gone.
+std::optional<quint64> statusMask(qint64 pid, const char* field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().toULongLong(nullptr, 16);
+    }
+    return std::nullopt;
+}
+
+/// Ended: gone, or a zombie that nobody has reaped yet.
+bool hasEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+constexpr quint64 bit(int number)
+{
+    return quint64(1) << (number - 1);
+}
+
+// The caller blocks SIGTERM (as the editor does for its reader) and ignores SIGINT; a program it starts
+// starts with neither, and SIGTERM ends it.
+TEST(ChildProcessTest, startedProgramGetsTheDefaultSignalsBack)
+{
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigset_t oldMask;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &term, &oldMask), 0);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction oldInt {};
+    ASSERT_EQ(::sigaction(SIGINT, &ignore, &oldInt), 0);
+    const auto restore = qScopeGuard([&] {
+        ::sigaction(SIGINT, &oldInt, nullptr);
+        ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    });
+
+    // Without the helper the child keeps both, which is what the test must be able to see.
+    qint64 plain = 0;
+    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("sleep"), {QStringLiteral("60")}, QString(), &plain));
+    const auto killPlain = qScopeGuard([&] { ::kill(pid_t(plain), SIGKILL); });
+    std::optional<quint64> blocked;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (blocked = statusMask(plain, "SigBlk")).has_value(); }, 5000));
+    EXPECT_TRUE(*blocked & bit(SIGTERM));
+    EXPECT_TRUE(*statusMask(plain, "SigIgn") & bit(SIGINT));
+
+    const auto started = ChildProcess::startDetached(QStringLiteral("sleep"), {{QStringLiteral("60")}});
+    ASSERT_TRUE(started.has_value());
+    const auto killStarted = qScopeGuard([&] { ::kill(pid_t(*started), SIGKILL); });
+    EXPECT_EQ(statusMask(*started, "SigBlk"), quint64(0));
+    EXPECT_FALSE(*statusMask(*started, "SigIgn") & bit(SIGINT));
+    ASSERT_EQ(::kill(pid_t(*started), SIGTERM), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasEnded(*started); }, 10000));
+}
+
+TEST(ChildProcessTest, startsInItsFolderWithItsEnvironmentAndReportsWhatCannotStart)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("QV_CHILD_MARK"), QStringLiteral("marked"));
+    ChildProcess::Options options;
+    options.arguments = {QStringLiteral("-c"), QStringLiteral("echo \"$QV_CHILD_MARK\" > out.txt")};
+    options.workingDirectory = folder.path();
+    options.environment = environment;
+    options.nullInput = true;
+    ASSERT_TRUE(ChildProcess::startDetached(QStringLiteral("/bin/sh"), options).has_value());
+    const QString out = folder.filePath(QStringLiteral("out.txt"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile file(out);
+            return file.open(QIODevice::ReadOnly) && file.readAll() == "marked\n";
+        },
+        10000));
+
+    const QString notExecutable = folder.filePath(QStringLiteral("plain.txt"));
+    ASSERT_TRUE(QFile(notExecutable).open(QIODevice::WriteOnly));
+    struct Case {
+        const char* name;
+        QString program;
+        int code;
+    };
+    const std::array<Case, 3> cases{{
+        {"missing from PATH", QStringLiteral("qv-no-such-program"), ENOENT},
+        {"missing path", folder.filePath(QStringLiteral("absent")), ENOENT},
+        {"not executable", notExecutable, EACCES},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto started = ChildProcess::startDetached(c.program);
+        ASSERT_FALSE(started.has_value());
+        EXPECT_EQ(started.error().code, c.code);
+    }
+}
+
+}  // namespace
+}  // namespace qv::platform
