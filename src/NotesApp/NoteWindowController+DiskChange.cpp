@@ -26,7 +26,7 @@ struct Reloaded {
 QCoro::Task<> NoteWindowController::checkDiskOnFocus()
 {
     QPointer<NoteWindowController> self(this);
-    if (m_diskQuestion || !m_note.fileURL)
+    if (m_diskQuestion || m_reloading || !m_note.fileURL)
         co_return;
     if (!FileStamp::hasChanged(m_diskStamp, FileStamp::read(*m_note.fileURL)))
         co_return;
@@ -80,9 +80,11 @@ QCoro::Task<> NoteWindowController::reloadFromDisk()
             return std::nullopt;
         return Reloaded{*read, FileStamp::read(path)};
     });
+    m_reloading = true;
     const std::optional<Reloaded> result = co_await job.future();
     if (!self)
         co_return;
+    m_reloading = false;
     if (!result) {
         present(L::string(QStringLiteral("notes.alert.diskChanged.reloadFailed")),
                 QStringLiteral("notes.alert.openFailed.title"));

@@ -234,6 +234,7 @@ private:
     std::optional<FileStamp> m_diskStamp;
     bool m_diskConflictDeferred = false;
     std::optional<QFuture<DiskChangeAnswer>> m_diskQuestion;
+    bool m_reloading = false;  // a check during the reload's read would ask again and reload twice
     bool m_binaryOverwriteConfirmed = false;
     std::optional<int> m_zoomBeforePrinting;
 

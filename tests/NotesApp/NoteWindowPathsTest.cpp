@@ -214,6 +214,27 @@ TEST(DiskChangePathsTest, eachAnswerForACleanAndADirtyTab)
     }
 }
 
+// A second check while the reload still reads the file (the user came back meanwhile) neither asks again nor
+// reloads a second time over what was typed after the first.
+TEST(DiskChangePathsTest, aCheckDuringTheReloadAsksNothing)
+{
+    Editor e;
+    const QString path = e.file(QStringLiteral("watched.txt"), "start\n");
+    NoteWindowController* tab = e.open(path);
+    ASSERT_NE(tab, nullptr);
+    QCoreApplication::processEvents();
+    writeFile(path, "theirs\n");
+    e.questions->diskChangeAnswer = DiskChangeAnswer::reload;
+    // The answer comes at once; the reload's read then waits for the event loop, which nothing runs yet.
+    auto first = tab->checkDiskOnFocus();
+    QCoro::waitFor(tab->checkDiskOnFocus());
+    QCoro::waitFor(std::move(first));
+    EXPECT_EQ(e.questions->diskChangeQuestions, 1);
+    EXPECT_EQ(tab->note().text, QStringLiteral("theirs\n"));
+    QCoro::waitFor(tab->checkDiskOnFocus());
+    EXPECT_EQ(e.questions->diskChangeQuestions, 1);
+}
+
 // A file replaced by binary data reloads byte for byte; saving edits over it asks the binary question, and
 // only a confirmation writes.
 TEST(DiskChangePathsTest, aFileReplacedByBinaryDataAsksBeforeItIsOverwritten)
