@@ -1,6 +1,7 @@
 #include "PaintCore/PaintUndoStack.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <tuple>
 
@@ -10,77 +11,148 @@ namespace qv::paint {
 
 namespace {
 
-UndoPatch joinedHorizontally(std::span<UndoPatch> group)
-{
-    UndoPatch joined{group.front().rect, {}, group.front().label};
-    qint64 width = 0;
-    for (const UndoPatch& p : group)
-        width += p.rect.width;
-    joined.rect.width = width;
-    joined.before.reserve(size_t(width * joined.rect.height));
-    for (qint64 row = 0; row < joined.rect.height; ++row)
-        for (const UndoPatch& p : group) {
-            const auto first = p.before.begin() + row * p.rect.width;
-            joined.before.insert(joined.before.end(), first, first + p.rect.width);
-        }
-    return joined;
-}
-
-UndoPatch joinedVertically(std::span<UndoPatch> group)
-{
-    UndoPatch joined{group.front().rect, {}, group.front().label};
-    qint64 height = 0;
+/// A run of consecutive members of one merge pass, joined into `rect`.
+struct Group {
+    PixelRect rect;
+    size_t first = 0;
     size_t count = 0;
-    for (const UndoPatch& p : group) {
-        height += p.rect.height;
-        count += p.before.size();
+};
+
+using Key = std::tuple<qint64, qint64, qint64>;
+
+/// Indices 0 … n − 1 in stable ascending order of key(i). Canvas coordinates have a small range, so the first
+/// component is bucketed in one pass; a bucket whose items arrived out of order is sorted alone, which leaves a
+/// gesture recorded in row order without any sorting.
+template <class KeyOf>
+std::vector<size_t> stableOrder(size_t n, KeyOf keyOf)
+{
+    std::vector<size_t> order(n);
+    if (n == 0)
+        return order;
+    qint64 lo = std::get<0>(keyOf(0)), hi = lo;
+    for (size_t i = 1; i < n; ++i) {
+        const qint64 k = std::get<0>(keyOf(i));
+        lo = std::min(lo, k);
+        hi = std::max(hi, k);
     }
-    joined.rect.height = height;
-    joined.before.reserve(count);
-    for (const UndoPatch& p : group)
-        joined.before.insert(joined.before.end(), p.before.begin(), p.before.end());
-    return joined;
+    const auto before = [&](size_t a, size_t b) { return keyOf(a) < keyOf(b); };
+    // The difference of two 64-bit values always fits an unsigned 64-bit one.
+    const quint64 range = quint64(hi) - quint64(lo);
+    if (range > quint64(n) + 65536) {
+        for (size_t i = 0; i < n; ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), before);
+        return order;
+    }
+    std::vector<size_t> ends(size_t(range) + 1, 0);
+    for (size_t i = 0; i < n; ++i)
+        ++ends[size_t(quint64(std::get<0>(keyOf(i))) - quint64(lo))];
+    size_t sum = 0;
+    for (size_t& e : ends) {
+        sum += e;
+        e = sum - e;  // the bucket's start for now
+    }
+    for (size_t i = 0; i < n; ++i)
+        order[ends[size_t(quint64(std::get<0>(keyOf(i))) - quint64(lo))]++] = i;
+    size_t begin = 0;
+    for (const size_t end : ends) {
+        if (end - begin > 1 && !std::is_sorted(order.begin() + qint64(begin), order.begin() + qint64(end), before))
+            std::stable_sort(order.begin() + qint64(begin), order.begin() + qint64(end), before);
+        begin = end;
+    }
+    return order;
 }
 
-/// One pass of the merge: orders the patches by `key` (ties keep their order) without moving them, then cuts the
-/// order into maximal groups where `continues(previous, next)` and joins each longer group.
-template <class Key, class Continues, class Join>
-std::vector<UndoPatch> joinRuns(std::vector<UndoPatch>& patches, Key key, Continues continues, Join join)
+/// One pass of the merge: orders the rectangles by `key` (ties keep their order) and cuts the order into maximal
+/// groups where `continues(previous, next)`. `members` receives the order; each group is a range of it.
+template <class KeyFn, class Continues>
+std::vector<Group> joinPass(const std::vector<PixelRect>& rects, std::vector<size_t>& members, KeyFn key,
+                            Continues continues, bool horizontal)
 {
-    // Small entries are sorted instead of the patches themselves: a long gesture collects hundreds of thousands.
-    struct Entry {
-        std::tuple<qint64, qint64, qint64> key;
-        size_t index;
-        PixelRect rect;
-    };
-    std::vector<Entry> order(patches.size());
-    for (size_t i = 0; i < patches.size(); ++i)
-        order[i] = {key(patches[i].rect), i, patches[i].rect};
-    std::sort(order.begin(), order.end(),
-              [](const Entry& a, const Entry& b) { return std::tie(a.key, a.index) < std::tie(b.key, b.index); });
-
-    std::vector<UndoPatch> out;
-    out.reserve(patches.size());
-    std::vector<UndoPatch> group;
+    members = stableOrder(rects.size(), [&](size_t i) { return key(rects[i]); });
+    std::vector<Group> groups;
     size_t start = 0;
-    while (start < order.size()) {
+    while (start < members.size()) {
         size_t end = start + 1;
-        while (end < order.size() && continues(order[end - 1].rect, order[end].rect))
+        while (end < members.size() && continues(rects[members[end - 1]], rects[members[end]]))
             ++end;
-        if (end - start == 1) {
-            out.push_back(std::move(patches[order[start].index]));
-        } else {
-            group.clear();
-            for (size_t i = start; i < end; ++i)
-                group.push_back(std::move(patches[order[i].index]));
-            out.push_back(join(std::span<UndoPatch>(group)));
-        }
+        PixelRect joined = rects[members[start]];
+        if (horizontal)
+            joined.width = rects[members[end - 1]].maxX() - joined.x;
+        else
+            joined.height = rects[members[end - 1]].maxY() - joined.y;
+        groups.push_back({joined, start, end - start});
         start = end;
     }
-    // A stroke's thousands of row spans often end as a handful of patches; the history keeps only those.
-    if (out.capacity() > out.size() + out.size() / 4)
-        out.shrink_to_fit();
-    return out;
+    return groups;
+}
+
+/// The merged form of a list of disjoint patches: rows of patches joined along rows, then blocks of rows joined
+/// down columns. A block's pixels are its rows' pixels in order, a row's are its patches' lines interleaved.
+struct Merge {
+    std::vector<size_t> rowMembers;  // patch indices
+    std::vector<Group> rows;
+    std::vector<size_t> blockMembers;  // row indices
+    std::vector<Group> blocks;
+
+    size_t firstPatch(const Group& block) const { return rowMembers[rows[blockMembers[block.first]].first]; }
+    bool isSinglePatch(const Group& block) const { return block.count == 1 && rows[blockMembers[block.first]].count == 1; }
+
+    template <class PixelsOf>
+    void gather(const Group& block, const std::vector<PixelRect>& rects, PixelsOf pixelsOf, RGBA* out) const
+    {
+        if (isSinglePatch(block)) {
+            std::memcpy(out, pixelsOf(firstPatch(block)), size_t(block.rect.area()) * 4);
+            return;
+        }
+        for (size_t b = block.first; b < block.first + block.count; ++b) {
+            const Group& row = rows[blockMembers[b]];
+            for (qint64 line = 0; line < row.rect.height; ++line)
+                for (size_t r = row.first; r < row.first + row.count; ++r) {
+                    const size_t patch = rowMembers[r];
+                    const qint64 width = rects[patch].width;
+                    std::memcpy(out, pixelsOf(patch) + line * width, size_t(width) * 4);
+                    out += width;
+                }
+        }
+    }
+};
+
+/// Exactly adjacent patches of equal extent joined, first along rows, then down columns; fewer than two patches
+/// stay as they are.
+Merge merged(const std::vector<PixelRect>& rects)
+{
+    Merge m;
+    const auto identity = [](size_t n, std::vector<size_t>& members, const auto& rectOf) {
+        std::vector<Group> groups(n);
+        members.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            members[i] = i;
+            groups[i] = {rectOf(i), i, 1};
+        }
+        return groups;
+    };
+    if (rects.size() < 2) {
+        m.rows = identity(rects.size(), m.rowMembers, [&](size_t i) { return rects[i]; });
+        m.blocks = identity(m.rows.size(), m.blockMembers, [&](size_t i) { return m.rows[i].rect; });
+        return m;
+    }
+    m.rows = joinPass(
+        rects, m.rowMembers, [](const PixelRect& r) { return Key{r.y, r.height, r.x}; },
+        [](const PixelRect& p, const PixelRect& n) { return n.y == p.y && n.height == p.height && p.maxX() == n.x; },
+        true);
+    std::vector<PixelRect> rowRects(m.rows.size());
+    for (size_t i = 0; i < m.rows.size(); ++i)
+        rowRects[i] = m.rows[i].rect;
+    if (rowRects.size() < 2) {
+        m.blocks = identity(m.rows.size(), m.blockMembers, [&](size_t i) { return m.rows[i].rect; });
+        return m;
+    }
+    m.blocks = joinPass(
+        rowRects, m.blockMembers, [](const PixelRect& r) { return Key{r.x, r.width, r.y}; },
+        [](const PixelRect& p, const PixelRect& n) { return n.x == p.x && n.width == p.width && p.maxY() == n.y; },
+        false);
+    return m;
 }
 
 }  // namespace
@@ -166,8 +238,8 @@ bool PaintUndoStack::nextUndoRestores(const FloatingSelection& selection) const
 qint64 PaintUndoStack::UndoAction::estimatedBytes() const
 {
     qint64 bytes = 0;
-    for (const UndoPatch& p : patches)
-        bytes += 4 * qint64(p.before.size()) + patchOverhead;
+    for (const StoredPatch& p : patches)
+        bytes += 4 * p.rect.area() + patchOverhead;
     if (after)
         for (const auto& pixels : *after)
             bytes += 4 * qint64(pixels.size()) + patchOverhead;
@@ -195,11 +267,44 @@ qint64 PaintUndoStack::estimatedBytes() const
     return bytes;
 }
 
-std::vector<PixelRect> PaintUndoStack::uncoveredRuns(const PixelRect& rect) const
+std::uint32_t PaintUndoStack::UndoAction::labelIndex(const QString& patchLabel)
 {
-    if (!m_pendingMask || !m_pendingMask->mayCover(rect))
-        return {rect};
-    return m_pendingMask->uncoveredRuns(rect);
+    // A gesture records under one label or a few: the latest is checked first.
+    for (size_t i = patchLabels.size(); i-- > 0;)
+        if (patchLabels[i] == patchLabel)
+            return std::uint32_t(i);
+    patchLabels.push_back(patchLabel);
+    return std::uint32_t(patchLabels.size() - 1);
+}
+
+std::span<const RGBA> PaintUndoStack::UndoAction::before(const StoredPatch& patch) const
+{
+    return {pixels.data(patch.before), size_t(patch.rect.area())};
+}
+
+std::vector<UndoPatch> PaintUndoStack::nextUndoPatches() const
+{
+    std::vector<UndoPatch> out;
+    if (m_undo.empty())
+        return out;
+    const UndoAction& action = m_undo.back();
+    out.reserve(action.patches.size());
+    for (const StoredPatch& p : action.patches) {
+        const auto pixels = action.before(p);
+        out.push_back({p.rect, {pixels.begin(), pixels.end()}, action.patchLabels[p.label]});
+    }
+    return out;
+}
+
+void PaintUndoStack::capture(const Canvas& canvas, const PixelRect& run, std::uint32_t label)
+{
+    UndoAction& action = *m_pending;
+    const qint64 count = run.width * run.height;
+    const PixelArena::Ref ref = action.pixels.allocate(count);
+    canvas.copyBytes(run, {reinterpret_cast<std::uint8_t*>(action.pixels.data(ref)), size_t(count) * 4});
+    action.patches.push_back({run, ref, label});
+    if (m_pendingMask)
+        m_pendingMask->mark(run);
 }
 
 void PaintUndoStack::record(const Canvas& canvas, const PixelRect& rect, const QString& label)
@@ -215,29 +320,73 @@ void PaintUndoStack::record(const Canvas& canvas, const PixelRect& rect, const Q
         return;
     const PixelRect clipped{x0, y0, x1 - x0, y1 - y0};
 
-    if (!m_pending)
-        m_pending = UndoAction{label, {}, {}, {}, {}};
+    if (!m_pending) {
+        m_pending.emplace();
+        m_pending->label = label;
+    }
     if (m_pendingMask && (m_pendingMask->width() != w || m_pendingMask->height() != h))
         m_pendingMask.reset();
     if (!m_pendingMask && !m_pending->patches.empty()) {
         m_pendingMask.emplace(w, h);
-        for (const UndoPatch& p : m_pending->patches)
+        for (const StoredPatch& p : m_pending->patches)
             m_pendingMask->mark(p.rect.clamped(canvas.bounds()));
     }
-    for (const PixelRect& run : uncoveredRuns(clipped)) {
-        m_pending->patches.push_back({run, canvas.copy(run), label});
-        if (m_pendingMask)
-            m_pendingMask->mark(run);
+    const std::uint32_t labelIndex = m_pending->labelIndex(label);
+    if (!m_pendingMask || !m_pendingMask->mayCover(clipped)) {
+        capture(canvas, clipped, labelIndex);
+        return;
     }
+    m_runs.clear();
+    m_pendingMask->appendUncoveredRuns(clipped, m_runs);
+    for (const PixelRect& run : m_runs)
+        capture(canvas, run, labelIndex);
+}
+
+void PaintUndoStack::mergePatches(UndoAction& action)
+{
+    std::vector<PixelRect> rects(action.patches.size());
+    for (size_t i = 0; i < rects.size(); ++i)
+        rects[i] = action.patches[i].rect;
+    const Merge m = merged(rects);
+
+    qint64 total = 0, joined = 0;
+    for (const Group& block : m.blocks) {
+        total += block.rect.area();
+        if (!m.isSinglePatch(block))
+            joined += block.rect.area();
+    }
+    // When few patches merge, the others keep their captured pixels and only the merged ones are written anew,
+    // leaving their pieces unused in the arena (a sixteenth of it at most); otherwise everything is written
+    // once into a new arena in the merged order.
+    const bool keep = joined * 16 <= total;
+    PixelArena fresh;
+    PixelArena& target = keep ? action.pixels : fresh;
+    const auto pixelsOf = [&](size_t patch) { return action.pixels.data(action.patches[patch].before); };
+    std::vector<StoredPatch> out;
+    out.reserve(m.blocks.size());
+    for (const Group& block : m.blocks) {
+        const StoredPatch& first = action.patches[m.firstPatch(block)];
+        if (keep && m.isSinglePatch(block)) {
+            out.push_back(first);
+            continue;
+        }
+        const PixelArena::Ref ref = target.allocate(block.rect.area());
+        m.gather(block, rects, pixelsOf, target.data(ref));
+        out.push_back({block.rect, ref, first.label});
+    }
+    if (!keep)
+        action.pixels = std::move(fresh);
+    action.pixels.shrinkToFit();
+    action.patches = std::move(out);
 }
 
 void PaintUndoStack::commit()
 {
     if (m_pending && !m_pending->patches.empty()) {
         UndoAction action = std::move(*m_pending);
-        action.patches = coalesced(std::move(action.patches));
         m_pending.reset();
         m_pendingMask.reset();
+        mergePatches(action);
         push(std::move(action));
         return;
     }
@@ -248,14 +397,20 @@ void PaintUndoStack::commit()
 void PaintUndoStack::recordReplacement(const Canvas& before, const QString& label)
 {
     commit();
-    push(UndoAction{label, {}, {}, Replacement{std::make_shared<Canvas>(before.clone()), nullptr}, {}});
+    UndoAction action;
+    action.label = label;
+    action.replacement = Replacement{std::make_shared<Canvas>(before.clone()), nullptr};
+    push(std::move(action));
 }
 
 void PaintUndoStack::recordFloatingChange(std::optional<FloatingSelection> before,
                                           std::optional<FloatingSelection> after, const QString& label)
 {
     commit();
-    push(UndoAction{label, {}, {}, {}, FloatingChange{std::move(before), std::move(after)}});
+    UndoAction action;
+    action.label = label;
+    action.floating = FloatingChange{std::move(before), std::move(after)};
+    push(std::move(action));
 }
 
 void PaintUndoStack::clear()
@@ -298,9 +453,9 @@ std::optional<PixelRect> PaintUndoStack::undoRegion(Canvas& canvas)
     std::vector<std::vector<RGBA>> after(action.patches.size());
     PixelRect changed = PixelRect::empty;
     for (size_t i = action.patches.size(); i-- > 0;) {
-        const UndoPatch& p = action.patches[i];
+        const StoredPatch& p = action.patches[i];
         after[i] = canvas.copy(p.rect);
-        canvas.paste(p.before, p.rect);
+        canvas.paste(action.before(p), p.rect);
         changed = changed.united(p.rect);
     }
     action.after = std::move(after);
@@ -378,22 +533,23 @@ std::vector<UndoPatch> PaintUndoStack::coalesced(std::vector<UndoPatch> patches)
 {
     if (patches.size() < 2)
         return patches;
-    std::vector<UndoPatch> rows = joinRuns(
-        patches,
-        [](const PixelRect& r) {
-            return std::tuple{r.y, r.height, r.x};
-        },
-        [](const PixelRect& p, const PixelRect& n) { return n.y == p.y && n.height == p.height && p.maxX() == n.x; },
-        joinedHorizontally);
-    if (rows.size() < 2)
-        return rows;
-    return joinRuns(
-        rows,
-        [](const PixelRect& r) {
-            return std::tuple{r.x, r.width, r.y};
-        },
-        [](const PixelRect& p, const PixelRect& n) { return n.x == p.x && n.width == p.width && p.maxY() == n.y; },
-        joinedVertically);
+    std::vector<PixelRect> rects(patches.size());
+    for (size_t i = 0; i < rects.size(); ++i)
+        rects[i] = patches[i].rect;
+    const Merge m = merged(rects);
+    std::vector<UndoPatch> out;
+    out.reserve(m.blocks.size());
+    for (const Group& block : m.blocks) {
+        UndoPatch& first = patches[m.firstPatch(block)];
+        if (m.isSinglePatch(block)) {
+            out.push_back(std::move(first));
+            continue;
+        }
+        UndoPatch joined{block.rect, std::vector<RGBA>(size_t(block.rect.area())), first.label};
+        m.gather(block, rects, [&](size_t patch) { return patches[patch].before.data(); }, joined.before.data());
+        out.push_back(std::move(joined));
+    }
+    return out;
 }
 
 }  // namespace qv::paint
