@@ -11,13 +11,6 @@ namespace qv::paint {
 
 namespace {
 
-/// A run of consecutive members of one merge pass, joined into `rect`.
-struct Group {
-    PixelRect rect;
-    size_t first = 0;
-    size_t count = 0;
-};
-
 using Key = std::tuple<qint64, qint64, qint64>;
 
 /// Indices 0 … n − 1 in stable ascending order of key(i). Canvas coordinates have a small range, so the first
@@ -63,97 +56,114 @@ std::vector<size_t> stableOrder(size_t n, KeyOf keyOf)
     return order;
 }
 
-/// One pass of the merge: orders the rectangles by `key` (ties keep their order) and cuts the order into maximal
-/// groups where `continues(previous, next)`. `members` receives the order; each group is a range of it.
-template <class KeyFn, class Continues>
-std::vector<Group> joinPass(const std::vector<PixelRect>& rects, std::vector<size_t>& members, KeyFn key,
-                            Continues continues, bool horizontal)
+/// Cuts an order into maximal ranges whose neighbours `continues(previous, next)`: the start of each range,
+/// then the end of the last.
+template <class Continues>
+std::vector<size_t> rangeStarts(size_t n, Continues continues)
 {
-    members = stableOrder(rects.size(), [&](size_t i) { return key(rects[i]); });
-    std::vector<Group> groups;
-    size_t start = 0;
-    while (start < members.size()) {
-        size_t end = start + 1;
-        while (end < members.size() && continues(rects[members[end - 1]], rects[members[end]]))
-            ++end;
-        PixelRect joined = rects[members[start]];
-        if (horizontal)
-            joined.width = rects[members[end - 1]].maxX() - joined.x;
-        else
-            joined.height = rects[members[end - 1]].maxY() - joined.y;
-        groups.push_back({joined, start, end - start});
-        start = end;
-    }
-    return groups;
+    std::vector<size_t> starts{0};
+    for (size_t k = 1; k < n; ++k)
+        if (!continues(k - 1, k))
+            starts.push_back(k);
+    starts.push_back(n);
+    return starts;
 }
 
-/// The merged form of a list of disjoint patches: rows of patches joined along rows, then blocks of rows joined
-/// down columns. A block's pixels are its rows' pixels in order, a row's are its patches' lines interleaved.
-struct Merge {
-    std::vector<size_t> rowMembers;  // patch indices
-    std::vector<Group> rows;
-    std::vector<size_t> blockMembers;  // row indices
-    std::vector<Group> blocks;
-
-    size_t firstPatch(const Group& block) const { return rowMembers[rows[blockMembers[block.first]].first]; }
-    bool isSinglePatch(const Group& block) const { return block.count == 1 && rows[blockMembers[block.first]].count == 1; }
-
-    template <class PixelsOf>
-    void gather(const Group& block, const std::vector<PixelRect>& rects, PixelsOf pixelsOf, RGBA* out) const
+/// The merged form of a list of disjoint patches, as index lists only: patches joined along rows into rows,
+/// then rows joined down columns into blocks. A block's pixels are its rows' pixels in order; a row's are its
+/// patches' lines interleaved. `rectOf(i)` is the rectangle of patch i.
+template <class RectOf>
+class Merge final {
+public:
+    Merge(size_t n, RectOf rectOf) : m_rectOf(rectOf)
     {
-        if (isSinglePatch(block)) {
-            std::memcpy(out, pixelsOf(firstPatch(block)), size_t(block.rect.area()) * 4);
+        if (n < 2) {
+            m_byRow = identity(n);
+            m_rowStarts = rangeStarts(n, [](size_t, size_t) { return false; });
+            m_byColumn = identity(n);
+            m_blockStarts = m_rowStarts;
             return;
         }
-        for (size_t b = block.first; b < block.first + block.count; ++b) {
-            const Group& row = rows[blockMembers[b]];
-            for (qint64 line = 0; line < row.rect.height; ++line)
-                for (size_t r = row.first; r < row.first + row.count; ++r) {
-                    const size_t patch = rowMembers[r];
-                    const qint64 width = rects[patch].width;
+        m_byRow = stableOrder(n, [&](size_t i) {
+            const PixelRect r = m_rectOf(i);
+            return Key{r.y, r.height, r.x};
+        });
+        m_rowStarts = rangeStarts(n, [&](size_t a, size_t b) {
+            const PixelRect p = m_rectOf(m_byRow[a]), q = m_rectOf(m_byRow[b]);
+            return q.y == p.y && q.height == p.height && p.maxX() == q.x;
+        });
+        const size_t rows = m_rowStarts.size() - 1;
+        if (rows < 2) {
+            m_byColumn = identity(rows);
+            m_blockStarts = rangeStarts(rows, [](size_t, size_t) { return false; });
+            return;
+        }
+        m_byColumn = stableOrder(rows, [&](size_t i) {
+            const PixelRect r = rowRect(i);
+            return Key{r.x, r.width, r.y};
+        });
+        m_blockStarts = rangeStarts(rows, [&](size_t a, size_t b) {
+            const PixelRect p = rowRect(m_byColumn[a]), q = rowRect(m_byColumn[b]);
+            return q.x == p.x && q.width == p.width && p.maxY() == q.y;
+        });
+    }
+
+    size_t blockCount() const { return m_blockStarts.size() - 1; }
+    PixelRect blockRect(size_t b) const
+    {
+        const PixelRect first = rowRect(m_byColumn[m_blockStarts[b]]);
+        const PixelRect last = rowRect(m_byColumn[m_blockStarts[b + 1] - 1]);
+        return {first.x, first.y, first.width, last.maxY() - first.y};
+    }
+    size_t firstPatch(size_t b) const { return m_byRow[m_rowStarts[m_byColumn[m_blockStarts[b]]]]; }
+    bool isSinglePatch(size_t b) const
+    {
+        const size_t row = m_byColumn[m_blockStarts[b]];
+        return m_blockStarts[b + 1] - m_blockStarts[b] == 1 && m_rowStarts[row + 1] - m_rowStarts[row] == 1;
+    }
+
+    /// Writes block b's pixels, row by row, to `out`; `pixelsOf(i)` gives patch i's pixels.
+    template <class PixelsOf>
+    void gather(size_t b, PixelsOf pixelsOf, RGBA* out) const
+    {
+        if (isSinglePatch(b)) {
+            std::memcpy(out, pixelsOf(firstPatch(b)), size_t(blockRect(b).area()) * 4);
+            return;
+        }
+        for (size_t k = m_blockStarts[b]; k < m_blockStarts[b + 1]; ++k) {
+            const size_t row = m_byColumn[k];
+            const qint64 height = m_rectOf(m_byRow[m_rowStarts[row]]).height;
+            for (qint64 line = 0; line < height; ++line)
+                for (size_t r = m_rowStarts[row]; r < m_rowStarts[row + 1]; ++r) {
+                    const size_t patch = m_byRow[r];
+                    const qint64 width = m_rectOf(patch).width;
                     std::memcpy(out, pixelsOf(patch) + line * width, size_t(width) * 4);
                     out += width;
                 }
         }
     }
-};
 
-/// Exactly adjacent patches of equal extent joined, first along rows, then down columns; fewer than two patches
-/// stay as they are.
-Merge merged(const std::vector<PixelRect>& rects)
-{
-    Merge m;
-    const auto identity = [](size_t n, std::vector<size_t>& members, const auto& rectOf) {
-        std::vector<Group> groups(n);
-        members.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            members[i] = i;
-            groups[i] = {rectOf(i), i, 1};
-        }
-        return groups;
-    };
-    if (rects.size() < 2) {
-        m.rows = identity(rects.size(), m.rowMembers, [&](size_t i) { return rects[i]; });
-        m.blocks = identity(m.rows.size(), m.blockMembers, [&](size_t i) { return m.rows[i].rect; });
-        return m;
+private:
+    static std::vector<size_t> identity(size_t n)
+    {
+        std::vector<size_t> order(n);
+        for (size_t i = 0; i < n; ++i)
+            order[i] = i;
+        return order;
     }
-    m.rows = joinPass(
-        rects, m.rowMembers, [](const PixelRect& r) { return Key{r.y, r.height, r.x}; },
-        [](const PixelRect& p, const PixelRect& n) { return n.y == p.y && n.height == p.height && p.maxX() == n.x; },
-        true);
-    std::vector<PixelRect> rowRects(m.rows.size());
-    for (size_t i = 0; i < m.rows.size(); ++i)
-        rowRects[i] = m.rows[i].rect;
-    if (rowRects.size() < 2) {
-        m.blocks = identity(m.rows.size(), m.blockMembers, [&](size_t i) { return m.rows[i].rect; });
-        return m;
+    PixelRect rowRect(size_t row) const
+    {
+        const PixelRect first = m_rectOf(m_byRow[m_rowStarts[row]]);
+        const PixelRect last = m_rectOf(m_byRow[m_rowStarts[row + 1] - 1]);
+        return {first.x, first.y, last.maxX() - first.x, first.height};
     }
-    m.blocks = joinPass(
-        rowRects, m.blockMembers, [](const PixelRect& r) { return Key{r.x, r.width, r.y}; },
-        [](const PixelRect& p, const PixelRect& n) { return n.x == p.x && n.width == p.width && p.maxY() == n.y; },
-        false);
-    return m;
-}
+
+    RectOf m_rectOf;
+    std::vector<size_t> m_byRow;        // patch indices, sorted for the row pass
+    std::vector<size_t> m_rowStarts;    // rows: ranges of m_byRow
+    std::vector<size_t> m_byColumn;     // row indices, sorted for the column pass
+    std::vector<size_t> m_blockStarts;  // blocks: ranges of m_byColumn
+};
 
 }  // namespace
 
@@ -344,16 +354,13 @@ void PaintUndoStack::record(const Canvas& canvas, const PixelRect& rect, const Q
 
 void PaintUndoStack::mergePatches(UndoAction& action)
 {
-    std::vector<PixelRect> rects(action.patches.size());
-    for (size_t i = 0; i < rects.size(); ++i)
-        rects[i] = action.patches[i].rect;
-    const Merge m = merged(rects);
-
+    const Merge m(action.patches.size(), [&](size_t i) { return action.patches[i].rect; });
     qint64 total = 0, joined = 0;
-    for (const Group& block : m.blocks) {
-        total += block.rect.area();
-        if (!m.isSinglePatch(block))
-            joined += block.rect.area();
+    for (size_t b = 0; b < m.blockCount(); ++b) {
+        const qint64 area = m.blockRect(b).area();
+        total += area;
+        if (!m.isSinglePatch(b))
+            joined += area;
     }
     // When few patches merge, the others keep their captured pixels and only the merged ones are written anew,
     // leaving their pieces unused in the arena (a sixteenth of it at most); otherwise everything is written
@@ -363,16 +370,17 @@ void PaintUndoStack::mergePatches(UndoAction& action)
     PixelArena& target = keep ? action.pixels : fresh;
     const auto pixelsOf = [&](size_t patch) { return action.pixels.data(action.patches[patch].before); };
     std::vector<StoredPatch> out;
-    out.reserve(m.blocks.size());
-    for (const Group& block : m.blocks) {
-        const StoredPatch& first = action.patches[m.firstPatch(block)];
-        if (keep && m.isSinglePatch(block)) {
+    out.reserve(m.blockCount());
+    for (size_t b = 0; b < m.blockCount(); ++b) {
+        const StoredPatch& first = action.patches[m.firstPatch(b)];
+        if (keep && m.isSinglePatch(b)) {
             out.push_back(first);
             continue;
         }
-        const PixelArena::Ref ref = target.allocate(block.rect.area());
-        m.gather(block, rects, pixelsOf, target.data(ref));
-        out.push_back({block.rect, ref, first.label});
+        const PixelRect rect = m.blockRect(b);
+        const PixelArena::Ref ref = target.allocate(rect.area());
+        m.gather(b, pixelsOf, target.data(ref));
+        out.push_back({rect, ref, first.label});
     }
     if (!keep)
         action.pixels = std::move(fresh);
@@ -533,20 +541,18 @@ std::vector<UndoPatch> PaintUndoStack::coalesced(std::vector<UndoPatch> patches)
 {
     if (patches.size() < 2)
         return patches;
-    std::vector<PixelRect> rects(patches.size());
-    for (size_t i = 0; i < rects.size(); ++i)
-        rects[i] = patches[i].rect;
-    const Merge m = merged(rects);
+    const Merge m(patches.size(), [&](size_t i) { return patches[i].rect; });
     std::vector<UndoPatch> out;
-    out.reserve(m.blocks.size());
-    for (const Group& block : m.blocks) {
-        UndoPatch& first = patches[m.firstPatch(block)];
-        if (m.isSinglePatch(block)) {
+    out.reserve(m.blockCount());
+    for (size_t b = 0; b < m.blockCount(); ++b) {
+        UndoPatch& first = patches[m.firstPatch(b)];
+        if (m.isSinglePatch(b)) {
             out.push_back(std::move(first));
             continue;
         }
-        UndoPatch joined{block.rect, std::vector<RGBA>(size_t(block.rect.area())), first.label};
-        m.gather(block, rects, [&](size_t patch) { return patches[patch].before.data(); }, joined.before.data());
+        const PixelRect rect = m.blockRect(b);
+        UndoPatch joined{rect, std::vector<RGBA>(size_t(rect.area())), first.label};
+        m.gather(b, [&](size_t patch) { return patches[patch].before.data(); }, joined.before.data());
         out.push_back(std::move(joined));
     }
     return out;
