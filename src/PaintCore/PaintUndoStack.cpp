@@ -13,112 +13,114 @@ namespace {
 
 using Key = std::tuple<qint64, qint64, qint64>;
 
-/// Indices 0 … n − 1 in stable ascending order of key(i). Canvas coordinates have a small range, so the first
-/// component is bucketed in one pass; a bucket whose items arrived out of order is sorted alone, which leaves a
-/// gesture recorded in row order without any sorting.
-template <class KeyOf>
-std::vector<size_t> stableOrder(size_t n, KeyOf keyOf)
+/// One item of a merge pass: its sort key, its other extent (the width in the row pass, the height in the column
+/// pass) and its index in the pass's input.
+struct Entry {
+    Key key;
+    qint64 extent = 0;
+    size_t index = 0;
+};
+
+/// Entries 0 … n − 1 in stable ascending order of their keys. Canvas coordinates have a small range, so the
+/// first component is bucketed in one pass; a bucket whose items arrived out of order is sorted alone, on
+/// entries that sit side by side, and a gesture recorded in row order needs no sorting at all.
+template <class EntryOf>
+std::vector<Entry> stableOrder(size_t n, EntryOf entryOf)
 {
-    std::vector<size_t> order(n);
+    std::vector<Entry> entries(n);
+    for (size_t i = 0; i < n; ++i)
+        entries[i] = entryOf(i);
     if (n == 0)
-        return order;
-    qint64 lo = std::get<0>(keyOf(0)), hi = lo;
-    for (size_t i = 1; i < n; ++i) {
-        const qint64 k = std::get<0>(keyOf(i));
-        lo = std::min(lo, k);
-        hi = std::max(hi, k);
+        return entries;
+    qint64 lo = std::get<0>(entries[0].key), hi = lo;
+    for (const Entry& e : entries) {
+        lo = std::min(lo, std::get<0>(e.key));
+        hi = std::max(hi, std::get<0>(e.key));
     }
-    const auto before = [&](size_t a, size_t b) { return keyOf(a) < keyOf(b); };
+    const auto before = [](const Entry& a, const Entry& b) { return a.key < b.key; };
     // The difference of two 64-bit values always fits an unsigned 64-bit one.
     const quint64 range = quint64(hi) - quint64(lo);
     if (range > quint64(n) + 65536) {
-        for (size_t i = 0; i < n; ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(), before);
-        return order;
+        std::stable_sort(entries.begin(), entries.end(), before);
+        return entries;
     }
+    const auto bucket = [lo](const Entry& e) { return size_t(quint64(std::get<0>(e.key)) - quint64(lo)); };
     std::vector<size_t> ends(size_t(range) + 1, 0);
-    for (size_t i = 0; i < n; ++i)
-        ++ends[size_t(quint64(std::get<0>(keyOf(i))) - quint64(lo))];
+    for (const Entry& e : entries)
+        ++ends[bucket(e)];
     size_t sum = 0;
     for (size_t& e : ends) {
         sum += e;
         e = sum - e;  // the bucket's start for now
     }
-    for (size_t i = 0; i < n; ++i)
-        order[ends[size_t(quint64(std::get<0>(keyOf(i))) - quint64(lo))]++] = i;
+    std::vector<Entry> sorted(n);
+    for (const Entry& e : entries)
+        sorted[ends[bucket(e)]++] = e;
     size_t begin = 0;
     for (const size_t end : ends) {
-        if (end - begin > 1 && !std::is_sorted(order.begin() + qint64(begin), order.begin() + qint64(end), before))
-            std::stable_sort(order.begin() + qint64(begin), order.begin() + qint64(end), before);
+        if (end - begin > 1 && !std::is_sorted(sorted.begin() + qint64(begin), sorted.begin() + qint64(end), before))
+            std::stable_sort(sorted.begin() + qint64(begin), sorted.begin() + qint64(end), before);
         begin = end;
     }
-    return order;
+    return sorted;
 }
 
 /// Cuts an order into maximal ranges whose neighbours `continues(previous, next)`: the start of each range,
 /// then the end of the last.
 template <class Continues>
-std::vector<size_t> rangeStarts(size_t n, Continues continues)
+std::vector<size_t> rangeStarts(const std::vector<Entry>& order, Continues continues)
 {
     std::vector<size_t> starts{0};
-    for (size_t k = 1; k < n; ++k)
-        if (!continues(k - 1, k))
+    if (order.empty())
+        return starts;
+    for (size_t k = 1; k < order.size(); ++k)
+        if (!continues(order[k - 1], order[k]))
             starts.push_back(k);
-    starts.push_back(n);
+    starts.push_back(order.size());
     return starts;
 }
 
-/// The merged form of a list of disjoint patches, as index lists only: patches joined along rows into rows,
+/// The merged form of a list of disjoint patches, as sorted index lists: patches joined along rows into rows,
 /// then rows joined down columns into blocks. A block's pixels are its rows' pixels in order; a row's are its
 /// patches' lines interleaved. `rectOf(i)` is the rectangle of patch i.
-template <class RectOf>
 class Merge final {
 public:
-    Merge(size_t n, RectOf rectOf) : m_rectOf(rectOf)
+    // A pass over fewer than two items orders and joins nothing, so no size needs a case of its own.
+    template <class RectOf>
+    Merge(size_t n, RectOf rectOf)
     {
-        if (n < 2) {
-            m_byRow = identity(n);
-            m_rowStarts = rangeStarts(n, [](size_t, size_t) { return false; });
-            m_byColumn = identity(n);
-            m_blockStarts = m_rowStarts;
-            return;
-        }
         m_byRow = stableOrder(n, [&](size_t i) {
-            const PixelRect r = m_rectOf(i);
-            return Key{r.y, r.height, r.x};
+            const PixelRect r = rectOf(i);
+            return Entry{{r.y, r.height, r.x}, r.width, i};
         });
-        m_rowStarts = rangeStarts(n, [&](size_t a, size_t b) {
-            const PixelRect p = m_rectOf(m_byRow[a]), q = m_rectOf(m_byRow[b]);
-            return q.y == p.y && q.height == p.height && p.maxX() == q.x;
+        m_rowStarts = rangeStarts(m_byRow, [](const Entry& p, const Entry& q) {
+            const auto [py, ph, px] = p.key;
+            const auto [qy, qh, qx] = q.key;
+            return qy == py && qh == ph && px + p.extent == qx;
         });
-        const size_t rows = m_rowStarts.size() - 1;
-        if (rows < 2) {
-            m_byColumn = identity(rows);
-            m_blockStarts = rangeStarts(rows, [](size_t, size_t) { return false; });
-            return;
-        }
-        m_byColumn = stableOrder(rows, [&](size_t i) {
+        m_byColumn = stableOrder(m_rowStarts.size() - 1, [&](size_t i) {
             const PixelRect r = rowRect(i);
-            return Key{r.x, r.width, r.y};
+            return Entry{{r.x, r.width, r.y}, r.height, i};
         });
-        m_blockStarts = rangeStarts(rows, [&](size_t a, size_t b) {
-            const PixelRect p = rowRect(m_byColumn[a]), q = rowRect(m_byColumn[b]);
-            return q.x == p.x && q.width == p.width && p.maxY() == q.y;
+        m_blockStarts = rangeStarts(m_byColumn, [](const Entry& p, const Entry& q) {
+            const auto [px, pw, py] = p.key;
+            const auto [qx, qw, qy] = q.key;
+            return qx == px && qw == pw && py + p.extent == qy;
         });
     }
 
     size_t blockCount() const { return m_blockStarts.size() - 1; }
     PixelRect blockRect(size_t b) const
     {
-        const PixelRect first = rowRect(m_byColumn[m_blockStarts[b]]);
-        const PixelRect last = rowRect(m_byColumn[m_blockStarts[b + 1] - 1]);
-        return {first.x, first.y, first.width, last.maxY() - first.y};
+        const Entry& first = m_byColumn[m_blockStarts[b]];
+        const Entry& last = m_byColumn[m_blockStarts[b + 1] - 1];
+        const auto [x, width, y] = first.key;
+        return {x, y, width, std::get<2>(last.key) + last.extent - y};
     }
-    size_t firstPatch(size_t b) const { return m_byRow[m_rowStarts[m_byColumn[m_blockStarts[b]]]]; }
+    size_t firstPatch(size_t b) const { return m_byRow[m_rowStarts[m_byColumn[m_blockStarts[b]].index]].index; }
     bool isSinglePatch(size_t b) const
     {
-        const size_t row = m_byColumn[m_blockStarts[b]];
+        const size_t row = m_byColumn[m_blockStarts[b]].index;
         return m_blockStarts[b + 1] - m_blockStarts[b] == 1 && m_rowStarts[row + 1] - m_rowStarts[row] == 1;
     }
 
@@ -131,37 +133,29 @@ public:
             return;
         }
         for (size_t k = m_blockStarts[b]; k < m_blockStarts[b + 1]; ++k) {
-            const size_t row = m_byColumn[k];
-            const qint64 height = m_rectOf(m_byRow[m_rowStarts[row]]).height;
+            const size_t row = m_byColumn[k].index;
+            const qint64 height = rowRect(row).height;
             for (qint64 line = 0; line < height; ++line)
                 for (size_t r = m_rowStarts[row]; r < m_rowStarts[row + 1]; ++r) {
-                    const size_t patch = m_byRow[r];
-                    const qint64 width = m_rectOf(patch).width;
-                    std::memcpy(out, pixelsOf(patch) + line * width, size_t(width) * 4);
+                    const qint64 width = m_byRow[r].extent;
+                    std::memcpy(out, pixelsOf(m_byRow[r].index) + line * width, size_t(width) * 4);
                     out += width;
                 }
         }
     }
 
 private:
-    static std::vector<size_t> identity(size_t n)
-    {
-        std::vector<size_t> order(n);
-        for (size_t i = 0; i < n; ++i)
-            order[i] = i;
-        return order;
-    }
     PixelRect rowRect(size_t row) const
     {
-        const PixelRect first = m_rectOf(m_byRow[m_rowStarts[row]]);
-        const PixelRect last = m_rectOf(m_byRow[m_rowStarts[row + 1] - 1]);
-        return {first.x, first.y, last.maxX() - first.x, first.height};
+        const Entry& first = m_byRow[m_rowStarts[row]];
+        const Entry& last = m_byRow[m_rowStarts[row + 1] - 1];
+        const auto [y, height, x] = first.key;
+        return {x, y, std::get<2>(last.key) + last.extent - x, height};
     }
 
-    RectOf m_rectOf;
-    std::vector<size_t> m_byRow;        // patch indices, sorted for the row pass
+    std::vector<Entry> m_byRow;         // patches, sorted for the row pass
     std::vector<size_t> m_rowStarts;    // rows: ranges of m_byRow
-    std::vector<size_t> m_byColumn;     // row indices, sorted for the column pass
+    std::vector<Entry> m_byColumn;      // rows, sorted for the column pass
     std::vector<size_t> m_blockStarts;  // blocks: ranges of m_byColumn
 };
 
@@ -354,6 +348,10 @@ void PaintUndoStack::record(const Canvas& canvas, const PixelRect& rect, const Q
 
 void PaintUndoStack::mergePatches(UndoAction& action)
 {
+    if (action.patches.size() < 2) {
+        action.pixels.shrinkToFit();
+        return;
+    }
     const Merge m(action.patches.size(), [&](size_t i) { return action.patches[i].rect; });
     qint64 total = 0, joined = 0;
     for (size_t b = 0; b < m.blockCount(); ++b) {
