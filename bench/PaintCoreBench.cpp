@@ -229,6 +229,40 @@ void BM_FloodFillMaze(benchmark::State& state)
     fillBenchmark(state, canvas, {0, 0}, RGBA::white, RGBA{0, 128, 255, 255});
 }
 
+/// The floor of the maze fill: the same blocks, in the order the fill makes them, each copied into one buffer
+/// (the pixels an undo step must keep) and filled, with no bookkeeping per block.
+void BM_FloodFillMazeBlocksOnly(benchmark::State& state)
+{
+    Canvas canvas = maze(sideOf(state));
+    // The fill's blocks, as the undo stack's patches show them before merging: one per record.
+    std::vector<PixelRect> blocks;
+    {
+        Canvas copy = canvas.clone();
+        PaintUndoStack undo(1);
+        FloodFillTool fill;
+        ToolContext context;
+        context.primary = RGBA{0, 128, 255, 255};
+        fill.handle(ToolEvent::down(0, 0), copy, undo, context);
+        undo.commit();
+        for (const UndoPatch& p : undo.nextUndoPatches())
+            blocks.push_back(p.rect);
+    }
+    qint64 pixels = 0;
+    for (const PixelRect& b : blocks)
+        pixels += b.area();
+    std::vector<std::uint8_t> saved(size_t(pixels) * 4);
+    int round = 0;
+    measure(state, [&] {
+        const RGBA color = (round++ % 2) ? RGBA::white : RGBA{0, 128, 255, 255};
+        std::uint8_t* out = saved.data();
+        for (const PixelRect& b : blocks) {
+            out += canvas.copyBytes(b, {out, size_t(b.area()) * 4});
+            canvas.fill(b, color);
+        }
+        benchmark::DoNotOptimize(saved.data());
+    });
+}
+
 void BM_SmoothScaleToHalf(benchmark::State& state)
 {
     const qint64 side = sideOf(state);
@@ -253,6 +287,7 @@ BENCHMARK(BM_BrushStroke1000Hard)->Apply(sizes);
 BENCHMARK(BM_BrushStroke1000Smooth)->Apply(sizes);
 BENCHMARK(BM_FloodFillUniform)->Apply(sizes);
 BENCHMARK(BM_FloodFillMaze)->Apply(sizes);
+BENCHMARK(BM_FloodFillMazeBlocksOnly)->Apply(sizes);
 BENCHMARK(BM_SmoothScaleToHalf)->Apply(sizes);
 
 int main(int argc, char** argv)

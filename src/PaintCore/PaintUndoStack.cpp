@@ -14,11 +14,14 @@ namespace {
 using Key = std::tuple<qint64, qint64, qint64>;
 
 /// One item of a merge pass: its sort key, its other extent (the width in the row pass, the height in the column
-/// pass) and its index in the pass's input.
+/// pass) and its index in the pass's input. A row of the column pass also carries its first patch and how many
+/// patches it joins.
 struct Entry {
     Key key;
     qint64 extent = 0;
     size_t index = 0;
+    size_t firstPatch = 0;
+    size_t patchCount = 0;
 };
 
 /// Entries 0 … n − 1 in stable ascending order of their keys. Canvas coordinates have a small range, so the
@@ -100,7 +103,8 @@ public:
         });
         m_byColumn = stableOrder(m_rowStarts.size() - 1, [&](size_t i) {
             const PixelRect r = rowRect(i);
-            return Entry{{r.x, r.width, r.y}, r.height, i};
+            return Entry{{r.x, r.width, r.y}, r.height, i, m_byRow[m_rowStarts[i]].index,
+                         m_rowStarts[i + 1] - m_rowStarts[i]};
         });
         m_blockStarts = rangeStarts(m_byColumn, [](const Entry& p, const Entry& q) {
             const auto [px, pw, py] = p.key;
@@ -117,11 +121,10 @@ public:
         const auto [x, width, y] = first.key;
         return {x, y, width, std::get<2>(last.key) + last.extent - y};
     }
-    size_t firstPatch(size_t b) const { return m_byRow[m_rowStarts[m_byColumn[m_blockStarts[b]].index]].index; }
+    size_t firstPatch(size_t b) const { return m_byColumn[m_blockStarts[b]].firstPatch; }
     bool isSinglePatch(size_t b) const
     {
-        const size_t row = m_byColumn[m_blockStarts[b]].index;
-        return m_blockStarts[b + 1] - m_blockStarts[b] == 1 && m_rowStarts[row + 1] - m_rowStarts[row] == 1;
+        return m_blockStarts[b + 1] - m_blockStarts[b] == 1 && m_byColumn[m_blockStarts[b]].patchCount == 1;
     }
 
     /// Writes block b's pixels, row by row, to `out`; `pixelsOf(i)` gives patch i's pixels.
