@@ -15,7 +15,8 @@ namespace {
 inline double roundedNonNegative(double x)
 {
     const double whole = double(qint64(x));
-    return x - whole >= 0.5 ? whole + 1 : whole;
+    // Added as a number rather than chosen by a branch: the halves of image data follow no pattern.
+    return whole + double(int(x - whole >= 0.5));
 }
 
 /// Builds a canvas from freshly made bytes; an unchanged copy should the bytes be refused.
@@ -182,18 +183,24 @@ Canvas Transforms::scaleSmooth(const Canvas& canvas, qint64 targetWidth, qint64 
                 }
                 const double u00 = unit[p00[3]], u10 = unit[p10[3]], u01 = unit[p01[3]], u11 = unit[p11[3]];
                 const double inverseA = 1 / a;
+                std::array<double, 3> product{};
+                std::array<double, 3> value{};
+                bool nearHalf = false;
                 for (int c = 0; c < 3; ++c) {
                     const double sum = w00 * (byte[p00[c]] * u00) + w10 * (byte[p10[c]] * u10)
                                        + w01 * (byte[p01[c]] * u01) + w11 * (byte[p11[c]] * u11);
-                    // One division per pixel: the product is within 1e-12 of the quotient, so it rounds the same
-                    // way unless it lies next to a half, where the quotient itself decides.
-                    const double product = sum * 255;
-                    double value = product * inverseA;
-                    const double fraction = value - double(qint64(value));
-                    value = std::abs(fraction - 0.5) > 1e-9 ? roundedNonNegative(value)
-                                                             : roundedNonNegative(product / a);
-                    dst[c] = std::uint8_t(std::min(value, 255.0));
+                    product[size_t(c)] = sum * 255;
+                    value[size_t(c)] = product[size_t(c)] * inverseA;
+                    const double fraction = value[size_t(c)] - double(qint64(value[size_t(c)]));
+                    nearHalf |= std::abs(fraction - 0.5) <= 1e-9;
                 }
+                // One division per pixel: each product is within 1e-12 of its quotient, so it rounds the same way
+                // unless it lies next to a half, where the quotients themselves decide.
+                if (nearHalf)
+                    for (size_t c = 0; c < 3; ++c)
+                        value[c] = product[c] / a;
+                for (size_t c = 0; c < 3; ++c)
+                    dst[c] = std::uint8_t(std::min(roundedNonNegative(value[c]), 255.0));
                 dst[3] = std::uint8_t(std::min(roundedA, 255.0));
             }
         }
