@@ -65,7 +65,8 @@ double memcpySeconds(qint64 side, bool fresh)
         std::uint8_t* to = warm.data();
         std::uint8_t* page = nullptr;
         if (fresh) {
-            page = static_cast<std::uint8_t*>(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+            page = static_cast<std::uint8_t*>(
+                mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
             if (page == MAP_FAILED)
                 return 0;
             to = page;

@@ -103,8 +103,8 @@ public:
         });
         m_byColumn = stableOrder(m_rowStarts.size() - 1, [&](size_t i) {
             const PixelRect r = rowRect(i);
-            return Entry{{r.x, r.width, r.y}, r.height, i, m_byRow[m_rowStarts[i]].index,
-                         m_rowStarts[i + 1] - m_rowStarts[i]};
+            return Entry{
+                {r.x, r.width, r.y}, r.height, i, m_byRow[m_rowStarts[i]].index, m_rowStarts[i + 1] - m_rowStarts[i]};
         });
         m_blockStarts = rangeStarts(m_byColumn, [](const Entry& p, const Entry& q) {
             const auto [px, pw, py] = p.key;
@@ -553,7 +553,8 @@ std::vector<UndoPatch> PaintUndoStack::coalesced(std::vector<UndoPatch> patches)
         }
         const PixelRect rect = m.blockRect(b);
         UndoPatch joined{rect, std::vector<RGBA>(size_t(rect.area())), first.label};
-        m.gather(b, [&](size_t patch) { return patches[patch].before.data(); }, joined.before.data());
+        m.gather(
+            b, [&](size_t patch) { return patches[patch].before.data(); }, joined.before.data());
         out.push_back(std::move(joined));
     }
     return out;

@@ -158,13 +158,15 @@ TEST(TransformsTest, ScalesSmoothlyExactlyAsThePlainRuleOnRandomTranslucentPixel
     const std::array<Case, 4> cases{{{37, 23, 18, 11}, {16, 16, 41, 29}, {64, 3, 7, 9}, {5, 40, 13, 20}}};
     std::mt19937 random(7);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " to " << c.targetWidth << "x" << c.targetHeight);
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " to " << c.targetWidth << "x"
+                                        << c.targetHeight);
         Canvas source(c.width, c.height, RGBA::clear);
         for (qint64 y = 0; y < c.height; ++y)
             for (qint64 x = 0; x < c.width; ++x) {
                 const auto value = random();
-                source.setPixel(x, y, {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
-                                       std::uint8_t(value % 3 == 0 ? 255 : value >> 24)});
+                source.setPixel(x, y,
+                                {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
+                                 std::uint8_t(value % 3 == 0 ? 255 : value >> 24)});
             }
         const Canvas scaled = Transforms::scale(source, {c.targetWidth, c.targetHeight}, true);
         for (qint64 i = 0; i < c.targetHeight; ++i)

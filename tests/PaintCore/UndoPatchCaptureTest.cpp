@@ -217,8 +217,8 @@ TEST(UndoPatchCaptureTest, RunsRecordedInAnyOrderCommitAsThePlainRuleMergesThem)
     std::mt19937 random(11);
     std::vector<PixelRect> scattered;
     for (int i = 0; i < 400; ++i)
-        scattered.push_back({qint64(random() % 70) - 4, qint64(random() % 52) - 4, qint64(random() % 9),
-                             qint64(random() % 5)});
+        scattered.push_back(
+            {qint64(random() % 70) - 4, qint64(random() % 52) - 4, qint64(random() % 9), qint64(random() % 5)});
     std::vector<PixelRect> upAndLeft;
     for (qint64 step = 0; step < 30; ++step)
         for (qint64 row = 5; row-- > 0;)
