@@ -54,18 +54,4 @@ void PixelArena::shrinkToFit()
     chunk = std::move(exact);
 }
 
-void PixelArena::clear()
-{
-    m_chunks.clear();
-    m_current = size_t(-1);
-}
-
-qint64 PixelArena::capacity() const
-{
-    qint64 total = 0;
-    for (const Chunk& c : m_chunks)
-        total += c.capacity;
-    return total;
-}
-
 }  // namespace qv::paint

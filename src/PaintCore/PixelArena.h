@@ -35,10 +35,6 @@ public:
 
     /// Gives the unused end of the chunk that takes small blocks back to the heap.
     void shrinkToFit();
-    void clear();
-
-    /// Pixels reserved from the heap, used or not.
-    qint64 capacity() const;
 
 private:
     struct Chunk {
