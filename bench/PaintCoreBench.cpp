@@ -1,20 +1,25 @@
-// The paint engine's heavy operations on a 4096 × 4096 canvas, each set against a memcpy of the canvas in the
-// same run (the memory-bandwidth floor). "vs_memcpy" is the time of one operation over the time of one memcpy.
+// The paint engine's heavy operations on canvases of 1024, 2048 and 4096 pixels a side, each set against a memcpy
+// of the canvas in the same run (the memory-bandwidth floor). "vs_memcpy" is the time of one operation over the
+// time of one memcpy of the same canvas.
 //
 // Run a Release build: PaintCoreBench --benchmark_min_time=1
 //
-// The heap keeps freed memory for reuse (mallopt below), as a long-running paint program's heap does after its
-// first strokes; otherwise every iteration would also pay the kernel for fresh pages, which on some virtual
-// machines costs more than the painting itself. Pass --cold to measure with the default heap.
+// Every case runs twice. fresh:0 measures on a warm heap: freed memory is kept for reuse (mallopt below) and
+// one untimed round runs first, as in a paint program after its first strokes. fresh:1 measures what the
+// program meets with large blocks, which the C library hands back to the kernel when freed: every iteration
+// gets its memory as new pages. Its second floor, "fresh_floor", is a memcpy of the canvas into new pages, and
+// "vs_fresh_floor" sets the operation against that.
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -29,70 +34,124 @@ using namespace qv::paint;
 
 namespace {
 
-constexpr qint64 kSide = 4096;
-constexpr size_t kBytes = size_t(kSide * kSide * 4);
-
 using Clock = std::chrono::steady_clock;
 
-/// Seconds of one memcpy of the canvas, the best of several, measured once per run.
-double memcpySeconds()
+size_t canvasBytes(qint64 side)
 {
-    static const double seconds = [] {
-        std::vector<std::uint8_t> from(kBytes, 1), to(kBytes, 0);
-        double best = 1e9;
-        for (int i = 0; i < 15; ++i) {
-            const auto start = Clock::now();
-            std::memcpy(to.data(), from.data(), kBytes);
-            benchmark::DoNotOptimize(to.data());
-            best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-        }
-        return best;
-    }();
-    return seconds;
+    return size_t(side * side * 4);
 }
 
-/// Times each iteration's work and reports its mean against the memcpy floor.
+/// Settings of the C library's heap: blocks above 128 KiB from and back to the kernel (its defaults before it
+/// adapts), or everything kept for reuse.
+void useFreshHeap(bool fresh)
+{
+    mallopt(M_MMAP_THRESHOLD, fresh ? 128 * 1024 : 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, fresh ? 128 * 1024 : 1 << 30);
+    if (fresh)
+        malloc_trim(0);
+}
+
+/// Seconds of one memcpy of a canvas, the best of several, measured once per side and run: into a warm buffer,
+/// or into new pages.
+double memcpySeconds(qint64 side, bool fresh)
+{
+    static std::map<std::pair<qint64, bool>, double> cache;
+    if (const auto it = cache.find({side, fresh}); it != cache.end())
+        return it->second;
+    const size_t bytes = canvasBytes(side);
+    std::vector<std::uint8_t> from(bytes, 1), warm(bytes, 0);
+    double best = 1e9;
+    for (int i = 0; i < 15; ++i) {
+        std::uint8_t* to = warm.data();
+        std::uint8_t* page = nullptr;
+        if (fresh) {
+            page = static_cast<std::uint8_t*>(
+                mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+            if (page == MAP_FAILED)
+                return 0;
+            to = page;
+        }
+        const auto start = Clock::now();
+        std::memcpy(to, from.data(), bytes);
+        benchmark::DoNotOptimize(to);
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        if (page)
+            munmap(page, bytes);
+    }
+    return cache[{side, fresh}] = best;
+}
+
+qint64 sideOf(const benchmark::State& state)
+{
+    return state.range(0);
+}
+
+bool freshOf(const benchmark::State& state)
+{
+    return state.range(1) != 0;
+}
+
+/// Times each iteration's work and reports its mean against the floors of the canvas size.
 template <class Work>
 void measure(benchmark::State& state, Work work)
 {
+    const qint64 side = sideOf(state);
+    const bool fresh = freshOf(state);
+    const double floor = memcpySeconds(side, false);
+    const double freshFloor = fresh ? memcpySeconds(side, true) : 0.0;
+    useFreshHeap(fresh);
+    if (!fresh)
+        work();
     double total = 0;
     for (auto _ : state) {
+        if (fresh)
+            malloc_trim(0);
         const auto start = Clock::now();
-        work(state);
+        work();
         total += std::chrono::duration<double>(Clock::now() - start).count();
     }
-    state.counters["vs_memcpy"] = total / double(state.iterations()) / memcpySeconds();
+    const double mean = total / double(state.iterations());
+    state.counters["vs_memcpy"] = mean / floor;
+    if (fresh) {
+        state.counters["fresh_floor"] = freshFloor / floor;
+        state.counters["vs_fresh_floor"] = mean / freshFloor;
+    }
+    useFreshHeap(false);
 }
 
 void BM_Memcpy(benchmark::State& state)
 {
-    std::vector<std::uint8_t> from(kBytes, 1), to(kBytes, 0);
-    measure(state, [&](benchmark::State&) {
-        std::memcpy(to.data(), from.data(), kBytes);
+    const size_t bytes = canvasBytes(sideOf(state));
+    std::vector<std::uint8_t> from(bytes, 1), to(bytes, 0);
+    measure(state, [&] {
+        std::memcpy(to.data(), from.data(), bytes);
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     });
-    state.SetBytesProcessed(qint64(state.iterations()) * qint64(kBytes));
+    state.SetBytesProcessed(qint64(state.iterations()) * qint64(bytes));
 }
 
-/// A 1,000-point stroke across the canvas: a sine wave, four pixels between points.
+/// A 1,000-point stroke across the canvas: a sine wave over three quarters of its height, a thousandth of its
+/// width between points.
 void strokeBenchmark(benchmark::State& state, AntialiasLevel smoothing)
 {
-    Canvas canvas(kSide, kSide, RGBA::white);
+    const qint64 side = sideOf(state);
+    const auto at = [side](qint64 x4096) { return x4096 * side / 4096; };
+    Canvas canvas(side, side, RGBA::white);
     ToolContext context;
     context.brushSize = 16;
     context.brushTip = BrushTip::round;
     context.antialiasing = smoothing;
     int round = 0;
-    measure(state, [&](benchmark::State&) {
+    measure(state, [&] {
         context.primary = (round++ % 2) ? RGBA{200, 30, 30, 255} : RGBA{30, 30, 200, 255};
         PaintUndoStack undo(10);
         BrushTool brush;
-        brush.handle(ToolEvent::down(48, 2048), canvas, undo, context);
+        brush.handle(ToolEvent::down(at(48), at(2048)), canvas, undo, context);
         for (int i = 1; i < 999; ++i)
-            brush.handle(ToolEvent::drag(48 + 4 * i, 2048 + qint64(std::lround(1500 * std::sin(i / 80.0)))), canvas,
-                         undo, context);
-        brush.handle(ToolEvent::up(48 + 4 * 999, 2048), canvas, undo, context);
+            brush.handle(ToolEvent::drag(at(48 + 4 * i), at(2048 + qint64(std::lround(1500 * std::sin(i / 80.0))))),
+                         canvas, undo, context);
+        brush.handle(ToolEvent::up(at(48 + 4 * 999), at(2048)), canvas, undo, context);
         undo.commit();
         benchmark::DoNotOptimize(undo.estimatedBytes());
     });
@@ -113,7 +172,7 @@ void fillBenchmark(benchmark::State& state, Canvas& canvas, PixelPoint seed, RGB
 {
     ToolContext context;
     int round = 0;
-    measure(state, [&](benchmark::State&) {
+    measure(state, [&] {
         context.primary = (round++ % 2) ? a : b;
         PaintUndoStack undo(10);
         FloodFillTool fill;
@@ -125,15 +184,15 @@ void fillBenchmark(benchmark::State& state, Canvas& canvas, PixelPoint seed, RGB
 
 void BM_FloodFillUniform(benchmark::State& state)
 {
-    Canvas canvas(kSide, kSide, RGBA::white);
-    fillBenchmark(state, canvas, {2000, 2000}, RGBA::white, RGBA::black);
+    Canvas canvas(sideOf(state), sideOf(state), RGBA::white);
+    fillBenchmark(state, canvas, {sideOf(state) / 2, sideOf(state) / 2}, RGBA::white, RGBA::black);
 }
 
-/// A random maze of three-pixel corridors between one-pixel walls (a spanning tree of 1024 × 1024 cells).
-Canvas maze()
+/// A random maze of three-pixel corridors between one-pixel walls (a spanning tree of side / 4 cells squared).
+Canvas maze(qint64 side)
 {
-    constexpr qint64 cells = kSide / 4;
-    Canvas canvas(kSide, kSide, RGBA::black);
+    const qint64 cells = side / 4;
+    Canvas canvas(side, side, RGBA::black);
     std::vector<bool> visited(size_t(cells * cells));
     std::vector<PixelPoint> stack{{0, 0}};
     visited[0] = true;
@@ -167,45 +226,73 @@ Canvas maze()
 
 void BM_FloodFillMaze(benchmark::State& state)
 {
-    Canvas canvas = maze();
+    Canvas canvas = maze(sideOf(state));
     fillBenchmark(state, canvas, {0, 0}, RGBA::white, RGBA{0, 128, 255, 255});
+}
+
+/// The floor of the maze fill: the same blocks, in the order the fill makes them, each copied into one buffer
+/// (the pixels an undo step must keep) and filled, with no bookkeeping per block.
+void BM_FloodFillMazeBlocksOnly(benchmark::State& state)
+{
+    Canvas canvas = maze(sideOf(state));
+    // The fill's blocks, as the undo stack's patches show them before merging: one per record.
+    std::vector<PixelRect> blocks;
+    {
+        Canvas copy = canvas.clone();
+        PaintUndoStack undo(1);
+        FloodFillTool fill;
+        ToolContext context;
+        context.primary = RGBA{0, 128, 255, 255};
+        fill.handle(ToolEvent::down(0, 0), copy, undo, context);
+        undo.commit();
+        for (const UndoPatch& p : undo.nextUndoPatches())
+            blocks.push_back(p.rect);
+    }
+    qint64 pixels = 0;
+    for (const PixelRect& b : blocks)
+        pixels += b.area();
+    std::vector<std::uint8_t> saved(size_t(pixels) * 4);
+    int round = 0;
+    measure(state, [&] {
+        const RGBA color = (round++ % 2) ? RGBA::white : RGBA{0, 128, 255, 255};
+        std::uint8_t* out = saved.data();
+        for (const PixelRect& b : blocks) {
+            out += canvas.copyBytes(b, {out, size_t(b.area()) * 4});
+            canvas.fill(b, color);
+        }
+        benchmark::DoNotOptimize(saved.data());
+    });
 }
 
 void BM_SmoothScaleToHalf(benchmark::State& state)
 {
-    Canvas canvas(kSide, kSide, RGBA::clear);
-    for (qint64 y = 0; y < kSide; y += 1)
-        canvas.fill({0, y, kSide, 1}, {std::uint8_t(y), std::uint8_t(y >> 4), 90, std::uint8_t(128 + (y & 127))});
-    measure(state, [&](benchmark::State&) {
-        Canvas half = Transforms::scale(canvas, {kSide / 2, kSide / 2}, true);
+    const qint64 side = sideOf(state);
+    Canvas canvas(side, side, RGBA::clear);
+    for (qint64 y = 0; y < side; y += 1)
+        canvas.fill({0, y, side, 1}, {std::uint8_t(y), std::uint8_t(y >> 4), 90, std::uint8_t(128 + (y & 127))});
+    measure(state, [&] {
+        Canvas half = Transforms::scale(canvas, {side / 2, side / 2}, true);
         benchmark::DoNotOptimize(half.width());
     });
 }
 
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"side", "fresh"})->ArgsProduct({{1024, 2048, 4096}, {0, 1}})->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BrushStroke1000Hard)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BrushStroke1000Smooth)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloodFillUniform)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloodFillMaze)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmoothScaleToHalf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->Apply(sizes);
+BENCHMARK(BM_BrushStroke1000Hard)->Apply(sizes);
+BENCHMARK(BM_BrushStroke1000Smooth)->Apply(sizes);
+BENCHMARK(BM_FloodFillUniform)->Apply(sizes);
+BENCHMARK(BM_FloodFillMaze)->Apply(sizes);
+BENCHMARK(BM_FloodFillMazeBlocksOnly)->Apply(sizes);
+BENCHMARK(BM_SmoothScaleToHalf)->Apply(sizes);
 
 int main(int argc, char** argv)
 {
-    bool cold = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--cold") == 0) {
-            cold = true;
-            for (int j = i; j + 1 < argc; ++j)
-                argv[j] = argv[j + 1];
-            --argc;
-            break;
-        }
-    if (!cold) {
-        mallopt(M_MMAP_THRESHOLD, 1 << 30);
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

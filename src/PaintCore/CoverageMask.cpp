@@ -69,6 +69,13 @@ qint64 CoverageMask::firstSet(qint64 from, qint64 end) const
 std::vector<PixelRect> CoverageMask::uncoveredRuns(const PixelRect& rect) const
 {
     std::vector<PixelRect> result;
+    appendUncoveredRuns(rect, result);
+    return result;
+}
+
+void CoverageMask::appendUncoveredRuns(const PixelRect& rect, std::vector<PixelRect>& result) const
+{
+    const size_t first = result.size();
     for (qint64 y = rect.y; y < rect.maxY(); ++y) {
         const qint64 rowStart = y * m_width;
         const qint64 end = rowStart + rect.maxX();
@@ -79,7 +86,7 @@ std::vector<PixelRect> CoverageMask::uncoveredRuns(const PixelRect& rect) const
                 break;
             const qint64 b = firstSet(a, end);
             const qint64 xa = a - rowStart, xb = b - rowStart;
-            if (!result.empty()) {
+            if (result.size() > first) {
                 PixelRect& last = result.back();
                 if (last.x == xa && last.width == xb - xa && last.maxY() == y) {
                     ++last.height;
@@ -91,7 +98,6 @@ std::vector<PixelRect> CoverageMask::uncoveredRuns(const PixelRect& rect) const
             i = b;
         }
     }
-    return result;
 }
 
 }  // namespace qv::paint

@@ -26,6 +26,9 @@ public:
     /// The parts of a rectangle inside the mask whose pixels are not marked: maximal runs per row, a run
     /// merged into the last result rectangle when it continues it downwards with the same columns.
     std::vector<PixelRect> uncoveredRuns(const PixelRect& rect) const;
+    /// The same runs appended to `into`, whose storage a caller keeps from call to call; runs already in it are
+    /// never extended.
+    void appendUncoveredRuns(const PixelRect& rect, std::vector<PixelRect>& into) const;
 
 private:
     qint64 firstClear(qint64 from, qint64 end) const;

@@ -1,5 +1,7 @@
 #include "PaintCore/FloodFillTool.h"
 
+#include <cstring>
+#include <span>
 #include <vector>
 
 #include "PaintCore/Canvas.h"
@@ -20,61 +22,76 @@ PixelRect FloodFillTool::fill(qint64 x, qint64 y, bool secondaryButton, Canvas& 
     if (target == fillColor)
         return PixelRect::empty;
 
-    const auto isTarget = [&](qint64 px, qint64 py) { return canvas.pixel(px, py) == target; };
+    // Pixels are compared as 32-bit words read straight from the canvas bytes; every position read lies inside
+    // the canvas. The bytes are asked for afresh after each fill.
+    std::uint32_t targetWord = 0;
+    std::memcpy(&targetWord, &target, 4);
+    const auto word = [w](std::span<const std::uint8_t> bytes, qint64 px, qint64 py) {
+        std::uint32_t v;
+        std::memcpy(&v, bytes.data() + (py * w + px) * 4, 4);
+        return v;
+    };
     std::vector<PixelPoint> seeds{{x, y}};
     PixelRect result = PixelRect::empty;
 
     while (!seeds.empty()) {
         const PixelPoint seed = seeds.back();
         seeds.pop_back();
-        if (!isTarget(seed.x, seed.y))
+        PixelRect block = PixelRect::empty;
+        bool seedAbove = false;
+        canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
+            const auto isTarget = [&](qint64 px, qint64 py) { return word(bytes, px, py) == targetWord; };
+            if (!isTarget(seed.x, seed.y))
+                return;
+            qint64 left = seed.x, right = seed.x;
+            while (left > 0 && isTarget(left - 1, seed.y))
+                --left;
+            while (right + 1 < w && isTarget(right + 1, seed.y))
+                ++right;
+            const bool blockedLeft = left > 0;
+            const bool blockedRight = right < w - 1;
+            // A row joins the block when it has exactly the same span.
+            const auto qualifies = [&](qint64 row) {
+                if (blockedLeft && isTarget(left - 1, row))
+                    return false;
+                if (blockedRight && isTarget(right + 1, row))
+                    return false;
+                for (qint64 px = left; px <= right; ++px)
+                    if (!isTarget(px, row))
+                        return false;
+                return true;
+            };
+            qint64 top = seed.y;
+            while (top > 0 && qualifies(top - 1))
+                --top;
+            seedAbove = top > 0;
+            qint64 bottom = seed.y;
+            while (bottom + 1 < h && qualifies(bottom + 1))
+                ++bottom;
+            block = {left, top, right - left + 1, bottom - top + 1};
+        });
+        if (block.isEmpty())
             continue;
 
-        qint64 left = seed.x, right = seed.x;
-        while (left > 0 && isTarget(left - 1, seed.y))
-            --left;
-        while (right + 1 < w && isTarget(right + 1, seed.y))
-            ++right;
-        const bool blockedLeft = left > 0;
-        const bool blockedRight = right < w - 1;
-        // A row joins the block when it has exactly the same span.
-        const auto qualifies = [&](qint64 row) {
-            if (blockedLeft && isTarget(left - 1, row))
-                return false;
-            if (blockedRight && isTarget(right + 1, row))
-                return false;
-            for (qint64 px = left; px <= right; ++px)
-                if (!isTarget(px, row))
-                    return false;
-            return true;
-        };
-
-        qint64 top = seed.y;
-        while (top > 0 && qualifies(top - 1))
-            --top;
-        const bool seedAbove = top > 0;
-        qint64 bottom = seed.y;
-        while (bottom + 1 < h && qualifies(bottom + 1))
-            ++bottom;
-
-        const PixelRect block{left, top, right - left + 1, bottom - top + 1};
         undo.record(canvas, block, name());
         canvas.fill(block, fillColor);
         result = result.united(block);
 
-        const auto seedRow = [&](qint64 row) {
-            for (qint64 m = left; m <= right; ++m) {
-                if (!isTarget(m, row))
-                    continue;
-                while (m + 1 <= right && isTarget(m + 1, row))
-                    ++m;
-                seeds.push_back({m, row});
-            }
-        };
-        if (seedAbove)
-            seedRow(top - 1);
-        if (bottom + 1 < h)
-            seedRow(bottom + 1);
+        canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
+            const auto seedRow = [&](qint64 row) {
+                for (qint64 m = block.x; m < block.maxX(); ++m) {
+                    if (word(bytes, m, row) != targetWord)
+                        continue;
+                    while (m + 1 < block.maxX() && word(bytes, m + 1, row) == targetWord)
+                        ++m;
+                    seeds.push_back({m, row});
+                }
+            };
+            if (seedAbove)
+                seedRow(block.y - 1);
+            if (block.maxY() < h)
+                seedRow(block.maxY());
+        });
     }
     return result;
 }

@@ -1,6 +1,7 @@
 #include "PaintCore/PaintUndoStack.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <tuple>
 
@@ -10,78 +11,156 @@ namespace qv::paint {
 
 namespace {
 
-UndoPatch joinedHorizontally(std::span<UndoPatch> group)
-{
-    UndoPatch joined{group.front().rect, {}, group.front().label};
-    qint64 width = 0;
-    for (const UndoPatch& p : group)
-        width += p.rect.width;
-    joined.rect.width = width;
-    joined.before.reserve(size_t(width * joined.rect.height));
-    for (qint64 row = 0; row < joined.rect.height; ++row)
-        for (const UndoPatch& p : group) {
-            const auto first = p.before.begin() + row * p.rect.width;
-            joined.before.insert(joined.before.end(), first, first + p.rect.width);
-        }
-    return joined;
-}
+using Key = std::tuple<qint64, qint64, qint64>;
 
-UndoPatch joinedVertically(std::span<UndoPatch> group)
+/// One item of a merge pass: its sort key, its other extent (the width in the row pass, the height in the column
+/// pass) and its index in the pass's input. A row of the column pass also carries its first patch and how many
+/// patches it joins.
+struct Entry {
+    Key key;
+    qint64 extent = 0;
+    size_t index = 0;
+    size_t firstPatch = 0;
+    size_t patchCount = 0;
+};
+
+/// Entries 0 … n − 1 in stable ascending order of their keys. Canvas coordinates have a small range, so the
+/// first component is bucketed in one pass; a bucket whose items arrived out of order is sorted alone, on
+/// entries that sit side by side, and a gesture recorded in row order needs no sorting at all.
+template <class EntryOf>
+std::vector<Entry> stableOrder(size_t n, EntryOf entryOf)
 {
-    UndoPatch joined{group.front().rect, {}, group.front().label};
-    qint64 height = 0;
-    size_t count = 0;
-    for (const UndoPatch& p : group) {
-        height += p.rect.height;
-        count += p.before.size();
+    std::vector<Entry> entries(n);
+    for (size_t i = 0; i < n; ++i)
+        entries[i] = entryOf(i);
+    if (n == 0)
+        return entries;
+    qint64 lo = std::get<0>(entries[0].key), hi = lo;
+    for (const Entry& e : entries) {
+        lo = std::min(lo, std::get<0>(e.key));
+        hi = std::max(hi, std::get<0>(e.key));
     }
-    joined.rect.height = height;
-    joined.before.reserve(count);
-    for (const UndoPatch& p : group)
-        joined.before.insert(joined.before.end(), p.before.begin(), p.before.end());
-    return joined;
-}
-
-/// One pass of the merge: orders the patches by `key` (ties keep their order) without moving them, then cuts the
-/// order into maximal groups where `continues(previous, next)` and joins each longer group.
-template <class Key, class Continues, class Join>
-std::vector<UndoPatch> joinRuns(std::vector<UndoPatch>& patches, Key key, Continues continues, Join join)
-{
-    // Small entries are sorted instead of the patches themselves: a long gesture collects hundreds of thousands.
-    struct Entry {
-        std::tuple<qint64, qint64, qint64> key;
-        size_t index;
-        PixelRect rect;
-    };
-    std::vector<Entry> order(patches.size());
-    for (size_t i = 0; i < patches.size(); ++i)
-        order[i] = {key(patches[i].rect), i, patches[i].rect};
-    std::sort(order.begin(), order.end(),
-              [](const Entry& a, const Entry& b) { return std::tie(a.key, a.index) < std::tie(b.key, b.index); });
-
-    std::vector<UndoPatch> out;
-    out.reserve(patches.size());
-    std::vector<UndoPatch> group;
-    size_t start = 0;
-    while (start < order.size()) {
-        size_t end = start + 1;
-        while (end < order.size() && continues(order[end - 1].rect, order[end].rect))
-            ++end;
-        if (end - start == 1) {
-            out.push_back(std::move(patches[order[start].index]));
-        } else {
-            group.clear();
-            for (size_t i = start; i < end; ++i)
-                group.push_back(std::move(patches[order[i].index]));
-            out.push_back(join(std::span<UndoPatch>(group)));
-        }
-        start = end;
+    const auto before = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+    // The difference of two 64-bit values always fits an unsigned 64-bit one.
+    const quint64 range = quint64(hi) - quint64(lo);
+    if (range > quint64(n) + 65536) {
+        std::stable_sort(entries.begin(), entries.end(), before);
+        return entries;
     }
-    // A stroke's thousands of row spans often end as a handful of patches; the history keeps only those.
-    if (out.capacity() > out.size() + out.size() / 4)
-        out.shrink_to_fit();
-    return out;
+    const auto bucket = [lo](const Entry& e) { return size_t(quint64(std::get<0>(e.key)) - quint64(lo)); };
+    std::vector<size_t> ends(size_t(range) + 1, 0);
+    for (const Entry& e : entries)
+        ++ends[bucket(e)];
+    size_t sum = 0;
+    for (size_t& e : ends) {
+        sum += e;
+        e = sum - e;  // the bucket's start for now
+    }
+    std::vector<Entry> sorted(n);
+    for (const Entry& e : entries)
+        sorted[ends[bucket(e)]++] = e;
+    size_t begin = 0;
+    for (const size_t end : ends) {
+        if (end - begin > 1 && !std::is_sorted(sorted.begin() + qint64(begin), sorted.begin() + qint64(end), before))
+            std::stable_sort(sorted.begin() + qint64(begin), sorted.begin() + qint64(end), before);
+        begin = end;
+    }
+    return sorted;
 }
+
+/// Cuts an order into maximal ranges whose neighbours `continues(previous, next)`: the start of each range,
+/// then the end of the last.
+template <class Continues>
+std::vector<size_t> rangeStarts(const std::vector<Entry>& order, Continues continues)
+{
+    std::vector<size_t> starts{0};
+    if (order.empty())
+        return starts;
+    for (size_t k = 1; k < order.size(); ++k)
+        if (!continues(order[k - 1], order[k]))
+            starts.push_back(k);
+    starts.push_back(order.size());
+    return starts;
+}
+
+/// The merged form of a list of disjoint patches, as sorted index lists: patches joined along rows into rows,
+/// then rows joined down columns into blocks. A block's pixels are its rows' pixels in order; a row's are its
+/// patches' lines interleaved. `rectOf(i)` is the rectangle of patch i.
+class Merge final {
+public:
+    // A pass over fewer than two items orders and joins nothing, so no size needs a case of its own.
+    template <class RectOf>
+    Merge(size_t n, RectOf rectOf)
+    {
+        m_byRow = stableOrder(n, [&](size_t i) {
+            const PixelRect r = rectOf(i);
+            return Entry{{r.y, r.height, r.x}, r.width, i};
+        });
+        m_rowStarts = rangeStarts(m_byRow, [](const Entry& p, const Entry& q) {
+            const auto [py, ph, px] = p.key;
+            const auto [qy, qh, qx] = q.key;
+            return qy == py && qh == ph && px + p.extent == qx;
+        });
+        m_byColumn = stableOrder(m_rowStarts.size() - 1, [&](size_t i) {
+            const PixelRect r = rowRect(i);
+            return Entry{
+                {r.x, r.width, r.y}, r.height, i, m_byRow[m_rowStarts[i]].index, m_rowStarts[i + 1] - m_rowStarts[i]};
+        });
+        m_blockStarts = rangeStarts(m_byColumn, [](const Entry& p, const Entry& q) {
+            const auto [px, pw, py] = p.key;
+            const auto [qx, qw, qy] = q.key;
+            return qx == px && qw == pw && py + p.extent == qy;
+        });
+    }
+
+    size_t blockCount() const { return m_blockStarts.size() - 1; }
+    PixelRect blockRect(size_t b) const
+    {
+        const Entry& first = m_byColumn[m_blockStarts[b]];
+        const Entry& last = m_byColumn[m_blockStarts[b + 1] - 1];
+        const auto [x, width, y] = first.key;
+        return {x, y, width, std::get<2>(last.key) + last.extent - y};
+    }
+    size_t firstPatch(size_t b) const { return m_byColumn[m_blockStarts[b]].firstPatch; }
+    bool isSinglePatch(size_t b) const
+    {
+        return m_blockStarts[b + 1] - m_blockStarts[b] == 1 && m_byColumn[m_blockStarts[b]].patchCount == 1;
+    }
+
+    /// Writes block b's pixels, row by row, to `out`; `pixelsOf(i)` gives patch i's pixels.
+    template <class PixelsOf>
+    void gather(size_t b, PixelsOf pixelsOf, RGBA* out) const
+    {
+        if (isSinglePatch(b)) {
+            std::memcpy(out, pixelsOf(firstPatch(b)), size_t(blockRect(b).area()) * 4);
+            return;
+        }
+        for (size_t k = m_blockStarts[b]; k < m_blockStarts[b + 1]; ++k) {
+            const size_t row = m_byColumn[k].index;
+            const qint64 height = rowRect(row).height;
+            for (qint64 line = 0; line < height; ++line)
+                for (size_t r = m_rowStarts[row]; r < m_rowStarts[row + 1]; ++r) {
+                    const qint64 width = m_byRow[r].extent;
+                    std::memcpy(out, pixelsOf(m_byRow[r].index) + line * width, size_t(width) * 4);
+                    out += width;
+                }
+        }
+    }
+
+private:
+    PixelRect rowRect(size_t row) const
+    {
+        const Entry& first = m_byRow[m_rowStarts[row]];
+        const Entry& last = m_byRow[m_rowStarts[row + 1] - 1];
+        const auto [y, height, x] = first.key;
+        return {x, y, std::get<2>(last.key) + last.extent - x, height};
+    }
+
+    std::vector<Entry> m_byRow;         // patches, sorted for the row pass
+    std::vector<size_t> m_rowStarts;    // rows: ranges of m_byRow
+    std::vector<Entry> m_byColumn;      // rows, sorted for the column pass
+    std::vector<size_t> m_blockStarts;  // blocks: ranges of m_byColumn
+};
 
 }  // namespace
 
@@ -166,8 +245,8 @@ bool PaintUndoStack::nextUndoRestores(const FloatingSelection& selection) const
 qint64 PaintUndoStack::UndoAction::estimatedBytes() const
 {
     qint64 bytes = 0;
-    for (const UndoPatch& p : patches)
-        bytes += 4 * qint64(p.before.size()) + patchOverhead;
+    for (const StoredPatch& p : patches)
+        bytes += 4 * p.rect.area() + patchOverhead;
     if (after)
         for (const auto& pixels : *after)
             bytes += 4 * qint64(pixels.size()) + patchOverhead;
@@ -195,11 +274,44 @@ qint64 PaintUndoStack::estimatedBytes() const
     return bytes;
 }
 
-std::vector<PixelRect> PaintUndoStack::uncoveredRuns(const PixelRect& rect) const
+std::uint32_t PaintUndoStack::UndoAction::labelIndex(const QString& patchLabel)
 {
-    if (!m_pendingMask || !m_pendingMask->mayCover(rect))
-        return {rect};
-    return m_pendingMask->uncoveredRuns(rect);
+    // A gesture records under one label or a few: the latest is checked first.
+    for (size_t i = patchLabels.size(); i-- > 0;)
+        if (patchLabels[i] == patchLabel)
+            return std::uint32_t(i);
+    patchLabels.push_back(patchLabel);
+    return std::uint32_t(patchLabels.size() - 1);
+}
+
+std::span<const RGBA> PaintUndoStack::UndoAction::before(const StoredPatch& patch) const
+{
+    return {pixels.data(patch.before), size_t(patch.rect.area())};
+}
+
+std::vector<UndoPatch> PaintUndoStack::nextUndoPatches() const
+{
+    std::vector<UndoPatch> out;
+    if (m_undo.empty())
+        return out;
+    const UndoAction& action = m_undo.back();
+    out.reserve(action.patches.size());
+    for (const StoredPatch& p : action.patches) {
+        const auto pixels = action.before(p);
+        out.push_back({p.rect, {pixels.begin(), pixels.end()}, action.patchLabels[p.label]});
+    }
+    return out;
+}
+
+void PaintUndoStack::capture(const Canvas& canvas, const PixelRect& run, std::uint32_t label)
+{
+    UndoAction& action = *m_pending;
+    const qint64 count = run.width * run.height;
+    const PixelArena::Ref ref = action.pixels.allocate(count);
+    canvas.copyBytes(run, {reinterpret_cast<std::uint8_t*>(action.pixels.data(ref)), size_t(count) * 4});
+    action.patches.push_back({run, ref, label});
+    if (m_pendingMask)
+        m_pendingMask->mark(run);
 }
 
 void PaintUndoStack::record(const Canvas& canvas, const PixelRect& rect, const QString& label)
@@ -215,29 +327,75 @@ void PaintUndoStack::record(const Canvas& canvas, const PixelRect& rect, const Q
         return;
     const PixelRect clipped{x0, y0, x1 - x0, y1 - y0};
 
-    if (!m_pending)
-        m_pending = UndoAction{label, {}, {}, {}, {}};
+    if (!m_pending) {
+        m_pending.emplace();
+        m_pending->label = label;
+    }
     if (m_pendingMask && (m_pendingMask->width() != w || m_pendingMask->height() != h))
         m_pendingMask.reset();
     if (!m_pendingMask && !m_pending->patches.empty()) {
         m_pendingMask.emplace(w, h);
-        for (const UndoPatch& p : m_pending->patches)
+        for (const StoredPatch& p : m_pending->patches)
             m_pendingMask->mark(p.rect.clamped(canvas.bounds()));
     }
-    for (const PixelRect& run : uncoveredRuns(clipped)) {
-        m_pending->patches.push_back({run, canvas.copy(run), label});
-        if (m_pendingMask)
-            m_pendingMask->mark(run);
+    const std::uint32_t labelIndex = m_pending->labelIndex(label);
+    if (!m_pendingMask || !m_pendingMask->mayCover(clipped)) {
+        capture(canvas, clipped, labelIndex);
+        return;
     }
+    m_runs.clear();
+    m_pendingMask->appendUncoveredRuns(clipped, m_runs);
+    for (const PixelRect& run : m_runs)
+        capture(canvas, run, labelIndex);
+}
+
+void PaintUndoStack::mergePatches(UndoAction& action)
+{
+    if (action.patches.size() < 2) {
+        action.pixels.shrinkToFit();
+        return;
+    }
+    const Merge m(action.patches.size(), [&](size_t i) { return action.patches[i].rect; });
+    qint64 total = 0, joined = 0;
+    for (size_t b = 0; b < m.blockCount(); ++b) {
+        const qint64 area = m.blockRect(b).area();
+        total += area;
+        if (!m.isSinglePatch(b))
+            joined += area;
+    }
+    // When few patches merge, the others keep their captured pixels and only the merged ones are written anew,
+    // leaving their pieces unused in the arena (a sixteenth of it at most); otherwise everything is written
+    // once into a new arena in the merged order.
+    const bool keep = joined * 16 <= total;
+    PixelArena fresh;
+    PixelArena& target = keep ? action.pixels : fresh;
+    const auto pixelsOf = [&](size_t patch) { return action.pixels.data(action.patches[patch].before); };
+    std::vector<StoredPatch> out;
+    out.reserve(m.blockCount());
+    for (size_t b = 0; b < m.blockCount(); ++b) {
+        const StoredPatch& first = action.patches[m.firstPatch(b)];
+        if (keep && m.isSinglePatch(b)) {
+            out.push_back(first);
+            continue;
+        }
+        const PixelRect rect = m.blockRect(b);
+        const PixelArena::Ref ref = target.allocate(rect.area());
+        m.gather(b, pixelsOf, target.data(ref));
+        out.push_back({rect, ref, first.label});
+    }
+    if (!keep)
+        action.pixels = std::move(fresh);
+    action.pixels.shrinkToFit();
+    action.patches = std::move(out);
 }
 
 void PaintUndoStack::commit()
 {
     if (m_pending && !m_pending->patches.empty()) {
         UndoAction action = std::move(*m_pending);
-        action.patches = coalesced(std::move(action.patches));
         m_pending.reset();
         m_pendingMask.reset();
+        mergePatches(action);
         push(std::move(action));
         return;
     }
@@ -248,14 +406,20 @@ void PaintUndoStack::commit()
 void PaintUndoStack::recordReplacement(const Canvas& before, const QString& label)
 {
     commit();
-    push(UndoAction{label, {}, {}, Replacement{std::make_shared<Canvas>(before.clone()), nullptr}, {}});
+    UndoAction action;
+    action.label = label;
+    action.replacement = Replacement{std::make_shared<Canvas>(before.clone()), nullptr};
+    push(std::move(action));
 }
 
 void PaintUndoStack::recordFloatingChange(std::optional<FloatingSelection> before,
                                           std::optional<FloatingSelection> after, const QString& label)
 {
     commit();
-    push(UndoAction{label, {}, {}, {}, FloatingChange{std::move(before), std::move(after)}});
+    UndoAction action;
+    action.label = label;
+    action.floating = FloatingChange{std::move(before), std::move(after)};
+    push(std::move(action));
 }
 
 void PaintUndoStack::clear()
@@ -298,9 +462,9 @@ std::optional<PixelRect> PaintUndoStack::undoRegion(Canvas& canvas)
     std::vector<std::vector<RGBA>> after(action.patches.size());
     PixelRect changed = PixelRect::empty;
     for (size_t i = action.patches.size(); i-- > 0;) {
-        const UndoPatch& p = action.patches[i];
+        const StoredPatch& p = action.patches[i];
         after[i] = canvas.copy(p.rect);
-        canvas.paste(p.before, p.rect);
+        canvas.paste(action.before(p), p.rect);
         changed = changed.united(p.rect);
     }
     action.after = std::move(after);
@@ -378,22 +542,22 @@ std::vector<UndoPatch> PaintUndoStack::coalesced(std::vector<UndoPatch> patches)
 {
     if (patches.size() < 2)
         return patches;
-    std::vector<UndoPatch> rows = joinRuns(
-        patches,
-        [](const PixelRect& r) {
-            return std::tuple{r.y, r.height, r.x};
-        },
-        [](const PixelRect& p, const PixelRect& n) { return n.y == p.y && n.height == p.height && p.maxX() == n.x; },
-        joinedHorizontally);
-    if (rows.size() < 2)
-        return rows;
-    return joinRuns(
-        rows,
-        [](const PixelRect& r) {
-            return std::tuple{r.x, r.width, r.y};
-        },
-        [](const PixelRect& p, const PixelRect& n) { return n.x == p.x && n.width == p.width && p.maxY() == n.y; },
-        joinedVertically);
+    const Merge m(patches.size(), [&](size_t i) { return patches[i].rect; });
+    std::vector<UndoPatch> out;
+    out.reserve(m.blockCount());
+    for (size_t b = 0; b < m.blockCount(); ++b) {
+        UndoPatch& first = patches[m.firstPatch(b)];
+        if (m.isSinglePatch(b)) {
+            out.push_back(std::move(first));
+            continue;
+        }
+        const PixelRect rect = m.blockRect(b);
+        UndoPatch joined{rect, std::vector<RGBA>(size_t(rect.area())), first.label};
+        m.gather(
+            b, [&](size_t patch) { return patches[patch].before.data(); }, joined.before.data());
+        out.push_back(std::move(joined));
+    }
+    return out;
 }
 
 }  // namespace qv::paint

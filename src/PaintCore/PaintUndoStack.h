@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <QString>
@@ -10,6 +11,7 @@
 #include "PaintCore/CoverageMask.h"
 #include "PaintCore/FloatingChange.h"
 #include "PaintCore/FloatingSelection.h"
+#include "PaintCore/PixelArena.h"
 #include "PaintCore/PixelRect.h"
 #include "PaintCore/UndoPatch.h"
 
@@ -62,6 +64,10 @@ public:
     /// (its position and transparent mode are not compared); false while a gesture is pending.
     bool nextUndoRestores(const FloatingSelection& selection) const;
 
+    /// The saved patches of the next region undo, in the order the entry keeps them (merged, pairwise disjoint);
+    /// empty when the undo stack is empty or its last entry is a replacement or a floating change.
+    std::vector<UndoPatch> nextUndoPatches() const;
+
     /// Estimated bytes of every entry of both stacks; the pending action is not counted.
     qint64 estimatedBytes() const;
 
@@ -102,20 +108,32 @@ private:
         std::shared_ptr<Canvas> before;  // a private copy, never live
         std::shared_ptr<Canvas> after;   // only while on the redo stack
     };
+    /// An UndoPatch whose pixels live in its action's arena and whose label is an index into its action's labels.
+    struct StoredPatch {
+        PixelRect rect;
+        PixelArena::Ref before;
+        std::uint32_t label = 0;
+    };
     struct UndoAction {
         QString label;
-        std::vector<UndoPatch> patches;
+        std::vector<StoredPatch> patches;
+        PixelArena pixels;
+        /// The distinct labels of the patches.
+        std::vector<QString> patchLabels;
         std::optional<std::vector<std::vector<RGBA>>> after;
         std::optional<Replacement> replacement;
         std::optional<FloatingChange> floating;
 
         bool isFloating() const { return floating.has_value(); }
         qint64 estimatedBytes() const;
+        std::uint32_t labelIndex(const QString& patchLabel);
+        std::span<const RGBA> before(const StoredPatch& patch) const;
     };
 
     void push(UndoAction action);
     void trimToByteLimit();
-    std::vector<PixelRect> uncoveredRuns(const PixelRect& rect) const;
+    void capture(const Canvas& canvas, const PixelRect& run, std::uint32_t label);
+    static void mergePatches(UndoAction& action);
 
     qint64 m_limit;
     qint64 m_byteLimit;
@@ -123,6 +141,7 @@ private:
     std::vector<UndoAction> m_redo;
     std::optional<UndoAction> m_pending;
     std::optional<CoverageMask> m_pendingMask;
+    std::vector<PixelRect> m_runs;  // scratch of record(), kept from call to call
 };
 
 }  // namespace qv::paint

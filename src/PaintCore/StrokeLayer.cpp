@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "PaintCore/Canvas.h"
 #include "PaintCore/PaintUndoStack.h"
@@ -69,14 +70,15 @@ void StrokeLayer::ensureCovers(const PixelRect& rect, const PixelRect& within)
     std::vector<std::uint16_t> bits(count, 0);
     // Inner masks exist only once a stroke has added an inner shape; none of the tools does.
     std::vector<std::uint16_t> innerBits(m_innerBits.empty() ? 0 : count, 0);
-    std::vector<RGBA> original(count, RGBA::clear);
+    // Originals are read only where a mask bit is set, so the new margins need no values.
+    PixelBuffer original(count);
     for (qint64 row = 0; row < m_height; ++row) {
         const size_t from = size_t(row * m_width);
         const size_t to = size_t((m_origin.y + row - next.y) * next.width + (m_origin.x - next.x));
         std::copy_n(m_bits.begin() + qint64(from), m_width, bits.begin() + qint64(to));
         if (!m_innerBits.empty())
             std::copy_n(m_innerBits.begin() + qint64(from), m_width, innerBits.begin() + qint64(to));
-        std::copy_n(m_original.begin() + qint64(from), m_width, original.begin() + qint64(to));
+        std::memcpy(original.data() + to, m_original.data() + from, size_t(m_width) * 4);
     }
     m_bits = std::move(bits);
     m_innerBits = std::move(innerBits);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -54,6 +56,36 @@ public:
                   const QString& label, PaintFunction paint);
 
 private:
+    /// Pixels that are not initialised when made; copies copy them.
+    class PixelBuffer {
+    public:
+        PixelBuffer() = default;
+        explicit PixelBuffer(size_t count)
+            : m_bytes(std::make_unique_for_overwrite<std::uint8_t[]>(count * 4)), m_count(count)
+        {
+        }
+        PixelBuffer(const PixelBuffer& other) : PixelBuffer(other.m_count)
+        {
+            if (m_count > 0)
+                std::memcpy(m_bytes.get(), other.m_bytes.get(), m_count * 4);
+        }
+        PixelBuffer& operator=(const PixelBuffer& other)
+        {
+            if (this != &other)
+                *this = PixelBuffer(other);
+            return *this;
+        }
+        PixelBuffer(PixelBuffer&&) noexcept = default;
+        PixelBuffer& operator=(PixelBuffer&&) noexcept = default;
+
+        RGBA* data() const { return reinterpret_cast<RGBA*>(m_bytes.get()); }
+        RGBA& operator[](size_t i) const { return data()[i]; }
+
+    private:
+        std::unique_ptr<std::uint8_t[]> m_bytes;
+        size_t m_count = 0;
+    };
+
     void ensureCovers(const PixelRect& rect, const PixelRect& within);
     static void mark(const std::vector<CoverageShape::Interval>& intervals, int subRow, int samples,
                      const PixelRect& rect, std::vector<std::uint16_t>& into);
@@ -65,7 +97,8 @@ private:
     qint64 m_height = 0;
     std::vector<std::uint16_t> m_bits;
     std::vector<std::uint16_t> m_innerBits;  // empty until an inner shape is added
-    std::vector<RGBA> m_original;
+    /// Not initialised where no mask bit is set: only a pixel's first touch gives it a value.
+    PixelBuffer m_original;
     int m_reallocationCount = 0;
 
     // Scratch lists that keep their storage from row to row and call to call.

@@ -1,6 +1,7 @@
 #include "PaintCore/Transforms.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -8,6 +9,15 @@
 namespace qv::paint {
 
 namespace {
+
+/// x rounded half away from zero, for 0 ≤ x < 2^52: exactly std::round, without the library call that the
+/// baseline instruction set needs for it.
+inline double roundedNonNegative(double x)
+{
+    const double whole = double(qint64(x));
+    // Added as a number rather than chosen by a branch: the halves of image data follow no pattern.
+    return whole + double(int(x - whole >= 0.5));
+}
 
 /// Builds a canvas from freshly made bytes; an unchanged copy should the bytes be refused.
 Canvas adopt(const Canvas& input, qint64 width, qint64 height, std::vector<std::uint8_t> bytes)
@@ -139,12 +149,19 @@ Canvas Transforms::scaleSmooth(const Canvas& canvas, qint64 targetWidth, qint64 
     const std::vector<Tap> columns = taps(w, targetWidth);
     const std::vector<Tap> rows = taps(h, targetHeight);
 
+    // alpha / 255 for every alpha, the same doubles the division gives.
+    std::array<double, 256> unit{};
+    std::array<double, 256> byte{};
+    for (int a = 0; a < 256; ++a) {
+        unit[size_t(a)] = a / 255.0;
+        byte[size_t(a)] = a;
+    }
+
     std::vector<std::uint8_t> out(size_t(targetWidth * targetHeight) * 4);
     canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> in) {
         const std::uint8_t* src = in.data();
         // Exact premultiplication: rounding it to whole bytes first would shift every translucent colour,
         // even in a uniform area that the scale should leave alone.
-        const auto premultiplied = [](int colour, int alpha) -> double { return colour * (alpha / 255.0); };
         std::uint8_t* dst = out.data();
         for (qint64 i = 0; i < targetHeight; ++i) {
             const Tap& ty = rows[size_t(i)];
@@ -159,16 +176,31 @@ Canvas Transforms::scaleSmooth(const Canvas& canvas, qint64 targetWidth, qint64 
                 const double w00 = (1 - ty.f) * (1 - tx.f), w10 = (1 - ty.f) * tx.f;
                 const double w01 = ty.f * (1 - tx.f), w11 = ty.f * tx.f;
                 const double a = w00 * p00[3] + w10 * p10[3] + w01 * p01[3] + w11 * p11[3];
-                const double roundedA = std::round(a);
+                const double roundedA = roundedNonNegative(a);
                 if (roundedA < 1) {
                     std::memset(dst, 0, 4);
                     continue;
                 }
+                const double u00 = unit[p00[3]], u10 = unit[p10[3]], u01 = unit[p01[3]], u11 = unit[p11[3]];
+                const double inverseA = 1 / a;
+                std::array<double, 3> product{};
+                std::array<double, 3> value{};
+                bool nearHalf = false;
                 for (int c = 0; c < 3; ++c) {
-                    const double sum = w00 * premultiplied(p00[c], p00[3]) + w10 * premultiplied(p10[c], p10[3])
-                                       + w01 * premultiplied(p01[c], p01[3]) + w11 * premultiplied(p11[c], p11[3]);
-                    dst[c] = std::uint8_t(std::clamp(std::round(sum * 255 / a), 0.0, 255.0));
+                    const double sum = w00 * (byte[p00[c]] * u00) + w10 * (byte[p10[c]] * u10)
+                                       + w01 * (byte[p01[c]] * u01) + w11 * (byte[p11[c]] * u11);
+                    product[size_t(c)] = sum * 255;
+                    value[size_t(c)] = product[size_t(c)] * inverseA;
+                    const double fraction = value[size_t(c)] - double(qint64(value[size_t(c)]));
+                    nearHalf |= std::abs(fraction - 0.5) <= 1e-9;
                 }
+                // One division per pixel: each product is within 1e-12 of its quotient, so it rounds the same way
+                // unless it lies next to a half, where the quotients themselves decide.
+                if (nearHalf)
+                    for (size_t c = 0; c < 3; ++c)
+                        value[c] = product[c] / a;
+                for (size_t c = 0; c < 3; ++c)
+                    dst[c] = std::uint8_t(std::min(roundedNonNegative(value[c]), 255.0));
                 dst[3] = std::uint8_t(std::min(roundedA, 255.0));
             }
         }

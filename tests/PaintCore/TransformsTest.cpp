@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "NumberedCanvas.h"
@@ -121,6 +124,56 @@ TEST(TransformsTest, ScalesSmoothlyOnPremultipliedColour)
     const Canvas half = Transforms::scale(checker, {2, 1}, true);
     EXPECT_EQ(half.pixel(0, 0), (RGBA{128, 128, 128, 255}));
     EXPECT_EQ(half.pixel(1, 0), RGBA::black);
+}
+
+/// The bilinear rule in its plain form: one division per channel and the library's rounding.
+RGBA smoothReference(const Canvas& source, qint64 j, qint64 i, qint64 targetWidth, qint64 targetHeight)
+{
+    const qint64 w = source.width(), h = source.height();
+    const double sx = std::clamp(double(w) / double(targetWidth) * (double(j) + 0.5) - 0.5, 0.0, double(w - 1));
+    const double sy = std::clamp(double(h) / double(targetHeight) * (double(i) + 0.5) - 0.5, 0.0, double(h - 1));
+    const qint64 x0 = qint64(sx), y0 = qint64(sy), x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+    const double fx = sx - double(x0), fy = sy - double(y0);
+    const std::array<RGBA, 4> p{source.pixel(x0, y0), source.pixel(x1, y0), source.pixel(x0, y1), source.pixel(x1, y1)};
+    const std::array<double, 4> weight{(1 - fy) * (1 - fx), (1 - fy) * fx, fy * (1 - fx), fy * fx};
+    double a = 0;
+    for (size_t k = 0; k < 4; ++k)
+        a += weight[k] * p[k].a;
+    if (std::round(a) < 1)
+        return RGBA::clear;
+    const auto channel = [&](auto member) {
+        double sum = 0;
+        for (size_t k = 0; k < 4; ++k)
+            sum += weight[k] * (p[k].*member * (p[k].a / 255.0));
+        return std::uint8_t(std::clamp(std::round(sum * 255 / a), 0.0, 255.0));
+    };
+    return {channel(&RGBA::r), channel(&RGBA::g), channel(&RGBA::b), std::uint8_t(std::min(std::round(a), 255.0))};
+}
+
+TEST(TransformsTest, ScalesSmoothlyExactlyAsThePlainRuleOnRandomTranslucentPixels)
+{
+    struct Case {
+        qint64 width, height, targetWidth, targetHeight;
+    };
+    const std::array<Case, 4> cases{{{37, 23, 18, 11}, {16, 16, 41, 29}, {64, 3, 7, 9}, {5, 40, 13, 20}}};
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " to " << c.targetWidth << "x"
+                                        << c.targetHeight);
+        Canvas source(c.width, c.height, RGBA::clear);
+        for (qint64 y = 0; y < c.height; ++y)
+            for (qint64 x = 0; x < c.width; ++x) {
+                const auto value = random();
+                source.setPixel(x, y,
+                                {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
+                                 std::uint8_t(value % 3 == 0 ? 255 : value >> 24)});
+            }
+        const Canvas scaled = Transforms::scale(source, {c.targetWidth, c.targetHeight}, true);
+        for (qint64 i = 0; i < c.targetHeight; ++i)
+            for (qint64 j = 0; j < c.targetWidth; ++j)
+                ASSERT_EQ(scaled.pixel(j, i), smoothReference(source, j, i, c.targetWidth, c.targetHeight))
+                    << "at " << j << ", " << i;
+    }
 }
 
 TEST(TransformsTest, Crops)

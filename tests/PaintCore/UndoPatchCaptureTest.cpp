@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
+#include <tuple>
 #include <vector>
 
 #include "PaintCore/Canvas.h"
@@ -155,6 +159,105 @@ TEST(UndoPatchCaptureTest, AStrokeOfRowSpansCollapsesIntoFewPatches)
     EXPECT_EQ(undo.estimatedBytes(), 27 * 8 * 4 + PaintUndoStack::patchOverhead);
     undo.undo(canvas);
     EXPECT_TRUE(canvas.snapshotEquals(Canvas(64, 64, RGBA::white)));
+}
+
+/// The merge rule in its plain form, independent of the stack's own: a stable sort per pass, then each run of
+/// exactly adjacent patches of equal extent joined.
+std::vector<UndoPatch> plainlyCoalesced(std::vector<UndoPatch> patches)
+{
+    const auto pass = [](std::vector<UndoPatch> in, bool rows) {
+        std::stable_sort(in.begin(), in.end(), [rows](const UndoPatch& a, const UndoPatch& b) {
+            const PixelRect& p = a.rect;
+            const PixelRect& q = b.rect;
+            return rows ? std::tie(p.y, p.height, p.x) < std::tie(q.y, q.height, q.x)
+                        : std::tie(p.x, p.width, p.y) < std::tie(q.x, q.width, q.y);
+        });
+        std::vector<UndoPatch> out;
+        for (UndoPatch& next : in) {
+            if (!out.empty()) {
+                UndoPatch& last = out.back();
+                const PixelRect& p = last.rect;
+                const PixelRect& q = next.rect;
+                if (rows && q.y == p.y && q.height == p.height && p.maxX() == q.x) {
+                    std::vector<RGBA> joined;
+                    for (qint64 line = 0; line < p.height; ++line) {
+                        joined.insert(joined.end(), last.before.begin() + line * p.width,
+                                      last.before.begin() + (line + 1) * p.width);
+                        joined.insert(joined.end(), next.before.begin() + line * q.width,
+                                      next.before.begin() + (line + 1) * q.width);
+                    }
+                    last.before = std::move(joined);
+                    last.rect.width += q.width;
+                    continue;
+                }
+                if (!rows && q.x == p.x && q.width == p.width && p.maxY() == q.y) {
+                    last.before.insert(last.before.end(), next.before.begin(), next.before.end());
+                    last.rect.height += q.height;
+                    continue;
+                }
+            }
+            out.push_back(std::move(next));
+        }
+        return out;
+    };
+    if (patches.size() < 2)
+        return patches;
+    std::vector<UndoPatch> rows = pass(std::move(patches), true);
+    return rows.size() < 2 ? rows : pass(std::move(rows), false);
+}
+
+TEST(UndoPatchCaptureTest, RunsRecordedInAnyOrderCommitAsThePlainRuleMergesThem)
+{
+    // Each case records rectangles in an order far from row order; the canvas changes after every record, so a
+    // patch that kept a later value would show.
+    struct Case {
+        const char* name;
+        std::vector<PixelRect> records;
+    };
+    std::mt19937 random(11);
+    std::vector<PixelRect> scattered;
+    for (int i = 0; i < 400; ++i)
+        scattered.push_back(
+            {qint64(random() % 70) - 4, qint64(random() % 52) - 4, qint64(random() % 9), qint64(random() % 5)});
+    std::vector<PixelRect> upAndLeft;
+    for (qint64 step = 0; step < 30; ++step)
+        for (qint64 row = 5; row-- > 0;)
+            upAndLeft.push_back({40 - step, 30 - step / 2 + row, 6, 1});
+    std::vector<PixelRect> bottomUp;
+    for (qint64 y = 47; y >= 0; y -= 2)
+        for (qint64 x = 0; x < 64; x += 16)
+            bottomUp.push_back({x + (y % 3), y, 16, 2});
+    const std::array<Case, 3> cases{{{"scattered", scattered}, {"up and left", upAndLeft}, {"bottom up", bottomUp}}};
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(64, 48, RGBA::clear);
+        for (qint64 y = 0; y < 48; ++y)
+            for (qint64 x = 0; x < 64; ++x)
+                canvas.setPixel(x, y, {std::uint8_t(x), std::uint8_t(y), 7, 255});
+        const Canvas original = canvas.clone();
+        PaintUndoStack undo(5);
+        CoverageMask mask(64, 48);
+        std::vector<UndoPatch> plain;
+        for (size_t i = 0; i < c.records.size(); ++i) {
+            const PixelRect rect = c.records[i];
+            const QString label = i % 3 == 0 ? QStringLiteral("A") : QStringLiteral("B");
+            const PixelRect clipped = rect.clamped(canvas.bounds());
+            if (!clipped.isEmpty())
+                for (const PixelRect& run : mask.uncoveredRuns(clipped)) {
+                    plain.push_back({run, canvas.copy(run), label});
+                    mask.mark(run);
+                }
+            undo.record(canvas, rect, label);
+            canvas.fill(rect, {std::uint8_t(i), 0, std::uint8_t(i >> 8), 128});
+        }
+        ASSERT_EQ(undo.pendingPatchCount(), qint64(plain.size()));
+        undo.commit();
+        EXPECT_EQ(PaintUndoStack::coalesced(plain), plainlyCoalesced(plain));
+        EXPECT_EQ(undo.nextUndoPatches(), plainlyCoalesced(plain));
+        ASSERT_TRUE(undo.undo(canvas));
+        EXPECT_TRUE(canvas.snapshotEquals(original));
+    }
 }
 
 }  // namespace
