@@ -310,8 +310,11 @@ TEST_F(NotesProcessTest, typesEveryKeyIntoALargeDocumentAndQuits)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         ASSERT_EQ(out.write(original), original.size());
     }
+    // Reading, showing and saving 20 MB take longer than small files on a busy machine.
+    constexpr int largeBound = 3 * kBound;
     QProcess* editor = launch({file});
-    ASSERT_TRUE(waitForWindow(QStringLiteral("large.txt"))) << windows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasWindow(QStringLiteral("large.txt")); }, largeBound))
+        << windows().toStdString();
     activate(QStringLiteral("large.txt"));
     QByteArray typed;
     for (int i = 0; i < 200; ++i)
@@ -321,7 +324,7 @@ TEST_F(NotesProcessTest, typesEveryKeyIntoALargeDocumentAndQuits)
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("25"), QString::fromLatin1(typed)});
     ASSERT_TRUE(waitForWindow(QStringLiteral("large.txt*"))) << windows().toStdString();
     key(QStringLiteral("ctrl+s"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !hasWindow(QStringLiteral("large.txt*")); }, kBound))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hasWindow(QStringLiteral("large.txt*")); }, largeBound))
         << windows().toStdString();
     EXPECT_TRUE(contentsEqual(file, typed + original));
 
