@@ -1,5 +1,6 @@
 #include "NotesApp/EditorViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFontDatabase>
@@ -85,7 +86,26 @@ void EditorViewController::loadView()
 void EditorViewController::charactersEdited(qsizetype location, qsizetype length, qsizetype delta)
 {
     m_isEditing = true;
-    m_lines.apply({location, length}, delta, m_textView->string());
+    m_lines.apply({location, length}, delta, m_textView->utf16Length(),
+                  [view = m_textView](notes::TextRange range) { return view->text(range); });
+}
+
+EditorViewController::Place EditorViewController::place() const
+{
+    const notes::TextRange selection = m_textView->selectedRange();
+    const qsizetype length = m_textView->utf16Length();
+    const qsizetype offset = std::clamp<qsizetype>(selection.location, 0, length);
+    const qsizetype line = m_lines.lineNumber(offset);
+    const auto range = m_lines.range(line);
+    notes::CursorPosition position;
+    if (m_lines.length == length && range && range->location <= offset) {
+        const QString text = m_textView->text(*range);
+        position = {line, notes::CursorPosition::at(offset - range->location, text).column};
+    } else {
+        // An index out of step with the text is bypassed by scanning, as the model's own lookup does.
+        position = notes::CursorPosition::at(offset, m_textView->string());
+    }
+    return {position, selection.length, length};
 }
 
 void EditorViewController::stepZoom(int steps)
@@ -172,16 +192,16 @@ void EditorViewController::setSpellChecking(bool on)
 
 void EditorViewController::checkSpelling()
 {
-    const QString text = m_textView->string();
-    if (!notes::SpellCheckingPolicy::checksWholeDocument(text.size()))
+    if (!notes::SpellCheckingPolicy::checksWholeDocument(m_textView->utf16Length()))
         return;
+    const QString text = m_textView->string();
     SpellChecker& checker = spellChecker ? *spellChecker : SpellChecker::shared();
     m_textView->markMisspellings(checker.misspellings(text));
 }
 
 void EditorViewController::setText(const QString& text)
 {
-    if (m_textView->string() == text)
+    if (m_textView->utf16Length() == text.size() && m_textView->string() == text)
         return;
     m_textView->setString(text);
     m_lines = notes::LineIndex(text);

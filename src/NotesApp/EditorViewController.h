@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "NotesCore/CursorPosition.h"
 #include "NotesCore/LineIndex.h"
 
 class QWidget;
@@ -25,6 +26,15 @@ class EditorViewController final : public QObject {
 public:
     static constexpr double minimumZoom = 0.5;
     static constexpr double maximumZoom = 4.0;
+
+    /// Where the caret is, for the status bar.
+    struct Place {
+        notes::CursorPosition position;
+        /// The selection's length and the text's length, in UTF-16 units.
+        qsizetype selection = 0;
+        qsizetype characters = 0;
+        bool operator==(const Place&) const = default;
+    };
 
     /// The dictionary that underlines words; none uses the shared one.
     SpellChecker* spellChecker = nullptr;
@@ -45,6 +55,8 @@ public:
     bool checksSpelling() const { return m_checksSpelling; }
     const notes::LineIndex& lines() const { return m_lines; }
     bool isEditing() const { return m_isEditing; }
+    /// Read from the line index, the surface's position calls and the caret's line alone.
+    Place place() const;
 
     void stepZoom(int steps);
     int zoomPercent() const;

@@ -225,11 +225,9 @@ void NoteWindowController::refreshStatusBar()
 {
     if (!m_statusBar)
         return;
-    NotesTextView* view = m_editor->textView();
-    const notes::TextRange selection = view->selectedRange();
-    const QString text = view->string();
-    m_statusBar->setSnapshot({notes::CursorPosition::at(selection.location, m_editor->lines(), text), selection.length,
-                              text.size(), m_wordCount, m_note.encoding, m_note.lineEnding, m_editor->zoomPercent()});
+    const EditorViewController::Place place = m_editor->place();
+    m_statusBar->setSnapshot({place.position, place.selection, place.characters, m_wordCount, m_note.encoding,
+                              m_note.lineEnding, m_editor->zoomPercent()});
 }
 
 QString NoteWindowController::displayName() const

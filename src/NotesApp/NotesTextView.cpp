@@ -1,5 +1,6 @@
 #include "NotesApp/NotesTextView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QDragEnterEvent>
@@ -24,11 +25,19 @@ constexpr int kSpellingIndicator = 8;
 // One wheel notch (120 eighths of a degree) counts 12, the amount of one zoom step.
 constexpr double kNotchUnits = 12.0;
 constexpr double kStepThreshold = 12.0;
+
+// The surface's messages take their numbers as unsigned long and long; positions here are never negative.
+long call(const NotesTextView* view, unsigned int message, qsizetype wParam = 0, qsizetype lParam = 0)
+{
+    return const_cast<NotesTextView*>(view)->SendScintilla(message, static_cast<unsigned long>(wParam),
+                                                           static_cast<long>(lParam));
+}
 }  // namespace
 
 NotesTextView::NotesTextView(QWidget* parent) : QsciScintilla(parent)
 {
     setUtf8(true);
+    call(this, SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
     SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
     SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_CONTAINER | SC_PERFORMED_UNDO
                                            | SC_PERFORMED_REDO | SC_PERFORMED_USER);
@@ -84,21 +93,64 @@ QString NotesTextView::string() const
 
 qsizetype NotesTextView::utf16Length() const
 {
-    return Utf16Offsets::toUtf16(utf8(), utf8().size());
+    const long lines = call(this, SCI_GETLINECOUNT);
+    return qsizetype(call(this, SCI_INDEXPOSITIONFROMLINE, lines, SC_LINECHARACTERINDEX_UTF16));
+}
+
+qsizetype NotesTextView::unitsAt(qsizetype bytePosition) const
+{
+    const auto length = qsizetype(call(this, SCI_GETLENGTH));
+    const qsizetype position = std::clamp<qsizetype>(bytePosition, 0, length);
+    const long line = call(this, SCI_LINEFROMPOSITION, position);
+    const auto lineStart = qsizetype(call(this, SCI_POSITIONFROMLINE, line));
+    const auto base = qsizetype(call(this, SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16));
+    return base + qsizetype(call(this, SCI_COUNTCODEUNITS, lineStart, position));
+}
+
+qsizetype NotesTextView::bytesAt(qsizetype utf16Offset) const
+{
+    const qsizetype units = std::clamp<qsizetype>(utf16Offset, 0, utf16Length());
+    const long line = call(this, SCI_LINEFROMINDEXPOSITION, units, SC_LINECHARACTERINDEX_UTF16);
+    const long lines = call(this, SCI_GETLINECOUNT);
+    const auto lineStart = qsizetype(call(this, SCI_POSITIONFROMLINE, line));
+    const auto lineEnd =
+        qsizetype(line + 1 < lines ? call(this, SCI_POSITIONFROMLINE, line + 1) : call(this, SCI_GETLENGTH));
+    const auto base = qsizetype(call(this, SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16));
+    const auto* bytes = reinterpret_cast<const char*>(call(this, SCI_GETRANGEPOINTER, lineStart, lineEnd - lineStart));
+    if (!bytes)
+        return lineStart;
+    return lineStart + Utf16Offsets::toUtf8(QByteArrayView(bytes, lineEnd - lineStart), units - base);
+}
+
+QString NotesTextView::text(notes::TextRange range) const
+{
+    const qsizetype from = bytesAt(range.location);
+    const qsizetype to = std::max(from, bytesAt(range.end()));
+    const auto* bytes = reinterpret_cast<const char*>(call(this, SCI_GETRANGEPOINTER, from, to - from));
+    return bytes ? QString::fromUtf8(bytes, to - from) : QString();
 }
 
 void NotesTextView::setString(const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
+    setUtf8Text(text.toUtf8());
+}
+
+void NotesTextView::setUtf8Text(const QByteArray& bytes)
+{
     m_settingString = true;
     const bool readOnly = isReadOnly();
     setReadOnly(false);
+    // Wrapped, the surface would lay out every line of the new text before returning; unwrapped it takes the
+    // text at once and wraps it afterwards, the visible lines first and the others when idle.
+    const long wrap = call(this, SCI_GETWRAPMODE);
+    call(this, SCI_SETWRAPMODE, SC_WRAP_NONE);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_APPENDTEXT, bytes.size(), bytes.constData());
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_GOTOPOS, 0L);
+    call(this, SCI_SETWRAPMODE, wrap);
     setReadOnly(readOnly);
     m_settingString = false;
     m_misspellings.clear();
@@ -106,39 +158,31 @@ void NotesTextView::setString(const QString& text)
 
 notes::TextRange NotesTextView::selectedRange() const
 {
-    auto* self = const_cast<NotesTextView*>(this);
-    const QByteArray bytes = utf8();
-    const auto start = qsizetype(self->SendScintilla(SCI_GETSELECTIONSTART));
-    const auto end = qsizetype(self->SendScintilla(SCI_GETSELECTIONEND));
-    const qsizetype from = Utf16Offsets::toUtf16(bytes, start);
-    return {from, Utf16Offsets::toUtf16(bytes, end) - from};
+    const qsizetype from = unitsAt(qsizetype(call(this, SCI_GETSELECTIONSTART)));
+    const qsizetype to = unitsAt(qsizetype(call(this, SCI_GETSELECTIONEND)));
+    return {from, to - from};
 }
 
 void NotesTextView::setSelectedRange(notes::TextRange range)
 {
-    const QByteArray bytes = utf8();
-    const qsizetype start = Utf16Offsets::toUtf8(bytes, range.location);
-    const qsizetype end = Utf16Offsets::toUtf8(bytes, range.end());
-    SendScintilla(SCI_SETSEL, start, end);
+    SendScintilla(SCI_SETSEL, bytesAt(range.location), bytesAt(range.end()));
     Q_EMIT selectionMoved();
 }
 
 void NotesTextView::scrollRangeToVisible(notes::TextRange range)
 {
-    const QByteArray bytes = utf8();
-    SendScintilla(SCI_SCROLLRANGE, Utf16Offsets::toUtf8(bytes, range.end()),
-                  Utf16Offsets::toUtf8(bytes, range.location));
+    SendScintilla(SCI_SCROLLRANGE, bytesAt(range.end()), bytesAt(range.location));
 }
 
 bool NotesTextView::replaceCharacters(notes::TextRange range, const QString& text)
 {
     if (isReadOnly())
         return false;
-    const QByteArray bytes = utf8();
     const QByteArray replacement = text.toUtf8();
+    const qsizetype from = bytesAt(range.location);
+    const qsizetype to = bytesAt(range.end());
     SendScintilla(SCI_BEGINUNDOACTION);
-    SendScintilla(SCI_SETTARGETRANGE, Utf16Offsets::toUtf8(bytes, range.location),
-                  Utf16Offsets::toUtf8(bytes, range.end()));
+    SendScintilla(SCI_SETTARGETRANGE, from, to);
     SendScintilla(SCI_REPLACETARGET, replacement.size(), replacement.constData());
     SendScintilla(SCI_ENDUNDOACTION);
     return true;
@@ -153,12 +197,11 @@ void NotesTextView::registerUndo(std::function<void()> undo, std::function<void(
 
 void NotesTextView::markMisspellings(const QList<notes::TextRange>& ranges)
 {
-    const QByteArray bytes = utf8();
     SendScintilla(SCI_SETINDICATORCURRENT, kSpellingIndicator);
-    SendScintilla(SCI_INDICATORCLEARRANGE, 0L, bytes.size());
+    SendScintilla(SCI_INDICATORCLEARRANGE, 0L, SendScintilla(SCI_GETLENGTH));
     for (const notes::TextRange& range : ranges) {
-        const qsizetype start = Utf16Offsets::toUtf8(bytes, range.location);
-        SendScintilla(SCI_INDICATORFILLRANGE, start, Utf16Offsets::toUtf8(bytes, range.end()) - start);
+        const qsizetype start = bytesAt(range.location);
+        SendScintilla(SCI_INDICATORFILLRANGE, start, bytesAt(range.end()) - start);
     }
     m_misspellings = ranges;
 }
@@ -172,15 +215,19 @@ void NotesTextView::modified(int position, int type, const char* text, int lengt
 {
     if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
         return;
-    const QByteArray bytes = utf8();
-    const qsizetype location = Utf16Offsets::toUtf16(bytes, position);
-    const QByteArray changed = text ? QByteArray(text, length) : QByteArray();
-    const qsizetype units = Utf16Offsets::toUtf16(changed, changed.size());
+    const qsizetype newLength = utf16Length();
+    const qsizetype change = newLength - m_utf16Length;
+    m_utf16Length = newLength;
     if (!m_misspellings.isEmpty())
         m_misspellings.clear();
     if (m_settingString)
         return;
-    if (type & SC_MOD_INSERTTEXT)
+    const qsizetype location = unitsAt(position);
+    // The surface hands over the edited bytes only while it keeps an undo history.
+    const bool inserted = type & SC_MOD_INSERTTEXT;
+    const qsizetype units =
+        text ? Utf16Offsets::toUtf16(QByteArrayView(text, length), length) : (inserted ? change : -change);
+    if (inserted)
         Q_EMIT charactersEdited({location, units}, units);
     else
         Q_EMIT charactersEdited({location, 0}, -units);

@@ -21,7 +21,9 @@ namespace qv::notesapp {
 class FilePromiseReceiver;
 
 /// The plain-text surface of one tab. It keeps every byte it was given (CR, CR LF, U+2028, U+2029, NBSP,
-/// NUL) and counts ranges in UTF-16 units at its interface, whatever it counts inside. Main thread only.
+/// NUL) and counts ranges in UTF-16 units at its interface, whatever it counts inside. Offsets are converted
+/// through the surface's own UTF-16 line index and the bytes of one of its lines, so no call but `string`,
+/// `utf8` and `setString` costs the size of the document. Main thread only.
 class NotesTextView final : public QsciScintilla {
     Q_OBJECT
 public:
@@ -36,8 +38,12 @@ public:
     QString string() const;
     QByteArray utf8() const;
     qsizetype utf16Length() const;
+    /// The units of `range`, clamped to the text; an end inside a surrogate pair moves to the pair's start.
+    QString text(notes::TextRange range) const;
     /// Replaces the whole text without an undo step and without reporting an end of edit.
     void setString(const QString& text);
+    /// The same from UTF-8 bytes, handed to the surface as they are (no copy through UTF-16).
+    void setUtf8Text(const QByteArray& bytes);
 
     notes::TextRange selectedRange() const;
     void setSelectedRange(notes::TextRange range);
@@ -84,6 +90,10 @@ protected:
 
 private:
     void modified(int position, int type, const char* text, int length);
+    /// UTF-16 offset of a byte position of the surface (one at a character boundary).
+    qsizetype unitsAt(qsizetype bytePosition) const;
+    /// Byte position of a UTF-16 offset, clamped; one inside a surrogate pair gives the pair's start.
+    qsizetype bytesAt(qsizetype utf16Offset) const;
     void setDropTargeted(bool targeted);
     void scheduleEditEnd();
     std::optional<std::pair<long, long>> selectionPositions() const;
@@ -98,6 +108,9 @@ private:
     bool m_settingString = false;
     bool m_editEndPending = false;
     std::optional<std::pair<long, long>> m_selectionAfterEdit;
+    /// The UTF-16 length as of the last reported edit: a removal the surface reports without its bytes is
+    /// measured by the change of it.
+    qsizetype m_utf16Length = 0;
     QList<notes::TextRange> m_misspellings;
 };
 

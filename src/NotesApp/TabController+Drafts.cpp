@@ -2,11 +2,15 @@
 
 #include <QPointer>
 
+#include "NotesApp/DraftFailureNotice.h"
+#include "NotesApp/EditorViewController.h"
 #include "NotesApp/FutureWatch.h"
 #include "NotesApp/NoteQuestions.h"
+#include "NotesApp/NotesTextView.h"
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Foundation/Log.h"
 
 namespace qv::notesapp {
 
@@ -17,7 +21,22 @@ void TabController::persistDraft(NoteWindowController* controller)
     if (index < 0)
         return;
     const QUuid windowID = draftWindowID(controller);
-    m_drafts->save(controller->note(), index, m_services.clock(), std::nullopt, windowID);
+    const notes::TextDocument& document = controller->document();
+    const qsizetype length = controller->editor()->textView()->utf16Length();
+    // Measured before the text is copied out of the editor: a draft over the limit is never written.
+    if ((document.isDirty || !document.fileURL) && length > notes::DraftStore::maxDraftLength) {
+        if (m_isTerminating) {
+            // A quit must end: a text that can never be kept as a draft does not hold it up.
+            qCWarning(lcNotes).noquote() << QStringLiteral(
+                                                "rascunho grande demais abandonado no encerramento: %1 (%2 unidades)")
+                                                .arg(document.draftID.toString(QUuid::WithoutBraces))
+                                                .arg(length);
+        } else {
+            m_drafts->refuseTooLarge();
+        }
+    } else {
+        m_drafts->save(controller->note(), index, m_services.clock(), std::nullopt, windowID);
+    }
     m_persistedWindowIDs.insert(controller, windowID);
 }
 
@@ -86,25 +105,22 @@ void TabController::announceDraftFailure(const notes::DraftError& error)
             it != m_draftFailuresAnnouncedAt.constEnd() && now - *it < std::chrono::seconds(60))
             return;
     NoteWindowController* active = activeController();
-    if (!active)
+    QWidget* content = active && active->window() ? active->window()->contentWidget() : nullptr;
+    if (!content)
         return;
     const QString body = L::string(QStringLiteral("notes.alert.draftFailed.body")).arg(description);
-    // Remembered before it shows: an alert answered at once is forgotten again by its own dismissal.
+    // A notice in the window rather than a question: a question would take the keys the user is typing.
+    DraftFailureNotice* notice = DraftFailureNotice::showIn(content, body);
+    connect(notice, &DraftFailureNotice::dismissed, this, &TabController::draftFailureDismissed, Qt::UniqueConnection);
     m_draftFailureHost = active;
     m_draftFailureSheetDescription = description;
-    QPointer<TabController> self(this);
-    const bool shown = active->present(body, QStringLiteral("notes.alert.draftFailed.title"), [self] {
-        if (!self)
-            return;
-        self->m_draftFailureSheetDescription.reset();
-        self->m_draftFailureHost = nullptr;
-    });
-    if (!shown) {
-        m_draftFailureSheetDescription.reset();
-        m_draftFailureHost = nullptr;
-        return;
-    }
     m_draftFailuresAnnouncedAt.insert(description, now);
+}
+
+void TabController::draftFailureDismissed()
+{
+    m_draftFailureSheetDescription.reset();
+    m_draftFailureHost = nullptr;
 }
 
 bool TabController::isDraftFailureSheetUp() const
@@ -112,7 +128,9 @@ bool TabController::isDraftFailureSheetUp() const
     if (!m_draftFailureSheetDescription || !m_draftFailureHost)
         return false;
     TabbedWindow* window = m_draftFailureHost->window();
-    return window && (window->tabGroup() && (window->tabGroup()->isVisible() || window->isMiniaturized()));
+    const DraftFailureNotice* notice = window ? DraftFailureNotice::of(window->contentWidget()) : nullptr;
+    return notice && !notice->isHidden()
+           && (window->tabGroup() && (window->tabGroup()->isVisible() || window->isMiniaturized()));
 }
 
 void TabController::start()

@@ -143,6 +143,7 @@ private:
     std::optional<QUuid> groupFirstIdentity(NoteWindowController* controller) const;
     static void settle(const QList<TabbedWindow*>& windows, std::optional<QRect> frame, TabbedWindow* selected);
     void announceDraftFailure(const notes::DraftError& error);
+    void draftFailureDismissed();
     bool isDraftFailureSheetUp() const;
     void connectTab(NoteWindowController* controller);
     void carryOut(NoteWindowController* controller, notes::TabClosePolicy::Disposition disposition);

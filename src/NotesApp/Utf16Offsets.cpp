@@ -4,7 +4,7 @@
 
 namespace qv::notesapp::Utf16Offsets {
 
-qsizetype toUtf16(const QByteArray& utf8, qsizetype byteOffset)
+qsizetype toUtf16(QByteArrayView utf8, qsizetype byteOffset)
 {
     const qsizetype end = std::clamp<qsizetype>(byteOffset, 0, utf8.size());
     qsizetype units = 0;
@@ -37,7 +37,7 @@ qsizetype toUtf8(QStringView text, qsizetype utf16Offset)
     return bytes;
 }
 
-qsizetype toUtf8(const QByteArray& utf8, qsizetype utf16Offset)
+qsizetype toUtf8(QByteArrayView utf8, qsizetype utf16Offset)
 {
     qsizetype units = 0;
     for (qsizetype i = 0; i < utf8.size();) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QStringView>
 
 // The text surface keeps its text as UTF-8 and counts positions in bytes; the editor's model counts UTF-16
@@ -10,10 +10,10 @@
 namespace qv::notesapp::Utf16Offsets {
 
 /// UTF-16 units encoded by `utf8[0, byteOffset)`.
-qsizetype toUtf16(const QByteArray& utf8, qsizetype byteOffset);
+qsizetype toUtf16(QByteArrayView utf8, qsizetype byteOffset);
 /// Bytes that encode `text[0, utf16Offset)` in UTF-8.
 qsizetype toUtf8(QStringView text, qsizetype utf16Offset);
 /// The same over the UTF-8 bytes, for callers that hold only them.
-qsizetype toUtf8(const QByteArray& utf8, qsizetype utf16Offset);
+qsizetype toUtf8(QByteArrayView utf8, qsizetype utf16Offset);
 
 }  // namespace qv::notesapp::Utf16Offsets

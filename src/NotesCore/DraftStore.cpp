@@ -108,6 +108,11 @@ bool DraftStore::retire(const TextDocument& document, qint64 tabOrder, WallClock
     return true;
 }
 
+void DraftStore::refuseTooLarge()
+{
+    record(DraftStoreError{maxDraftLength});
+}
+
 void DraftStore::discard(const QUuid& id)
 {
     if (auto removed = m_storage->remove(id); !removed)

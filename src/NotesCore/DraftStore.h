@@ -54,6 +54,9 @@ public:
     bool retire(const TextDocument& document, qint64 tabOrder, WallClock::time_point now,
                 std::optional<QUuid> windowID = std::nullopt);
     void discard(const QUuid& id);
+    /// Records the failure of a draft whose text is over the limit, for a caller that measured the text
+    /// before building its document.
+    void refuseTooLarge();
     /// Returns when every write and delete made before has finished and a failure among them is recorded.
     void drain();
 

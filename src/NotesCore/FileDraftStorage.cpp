@@ -59,7 +59,9 @@ FileDraftStorage::~FileDraftStorage()
 Expected<void, SuiteError> FileDraftStorage::write(const DraftRecord& record)
 {
     const QString target = m_directory + u'/' + DraftRecord::fileName(record.id);
-    m_queue.run([this, target, bytes = json::toBytes(record.toJson())] {
+    // Encoded on the queue: a draft of several MiB would hold up the main thread (the text is shared, not copied).
+    m_queue.run([this, target, record] {
+        const QByteArray bytes = json::toBytes(record.toJson());
         auto attempt = [&]() -> Expected<void, SuiteError> {
             if (auto folder = ensureDirectory(); !folder)
                 return folder;
@@ -174,6 +176,20 @@ Expected<void, SuiteError> FileDraftStorage::writeFile(const QString& target, co
         ::unlink(temporary.constData());
         return Unexpected(fileError(code, target));
     }
+    // The rename lives in the folder: until the folder is synced, a power cut can bring back the older draft.
+    return syncDirectory();
+}
+
+Expected<void, SuiteError> FileDraftStorage::syncDirectory()
+{
+    const int fd = ::open(QFile::encodeName(m_directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return Unexpected(fileError(errno, m_directory));
+    const int synced = ::fsync(fd);
+    const int code = errno;
+    ::close(fd);
+    if (synced != 0)
+        return Unexpected(fileError(code, m_directory));
     return {};
 }
 

@@ -12,10 +12,11 @@
 namespace qv::notes {
 
 /// Drafts as JSON files in one folder, named by id. Writes and removals are queued in call order on the
-/// serial executor "app.quorvelle.notes.drafts" and return at once; `all` and `drain` wait for the queue.
-/// The folder is made 0700 on the first write (and again when it disappears: a failed write re-creates it
-/// and tries once more), files are 0600, written to an exclusive temporary file and renamed over the old
-/// one. A failure on the queue is recorded and reaches the write-error handler once, on the main thread:
+/// serial executor "app.quorvelle.notes.drafts" and return at once (records are encoded there too); `all` and
+/// `drain` wait for the queue. The folder is made 0700 on the first write (and again when it disappears: a
+/// failed write re-creates it and tries once more), files are 0600, written to an exclusive temporary file,
+/// synced, renamed over the old one, and the folder synced after the rename, so that a write reported done
+/// survives a power cut. A failure on the queue is recorded and reaches the write-error handler once, on the main thread:
 /// through a queued call (dropped when the storage is gone first), or at the next remove, all or drain.
 /// Every call is made on the main thread.
 class FileDraftStorage final : public QObject, public DraftStorage {
@@ -53,6 +54,7 @@ private:
     // On the queue.
     Expected<void, SuiteError> ensureDirectory();
     Expected<void, SuiteError> writeFile(const QString& target, const QByteArray& bytes);
+    Expected<void, SuiteError> syncDirectory();
     void record(const SuiteError& error);
     QList<DraftRecord> readAll() const;
 

@@ -6,14 +6,16 @@ namespace qv::notes {
 
 namespace {
 
-// Calls `found(start)` for every line start after a break that begins in [from, to). A CR looks at the unit
-// after it even beyond `to`, so that CR LF counts once as in a whole scan.
+// Calls `found(start)` for every line start after a break that begins in [from, to). `text` holds the units
+// from `base` on. A CR looks at the unit after it even beyond `to`, so that CR LF counts once as in a whole
+// scan.
 template <class F>
-void scanStarts(QStringView text, qsizetype from, qsizetype to, F&& found)
+void scanStarts(QStringView text, qsizetype base, qsizetype from, qsizetype to, F&& found)
 {
     const char16_t* p = text.utf16();
     const qsizetype n = text.size();
-    for (qsizetype i = from; i < to; ++i) {
+    const qsizetype end = std::min(to - base, n);
+    for (qsizetype i = from - base; i < end; ++i) {
         const char16_t u = p[i];
         if (u > 0x0D && u != 0x85 && u < 0x2028) [[likely]]
             continue;
@@ -21,7 +23,7 @@ void scanStarts(QStringView text, qsizetype from, qsizetype to, F&& found)
             continue;
         if (u == u'\r' && i + 1 < n && p[i + 1] == u'\n')
             ++i;
-        found(i + 1);
+        found(base + i + 1);
     }
 }
 
@@ -29,7 +31,7 @@ void scanStarts(QStringView text, qsizetype from, qsizetype to, F&& found)
 
 LineIndex::LineIndex(QStringView text) : length(text.size())
 {
-    scanStarts(text, 0, text.size(), [this](qsizetype s) { starts.append(s); });
+    scanStarts(text, 0, 0, text.size(), [this](qsizetype s) { starts.append(s); });
 }
 
 qsizetype LineIndex::lineStartAtOrBefore(qsizetype offset) const
@@ -71,12 +73,27 @@ std::optional<TextRange> LineIndex::range(qsizetype line) const
 
 void LineIndex::apply(TextRange editedRange, qsizetype delta, QStringView newText)
 {
+    applyReading(editedRange, delta, newText.size(), [newText](TextRange range) {
+        const qsizetype from = std::clamp<qsizetype>(range.location, 0, newText.size());
+        return newText.sliced(from, std::clamp<qsizetype>(range.end(), from, newText.size()) - from);
+    });
+}
+
+void LineIndex::apply(TextRange editedRange, qsizetype delta, qsizetype newLength,
+                      const std::function<QString(TextRange)>& read)
+{
+    applyReading(editedRange, delta, newLength, read);
+}
+
+template <class Read>
+void LineIndex::applyReading(TextRange editedRange, qsizetype delta, qsizetype newLen, Read&& read)
+{
     const qsizetype loc = editedRange.location;
     const qsizetype len = editedRange.length;
-    const qsizetype newLen = newText.size();
     const qsizetype oldLen = len - delta;
     if (newLen != length + delta || loc < 0 || len < 0 || oldLen < 0 || loc + len > newLen || loc + oldLen > length) {
-        *this = LineIndex(newText);
+        const auto whole = read(TextRange{0, newLen});
+        *this = LineIndex(QStringView(whole));
         return;
     }
     const QList<qsizetype>& s = starts;
@@ -88,8 +105,10 @@ void LineIndex::apply(TextRange editedRange, qsizetype delta, QStringView newTex
     const qsizetype tail = std::min(j + 1, n);
     const qsizetype scanEnd = j + 1 < n ? s[j + 1] + delta : newLen;
 
+    // One unit past the end, for a CR that ends the rescanned text.
+    const auto span = read(TextRange{scanStart, std::min(scanEnd + 1, newLen) - scanStart});
     QList<qsizetype> middle;
-    scanStarts(newText, scanStart, scanEnd, [&](qsizetype start) {
+    scanStarts(QStringView(span), scanStart, scanStart, scanEnd, [&](qsizetype start) {
         if (tail == n || start < scanEnd)
             middle.append(start);
     });

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QList>
+#include <QString>
 #include <QStringView>
 
 #include "NotesCore/TextRange.h"
@@ -31,6 +33,11 @@ struct LineIndex {
     /// text, the change in length and the new text. Rescans the edited lines and one line on either side; when
     /// the numbers do not fit the index it is rebuilt, so the result always equals a fresh index.
     void apply(TextRange editedRange, qsizetype delta, QStringView newText);
+    /// The same for a text held elsewhere: `newLength` is its length and `read` gives its units in a range
+    /// (clamped to the text). Only the rescanned lines (and one unit after them) are read, unless the numbers
+    /// do not fit and the whole text is read to rebuild.
+    void apply(TextRange editedRange, qsizetype delta, qsizetype newLength,
+               const std::function<QString(TextRange)>& read);
 
     /// Whether a code unit begins a line break (CR also when it is the first half of CR LF).
     static bool isBreak(char16_t unit)
@@ -42,6 +49,8 @@ struct LineIndex {
 
 private:
     qsizetype lineStartAtOrBefore(qsizetype offset) const;
+    template <class Read>
+    void applyReading(TextRange editedRange, qsizetype delta, qsizetype newLength, Read&& read);
 };
 
 }  // namespace qv::notes

@@ -12,9 +12,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 
+#include "Common/LogCapture.h"
 #include "EditorFixture.h"
+#include "NotesApp/DraftFailureNotice.h"
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/FilePromiseReceiver.h"
 #include "NotesApp/NoteWindowController.h"
@@ -259,29 +262,100 @@ TEST(TabAccessoryTest, ownCloseButtonOnlyWhileAloneAndTheMarkerWhileWritingThrou
     EXPECT_EQ(plain->window()->accessoryView(), nullptr);
 }
 
-TEST(DraftFailureTest, oneAlertPerFailureAndMinute)
+// A failed draft is told by a notice in the window, never by a question: once per failure and minute, again
+// for another failure, and during a quit however recently it was told.
+TEST(DraftFailureTest, oneNoticePerFailureAndMinute)
 {
     Editor e;
-    e.tabs->newBlank(Placement::makeNewWindow());
-    const QStringList& alerts = e.questions->alerts;
-    const auto shown = [&] { return e.questions->alertMessages(QStringLiteral("notes.alert.draftFailed.title")); };
+    NoteWindowController* tab = e.tabs->newBlank(Placement::makeNewWindow());
+    const auto notice = [&] { return DraftFailureNotice::of(tab->window()->contentWidget()); };
+    const auto body = [](const notes::DraftError& error) {
+        return L::string(QStringLiteral("notes.alert.draftFailed.body")).arg(notes::localizedDescription(error));
+    };
+    const auto shows = [&](const notes::DraftError& error) {
+        return notice() && !notice()->isHidden() && notice()->message() == body(error);
+    };
     const notes::DraftError tooLarge = notes::DraftStoreError{8};
     const notes::DraftError other = SuiteError{QStringLiteral("file"), 28, QStringLiteral("disk full")};
-    for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(notice(), nullptr);
+    Q_EMIT e.drafts->errorRecorded(tooLarge);
+    EXPECT_TRUE(shows(tooLarge));
+    notice()->dismiss();
+    for (int i = 0; i < 2; ++i)
         Q_EMIT e.drafts->errorRecorded(tooLarge);
-    EXPECT_EQ(shown().size(), 1);
+    EXPECT_TRUE(notice()->isHidden());
     Q_EMIT e.drafts->errorRecorded(other);
-    EXPECT_EQ(shown().size(), 2);
+    EXPECT_TRUE(shows(other));
     e.now += std::chrono::seconds(61);
     Q_EMIT e.drafts->errorRecorded(tooLarge);
-    EXPECT_EQ(shown().size(), 3);
+    EXPECT_TRUE(shows(tooLarge));
+    notice()->dismiss();
     e.now += std::chrono::seconds(10);
-    e.tabs->setTerminating(true);  // a quit in progress announces again
+    e.tabs->setTerminating(true);  // a quit in progress tells again
     Q_EMIT e.drafts->errorRecorded(tooLarge);
-    EXPECT_EQ(shown().size(), 4);
-    EXPECT_EQ(alerts.size(), 4);  // no other alert
-    EXPECT_EQ(shown().first(),
-              L::string(QStringLiteral("notes.alert.draftFailed.body")).arg(notes::localizedDescription(tooLarge)));
+    EXPECT_TRUE(shows(tooLarge));
+    EXPECT_TRUE(e.questions->alerts.isEmpty());
+}
+
+// The notice takes no keys: typing before and after it (a space among them, which would answer a question) all
+// lands in the text, and the notice stays until its own button dismisses it.
+TEST(DraftFailureTest, theNoticeLeavesEveryKeyToTheText)
+{
+    Editor e;
+    NoteWindowController* tab = e.tabs->newBlank(Placement::makeNewWindow());
+    NotesTextView* view = tab->editor()->textView();
+    QWidget* top = view->window();
+    top->show();
+    top->activateWindow();
+    view->setFocus();
+    QTest::keyClicks(view, QStringLiteral("before"));
+    Q_EMIT e.drafts->errorRecorded(notes::DraftError{notes::DraftStoreError{8}});
+    QCoreApplication::processEvents();
+    DraftFailureNotice* notice = DraftFailureNotice::of(tab->window()->contentWidget());
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(top->focusWidget(), view);
+    QTest::keyClicks(top->focusWidget(), QStringLiteral(" after"));
+    QTest::keyClick(top->focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(view->string(), QStringLiteral("before after "));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(e.questions->alerts.isEmpty());
+    for (QWidget* control : notice->findChildren<QWidget*>()) {
+        EXPECT_FALSE(control->objectName().isEmpty());
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+        EXPECT_EQ(control->focusPolicy(), Qt::NoFocus) << control->objectName().toStdString();
+    }
+    QTest::mouseClick(notice->findChild<QToolButton*>(QStringLiteral("notesDraftFailureDismiss")), Qt::LeftButton);
+    EXPECT_TRUE(notice->isHidden());
+    EXPECT_EQ(top->focusWidget(), view);
+}
+
+// A quit must end: a draft too large to keep is given up with a log line instead of refusing the quit, while the
+// same draft outside a quit is a failure like any other.
+TEST(DraftFailureTest, aQuitGivesUpADraftTooLargeToKeep)
+{
+    Editor e;
+    NoteWindowController* tab = e.tabs->newBlank(Placement::makeNewWindow());
+    const QString line = QString(63, u'x') + u'\n';
+    ASSERT_TRUE(tab->editor()->textView()->replaceCharacters(
+        {0, 0}, line.repeated(notes::DraftStore::maxDraftLength / line.size() + 1)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->document().isDirty; }, 5000));
+    e.tabs->persistDraft(tab);
+    EXPECT_EQ(e.drafts->errorCount(), 1);
+
+    test::LogCapture log;
+    const qint64 errorsBefore = e.drafts->errorCount();
+    e.tabs->setTerminating(true);
+    e.tabs->prepareForTermination();
+    e.tabs->stop();
+    e.drafts->drain();
+    EXPECT_EQ(e.drafts->errorCount(), errorsBefore);
+    const QStringList lines = log.messages(QStringLiteral("app.quorvelle.notes"));
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("rascunho grande demais abandonado no encerramento: %1")
+                                        .arg(tab->document().draftID.toString(QUuid::WithoutBraces))))
+            << line.toStdString();
 }
 
 TEST(DraftFailureTest, closingTheFirstTabSavesTheOthersUnderTheNewLeader)

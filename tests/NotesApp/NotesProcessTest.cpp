@@ -130,6 +130,13 @@ protected:
     static void key(const QString& keys) { run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}); }
     static void type(const QString& text) { run(QStringLiteral("xdotool"), {QStringLiteral("type"), text}); }
 
+    /// Compared without loading both into the test's log on a mismatch.
+    static bool contentsEqual(const QString& file, const QByteArray& expected)
+    {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) && in.readAll() == expected;
+    }
+
     QStringList drafts() const { return QDir(draftsFolder()).entryList({QStringLiteral("*.json")}, QDir::Files); }
     QByteArray draftsText() const
     {
@@ -281,6 +288,70 @@ TEST_F(NotesProcessTest, keepsTypedTextWhenKilled)
         },
         kBound))
         << copied.toStdString();
+}
+
+// Steady typing never pauses for the autosave delay, yet its draft is written while it goes on: a crash in the
+// middle of it loses only the last few seconds.
+TEST_F(NotesProcessTest, keepsSteadyTypingWhenKilled)
+{
+    QProcess* editor = launch({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows().contains(QStringLiteral(" 1")); }, kBound))
+        << windows().toStdString();
+    const QString untitled = windows().section(u'\n', 0, 0).section(u' ', 4).trimmed();
+    activate(untitled);
+    // A key every 150 ms for about nine seconds.
+    QProcess typist;
+    typist.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("150"),
+                                             QStringLiteral("steady typing without a single pause in it, on and on")});
+    const auto stopTypist = qScopeGuard([&] {
+        typist.kill();
+        typist.waitForFinished(kBound);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return draftsText().contains("steady"); }, kBound));
+    EXPECT_EQ(typist.state(), QProcess::Running) << "the draft came only after the typing stopped";
+    ::kill(pid_t(editor->processId()), SIGKILL);
+    editor->waitForFinished(kBound);
+}
+
+// A document too large for a draft: its draft fails while keys are still coming, and every key typed at once
+// lands in the text all the same (the failure is told without taking the keyboard). SIGTERM still ends the
+// editor, giving the draft up with a log line rather than refusing the quit.
+TEST_F(NotesProcessTest, typesEveryKeyIntoALargeDocumentAndQuits)
+{
+    QByteArray original;
+    for (int line = 0; original.size() < 20 * 1000 * 1000; ++line)
+        original += "line " + QByteArray::number(line) + " of a large file, long enough to be a line of prose\n";
+    const QString file = path(QStringLiteral("files/large.txt"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(original), original.size());
+    }
+    // Reading, showing and saving 20 MB take longer than small files on a busy machine.
+    constexpr int largeBound = 3 * kBound;
+    QProcess* editor = launch({file});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasWindow(QStringLiteral("large.txt")); }, largeBound))
+        << windows().toStdString();
+    activate(QStringLiteral("large.txt"));
+    QByteArray typed;
+    for (int i = 0; i < 200; ++i)
+        typed += char('a' + i % 26);
+    // About five seconds of steady typing: longer than the longest wait of the autosave.
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("25"), QString::fromLatin1(typed)});
+    ASSERT_TRUE(waitForWindow(QStringLiteral("large.txt*"))) << windows().toStdString();
+    key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hasWindow(QStringLiteral("large.txt*")); }, largeBound))
+        << windows().toStdString();
+    EXPECT_TRUE(contentsEqual(file, typed + original));
+
+    type(QStringLiteral("z"));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("large.txt*")));
+    ::kill(pid_t(editor->processId()), SIGTERM);
+    int status = -2;
+    ASSERT_TRUE(waitForExit(editor, &status)) << editor->readAllStandardError().toStdString();
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(editor->readAllStandardError().contains("rascunho grande demais abandonado no encerramento"));
 }
 
 // SIGTERM is an orderly quit: three tabs in two windows leave their drafts and the window session, and the

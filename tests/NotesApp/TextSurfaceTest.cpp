@@ -13,6 +13,7 @@
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/SpellChecker.h"
 #include "NotesApp/Utf16Offsets.h"
+#include "NotesCore/CursorPosition.h"
 #include "NotesCore/LineIndex.h"
 #include "QvTestPaths.h"
 
@@ -221,6 +222,81 @@ TEST(EditorViewControllerTest, editsKeepTheLineIndexAndReportOnce)
     EXPECT_FALSE(editor.goTo(0));
     EXPECT_FALSE(editor.goTo(editor.lines().lineCount() + 1));
     EXPECT_EQ(view->selectedRange(), before);
+}
+
+// The surface reads a range out of one line's bytes; every range of the awkward text comes back as it is, and an
+// end between the halves of a pair moves to the pair's start.
+TEST(NotesTextViewTest, readsAnyRangeOfTheText)
+{
+    NotesTextView view;
+    view.setString(kAwkward);
+    for (qsizetype from = 0; from <= kAwkward.size(); ++from) {
+        for (qsizetype to = from; to <= kAwkward.size(); ++to) {
+            SCOPED_TRACE(QStringLiteral("%1..%2").arg(from).arg(to).toStdString());
+            const auto inPair = [&](qsizetype at) { return at < kAwkward.size() && kAwkward[at].isLowSurrogate(); };
+            if (inPair(from))
+                continue;
+            EXPECT_EQ(view.text({from, to - from}), kAwkward.mid(from, inPair(to) ? to - from - 1 : to - from));
+        }
+    }
+    EXPECT_TRUE(view.text({-3, 2}).isEmpty());
+    EXPECT_EQ(view.text({kAwkward.size() - 1, 10}), kAwkward.right(1));
+}
+
+// Edits of every kind keep the line index, the length and the caret's place equal to what the whole text gives,
+// though the editor reads only the lines around each edit.
+TEST(EditorViewControllerTest, editsKeepTheIndexAndThePlaceInStepWithTheText)
+{
+    EditorViewController editor;
+    editor.view()->show();
+    QString text;
+    for (int line = 0; line < 300; ++line)
+        text += QStringLiteral("line %1 \u00E9\U0001F600\r\n").arg(line);
+    editor.setText(text);
+    NotesTextView* view = editor.textView();
+    // Where each edit starts: after `skip` units of the first `anchor` from `searchFrom` (none: the end); it
+    // removes `removed` units, or those up to `removeUntil`.
+    struct Case {
+        const char* name;
+        QString anchor;
+        qsizetype searchFrom;
+        qsizetype skip;
+        qsizetype removed;
+        QString removeUntil;
+        QString inserted;
+    };
+    const std::array<Case, 7> cases{{
+        {"a key", QStringLiteral("line 0"), 0, 5, 0, {}, QStringLiteral("x")},
+        {"a break", QStringLiteral("line 3 "), 0, 4, 0, {}, QStringLiteral("\n")},
+        {"an LF that joins a CR", QStringLiteral("\r"), 200, 1, 0, {}, QStringLiteral("\n")},
+        {"a pair and a break removed", QStringLiteral("\U0001F600"), 300, 0, 4, {}, {}},
+        {"a paste of lines", QStringLiteral("line 2"), 300, 0, 0, {}, QStringLiteral("a\rb\r\nc\u2028d\u2029e\u0085f")},
+        {"lines removed across the middle", QStringLiteral("line 100 "), 0, 0, 0, QStringLiteral("line 110 "),
+         QStringLiteral("y")},
+        {"the end", {}, 0, 0, 0, {}, QStringLiteral("\U0001F600\n")},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype from = c.anchor.isEmpty() ? text.size() : text.indexOf(c.anchor, c.searchFrom) + c.skip;
+        const qsizetype removed = c.removeUntil.isEmpty() ? c.removed : text.indexOf(c.removeUntil, from) - from;
+        ASSERT_GE(from, 0);
+        ASSERT_GE(removed, 0);
+        ASSERT_TRUE(view->replaceCharacters({from, removed}, c.inserted));
+        text.replace(from, removed, c.inserted);
+        ASSERT_EQ(view->string(), text);
+        EXPECT_EQ(view->utf16Length(), text.size());
+        EXPECT_EQ(editor.lines(), notes::LineIndex(text));
+        for (const qsizetype caret : {qsizetype(0), from, from + c.inserted.size(), text.size()}) {
+            view->setSelectedRange({caret, 0});
+            const EditorViewController::Place place = editor.place();
+            EXPECT_EQ(place.position, notes::CursorPosition::at(caret, text)) << caret;
+            EXPECT_EQ(place.characters, text.size());
+        }
+    }
+    view->undo();
+    EXPECT_EQ(editor.lines(), notes::LineIndex(view->string()));
+    view->setSelectedRange({3, 4});
+    EXPECT_EQ(editor.place().selection, 4);
 }
 
 TEST(EditorViewControllerTest, escapeGoesToTheOwnerFirst)

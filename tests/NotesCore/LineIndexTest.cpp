@@ -121,6 +121,48 @@ TEST(LineIndexTest, RandomEditsMatchARebuild)
     }
 }
 
+// The form for a text held elsewhere reads only around the edit, and still matches a rebuild: every read is
+// recorded, and a read that reaches the end of the text (for the final line) may not reach back to its start.
+TEST(LineIndexTest, EditsOfATextHeldElsewhereReadOnlyTheEditedLines)
+{
+    QString text;
+    for (int line = 0; line < 20000; ++line)
+        text += QStringLiteral("line %1 of a long text \u00E9\U0001F600\r\n").arg(line);
+    LineIndex index{text};
+    qsizetype unitsRead = 0;
+    const auto read = [&](TextRange range) {
+        unitsRead += range.length;
+        return text.sliced(range.location, range.length);
+    };
+    struct Case {
+        const char* name;
+        double where;
+        qsizetype removed;
+        std::u16string_view inserted;
+    };
+    const Case cases[] = {
+        {"a key at the start", 0.0, 0, u"x"sv},          {"a break in the middle", 0.5, 0, u"\n"sv},
+        {"an LF after a CR", 0.5, 0, u"\r"sv},           {"a pair cut in half", 0.25, 1, u""sv},
+        {"lines joined near the end", 0.99, 40, u"y"sv}, {"a key at the very end", 1.0, 0, u"z"sv},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype from = qsizetype(double(text.size()) * c.where);
+        const qsizetype removed = std::min(c.removed, text.size() - from);
+        const QString inserted = q(c.inserted);
+        text.replace(from, removed, inserted);
+        unitsRead = 0;
+        index.apply({from, inserted.size()}, inserted.size() - removed, text.size(), read);
+        EXPECT_EQ(index, LineIndex(text));
+        EXPECT_LT(unitsRead, 400);
+    }
+    // Numbers that do not fit rebuild from the whole text, read once.
+    unitsRead = 0;
+    index.apply({0, 1}, 5, text.size(), read);
+    EXPECT_EQ(index, LineIndex(text));
+    EXPECT_EQ(unitsRead, text.size());
+}
+
 TEST(CursorPositionTest, Scanning)
 {
     struct Case {

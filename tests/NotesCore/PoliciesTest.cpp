@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "NotesCore/AutosaveScheduler.h"
@@ -163,6 +165,30 @@ TEST(AutosaveSchedulerTest, DebouncesAndFiresOnce)
     EXPECT_EQ(fired, 2);
     scheduler.flushIfDue(at(21.0));
     EXPECT_EQ(fired, 3);
+}
+
+// Keys every half second never leave the one-second pause: the draft is written once the typing has gone on for
+// the longest wait, and the next burst is measured from its own first key.
+TEST(AutosaveSchedulerTest, SteadyTypingIsWrittenAfterTheLongestWait)
+{
+    const SteadyClock::time_point t0{};
+    auto at = [&](double seconds) {
+        return t0 + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+    };
+    QList<double> firedAt;
+    double now = 0;
+    AutosaveScheduler scheduler(
+        1s, [&] { firedAt.append(now); }, 3s);
+    EXPECT_EQ(scheduler.longestWait(), 3s);
+    for (now = 10.0; now <= 17.0; now += 0.25) {
+        if (std::fmod(now, 0.5) == 0)
+            scheduler.textChanged(at(now));
+        scheduler.flushIfDue(at(now));
+    }
+    EXPECT_EQ(firedAt, (QList<double>{13.0, 16.5}));
+    EXPECT_TRUE(scheduler.hasPendingChange());
+    // The production default is a few seconds, so a crash during steady typing loses no more than that.
+    EXPECT_LE(AutosaveScheduler::defaultLongestWait, 5s);
 }
 
 TEST(AutosaveSchedulerTest, FlushNowAndChangesFromTheCallback)

@@ -128,6 +128,43 @@ TEST_F(QvctlNotesTest, DraftSave)
     EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
+// A draft reported written survives a power cut: the file is synced before its rename, and the folder, which
+// holds the rename, is synced after it. Seen from outside, in the system calls of the process.
+TEST_F(QvctlNotesTest, DraftSaveSyncsTheFolderAfterTheRename)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("Quorvelle/Notes"));
+    const QString trace = m_dir.filePath(QStringLiteral("trace.log"));
+    const Outcome r =
+        run(QStringLiteral("strace"),
+            {QStringLiteral("-f"), QStringLiteral("-e"), QStringLiteral("trace=openat,fsync,rename,renameat,renameat2"),
+             QStringLiteral("-o"), trace, QStringLiteral(QVCTL_PATH), QStringLiteral("notes"),
+             QStringLiteral("draft-save"), folder, QStringLiteral("kept")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile log(trace);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList calls = QString::fromUtf8(log.readAll()).split(u'\n');
+    const auto find = [&](qsizetype from, const auto& matches) {
+        for (qsizetype i = from; i < calls.size(); ++i)
+            if (matches(calls[i]))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype renamed =
+        find(0, [](const QString& call) { return call.contains(u"rename") && call.contains(u".json\")"); });
+    ASSERT_GE(renamed, 0) << calls.join(u'\n').toStdString();
+    // The temporary file's own sync comes before the rename.
+    const qsizetype fileSynced = find(0, [](const QString& call) { return call.contains(u"fsync("); });
+    EXPECT_GE(fileSynced, 0);
+    EXPECT_LT(fileSynced, renamed);
+    const qsizetype opened = find(renamed, [&](const QString& call) {
+        return call.contains(u"openat(") && call.contains(u'"' + folder + u'"') && call.contains(u"O_DIRECTORY");
+    });
+    ASSERT_GE(opened, 0) << calls.join(u'\n').toStdString();
+    const QString descriptor = calls[opened].section(QStringLiteral(" = "), -1).trimmed();
+    EXPECT_GT(find(opened, [&](const QString& call) { return call.contains(u"fsync(" + descriptor + u')'); }), opened)
+        << calls.join(u'\n').toStdString();
+}
+
 // A drafts folder the user cannot write gives exactly one error report. CI runs as root, whom no mode
 // stops, so there the subject runs as nobody; anyone else is refused by the mode itself.
 TEST_F(QvctlNotesTest, ReadOnlyDraftsFolderGivesExactlyOneError)
