@@ -2,13 +2,16 @@
 
 #include <QFuture>
 #include <QImage>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include "QuorvelleCore/Foundation/SerialExecutor.h"
+#include "QvTestPaths.h"
 #include "WindowKit/WindowHandle.h"
 #include "WindowKitX11/ScreenCaptureThumbnails.h"
+#include "WindowKitX11/X11OnScreenIDs.h"
 #include "WindowKitX11/X11WindowService.h"
 #include "X11TestSupport.h"
 
@@ -75,6 +78,71 @@ TEST_F(ScreenCaptureThumbnailsTest, GivesNoneForWindowsWithoutAPixmapOrGone)
     EXPECT_TRUE(capture(provider, gone).isNull());
     EXPECT_TRUE(capture(provider, 0x7ffffff).isNull()) << "a window not in the table";
     EXPECT_TRUE(await(provider.thumbnail(WindowHandle(std::nullopt, 1, 4), kBox))->isNull());
+}
+
+TEST_F(ScreenCaptureThumbnailsTest, OnScreenWindowsLeaveOutMinimisedOnes)
+{
+    TestClient shown({QStringLiteral("--title"), QStringLiteral("shown")});
+    TestClient minimised({QStringLiteral("--title"), QStringLiteral("minimised")});
+    ASSERT_TRUE(shown.waitUntilManaged());
+    ASSERT_TRUE(minimised.waitUntilManaged());
+    service().minimize(service().handle(minimised.window(), minimised.pid()));
+    ASSERT_TRUE(waitUntil([&] { return service().windowState(minimised.window()).isMinimized; }));
+    const QSet<quint32> ids = x11OnScreenIDs(service())();
+    EXPECT_TRUE(ids.contains(shown.window()));
+    EXPECT_FALSE(ids.contains(minimised.window()));
+}
+
+TEST_F(ScreenCaptureThumbnailsTest, QvctlCapturesAndSamples)
+{
+    TestClient split({QStringLiteral("--geometry"), QStringLiteral("300x200+60+60"), QStringLiteral("--fill"),
+                      QStringLiteral("ff0000"), QStringLiteral("--split-fill"), QStringLiteral("0000ff")});
+    ASSERT_TRUE(split.waitUntilManaged());
+    QProcess qvctl;
+    qvctl.start(QStringLiteral(QVCTL_PATH), {"thumbs", "capture", QString::number(split.window()), "--box", "100x100",
+                                             "--sample", "5,60", "--sample", "95,60"});
+    ASSERT_TRUE(qvctl.waitForFinished(kWaitMs));
+    EXPECT_EQ(qvctl.exitCode(), 0) << qvctl.readAllStandardError().constData();
+    const QStringList lines = QString::fromUtf8(qvctl.readAllStandardOutput()).trimmed().split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QLatin1String("100 "))) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("5,60 #ffff0000"));
+    EXPECT_EQ(lines[2], QStringLiteral("95,60 #ff0000ff"));
+}
+
+TEST_F(ScreenCaptureThumbnailsTest, QvctlRefusesBadInput)
+{
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QByteArray input;
+        QString error;
+    };
+    const Case cases[] = {
+        {"a store with too few numbers",
+         {"thumbs", "cache", "--ttl", "30", "--stale-ttl", "inf", "--max-entries", "2", "--max-bytes", "100"},
+         "count\nstore 1 2 3\n",
+         QStringLiteral("qvctl thumbs cache: line 2: bad arguments to store")},
+        {"an image too large to make",
+         {"thumbs", "cache", "--ttl", "30", "--stale-ttl", "inf", "--max-entries", "2", "--max-bytes", "100"},
+         "store 1 2 10000 10000 0\n",
+         QStringLiteral("qvctl thumbs cache: line 1: bad arguments to store")},
+        {"a size that is no number",
+         {"thumbs", "size", "1", "2", "x", "4", "1"},
+         {},
+         QStringLiteral("qvctl thumbs size: x is not a number")},
+        {"an unknown subcommand", {"thumbs", "shrink"}, {}, QStringLiteral("qvctl thumbs: unknown subcommand shrink")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess qvctl;
+        qvctl.start(QStringLiteral(QVCTL_PATH), c.arguments);
+        qvctl.write(c.input);
+        qvctl.closeWriteChannel();
+        ASSERT_TRUE(qvctl.waitForFinished(kWaitMs));
+        EXPECT_EQ(qvctl.exitCode(), 1);
+        EXPECT_EQ(QString::fromUtf8(qvctl.readAllStandardError()).trimmed(), c.error);
+    }
 }
 
 TEST_F(ScreenCaptureThumbnailsTest, CapturesOnTheCaptureThread)

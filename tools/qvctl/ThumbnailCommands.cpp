@@ -174,6 +174,10 @@ std::optional<QString> cacheLine(ThumbnailCache& cache, const QStringList& words
         out(ids.join(u' '));
         return std::nullopt;
     }
+    static const QStringList known{"store",          "store-nil", "fresh", "stale", "invalidate",
+                                   "invalidate-pid", "clear",     "count", "bytes", "order"};
+    if (known.contains(command))
+        return badArguments;
     return QStringLiteral("unknown command %1").arg(words.join(u' '));
 }
 
