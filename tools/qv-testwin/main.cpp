@@ -11,6 +11,7 @@
 //     --transient-for XID   WM_TRANSIENT_FOR (decimal or 0x hex)
 //     --strut L,R,T,B       _NET_WM_STRUT_PARTIAL over the whole edge (for dock windows)
 //     --fill RRGGBB         background colour
+//     --split-fill RRGGBB   a second colour for the right half (a child window filled by the server)
 //     --class INSTANCE,CLASS  WM_CLASS (default "qv-testwin,QvTestwin")
 //     --gtk-app-id ID       _GTK_APPLICATION_ID
 //     --kde-desktop-file ID _KDE_NET_WM_DESKTOP_FILE
@@ -62,6 +63,8 @@ struct Options {
     bool hasStrut = false;
     uint32_t strut[4] = {0, 0, 0, 0};
     uint32_t fill = 0x3070b0;
+    bool hasSplitFill = false;
+    uint32_t splitFill = 0;
     std::string instance = "qv-testwin";
     std::string windowClass = "QvTestwin";
     std::string gtkAppId;
@@ -167,6 +170,14 @@ Options parse(int argc, char** argv)
             if (s.size() != 6 || *end != 0)
                 fail("bad --fill");
             options.fill = static_cast<uint32_t>(rgb);
+        } else if (arg == "--split-fill") {
+            const std::string s(value());
+            char* end = nullptr;
+            const unsigned long rgb = std::strtoul(s.c_str(), &end, 16);
+            if (s.size() != 6 || *end != 0)
+                fail("bad --split-fill");
+            options.splitFill = static_cast<uint32_t>(rgb);
+            options.hasSplitFill = true;
         } else if (arg == "--class") {
             const std::string s(value());
             const auto comma = s.find(',');
@@ -246,6 +257,15 @@ public:
                           static_cast<int16_t>(m_options.y), static_cast<uint16_t>(m_options.width),
                           static_cast<uint16_t>(m_options.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           m_screen->root_visual, mask, values);
+        if (m_options.hasSplitFill) {
+            const xcb_window_t right = xcb_generate_id(m_connection);
+            const uint32_t half = m_options.width / 2;
+            xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, right, window, static_cast<int16_t>(half), 0,
+                              static_cast<uint16_t>(m_options.width - half), static_cast<uint16_t>(m_options.height), 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, XCB_CW_BACK_PIXEL,
+                              &m_options.splitFill);
+            xcb_map_window(m_connection, right);
+        }
         setString(window, m_netWmName, m_utf8String, title);
         setString(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, title);
         std::string wmClass = m_options.instance;

@@ -45,6 +45,9 @@ const Subcommand kSubcommands[] = {
      "system-setting apply ID [--hold] | restore ID | restore-all | applied   system settings changed and restored"},
     {"dock", qvctl::dock,
      "dock list | pin APP JSON | unpin APP JSON   the dock's favourites (JSON: satellite locations)"},
+    {"thumbs", qvctl::thumbs,
+     "thumbs size FW FH BW BH SCALE | cache --ttl T ... | capture WINDOW --box WxH   window thumbnails (see "
+     "ThumbnailCommands.cpp)"},
 };
 
 void usage()

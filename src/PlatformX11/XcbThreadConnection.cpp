@@ -1,0 +1,111 @@
+#include "PlatformX11/XcbThreadConnection.h"
+
+#include <poll.h>
+
+#include <xcb/xcbext.h>
+
+namespace qv::platform {
+
+Expected<std::unique_ptr<XcbThreadConnection>, int> XcbThreadConnection::open(const QByteArray& displayName)
+{
+    int screenNumber = 0;
+    xcb_connection_t* connection =
+        xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
+    if (!connection)
+        return Unexpected(int(XCB_CONN_ERROR));
+    if (const int error = xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return Unexpected(error);
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; it.rem > 0; ++i, xcb_screen_next(&it)) {
+        if (i == screenNumber)
+            return std::unique_ptr<XcbThreadConnection>(new XcbThreadConnection(connection, it.data));
+    }
+    xcb_disconnect(connection);
+    return Unexpected(int(XCB_CONN_CLOSED_INVALID_SCREEN));
+}
+
+XcbThreadConnection::XcbThreadConnection(xcb_connection_t* connection, const xcb_screen_t* screen)
+    : m_connection(connection), m_screen(screen)
+{
+}
+
+XcbThreadConnection::~XcbThreadConnection()
+{
+    xcb_disconnect(m_connection);
+}
+
+bool XcbThreadConnection::hasError() const
+{
+    return xcb_connection_has_error(m_connection) != 0;
+}
+
+void XcbThreadConnection::dropEvents()
+{
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
+        std::free(event);
+}
+
+XcbPtr<void> XcbThreadConnection::waitForReply(unsigned int sequence, Deadline deadline)
+{
+    xcb_flush(m_connection);
+    for (;;) {
+        void* answer = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        const int done = xcb_poll_for_reply(m_connection, sequence, &answer, &error);
+        dropEvents();
+        if (done) {
+            std::free(error);
+            return XcbPtr<void>(answer);
+        }
+        if (hasError())
+            return nullptr;
+        const int left = deadline.remainingMilliseconds();
+        if (left <= 0) {
+            xcb_discard_reply(m_connection, sequence);
+            return nullptr;
+        }
+        pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        ::poll(&descriptor, 1, left);
+    }
+}
+
+Expected<void, XcbRequestError> XcbThreadConnection::check(xcb_void_cookie_t cookie, Deadline deadline)
+{
+    // Once a later request is answered, the checked request's error, if any, has been read too.
+    const bool syncedAfter = m_syncedSequence && qint32(*m_syncedSequence - cookie.sequence) > 0;
+    if (!syncedAfter && !sync(deadline)) {
+        xcb_discard_reply(m_connection, cookie.sequence);
+        return Unexpected(XcbRequestError{});
+    }
+    void* answer = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    xcb_poll_for_reply(m_connection, cookie.sequence, &answer, &error);
+    std::free(answer);
+    const XcbPtr<xcb_generic_error_t> owned(error);
+    if (owned)
+        return Unexpected(XcbRequestError{owned->error_code});
+    return {};
+}
+
+bool XcbThreadConnection::sync(Deadline deadline)
+{
+    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(m_connection);
+    const bool answered = bool(reply<xcb_get_input_focus_reply_t>(cookie, deadline));
+    if (answered)
+        m_syncedSequence = cookie.sequence;
+    return answered;
+}
+
+const xcb_query_extension_reply_t* XcbThreadConnection::extension(xcb_extension_t* extension, Deadline deadline)
+{
+    // xcb waits for extension data without a bound: ask, and take it only after a round trip brought it in.
+    xcb_prefetch_extension_data(m_connection, extension);
+    if (!sync(deadline))
+        return nullptr;
+    const xcb_query_extension_reply_t* data = xcb_get_extension_data(m_connection, extension);
+    return data && data->present ? data : nullptr;
+}
+
+}  // namespace qv::platform

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+
+#include <QByteArray>
+
+#include "PlatformX11/XcbConnection.h"
+
+namespace qv::platform {
+
+/// A plain connection of its own for one worker thread, where `XcbConnection` (read through the main loop) cannot
+/// go. The same bounded waits: every reply is awaited until a deadline at most, then discarded. It selects no events;
+/// what the server sends besides replies (errors of requests sent without a check) is read and dropped during waits,
+/// so a window that vanished between two requests is an ordinary answer.
+///
+/// Used by one thread at a time; opened, used and closed there.
+class XcbThreadConnection final {
+public:
+    using Deadline = XcbConnection::Deadline;
+
+    /// Connects to `displayName` (the DISPLAY of the environment when empty). Fails with xcb's connection error.
+    [[nodiscard]] static Expected<std::unique_ptr<XcbThreadConnection>, int> open(const QByteArray& displayName = {});
+    ~XcbThreadConnection();
+    XcbThreadConnection(const XcbThreadConnection&) = delete;
+    XcbThreadConnection& operator=(const XcbThreadConnection&) = delete;
+
+    xcb_connection_t* raw() const { return m_connection; }
+    const xcb_setup_t& setup() const { return *xcb_get_setup(m_connection); }
+    const xcb_screen_t& screen() const { return *m_screen; }
+    quint32 root() const { return m_screen->root; }
+    bool hasError() const;
+
+    /// The reply to request `sequence`, or null after an X error, on a broken connection or when the deadline
+    /// passed first.
+    XcbPtr<void> waitForReply(unsigned int sequence, Deadline deadline);
+
+    template <class Reply, class Cookie>
+    XcbPtr<Reply> reply(Cookie cookie, Deadline deadline)
+    {
+        return XcbPtr<Reply>(static_cast<Reply*>(waitForReply(cookie.sequence, deadline).release()));
+    }
+
+    /// Whether a request sent with a `_checked` function was carried out, known from a round trip after it.
+    [[nodiscard]] Expected<void, XcbRequestError> check(xcb_void_cookie_t cookie, Deadline deadline);
+    bool sync(Deadline deadline);
+    /// The extension's data, or null when the server lacks it or did not answer in time.
+    const xcb_query_extension_reply_t* extension(xcb_extension_t* extension, Deadline deadline);
+
+private:
+    XcbThreadConnection(xcb_connection_t* connection, const xcb_screen_t* screen);
+    void dropEvents();
+
+    xcb_connection_t* m_connection = nullptr;
+    const xcb_screen_t* m_screen = nullptr;
+    std::optional<unsigned int> m_syncedSequence;
+};
+
+}  // namespace qv::platform
