@@ -1,4 +1,5 @@
 #include "PlatformX11/XcbConnection.h"
+#include "PlatformX11/XcbWaits.h"
 
 #include <poll.h>
 
@@ -106,31 +107,11 @@ void XcbConnection::flush()
 
 XcbPtr<void> XcbConnection::waitForReply(unsigned int sequence, Deadline deadline)
 {
-    xcb_flush(m_connection);
-    for (;;) {
-        void* answer = nullptr;
-        xcb_generic_error_t* error = nullptr;
-        const int done = xcb_poll_for_reply(m_connection, sequence, &answer, &error);
-        // Polling may have read events off the socket; the notifier will not see them again.
-        scheduleDispatch();
-        if (done) {
-            std::free(error);
-            if (!answer)
-                checkConnection();
-            return XcbPtr<void>(answer);
-        }
-        if (hasError()) {
-            checkConnection();
-            return nullptr;
-        }
-        const int left = deadline.remainingMilliseconds();
-        if (left <= 0) {
-            xcb_discard_reply(m_connection, sequence);
-            return nullptr;
-        }
-        pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
-        ::poll(&descriptor, 1, left);
-    }
+    // Polling may have read events off the socket; the notifier will not see them again.
+    xcbwaits::ReplyWait wait = xcbwaits::waitForReply(m_connection, sequence, deadline, [this] { scheduleDispatch(); });
+    if (wait.end == xcbwaits::ReplyEnd::broken || (wait.end == xcbwaits::ReplyEnd::answered && !wait.reply))
+        checkConnection();
+    return std::move(wait.reply);
 }
 
 void XcbConnection::discardReply(unsigned int sequence)
@@ -140,21 +121,8 @@ void XcbConnection::discardReply(unsigned int sequence)
 
 Expected<void, XcbRequestError> XcbConnection::check(xcb_void_cookie_t cookie, Deadline deadline)
 {
-    // A checked request has no reply: once a later request is answered, its error, if any, has been read too,
-    // and asking for it no longer waits. One round trip answers for a whole batch.
-    const bool syncedAfter = m_syncedSequence && qint32(*m_syncedSequence - cookie.sequence) > 0;
-    if (!syncedAfter && !sync(deadline)) {
-        xcb_discard_reply(m_connection, cookie.sequence);
-        return Unexpected(XcbRequestError{});
-    }
-    void* answer = nullptr;
-    xcb_generic_error_t* error = nullptr;
-    xcb_poll_for_reply(m_connection, cookie.sequence, &answer, &error);
-    std::free(answer);
-    const XcbPtr<xcb_generic_error_t> owned(error);
-    if (owned)
-        return Unexpected(XcbRequestError{owned->error_code});
-    return {};
+    return xcbwaits::checkedResult(
+        m_connection, cookie, xcbwaits::answeredAfter(m_syncedSequence, cookie.sequence) || sync(deadline));
 }
 
 bool XcbConnection::sync(Deadline deadline)

@@ -1,6 +1,5 @@
 #include "PlatformX11/XcbThreadConnection.h"
-
-#include <poll.h>
+#include "PlatformX11/XcbWaits.h"
 
 #include <xcb/xcbext.h>
 
@@ -49,44 +48,13 @@ void XcbThreadConnection::dropEvents()
 
 XcbPtr<void> XcbThreadConnection::waitForReply(unsigned int sequence, Deadline deadline)
 {
-    xcb_flush(m_connection);
-    for (;;) {
-        void* answer = nullptr;
-        xcb_generic_error_t* error = nullptr;
-        const int done = xcb_poll_for_reply(m_connection, sequence, &answer, &error);
-        dropEvents();
-        if (done) {
-            std::free(error);
-            return XcbPtr<void>(answer);
-        }
-        if (hasError())
-            return nullptr;
-        const int left = deadline.remainingMilliseconds();
-        if (left <= 0) {
-            xcb_discard_reply(m_connection, sequence);
-            return nullptr;
-        }
-        pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
-        ::poll(&descriptor, 1, left);
-    }
+    return xcbwaits::waitForReply(m_connection, sequence, deadline, [this] { dropEvents(); }).reply;
 }
 
 Expected<void, XcbRequestError> XcbThreadConnection::check(xcb_void_cookie_t cookie, Deadline deadline)
 {
-    // Once a later request is answered, the checked request's error, if any, has been read too.
-    const bool syncedAfter = m_syncedSequence && qint32(*m_syncedSequence - cookie.sequence) > 0;
-    if (!syncedAfter && !sync(deadline)) {
-        xcb_discard_reply(m_connection, cookie.sequence);
-        return Unexpected(XcbRequestError{});
-    }
-    void* answer = nullptr;
-    xcb_generic_error_t* error = nullptr;
-    xcb_poll_for_reply(m_connection, cookie.sequence, &answer, &error);
-    std::free(answer);
-    const XcbPtr<xcb_generic_error_t> owned(error);
-    if (owned)
-        return Unexpected(XcbRequestError{owned->error_code});
-    return {};
+    return xcbwaits::checkedResult(
+        m_connection, cookie, xcbwaits::answeredAfter(m_syncedSequence, cookie.sequence) || sync(deadline));
 }
 
 bool XcbThreadConnection::sync(Deadline deadline)
