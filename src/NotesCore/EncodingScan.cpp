@@ -2,6 +2,12 @@
 
 #include <cstring>
 
+#include <sys/mman.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "NotesCore/Windows1252.h"
 
 namespace qv::notes {
@@ -46,6 +52,33 @@ Lead leadOf(unsigned char b)
     return {};
 }
 
+// A large text is written once from end to end: huge pages spare most of the first-touch faults, which on a
+// busy machine cost more than decoding.
+void adviseHugePages(void* data, qsizetype bytes)
+{
+    constexpr quintptr huge = quintptr(2) << 20;
+    if (bytes < qsizetype(4 * huge))
+        return;
+    const quintptr from = (quintptr(data) + huge - 1) & ~(huge - 1);
+    const quintptr to = (quintptr(data) + quintptr(bytes)) & ~(huge - 1);
+    if (to > from)
+        (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // advice only
+}
+
+// Sixteen ASCII bytes widened to units.
+#if defined(__SSE2__)
+inline bool widenAscii16(const unsigned char* s, char16_t* out)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    if (_mm_movemask_epi8(v) != 0)
+        return false;
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+    return true;
+}
+#endif
+
 }  // namespace
 
 // ---- scan
@@ -58,6 +91,23 @@ void EncodingScan::feed(QByteArrayView chunk)
         m_head[m_size + i] = p[i];
     qsizetype i = 0;
     while (i < n) {
+#if defined(__SSE2__)
+        // Sixteen bytes without a zero, all ASCII or with UTF-8 already out: only the UTF-8 count moves.
+        if (i + 16 <= n && (m_utf8Need == 0 || !m_utf8Valid)) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0) {
+                if (!m_utf8Valid) {
+                    i += 16;
+                    continue;
+                }
+                if (_mm_movemask_epi8(v) == 0) {
+                    m_utf8Units += 16;
+                    i += 16;
+                    continue;
+                }
+            }
+        }
+#endif
         // Eight bytes without a zero: only the UTF-8 count moves, when they are ASCII or UTF-8 is out.
         if (i + 8 <= n) {
             quint64 word;
@@ -133,8 +183,9 @@ QList<DecodingPlan> EncodingScan::plans() const
 // ---- decoding
 
 PlannedDecoder::PlannedDecoder(const DecodingPlan& plan)
-    : m_plan(plan), m_text(plan.units, Qt::Uninitialized), m_out(reinterpret_cast<char16_t*>(m_text.data()))
+    : m_plan(plan), m_text(plan.units + kSlack, Qt::Uninitialized), m_out(reinterpret_cast<char16_t*>(m_text.data()))
 {
+    adviseHugePages(m_out, m_text.size() * 2);
 }
 
 bool PlannedDecoder::put(char16_t unit)
@@ -158,8 +209,17 @@ bool PlannedDecoder::feed(QByteArrayView chunk)
             return m_ok = false;
         const auto& table = Windows1252::scalars();
         const bool latin1 = m_plan.encoding == TextEncoding::isoLatin1;
-        for (qsizetype i = 0; i < n; ++i)
+        qsizetype i = 0;
+        while (i < n) {
+#if defined(__SSE2__)
+            if (i + 16 <= n && widenAscii16(p + i, m_out + m_written + i)) {
+                i += 16;
+                continue;
+            }
+#endif
             m_out[m_written + i] = latin1 ? char16_t(p[i]) : table[p[i]];
+            ++i;
+        }
         m_written += n;
         return true;
     }
@@ -196,6 +256,16 @@ bool PlannedDecoder::feed(QByteArrayView chunk)
     auto decodeSpan = [&](const unsigned char* s, qsizetype length, qsizetype& consumed) {
         qsizetype i = 0;
         while (i < length) {
+#if defined(__SSE2__)
+            // The slack past the planned units takes a whole store; the count is checked before it is trusted.
+            if (i + 16 <= length && m_written + 16 <= m_plan.units + kSlack && widenAscii16(s + i, m_out + m_written)) {
+                if (m_written + 16 > m_plan.units)
+                    return false;
+                m_written += 16;
+                i += 16;
+                continue;
+            }
+#endif
             if (i + 8 <= length && m_written + 8 <= m_plan.units) {
                 quint64 word;
                 std::memcpy(&word, s + i, 8);
@@ -264,6 +334,7 @@ std::optional<QString> PlannedDecoder::finish()
 {
     if (!m_ok || !m_carry.isEmpty() || m_written != m_plan.units)
         return std::nullopt;
+    m_text.truncate(m_written);
     if (m_written > 0 && isHighSurrogate(m_out[m_written - 1])
         && (m_plan.encoding == TextEncoding::utf16LE || m_plan.encoding == TextEncoding::utf16BE))
         return std::nullopt;

@@ -112,4 +112,12 @@ void LineIndex::apply(TextRange editedRange, qsizetype delta, QStringView newTex
     length = newLen;
 }
 
+LineIndex LineIndex::fromStarts(QList<qsizetype> starts, qsizetype length)
+{
+    LineIndex index;
+    index.starts = std::move(starts);
+    index.length = length;
+    return index;
+}
+
 }  // namespace qv::notes

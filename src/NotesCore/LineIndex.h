@@ -42,6 +42,10 @@ struct LineIndex {
 
 private:
     qsizetype lineStartAtOrBefore(qsizetype offset) const;
+
+public:
+    /// An index from the starts a scan of the same text found (0 first, increasing), without scanning again.
+    static LineIndex fromStarts(QList<qsizetype> starts, qsizetype length);
 };
 
 }  // namespace qv::notes
