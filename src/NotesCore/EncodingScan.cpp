@@ -1,5 +1,6 @@
 #include "NotesCore/EncodingScan.h"
 
+#include <bit>
 #include <cstring>
 
 #include <sys/mman.h>
@@ -77,6 +78,17 @@ inline bool widenAscii16(const unsigned char* s, char16_t* out)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
     return true;
 }
+
+// Sixteen bytes widened to units; how many of them, from the first, are ASCII.
+inline int widenAsciiRun16(const unsigned char* s, char16_t* out)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+    const unsigned high = unsigned(_mm_movemask_epi8(v));
+    return high ? std::countr_zero(high) : 16;
+}
 #endif
 
 }  // namespace
@@ -92,19 +104,19 @@ void EncodingScan::feed(QByteArrayView chunk)
     qsizetype i = 0;
     while (i < n) {
 #if defined(__SSE2__)
-        // Sixteen bytes without a zero, all ASCII or with UTF-8 already out: only the UTF-8 count moves.
+        // A run of bytes that are neither zero nor, while UTF-8 is still possible, above ASCII moves only the
+        // UTF-8 count: skipped sixteen at a time up to the first byte that needs a look.
         if (i + 16 <= n && (m_utf8Need == 0 || !m_utf8Valid)) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0) {
-                if (!m_utf8Valid) {
-                    i += 16;
-                    continue;
-                }
-                if (_mm_movemask_epi8(v) == 0) {
-                    m_utf8Units += 16;
-                    i += 16;
-                    continue;
-                }
+            unsigned stop = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+            if (m_utf8Valid)
+                stop |= unsigned(_mm_movemask_epi8(v));
+            const int run = stop ? std::countr_zero(stop) : 16;
+            if (run > 0) {
+                if (m_utf8Valid)
+                    m_utf8Units += run;
+                i += run;
+                continue;
             }
         }
 #endif
@@ -257,13 +269,17 @@ bool PlannedDecoder::feed(QByteArrayView chunk)
         qsizetype i = 0;
         while (i < length) {
 #if defined(__SSE2__)
-            // The slack past the planned units takes a whole store; the count is checked before it is trusted.
-            if (i + 16 <= length && m_written + 16 <= m_plan.units + kSlack && widenAscii16(s + i, m_out + m_written)) {
-                if (m_written + 16 > m_plan.units)
-                    return false;
-                m_written += 16;
-                i += 16;
-                continue;
+            // Sixteen bytes widened at once; the ASCII run at their front is kept and the rest written again.
+            // The slack past the planned units takes the whole store; the count is checked before it is trusted.
+            if (i + 16 <= length && m_written + 16 <= m_plan.units + kSlack) {
+                const int run = widenAsciiRun16(s + i, m_out + m_written);
+                if (run > 0) {
+                    if (m_written + run > m_plan.units)
+                        return false;
+                    m_written += run;
+                    i += run;
+                    continue;
+                }
             }
 #endif
             if (i + 8 <= length && m_written + 8 <= m_plan.units) {

@@ -351,39 +351,68 @@ qsizetype enumerateMatches(QStringView text, QStringView query, const FindOption
     return forEachMatch(text, query, options, handler);
 }
 
-std::optional<ReplacedSpan> replaceAllSpan(QStringView text, QStringView query, QStringView replacement,
-                                           const FindOptions& options)
+namespace {
+
+// Every match a replace-all takes, in order; none when the first is missing.
+std::vector<qsizetype> replaceAllStarts(QStringView text, QStringView query, const FindOptions& options)
 {
     Searcher s(text, query, options);
+    std::vector<qsizetype> starts;
     const auto first = s.firstMatch(0, s.size());
     if (!first)
-        return std::nullopt;
-    ReplacedSpan span{{}, replacement.toString(), 1};
+        return starts;
+    starts.push_back(first->location);
     qsizetype lastEnd = first->end();
     while (lastEnd < s.size()) {
         const auto found = s.firstMatch(lastEnd, s.size());
         if (!found)
             break;
-        span.text += text.sliced(lastEnd, found->location - lastEnd);
-        span.text += replacement;
-        ++span.count;
+        starts.push_back(found->location);
         lastEnd = found->end();
     }
-    span.range = TextRange{first->location, lastEnd - first->location};
-    return span;
+    return starts;
+}
+
+// Writes text[from, to) with every match replaced into `out`, which has room for it; returns the end written.
+QChar* writeReplaced(QChar* out, QStringView text, qsizetype from, qsizetype to, const std::vector<qsizetype>& starts,
+                     qsizetype matchLength, QStringView replacement)
+{
+    qsizetype at = from;
+    for (const qsizetype start : starts) {
+        out = std::copy(text.begin() + at, text.begin() + start, out);
+        out = std::copy(replacement.begin(), replacement.end(), out);
+        at = start + matchLength;
+    }
+    return std::copy(text.begin() + at, text.begin() + to, out);
+}
+
+}  // namespace
+
+// The matches are found first, so that the new text is allocated once at its final size.
+std::optional<ReplacedSpan> replaceAllSpan(QStringView text, QStringView query, QStringView replacement,
+                                           const FindOptions& options)
+{
+    const std::vector<qsizetype> starts = replaceAllStarts(text, query, options);
+    if (starts.empty())
+        return std::nullopt;
+    const qsizetype m = query.size();
+    const qsizetype count = qsizetype(starts.size());
+    const TextRange range{starts.front(), starts.back() + m - starts.front()};
+    QString span(range.length - count * m + count * replacement.size(), Qt::Uninitialized);
+    writeReplaced(span.data(), text, range.location, range.end(), starts, m, replacement);
+    return ReplacedSpan{range, std::move(span), count};
 }
 
 Replaced replaceAll(QStringView text, QStringView query, QStringView replacement, const FindOptions& options)
 {
-    const auto span = replaceAllSpan(text, query, replacement, options);
-    if (!span)
+    const std::vector<qsizetype> starts = replaceAllStarts(text, query, options);
+    if (starts.empty())
         return {text.toString(), 0};
-    QString result;
-    result.reserve(text.size() - span->range.length + span->text.size());
-    result += text.first(span->range.location);
-    result += span->text;
-    result += text.sliced(span->range.end());
-    return {std::move(result), span->count};
+    const qsizetype m = query.size();
+    const qsizetype count = qsizetype(starts.size());
+    QString result(text.size() - count * m + count * replacement.size(), Qt::Uninitialized);
+    writeReplaced(result.data(), text, 0, text.size(), starts, m, replacement);
+    return {std::move(result), count};
 }
 
 }  // namespace qv::notes::FindReplace

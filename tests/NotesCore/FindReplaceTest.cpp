@@ -190,6 +190,11 @@ TEST(FindReplaceTest, RandomTextsMatchQtsOwnSearch)
             at = found + query.size();
         }
         const FindOptions options{cs == Qt::CaseSensitive, false, true};
+        QString replaced = text;
+        for (auto it = expected.crbegin(); it != expected.crend(); ++it)
+            replaced.replace(it->location, it->length, QStringLiteral("<>"));
+        ASSERT_EQ(FindReplace::replaceAll(text, query, u"<>", options),
+                  (FindReplace::Replaced{replaced, expected.size()}));
         ASSERT_EQ(FindReplace::allMatches(text, query, options), expected)
             << qPrintable(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2).toHex()))
             << " / " << qPrintable(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(query.utf16()), query.size() * 2).toHex()));
