@@ -1,5 +1,6 @@
 #include "NotesCore/EncodingScan.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -38,7 +39,7 @@ struct Lead {
     unsigned char high = 0xBF;
 };
 
-Lead leadOf(unsigned char b)
+constexpr Lead computeLead(unsigned char b)
 {
     if (b < 0x80)
         return {1};
@@ -51,6 +52,18 @@ Lead leadOf(unsigned char b)
         return {4, static_cast<unsigned char>(b == 0xF0 ? 0x90 : 0x80),
                 static_cast<unsigned char>(b == 0xF4 ? 0x8F : 0xBF)};
     return {};
+}
+
+constexpr std::array<Lead, 256> kLeads = [] {
+    std::array<Lead, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        table[b] = computeLead(static_cast<unsigned char>(b));
+    return table;
+}();
+
+inline const Lead& leadOf(unsigned char b)
+{
+    return kLeads[b];
 }
 
 // A large text is written once from end to end: huge pages spare most of the first-touch faults, which on a
@@ -137,6 +150,21 @@ void EncodingScan::feed(QByteArrayView chunk)
             }
         }
         const unsigned char b = p[i];
+        // A whole sequence inside the chunk is checked at once; its continuation bytes are never zero.
+        if (b >= 0x80 && m_utf8Valid && m_utf8Need == 0 && i + 4 <= n) {
+            const Lead& lead = leadOf(b);
+            bool ok = lead.length > 1 && p[i + 1] >= lead.low && p[i + 1] <= lead.high;
+            for (int k = 2; ok && k < lead.length; ++k)
+                ok = (p[i + k] & 0xC0) == 0x80;
+            if (ok) {
+                m_utf8Units += lead.length == 4 ? 2 : 1;
+                i += lead.length;
+                continue;
+            }
+            m_utf8Valid = false;
+            ++i;
+            continue;
+        }
         if (b == 0)
             ++(((m_size + i) % 2 == 0) ? m_zeroEven : m_zeroOdd);
         if (m_utf8Valid) {
@@ -293,11 +321,29 @@ bool PlannedDecoder::feed(QByteArrayView chunk)
                     continue;
                 }
             }
-            const Lead lead = leadOf(s[i]);
+            const Lead& lead = leadOf(s[i]);
             if (lead.length == 0)
                 return false;
             if (i + lead.length > length)
                 break;
+            // Two- and three-byte sequences, the common ones, without the general loop.
+            if (lead.length == 2 || lead.length == 3) {
+                if (s[i + 1] < lead.low || s[i + 1] > lead.high)
+                    return false;
+                char16_t u = 0;
+                if (lead.length == 2) {
+                    u = char16_t(((s[i] & 0x1F) << 6) | (s[i + 1] & 0x3F));
+                } else {
+                    if ((s[i + 2] & 0xC0) != 0x80)
+                        return false;
+                    u = char16_t(((s[i] & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+                }
+                if (m_written >= m_plan.units)
+                    return false;
+                m_out[m_written++] = u;
+                i += lead.length;
+                continue;
+            }
             char32_t c = 0;
             if (lead.length == 1) {
                 c = s[i];
