@@ -338,6 +338,9 @@ qsizetype count(QStringView text, QStringView query, const FindOptions& options,
 QList<TextRange> allMatches(QStringView text, QStringView query, const FindOptions& options)
 {
     QList<TextRange> ranges;
+    // Counted first when counting is cheap (no word boundaries), so that a long list is allocated once.
+    if (!options.wholeWord)
+        ranges.reserve(forEachMatch(text, query, options, [](TextRange) { return true; }));
     forEachMatch(text, query, options, [&](TextRange r) {
         ranges.append(r);
         return true;
