@@ -66,19 +66,6 @@ inline const Lead& leadOf(unsigned char b)
     return kLeads[b];
 }
 
-// A large text is written once from end to end: huge pages spare most of the first-touch faults, which on a
-// busy machine cost more than decoding.
-void adviseHugePages(void* data, qsizetype bytes)
-{
-    constexpr quintptr huge = quintptr(2) << 20;
-    if (bytes < qsizetype(4 * huge))
-        return;
-    const quintptr from = (quintptr(data) + huge - 1) & ~(huge - 1);
-    const quintptr to = (quintptr(data) + quintptr(bytes)) & ~(huge - 1);
-    if (to > from)
-        (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // advice only
-}
-
 // Sixteen ASCII bytes widened to units.
 #if defined(__SSE2__)
 inline bool widenAscii16(const unsigned char* s, char16_t* out)
@@ -105,6 +92,19 @@ inline int widenAsciiRun16(const unsigned char* s, char16_t* out)
 #endif
 
 }  // namespace
+
+// A large text is written once from end to end: huge pages spare most of the first-touch faults, which on a
+// busy machine cost more than decoding.
+void adviseHugePages(void* data, qsizetype bytes)
+{
+    constexpr quintptr huge = quintptr(2) << 20;
+    if (bytes < qsizetype(4 * huge))
+        return;
+    const quintptr from = (quintptr(data) + huge - 1) & ~(huge - 1);
+    const quintptr to = (quintptr(data) + quintptr(bytes)) & ~(huge - 1);
+    if (to > from)
+        (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // advice only
+}
 
 // ---- scan
 

@@ -70,6 +70,9 @@ private:
     QByteArray m_carry;  // an incomplete sequence at the end of the last chunk
 };
 
+/// Asks for huge pages under a large buffer about to be written from end to end; small ones are left alone.
+void adviseHugePages(void* data, qsizetype bytes);
+
 /// The result for a decoded text: its breaks counted (a break unit of every encoding is the same code unit),
 /// made LF unless the text looks binary and mixes kinds, and the line ending chosen from the counts.
 DetectionResult finishDetection(QString text, const DecodingPlan& plan);

@@ -15,6 +15,7 @@
 #include <QVarLengthArray>
 
 #include "NotesCore/CharacterBoundaries.h"
+#include "NotesCore/EncodingScan.h"
 
 namespace qv::notes::FindReplace {
 
@@ -402,6 +403,7 @@ std::optional<ReplacedSpan> replaceAllSpan(QStringView text, QStringView query, 
     const qsizetype count = qsizetype(starts.size());
     const TextRange range{starts.front(), starts.back() + m - starts.front()};
     QString span(range.length - count * m + count * replacement.size(), Qt::Uninitialized);
+    adviseHugePages(span.data(), span.size() * 2);
     writeReplaced(span.data(), text, range.location, range.end(), starts, m, replacement);
     return ReplacedSpan{range, std::move(span), count};
 }
@@ -414,6 +416,7 @@ Replaced replaceAll(QStringView text, QStringView query, QStringView replacement
     const qsizetype m = query.size();
     const qsizetype count = qsizetype(starts.size());
     QString result(text.size() - count * m + count * replacement.size(), Qt::Uninitialized);
+    adviseHugePages(result.data(), result.size() * 2);
     writeReplaced(result.data(), text, 0, text.size(), starts, m, replacement);
     return {std::move(result), count};
 }
