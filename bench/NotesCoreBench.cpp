@@ -1,15 +1,20 @@
-// Reading, detection, decoding and line indexing of 100 MiB files, and find-all of a short needle, each next to
-// the system tools on the same file in the same run: iconv to UTF-8, wc -l and grep -c -F. The tools stream
-// through small buffers; the editor holds the whole text, so FreshTextBuffer gives the cost of that memory
-// alone. Run a Release build:
+// Opening (read, detection, decoding, line index), find-all and replace-all of the text model, each timed next to
+// a system tool on the same file in the same iteration, so that the ratio holds on a noisy machine: iconv to
+// UTF-8 followed by wc -l for opening, grep -c -F (-i for caseless) for finding. The tools' output goes to a pipe
+// that this process drains, as a real reader would; to /dev/null GNU grep stops at its first match.
+//
+// Sizes are 1x, 4x and 16x a base of QV_NOTES_BENCH_MIB MiB (6.25 unless set: 16x is 100 MiB), to show growth.
+// Each case reports its own time, the peer's (peer_ms) and the ratio (x_peer). Run a release build:
 //   NotesCoreBench --benchmark_min_time=1
-// The files are generated in a temporary folder at the first use and removed at exit.
+// The files are generated in a temporary folder at first use and removed at exit.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <map>
 #include <random>
 
 #include <benchmark/benchmark.h>
@@ -26,11 +31,22 @@ extern char** environ;
 namespace {
 
 using namespace qv::notes;
+using Clock = std::chrono::steady_clock;
 
-constexpr qsizetype kFileBytes = 100 * 1024 * 1024;
 const char* const kNeedle = "the";
+constexpr qsizetype kReplaceMatches = 100'000;
 
 enum class Kind { utf8, windows1252, utf16 };
+
+qsizetype baseBytes()
+{
+    bool ok = false;
+    const double mib = qEnvironmentVariable("QV_NOTES_BENCH_MIB").toDouble(&ok);
+    // Bounded so that 16x stays below the reader's 512 MiB limit.
+    if (!ok || mib <= 0 || mib > 32)
+        return qsizetype(6.25 * 1024 * 1024);
+    return qsizetype(mib * 1024 * 1024);
+}
 
 // Words of a small English-like vocabulary with accented and other non-ASCII words mixed in.
 QString sampleText(qsizetype units, Kind kind)
@@ -59,57 +75,66 @@ QString sampleText(qsizetype units, Kind kind)
     return text;
 }
 
-struct Corpus {
-    QTemporaryDir dir;
-    QString utf8;
-    QString windows1252;
-    QString utf16;
-    QString decodedUtf8;
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
 
-    Corpus()
-    {
-        utf8 = dir.filePath(QStringLiteral("utf8.txt"));
-        windows1252 = dir.filePath(QStringLiteral("windows1252.txt"));
-        utf16 = dir.filePath(QStringLiteral("utf16.txt"));
-        QByteArray bytes = sampleText(kFileBytes, Kind::utf8).toUtf8();
-        bytes.truncate(kFileBytes);
-        while (!bytes.isEmpty() && (uchar(bytes.back()) & 0xC0) == 0x80)
-            bytes.chop(1);
-        if (!bytes.isEmpty() && uchar(bytes.back()) >= 0xC0)
-            bytes.chop(1);
-        write(utf8, bytes);
-        decodedUtf8 = QString::fromUtf8(bytes);
-        // Windows-1252 with only assigned bytes, so that iconv converts it too.
-        const QString latin = sampleText(kFileBytes, Kind::windows1252).left(kFileBytes);
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// One file per kind and size, made at first use.
+QString corpusFile(Kind kind, qsizetype bytes)
+{
+    static std::map<std::pair<Kind, qsizetype>, QString> files;
+    const auto key = std::make_pair(kind, bytes);
+    if (auto it = files.find(key); it != files.end())
+        return it->second;
+    const char* names[] = {"utf8", "windows1252", "utf16"};
+    const QString path = folder().filePath(QStringLiteral("%1-%2.txt").arg(QLatin1String(names[int(kind)])).arg(bytes));
+    if (kind == Kind::utf8) {
+        QByteArray out = sampleText(bytes, kind).toUtf8();
+        out.truncate(bytes);
+        while (!out.isEmpty() && (uchar(out.back()) & 0xC0) == 0x80)
+            out.chop(1);
+        if (!out.isEmpty() && uchar(out.back()) >= 0xC0)
+            out.chop(1);
+        writeFile(path, out);
+    } else if (kind == Kind::windows1252) {
+        // Only assigned bytes, so that iconv converts it too.
+        const QString latin = sampleText(bytes, kind).left(bytes);
         QByteArray single(latin.size(), Qt::Uninitialized);
         for (qsizetype i = 0; i < latin.size(); ++i) {
             const char16_t u = latin[i].unicode();
             single[i] = char(u == 0x20AC ? 0x80 : u == 0x201C ? 0x93 : u == 0x201D ? 0x94 : u < 0x100 ? u : '?');
         }
-        write(windows1252, single);
-        const QString wideText = sampleText(kFileBytes / 2 - 1, Kind::utf16).left(kFileBytes / 2 - 1);
-        QByteArray utf16Bytes("\xFF\xFE", 2);
-        utf16Bytes.append(reinterpret_cast<const char*>(wideText.utf16()), wideText.size() * 2);
-        write(utf16, utf16Bytes);
+        writeFile(path, single);
+    } else {
+        const QString wideText = sampleText(bytes / 2 - 1, kind).left(bytes / 2 - 1);
+        QByteArray out("\xFF\xFE", 2);
+        out.append(reinterpret_cast<const char*>(wideText.utf16()), wideText.size() * 2);
+        writeFile(path, out);
     }
+    files.emplace(key, path);
+    return path;
+}
 
-    static void write(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-    }
-
-    const QString& path(Kind kind) const
-    {
-        return kind == Kind::utf8 ? utf8 : kind == Kind::windows1252 ? windows1252 : utf16;
-    }
-};
-
-Corpus& corpus()
+const QString& decodedUtf8(qsizetype bytes)
 {
-    static Corpus c;
-    return c;
+    static std::map<qsizetype, QString> texts;
+    auto it = texts.find(bytes);
+    if (it == texts.end()) {
+        QFile f(corpusFile(Kind::utf8, bytes));
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("cannot read the corpus");
+        it = texts.emplace(bytes, QString::fromUtf8(f.readAll())).first;
+    }
+    return it->second;
 }
 
 const char* iconvName(Kind kind)
@@ -117,113 +142,171 @@ const char* iconvName(Kind kind)
     return kind == Kind::utf8 ? "UTF-8" : kind == Kind::windows1252 ? "WINDOWS-1252" : "UTF-16";
 }
 
-// Runs a program with stdout to /dev/null, no shell; fails the benchmark on a bad exit.
-void runTool(benchmark::State& state, std::vector<std::string> argv)
+double seconds(Clock::duration d)
 {
+    return std::chrono::duration<double>(d).count();
+}
+
+// Runs a program, no shell, with its output into a pipe read to the end here; its wall time, or a negative
+// value when it could not run or failed (grep -c exits 1 when nothing matches).
+double runTool(std::vector<std::string> argv)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     std::vector<char*> args;
     for (auto& a : argv)
         args.push_back(a.data());
     args.push_back(nullptr);
+    const auto start = Clock::now();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        state.SkipWithError("cannot start the tool");
-    } else {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        // grep -c exits 1 when nothing matches; anything above is a failure.
-        if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
-            state.SkipWithError("the tool failed");
-    }
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-}
-
-void NotesReadDetectIndex(benchmark::State& state, Kind kind)
-{
-    const QString path = corpus().path(kind);
-    for (auto _ : state) {
-        auto doc = TextFile::read(path, QUuid());
-        if (!doc) {
-            state.SkipWithError("read failed");
-            break;
-        }
-        LineIndex index(doc->text);
-        benchmark::DoNotOptimize(index.lineCount());
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        return -1;
     }
-    state.SetBytesProcessed(state.iterations() * QFile(path).size());
+    static char sink[1 << 16];
+    while (::read(fds[0], sink, sizeof sink) > 0) {
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    const double elapsed = seconds(Clock::now() - start);
+    return WIFEXITED(status) && WEXITSTATUS(status) <= 1 ? elapsed : -1;
 }
 
-void IconvToUtf8(benchmark::State& state, Kind kind)
+// Times `subject` and then `peer` in every iteration; the subject's time is the benchmark's.
+template <class Subject, class Peer>
+void sideBySide(benchmark::State& state, qint64 bytes, Subject subject, Peer peer)
 {
-    const std::string path = corpus().path(kind).toStdString();
-    for (auto _ : state)
-        runTool(state, {"iconv", "-f", iconvName(kind), "-t", "UTF-8", path});
-    state.SetBytesProcessed(state.iterations() * QFile(QString::fromStdString(path)).size());
+    double ours = 0;
+    double theirs = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (!subject()) {
+            state.SkipWithError("the subject failed");
+            return;
+        }
+        const double elapsed = seconds(Clock::now() - start);
+        const double other = peer();
+        if (other < 0) {
+            state.SkipWithError("the peer failed");
+            return;
+        }
+        state.SetIterationTime(elapsed);
+        ours += elapsed;
+        theirs += other;
+    }
+    state.counters["peer_ms"] = benchmark::Counter(theirs * 1000 / double(state.iterations()));
+    state.counters["x_peer"] = benchmark::Counter(ours / theirs);
+    state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-void WcLines(benchmark::State& state, Kind kind)
+qsizetype sizeArg(const benchmark::State& state)
 {
-    const std::string path = corpus().path(kind).toStdString();
-    for (auto _ : state)
-        runTool(state, {"wc", "-l", path});
-    state.SetBytesProcessed(state.iterations() * QFile(QString::fromStdString(path)).size());
+    return baseBytes() * state.range(0);
 }
 
-// The floor of holding the text at all: a fresh buffer of the decoded size, written once. On machines where
-// first-touch page faults are expensive (virtual machines) this dominates reading.
-void FreshTextBuffer(benchmark::State& state, Kind kind)
+void NotesOpen(benchmark::State& state, Kind kind)
 {
-    const qsizetype units = kind == Kind::utf16 ? kFileBytes / 2 : kFileBytes;
+    const QString path = corpusFile(kind, sizeArg(state));
+    const std::string file = path.toStdString();
+    sideBySide(
+        state, QFile(path).size(),
+        [&] {
+            auto read = TextFile::readIndexed(path, QUuid());
+            benchmark::DoNotOptimize(read ? read->lines.lineCount() : 0);
+            return bool(read);
+        },
+        [&] {
+            const double iconv = runTool({"iconv", "-f", iconvName(kind), "-t", "UTF-8", file});
+            const double wc = runTool({"wc", "-l", file});
+            return iconv < 0 || wc < 0 ? -1 : iconv + wc;
+        });
+}
+
+enum class Find { countCaseless, allCaseless, countCaseSensitive };
+
+// Counting is what grep -c does; listing every range (the find bar's whole-text passes) also holds them all.
+void NotesFind(benchmark::State& state, Find mode)
+{
+    const qsizetype bytes = sizeArg(state);
+    const QString& text = decodedUtf8(bytes);
+    const std::string file = corpusFile(Kind::utf8, bytes).toStdString();
+    const QString needle = QString::fromLatin1(kNeedle);
+    const bool caseSensitive = mode == Find::countCaseSensitive;
+    const FindOptions options{caseSensitive, false, true};
+    sideBySide(
+        state, QFile(QString::fromStdString(file)).size(),
+        [&] {
+            if (mode == Find::allCaseless)
+                benchmark::DoNotOptimize(FindReplace::allMatches(text, needle, options).size());
+            else
+                benchmark::DoNotOptimize(FindReplace::count(text, needle, options, text.size()));
+            return true;
+        },
+        [&] {
+            return caseSensitive ? runTool({"grep", "-c", "-F", kNeedle, file})
+                                 : runTool({"grep", "-c", "-i", "-F", kNeedle, file});
+        });
+}
+
+// Replace-all of 100,000 caseless matches spread over the text; the goal is a second at most.
+void NotesReplaceAll(benchmark::State& state)
+{
+    const QString& base = decodedUtf8(sizeArg(state));
+    QString text;
+    text.reserve(base.size() + kReplaceMatches * 4);
+    const qsizetype step = base.size() / kReplaceMatches;
+    for (qsizetype i = 0; i < kReplaceMatches; ++i) {
+        text += QStringView(base).sliced(i * step, step);
+        text += u" Zq ";
+    }
+    const FindOptions options{false, false, true};
+    for (auto _ : state) {
+        const auto replaced = FindReplace::replaceAll(text, u"zq", u"xyz", options);
+        if (replaced.count != kReplaceMatches) {
+            state.SkipWithError("unexpected number of matches");
+            return;
+        }
+        benchmark::DoNotOptimize(replaced.text.size());
+    }
+    state.counters["matches"] = benchmark::Counter(double(kReplaceMatches));
+}
+
+// The floor of holding a text at all: a fresh buffer of the decoded size, written once; on a machine where
+// first-touch page faults are dear this alone outweighs decoding.
+void FreshTextBuffer(benchmark::State& state)
+{
+    const qsizetype units = sizeArg(state);
     for (auto _ : state) {
         QString text(units, Qt::Uninitialized);
-        std::memset(text.data(), 0x20, size_t(units) * 2);
+        std::memset(static_cast<void*>(text.data()), 0x20, size_t(units) * 2);
         benchmark::DoNotOptimize(text.data());
     }
-    state.SetBytesProcessed(state.iterations() * kFileBytes);
+    state.SetBytesProcessed(state.iterations() * units);
 }
 
-void NotesCountAll(benchmark::State& state)
+void sizes(benchmark::internal::Benchmark* b)
 {
-    const QString& text = corpus().decodedUtf8;
-    const FindOptions options{true, false, false};
-    for (auto _ : state)
-        benchmark::DoNotOptimize(FindReplace::count(text, QString::fromLatin1(kNeedle), options, text.size()));
-    state.SetBytesProcessed(state.iterations() * QFile(corpus().utf8).size());
-}
-
-void NotesFindAll(benchmark::State& state)
-{
-    const QString& text = corpus().decodedUtf8;
-    const FindOptions options{true, false, false};
-    for (auto _ : state)
-        benchmark::DoNotOptimize(FindReplace::allMatches(text, QString::fromLatin1(kNeedle), options).size());
-    state.SetBytesProcessed(state.iterations() * QFile(corpus().utf8).size());
-}
-
-void GrepCount(benchmark::State& state)
-{
-    const std::string path = corpus().utf8.toStdString();
-    for (auto _ : state)
-        runTool(state, {"grep", "-c", "-F", kNeedle, path});
-    state.SetBytesProcessed(state.iterations() * QFile(corpus().utf8).size());
+    b->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(FreshTextBuffer, utf8, Kind::utf8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(NotesReadDetectIndex, utf8, Kind::utf8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(IconvToUtf8, utf8, Kind::utf8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(WcLines, utf8, Kind::utf8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(NotesReadDetectIndex, windows1252, Kind::windows1252)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(IconvToUtf8, windows1252, Kind::windows1252)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(WcLines, windows1252, Kind::windows1252)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(NotesReadDetectIndex, utf16, Kind::utf16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(IconvToUtf8, utf16, Kind::utf16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(WcLines, utf16, Kind::utf16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(NotesCountAll)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(NotesFindAll)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(GrepCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(NotesOpen, utf8, Kind::utf8)->Apply(sizes)->UseManualTime();
+BENCHMARK_CAPTURE(NotesOpen, windows1252, Kind::windows1252)->Apply(sizes)->UseManualTime();
+BENCHMARK_CAPTURE(NotesOpen, utf16, Kind::utf16)->Apply(sizes)->UseManualTime();
+BENCHMARK_CAPTURE(NotesFind, countCaseless, Find::countCaseless)->Apply(sizes)->UseManualTime();
+BENCHMARK_CAPTURE(NotesFind, allCaseless, Find::allCaseless)->Apply(sizes)->UseManualTime();
+BENCHMARK_CAPTURE(NotesFind, countCaseSensitive, Find::countCaseSensitive)->Apply(sizes)->UseManualTime();
+BENCHMARK(NotesReplaceAll)->Apply(sizes)->UseRealTime();
+BENCHMARK(FreshTextBuffer)->Apply(sizes)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -178,6 +179,13 @@ void BM_SaveToObservedInAnotherProcess(benchmark::State& state)
     }
     const QString key = QStringLiteral("bench.latency");
     QProcess peer;
+    // Ended on every way out, the error paths included, so that no observer outlives the run.
+    const auto endPeer = qScopeGuard([&peer] {
+        if (peer.state() != QProcess::NotRunning) {
+            peer.kill();
+            peer.waitForFinished();
+        }
+    });
     peer.start(peerProgram(), {QStringLiteral("observe-latency"), key});
     peer.setReadChannel(QProcess::StandardError);
     if (!peer.waitForReadyRead(20'000) || !peer.readLine().startsWith("ready")) {
@@ -205,8 +213,6 @@ void BM_SaveToObservedInAnotherProcess(benchmark::State& state)
         micros.push_back(ns / 1000.0);
         state.SetIterationTime(ns / 1e9);
     }
-    peer.kill();
-    peer.waitForFinished();
     std::sort(micros.begin(), micros.end());
     auto percentile = [&](double p) { return micros[std::min(micros.size() - 1, size_t(p * double(micros.size())))]; };
     state.counters["p50_us"] = percentile(0.50);

@@ -1,11 +1,17 @@
 #include "NotesCore/EncodingDetector.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include <QtEndian>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "NotesCore/EncodingScan.h"
+#include "NotesCore/LineIndex.h"
 #include "NotesCore/Windows1252.h"
 
 namespace qv::notes::EncodingDetector {
@@ -19,31 +25,6 @@ bool isHighSurrogate(char16_t u)
 bool isLowSurrogate(char16_t u)
 {
     return u >= 0xDC00 && u <= 0xDFFF;
-}
-
-// CR LF and lone CR both become LF.
-void normalize(QString& text)
-{
-    const qsizetype first = text.indexOf(u'\r');
-    if (first < 0)
-        return;
-    char16_t* d = reinterpret_cast<char16_t*>(text.data());
-    const qsizetype n = text.size();
-    qsizetype w = first;
-    bool afterCR = false;
-    for (qsizetype r = first; r < n; ++r) {
-        const char16_t u = d[r];
-        if (u == u'\r') {
-            d[w++] = u'\n';
-            afterCR = true;
-        } else if (u == u'\n' && afterCR) {
-            afterCR = false;
-        } else {
-            d[w++] = u;
-            afterCR = false;
-        }
-    }
-    text.truncate(w);
 }
 
 // For each byte below 0x100: whether that character makes a text look binary.
@@ -222,37 +203,117 @@ std::optional<QByteArray> encode(QStringView text, TextEncoding encoding, LineEn
 
 namespace qv::notes {
 
+namespace {
+
+// Calls `found(i, unit)`, in order, for every unit below 0x20, from 0x80 to 0x9F, or U+2028 or U+2029: every
+// break, every character that can make a text look binary, and nothing else of ordinary text. The rest is
+// skipped eight units at a time.
+template <class F>
+void forEachSpecialUnit(const char16_t* p, qsizetype n, F&& found)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i below = _mm_set1_epi16(0x1F);
+    const __m128i c1 = _mm_set1_epi16(short(0x80));
+    const __m128i pairMask = _mm_set1_epi16(short(0xFFFE));
+    const __m128i separators = _mm_set1_epi16(0x2028);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(v, below), zero);
+        const __m128i high = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, c1), below), zero);
+        const __m128i separator = _mm_cmpeq_epi16(_mm_and_si128(v, pairMask), separators);
+        unsigned bits = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(control, high), separator)));
+        while (bits) {
+            const int k = std::countr_zero(bits) / 2;
+            found(i + k, p[i + k]);
+            bits &= ~(3u << (2 * k));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        const char16_t u = p[i];
+        if (u < 0x20 || (u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029)
+            found(i, u);
+    }
+}
+
+// CR LF and lone CR both become LF, moving the runs between them once.
+void normalizeRuns(QString& text)
+{
+    char16_t* d = reinterpret_cast<char16_t*>(text.data());
+    const qsizetype n = text.size();
+    qsizetype w = 0;
+    qsizetype r = 0;
+    // Writes stay behind the unit being looked at, so the scan reads the text as it was.
+    forEachSpecialUnit(d, n, [&](qsizetype i, char16_t u) {
+        if (u != u'\r' || i < r)
+            return;
+        if (w != r)
+            std::memmove(d + w, d + r, size_t(i - r) * 2);
+        w += i - r;
+        d[w++] = u'\n';
+        r = (i + 1 < n && d[i + 1] == u'\n') ? i + 2 : i + 1;
+    });
+    if (w != r)
+        std::memmove(d + w, d + r, size_t(n - r) * 2);
+    text.truncate(w + (n - r));
+}
+
+}  // namespace
+
 DetectionResult finishDetection(QString text, const DecodingPlan& plan)
 {
-    // CR LF, LF and lone CR, and whether the text looks binary, in one walk.
+    return finishDetection(std::move(text), plan, nullptr);
+}
+
+DetectionResult finishDetection(QString text, const DecodingPlan& plan, QList<qsizetype>* starts)
+{
+    // One walk counts CR LF, LF and lone CR, sees whether the text looks binary and finds where lines start
+    // once the breaks are LF (each CR LF before a start moves it back by one).
     qint64 crlf = 0;
     qint64 lf = 0;
     qint64 cr = 0;
     bool binary = false;
     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = p[i];
-        if (u >= 0x100)
-            continue;
-        if (EncodingDetector::kBinary.flags[u])
-            binary = true;
-        else if (u == u'\n')
-            ++lf;
-        else if (u == u'\r') {
-            if (i + 1 < n && p[i + 1] == u'\n') {
-                ++crlf;
-                ++i;
-            } else {
-                ++cr;
-            }
-        }
+    if (starts) {
+        starts->clear();
+        starts->reserve(n / 48 + 16);
+        starts->append(0);
     }
+    qsizetype pairedLF = -1;
+    forEachSpecialUnit(p, n, [&](qsizetype i, char16_t u) {
+        if (u == u'\n') {
+            if (i == pairedLF)
+                return;
+            ++lf;
+        } else if (u == u'\r') {
+            if (i + 1 < n && p[i + 1] == u'\n') {
+                if (starts)
+                    starts->append(i + 1 - crlf);
+                ++crlf;
+                pairedLF = i + 1;
+                return;
+            }
+            ++cr;
+        } else if (u < 0x100 && EncodingDetector::kBinary.flags[u]) {
+            binary = true;
+            return;
+        } else if (!LineIndex::isBreak(u)) {
+            return;
+        }
+        if (starts)
+            starts->append(i + 1 - crlf);
+    });
     const bool mixed = (crlf > 0) + (lf > 0) + (cr > 0) > 1;
-    if (mixed && binary)
+    if (mixed && binary) {
+        if (starts)
+            *starts = LineIndex(text).starts;
         return {std::move(text), plan.encoding, LineEnding::lf, plan.hadBOM};
+    }
     if (crlf > 0 || cr > 0)
-        EncodingDetector::normalize(text);
+        normalizeRuns(text);
     LineEnding ending = LineEnding::lf;
     if (crlf == 0 && lf == 0 && cr == 0)
         ending = LineEnding::lf;

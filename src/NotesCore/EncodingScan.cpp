@@ -1,6 +1,14 @@
 #include "NotesCore/EncodingScan.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
+
+#include <sys/mman.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "NotesCore/Windows1252.h"
 
@@ -31,7 +39,7 @@ struct Lead {
     unsigned char high = 0xBF;
 };
 
-Lead leadOf(unsigned char b)
+constexpr Lead computeLead(unsigned char b)
 {
     if (b < 0x80)
         return {1};
@@ -46,7 +54,57 @@ Lead leadOf(unsigned char b)
     return {};
 }
 
+constexpr std::array<Lead, 256> kLeads = [] {
+    std::array<Lead, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        table[b] = computeLead(static_cast<unsigned char>(b));
+    return table;
+}();
+
+inline const Lead& leadOf(unsigned char b)
+{
+    return kLeads[b];
+}
+
+// Sixteen ASCII bytes widened to units.
+#if defined(__SSE2__)
+inline bool widenAscii16(const unsigned char* s, char16_t* out)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    if (_mm_movemask_epi8(v) != 0)
+        return false;
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+    return true;
+}
+
+// Sixteen bytes widened to units; how many of them, from the first, are ASCII.
+inline int widenAsciiRun16(const unsigned char* s, char16_t* out)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+    const unsigned high = unsigned(_mm_movemask_epi8(v));
+    return high ? std::countr_zero(high) : 16;
+}
+#endif
+
 }  // namespace
+
+// A large text is written once from end to end: huge pages spare most of the first-touch faults, which on a
+// busy machine cost more than decoding.
+void adviseHugePages(void* data, qsizetype bytes)
+{
+    constexpr quintptr huge = quintptr(2) << 20;
+    if (bytes < qsizetype(4 * huge))
+        return;
+    const quintptr from = (quintptr(data) + huge - 1) & ~(huge - 1);
+    const quintptr to = (quintptr(data) + quintptr(bytes)) & ~(huge - 1);
+    if (to > from)
+        (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // advice only
+}
 
 // ---- scan
 
@@ -58,6 +116,23 @@ void EncodingScan::feed(QByteArrayView chunk)
         m_head[m_size + i] = p[i];
     qsizetype i = 0;
     while (i < n) {
+#if defined(__SSE2__)
+        // A run of bytes that are neither zero nor, while UTF-8 is still possible, above ASCII moves only the
+        // UTF-8 count: skipped sixteen at a time up to the first byte that needs a look.
+        if (i + 16 <= n && (m_utf8Need == 0 || !m_utf8Valid)) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            unsigned stop = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+            if (m_utf8Valid)
+                stop |= unsigned(_mm_movemask_epi8(v));
+            const int run = stop ? std::countr_zero(stop) : 16;
+            if (run > 0) {
+                if (m_utf8Valid)
+                    m_utf8Units += run;
+                i += run;
+                continue;
+            }
+        }
+#endif
         // Eight bytes without a zero: only the UTF-8 count moves, when they are ASCII or UTF-8 is out.
         if (i + 8 <= n) {
             quint64 word;
@@ -75,6 +150,21 @@ void EncodingScan::feed(QByteArrayView chunk)
             }
         }
         const unsigned char b = p[i];
+        // A whole sequence inside the chunk is checked at once; its continuation bytes are never zero.
+        if (b >= 0x80 && m_utf8Valid && m_utf8Need == 0 && i + 4 <= n) {
+            const Lead& lead = leadOf(b);
+            bool ok = lead.length > 1 && p[i + 1] >= lead.low && p[i + 1] <= lead.high;
+            for (int k = 2; ok && k < lead.length; ++k)
+                ok = (p[i + k] & 0xC0) == 0x80;
+            if (ok) {
+                m_utf8Units += lead.length == 4 ? 2 : 1;
+                i += lead.length;
+                continue;
+            }
+            m_utf8Valid = false;
+            ++i;
+            continue;
+        }
         if (b == 0)
             ++(((m_size + i) % 2 == 0) ? m_zeroEven : m_zeroOdd);
         if (m_utf8Valid) {
@@ -133,8 +223,9 @@ QList<DecodingPlan> EncodingScan::plans() const
 // ---- decoding
 
 PlannedDecoder::PlannedDecoder(const DecodingPlan& plan)
-    : m_plan(plan), m_text(plan.units, Qt::Uninitialized), m_out(reinterpret_cast<char16_t*>(m_text.data()))
+    : m_plan(plan), m_text(plan.units + kSlack, Qt::Uninitialized), m_out(reinterpret_cast<char16_t*>(m_text.data()))
 {
+    adviseHugePages(m_out, m_text.size() * 2);
 }
 
 bool PlannedDecoder::put(char16_t unit)
@@ -158,8 +249,17 @@ bool PlannedDecoder::feed(QByteArrayView chunk)
             return m_ok = false;
         const auto& table = Windows1252::scalars();
         const bool latin1 = m_plan.encoding == TextEncoding::isoLatin1;
-        for (qsizetype i = 0; i < n; ++i)
+        qsizetype i = 0;
+        while (i < n) {
+#if defined(__SSE2__)
+            if (i + 16 <= n && widenAscii16(p + i, m_out + m_written + i)) {
+                i += 16;
+                continue;
+            }
+#endif
             m_out[m_written + i] = latin1 ? char16_t(p[i]) : table[p[i]];
+            ++i;
+        }
         m_written += n;
         return true;
     }
@@ -196,6 +296,20 @@ bool PlannedDecoder::feed(QByteArrayView chunk)
     auto decodeSpan = [&](const unsigned char* s, qsizetype length, qsizetype& consumed) {
         qsizetype i = 0;
         while (i < length) {
+#if defined(__SSE2__)
+            // Sixteen bytes widened at once; the ASCII run at their front is kept and the rest written again.
+            // The slack past the planned units takes the whole store; the count is checked before it is trusted.
+            if (i + 16 <= length && m_written + 16 <= m_plan.units + kSlack) {
+                const int run = widenAsciiRun16(s + i, m_out + m_written);
+                if (run > 0) {
+                    if (m_written + run > m_plan.units)
+                        return false;
+                    m_written += run;
+                    i += run;
+                    continue;
+                }
+            }
+#endif
             if (i + 8 <= length && m_written + 8 <= m_plan.units) {
                 quint64 word;
                 std::memcpy(&word, s + i, 8);
@@ -207,11 +321,29 @@ bool PlannedDecoder::feed(QByteArrayView chunk)
                     continue;
                 }
             }
-            const Lead lead = leadOf(s[i]);
+            const Lead& lead = leadOf(s[i]);
             if (lead.length == 0)
                 return false;
             if (i + lead.length > length)
                 break;
+            // Two- and three-byte sequences, the common ones, without the general loop.
+            if (lead.length == 2 || lead.length == 3) {
+                if (s[i + 1] < lead.low || s[i + 1] > lead.high)
+                    return false;
+                char16_t u = 0;
+                if (lead.length == 2) {
+                    u = char16_t(((s[i] & 0x1F) << 6) | (s[i + 1] & 0x3F));
+                } else {
+                    if ((s[i + 2] & 0xC0) != 0x80)
+                        return false;
+                    u = char16_t(((s[i] & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+                }
+                if (m_written >= m_plan.units)
+                    return false;
+                m_out[m_written++] = u;
+                i += lead.length;
+                continue;
+            }
             char32_t c = 0;
             if (lead.length == 1) {
                 c = s[i];
@@ -264,6 +396,7 @@ std::optional<QString> PlannedDecoder::finish()
 {
     if (!m_ok || !m_carry.isEmpty() || m_written != m_plan.units)
         return std::nullopt;
+    m_text.truncate(m_written);
     if (m_written > 0 && isHighSurrogate(m_out[m_written - 1])
         && (m_plan.encoding == TextEncoding::utf16LE || m_plan.encoding == TextEncoding::utf16BE))
         return std::nullopt;

@@ -59,6 +59,9 @@ public:
 private:
     bool put(char16_t unit);
 
+    // Room past the planned units for whole vector stores.
+    static constexpr qsizetype kSlack = 16;
+
     DecodingPlan m_plan;
     QString m_text;
     char16_t* m_out = nullptr;
@@ -67,8 +70,13 @@ private:
     QByteArray m_carry;  // an incomplete sequence at the end of the last chunk
 };
 
+/// Asks for huge pages under a large buffer about to be written from end to end; small ones are left alone.
+void adviseHugePages(void* data, qsizetype bytes);
+
 /// The result for a decoded text: its breaks counted (a break unit of every encoding is the same code unit),
 /// made LF unless the text looks binary and mixes kinds, and the line ending chosen from the counts.
 DetectionResult finishDetection(QString text, const DecodingPlan& plan);
+/// The same, also giving where each line of the resulting text starts, as `LineIndex` finds them.
+DetectionResult finishDetection(QString text, const DecodingPlan& plan, QList<qsizetype>* starts);
 
 }  // namespace qv::notes

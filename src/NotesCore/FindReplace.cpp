@@ -1,11 +1,21 @@
 #include "NotesCore/FindReplace.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <memory>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <unicode/uchar.h>
 
+#include <QVarLengthArray>
+
 #include "NotesCore/CharacterBoundaries.h"
+#include "NotesCore/EncodingScan.h"
 
 namespace qv::notes::FindReplace {
 
@@ -19,12 +29,149 @@ bool isLetterOrNumber(char32_t c)
            || u_getIntPropertyValue(UChar32(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
+// Qt's case folding of every UTF-16 unit, surrogates left as they are, and for each folded value the units that
+// fold to it. Every unit outside the surrogates folds to one outside them, and none but U+FFFD folds to U+FFFD.
+struct FoldTable {
+    std::array<char16_t, 0x10000> fold{};
+    std::vector<std::pair<char16_t, char16_t>> byFolded;  // (folded, unit), sorted
+
+    FoldTable()
+    {
+        byFolded.reserve(0x10000);
+        for (char32_t u = 0; u < 0x10000; ++u) {
+            const bool surrogate = u >= 0xD800 && u <= 0xDFFF;
+            fold[u] = surrogate ? char16_t(u) : char16_t(QChar::toCaseFolded(u));
+            byFolded.emplace_back(fold[u], char16_t(u));
+        }
+        std::sort(byFolded.begin(), byFolded.end());
+    }
+
+    QVarLengthArray<char16_t, 4> unitsFoldingTo(char16_t folded) const
+    {
+        QVarLengthArray<char16_t, 4> units;
+        auto it = std::lower_bound(byFolded.begin(), byFolded.end(), std::pair<char16_t, char16_t>(folded, 0));
+        for (; it != byFolded.end() && it->first == folded; ++it)
+            units.append(it->second);
+        return units;
+    }
+};
+
+const FoldTable& foldTable()
+{
+    static const FoldTable table;
+    return table;
+}
+
+// Literal search that finds what QStringView::indexOf finds, case folded or not, for a query without surrogates
+// or U+FFFD (Qt compares those by code point, which a unit-wise comparison would not match): text units are
+// folded as they are compared, so the text is never copied. Candidates come from the query's first and last
+// units, eight positions at a time.
+class LiteralMatcher final {
+public:
+    static bool handles(QStringView query, Qt::CaseSensitivity cs)
+    {
+        if (query.isEmpty())
+            return false;
+        if (cs == Qt::CaseSensitive)
+            return true;
+        return std::none_of(query.begin(), query.end(), [](QChar c) { return c.isSurrogate() || c == QChar(0xFFFD); });
+    }
+
+    LiteralMatcher(QStringView query, Qt::CaseSensitivity cs) : m_query(query), m_caseless(cs == Qt::CaseInsensitive)
+    {
+        const char16_t first = query.first(1).utf16()[0];
+        const char16_t last = query.last(1).utf16()[0];
+        if (m_caseless) {
+            const FoldTable& table = foldTable();
+            m_fold = table.fold.data();
+            m_folded.resize(query.size());
+            for (qsizetype i = 0; i < query.size(); ++i)
+                m_folded[i] = m_fold[query.utf16()[i]];
+            m_firstUnits = table.unitsFoldingTo(m_fold[first]);
+            m_lastUnits = table.unitsFoldingTo(m_fold[last]);
+        } else {
+            m_firstUnits = {first};
+            m_lastUnits = {last};
+        }
+    }
+
+    // The first occurrence starting at or after `from` and lying wholly in text[0, end); -1 when none.
+    qsizetype find(QStringView text, qsizetype from, qsizetype end) const
+    {
+        const qsizetype m = m_query.size();
+        const qsizetype lastStart = end - m;  // inclusive
+        if (from < 0)
+            from = 0;
+        if (from > lastStart)
+            return -1;
+        const char16_t* t = text.utf16();
+        qsizetype i = from;
+#if defined(__SSE2__)
+        __m128i firsts[4];
+        __m128i lasts[4];
+        const qsizetype nf = std::min<qsizetype>(m_firstUnits.size(), 4);
+        const qsizetype nl = std::min<qsizetype>(m_lastUnits.size(), 4);
+        if (m_firstUnits.size() <= 4 && m_lastUnits.size() <= 4) {
+            for (qsizetype k = 0; k < nf; ++k)
+                firsts[k] = _mm_set1_epi16(short(m_firstUnits[k]));
+            for (qsizetype k = 0; k < nl; ++k)
+                lasts[k] = _mm_set1_epi16(short(m_lastUnits[k]));
+            for (; i + 8 <= lastStart + 1; i += 8) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + m - 1));
+                __m128i ha = _mm_cmpeq_epi16(a, firsts[0]);
+                for (qsizetype k = 1; k < nf; ++k)
+                    ha = _mm_or_si128(ha, _mm_cmpeq_epi16(a, firsts[k]));
+                __m128i hb = _mm_cmpeq_epi16(b, lasts[0]);
+                for (qsizetype k = 1; k < nl; ++k)
+                    hb = _mm_or_si128(hb, _mm_cmpeq_epi16(b, lasts[k]));
+                unsigned bits = unsigned(_mm_movemask_epi8(_mm_and_si128(ha, hb)));
+                while (bits) {
+                    const qsizetype at = i + std::countr_zero(bits) / 2;
+                    if (matchesAt(t + at))
+                        return at;
+                    bits &= bits - 1;
+                    bits &= bits - 1;  // two mask bits per unit
+                }
+            }
+        }
+#endif
+        for (; i <= lastStart; ++i) {
+            if (matchesAt(t + i))
+                return i;
+        }
+        return -1;
+    }
+
+private:
+    bool matchesAt(const char16_t* at) const
+    {
+        const qsizetype m = m_query.size();
+        if (!m_caseless)
+            return std::equal(at, at + m, m_query.utf16());
+        for (qsizetype k = 0; k < m; ++k) {
+            if (m_fold[at[k]] != m_folded[k])
+                return false;
+        }
+        return true;
+    }
+
+    QStringView m_query;
+    bool m_caseless = false;
+    const char16_t* m_fold = nullptr;
+    QVarLengthArray<char16_t, 64> m_folded;
+    QVarLengthArray<char16_t, 4> m_firstUnits;
+    QVarLengthArray<char16_t, 4> m_lastUnits;
+};
+
 class Searcher final {
 public:
     Searcher(QStringView text, QStringView query, const FindOptions& options)
         : m_text(text), m_query(query), m_options(options),
           m_cs(options.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive)
     {
+        if (LiteralMatcher::handles(query, m_cs))
+            m_matcher.emplace(query, m_cs);
     }
 
     qsizetype size() const { return m_text.size(); }
@@ -59,7 +206,7 @@ public:
             return std::nullopt;
         const QStringView window = m_text.first(hi);
         while (lo < hi) {
-            const qsizetype at = window.indexOf(m_query, lo, m_cs);
+            const qsizetype at = m_matcher ? m_matcher->find(m_text, lo, hi) : window.indexOf(m_query, lo, m_cs);
             if (at < 0)
                 return std::nullopt;
             const TextRange found{at, m_query.size()};
@@ -111,6 +258,7 @@ private:
     QStringView m_query;
     FindOptions m_options;
     Qt::CaseSensitivity m_cs;
+    std::optional<LiteralMatcher> m_matcher;
     std::unique_ptr<CharacterBoundaries> m_characters;
 };
 
@@ -191,6 +339,9 @@ qsizetype count(QStringView text, QStringView query, const FindOptions& options,
 QList<TextRange> allMatches(QStringView text, QStringView query, const FindOptions& options)
 {
     QList<TextRange> ranges;
+    // Counted first when counting is cheap (no word boundaries), so that a long list is allocated once.
+    if (!options.wholeWord)
+        ranges.reserve(forEachMatch(text, query, options, [](TextRange) { return true; }));
     forEachMatch(text, query, options, [&](TextRange r) {
         ranges.append(r);
         return true;
@@ -204,39 +355,70 @@ qsizetype enumerateMatches(QStringView text, QStringView query, const FindOption
     return forEachMatch(text, query, options, handler);
 }
 
-std::optional<ReplacedSpan> replaceAllSpan(QStringView text, QStringView query, QStringView replacement,
-                                           const FindOptions& options)
+namespace {
+
+// Every match a replace-all takes, in order; none when the first is missing.
+std::vector<qsizetype> replaceAllStarts(QStringView text, QStringView query, const FindOptions& options)
 {
     Searcher s(text, query, options);
+    std::vector<qsizetype> starts;
     const auto first = s.firstMatch(0, s.size());
     if (!first)
-        return std::nullopt;
-    ReplacedSpan span{{}, replacement.toString(), 1};
+        return starts;
+    starts.push_back(first->location);
     qsizetype lastEnd = first->end();
     while (lastEnd < s.size()) {
         const auto found = s.firstMatch(lastEnd, s.size());
         if (!found)
             break;
-        span.text += text.sliced(lastEnd, found->location - lastEnd);
-        span.text += replacement;
-        ++span.count;
+        starts.push_back(found->location);
         lastEnd = found->end();
     }
-    span.range = TextRange{first->location, lastEnd - first->location};
-    return span;
+    return starts;
+}
+
+// Writes text[from, to) with every match replaced into `out`, which has room for it; returns the end written.
+QChar* writeReplaced(QChar* out, QStringView text, qsizetype from, qsizetype to, const std::vector<qsizetype>& starts,
+                     qsizetype matchLength, QStringView replacement)
+{
+    qsizetype at = from;
+    for (const qsizetype start : starts) {
+        out = std::copy(text.begin() + at, text.begin() + start, out);
+        out = std::copy(replacement.begin(), replacement.end(), out);
+        at = start + matchLength;
+    }
+    return std::copy(text.begin() + at, text.begin() + to, out);
+}
+
+}  // namespace
+
+// The matches are found first, so that the new text is allocated once at its final size.
+std::optional<ReplacedSpan> replaceAllSpan(QStringView text, QStringView query, QStringView replacement,
+                                           const FindOptions& options)
+{
+    const std::vector<qsizetype> starts = replaceAllStarts(text, query, options);
+    if (starts.empty())
+        return std::nullopt;
+    const qsizetype m = query.size();
+    const qsizetype count = qsizetype(starts.size());
+    const TextRange range{starts.front(), starts.back() + m - starts.front()};
+    QString span(range.length - count * m + count * replacement.size(), Qt::Uninitialized);
+    adviseHugePages(span.data(), span.size() * 2);
+    writeReplaced(span.data(), text, range.location, range.end(), starts, m, replacement);
+    return ReplacedSpan{range, std::move(span), count};
 }
 
 Replaced replaceAll(QStringView text, QStringView query, QStringView replacement, const FindOptions& options)
 {
-    const auto span = replaceAllSpan(text, query, replacement, options);
-    if (!span)
+    const std::vector<qsizetype> starts = replaceAllStarts(text, query, options);
+    if (starts.empty())
         return {text.toString(), 0};
-    QString result;
-    result.reserve(text.size() - span->range.length + span->text.size());
-    result += text.first(span->range.location);
-    result += span->text;
-    result += text.sliced(span->range.end());
-    return {std::move(result), span->count};
+    const qsizetype m = query.size();
+    const qsizetype count = qsizetype(starts.size());
+    QString result(text.size() - count * m + count * replacement.size(), Qt::Uninitialized);
+    adviseHugePages(result.data(), result.size() * 2);
+    writeReplaced(result.data(), text, 0, text.size(), starts, m, replacement);
+    return {std::move(result), count};
 }
 
 }  // namespace qv::notes::FindReplace

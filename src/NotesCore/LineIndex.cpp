@@ -131,4 +131,12 @@ void LineIndex::applyReading(TextRange editedRange, qsizetype delta, qsizetype n
     length = newLen;
 }
 
+LineIndex LineIndex::fromStarts(QList<qsizetype> starts, qsizetype length)
+{
+    LineIndex index;
+    index.starts = std::move(starts);
+    index.length = length;
+    return index;
+}
+
 }  // namespace qv::notes

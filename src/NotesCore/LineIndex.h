@@ -51,6 +51,10 @@ private:
     qsizetype lineStartAtOrBefore(qsizetype offset) const;
     template <class Read>
     void applyReading(TextRange editedRange, qsizetype delta, qsizetype newLength, Read&& read);
+
+public:
+    /// An index from the starts a scan of the same text found (0 first, increasing), without scanning again.
+    static LineIndex fromStarts(QList<qsizetype> starts, qsizetype length);
 };
 
 }  // namespace qv::notes

@@ -44,9 +44,7 @@ Expected<bool, int> readChunks(int fd, QByteArray& buffer, Take take)
 
 constexpr qsizetype kChunkBytes = 1 << 20;
 
-}  // namespace
-
-Expected<TextDocument, TextFileFailure> read(const QString& path, const QUuid& draftID)
+Expected<TextDocument, TextFileFailure> readFile(const QString& path, const QUuid& draftID, QList<qsizetype>* starts)
 {
     const QByteArray native = QFile::encodeName(path);
     // Checked on the link's target; when the target cannot be examined, the read below says why.
@@ -94,7 +92,7 @@ Expected<TextDocument, TextFileFailure> read(const QString& path, const QUuid& d
         if (!fits)
             return Unexpected(systemError(fits.error(), path));
         if (auto text = *fits ? decoder.finish() : std::nullopt)
-            return TextDocument(finishDetection(std::move(*text), plan), path, draftID);
+            return TextDocument(finishDetection(std::move(*text), plan, starts), path, draftID);
     }
 
     // The file changed between the passes: detect on one copy of it instead.
@@ -109,7 +107,27 @@ Expected<TextDocument, TextFileFailure> read(const QString& path, const QUuid& d
         return Unexpected(systemError(copied.error(), path));
     if (!*copied)
         return Unexpected(TextFileError::tooLarge);
-    return TextDocument(EncodingDetector::detect(bytes), path, draftID);
+    TextDocument document(EncodingDetector::detect(bytes), path, draftID);
+    if (starts)
+        *starts = LineIndex(document.text).starts;
+    return document;
+}
+
+}  // namespace
+
+Expected<TextDocument, TextFileFailure> read(const QString& path, const QUuid& draftID)
+{
+    return readFile(path, draftID, nullptr);
+}
+
+Expected<IndexedDocument, TextFileFailure> readIndexed(const QString& path, const QUuid& draftID)
+{
+    QList<qsizetype> starts;
+    auto document = readFile(path, draftID, &starts);
+    if (!document)
+        return Unexpected(document.error());
+    const qsizetype length = document->text.size();
+    return IndexedDocument{std::move(*document), LineIndex::fromStarts(std::move(starts), length)};
 }
 
 Expected<void, TextFileFailure> write(const TextDocument& document)

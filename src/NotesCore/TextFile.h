@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUuid>
 
+#include "NotesCore/LineIndex.h"
 #include "NotesCore/TextDocument.h"
 #include "NotesCore/TextFileError.h"
 #include "QuorvelleCore/Foundation/Expected.h"
@@ -19,7 +20,15 @@ inline constexpr qint64 maximumBytes = 536870912;
 /// symbolic link: the target is checked (`notRegularFile`, `tooLarge`) and no bytes are read when refused;
 /// the document keeps the path as given. The system's errors (missing file, no permission) come back as
 /// they are.
-Expected<TextDocument, TextFileFailure> read(const QString& path, const QUuid& draftID);
+[[nodiscard]] Expected<TextDocument, TextFileFailure> read(const QString& path, const QUuid& draftID);
+
+/// A document read from a file with the index of its text's lines.
+struct IndexedDocument {
+    TextDocument document;
+    LineIndex lines;
+};
+/// `read`, with the line index found in the same walk over the text that settles its line breaks.
+[[nodiscard]] Expected<IndexedDocument, TextFileFailure> readIndexed(const QString& path, const QUuid& draftID);
 
 /// Writes a document to its own file; `noDestination` when it has none.
 Expected<void, TextFileFailure> write(const TextDocument& document);

@@ -1,3 +1,5 @@
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "NotesCore/FindMenuShortcuts.h"
@@ -154,6 +156,49 @@ TEST(FindReplaceTest, CountLimitAndEnumerationStop)
     });
     EXPECT_EQ(handed, 3);
     EXPECT_EQ(seen, (QList<TextRange>{{0, 1}, {2, 1}, {4, 1}}));
+}
+
+// Matches as Qt's own literal search gives them, with or without case: the reference the search must equal on
+// texts with case variants that fold across scripts (Kelvin sign, long s, final sigma), surrogates paired and
+// unpaired, U+FFFD and NULs, with queries long enough to leave the vector loop and short enough to stay in it.
+TEST(FindReplaceTest, RandomTextsMatchQtsOwnSearch)
+{
+    const char16_t alphabet[] = {u'a',    u'A',    u'k',    u'K',    0x212A, u's',    u'S',    0x017F, 0x03C3,
+                                 0x03A3,  0x03C2,  0x00E9,  0x00C9,  0xD801, 0xDC00, 0xDC28, 0xFFFD, 0x0000,
+                                 u'\n', u' ',    0x0130,  0x0131,  u'i',    u'I',    0x1E9E, 0x00DF};
+    std::mt19937 rng(31);
+    auto randomString = [&](qsizetype length) {
+        QString s;
+        for (qsizetype i = 0; i < length; ++i) {
+            // Mostly a few letters, so that a query occurs often.
+            const size_t pick = rng() % 3 == 0 ? rng() % std::size(alphabet) : rng() % 8;
+            s.append(QChar(alphabet[pick]));
+        }
+        return s;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const QString text = randomString(rng() % 120);
+        const QString query = rng() % 2 ? randomString(1 + rng() % 4) : text.mid(rng() % (text.size() + 1), 1 + rng() % 12);
+        const Qt::CaseSensitivity cs = rng() % 3 == 0 ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        SCOPED_TRACE(QString::number(round).toStdString());
+        QList<TextRange> expected;
+        for (qsizetype at = 0; !query.isEmpty() && at < text.size();) {
+            const qsizetype found = text.indexOf(query, at, cs);
+            if (found < 0)
+                break;
+            expected.append({found, query.size()});
+            at = found + query.size();
+        }
+        const FindOptions options{cs == Qt::CaseSensitive, false, true};
+        QString replaced = text;
+        for (auto it = expected.crbegin(); it != expected.crend(); ++it)
+            replaced.replace(it->location, it->length, QStringLiteral("<>"));
+        ASSERT_EQ(FindReplace::replaceAll(text, query, u"<>", options),
+                  (FindReplace::Replaced{replaced, expected.size()}));
+        ASSERT_EQ(FindReplace::allMatches(text, query, options), expected)
+            << qPrintable(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2).toHex()))
+            << " / " << qPrintable(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(query.utf16()), query.size() * 2).toHex()));
+    }
 }
 
 TEST(FindPanelStateTest, ModeMoves)

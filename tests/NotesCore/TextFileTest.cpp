@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,9 +12,11 @@
 #include <QTemporaryDir>
 
 #include "NotesCore/EncodingDetector.h"
+#include "NotesCore/LineIndex.h"
 #include "NotesCore/NotesRecentFiles.h"
 #include "NotesCore/TextFile.h"
 #include "NotesCore/TextFileTypes.h"
+#include "NotesCore/Windows1252.h"
 
 using namespace qv;
 using namespace qv::notes;
@@ -34,7 +37,184 @@ protected:
     QTemporaryDir m_dir;
 };
 
+// Detection in its plainest form, one rule after another, for the fused reader to equal.
+std::optional<QString> plainUtf8(QByteArrayView b)
+{
+    QString out;
+    for (qsizetype i = 0; i < b.size();) {
+        const uchar lead = uchar(b[i]);
+        const int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+        if (length == 0 || i + length > b.size())
+            return std::nullopt;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            if ((uchar(b[i + k]) & 0xC0) != 0x80)
+                return std::nullopt;
+            c = (c << 6) | (uchar(b[i + k]) & 0x3F);
+        }
+        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return std::nullopt;
+        out += QString::fromUcs4(&c, 1);
+        i += length;
+    }
+    return out;
+}
+
+std::optional<QString> plainUtf16(QByteArrayView b, bool big)
+{
+    if (b.size() % 2)
+        return std::nullopt;
+    QString out;
+    for (qsizetype i = 0; i < b.size(); i += 2)
+        out += QChar(big ? (uchar(b[i]) << 8) | uchar(b[i + 1]) : uchar(b[i]) | (uchar(b[i + 1]) << 8));
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate())
+            ++i;
+        else if (out[i].isSurrogate())
+            return std::nullopt;
+    }
+    return out;
+}
+
+DetectionResult plainFinish(QString text, QByteArrayView body, TextEncoding encoding, bool mark)
+{
+    const bool wide = encoding == TextEncoding::utf16LE || encoding == TextEncoding::utf16BE;
+    const int value = encoding == TextEncoding::utf16BE ? 1 : 0;
+    qint64 crlf = 0, lf = 0, cr = 0;
+    bool pending = false;
+    for (qsizetype i = 0; i + (wide ? 1 : 0) < body.size(); i += wide ? 2 : 1) {
+        const char c = body[i + (wide ? value : 0)];
+        const bool zeroOther = !wide || body[i + 1 - value] == 0;
+        const bool isLF = zeroOther && c == '\n';
+        const bool isCR = zeroOther && c == '\r';
+        if (isLF) {
+            ++(pending ? crlf : lf);
+            pending = false;
+        } else {
+            cr += pending;
+            pending = isCR;
+        }
+    }
+    cr += pending;
+    const bool mixed = (crlf > 0) + (lf > 0) + (cr > 0) > 1;
+    if (mixed && EncodingDetector::looksBinary(text))
+        return {text, encoding, LineEnding::lf, mark};
+    QString normalized;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r') {
+            normalized += u'\n';
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            normalized += text[i];
+        }
+    }
+    const LineEnding ending = (crlf == 0 && lf == 0 && cr == 0) ? LineEnding::lf
+                              : (crlf >= lf && crlf >= cr)     ? LineEnding::crlf
+                              : cr > lf                        ? LineEnding::cr
+                                                               : LineEnding::lf;
+    return {normalized, encoding, ending, mark};
+}
+
+DetectionResult plainDetect(const QByteArray& b)
+{
+    const struct {
+        const char* mark;
+        TextEncoding encoding;
+    } marks[] = {{"\xEF\xBB\xBF", TextEncoding::utf8}, {"\xFF\xFE", TextEncoding::utf16LE}, {"\xFE\xFF", TextEncoding::utf16BE}};
+    for (const auto& m : marks) {
+        if (!b.startsWith(m.mark))
+            continue;
+        const QByteArrayView body = QByteArrayView(b).sliced(qstrlen(m.mark));
+        const auto text = m.encoding == TextEncoding::utf8 ? plainUtf8(body)
+                                                            : plainUtf16(body, m.encoding == TextEncoding::utf16BE);
+        if (text)
+            return plainFinish(*text, body, m.encoding, true);
+        break;
+    }
+    if (b.size() >= 2 && b.size() % 2 == 0) {
+        qint64 even = 0, odd = 0;
+        for (qsizetype i = 0; i < b.size(); ++i)
+            if (b[i] == 0)
+                ++(i % 2 ? odd : even);
+        const double pairs = double(b.size() / 2);
+        std::optional<TextEncoding> guess;
+        if (double(odd) / pairs > 0.3 && even < odd)
+            guess = TextEncoding::utf16LE;
+        else if (double(even) / pairs > 0.3 && odd < even)
+            guess = TextEncoding::utf16BE;
+        if (guess) {
+            if (const auto text = plainUtf16(b, *guess == TextEncoding::utf16BE))
+                return plainFinish(*text, b, *guess, false);
+        }
+    }
+    if (const auto text = plainUtf8(b))
+        return plainFinish(*text, b, TextEncoding::utf8, false);
+    QString text;
+    for (char c : b)
+        text += QChar(Windows1252::scalars()[uchar(c)]);
+    return plainFinish(text, b, TextEncoding::windows1252, false);
+}
+
+// Runs long enough for the vector paths, breaks of every kind, valid and invalid sequences, C1 and NUL.
+QByteArray randomBytes(std::mt19937& rng)
+{
+    const QByteArray pieces[] = {"\r", "\n", "\r\n", QByteArray(1, '\0'), "\xC3\xA9", "\xE2\x82\xAC",
+                                 "\xF0\x9F\x98\x80", "\xE2\x80\xA8", "\xC2\x85", "\xC2\x81", "\x0B\x0C",
+                                 "\xC3", "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80", "\x93", "\x9D", "\x1B\x07"};
+    QByteArray out;
+    switch (rng() % 6) {
+    case 0:
+        out += "\xEF\xBB\xBF";
+        break;
+    case 1:
+        out += "\xFF\xFE";
+        break;
+    default:
+        break;
+    }
+    const bool ascii = rng() % 3 == 0;
+    const int count = int(rng() % 30);
+    for (int i = 0; i < count; ++i) {
+        if (rng() % 2) {
+            out += QByteArray(int(rng() % 40), char('a' + rng() % 26));
+        } else {
+            const QByteArray& piece = pieces[rng() % (ascii ? 4 : std::size(pieces))];
+            out += piece;
+        }
+    }
+    if (rng() % 5 == 0) {
+        QByteArray wide;
+        for (char c : out)
+            wide.append(c).append('\0');
+        out = wide;
+    }
+    return out;
+}
+
 }  // namespace
+
+// The reader scans, decodes and indexes in fused passes; on any bytes it gives what the rules say one after
+// another, and its line index is the one a fresh scan of the text gives.
+TEST_F(TextFileTest, FusedReadingEqualsThePlainRules)
+{
+    std::mt19937 rng(2026);
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray input = randomBytes(rng);
+        SCOPED_TRACE(input.toHex().toStdString());
+        const DetectionResult expected = plainDetect(input);
+        ASSERT_EQ(EncodingDetector::detect(input), expected);
+        if (i % 10 != 0)
+            continue;
+        const auto read = TextFile::readIndexed(write(QStringLiteral("random"), input), QUuid());
+        ASSERT_TRUE(read);
+        ASSERT_EQ(DetectionResult({read->document.text, read->document.encoding, read->document.lineEnding,
+                                   read->document.hadBOM}),
+                  expected);
+        ASSERT_EQ(read->lines, LineIndex(expected.text));
+    }
+}
 
 TEST_F(TextFileTest, ReadsIntoACleanDocument)
 {
