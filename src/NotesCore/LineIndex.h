@@ -45,16 +45,15 @@ struct LineIndex {
         return (unit >= 0x0A && unit <= 0x0D) || unit == 0x85 || unit == 0x2028 || unit == 0x2029;
     }
 
+    /// An index from the starts a scan of the same text found (0 first, increasing), without scanning again.
+    static LineIndex fromStarts(QList<qsizetype> starts, qsizetype length);
+
     bool operator==(const LineIndex&) const = default;
 
 private:
     qsizetype lineStartAtOrBefore(qsizetype offset) const;
     template <class Read>
     void applyReading(TextRange editedRange, qsizetype delta, qsizetype newLength, Read&& read);
-
-public:
-    /// An index from the starts a scan of the same text found (0 first, increasing), without scanning again.
-    static LineIndex fromStarts(QList<qsizetype> starts, qsizetype length);
 };
 
 }  // namespace qv::notes
