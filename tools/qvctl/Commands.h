@@ -21,6 +21,10 @@ int windows(const QStringList& args);
 int satellite(const QStringList& args);
 int systemSetting(const QStringList& args);
 int dock(const QStringList& args);
+int grid(const QStringList& args);
+int thumbs(const QStringList& args);
+int thumbsActions(const QStringList& args);
+int thumbsGesture(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);

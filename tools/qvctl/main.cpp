@@ -45,6 +45,11 @@ const Subcommand kSubcommands[] = {
      "system-setting apply ID [--hold] | restore ID | restore-all | applied   system settings changed and restored"},
     {"dock", qvctl::dock,
      "dock list | pin APP JSON | unpin APP JSON   the dock's favourites (JSON: satellite locations)"},
+    {"grid", qvctl::grid,
+     "grid metrics|hit|buttons|cell|fitted|host ...   the thumbnail grid's layout, hit tests, buttons, cell parts and "
+     "scrolling host"},
+    {"thumbs", qvctl::thumbs,
+     "thumbs actions available|visible|parse ... | gesture   thumbnail actions and the terminate gesture"},
 };
 
 void usage()
