@@ -18,6 +18,7 @@
 #include "NotesApp/NotesTextView.h"
 #include "NotesCore/FindReplace.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleUI/SymbolImages.h"
 
 namespace qv::notesapp {
 
@@ -28,10 +29,10 @@ QString text(const char* key)
     return L::string(QString::fromLatin1(key));
 }
 
-QToolButton* iconButton(const QString& iconName, const QString& fallback, QWidget* parent)
+QToolButton* iconButton(const QString& symbol, const QString& fallback, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
-    const QIcon icon = QIcon::fromTheme(iconName);
+    const QIcon icon = ui::SymbolImages::icon(symbol);
     if (icon.isNull())
         button->setText(fallback);
     else
@@ -92,9 +93,9 @@ void FindReplaceController::build()
     QFont small = m_countLabel->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     m_countLabel->setFont(small);
-    m_previousButton = iconButton(QStringLiteral("go-up"), QStringLiteral("↑"), this);
-    m_nextButton = iconButton(QStringLiteral("go-down"), QStringLiteral("↓"), this);
-    m_closeButton = iconButton(QStringLiteral("window-close"), QStringLiteral("✕"), this);
+    m_previousButton = iconButton(QStringLiteral("chevron.up"), QStringLiteral("↑"), this);
+    m_nextButton = iconButton(QStringLiteral("chevron.down"), QStringLiteral("↓"), this);
+    m_closeButton = iconButton(QStringLiteral("xmark"), QStringLiteral("✕"), this);
     m_previousButton->setObjectName(QStringLiteral("notesFindPrevious"));
     m_nextButton->setObjectName(QStringLiteral("notesFindNext"));
     m_closeButton->setObjectName(QStringLiteral("notesFindClose"));

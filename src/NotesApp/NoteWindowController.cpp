@@ -20,6 +20,7 @@
 #include "NotesCore/WordCount.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
+#include "QuorvelleUI/SymbolImages.h"
 
 namespace qv::notesapp {
 
@@ -266,7 +267,7 @@ void NoteWindowController::refreshTabAccessory()
         label->setObjectName(QStringLiteral("notesLiveWriteMarker"));
         label->setAutoRaise(true);
         label->setEnabled(false);
-        const QIcon icon = QIcon::fromTheme(QStringLiteral("media-record"));
+        const QIcon icon = ui::SymbolImages::icon(QStringLiteral("record.circle"));
         if (icon.isNull())
             label->setText(QStringLiteral("●"));
         else
@@ -285,7 +286,7 @@ QToolButton* NoteWindowController::makeTabCloseButton()
     const QString label = L::string(QStringLiteral("notes.tab.close"));
     auto* button = new QToolButton;
     button->setObjectName(QStringLiteral("notesTabCloseButton"));
-    const QIcon icon = QIcon::fromTheme(QStringLiteral("window-close"));
+    const QIcon icon = ui::SymbolImages::icon(QStringLiteral("xmark"));
     if (icon.isNull())
         button->setText(QStringLiteral("✕"));
     else

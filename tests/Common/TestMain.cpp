@@ -17,7 +17,9 @@ int main(int argc, char** argv)
     qv::test::installTestMessageHandler();
     std::unique_ptr<QCoreApplication> app;
     if (qEnvironmentVariableIsSet("QV_TEST_WIDGETS")) {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
+        // "offscreen" keeps a suite off the session's display, whose pointer and focus other tests share.
+        if (qEnvironmentVariable("QV_TEST_WIDGETS") == QStringLiteral("offscreen")
+            || (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY")))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);
     } else {

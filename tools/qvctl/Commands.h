@@ -24,6 +24,9 @@ int dock(const QStringList& args);
 int thumbs(const QStringList& args);
 /// The thumbs subcommands of other files: `thumbs` hands over every name it does not know.
 int thumbsMore(const QStringList& args);
+int grid(const QStringList& args);
+int thumbsActions(const QStringList& args);
+int thumbsGesture(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);

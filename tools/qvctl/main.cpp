@@ -46,8 +46,11 @@ const Subcommand kSubcommands[] = {
     {"dock", qvctl::dock,
      "dock list | pin APP JSON | unpin APP JSON   the dock's favourites (JSON: satellite locations)"},
     {"thumbs", qvctl::thumbs,
-     "thumbs size FW FH BW BH SCALE | cache --ttl T ... | capture WINDOW --box WxH   window thumbnails (see "
-     "ThumbnailCommands.cpp)"},
+     "thumbs size FW FH BW BH SCALE | cache --ttl T ... | capture WINDOW --box WxH | actions available|visible|parse "
+     "... | gesture   window thumbnails, their actions and the terminate gesture (see ThumbnailCommands.cpp)"},
+    {"grid", qvctl::grid,
+     "grid metrics|hit|buttons|cell|fitted|host ...   the thumbnail grid's layout, hit tests, buttons, cell parts and "
+     "scrolling host"},
 };
 
 void usage()

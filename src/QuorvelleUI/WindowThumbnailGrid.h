@@ -1,0 +1,102 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QSizeF>
+#include <QWidget>
+
+#include "QuorvelleUI/GridMetrics.h"
+#include "QuorvelleUI/ThumbnailActions.h"
+#include "QuorvelleUI/ThumbnailCell.h"
+#include "QuorvelleUI/ThumbnailGridGeometry.h"
+
+class QAccessibleInterface;
+class QPainter;
+
+namespace qv::ui {
+
+/// Windows as a grid of cells: title, application name and icon, and a thumbnail; the cell under the pointer
+/// shows round action buttons in its top-right corner. The grid lays out, draws, hit-tests and reports; its owner
+/// chooses and acts. Coordinates are the widget's own (y downwards, row 0 at the top).
+///
+/// Setting `cells` re-checks the hover against the pointer and clears a selection that no longer exists. The
+/// accessibility children are the action buttons of every cell that shows actions; they are kept until `cells`,
+/// the cell size, spacing, maximum width or `actions` change.
+class WindowThumbnailGrid final : public QWidget {
+    Q_OBJECT
+public:
+    explicit WindowThumbnailGrid(QWidget* parent = nullptr);
+    ~WindowThumbnailGrid() override;
+
+    const QList<ThumbnailCell>& cells() const { return m_cells; }
+    void setCells(QList<ThumbnailCell> cells);
+
+    std::optional<qsizetype> selectedIndex() const { return m_selectedIndex; }
+    void setSelectedIndex(std::optional<qsizetype> index);
+
+    QSizeF cellSize() const { return m_cellSize; }
+    void setCellSize(QSizeF size);
+    qreal spacing() const { return m_spacing; }
+    void setSpacing(qreal spacing);
+    qreal maxWidth() const { return m_maxWidth; }
+    void setMaxWidth(qreal width);
+
+    /// The actions the user enabled for hover buttons (hides QWidget::actions, which the grid does not use).
+    const ThumbnailActionSet& actions() const { return m_actions; }
+    void setActions(ThumbnailActionSet actions);
+
+    /// The cell under the pointer, as the grid last saw it.
+    std::optional<qsizetype> hoveredIndex() const { return m_hoveredIndex; }
+
+    GridMetrics metrics() const;
+    std::optional<QRectF> frameOfCell(qsizetype index) const;
+    std::optional<qsizetype> indexAt(QPointF point) const;
+    QList<ThumbnailGridGeometry::Button> actionButtonRects(const QRectF& cell) const;
+
+    /// The click decision at `point`: an available button of the hovered cell triggers its action, a dimmed
+    /// one does nothing, anywhere else on a cell is a click on it.
+    void handleMouseDown(QPointF point);
+
+    /// The accessibility elements of the action buttons (owned by Qt's accessibility registry), cached.
+    QList<QAccessibleInterface*> accessibilityChildren();
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    /// The pointer moved onto cell `index`.
+    void hovered(qsizetype index);
+    /// Cell `index` was clicked outside its action buttons.
+    void clicked(qsizetype index);
+    /// An available action button was clicked, or pressed through accessibility.
+    void actionTriggered(qv::ui::ThumbnailAction action, qsizetype index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void pointerMoved(QPointF point);
+    void reconciliarIndices();
+    void dropAccessibilityCache();
+    // Painting, in WindowThumbnailGrid+Drawing.cpp.
+    void desenhar(QPainter& painter, const ThumbnailCell& cell, const QRectF& rect, qsizetype index) const;
+    void desenharIcone(QPainter& painter, const ThumbnailCell& cell, const QRectF& box) const;
+    static void desenharSimboloDeJanela(QPainter& painter, const QRectF& rect, qreal pointSize);
+    static void desenharBadge(QPainter& painter, const QString& text, const QRectF& box);
+    static void desenharBotao(QPainter& painter, ThumbnailAction action, const QRectF& square, bool available);
+
+    QList<ThumbnailCell> m_cells;
+    std::optional<qsizetype> m_selectedIndex;
+    QSizeF m_cellSize{200, 150};
+    qreal m_spacing = 12;
+    qreal m_maxWidth = 1200;
+    ThumbnailActionSet m_actions = ThumbnailActions::defaultEnabled();
+    std::optional<qsizetype> m_hoveredIndex;
+    std::optional<QList<QAccessibleInterface*>> m_accessibilityButtons;
+};
+
+}  // namespace qv::ui
