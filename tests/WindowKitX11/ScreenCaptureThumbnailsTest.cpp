@@ -141,7 +141,8 @@ TEST_F(ScreenCaptureThumbnailsTest, QvctlRefusesBadInput)
         qvctl.closeWriteChannel();
         ASSERT_TRUE(qvctl.waitForFinished(kWaitMs));
         EXPECT_EQ(qvctl.exitCode(), 1);
-        EXPECT_EQ(QString::fromUtf8(qvctl.readAllStandardError()).trimmed(), c.error);
+        // The first line names the fault; a usage text may follow.
+        EXPECT_EQ(QString::fromUtf8(qvctl.readAllStandardError()).trimmed().section(u'\n', 0, 0), c.error);
     }
 }
 
