@@ -75,11 +75,16 @@ QString sampleText(qsizetype units, Kind kind)
     return text;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
+// A corpus that cannot be written (a full disk) skips the cases that need it; no half file stays behind.
+[[nodiscard]] bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
+    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush())
+        return true;
+    qWarning("cannot write %s: %s", qPrintable(path), qPrintable(f.errorString()));
+    f.close();
+    QFile::remove(path);
+    return false;
 }
 
 QTemporaryDir& folder()
@@ -88,7 +93,7 @@ QTemporaryDir& folder()
     return dir;
 }
 
-// One file per kind and size, made at first use.
+// One file per kind and size, made at first use; empty when it could not be written.
 QString corpusFile(Kind kind, qsizetype bytes)
 {
     static std::map<std::pair<Kind, qsizetype>, QString> files;
@@ -104,7 +109,8 @@ QString corpusFile(Kind kind, qsizetype bytes)
             out.chop(1);
         if (!out.isEmpty() && uchar(out.back()) >= 0xC0)
             out.chop(1);
-        writeFile(path, out);
+        if (!writeFile(path, out))
+            return {};
     } else if (kind == Kind::windows1252) {
         // Only assigned bytes, so that iconv converts it too.
         const QString latin = sampleText(bytes, kind).left(bytes);
@@ -113,28 +119,31 @@ QString corpusFile(Kind kind, qsizetype bytes)
             const char16_t u = latin[i].unicode();
             single[i] = char(u == 0x20AC ? 0x80 : u == 0x201C ? 0x93 : u == 0x201D ? 0x94 : u < 0x100 ? u : '?');
         }
-        writeFile(path, single);
+        if (!writeFile(path, single))
+            return {};
     } else {
         const QString wideText = sampleText(bytes / 2 - 1, kind).left(bytes / 2 - 1);
         QByteArray out("\xFF\xFE", 2);
         out.append(reinterpret_cast<const char*>(wideText.utf16()), wideText.size() * 2);
-        writeFile(path, out);
+        if (!writeFile(path, out))
+            return {};
     }
     files.emplace(key, path);
     return path;
 }
 
-const QString& decodedUtf8(qsizetype bytes)
+// Null when the corpus could not be written or read.
+const QString* decodedUtf8(qsizetype bytes)
 {
     static std::map<qsizetype, QString> texts;
     auto it = texts.find(bytes);
     if (it == texts.end()) {
         QFile f(corpusFile(Kind::utf8, bytes));
-        if (!f.open(QIODevice::ReadOnly))
-            qFatal("cannot read the corpus");
+        if (f.fileName().isEmpty() || !f.open(QIODevice::ReadOnly))
+            return nullptr;
         it = texts.emplace(bytes, QString::fromUtf8(f.readAll())).first;
     }
-    return it->second;
+    return &it->second;
 }
 
 const char* iconvName(Kind kind)
@@ -216,6 +225,10 @@ qsizetype sizeArg(const benchmark::State& state)
 void NotesOpen(benchmark::State& state, Kind kind)
 {
     const QString path = corpusFile(kind, sizeArg(state));
+    if (path.isEmpty()) {
+        state.SkipWithError("the corpus could not be written");
+        return;
+    }
     const std::string file = path.toStdString();
     sideBySide(
         state, QFile(path).size(),
@@ -237,7 +250,12 @@ enum class Find { countCaseless, allCaseless, countCaseSensitive };
 void NotesFind(benchmark::State& state, Find mode)
 {
     const qsizetype bytes = sizeArg(state);
-    const QString& text = decodedUtf8(bytes);
+    const QString* decoded = decodedUtf8(bytes);
+    if (!decoded) {
+        state.SkipWithError("the corpus could not be written");
+        return;
+    }
+    const QString& text = *decoded;
     const std::string file = corpusFile(Kind::utf8, bytes).toStdString();
     const QString needle = QString::fromLatin1(kNeedle);
     const bool caseSensitive = mode == Find::countCaseSensitive;
@@ -260,7 +278,12 @@ void NotesFind(benchmark::State& state, Find mode)
 // Replace-all of 100,000 caseless matches spread over the text; the goal is a second at most.
 void NotesReplaceAll(benchmark::State& state)
 {
-    const QString& base = decodedUtf8(sizeArg(state));
+    const QString* decoded = decodedUtf8(sizeArg(state));
+    if (!decoded) {
+        state.SkipWithError("the corpus could not be written");
+        return;
+    }
+    const QString& base = *decoded;
     QString text;
     text.reserve(base.size() + kReplaceMatches * 4);
     const qsizetype step = base.size() / kReplaceMatches;
