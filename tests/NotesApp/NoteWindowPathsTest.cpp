@@ -214,6 +214,19 @@ TEST(DiskChangePathsTest, eachAnswerForACleanAndADirtyTab)
     }
 }
 
+// An edit is reported whole a turn later; a save or draft taken before that turn still reads the edited text.
+TEST(DiskChangePathsTest, theNoteReadsAnEditBeforeItsEndIsReported)
+{
+    Editor e;
+    const QString path = e.file(QStringLiteral("edited.txt"), "start\n");
+    NoteWindowController* tab = e.open(path);
+    ASSERT_NE(tab, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(tab->note().text, QStringLiteral("start\n"));
+    tab->editor()->textView()->append(QStringLiteral("more"));
+    EXPECT_EQ(tab->note().text, QStringLiteral("start\nmore"));
+}
+
 // A second check while the reload still reads the file (the user came back meanwhile) neither asks again nor
 // reloads a second time over what was typed after the first.
 TEST(DiskChangePathsTest, aCheckDuringTheReloadAsksNothing)

@@ -131,6 +131,12 @@ protected:
     static void type(const QString& text) { run(QStringLiteral("xdotool"), {QStringLiteral("type"), text}); }
 
     /// Compared without loading both into the test's log on a mismatch.
+    static QByteArray fileHead(const QString& file, qint64 bytes)
+    {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.read(bytes) : QByteArray("(unreadable)");
+    }
+
     static bool contentsEqual(const QString& file, const QByteArray& expected)
     {
         QFile in(file);
@@ -343,7 +349,7 @@ TEST_F(NotesProcessTest, typesEveryKeyIntoALargeDocumentAndQuits)
     key(QStringLiteral("ctrl+s"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !hasWindow(QStringLiteral("large.txt*")); }, largeBound))
         << windows().toStdString();
-    EXPECT_TRUE(contentsEqual(file, typed + original));
+    EXPECT_TRUE(contentsEqual(file, typed + original)) << "saved: " << fileHead(file, typed.size() + 8).toStdString();
 
     type(QStringLiteral("z"));
     ASSERT_TRUE(waitForWindow(QStringLiteral("large.txt*")));

@@ -223,10 +223,13 @@ TEST_F(SettingsBusTest, RefusedMessagesOverTheBusEachLogTheirReason)
     raw(valid);
     ASSERT_TRUE(QTest::qWaitFor([&] { return capture.messages(kSecurity).size() == 5; }, 20'000));
     const QString prefix = QStringLiteral("canal %1: aviso descartado — ").arg(name);
-    EXPECT_EQ(capture.messages(kSecurity),
+    // Compared as text, so that a failure shows the lines themselves.
+    EXPECT_EQ(capture.messages(kSecurity).join(u'\n').toStdString(),
               (QStringList{prefix + QStringLiteral("sem assinatura"), prefix + QStringLiteral("assinatura malformada"),
                            prefix + QStringLiteral("relógio fora da tolerância"),
-                           prefix + QStringLiteral("MAC não confere"), prefix + QStringLiteral("nonce repetido")}));
+                           prefix + QStringLiteral("MAC não confere"), prefix + QStringLiteral("nonce repetido")})
+                  .join(u'\n')
+                  .toStdString());
     EXPECT_EQ(delivered, (QList<QJsonObject>{QJsonObject{{QStringLiteral("n"), 1}}}));
 }
 
