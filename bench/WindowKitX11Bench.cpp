@@ -20,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "TestwinPath.h"
+
 #include "WindowKitX11/PixelScale.h"
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11WindowConnection.h"
@@ -29,14 +31,7 @@ namespace {
 
 using namespace qv::windowkit;
 
-/// The test client of the same build tree (or $QV_TESTWIN).
-QString testwinPath()
-{
-    const QString override = qEnvironmentVariable("QV_TESTWIN");
-    if (!override.isEmpty())
-        return override;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/qv-testwin/qv-testwin");
-}
+using qv::bench::testwinPath;
 
 /// One qv-testwin process with `count` windows, all managed by the window manager.
 class Windows final {

@@ -23,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "TestwinPath.h"
+
 #include "WindowKit/WindowHandle.h"
 #include "WindowKitThumbnails/ThumbnailCache.h"
 #include "WindowKitX11/PixelScale.h"
@@ -36,13 +38,7 @@ namespace {
 
 using namespace qv::windowkit;
 
-QString testwinPath()
-{
-    const QString override = qEnvironmentVariable("QV_TESTWIN");
-    if (!override.isEmpty())
-        return override;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/qv-testwin/qv-testwin");
-}
+using qv::bench::testwinPath;
 
 /// A qv-testwin process whose windows are all managed, and the service that sees them; skips without a display.
 struct Desktop {
