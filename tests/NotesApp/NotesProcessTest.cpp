@@ -306,12 +306,20 @@ TEST_F(NotesProcessTest, keepsSteadyTypingWhenKilled)
     const QString untitled = windows().section(u'\n', 0, 0).section(u' ', 4).trimmed();
     activate(untitled);
     // A key every 150 ms for about nine seconds.
+    const QString steady = QStringLiteral("steady typing without a single pause in it, on and on");
     QProcess typist;
     typist.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("150"),
-                                             QStringLiteral("steady typing without a single pause in it, on and on")});
+                                             steady});
     const auto stopTypist = qScopeGuard([&] {
         typist.kill();
         typist.waitForFinished(kBound);
+        // Killed between a key's press and its release, the typist leaves that key down on the shared server,
+        // where it would repeat into, or swallow the same key of, the next test's typing.
+        QStringList keys{QStringLiteral("keyup")};
+        for (const QChar c : steady)
+            keys << (c == u' ' ? QStringLiteral("space") : c == u',' ? QStringLiteral("comma") : QString(c));
+        keys.removeDuplicates();
+        run(QStringLiteral("xdotool"), keys);
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return draftsText().contains("steady"); }, kBound));
     EXPECT_EQ(typist.state(), QProcess::Running) << "the draft came only after the typing stopped";
