@@ -44,12 +44,15 @@ std::optional<QRect> X11WindowService::rootFrame(quint32 window)
     return details.first().outerFrame();
 }
 
-std::optional<QRectF> X11WindowService::frame(const WindowHandle& window)
+std::optional<QRect> X11WindowService::rootFrame(const WindowHandle& window)
 {
     const auto el = element(window);
-    if (!el)
-        return std::nullopt;
-    const auto outer = rootFrame(*el);
+    return el ? rootFrame(*el) : std::nullopt;
+}
+
+std::optional<QRectF> X11WindowService::frame(const WindowHandle& window)
+{
+    const auto outer = rootFrame(window);
     if (!outer)
         return std::nullopt;
     return m_scale.toLogical(*outer);
@@ -175,10 +178,7 @@ std::optional<QRect> X11WindowService::usableRootFrame(const QRect& around)
 
 std::optional<QRectF> X11WindowService::usableFrame(const WindowHandle& window)
 {
-    const auto el = element(window);
-    if (!el)
-        return std::nullopt;
-    const auto outer = rootFrame(*el);
+    const auto outer = rootFrame(window);
     if (!outer)
         return std::nullopt;
     const auto usable = usableRootFrame(*outer);

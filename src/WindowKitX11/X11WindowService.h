@@ -148,6 +148,7 @@ public:
     bool isManaged(quint32 window);
     /// The frame of a window in root pixels.
     std::optional<QRect> rootFrame(quint32 window);
+    std::optional<QRect> rootFrame(const WindowHandle& window);
     /// Moves and resizes in root pixels; returns the frame read back, absent when it could not be read.
     std::optional<QRect> setRootFrame(quint32 window, const QRect& frame);
     std::optional<QRect> usableRootFrame(const QRect& around);
