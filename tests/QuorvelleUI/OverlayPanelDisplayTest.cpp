@@ -150,6 +150,27 @@ TEST_F(OverlayPanelDisplayTest, ShowsCentredAboveFullScreenWithoutTakingTheFocus
     EXPECT_TRUE(isViewable(xcb_window_t(window)));
 }
 
+TEST_F(OverlayPanelDisplayTest, APanelShownStaysBelowVisiblePanelsOfAHigherLevel)
+{
+    OverlayPanel popUp(OverlayPanel::popUpMenuLevel);
+    OverlayPanel floating(OverlayPanel::floatingLevel);
+    OverlayPanel preview(OverlayPanel::snapPreviewLevel);
+    for (OverlayPanel* panel : {&popUp, &floating, &preview}) {
+        panelWithFixedContent(*panel);
+        panel->showOn(QGuiApplication::primaryScreen());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    }
+    // Shown again last, the floating panel still lies under the pop-up and over the preview.
+    floating.showOn(QGuiApplication::primaryScreen());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<xcb_window_t> stack = mappedStack();
+            const auto at = [&](const OverlayPanel& panel) { return stack.indexOf(xcb_window_t(panel.winId())); };
+            return at(preview) >= 0 && at(preview) < at(floating) && at(floating) < at(popUp);
+        },
+        kWaitMs));
+}
+
 TEST_F(OverlayPanelDisplayTest, ManagedConfigurationTakesTheFocusWhenAsked)
 {
     OverlayPanel panel(OverlayPanel::floatingLevel);

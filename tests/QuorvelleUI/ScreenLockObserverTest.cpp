@@ -123,5 +123,24 @@ TEST_F(ScreenLockObserverTest, TheXScreenSaverStartingLocksOncePerStart)
     EXPECT_EQ(later.locks, 1);
 }
 
+TEST_F(ScreenLockObserverTest, QvctlLockWatchPrintsEachLock)
+{
+    QProcess watch;
+    watch.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("lock"), QStringLiteral("watch")});
+    ASSERT_TRUE(watch.waitForStarted(kWaitMs));
+    // The watcher says nothing before the first lock, so the screen saver starts until it has seen one.
+    bool seen = false;
+    for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
+        ASSERT_TRUE(xset("reset"));
+        ASSERT_TRUE(xset("activate"));
+        seen = watch.waitForReadyRead(500);
+    }
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.canReadLine(); }, kWaitMs));
+    EXPECT_EQ(watch.readLine().trimmed(), QByteArray("lock"));
+    watch.kill();
+    watch.waitForFinished(kWaitMs);
+}
+
 }  // namespace
 }  // namespace qv::ui
