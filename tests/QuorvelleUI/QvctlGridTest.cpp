@@ -1,6 +1,7 @@
 #include <array>
 
 #include <QProcess>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,13 @@ TEST(QvctlGridTest, BadInputExitsWithOne)
         "thumbs actions available --element 2 --minimized 0 --fullscreen 0 --green newSpace --fills 0",
         "thumbs actions available --element 1 --minimized 0 --fullscreen 0 --green other --fills 0",
         "thumbs actions visible shutdown",
+        "panel place 400 300 0 0 0 0 0 25 1440",
+        "panel place 400 300 0 0 0 0 0 25 1440 nan",
+        "dock edge 0 0 64 64 0 0 1000",
+        "dock screen 0 0 64 64 0 0 1000 800",
+        "dock screen 0 0 64 64 -- 0 0 1000",
+        "dock icon-at 10 10",
+        "lock",
     };
     for (const char* args : cases) {
         SCOPED_TRACE(args);
@@ -93,6 +101,85 @@ TEST(QvctlGridTest, BadInputExitsWithOne)
     }
     EXPECT_EQ(qvctl({QStringLiteral("thumbs"), QStringLiteral("gesture")}, "1 100 5\n").exitCode, 1);
     EXPECT_EQ(qvctl({QStringLiteral("thumbs"), QStringLiteral("gesture")}, "1 100 5 nan\n").exitCode, 1);
+}
+
+TEST(QvctlGridTest, OverlayVerbsPrintThePanelFrameAndTheDocksGeometry)
+{
+    QTemporaryFile snapshot;
+    ASSERT_TRUE(snapshot.open());
+    snapshot.write(
+        R"({"edge":"bottom","frame":{"x":100,"y":0,"width":300,"height":64},"icons":[)"
+        R"({"frame":{"x":100,"y":0,"width":64,"height":64},"appName":"Notes","bundleID":"app.quorvelle.notes",)"
+        R"("isRunning":true,"kind":"application"},)"
+        R"({"frame":{"x":164,"y":0,"width":64,"height":64},"appName":"Lixeira","isRunning":false,"kind":"trash"}],)"
+        R"("screen":{"x":0,"y":0,"width":1000,"height":800},"usableTop":775})");
+    snapshot.close();
+    const QString iconAt = QStringLiteral("dock icon-at %2 %3 ") + snapshot.fileName();
+    struct Case {
+        QString args;
+        QStringList expected;
+    };
+    const std::array cases{
+        Case{"panel place 400 300 0 0 10 10 0 25 1440 875", {"520 312.5 400 300"}},
+        Case{"panel place 0 0 200 100 10 10 0 25 1440 875", {"620 412.5 200 100"}},
+        Case{"panel place 400 300 200 100 300 200 0 25 1440 875 --no-content", {"570 362.5 300 200"}},
+        Case{"dock edge 0 100 60 600 0 0 1000 800", {"left"}},
+        Case{"dock edge 470 100 60 600 0 0 1000 800", {"left"}},
+        Case{"dock edge 100 100 0 0 0 0 1000 800", {"bottom"}},
+        Case{"dock screen 800 0 500 60 -- 0 0 1000 800 1000 0 1000 800", {"1000 0 1000 800"}},
+        Case{"dock screen 400 -60.5 200 60 -- 0 -100 2000 100 0 0 1000 800", {"0 0 1000 800"}},
+        Case{"dock screen 0 0 64 64 --", {"none"}},
+        Case{iconAt.arg(120).arg(10),
+             {R"({"appName":"Notes","bundleID":"app.quorvelle.notes","frame":{"height":64,"width":64,"x":100,"y":0},)"
+              R"("isRunning":true,"kind":"application"})"}},
+        Case{
+            iconAt.arg(164).arg(10),
+            {R"({"appName":"Lixeira","frame":{"height":64,"width":64,"x":164,"y":0},"isRunning":false,"kind":"trash"})"}},
+        Case{iconAt.arg(120).arg(64), {"none"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.toStdString());
+        const QvctlRun run = qvctl(c.args.split(u' ', Qt::SkipEmptyParts));
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.lines, c.expected);
+    }
+    EXPECT_EQ(qvctl({QStringLiteral("dock"), QStringLiteral("icon-at"), QStringLiteral("1"), QStringLiteral("1"),
+                     QStringLiteral("/nonexistent/snapshot.json")})
+                  .exitCode,
+              1);
+}
+
+TEST(QvctlGridTest, EditMenuListsTheEntriesInOrder)
+{
+    const QvctlRun run = qvctl({QStringLiteral("editmenu")});
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.lines.size(), 7);
+    const std::array<QStringList, 7> expected{
+        QStringList{"notes.menu.undo", "undo", "z", "command", "Ctrl+Z"},
+        QStringList{"notes.menu.redo", "redo", "z", "shift+command"},
+        QStringList{"separator"},
+        QStringList{"notes.menu.cut", "cut", "x", "command", "Ctrl+X"},
+        QStringList{"notes.menu.copy", "copy", "c", "command", "Ctrl+C"},
+        QStringList{"notes.menu.paste", "paste", "v", "command", "Ctrl+V"},
+        QStringList{"notes.menu.selectAll", "selectAll", "a", "command", "Ctrl+A"},
+    };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(run.lines[qsizetype(i)].toStdString());
+        const QStringList fields = run.lines[qsizetype(i)].split(u'\t');
+        if (expected[i].size() == 1) {
+            EXPECT_EQ(fields, expected[i]);
+            continue;
+        }
+        ASSERT_EQ(fields.size(), 5);
+        EXPECT_EQ(fields.mid(0, 4), expected[i].mid(0, 4));
+        // The platform's keys, Control first; the list may hold alternatives after it.
+        const QStringList keys = fields[4].split(QStringLiteral("; "));
+        if (expected[i].size() == 5)
+            EXPECT_TRUE(keys.contains(expected[i][4])) << fields[4].toStdString();
+        else
+            EXPECT_TRUE(keys.contains(QStringLiteral("Ctrl+Shift+Z")) || keys.contains(QStringLiteral("Ctrl+Y")))
+                << fields[4].toStdString();
+    }
 }
 
 }  // namespace

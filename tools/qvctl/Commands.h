@@ -27,6 +27,11 @@ int thumbsMore(const QStringList& args);
 int grid(const QStringList& args);
 int thumbsActions(const QStringList& args);
 int thumbsGesture(const QStringList& args);
+int panel(const QStringList& args);
+/// The Dock reader's verbs of `dock` (edge, screen, icon-at).
+int dockGeometry(const QStringList& args);
+int lock(const QStringList& args);
+int editmenu(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);

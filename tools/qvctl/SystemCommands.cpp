@@ -95,6 +95,9 @@ int systemSetting(const QStringList& args)
 // list prints the favourites one per line, or "unreadable" (exit 1).
 int dock(const QStringList& args)
 {
+    static const QStringList geometryVerbs{QStringLiteral("edge"), QStringLiteral("screen"), QStringLiteral("icon-at")};
+    if (geometryVerbs.contains(args.value(0)))
+        return dockGeometry(args);
     auto store = std::make_shared<qv::platform::SystemDockPreferences>();
     if (args.value(0) == QLatin1String("list") && args.size() == 1) {
         const auto apps = store->persistentApps();

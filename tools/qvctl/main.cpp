@@ -44,13 +44,18 @@ const Subcommand kSubcommands[] = {
     {"system-setting", qvctl::systemSetting,
      "system-setting apply ID [--hold] | restore ID | restore-all | applied   system settings changed and restored"},
     {"dock", qvctl::dock,
-     "dock list | pin APP JSON | unpin APP JSON   the dock's favourites (JSON: satellite locations)"},
+     "dock list | pin APP JSON | unpin APP JSON   the dock's favourites (JSON: satellite locations); dock edge|screen|"
+     "icon-at ...   the Dock reader's geometry (see OverlayCommands.cpp)"},
     {"thumbs", qvctl::thumbs,
      "thumbs size FW FH BW BH SCALE | cache --ttl T ... | capture WINDOW --box WxH | actions available|visible|parse "
      "... | gesture   window thumbnails, their actions and the terminate gesture (see ThumbnailCommands.cpp)"},
     {"grid", qvctl::grid,
      "grid metrics|hit|buttons|cell|fitted|host ...   the thumbnail grid's layout, hit tests, buttons, cell parts and "
      "scrolling host"},
+    {"panel", qvctl::panel,
+     "panel place CW CH FITW FITH FRAMEW FRAMEH VX VY VW VH [--no-content]   the frame an overlay panel shows at"},
+    {"lock", qvctl::lock, "lock watch              print \"lock\" each time the screen locks, until killed"},
+    {"editmenu", qvctl::editmenu, "editmenu                the agent's edit menu entries", true},
 };
 
 void usage()
