@@ -27,6 +27,7 @@ int thumbsMore(const QStringList& args);
 int grid(const QStringList& args);
 int thumbsActions(const QStringList& args);
 int thumbsGesture(const QStringList& args);
+int snap(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);

@@ -51,6 +51,9 @@ const Subcommand kSubcommands[] = {
     {"grid", qvctl::grid,
      "grid metrics|hit|buttons|cell|fitted|host ...   the thumbnail grid's layout, hit tests, buttons, cell parts and "
      "scrolling host"},
+    {"snap", qvctl::snap,
+     "snap zone-rect|hit-test|grid-zone|thumb|thumb-restore|catalog|edge-target|edge-layout|strip|placement|"
+     "proximity|editor|from-layout ...   snapping geometry in compact JSON (see SnapCommands.cpp)"},
 };
 
 void usage()
