@@ -24,4 +24,17 @@ bool edgesWithin(const QRectF& a, const QRectF& b, qreal tolerance);
 /// Minimum edges inside, maximum edges outside (half-open on both axes), on the normalised rectangle.
 bool containsPoint(const QRectF& rect, const QPointF& point);
 
+/// The common part of the normalised rectangles, or nothing unless their interiors meet: rectangles that only
+/// share an edge or a corner, and a rectangle without area, give none.
+std::optional<QRectF> intersection(const QRectF& a, const QRectF& b);
+
+/// The normalised rectangle moved in by `dx` on the left and on the right and by `dy` at the top and at the bottom;
+/// negative amounts enlarge it. A side that would become negative collapses to its centre line: width and height
+/// are never negative.
+QRectF inset(const QRectF& rect, qreal dx, qreal dy);
+
+/// Area of the intersection over area of the union of the normalised rectangles, within 0 ... 1: 0 when their
+/// interiors do not meet or the union has no area (a number that is not finite included).
+qreal intersectionOverUnion(const QRectF& a, const QRectF& b);
+
 }  // namespace qv::windowkit::geometry

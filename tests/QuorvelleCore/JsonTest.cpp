@@ -3,9 +3,12 @@
 #include <limits>
 #include <random>
 
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
 
 #include "QuorvelleCore/Foundation/Json.h"
+#include "QuorvelleCore/Foundation/JsonOrder.h"
 #include "QuorvelleCore/Keys/HotkeyBinding.h"
 #include "QuorvelleCore/Keys/ShortcutPolicy.h"
 
@@ -171,6 +174,76 @@ TEST(JsonTest, ScalarsContainersAndDates)
 
     EXPECT_EQ(*json::decodeBytes<QByteArray>("\"AAEC\""), QByteArray("\x00\x01\x02", 3));
     EXPECT_FALSE(json::decodeBytes<QByteArray>("\"A*\""));
+}
+
+TEST(JsonTest, OrderedObjectsKeepTheirOrderAtAnyDepth)
+{
+    const QJsonObject zone = json::orderedObject({{QStringLiteral("x"), 0},
+                                                  {QStringLiteral("y"), 0.5},
+                                                  {QStringLiteral("width"), 1},
+                                                  {QStringLiteral("height"), 2}});
+    struct Case {
+        const char* name;
+        QJsonValue value;
+        const char* bytes;
+    };
+    QJsonObject later = zone;
+    later.insert(QStringLiteral("b"), true);
+    later.insert(QStringLiteral("a"), false);
+    QJsonObject removed = zone;
+    removed.remove(QStringLiteral("y"));
+    const Case cases[] = {
+        {"ordered object", zone, R"({"x":0,"y":0.5,"width":1,"height":2})"},
+        {"inside an array", QJsonArray{zone, 3}, R"([{"x":0,"y":0.5,"width":1,"height":2},3])"},
+        {"inside a sorted object", QJsonObject{{"z", 1}, {"a", zone}},
+         R"({"a":{"x":0,"y":0.5,"width":1,"height":2},"z":1})"},
+        {"sorted object inside an ordered one",
+         json::orderedObject({{QStringLiteral("k"), QJsonObject{{"b", 1}, {"a", "é\""}}}, {QStringLiteral("c"), 1}}),
+         R"({"k":{"a":"é\"","b":1},"c":1})"},
+        {"members inserted later come last, sorted", later,
+         R"({"x":0,"y":0.5,"width":1,"height":2,"a":false,"b":true})"},
+        {"removed member", removed, R"({"x":0,"width":1,"height":2})"},
+        {"repeated key keeps its first place, last value",
+         json::orderedObject({{QStringLiteral("b"), 1}, {QStringLiteral("a"), 2}, {QStringLiteral("b"), 3}}),
+         R"({"b":3,"a":2})"},
+        {"empty", json::orderedObject({}), "{}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = json::toBytes(c.value);
+        EXPECT_EQ(bytes, QByteArray(c.bytes));
+        // The bytes read back as the same members: nothing hidden leaks, nothing is lost.
+        const auto parsed = json::parse(bytes);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(json::toBytes(*parsed).size(), bytes.size());
+    }
+}
+
+// Inside an ordered object every key and value is written exactly as Qt writes it: only the order of members differs.
+TEST(JsonTest, OrderedObjectsWriteValuesAsQtDoes)
+{
+    std::mt19937 rng(5);
+    const QJsonValue kValues[] = {
+        0.1,
+        -0.0,
+        1e300,
+        -1e-300,
+        0x1p63,
+        qint64(-9007199254740993),
+        2.0 / 3.0,
+        QStringLiteral("\n\"\x01é/\\"),
+        QJsonValue::Null,
+        true,
+        QJsonArray{1, QStringLiteral("a"), QJsonArray{}},
+        QJsonObject{{"b", 1}, {"a", 2}},
+    };
+    for (int i = 0; i < 500; ++i) {
+        const QString key = QString::number(rng() % 100) + QChar(char16_t(0xe0 + rng() % 40)) + QChar(u'"');
+        const QJsonValue value = kValues[rng() % std::size(kValues)];
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_EQ(json::toBytes(json::orderedObject({{key, value}})),
+                  QJsonDocument(QJsonObject{{key, value}}).toJson(QJsonDocument::Compact));
+    }
 }
 
 // Random bytes and random JSON shapes through every decoder: a defined result each time, never a crash.

@@ -8,6 +8,7 @@
 
 #include "Common/LogCapture.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
+#include "QuorvelleCore/Foundation/JsonOrder.h"
 #include "QuorvelleCore/Foundation/LenientDecoding.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
@@ -36,6 +37,26 @@ struct Sample {
         return s;
     }
     bool operator==(const Sample&) const = default;
+};
+
+/// A record whose stored form fixes its order of keys.
+struct OrderedSample {
+    QString name = QStringLiteral("b");
+    int count = 2;
+
+    QJsonObject toJson() const
+    {
+        return qv::json::orderedObject({{QStringLiteral("name"), name}, {QStringLiteral("count"), count}});
+    }
+    static qv::json::Decoded<OrderedSample> fromJson(const QJsonValue& value)
+    {
+        auto name = qv::json::member<QString>(value.toObject(), u"name");
+        auto count = qv::json::member<int>(value.toObject(), u"count");
+        if (!name || !count)
+            return qv::Unexpected(qv::json::DecodeError{QStringLiteral("incompleto")});
+        return OrderedSample{*name, *count};
+    }
+    bool operator==(const OrderedSample&) const = default;
 };
 
 qv::SessionToken tokenOf(char fill)
@@ -94,6 +115,17 @@ TEST_F(SettingsStoreTest, InMemoryStoreSavesAndCallsHandlersButNeverAnnounces)
     drainNotifications();
     EXPECT_EQ(announcements(), 2) << "the sentinel post and the one above, nothing from the store";
     EXPECT_EQ(shared, 0);
+}
+
+TEST_F(SettingsStoreTest, RecordsWriteTheirOwnKeyOrderAndOthersStaySorted)
+{
+    auto raw = std::make_shared<qv::InMemoryStore>();
+    auto settings = storeOver(raw);
+    ASSERT_TRUE(settings.save(OrderedSample{QStringLiteral("x"), 3}, QStringLiteral("ordered")));
+    ASSERT_TRUE(settings.save(Sample{5, 1.5}, QStringLiteral("sorted")));
+    EXPECT_EQ(raw->data(QStringLiteral("ordered")), QByteArray(R"({"name":"x","count":3})"));
+    EXPECT_EQ(raw->data(QStringLiteral("sorted")), QByteArray(R"({"ratio":1.5,"size":5})"));
+    EXPECT_EQ(settings.load(QStringLiteral("ordered"), OrderedSample{}), (OrderedSample{QStringLiteral("x"), 3}));
 }
 
 TEST_F(SettingsStoreTest, SavingTheSameValueTwiceWritesCallsAndAnnouncesTwice)

@@ -32,6 +32,7 @@ int panel(const QStringList& args);
 int dockGeometry(const QStringList& args);
 int lock(const QStringList& args);
 int editmenu(const QStringList& args);
+int snap(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);

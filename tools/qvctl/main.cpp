@@ -56,6 +56,9 @@ const Subcommand kSubcommands[] = {
      "panel place CW CH FITW FITH FRAMEW FRAMEH VX VY VW VH [--no-content]   the frame an overlay panel shows at"},
     {"lock", qvctl::lock, "lock watch              print \"lock\" each time the screen locks, until killed"},
     {"editmenu", qvctl::editmenu, "editmenu                the agent's edit menu entries", true},
+    {"snap", qvctl::snap,
+     "snap zone-rect|hit-test|grid-zone|thumb|thumb-restore|catalog|edge-target|edge-layout|strip|placement|"
+     "proximity|editor|from-layout ...   snapping geometry in compact JSON (see SnapCommands.cpp)"},
 };
 
 void usage()

@@ -1,0 +1,143 @@
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include "QvTestPaths.h"
+
+namespace {
+
+struct Run {
+    int exitCode;
+    QString out;
+};
+
+Run qvctl(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("snap")} + args);
+    p.waitForFinished(30000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
+}
+
+}  // namespace
+
+TEST(QvctlSnapTest, AnswersInCompactJson)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"zone frame with margin",
+         {"zone-rect", R"({"x":0,"y":0,"width":0.5,"height":1})", R"({"x":0,"y":25,"width":1440,"height":875})", "8"},
+         R"({"x":8,"y":33,"width":704,"height":859})"},
+        {"hit on a shared edge",
+         {"hit-test", R"([{"x":0,"y":0,"width":0.5,"height":1},{"x":0.5,"y":0,"width":0.5,"height":1}])",
+          R"({"x":720,"y":10})", R"({"x":0,"y":0,"width":1440,"height":900})"},
+         "1"},
+        {"hit on the right edge",
+         {"hit-test", R"([{"x":0,"y":0,"width":1,"height":1}])", R"({"x":1440,"y":10})",
+          R"({"x":0,"y":0,"width":1440,"height":900})"},
+         "null"},
+        {"grid zone", {"grid-zone", "10x1", "9,0", "7,0"}, R"({"x":0.7,"y":0,"width":0.3,"height":1})"},
+        {"thumbnail",
+         {"thumb", R"({"x":0,"y":0,"width":2000,"height":1000})", R"({"x":500,"y":300})"},
+         R"({"x":380,"y":316,"width":240,"height":120})"},
+        {"no thumbnail", {"thumb", R"({"x":0,"y":0,"width":0,"height":1000})", R"({"x":500,"y":300})"}, "null"},
+        {"restore",
+         {"thumb-restore", R"({"width":1000,"height":800})", R"({"x":100,"y":200,"width":240,"height":150})",
+          R"({"x":160,"y":230})"},
+         R"({"x":-90,"y":70,"width":1000,"height":800})"},
+        {"edge target",
+         {"edge-target", R"({"x":3,"y":4})", R"({"x":0,"y":0,"width":1440,"height":900})", "8"},
+         R"({"target":"topLeft","zone":{"x":0,"y":0,"width":0.5,"height":0.5},"formsGroup":true})"},
+        {"no edge target",
+         {"edge-target", R"({"x":1432,"y":450})", R"({"x":0,"y":0,"width":1440,"height":900})", "8"},
+         "null"},
+        {"edge layout of a quarter",
+         {"edge-layout", R"([{"x":0.5,"y":0.5,"width":0.5,"height":0.5}])"},
+         R"({"id":"quadrants","nameKey":"snap.layout.quadrants","grid":{"columns":2,"rows":2},"zones":[)"
+         R"({"x":0,"y":0,"width":0.5,"height":0.5},{"x":0.5,"y":0,"width":0.5,"height":0.5},)"
+         R"({"x":0,"y":0.5,"width":0.5,"height":0.5},{"x":0.5,"y":0.5,"width":0.5,"height":0.5}],"isFactory":true})"},
+        {"no edge layout", {"edge-layout", R"([{"x":0,"y":0.5,"width":1,"height":0.5}])"}, "null"},
+        {"small strip",
+         {"strip", "0", "--size", "small"},
+         R"({"size":{"width":60,"height":42},"closeButton":{"x":45,"y":3,"width":12,"height":12},"extent":54})"},
+        {"placement",
+         {"placement", R"({"width":324,"height":84})", R"({"x":0,"y":25,"width":1440,"height":875})", "top"},
+         R"({"x":558,"y":804,"width":324,"height":84})"},
+        {"proximity",
+         {"proximity", "--guide", R"(top,{"x":0,"y":0,"width":1440,"height":900},96)", R"({"x":720,"y":330})",
+          R"({"x":720,"y":315})", R"({"x":720,"y":300})", R"({"x":750,"y":300})"},
+         R"([{"direction":"unknown","shouldOpen":false,"shouldKeep":true},)"
+         R"({"direction":"unknown","shouldOpen":false,"shouldKeep":true},)"
+         R"({"direction":"approaching","shouldOpen":true,"shouldKeep":true},)"
+         R"({"direction":"leaving","shouldOpen":false,"shouldKeep":false}])"},
+        {"editor",
+         {"editor", "3x2", "--paint", "0,0:1,1", "--paint", "1,0:2,1", "--paint", "2,1:2,0", "--build", "custom",
+          "Meu"},
+         R"({"paints":[true,false,true],"rectangles":[[[0,0],[1,1]],[[2,0],[2,1]]],"validate":null,"layout":)"
+         R"({"id":"custom","nameKey":"Meu","grid":{"columns":3,"rows":2},"zones":[)"
+         R"({"x":0,"y":0,"width":0.6666666666666666,"height":1},)"
+         R"({"x":0.6666666666666666,"y":0,"width":0.3333333333333333,"height":1}],"isFactory":false}})"},
+        {"editor with a gap",
+         {"editor", "3x2", "--paint", "0,0:0,0", "--remove", "2,2", "--build", "a", "b"},
+         R"({"paints":[true],"rectangles":[[[0,0],[0,0]]],"validate":{"uncoveredCells":5},"layout":null})"},
+        {"editor on too large a grid",
+         {"editor", "13x1"},
+         R"({"paints":[],"rectangles":[],"validate":"gridTooLarge"})"},
+        {"from layout",
+         {"from-layout",
+          R"({"id":"x","nameKey":"y","grid":{"columns":4,"rows":1},"zones":[{"x":0.5,"y":0,"width":0.1,"height":1}],)"
+          R"("isFactory":false})"},
+         R"({"grid":{"columns":4,"rows":1},"rectangles":[[[1,0],[2,0]]]})"},
+        {"from a huge layout",
+         {"from-layout",
+          R"({"id":"x","nameKey":"y","grid":{"columns":4,"rows":1},"zones":[{"x":0,"y":0,"width":1e308,"height":1}],)"
+          R"("isFactory":false})"},
+         "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = qvctl(c.args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, QString::fromUtf8(c.out));
+    }
+}
+
+TEST(QvctlSnapTest, CatalogueListsThirteenStoredLayouts)
+{
+    const auto r = qvctl({"catalog"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral(R"([{"id":"half-h","nameKey":"snap.layout.half-h",)")));
+    EXPECT_EQ(r.out.count(QStringLiteral(R"("isFactory":true})")), 13);
+}
+
+TEST(QvctlSnapTest, MalformedInputIsRefused)
+{
+    const QStringList cases[] = {
+        {},
+        {"nonsense"},
+        {"zone-rect", R"({"x":0,"y":0,"width":0.5})", R"({"x":0,"y":0,"width":1,"height":1})", "0"},
+        {"zone-rect", R"({"x":0,"y":0,"width":0.5,"height":1})", R"({"x":0,"y":0,"width":1,"height":1})", "1e300"},
+        {"zone-rect", "{", R"({"x":0,"y":0,"width":1,"height":1})", "0"},
+        {"grid-zone", "10", "0,0", "1,0"},
+        {"grid-zone", "2x1", "0,0", "1,99999999999999999999"},
+        {"strip", "3", "--size", "huge"},
+        {"placement", R"({"width":1,"height":1})", R"({"x":0,"y":0,"width":1,"height":1})", "left"},
+        {"proximity", "--guide", R"(top,{"x":0},96)", R"({"x":1,"y":1})"},
+        {"proximity", "--guide", R"(top,{"x":0,"y":0,"width":1,"height":1},96)"},
+        {"editor", "3x2", "--paint", "0,0"},
+        {"editor", "3x2", "--frobnicate"},
+        {"from-layout", R"({"id":"x","nameKey":"y","grid":{"columns":2.5,"rows":1},"zones":[],"isFactory":false})"},
+        {"from-layout", R"({"id":"x","nameKey":"y","grid":{"columns":2,"rows":1},"zones":[]})"},
+        {"catalog", "extra"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const auto r = qvctl(args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
