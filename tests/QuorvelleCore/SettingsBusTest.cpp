@@ -223,13 +223,15 @@ TEST_F(SettingsBusTest, RefusedMessagesOverTheBusEachLogTheirReason)
     raw(valid);
     ASSERT_TRUE(QTest::qWaitFor([&] { return capture.messages(kSecurity).size() == 5; }, 20'000));
     const QString prefix = QStringLiteral("canal %1: aviso descartado — ").arg(name);
-    // Compared as text, so that a failure shows the lines themselves.
-    EXPECT_EQ(capture.messages(kSecurity).join(u'\n').toStdString(),
-              (QStringList{prefix + QStringLiteral("sem assinatura"), prefix + QStringLiteral("assinatura malformada"),
-                           prefix + QStringLiteral("relógio fora da tolerância"),
-                           prefix + QStringLiteral("MAC não confere"), prefix + QStringLiteral("nonce repetido")})
-                  .join(u'\n')
-                  .toStdString());
+    // One line per refusal, whatever order they arrived in (a loaded run saw them reordered); compared as text, so
+    // that a failure shows the lines themselves.
+    QStringList logged = capture.messages(kSecurity);
+    logged.sort();
+    QStringList expected{prefix + QStringLiteral("sem assinatura"), prefix + QStringLiteral("assinatura malformada"),
+                         prefix + QStringLiteral("relógio fora da tolerância"), prefix + QStringLiteral("MAC não confere"),
+                         prefix + QStringLiteral("nonce repetido")};
+    expected.sort();
+    EXPECT_EQ(logged.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
     EXPECT_EQ(delivered, (QList<QJsonObject>{QJsonObject{{QStringLiteral("n"), 1}}}));
 }
 
