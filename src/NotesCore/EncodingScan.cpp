@@ -66,19 +66,7 @@ inline const Lead& leadOf(unsigned char b)
     return kLeads[b];
 }
 
-// Sixteen ASCII bytes widened to units.
 #if defined(__SSE2__)
-inline bool widenAscii16(const unsigned char* s, char16_t* out)
-{
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    if (_mm_movemask_epi8(v) != 0)
-        return false;
-    const __m128i zero = _mm_setzero_si128();
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
-    return true;
-}
-
 // Sixteen bytes widened to units; how many of them, from the first, are ASCII.
 inline int widenAsciiRun16(const unsigned char* s, char16_t* out)
 {
@@ -194,7 +182,23 @@ void EncodingScan::feed(QByteArrayView chunk)
 
 QList<DecodingPlan> EncodingScan::plans() const
 {
-    const qint64 n = m_size;
+    return plansFor(m_size, double(m_size / 2));
+}
+
+std::optional<DecodingPlan> EncodingScan::expectedPlan(qint64 totalBytes) const
+{
+    // Too little seen to tell a mark or the share of zero bytes.
+    if (m_size < 4 || totalBytes < m_size)
+        return std::nullopt;
+    const DecodingPlan first = plansFor(totalBytes, double(m_size / 2)).first();
+    const bool utf16 = first.encoding == TextEncoding::utf16LE || first.encoding == TextEncoding::utf16BE;
+    if (utf16 || (first.encoding == TextEncoding::windows1252 && !m_utf8Valid))
+        return first;
+    return std::nullopt;
+}
+
+QList<DecodingPlan> EncodingScan::plansFor(qint64 n, double pairs) const
+{
     const bool utf8 = m_utf8Valid && m_utf8Need == 0;
     QList<DecodingPlan> plans;
     // The first mark that begins the data decides; when its body does not decode, the later steps see the
@@ -208,7 +212,6 @@ QList<DecodingPlan> EncodingScan::plans() const
         plans.append({TextEncoding::utf16BE, true, 2, qsizetype(n / 2 - 1)});
     }
     if (n >= 2 && n % 2 == 0) {
-        const double pairs = double(n / 2);
         if (double(m_zeroOdd) / pairs > 0.3 && m_zeroEven < m_zeroOdd)
             plans.append({TextEncoding::utf16LE, false, 0, qsizetype(n / 2)});
         else if (double(m_zeroEven) / pairs > 0.3 && m_zeroOdd < m_zeroEven)
@@ -252,7 +255,21 @@ bool PlannedDecoder::feed(QByteArrayView chunk)
         qsizetype i = 0;
         while (i < n) {
 #if defined(__SSE2__)
-            if (i + 16 <= n && widenAscii16(p + i, m_out + m_written + i)) {
+            // Every byte widened as Latin-1; windows-1252 differs only from 0x80 to 0x9F, mended one by one.
+            if (i + 16 <= n) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                char16_t* out = m_out + m_written + i;
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+                if (!latin1) {
+                    const __m128i c1 =
+                        _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xE0))), _mm_set1_epi8(char(0x80)));
+                    for (unsigned bits = unsigned(_mm_movemask_epi8(c1)); bits; bits &= bits - 1) {
+                        const int k = std::countr_zero(bits);
+                        out[k] = table[p[i + k]];
+                    }
+                }
                 i += 16;
                 continue;
             }
@@ -280,9 +297,27 @@ bool PlannedDecoder::feed(QByteArrayView chunk)
             m_carry.clear();
             i = 1;
         }
-        for (; i + 1 < n; i += 2) {
+        while (i + 1 < n) {
+#if defined(__SSE2__)
+            // Eight units without a surrogate, after a unit that awaits none, are stored as they are.
+            if (i + 16 <= n && m_written + 8 <= m_plan.units
+                && (m_written == 0 || !isHighSurrogate(m_out[m_written - 1]))) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                if (big)
+                    v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+                const __m128i surrogate =
+                    _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xF800))), _mm_set1_epi16(short(0xD800)));
+                if (_mm_movemask_epi8(surrogate) == 0) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(m_out + m_written), v);
+                    m_written += 8;
+                    i += 16;
+                    continue;
+                }
+            }
+#endif
             if (!unit(p[i], p[i + 1]))
                 return false;
+            i += 2;
         }
         if (i < n)
             m_carry = QByteArray(1, char(p[i]));

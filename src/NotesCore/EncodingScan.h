@@ -33,8 +33,16 @@ public:
     /// windows-1252. UTF-16 is listed when its length fits; whether its surrogates pair is found by decoding,
     /// and a plan that does not decode gives way to the next. The last always decodes.
     QList<DecodingPlan> plans() const;
+    /// The plan `plans()` would list first were the file `totalBytes` long and the rest like what was fed so
+    /// far, when that is a UTF-16 or windows-1252 plan: a reader can decode while it scans and keep the text
+    /// when the whole scan lists the same plan first. None for UTF-8, whose length is known only at the end.
+    /// A UTF-16 plan from a mark comes first whatever follows, as long as the length is `totalBytes`.
+    std::optional<DecodingPlan> expectedPlan(qint64 totalBytes) const;
 
 private:
+    /// `plans()` for `n` bytes, with the zero bytes seen so far set against `pairs` pairs.
+    QList<DecodingPlan> plansFor(qint64 n, double pairs) const;
+
     qint64 m_size = 0;
     unsigned char m_head[3] = {};
     qint64 m_zeroEven = 0;

@@ -1,5 +1,6 @@
 #include "NotesCore/TextFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -67,27 +68,71 @@ Expected<TextDocument, TextFileFailure> readFile(const QString& path, const QUui
     if (opened.st_size > maximumBytes)
         return Unexpected(TextFileError::tooLarge);
 
-    // Two passes through one small buffer: the first decides the encoding, the second decodes straight into
-    // the text. Only the text is ever held, never a copy of the whole file.
+    // One small buffer, never a copy of the whole file. A scan decides the encoding and a decoder writes the text.
+    // When the first chunk shows a UTF-16 or windows-1252 text of the file's size, decoding runs in the same
+    // pass and its text is kept if the whole scan agrees; otherwise a second pass decodes the scan's plans.
     QByteArray buffer(kChunkBytes, Qt::Uninitialized);
     EncodingScan scan;
+    std::optional<DecodingPlan> early;
+    std::optional<PlannedDecoder> earlyDecoder;
+    // A UTF-16 mark comes first whatever follows: while its text decodes, the rest needs no scan.
+    bool markDecides = false;
+    qint64 total = 0;
     const auto scanned = readChunks(fd.get(), buffer, [&](QByteArrayView chunk) {
-        scan.feed(chunk);
-        return scan.size() <= maximumBytes;
+        const qint64 offset = total;
+        total += chunk.size();
+        if (total > maximumBytes)
+            return false;
+        if (!markDecides)
+            scan.feed(chunk);
+        if (offset == 0 && (early = scan.expectedPlan(opened.st_size))) {
+            earlyDecoder.emplace(*early);
+            markDecides = early->hadBOM;
+        }
+        if (earlyDecoder) {
+            const qint64 skip = std::clamp<qint64>(early->skip - offset, 0, chunk.size());
+            if (!earlyDecoder->feed(chunk.sliced(skip)) && markDecides)
+                return false;
+        }
+        return true;
     });
     if (!scanned)
         return Unexpected(systemError(scanned.error(), path));
-    if (!*scanned)
+    if (total > maximumBytes)
         return Unexpected(TextFileError::tooLarge);
+    // A plan that failed on the very bytes the scan saw is not tried again.
+    bool earlyFailed = false;
+    if (earlyDecoder && *scanned && (markDecides ? total == opened.st_size : scan.plans().first() == *early)) {
+        if (auto text = earlyDecoder->finish())
+            return TextDocument(finishDetection(std::move(*text), *early, starts), path, draftID);
+        earlyFailed = !markDecides;
+    }
+    earlyDecoder.reset();
+    if (markDecides) {
+        // The mark's text did not decode, or the file changed its size: the whole scan after all.
+        if (::lseek(fd.get(), 0, SEEK_SET) < 0)
+            return Unexpected(systemError(errno, path));
+        scan = EncodingScan();
+        const auto rescanned = readChunks(fd.get(), buffer, [&](QByteArrayView chunk) {
+            scan.feed(chunk);
+            return scan.size() <= maximumBytes;
+        });
+        if (!rescanned)
+            return Unexpected(systemError(rescanned.error(), path));
+        if (!*rescanned)
+            return Unexpected(TextFileError::tooLarge);
+    }
     // A UTF-16 plan that meets an unpaired surrogate gives way to the next; windows-1252, last, takes anything.
     for (const DecodingPlan& plan : scan.plans()) {
+        if (earlyFailed && plan == *early)
+            continue;
         if (::lseek(fd.get(), plan.skip, SEEK_SET) < 0)
             return Unexpected(systemError(errno, path));
         PlannedDecoder decoder(plan);
-        qint64 total = plan.skip;
+        qint64 decoded = plan.skip;
         const auto fits = readChunks(fd.get(), buffer, [&](QByteArrayView chunk) {
-            total += chunk.size();
-            return total <= scan.size() && decoder.feed(chunk);
+            decoded += chunk.size();
+            return decoded <= scan.size() && decoder.feed(chunk);
         });
         if (!fits)
             return Unexpected(systemError(fits.error(), path));

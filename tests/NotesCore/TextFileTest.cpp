@@ -299,6 +299,62 @@ TEST_F(TextFileTest, ReadsAcrossBufferEdges)
     }
 }
 
+// Decoding runs with the scan when the first chunk shows UTF-16 or windows-1252; that text is kept only when
+// the whole file agrees, and a guess the rest belies reads as the plain rules say.
+TEST_F(TextFileTest, DecodesWithTheScanOnlyWhatTheWholeFileConfirms)
+{
+    const qsizetype mib = 1 << 20;
+    const auto wide = [](const QByteArray& ascii, bool big) {
+        QByteArray out;
+        for (char c : ascii)
+            out.append(big ? '\0' : c).append(big ? c : '\0');
+        return out;
+    };
+    const auto lines = [](qsizetype bytes, char first) {
+        QByteArray out;
+        for (qsizetype i = 0; out.size() < bytes; ++i)
+            out += i % 9 == 8 ? QByteArray("\r\n") : QByteArray(7, char(first + i % 20));
+        return out;
+    };
+    // C1 bytes at every offset of a vector, between letters and breaks.
+    QByteArray c1;
+    for (qsizetype i = 0; c1.size() < 5 * mib / 2; ++i)
+        c1 += i % 61 == 60 ? '\n' : i % 7 == 0 ? char(0x80 + i % 32) : char('a' + i % 26);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        TextEncoding encoding;
+    };
+    const Case cases[] = {
+        {"windows-1252 from the start", "caf\xE9\r\n" + c1, TextEncoding::windows1252},
+        {"windows-1252 with a scalar tail", "\x93" + QByteArray(mib + 5, 'q') + "\x9D\x81", TextEncoding::windows1252},
+        {"windows-1252 at first, UTF-16 by the end",
+         "\x93\x94" + QByteArray(mib, 'x') + wide(lines(2 * mib, 'a'), false), TextEncoding::utf16LE},
+        {"UTF-16 guessed over many chunks", wide(lines(5 * mib / 2, 'A'), false), TextEncoding::utf16LE},
+        {"UTF-16 mark, a pair on the edge",
+         "\xFE\xFF" + wide(QByteArray(mib / 2 - 2, 'a'), true) + QByteArray("\xD8\x3D\xDE\x00", 4)
+             + wide("x\r\ny", true),
+         TextEncoding::utf16BE},
+        {"UTF-16 mark, a lone surrogate past the first chunk",
+         "\xFF\xFE" + wide(lines(mib, 'a'), false) + QByteArray("\x00\xD8", 2) + wide("bc", false),
+         TextEncoding::windows1252},
+        {"UTF-16 mark, a lone high surrogate before plain units",
+         "\xFF\xFE" + QByteArray("\x00\xD8", 2) + wide(QByteArray(16, 'a'), false), TextEncoding::windows1252},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DetectionResult expected = plainDetect(c.bytes);
+        ASSERT_EQ(expected.encoding, c.encoding);
+        const auto read = TextFile::readIndexed(write(QStringLiteral("fused"), c.bytes), QUuid());
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->document.text == expected.text);
+        EXPECT_EQ(read->document.encoding, expected.encoding);
+        EXPECT_EQ(read->document.lineEnding, expected.lineEnding);
+        EXPECT_EQ(read->document.hadBOM, expected.hadBOM);
+        EXPECT_EQ(read->lines, LineIndex(expected.text));
+    }
+}
+
 TEST_F(TextFileTest, Writing)
 {
     const QString target = write(QStringLiteral("out.txt"), "old");

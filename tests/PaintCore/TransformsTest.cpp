@@ -176,6 +176,69 @@ TEST(TransformsTest, ScalesSmoothlyExactlyAsThePlainRuleOnRandomTranslucentPixel
     }
 }
 
+// The vector forms meet a zero alpha (a division by zero they must mask), faint sums either side of a half,
+// exact halves of opaque colour, results next to 255 and single pixels, rows and columns.
+TEST(TransformsTest, ScalesSmoothlyAsThePlainRuleAtTheEdges)
+{
+    using Pixel = RGBA (*)(std::mt19937&);
+    struct Case {
+        const char* name;
+        qint64 width, height, targetWidth, targetHeight;
+        Pixel pixel;
+    };
+    const std::array<Case, 9> cases{{
+        {"all clear", 9, 7, 4, 3,
+         [](std::mt19937& random) {
+             return RGBA{std::uint8_t(random()), 200, 7, 0};
+         }},
+        {"opaque halves", 32, 18, 16, 9,
+         [](std::mt19937& random) {
+             return RGBA{std::uint8_t(random()), std::uint8_t(random()), 3, 255};
+         }},
+        {"faint", 21, 13, 10, 6,
+         [](std::mt19937& random) {
+             return RGBA{std::uint8_t(random()), 255, 1, std::uint8_t(random() % 4)};
+         }},
+        {"bright translucent", 15, 11, 32, 9,
+         [](std::mt19937& random) {
+             return RGBA{255, 254, 255, std::uint8_t(random())};
+         }},
+        {"clear beside opaque", 10, 10, 5, 7,
+         [](std::mt19937& random) {
+             return random() % 2 ? RGBA{90, 180, 250, 255} : RGBA{255, 255, 255, 0};
+         }},
+        {"one pixel enlarged", 1, 1, 3, 2,
+         [](std::mt19937&) {
+             return RGBA{10, 20, 30, 40};
+         }},
+        {"one pixel kept", 1, 1, 1, 1,
+         [](std::mt19937&) {
+             return RGBA{250, 5, 128, 129};
+         }},
+        {"one column", 1, 9, 1, 4,
+         [](std::mt19937& random) {
+             return RGBA{std::uint8_t(random()), 1, 2, std::uint8_t(random())};
+         }},
+        {"one row to odd", 9, 1, 20, 3,
+         [](std::mt19937& random) {
+             return RGBA{std::uint8_t(random()), 1, 2, std::uint8_t(random())};
+         }},
+    }};
+    std::mt19937 random(11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas source(c.width, c.height, RGBA::clear);
+        for (qint64 y = 0; y < c.height; ++y)
+            for (qint64 x = 0; x < c.width; ++x)
+                source.setPixel(x, y, c.pixel(random));
+        const Canvas scaled = Transforms::scale(source, {c.targetWidth, c.targetHeight}, true);
+        for (qint64 i = 0; i < c.targetHeight; ++i)
+            for (qint64 j = 0; j < c.targetWidth; ++j)
+                ASSERT_EQ(scaled.pixel(j, i), smoothReference(source, j, i, c.targetWidth, c.targetHeight))
+                    << "at " << j << ", " << i;
+    }
+}
+
 TEST(TransformsTest, Crops)
 {
     const Canvas source = numbered(6, 6);
