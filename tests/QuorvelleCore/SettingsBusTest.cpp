@@ -275,12 +275,14 @@ TEST_F(SettingsBusTest, PutToADomainTheUserCannotWriteFailsAndAnnouncesNothing)
         return ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
     };
     for (const QString& file : std::as_const(domainFiles)) {
-        if (root)
+        if (root) {
             ASSERT_TRUE(chownPath(file));
+        }
         ASSERT_TRUE(chmodPath(file, 0400));
     }
-    if (root)
+    if (root) {
         ASSERT_TRUE(chownPath(folders.settingsFolder()));
+    }
     ASSERT_TRUE(chmodPath(folders.settingsFolder(), 0500));
     auto restore = [&] {
         chmodPath(folders.settingsFolder(), 0700);
