@@ -60,6 +60,7 @@ int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
         return 1;
     }
     AppDelegate delegate(AppDelegate::Services::production([layer = *layer] { return layer; }, modules));
+    delegate.setActivationPolicy(AppDelegate::ActivationPolicy::accessory);
     QObject::connect(&delegate, &AppDelegate::terminated, &application, [] { QCoreApplication::exit(0); });
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     const int status = QApplication::exec();

@@ -115,7 +115,8 @@ void AppDelegate::applicationDidFinishLaunching()
         m_services.rotateSessionKey();
     Permissions::setService(m_windowLayer.windows.get());
     L::setLanguageOverride(m_model->preferences().language);
-    // The agent's text fields get their editing shortcuts from the shared edit menu once it exists.
+    if (m_services.installEditMenu)
+        m_services.installEditMenu();
 
     connect(m_registry.get(), &ModuleRegistry::errorOccurred, this,
             [this](const QString&, const SuiteError&) { refreshStatusItem(); });

@@ -78,6 +78,8 @@ public:
         std::function<WindowLayer()> windowLayer;
         std::function<std::unique_ptr<SystemSettingControlling>(SettingsStore&)> systemSettings;
         ScreenLockObserverFactory screenLock;
+        /// Gives the agent's text fields their editing shortcuts; none: they have only their own.
+        std::function<void()> installEditMenu;
         /// A new per-session signing key for the suite's signed channels; its result is not used.
         std::function<void()> rotateSessionKey;
         QList<BuiltInModule> builtInModules;
@@ -90,6 +92,9 @@ public:
         /// modules.
         static Services production(std::function<WindowLayer()> windowLayer, QList<BuiltInModule> modules);
     };
+
+    /// Whether the agent would show in a Dock. No Linux desktop has the choice, so it is only recorded.
+    enum class ActivationPolicy { regular, accessory };
 
     explicit AppDelegate(Services services, QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -104,7 +109,8 @@ public:
     ModuleCoordinator& coordinator() const { return *m_coordinator; }
     windowkit::ThumbnailCache& cache() const { return *m_cache; }
     const OnboardingStatuses& onboardingStatus() const { return m_onboardingStatus; }
-    bool hasScreenLockObserver() const { return m_screenLock != nullptr; }
+    ActivationPolicy activationPolicy() const { return m_activationPolicy; }
+    void setActivationPolicy(ActivationPolicy policy) { m_activationPolicy = policy; }
 
     /// The module's localized name; the id itself when no module has it.
     QString displayName(const QString& moduleID) const;
@@ -155,6 +161,7 @@ private:
     std::unique_ptr<QObject> m_screenLock;
     qv::Subscription m_preferencesObserver;
     qv::Subscription m_cacheInvalidation;
+    ActivationPolicy m_activationPolicy = ActivationPolicy::regular;
     bool m_terminated = false;
 };
 

@@ -108,6 +108,7 @@ agent::AppDelegate& AgentFixture::build(QList<agent::BuiltInModule> modules)
         screenLock = source.get();
         return source;
     };
+    s.installEditMenu = [log = log] { log->append(QStringLiteral("editMenu.install")); };
     s.rotateSessionKey = [log = log] { log->append(QStringLiteral("session.rotate")); };
     s.builtInModules = std::move(modules);
     s.steadyNow = [] { return SteadyClock::time_point{}; };

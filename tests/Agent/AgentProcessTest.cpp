@@ -6,7 +6,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -15,6 +17,7 @@
 
 #include "Platform/TerminationSignals.h"
 #include "PlatformGSettings/GSettingsFixture.h"
+#include "QuorvelleCore/Bus/SuiteBus.h"
 #include "QuorvelleCore/PrivateSessionBus.h"
 #include "QuorvelleCore/Satellites/BusSatelliteProcessControl.h"
 #include "QvTestPaths.h"
@@ -35,6 +38,9 @@ QString edgeTiling(const GSettingsWorld& world)
 // The agent puts back what the suite changed in the desktop's settings when a termination signal ends it.
 TEST(AgentProcessTest, SigtermRestoresAppliedSettingsAndExitsZero)
 {
+    // The settings writes announce themselves on the bus the programs find in their environment.
+    QString problem;
+    ASSERT_TRUE(startPrivateSessionBus(&problem)) << problem.toStdString();
     GSettingsWorld world;
     world.create(kMutter);
     ASSERT_EQ(world
@@ -92,6 +98,29 @@ TEST(AgentProcessTest, StartedProgramsEndOnSigterm)
     ASSERT_GT(pid, 1);
     ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
     EXPECT_TRUE(unregistered.count() > 0 || unregistered.wait(30000));
+}
+
+// Installing puts the agent where its login item points, beside its bundle's description.
+TEST(AgentProcessTest, InstallingPutsTheAgentWhereTheLoginItemPoints)
+{
+    QTemporaryDir destination;
+    QProcess install;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DESTDIR"), destination.path());
+    install.setProcessEnvironment(env);
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(QV_CMAKE_PATH),
+                  {QStringLiteral("-P"), QStringLiteral(QV_BINARY_DIR "/cmake_install.cmake")});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+
+    const QFileInfo agent(destination.path() + SuiteBus::installedAgentPath());
+    EXPECT_TRUE(agent.isFile() && agent.isExecutable()) << agent.filePath().toStdString();
+    QFile info(agent.dir().filePath(QStringLiteral("../lib/quorvelle/Contents/Info.json")));
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly)) << info.fileName().toStdString();
+    const QJsonObject object = QJsonDocument::fromJson(info.readAll()).object();
+    EXPECT_EQ(object.value(QLatin1String("CFBundleIdentifier")).toString(), QStringLiteral("app.quorvelle.rerur"));
+    EXPECT_EQ(object.value(QLatin1String("CFBundleExecutable")).toString(), QStringLiteral("quorvelle"));
 }
 
 }  // namespace

@@ -83,6 +83,8 @@ TEST_F(AppDelegateTest, LaunchStartsEnabledModulesOnlyWhenSomethingIsStored)
             {moduleFactory(QStringLiteral("snap"), fakeModule("snap", local.log, {snapClaim})),
              moduleFactory(QStringLiteral("clipboard"), fakeModule("clipboard", local.log, {clipboardClaim}))});
         delegate.applicationDidFinishLaunching();
+        // The session key and the edit menu come first, before any module exists.
+        EXPECT_EQ(local.log->mid(0, 2), (QStringList{"session.rotate", "editMenu.install"}));
         QStringList starts = local.log->filter(QStringLiteral(".start"));
         EXPECT_EQ(starts, c.started);
         QStringList owners;
