@@ -21,6 +21,7 @@ int windows(const QStringList& args);
 int satellite(const QStringList& args);
 int systemSetting(const QStringList& args);
 int dock(const QStringList& args);
+int agent(const QStringList& args);
 int thumbs(const QStringList& args);
 /// The thumbs subcommands of other files: `thumbs` hands over every name it does not know.
 int thumbsMore(const QStringList& args);

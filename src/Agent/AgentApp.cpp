@@ -1,0 +1,70 @@
+#include "Agent/AgentApp.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include "Agent/AppDelegate.h"
+#include "Platform/TerminationSignals.h"
+#include "QuorvelleCore/Bus/ApplicationIdentity.h"
+#include "QuorvelleCore/Bus/PreferencesRequest.h"
+#include "QuorvelleCore/Foundation/Log.h"
+#include "QuorvelleCoreUI/SystemRequirementAlert.h"
+#include "WindowKit/TimerDelayScheduler.h"
+#include "WindowKitX11/ScreenCaptureThumbnails.h"
+#include "WindowKitX11/X11ActivationSource.h"
+#include "WindowKitX11/X11WindowObserver.h"
+#include "WindowKitX11/X11WindowService.h"
+
+namespace qv::agent {
+
+namespace {
+
+/// The X11 window layer, or none when the display cannot be reached.
+std::optional<AppDelegate::WindowLayer> x11WindowLayer()
+{
+    std::shared_ptr<windowkit::X11WindowService> service = windowkit::X11WindowService::create();
+    if (!service)
+        return std::nullopt;
+    auto activations = std::make_shared<windowkit::X11ActivationSource>(*service);
+    AppDelegate::WindowLayer layer;
+    layer.observer = std::make_shared<windowkit::X11WindowObserver>(*service);
+    layer.thumbnails = std::make_shared<windowkit::ScreenCaptureThumbnails>(*service);
+    layer.hiddenProcesses = &windowkit::X11WindowService::hiddenProcesses;
+    layer.activations = [activations](windowkit::WindowRegistryFeeder::ActivationHandler handler) {
+        return activations->subscribe(std::move(handler));
+    };
+    layer.scheduler = std::make_shared<windowkit::TimerDelayScheduler>();
+    layer.keepAlive = activations;
+    layer.windows = std::move(service);
+    return layer;
+}
+
+}  // namespace
+
+int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
+{
+    // Before any thread exists, so that every thread inherits the mask and the signals wait for the main loop.
+    platform::TerminationSignals::block();
+    SystemRequirementAlert::refuseUnsupportedSystem(SystemRequirement::Program::agent, argc, argv);
+    ApplicationIdentity::setProcessBundleIdentifier(PreferencesRequest::rerurBundleID);
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvelle"));
+    QApplication::setDesktopFileName(PreferencesRequest::rerurBundleID);
+    // The agent lives in the background; its windows come and go.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    auto layer = x11WindowLayer();
+    if (!layer) {
+        qCCritical(lcShell).noquote() << QStringLiteral("sem conexão com o servidor de janelas; o agente termina");
+        return 1;
+    }
+    AppDelegate delegate(AppDelegate::Services::production([layer = *layer] { return layer; }, modules));
+    delegate.setActivationPolicy(AppDelegate::ActivationPolicy::accessory);
+    QObject::connect(&delegate, &AppDelegate::terminated, &application, [] { QCoreApplication::exit(0); });
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    const int status = QApplication::exec();
+    return status;
+}
+
+}  // namespace qv::agent

@@ -1,0 +1,168 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "Agent/BuiltInModules.h"
+#include "QuorvelleCore/Foundation/Subscription.h"
+#include "QuorvelleCore/Foundation/Time.h"
+#include "QuorvelleCore/Keys/HotkeyError.h"
+#include "QuorvelleCore/Modules/OnboardingItem.h"
+#include "QuorvelleCore/Modules/OnboardingItemStatus.h"
+#include "WindowKit/WindowRegistryFeeder.h"
+
+namespace qv {
+class DockPinning;
+class HotkeyServicing;
+class ModuleCoordinator;
+class ModuleRegistry;
+class SettingsStore;
+class SystemSettingControlling;
+}  // namespace qv
+
+namespace qv::windowkit {
+class DelayScheduler;
+class GroupProviderRegistry;
+class ThumbnailCache;
+class ThumbnailImageProviding;
+class WindowEventHub;
+class WindowObserving;
+class WindowRegistry;
+class WindowService;
+}  // namespace qv::windowkit
+
+namespace qv::agent {
+
+class AppModel;
+class LoginItem;
+class UpdateController;
+class UpdateNotifier;
+struct ModuleServices;
+
+/// The agent's application delegate: builds every long-lived service in a fixed order, registers the
+/// built-in modules, starts the enabled ones at launch, turns hot-key failures into the preferences' error
+/// text, and stops everything in order at termination. One per process; main thread only.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+
+public:
+    /// The window layer the delegate builds its hub, registry and feeder over.
+    struct WindowLayer {
+        std::shared_ptr<windowkit::WindowService> windows;
+        std::shared_ptr<windowkit::WindowObserving> observer;
+        std::shared_ptr<windowkit::ThumbnailImageProviding> thumbnails;
+        windowkit::WindowRegistryFeeder::HiddenProcesses hiddenProcesses;
+        windowkit::WindowRegistryFeeder::ActivationSource activations;
+        std::shared_ptr<windowkit::DelayScheduler> scheduler;
+        /// Whatever else the layer's sources need alive.
+        std::shared_ptr<void> keepAlive;
+    };
+
+    /// Observes the screen locking (or the screen saver starting) and calls the handler on the main thread
+    /// each time; the observation ends when the returned object is destroyed. None: the lock is not observed.
+    using ScreenLockObserverFactory = std::function<std::unique_ptr<QObject>(std::function<void()> onLock)>;
+
+    /// Every platform service the delegate uses, as factories. `production()` fills in the real ones;
+    /// tests replace them with the in-memory doubles.
+    struct Services {
+        std::function<std::unique_ptr<HotkeyServicing>()> hotkeys;
+        std::function<std::unique_ptr<LoginItem>()> loginItem;
+        std::function<std::shared_ptr<DockPinning>()> dockPinner;
+        std::function<std::unique_ptr<SettingsStore>()> settings;
+        std::function<WindowLayer()> windowLayer;
+        std::function<std::unique_ptr<SystemSettingControlling>(SettingsStore&)> systemSettings;
+        ScreenLockObserverFactory screenLock;
+        /// Gives the agent's text fields their editing shortcuts; none: they have only their own.
+        std::function<void()> installEditMenu;
+        /// A new per-session signing key for the suite's signed channels; its result is not used.
+        std::function<void()> rotateSessionKey;
+        QList<BuiltInModule> builtInModules;
+        SteadyNow steadyNow;
+        WallNow wallNow;
+        std::chrono::milliseconds shareableRefreshDelay = windowkit::WindowRegistryFeeder::defaultShareableRefreshDelay;
+        std::chrono::milliseconds frameRefreshDelay = windowkit::WindowRegistryFeeder::defaultFrameRefreshDelay;
+
+        /// The production services over `windowLayer` (the X11 one, made by the entry point) and the given
+        /// modules.
+        static Services production(std::function<WindowLayer()> windowLayer, QList<BuiltInModule> modules);
+    };
+
+    /// Whether the agent would show in a Dock. No Linux desktop has the choice, so it is only recorded.
+    enum class ActivationPolicy { regular, accessory };
+
+    explicit AppDelegate(Services services, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    /// The start-up sequence, once the event loop runs.
+    void applicationDidFinishLaunching();
+    /// The stop sequence, once; then `terminated`. Later calls do nothing.
+    void terminate();
+
+    AppModel& model() const { return *m_model; }
+    ModuleRegistry& registry() const { return *m_registry; }
+    ModuleCoordinator& coordinator() const { return *m_coordinator; }
+    windowkit::ThumbnailCache& cache() const { return *m_cache; }
+    const OnboardingStatuses& onboardingStatus() const { return m_onboardingStatus; }
+    ActivationPolicy activationPolicy() const { return m_activationPolicy; }
+    void setActivationPolicy(ActivationPolicy policy) { m_activationPolicy = policy; }
+
+    /// The module's localized name; the id itself when no module has it.
+    QString displayName(const QString& moduleID) const;
+    /// The user's switch of one module.
+    void setModuleEnabled(bool enabled, const QString& moduleID);
+
+Q_SIGNALS:
+    /// The stop sequence has run; the process may end.
+    void terminated();
+
+private:
+    void registerBuiltInModules();
+    void showHotkeyError(const HotkeyError& error, const QString& moduleID);
+    void reloadPreferences();
+    bool isFirstRun() const;
+    void stopForTermination();
+
+    // Built by the agent's later parts (status menu, actions, onboarding); their place in the order is here.
+    void refreshStatusItem();
+    void installFullDiskAccessBridge();
+    void listenForPreferencesRequests();
+    void startUpdates();
+    void refreshSystemState();
+    QList<OnboardingItem> allOnboardingItems() const;
+    void showOnboarding(const QList<OnboardingItem>& items, bool isReopened);
+    void showOnboardingForNewlyEnabled(const QString& moduleID);
+
+    Services m_services;
+    // Declared so that every user goes before what it uses; the constructor builds them in its own order.
+    std::unique_ptr<HotkeyServicing> m_hotkeys;
+    std::unique_ptr<windowkit::ThumbnailCache> m_cache;
+    std::unique_ptr<windowkit::GroupProviderRegistry> m_groupProviders;
+    std::unique_ptr<LoginItem> m_loginItem;
+    std::unique_ptr<UpdateNotifier> m_updateNotifier;
+    std::unique_ptr<UpdateController> m_updates;
+    QList<BuiltInModule> m_builtInModules;
+    std::shared_ptr<DockPinning> m_dockPinner;
+    std::unique_ptr<SettingsStore> m_settings;
+    WindowLayer m_windowLayer;
+    std::unique_ptr<windowkit::WindowEventHub> m_windowEvents;
+    std::unique_ptr<windowkit::WindowRegistry> m_windowRegistry;
+    std::unique_ptr<windowkit::WindowRegistryFeeder> m_registryFeeder;
+    std::unique_ptr<SystemSettingControlling> m_systemSettings;
+    std::unique_ptr<ModuleRegistry> m_registry;
+    std::unique_ptr<ModuleCoordinator> m_coordinator;
+    std::unique_ptr<AppModel> m_model;
+    OnboardingStatuses m_onboardingStatus;
+    std::unique_ptr<QObject> m_screenLock;
+    qv::Subscription m_preferencesObserver;
+    qv::Subscription m_cacheInvalidation;
+    ActivationPolicy m_activationPolicy = ActivationPolicy::regular;
+    bool m_terminated = false;
+};
+
+}  // namespace qv::agent

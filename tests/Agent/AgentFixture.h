@@ -1,0 +1,105 @@
+#pragma once
+
+#include <memory>
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "Agent/AppDelegate.h"
+#include "QuorvelleCore/Keys/FakeHotkeyService.h"
+#include "QuorvelleCore/Modules/Module.h"
+#include "QuorvelleCore/Satellites/SatelliteDockPinnable.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
+#include "QuorvelleCore/Settings/SettingsStore.h"
+#include "QuorvelleCore/System/FakeDockPinner.h"
+#include "QuorvelleCore/System/FakeSystemSettingController.h"
+#include "WindowKit/FakeWindowEnvironment.h"
+#include "WindowKitThumbnails/FakeThumbnails.h"
+
+namespace qv::test {
+
+/// The screen-lock source of the tests: `lock()` is the screen locking.
+class FakeScreenLock final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FakeScreenLock(std::function<void()> onLock) : m_onLock(std::move(onLock)) {}
+    void lock() { m_onLock(); }
+
+private:
+    std::function<void()> m_onLock;
+};
+
+/// A satellite-like module: records into the shared log and keeps the pinner it is given.
+class PinnableFakeModule final : public Module, public SatelliteDockPinnable {
+    Q_OBJECT
+
+public:
+    PinnableFakeModule(QString id, std::shared_ptr<QStringList> log) : m_id(std::move(id)), m_log(std::move(log)) {}
+    QString id() const override { return m_id; }
+    QString symbolName() const override { return QStringLiteral("square"); }
+    ModuleKind kind() const override { return ModuleKind::satellite; }
+    bool isRunning() const override { return m_running; }
+    Expected<void, SuiteError> start() override
+    {
+        m_log->append(m_id + QLatin1String(".start"));
+        m_running = true;
+        return {};
+    }
+    void stop() override
+    {
+        m_log->append(m_id + QLatin1String(".stop"));
+        m_running = false;
+    }
+    std::shared_ptr<DockPinning> dockPinner() const override { return m_pinner; }
+    void setDockPinner(std::shared_ptr<DockPinning> pinner) override { m_pinner = std::move(pinner); }
+    void keepInDockChanged(bool) override {}
+
+private:
+    QString m_id;
+    std::shared_ptr<QStringList> m_log;
+    std::shared_ptr<DockPinning> m_pinner;
+    bool m_running = false;
+};
+
+/// The delegate over the in-memory doubles. Stops of the feeder, the settings restore and the observer are
+/// written into the same log as the modules' calls, so that one list shows their order.
+class AgentFixture {
+public:
+    AgentFixture();
+    ~AgentFixture();
+
+    /// The delegate, built over the fixture's doubles and `modules`.
+    agent::AppDelegate& build(QList<agent::BuiltInModule> modules = {});
+    agent::AppDelegate& delegate() { return *m_delegate; }
+    /// A settings store over the same memory, for writing records as another writer would.
+    SettingsStore& writer() { return *m_writer; }
+    /// "rerur" as stored by a user who switched on `enabled`, in English.
+    void storeEnabled(const std::set<QString>& enabled);
+
+    std::shared_ptr<InMemoryStore> store = std::make_shared<InMemoryStore>();
+    windowkit::FakeWindowEnvironment windows;
+    std::shared_ptr<windowkit::FakeThumbnails> thumbnails = std::make_shared<windowkit::FakeThumbnails>();
+    std::shared_ptr<FakeDockPinner> pinner = std::make_shared<FakeDockPinner>();
+    std::shared_ptr<QStringList> log = std::make_shared<QStringList>();
+    QTemporaryDir autostart;
+    /// Set when the delegate is built; owned by it.
+    FakeHotkeyService* hotkeys = nullptr;
+    FakeSystemSettingController* systemSettings = nullptr;
+    FakeScreenLock* screenLock = nullptr;
+    /// A real hot-key service instead of the fake one.
+    std::function<std::unique_ptr<HotkeyServicing>()> hotkeyFactory;
+
+private:
+    std::unique_ptr<SettingsStore> m_writer;
+    std::unique_ptr<agent::AppDelegate> m_delegate;
+};
+
+/// A factory for `module`, which the test keeps a handle on.
+template <class M>
+agent::BuiltInModule moduleFactory(const QString& id, const std::shared_ptr<M>& module)
+{
+    return {id, [module](const agent::ModuleServices&) -> std::shared_ptr<Module> { return module; }};
+}
+
+}  // namespace qv::test
