@@ -29,6 +29,8 @@
 #include "QuorvelleCore/System/DirectSystemSettingController.h"
 #include "QuorvelleCore/System/SystemDockPinner.h"
 #include "QuorvelleCoreUI/X11HotkeyService.h"
+#include "QuorvelleUI/AgentEditMenu.h"
+#include "QuorvelleUI/ScreenLockObserver.h"
 #include "WindowKit/GroupProviderRegistry.h"
 #include "WindowKit/WindowEvent.h"
 #include "WindowKit/WindowEventHub.h"
@@ -53,6 +55,13 @@ QString systemSettingErrorText(SystemSettingError error)
 
 }  // namespace
 
+std::unique_ptr<QObject> AppDelegate::Services::observeScreenLock(std::function<void()> onLock)
+{
+    auto observer = std::make_unique<ui::ScreenLockObserver>();
+    QObject::connect(observer.get(), &ui::ScreenLockObserver::locked, observer.get(), std::move(onLock));
+    return observer;
+}
+
 AppDelegate::Services AppDelegate::Services::production(std::function<WindowLayer()> windowLayer,
                                                         QList<BuiltInModule> modules)
 {
@@ -70,6 +79,8 @@ AppDelegate::Services AppDelegate::Services::production(std::function<WindowLaye
         return std::make_unique<DirectSystemSettingController>(std::make_shared<platform::GSettingsDomainDefaults>(),
                                                                settings);
     };
+    s.screenLock = observeScreenLock;
+    s.installEditMenu = [] { ui::AgentEditMenu::install(QCoreApplication::instance()); };
     s.rotateSessionKey = [] { (void)SessionKeychain::rotate(); };
     s.builtInModules = std::move(modules);
     s.steadyNow = systemSteadyNow();

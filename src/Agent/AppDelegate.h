@@ -91,6 +91,8 @@ public:
         /// The production services over `windowLayer` (the X11 one, made by the entry point) and the given
         /// modules.
         static Services production(std::function<WindowLayer()> windowLayer, QList<BuiltInModule> modules);
+        /// The production screen-lock observation: the X screen saver and the desktop's lock notices.
+        static std::unique_ptr<QObject> observeScreenLock(std::function<void()> onLock);
     };
 
     /// Whether the agent would show in a Dock. No Linux desktop has the choice, so it is only recorded.

@@ -103,11 +103,14 @@ agent::AppDelegate& AgentFixture::build(QList<agent::BuiltInModule> modules)
         systemSettings = &recording->fake;
         return recording;
     };
-    s.screenLock = [this](std::function<void()> onLock) -> std::unique_ptr<QObject> {
-        auto source = std::make_unique<FakeScreenLock>(std::move(onLock));
-        screenLock = source.get();
-        return source;
-    };
+    if (screenLockFactory)
+        s.screenLock = screenLockFactory;
+    else
+        s.screenLock = [this](std::function<void()> onLock) -> std::unique_ptr<QObject> {
+            auto source = std::make_unique<FakeScreenLock>(std::move(onLock));
+            screenLock = source.get();
+            return source;
+        };
     s.installEditMenu = [log = log] { log->append(QStringLiteral("editMenu.install")); };
     s.rotateSessionKey = [log = log] { log->append(QStringLiteral("session.rotate")); };
     s.builtInModules = std::move(modules);

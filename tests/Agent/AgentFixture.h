@@ -89,6 +89,8 @@ public:
     FakeScreenLock* screenLock = nullptr;
     /// A real hot-key service instead of the fake one.
     std::function<std::unique_ptr<HotkeyServicing>()> hotkeyFactory;
+    /// A real screen-lock observation instead of the fake one (`screenLock` stays null).
+    agent::AppDelegate::ScreenLockObserverFactory screenLockFactory;
 
 private:
     std::unique_ptr<SettingsStore> m_writer;

@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "Agent/AppModel.h"
 #include "AgentFixture.h"
@@ -74,8 +76,9 @@ TEST_F(AppDelegateTest, LaunchStartsEnabledModulesOnlyWhenSomethingIsStored)
         AgentFixture local;
         if (c.stored == Stored::record)
             local.storeEnabled({QStringLiteral("clipboard")});
-        if (c.stored == Stored::undecodable)
+        if (c.stored == Stored::undecodable) {
             ASSERT_TRUE(local.store->set(QByteArrayLiteral("{not json"), RerurPreferences::key));
+        }
         const HotkeyClaim clipboardClaim(QStringLiteral("clipboard"), QStringLiteral("show"), kShared);
         const HotkeyClaim snapClaim(QStringLiteral("snap"), QStringLiteral("left"),
                                     HotkeyBinding{KeyCode::left, {ModifierCombo::control, ModifierCombo::option}});
@@ -251,6 +254,31 @@ TEST_F(AppDelegateTest, ScreenLockEmptiesTheCache)
     f.screenLock->lock();
     QCoreApplication::processEvents();
     EXPECT_EQ(delegate.cache().count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delegate.cache().count(), 0);
+    EXPECT_EQ(f.thumbnails->captureCount(), 0);
+}
+
+// The same through the production observation, with the X server's screen saver starting in the test session.
+TEST_F(AppDelegateTest, TheScreenSaverStartingEmptiesTheCache)
+{
+    const auto screenSaver = [](const char* what) {
+        return QProcess::execute(QStringLiteral("xset"), {QStringLiteral("s"), QString::fromLatin1(what)}) == 0;
+    };
+    ASSERT_TRUE(screenSaver("reset"));
+    const auto resetAfter = qScopeGuard([&] { screenSaver("reset"); });
+    f.screenLockFactory = agent::AppDelegate::Services::observeScreenLock;
+    f.storeEnabled({});
+    auto& delegate = f.build();
+    delegate.applicationDidFinishLaunching();
+    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::red);
+    delegate.cache().store(image, windowkit::WindowHandle(7, 100), 0);
+    ASSERT_EQ(delegate.cache().count(), 1);
+    ASSERT_TRUE(screenSaver("activate"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate.cache().count() == 0; }, 10'000));
+    // Unlocking captures nothing again.
+    ASSERT_TRUE(screenSaver("reset"));
     QCoreApplication::processEvents();
     EXPECT_EQ(delegate.cache().count(), 0);
     EXPECT_EQ(f.thumbnails->captureCount(), 0);

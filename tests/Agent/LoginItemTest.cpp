@@ -204,8 +204,9 @@ TEST(LoginItemTest, ARefusedChangeKeepsTheRealStatus)
         ASSERT_TRUE(QFile::setPermissions(config.path(), QFileDevice::Permissions(0x7755)));
         const QString autostart = config.filePath(QStringLiteral("autostart"));
         ASSERT_TRUE(QDir().mkpath(autostart));
-        if (wasEnabled)
+        if (wasEnabled) {
             ASSERT_TRUE(LoginItem(autostart, program).setEnabled(true));
+        }
         // Readable by all, writable by the owner only; the owner is root when the test runs as root, so the
         // change runs as nobody. Anyone else loses the write bit itself.
         ASSERT_TRUE(QFile::setPermissions(autostart,
