@@ -1,4 +1,6 @@
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,16 @@ Run qvctl(const QStringList& args)
     p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("snap")} + args);
     p.waitForFinished(30000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
+}
+
+// The path of a file holding `text` inside `dir`.
+QString written(const QTemporaryDir& dir, const char* name, const char* text)
+{
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_EQ(file.write(text), qint64(qstrlen(text)));
+    return path;
 }
 
 }  // namespace
@@ -140,4 +152,119 @@ TEST(QvctlSnapTest, MalformedInputIsRefused)
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.out.isEmpty());
     }
+}
+
+TEST(QvctlSnapTest, DragScriptPrintsOneLinePerStep)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A refused hold, a dwell opening whose grace a step lengthens, the retreat, and a snapping release.
+    const QString script = written(dir, "drag.json", R"({
+        "environment": {"config": {"panelGrace": 1},
+                        "guide": {"position": "top", "screen": {"x": 0, "y": 0, "width": 1440, "height": 900},
+                                  "extent": 96}},
+        "steps": [
+            {"input": "mouseDown", "point": {"x": 500, "y": 300}, "at": 10, "overWindow": true},
+            {"input": "tick", "now": 10.5},
+            {"report": "panelDidNotOpen"},
+            {"input": "drag", "point": {"x": 500, "y": 320}, "at": 10.6, "windowMoved": true},
+            {"input": "drag", "point": {"x": 500, "y": 7.5}, "at": 11, "windowMoved": true},
+            {"input": "tick", "now": 11.5},
+            {"input": "tick", "now": 12.5, "environment": {"config": {"panelGrace": 2}}},
+            {"input": "tick", "now": 12.5},
+            {"input": "drag", "point": {"x": 500, "y": 216}, "at": 12.6, "windowMoved": true},
+            {"input": "drag", "point": {"x": 500, "y": 7.5}, "at": 13, "windowMoved": true},
+            {"input": "tick", "now": 13.5},
+            {"input": "mouseUp", "point": {"x": 600, "y": 400}, "at": 13.6}
+        ]})");
+    const QString tail =
+        QStringLiteral(R"(,"grabRefused":true,"grabFallback":"dragging","panelLatchesOnRelease":false})");
+    const QStringList expected = {
+        R"({"output":"noAction","state":"candidate","panelFromHold":false,"grabRefused":false,"grabFallback":"dragging","panelLatchesOnRelease":false})",
+        R"({"output":"openPanelFromHold","state":"panelOpen","panelFromHold":true,"grabRefused":false,"grabFallback":"dragging","panelLatchesOnRelease":true})",
+        R"({"output":null,"state":"candidate","panelFromHold":false)" + tail,
+        R"({"output":"noAction","state":"dragging","panelFromHold":false)" + tail,
+        R"({"output":"noAction","state":{"overTopEdge":{"since":11}},"panelFromHold":false)" + tail,
+        R"({"output":"openPanel","state":"panelOpen","panelFromHold":false)" + tail,
+        R"({"output":"noAction","state":"panelOpen","panelFromHold":false)" + tail,
+        R"({"output":"closePanel","state":{"panelClosed":{"reason":"gracePeriod"}},"panelFromHold":false)" + tail,
+        R"({"output":"noAction","state":"dragging","panelFromHold":false)" + tail,
+        R"({"output":"noAction","state":{"overTopEdge":{"since":13}},"panelFromHold":false)" + tail,
+        R"({"output":"openPanel","state":"panelOpen","panelFromHold":false)" + tail,
+        R"({"output":{"applySnap":{"point":{"x":600,"y":400},"at":13.6}},"state":"idle","panelFromHold":false)" + tail,
+    };
+    const auto r = qvctl({"drag", script});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.split(u'\n'), expected);
+}
+
+TEST(QvctlSnapTest, MissionControlFixture)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* name;
+        const char* fixture;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"two new covering Dock windows",
+         R"({"baseline": [7], "displays": [{"x": 0, "y": 0, "width": 1440, "height": 900}], "windows": [
+             {"kCGWindowNumber": 8, "kCGWindowOwnerName": "Dock", "kCGWindowLayer": 20,
+              "kCGWindowBounds": {"X": 0, "Y": 0, "Width": 1440, "Height": 900}},
+             {"kCGWindowNumber": 9, "kCGWindowOwnerName": "Dock",
+              "kCGWindowBounds": {"X": 1, "Y": 0, "Width": 1440, "Height": 899}}]})",
+         "true"},
+        {"one of them in the baseline",
+         R"({"baseline": [8], "displays": [{"x": 0, "y": 0, "width": 1440, "height": 900}], "windows": [
+             {"kCGWindowNumber": 8, "kCGWindowOwnerName": "Dock", "kCGWindowLayer": 20,
+              "kCGWindowBounds": {"X": 0, "Y": 0, "Width": 1440, "Height": 900}},
+             {"kCGWindowNumber": 9, "kCGWindowOwnerName": "Dock",
+              "kCGWindowBounds": {"X": 1, "Y": 0, "Width": 1440, "Height": 899}}]})",
+         "false"},
+        {"a number beyond 32 bits is skipped",
+         R"({"baseline": [], "displays": [{"x": 0, "y": 0, "width": 1440, "height": 900}], "windows": [
+             {"kCGWindowNumber": 4294967304, "kCGWindowOwnerName": "Dock",
+              "kCGWindowBounds": {"X": 0, "Y": 0, "Width": 1440, "Height": 900}},
+             {"kCGWindowNumber": 9, "kCGWindowOwnerName": "Dock",
+              "kCGWindowBounds": {"X": 0, "Y": 0, "Width": 1440, "Height": 900}}]})",
+         "false"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = qvctl({"mission-control", written(dir, "fixture.json", c.fixture)});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, QString::fromLatin1(c.out));
+    }
+}
+
+TEST(QvctlSnapTest, MalformedScriptsAndFixturesAreRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* verb;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"drag", "{"},
+        {"drag", R"({"environment": {}})"},
+        {"drag", R"({"environment": {"guide": {"position": "left"}}, "steps": []})"},
+        {"drag", R"({"environment": {"config": {"dwel": 1}}, "steps": []})"},
+        {"drag", R"({"environment": {"screenTop": 1e300}, "steps": []})"},
+        {"drag", R"({"steps": [{"input": "tick"}]})"},
+        {"drag", R"({"steps": [{"input": "drag", "point": {"x": 1, "y": 1}, "at": 1, "windowMoved": 1}]})"},
+        {"drag", R"({"steps": [{"report": "thumbnailDidShow"}]})"},
+        {"mission-control", R"({"baseline": [-1], "displays": [], "windows": []})"},
+        {"mission-control", R"({"baseline": [4294967296], "displays": [], "windows": []})"},
+        {"mission-control", R"({"baseline": [], "displays": [{"x": 0}], "windows": []})"},
+        {"mission-control", R"({"baseline": [], "displays": []})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto r = qvctl({QString::fromLatin1(c.verb), written(dir, "input.json", c.text)});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    EXPECT_EQ(qvctl({"drag", dir.filePath(QStringLiteral("missing.json"))}).exitCode, 1);
 }

@@ -17,12 +17,18 @@
 //   qvctl snap editor COLSxROWS [--paint C0,R0:C1,R1]... [--remove C,R]... [--build ID NAME]
 //       {"paints","rectangles","validate"[,"layout"]}; operations run in the order given
 //   qvctl snap from-layout LAYOUT                  {"grid","rectangles"}, or null
-// Coordinates, sizes, margins and bands lie within ±1,000,000,000. Bad input: a message and exit 1.
+//   qvctl snap drag SCRIPT.json                    one line per step, see below
+//   qvctl snap mission-control FIXTURE.json        whether the system overview counts as open: true or false
+// Coordinates, sizes, margins, bands and times lie within ±1,000,000,000. Bad input: a message and exit 1.
+//
+// The formats of drag scripts and overview fixtures: `qvctl snap drag --help` (kScriptFormats below).
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <variant>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -30,11 +36,13 @@
 #include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
+#include "Snap/DragMachine.h"
 #include "Snap/DragThumbnail.h"
 #include "Snap/EdgeLayout.h"
 #include "Snap/EdgeSnap.h"
 #include "Snap/EditorState.h"
 #include "Snap/LayoutStripMetrics.h"
+#include "Snap/MissionControlDetector.h"
 #include "Snap/PanelPlacement.h"
 #include "Snap/PanelProximity.h"
 
@@ -50,9 +58,31 @@ const char kUsage[] =
     "thumb FRAME POINT | thumb-restore SIZE THUMB POINT | catalog | edge-target POINT RECT BAND | edge-layout ZONES | "
     "strip COUNT --size small|medium|large | placement SIZE RECT top|bottom | proximity --guide "
     "top|bottom,RECT,EXTENT POINT... | editor COLSxROWS [--paint C0,R0:C1,R1]... [--remove C,R]... [--build ID NAME] "
-    "| from-layout LAYOUT";
+    "| from-layout LAYOUT | drag SCRIPT.json | mission-control FIXTURE.json";
 
 constexpr double kBound = 1'000'000'000;
+
+const char kScriptFormats[] =
+    R"(A drag script is {"environment": ENV, "steps": [STEP...]}. ENV may hold "screenTop" (default 0), "config"
+(any of "movementThreshold", "topEdgeBand", "dwell", "panelGrace", "idleJitter", "reopenRetreat" and "proximity"
+with any of "openMargin", "keepMargin", "approachZone", "directionStep", "directionRatio"; missing members keep
+the snapping module's values 6, 8, 0.5, 2, 3, 96 and 40, 120, 0.5, 24, 0.5), "topEdgeEnabled" (default true),
+"missionControlOpen" and "opensPanelOnGrab" (default false) and "guide" ({"position": "top"|"bottom", "screen":
+RECT, "extent": N}, or null for none, the default). A STEP is an input or a report of the owner, and may carry an
+"environment" of its own whose members replace the script's for that step only:
+  {"input": "mouseDown", "point": POINT, "at": T, "overWindow": B}
+  {"input": "drag", "point": POINT, "at": T, "windowMoved": B, "suppressed": B, "overPanel": B}
+  {"input": "mouseUp", "point": POINT, "at": T}        {"input": "tick", "now": T}
+  {"input": "hover", "point": POINT, "at": T, "overPanel": B}        {"input": "cancel"}
+  {"report": "panelDidNotOpen"}   {"report": "panelDismissed"}   {"report": "thumbnailDidShow", "shown": B}
+Booleans a step leaves out are false; times are seconds. Each step prints {"output", "state", "panelFromHold",
+"grabRefused", "grabFallback", "panelLatchesOnRelease"}: output null for a report, otherwise its name
+("noAction", ...) or {"applySnap": {"point", "at"}}; a state its name or, with a payload, {"overTopEdge":
+{"since"}}, {"hoveringPanel": {"thumbnail"}}, {"panelClosed": {"reason": "gracePeriod"|"missionControl"}}.
+
+An overview fixture is {"baseline": [window numbers at the drag's start], "windows": [window-list entries with
+"kCGWindowNumber", "kCGWindowOwnerName", "kCGWindowLayer", "kCGWindowBounds" {"X", "Y", "Width", "Height"}],
+"displays": [RECT...]}, all top-left.)";
 
 int fail(const QString& message)
 {
@@ -472,6 +502,328 @@ int fromLayout(const QStringList& a)
     return 0;
 }
 
+// ---- drag scripts and the overview decision ----
+
+constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+
+std::optional<QJsonValue> jsonFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err(QStringLiteral("qvctl snap: cannot read %1: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    if (file.size() > kMaxFileBytes) {
+        err(QStringLiteral("qvctl snap: %1 is larger than 16 MiB").arg(path));
+        return std::nullopt;
+    }
+    const auto v = json::parse(file.read(kMaxFileBytes + 1));
+    if (!v) {
+        err(QStringLiteral("qvctl snap: %1 is no JSON").arg(path));
+        return std::nullopt;
+    }
+    return *v;
+}
+
+std::optional<QPointF> pointValue(const QJsonValue& v)
+{
+    const auto x = boundedNumber(v.toObject().value(QLatin1String("x")));
+    const auto y = boundedNumber(v.toObject().value(QLatin1String("y")));
+    return v.isObject() && x && y ? std::optional(QPointF(*x, *y)) : std::nullopt;
+}
+
+std::optional<QRectF> rectValue(const QJsonValue& v)
+{
+    if (!v.isObject())
+        return std::nullopt;
+    double m[4];
+    const char* const keys[] = {"x", "y", "width", "height"};
+    for (int i = 0; i < 4; ++i) {
+        const auto d = boundedNumber(v.toObject().value(QLatin1String(keys[i])));
+        if (!d)
+            return std::nullopt;
+        m[i] = *d;
+    }
+    return QRectF(m[0], m[1], m[2], m[3]);
+}
+
+// Absent means `fallback`; present must be a boolean.
+std::optional<bool> flag(const QJsonObject& o, const char* key, bool fallback)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return fallback;
+    return v.isBool() ? std::optional(v.toBool()) : std::nullopt;
+}
+
+struct DragEnvironment {
+    double screenTop = 0;
+    DragConfig config = DragConfig::moduleBase();
+    bool topEdgeEnabled = true;
+    bool missionControlOpen = false;
+    bool opensPanelOnGrab = false;
+    std::optional<PanelGuide> guide;
+};
+
+// Replaces the members present in `o`; a member it does not know is refused, so a misspelt key cannot pass unseen.
+bool overrideNumbers(const QJsonObject& o, std::initializer_list<std::pair<const char*, double*>> members,
+                     const QString& where)
+{
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        double* target = nullptr;
+        for (const auto& [key, member] : members)
+            if (it.key() == QLatin1String(key))
+                target = member;
+        const auto d = boundedNumber(it.value());
+        if (!target || !d) {
+            err(QStringLiteral("qvctl snap: bad %1 member \"%2\"").arg(where, it.key()));
+            return false;
+        }
+        *target = *d;
+    }
+    return true;
+}
+
+bool applyEnvironment(const QJsonValue& value, DragEnvironment& env)
+{
+    if (value.isUndefined())
+        return true;
+    if (!value.isObject()) {
+        err(QStringLiteral("qvctl snap: an environment is an object"));
+        return false;
+    }
+    const QJsonObject o = value.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QString key = it.key();
+        const QJsonValue v = it.value();
+        bool ok = true;
+        if (key == QLatin1String("screenTop")) {
+            const auto d = boundedNumber(v);
+            ok = d.has_value();
+            env.screenTop = d.value_or(0);
+        } else if (key == QLatin1String("config")) {
+            DragConfig& c = env.config;
+            PanelProximityConfig& p = c.proximity;
+            QJsonObject members = v.toObject();
+            const QJsonValue proximity = members.take(QLatin1String("proximity"));
+            ok = v.isObject() && (proximity.isUndefined() || proximity.isObject())
+                 && overrideNumbers(members,
+                                    {{"movementThreshold", &c.movementThreshold},
+                                     {"topEdgeBand", &c.topEdgeBand},
+                                     {"dwell", &c.dwell},
+                                     {"panelGrace", &c.panelGrace},
+                                     {"idleJitter", &c.idleJitter},
+                                     {"reopenRetreat", &c.reopenRetreat}},
+                                    QStringLiteral("config"))
+                 && overrideNumbers(proximity.toObject(),
+                                    {{"openMargin", &p.openMargin},
+                                     {"keepMargin", &p.keepMargin},
+                                     {"approachZone", &p.approachZone},
+                                     {"directionStep", &p.directionStep},
+                                     {"directionRatio", &p.directionRatio}},
+                                    QStringLiteral("proximity"));
+        } else if (key == QLatin1String("topEdgeEnabled") || key == QLatin1String("missionControlOpen")
+                   || key == QLatin1String("opensPanelOnGrab")) {
+            bool& target = key == QLatin1String("topEdgeEnabled")       ? env.topEdgeEnabled
+                           : key == QLatin1String("missionControlOpen") ? env.missionControlOpen
+                                                                        : env.opensPanelOnGrab;
+            ok = v.isBool();
+            target = v.toBool();
+        } else if (key == QLatin1String("guide")) {
+            if (v.isNull()) {
+                env.guide.reset();
+            } else {
+                const QJsonObject g = v.toObject();
+                const auto position = qv::enumFromString<PanelPosition>(g.value(QLatin1String("position")).toString());
+                const auto screen = rectValue(g.value(QLatin1String("screen")));
+                const auto extent = boundedNumber(g.value(QLatin1String("extent")));
+                ok = position && screen && extent;
+                if (ok)
+                    env.guide = PanelGuide{*position, *screen, *extent};
+            }
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            err(QStringLiteral("qvctl snap: bad environment member \"%1\"").arg(key));
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<DragInput> inputValue(const QJsonObject& step)
+{
+    const QString kind = step.value(QLatin1String("input")).toString();
+    const auto point = pointValue(step.value(QLatin1String("point")));
+    const auto at = boundedNumber(step.value(QLatin1String("at")));
+    const auto overPanel = flag(step, "overPanel", false);
+    if (kind == QLatin1String("mouseDown")) {
+        const auto overWindow = flag(step, "overWindow", false);
+        if (point && at && overWindow)
+            return draginput::MouseDown{*point, *at, *overWindow};
+    } else if (kind == QLatin1String("drag")) {
+        const auto windowMoved = flag(step, "windowMoved", false);
+        const auto suppressed = flag(step, "suppressed", false);
+        if (point && at && windowMoved && suppressed && overPanel)
+            return draginput::Drag{*point, *at, *windowMoved, *suppressed, *overPanel};
+    } else if (kind == QLatin1String("mouseUp")) {
+        if (point && at)
+            return draginput::MouseUp{*point, *at};
+    } else if (kind == QLatin1String("tick")) {
+        if (const auto now = boundedNumber(step.value(QLatin1String("now"))))
+            return draginput::Tick{*now};
+    } else if (kind == QLatin1String("hover")) {
+        if (point && at && overPanel)
+            return draginput::Hover{*point, *at, *overPanel};
+    } else if (kind == QLatin1String("cancel")) {
+        return draginput::Cancel{};
+    }
+    return std::nullopt;
+}
+
+QJsonValue named(const char* name, const QJsonObject& payload = {})
+{
+    if (payload.isEmpty())
+        return QString::fromLatin1(name);
+    return QJsonObject{{QString::fromLatin1(name), payload}};
+}
+
+QJsonValue stateJson(const DragState& state)
+{
+    return std::visit(qv::overloaded{
+                          [](dragstate::Idle) { return named("idle"); },
+                          [](dragstate::Candidate) { return named("candidate"); },
+                          [](dragstate::Dragging) { return named("dragging"); },
+                          [](dragstate::OverTopEdge s) {
+                              return named("overTopEdge", {{QStringLiteral("since"), s.since}});
+                          },
+                          [](dragstate::PanelOpen) { return named("panelOpen"); },
+                          [](dragstate::HoveringPanel s) {
+                              return named("hoveringPanel", {{QStringLiteral("thumbnail"), s.thumbnail}});
+                          },
+                          [](dragstate::PanelLatched) { return named("panelLatched"); },
+                          [](dragstate::PanelClosed s) {
+                              return named("panelClosed",
+                                           {{QStringLiteral("reason"), s.reason == PanelCloseReason::missionControl
+                                                                           ? QStringLiteral("missionControl")
+                                                                           : QStringLiteral("gracePeriod")}});
+                          },
+                          [](dragstate::Cancelled) { return named("cancelled"); },
+                      },
+                      state);
+}
+
+QJsonValue outputJson(const DragOutput& output)
+{
+    return std::visit(
+        qv::overloaded{
+            [](const dragoutput::ApplySnap& a) {
+                const QJsonObject point =
+                    json::orderedObject({{QStringLiteral("x"), a.point.x()}, {QStringLiteral("y"), a.point.y()}});
+                return named("applySnap",
+                             json::orderedObject({{QStringLiteral("point"), point}, {QStringLiteral("at"), a.at}}));
+            },
+            [](dragoutput::OpenPanel) { return named("openPanel"); },
+            [](dragoutput::OpenPanelFromHold) { return named("openPanelFromHold"); },
+            [](dragoutput::LatchPanel) { return named("latchPanel"); },
+            [](dragoutput::ClosePanel) { return named("closePanel"); },
+            [](dragoutput::ShowThumbnail) { return named("showThumbnail"); },
+            [](dragoutput::NoAction) { return named("noAction"); },
+        },
+        output);
+}
+
+// Carries out one report; false when the step names none.
+bool report(DragMachine& machine, const QJsonObject& step)
+{
+    const QString name = step.value(QLatin1String("report")).toString();
+    if (name == QLatin1String("panelDidNotOpen")) {
+        machine.panelDidNotOpen();
+    } else if (name == QLatin1String("panelDismissed")) {
+        machine.panelDismissed();
+    } else if (name == QLatin1String("thumbnailDidShow") && step.value(QLatin1String("shown")).isBool()) {
+        machine.thumbnailDidShow(step.value(QLatin1String("shown")).toBool());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+int drag(const QStringList& a)
+{
+    if (a.size() == 1 && a[0] == QLatin1String("--help")) {
+        out(QString::fromUtf8(kScriptFormats).trimmed());
+        return 0;
+    }
+    if (a.size() != 1)
+        return fail(QStringLiteral("drag takes SCRIPT.json (formats: qvctl snap drag --help)"));
+    const auto script = jsonFile(a[0]);
+    if (!script)
+        return 1;
+    const QJsonArray steps = script->toObject().value(QLatin1String("steps")).toArray();
+    DragEnvironment base;
+    if (!script->isObject() || !script->toObject().value(QLatin1String("steps")).isArray()
+        || !applyEnvironment(script->toObject().value(QLatin1String("environment")), base))
+        return fail(QStringLiteral("bad script"));
+    DragMachine machine;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const QJsonObject step = steps[i].toObject();
+        DragEnvironment env = base;
+        QJsonValue output(QJsonValue::Null);
+        if (!steps[i].isObject() || !applyEnvironment(step.value(QLatin1String("environment")), env))
+            return fail(QStringLiteral("bad step %1").arg(i));
+        if (step.contains(QLatin1String("report"))) {
+            if (!report(machine, step))
+                return fail(QStringLiteral("bad report in step %1").arg(i));
+        } else if (const auto input = inputValue(step)) {
+            output = outputJson(machine.handle(*input, env.screenTop, env.config, env.topEdgeEnabled,
+                                               env.missionControlOpen, env.opensPanelOnGrab, env.guide));
+        } else {
+            return fail(QStringLiteral("bad input in step %1").arg(i));
+        }
+        print(json::orderedObject({{QStringLiteral("output"), output},
+                                   {QStringLiteral("state"), stateJson(machine.state())},
+                                   {QStringLiteral("panelFromHold"), machine.panelFromHold()},
+                                   {QStringLiteral("grabRefused"), machine.grabRefused()},
+                                   {QStringLiteral("grabFallback"), stateJson(machine.grabFallback())},
+                                   {QStringLiteral("panelLatchesOnRelease"), machine.panelLatchesOnRelease()}}));
+    }
+    return 0;
+}
+
+int missionControl(const QStringList& a)
+{
+    if (a.size() != 1)
+        return fail(QStringLiteral("mission-control takes FIXTURE.json"));
+    const auto fixture = jsonFile(a[0]);
+    if (!fixture)
+        return 1;
+    const QJsonObject o = fixture->toObject();
+    const QJsonValue baselineValue = o.value(QLatin1String("baseline"));
+    const QJsonValue windowsValue = o.value(QLatin1String("windows"));
+    const QJsonValue displaysValue = o.value(QLatin1String("displays"));
+    if (!fixture->isObject() || !baselineValue.isArray() || !windowsValue.isArray() || !displaysValue.isArray())
+        return fail(QStringLiteral("a fixture holds \"baseline\", \"windows\" and \"displays\" arrays"));
+    QSet<quint32> base;
+    for (const QJsonValue& v : baselineValue.toArray()) {
+        const double d = v.toDouble(-1);
+        if (!v.isDouble() || d < 0 || d > double(std::numeric_limits<quint32>::max()) || std::trunc(d) != d)
+            return fail(QStringLiteral("a baseline id is a window number within 32 bits"));
+        base.insert(quint32(d));
+    }
+    QList<QRectF> displays;
+    for (const QJsonValue& v : displaysValue.toArray()) {
+        const auto r = rectValue(v);
+        if (!r)
+            return fail(QStringLiteral("bad display rectangle"));
+        displays.append(*r);
+    }
+    const auto windows = MissionControlDetector::snapshots(windowsValue.toArray().toVariantList());
+    print(MissionControlDetector::isOpen(base, windows, displays));
+    return 0;
+}
+
 }  // namespace
 
 int snap(const QStringList& args)
@@ -496,6 +848,8 @@ int snap(const QStringList& args)
         {"proximity", proximity},
         {"editor", editor},
         {"from-layout", fromLayout},
+        {"drag", drag},
+        {"mission-control", missionControl},
     };
     for (const Verb& v : verbs)
         if (verb == QLatin1String(v.name))

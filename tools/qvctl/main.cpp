@@ -59,7 +59,8 @@ const Subcommand kSubcommands[] = {
     {"editmenu", qvctl::editmenu, "editmenu                the agent's edit menu entries", true},
     {"snap", qvctl::snap,
      "snap zone-rect|hit-test|grid-zone|thumb|thumb-restore|catalog|edge-target|edge-layout|strip|placement|"
-     "proximity|editor|from-layout ...   snapping geometry in compact JSON (see SnapCommands.cpp)"},
+     "proximity|editor|from-layout|drag|mission-control ...   snapping geometry, drag scripts and the overview "
+     "decision in compact JSON (script formats: snap drag --help)"},
 };
 
 void usage()
