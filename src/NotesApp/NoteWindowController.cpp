@@ -141,7 +141,7 @@ void NoteWindowController::wire()
 {
     connect(m_editor, &EditorViewController::textChanged, this, &NoteWindowController::textChanged);
     // The end of an edit is reported a turn later; a save or draft in between must still read the edited text.
-    connect(m_editor->textView(), &NotesTextView::charactersEdited, this, [this] { m_noteTextIsStale = true; });
+    connect(m_editor->textView(), &NotesTextView::editStarting, this, [this] { m_noteTextIsStale = true; });
     connect(m_editor, &EditorViewController::selectionChanged, this, [this] {
         refreshStatusBar();
         m_findBar->invalidateStatus();
