@@ -4,6 +4,9 @@
 #include <cmath>
 #include <utility>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -27,6 +30,39 @@ constexpr int kSpellingIndicator = 8;
 constexpr double kNotchUnits = 12.0;
 constexpr double kStepThreshold = 12.0;
 
+// The surface's own accessible interface counts the characters from the start of the text to the caret at
+// every caret move, whether or not an assistive tool listens, and Qt makes the interface of every widget it
+// shows. While no tool is active the surface gets a plain one; the surface's own is made once one is.
+QAccessibleInterface* plainWhileInactive(const QString& key, QObject* object)
+{
+    if (QAccessible::isActive() || key != QLatin1String(NotesTextView::staticMetaObject.className()))
+        return nullptr;
+    auto* view = qobject_cast<NotesTextView*>(object);
+    return view ? new QAccessibleWidget(view, QAccessible::EditableText) : nullptr;
+}
+
+// An interface made for the other state would stay cached: drop it, and the next query makes the right one.
+class AccessibilityWatch final : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool) override
+    {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* view = qobject_cast<NotesTextView*>(widget))
+                if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(view))
+                    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+};
+
+void installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(plainWhileInactive);
+        QAccessible::installActivationObserver(new AccessibilityWatch);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 // The surface's messages take their numbers as unsigned long and long; positions here are never negative.
 long call(const NotesTextView* view, unsigned int message, qsizetype wParam = 0, qsizetype lParam = 0)
 {
@@ -37,6 +73,7 @@ long call(const NotesTextView* view, unsigned int message, qsizetype wParam = 0,
 
 NotesTextView::NotesTextView(QWidget* parent) : QsciScintilla(parent)
 {
+    installAccessibility();
     setUtf8(true);
     call(this, SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
     SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
