@@ -69,8 +69,9 @@ NoteWindowController::NoteWindowController(notes::TextDocument note, notes::Note
     m_wordCountTimer.setSingleShot(true);
     connect(&m_wordCountTimer, &QTimer::timeout, this, [this] {
         const quint64 generation = ++m_wordCountGeneration;
-        const QString text = this->note().text;
-        whenFinished(QtConcurrent::run([text] { return notes::WordCount::count(text); }), this,
+        // The bytes are copied as the surface holds them; decoding the whole text is the worker's.
+        const QByteArray bytes = m_editor->textView()->utf8();
+        whenFinished(QtConcurrent::run([bytes] { return notes::WordCount::count(QString::fromUtf8(bytes)); }), this,
                      [this, generation](qsizetype words) {
                          if (m_wordCountGeneration != generation)
                              return;

@@ -121,10 +121,20 @@ NotesTextView::~NotesTextView() = default;
 
 QByteArray NotesTextView::utf8() const
 {
-    auto* self = const_cast<NotesTextView*>(this);
-    const auto length = qsizetype(self->SendScintilla(SCI_GETLENGTH));
-    const auto* pointer = reinterpret_cast<const char*>(self->SendScintilla(SCI_GETCHARACTERPOINTER));
-    return pointer ? QByteArray(pointer, length) : QByteArray();
+    const auto length = qsizetype(call(this, SCI_GETLENGTH));
+    // Read on either side of the surface's gap, which stays where the typing is: moving it to the end would move
+    // the bytes after the caret here and back at the next key.
+    const qsizetype gap = std::clamp<qsizetype>(call(this, SCI_GETGAPPOSITION), 0, length);
+    QByteArray bytes(length, Qt::Uninitialized);
+    for (const auto& [from, size] : {std::pair(qsizetype(0), gap), std::pair(gap, length - gap)}) {
+        if (size == 0)
+            continue;
+        const auto* piece = reinterpret_cast<const char*>(call(this, SCI_GETRANGEPOINTER, from, size));
+        if (!piece)
+            return {};
+        std::copy_n(piece, size, bytes.data() + from);
+    }
+    return bytes;
 }
 
 QString NotesTextView::string() const
