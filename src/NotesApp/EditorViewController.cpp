@@ -60,6 +60,7 @@ void EditorViewController::loadView()
     connect(m_textView, &NotesTextView::charactersEdited, this, [this](notes::TextRange edited, qsizetype delta) {
         charactersEdited(edited.location, edited.length, delta);
     });
+    connect(m_textView, &NotesTextView::editStarting, this, [this] { m_isEditing = true; });
     connect(m_textView, &NotesTextView::editEnded, this, [this] {
         m_isEditing = false;
         if (m_checksSpelling)
@@ -85,9 +86,15 @@ void EditorViewController::loadView()
 
 void EditorViewController::charactersEdited(qsizetype location, qsizetype length, qsizetype delta)
 {
-    m_isEditing = true;
     m_lines.apply({location, length}, delta, m_textView->utf16Length(),
                   [view = m_textView](notes::TextRange range) { return view->text(range); });
+}
+
+const notes::LineIndex& EditorViewController::lines() const
+{
+    // The index takes the edits of an action once they are made; a reader inside the action takes them now.
+    m_textView->reportEdits();
+    return m_lines.index();
 }
 
 EditorViewController::Place EditorViewController::place() const
@@ -95,10 +102,11 @@ EditorViewController::Place EditorViewController::place() const
     const notes::TextRange selection = m_textView->selectedRange();
     const qsizetype length = m_textView->utf16Length();
     const qsizetype offset = std::clamp<qsizetype>(selection.location, 0, length);
+    m_textView->reportEdits();
     const qsizetype line = m_lines.lineNumber(offset);
     const auto range = m_lines.range(line);
     notes::CursorPosition position;
-    if (m_lines.length == length && range && range->location <= offset) {
+    if (m_lines.length() == length && range && range->location <= offset) {
         const QString text = m_textView->text(*range);
         position = {line, notes::CursorPosition::at(offset - range->location, text).column};
     } else {
@@ -204,7 +212,7 @@ void EditorViewController::setText(const QString& text)
     if (m_textView->utf16Length() == text.size() && m_textView->string() == text)
         return;
     m_textView->setString(text);
-    m_lines = notes::LineIndex(text);
+    m_lines = notes::EditedLineIndex(notes::LineIndex(text));
     m_isEditing = false;
     applyFont();
     if (m_checksSpelling && isViewLoaded())
@@ -213,6 +221,7 @@ void EditorViewController::setText(const QString& text)
 
 bool EditorViewController::goTo(qsizetype line)
 {
+    m_textView->reportEdits();
     const auto range = m_lines.range(line);
     if (!range)
         return false;

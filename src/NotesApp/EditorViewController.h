@@ -53,7 +53,8 @@ public:
     double zoom() const { return m_zoom; }
     bool wrapsLines() const { return m_wrapsLines; }
     bool checksSpelling() const { return m_checksSpelling; }
-    const notes::LineIndex& lines() const { return m_lines; }
+    /// The line index of the text as it reads now.
+    const notes::LineIndex& lines() const;
     bool isEditing() const { return m_isEditing; }
     /// Read from the line index, the surface's position calls and the caret's line alone.
     Place place() const;
@@ -96,7 +97,7 @@ private:
     double m_zoom = 1.0;
     bool m_wrapsLines = true;
     bool m_checksSpelling = false;
-    notes::LineIndex m_lines;
+    notes::EditedLineIndex m_lines;
     bool m_isEditing = false;
     QTimer m_spellingPause;
 };

@@ -69,8 +69,9 @@ NoteWindowController::NoteWindowController(notes::TextDocument note, notes::Note
     m_wordCountTimer.setSingleShot(true);
     connect(&m_wordCountTimer, &QTimer::timeout, this, [this] {
         const quint64 generation = ++m_wordCountGeneration;
-        const QString text = this->note().text;
-        whenFinished(QtConcurrent::run([text] { return notes::WordCount::count(text); }), this,
+        // The bytes are copied as the surface holds them; decoding the whole text is the worker's.
+        const QByteArray bytes = m_editor->textView()->utf8();
+        whenFinished(QtConcurrent::run([bytes] { return notes::WordCount::count(QString::fromUtf8(bytes)); }), this,
                      [this, generation](qsizetype words) {
                          if (m_wordCountGeneration != generation)
                              return;
@@ -141,7 +142,7 @@ void NoteWindowController::wire()
 {
     connect(m_editor, &EditorViewController::textChanged, this, &NoteWindowController::textChanged);
     // The end of an edit is reported a turn later; a save or draft in between must still read the edited text.
-    connect(m_editor->textView(), &NotesTextView::charactersEdited, this, [this] { m_noteTextIsStale = true; });
+    connect(m_editor->textView(), &NotesTextView::editStarting, this, [this] { m_noteTextIsStale = true; });
     connect(m_editor, &EditorViewController::selectionChanged, this, [this] {
         refreshStatusBar();
         m_findBar->invalidateStatus();

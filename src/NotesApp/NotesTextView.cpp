@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -26,6 +30,39 @@ constexpr int kSpellingIndicator = 8;
 constexpr double kNotchUnits = 12.0;
 constexpr double kStepThreshold = 12.0;
 
+// The surface's own accessible interface counts the characters from the start of the text to the caret at
+// every caret move, whether or not an assistive tool listens, and Qt makes the interface of every widget it
+// shows. While no tool is active the surface gets a plain one; the surface's own is made once one is.
+QAccessibleInterface* plainWhileInactive(const QString& key, QObject* object)
+{
+    if (QAccessible::isActive() || key != QLatin1String(NotesTextView::staticMetaObject.className()))
+        return nullptr;
+    auto* view = qobject_cast<NotesTextView*>(object);
+    return view ? new QAccessibleWidget(view, QAccessible::EditableText) : nullptr;
+}
+
+// An interface made for the other state would stay cached: drop it, and the next query makes the right one.
+class AccessibilityWatch final : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool) override
+    {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* view = qobject_cast<NotesTextView*>(widget))
+                if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(view))
+                    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+};
+
+void installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(plainWhileInactive);
+        QAccessible::installActivationObserver(new AccessibilityWatch);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 // The surface's messages take their numbers as unsigned long and long; positions here are never negative.
 long call(const NotesTextView* view, unsigned int message, qsizetype wParam = 0, qsizetype lParam = 0)
 {
@@ -36,11 +73,15 @@ long call(const NotesTextView* view, unsigned int message, qsizetype wParam = 0,
 
 NotesTextView::NotesTextView(QWidget* parent) : QsciScintilla(parent)
 {
+    installAccessibility();
     setUtf8(true);
     call(this, SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
     SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
-    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_CONTAINER | SC_PERFORMED_UNDO
-                                           | SC_PERFORMED_REDO | SC_PERFORMED_USER);
+    // Edits are taken from the notices the surface gives before it makes them. Its base class answers every
+    // after-edit notice with accessibility bookkeeping that counts the characters up to the edit, even with no
+    // assistive tool listening, so those notices are never asked for; nor any "performed" bit, since they all
+    // carry one.
+    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE | SC_MOD_CONTAINER);
     setMarginWidth(1, 0);
     setMarginWidth(0, 0);
     setMarginWidth(2, 0);
@@ -80,10 +121,20 @@ NotesTextView::~NotesTextView() = default;
 
 QByteArray NotesTextView::utf8() const
 {
-    auto* self = const_cast<NotesTextView*>(this);
-    const auto length = qsizetype(self->SendScintilla(SCI_GETLENGTH));
-    const auto* pointer = reinterpret_cast<const char*>(self->SendScintilla(SCI_GETCHARACTERPOINTER));
-    return pointer ? QByteArray(pointer, length) : QByteArray();
+    const auto length = qsizetype(call(this, SCI_GETLENGTH));
+    // Read on either side of the surface's gap, which stays where the typing is: moving it to the end would move
+    // the bytes after the caret here and back at the next key.
+    const qsizetype gap = std::clamp<qsizetype>(call(this, SCI_GETGAPPOSITION), 0, length);
+    QByteArray bytes(length, Qt::Uninitialized);
+    for (const auto& [from, size] : {std::pair(qsizetype(0), gap), std::pair(gap, length - gap)}) {
+        if (size == 0)
+            continue;
+        const auto* piece = reinterpret_cast<const char*>(call(this, SCI_GETRANGEPOINTER, from, size));
+        if (!piece)
+            return {};
+        std::copy_n(piece, size, bytes.data() + from);
+    }
+    return bytes;
 }
 
 QString NotesTextView::string() const
@@ -154,6 +205,9 @@ void NotesTextView::setUtf8Text(const QByteArray& bytes)
     setReadOnly(readOnly);
     m_settingString = false;
     m_misspellings.clear();
+    // The new text is reported by no edit; one made before it is void.
+    m_pendingEdit.reset();
+    m_reportedLength = utf16Length();
 }
 
 notes::TextRange NotesTextView::selectedRange() const
@@ -211,27 +265,45 @@ QList<notes::TextRange> NotesTextView::markedMisspellings() const
     return m_misspellings;
 }
 
-void NotesTextView::modified(int position, int type, const char* text, int length)
+void NotesTextView::modified(int position, int type, const char*, int length)
 {
-    if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
+    const bool inserting = type & SC_MOD_BEFOREINSERT;
+    if (!inserting && !(type & SC_MOD_BEFOREDELETE))
         return;
-    const qsizetype newLength = utf16Length();
-    const qsizetype change = newLength - m_utf16Length;
-    m_utf16Length = newLength;
     if (!m_misspellings.isEmpty())
         m_misspellings.clear();
-    if (m_settingString)
+    if (m_settingString || length <= 0)
         return;
-    const qsizetype location = unitsAt(position);
-    // The surface hands over the edited bytes only while it keeps an undo history.
-    const bool inserted = type & SC_MOD_INSERTTEXT;
-    const qsizetype units =
-        text ? Utf16Offsets::toUtf16(QByteArrayView(text, length), length) : (inserted ? change : -change);
-    if (inserted)
-        Q_EMIT charactersEdited({location, units}, units);
-    else
-        Q_EMIT charactersEdited({location, 0}, -units);
+    // The notice comes before the edit and without the inserted bytes: merge the positions now and count the
+    // units once the edit is made.
+    const qsizetype at = position;
+    const qsizetype removed = inserting ? 0 : length;
+    const qsizetype inserted = inserting ? length : 0;
+    if (!m_pendingEdit) {
+        m_pendingEdit = PendingEdit{at, at + inserted};
+    } else {
+        // Where the earlier edits ended moves with this one when it lay after it, and to this one's end when
+        // this one removed it.
+        const qsizetype end = m_pendingEdit->to;
+        const qsizetype movedEnd = end <= at ? end : end >= at + removed ? end + inserted - removed : at + inserted;
+        m_pendingEdit = PendingEdit{std::min(m_pendingEdit->from, at), std::max(movedEnd, at + inserted)};
+    }
+    m_inModificationNotice = true;
+    Q_EMIT editStarting();
+    m_inModificationNotice = false;
     scheduleEditEnd();
+}
+
+void NotesTextView::reportEdits()
+{
+    // Inside the notice the edit is not made yet.
+    if (!m_pendingEdit || m_inModificationNotice)
+        return;
+    const PendingEdit edit = *std::exchange(m_pendingEdit, std::nullopt);
+    const qsizetype newLength = utf16Length();
+    const qsizetype delta = newLength - std::exchange(m_reportedLength, newLength);
+    const qsizetype from = unitsAt(edit.from);
+    Q_EMIT charactersEdited({from, unitsAt(edit.to) - from}, delta);
 }
 
 std::optional<std::pair<long, long>> NotesTextView::selectionPositions() const
@@ -248,6 +320,7 @@ void NotesTextView::scheduleEditEnd()
     // after both.
     QTimer::singleShot(0, this, [this] {
         m_editEndPending = false;
+        reportEdits();
         m_selectionAfterEdit = selectionPositions();
         Q_EMIT editEnded();
     });

@@ -50,6 +50,8 @@ public:
     void scrollRangeToVisible(notes::TextRange range);
     /// One undoable edit, reported like typing. False when the view is read-only.
     bool replaceCharacters(notes::TextRange range, const QString& text);
+    /// Reports the edits not reported yet now, for a reader that needs them before the end of the action.
+    void reportEdits();
 
     /// An undo step that is not an edit of the text (a document property), on the same undo stack as the
     /// typing. `undo` and `redo` run when the user undoes or redoes past it.
@@ -72,7 +74,11 @@ Q_SIGNALS:
     void zoomStepped(int step);
     void filesDropped(const QStringList& paths);
     void filePromisesDropped(const QList<std::shared_ptr<qv::notesapp::FilePromiseReceiver>>& receivers);
-    /// An edit reported by the surface, in UTF-16: the edited range in the new text and the change in length.
+    /// The surface is about to edit the text (once per edit, before it reads changed): what was read of the whole
+    /// text is out of date.
+    void editStarting();
+    /// The edits since the last report as one, in UTF-16: the edited range in the new text and the change in
+    /// length. Reported once the text reads as they left it: at the end of the action, or at `reportEdits`.
     void charactersEdited(qv::notes::TextRange edited, qsizetype delta);
     /// Once after the edits of one user action (typing, paste, undo, a replacement) have all been reported.
     void editEnded();
@@ -108,9 +114,16 @@ private:
     bool m_settingString = false;
     bool m_editEndPending = false;
     std::optional<std::pair<long, long>> m_selectionAfterEdit;
-    /// The UTF-16 length as of the last reported edit: a removal the surface reports without its bytes is
-    /// measured by the change of it.
-    qsizetype m_utf16Length = 0;
+    /// The edits not reported yet, merged, in the surface's byte positions: the edited range in the text as it
+    /// reads now. Only positions are kept: the units are counted once the text reads as the edits left it.
+    struct PendingEdit {
+        qsizetype from = 0;
+        qsizetype to = 0;
+    };
+    std::optional<PendingEdit> m_pendingEdit;
+    /// The UTF-16 length as of the last report: the change in length of the next one.
+    qsizetype m_reportedLength = 0;
+    bool m_inModificationNotice = false;
     QList<notes::TextRange> m_misspellings;
 };
 

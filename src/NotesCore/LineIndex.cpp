@@ -131,6 +131,113 @@ void LineIndex::applyReading(TextRange editedRange, qsizetype delta, qsizetype n
     length = newLen;
 }
 
+EditedLineIndex::EditedLineIndex(LineIndex index) : m_index(std::move(index)), m_shiftFrom(m_index.starts.size()) {}
+
+qsizetype EditedLineIndex::lastStartAtOrBefore(qsizetype offset) const
+{
+    qsizetype lo = 0;
+    qsizetype hi = m_index.starts.size() - 1;
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (offset < startAt(mid))
+            hi = mid - 1;
+        else
+            lo = mid;
+    }
+    return lo;
+}
+
+qsizetype EditedLineIndex::firstStartAfter(qsizetype offset) const
+{
+    return lastStartAtOrBefore(offset) + 1;
+}
+
+qsizetype EditedLineIndex::lineNumber(qsizetype offset) const
+{
+    if (m_index.starts.size() <= 1)
+        return 1;
+    return lastStartAtOrBefore(std::clamp<qsizetype>(offset, 0, m_index.length)) + 1;
+}
+
+std::optional<qsizetype> EditedLineIndex::start(qsizetype line) const
+{
+    if (line < 1 || line > m_index.starts.size())
+        return std::nullopt;
+    return startAt(line - 1);
+}
+
+std::optional<TextRange> EditedLineIndex::range(qsizetype line) const
+{
+    if (line < 1 || line > m_index.starts.size())
+        return std::nullopt;
+    const qsizetype from = startAt(line - 1);
+    const qsizetype to = line < m_index.starts.size() ? startAt(line) : m_index.length;
+    return TextRange{from, to - from};
+}
+
+void EditedLineIndex::moveShiftTo(qsizetype from) const
+{
+    if (m_shift != 0) {
+        auto* s = m_index.starts.data();
+        if (from > m_shiftFrom)
+            std::for_each(s + m_shiftFrom, s + from, [shift = m_shift](qsizetype& start) { start += shift; });
+        else
+            std::for_each(s + from, s + m_shiftFrom, [shift = m_shift](qsizetype& start) { start -= shift; });
+    }
+    m_shiftFrom = from;
+}
+
+const LineIndex& EditedLineIndex::index() const
+{
+    moveShiftTo(m_index.starts.size());
+    m_shift = 0;
+    return m_index;
+}
+
+void EditedLineIndex::apply(TextRange editedRange, qsizetype delta, qsizetype newLen,
+                            const std::function<QString(TextRange)>& read)
+{
+    const qsizetype loc = editedRange.location;
+    const qsizetype len = editedRange.length;
+    const qsizetype oldLen = len - delta;
+    const qsizetype length = m_index.length;
+    if (newLen != length + delta || loc < 0 || len < 0 || oldLen < 0 || loc + len > newLen || loc + oldLen > length) {
+        const QString whole = read(TextRange{0, newLen});
+        *this = EditedLineIndex(LineIndex(QStringView(whole)));
+        return;
+    }
+    // The same lines as `LineIndex::apply` rescans: one before the edit, the edited ones and one after.
+    const qsizetype n = m_index.starts.size();
+    const qsizetype k = lastStartAtOrBefore(loc);
+    const qsizetype j = firstStartAfter(loc + oldLen);
+    const qsizetype scanStart = startAt(std::max<qsizetype>(k - 1, 0));
+    const qsizetype tail = std::min(j + 1, n);
+    const qsizetype scanEnd = j + 1 < n ? startAt(j + 1) + delta : newLen;
+    const QString span = read(TextRange{scanStart, std::min(scanEnd + 1, newLen) - scanStart});
+    QList<qsizetype> middle;
+    scanStarts(QStringView(span), scanStart, scanStart, scanEnd, [&](qsizetype start) {
+        if (tail == n || start < scanEnd)
+            middle.append(start);
+    });
+    // What stays before the rescanned lines holds its values; what follows them keeps (old) pending shift.
+    moveShiftTo(tail);
+    const qsizetype keep = std::max<qsizetype>(k, 1);
+    QList<qsizetype>& starts = m_index.starts;
+    const qsizetype oldMiddle = tail - keep;
+    const qsizetype newMiddle = middle.size();
+    if (newMiddle > oldMiddle) {
+        starts.resize(n + newMiddle - oldMiddle);
+        std::move_backward(starts.begin() + tail, starts.begin() + n, starts.end());
+    } else if (newMiddle < oldMiddle) {
+        std::move(starts.begin() + tail, starts.begin() + n, starts.begin() + keep + newMiddle);
+        starts.resize(n - (oldMiddle - newMiddle));
+    }
+    std::copy(middle.cbegin(), middle.cend(), starts.begin() + keep);
+    m_shiftFrom = keep + middle.size();
+    m_shift += delta;
+    m_index.length = newLen;
+}
+
 LineIndex LineIndex::fromStarts(QList<qsizetype> starts, qsizetype length)
 {
     LineIndex index;

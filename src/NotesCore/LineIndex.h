@@ -56,4 +56,39 @@ private:
     void applyReading(TextRange editedRange, qsizetype delta, qsizetype newLength, Read&& read);
 };
 
+/// The line index of a text being edited, edit by edit. The starts after an edit move by its change in length
+/// lazily: they keep one pending shift from a line on, which moves with the edits, so a key typed near the start
+/// of a long text costs the lines it rescans and not every line after it. Lookups answer as a fresh index would.
+class EditedLineIndex {
+public:
+    EditedLineIndex() = default;
+    explicit EditedLineIndex(LineIndex index);
+
+    qsizetype lineCount() const { return m_index.starts.size(); }
+    qsizetype length() const { return m_index.length; }
+    /// As `LineIndex::lineNumber`, `start` and `range`.
+    qsizetype lineNumber(qsizetype offset) const;
+    std::optional<qsizetype> start(qsizetype line) const;
+    std::optional<TextRange> range(qsizetype line) const;
+
+    /// As `LineIndex::apply` for a text held elsewhere.
+    void apply(TextRange editedRange, qsizetype delta, qsizetype newLength,
+               const std::function<QString(TextRange)>& read);
+
+    /// The plain index; settles the pending shift, which costs the lines after it.
+    const LineIndex& index() const;
+
+private:
+    qsizetype startAt(qsizetype i) const { return m_index.starts[i] + (i >= m_shiftFrom ? m_shift : 0); }
+    /// The position in `starts` of the last start at or before `offset`, and of the first one after it.
+    qsizetype lastStartAtOrBefore(qsizetype offset) const;
+    qsizetype firstStartAfter(qsizetype offset) const;
+    void moveShiftTo(qsizetype from) const;
+
+    // The starts from `m_shiftFrom` on still lack `m_shift`; settling is no change of value, hence mutable.
+    mutable LineIndex m_index;
+    mutable qsizetype m_shiftFrom = 1;
+    mutable qsizetype m_shift = 0;
+};
+
 }  // namespace qv::notes

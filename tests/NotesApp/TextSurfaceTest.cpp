@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -297,6 +298,21 @@ TEST(EditorViewControllerTest, editsKeepTheIndexAndThePlaceInStepWithTheText)
     EXPECT_EQ(editor.lines(), notes::LineIndex(view->string()));
     view->setSelectedRange({3, 4});
     EXPECT_EQ(editor.place().selection, 4);
+}
+
+// With no assistive tool active the surface's accessible interface is a plain editable widget, which does no
+// bookkeeping of the caret; it keeps the surface's accessible name.
+TEST(NotesTextViewTest, plainAccessibleInterfaceWhileNoAssistiveToolIsActive)
+{
+    ASSERT_FALSE(QAccessible::isActive());
+    EditorViewController editor;
+    editor.view()->show();
+    editor.setText(QStringLiteral("one two"));
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(editor.textView());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->role(), QAccessible::EditableText);
+    EXPECT_EQ(made->textInterface(), nullptr);
+    EXPECT_EQ(made->text(QAccessible::Name), editor.textView()->accessibleName());
 }
 
 TEST(EditorViewControllerTest, escapeGoesToTheOwnerFirst)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -161,6 +162,46 @@ TEST(LineIndexTest, EditsOfATextHeldElsewhereReadOnlyTheEditedLines)
     index.apply({0, 1}, 5, text.size(), read);
     EXPECT_EQ(index, LineIndex(text));
     EXPECT_EQ(unitsRead, text.size());
+}
+
+// The edited index keeps the starts after an edit unshifted until they are looked at; edits that jump between
+// the ends of the text move that pending shift both ways. Every lookup answers as a fresh index of the text.
+TEST(LineIndexTest, EditedIndexAnswersAsAFreshOne)
+{
+    const std::u16string_view pieces[] = {u"a"sv, u"\n"sv, u"\r"sv, u"\r\n"sv, u"\u2028"sv, u"😀"sv, u"xy\nz"sv};
+    std::mt19937 rng(7);
+    auto pick = [&](qsizetype n) { return qsizetype(std::uniform_int_distribution<qsizetype>(0, n - 1)(rng)); };
+    QString text;
+    for (int line = 0; line < 200; ++line)
+        text += QStringLiteral("line %1\r\n").arg(line);
+    EditedLineIndex index{LineIndex(text)};
+    const auto read = [&](TextRange range) { return text.sliced(range.location, range.length); };
+    for (int step = 0; step < 2000; ++step) {
+        // Mostly near one end or the other, as a caret that stays and then jumps.
+        const qsizetype near = (step / 50) % 2 == 0 ? pick(40) : text.size() - pick(40);
+        const qsizetype from = std::clamp<qsizetype>(near, 0, text.size());
+        const qsizetype removed = std::min<qsizetype>(pick(4), text.size() - from);
+        const QString inserted = pick(3) == 0 ? QString() : q(pieces[pick(std::size(pieces))]);
+        text.replace(from, removed, inserted);
+        index.apply({from, inserted.size()}, inserted.size() - removed, text.size(), read);
+        const LineIndex fresh{text};
+        ASSERT_EQ(index.lineCount(), fresh.lineCount()) << "step " << step;
+        ASSERT_EQ(index.length(), fresh.length);
+        for (const qsizetype offset : {qsizetype(0), from, from + inserted.size(), text.size() / 2, text.size()})
+            ASSERT_EQ(index.lineNumber(offset), fresh.lineNumber(offset)) << "step " << step << " offset " << offset;
+        for (const qsizetype line : {qsizetype(1), fresh.lineNumber(from), fresh.lineCount()}) {
+            ASSERT_EQ(index.start(line), fresh.start(line)) << "step " << step << " line " << line;
+            ASSERT_EQ(index.range(line), fresh.range(line)) << "step " << step << " line " << line;
+        }
+        if (step % 97 == 0)
+            ASSERT_EQ(index.index(), fresh) << "step " << step;
+    }
+    EXPECT_EQ(index.index(), LineIndex(text));
+    EXPECT_EQ(index.start(0), std::nullopt);
+    EXPECT_EQ(index.range(index.lineCount() + 1), std::nullopt);
+    // Numbers that do not fit rebuild from the whole text.
+    index.apply({0, 1}, 5, text.size(), read);
+    EXPECT_EQ(index.index(), LineIndex(text));
 }
 
 TEST(CursorPositionTest, Scanning)
