@@ -193,8 +193,9 @@ TEST(LineIndexTest, EditedIndexAnswersAsAFreshOne)
             ASSERT_EQ(index.start(line), fresh.start(line)) << "step " << step << " line " << line;
             ASSERT_EQ(index.range(line), fresh.range(line)) << "step " << step << " line " << line;
         }
-        if (step % 97 == 0)
+        if (step % 97 == 0) {
             ASSERT_EQ(index.index(), fresh) << "step " << step;
+        }
     }
     EXPECT_EQ(index.index(), LineIndex(text));
     EXPECT_EQ(index.start(0), std::nullopt);
