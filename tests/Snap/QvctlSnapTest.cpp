@@ -118,6 +118,49 @@ TEST(QvctlSnapTest, AnswersInCompactJson)
     }
 }
 
+TEST(QvctlSnapTest, GroupDividersStripsAndActions)
+{
+    const char* halves = R"([{"x":0,"y":0,"width":0.5,"height":1},{"x":0.5,"y":0,"width":0.5,"height":1}])";
+    const char* divider = R"({"axis":"vertical","position":0.5,"leading":[0],"trailing":[1]})";
+    struct Case {
+        const char* name;
+        QStringList args;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"dividers of quarters",
+         {"dividers", R"([{"x":0,"y":0,"width":0.5,"height":0.5},{"x":0.5,"y":0,"width":0.5,"height":0.5},)"
+                      R"({"x":0,"y":0.5,"width":0.5,"height":0.5},{"x":0.5,"y":0.5,"width":0.5,"height":0.5}])"},
+         R"([{"axis":"vertical","position":0.5,"leading":[0,2],"trailing":[1,3]},)"
+         R"({"axis":"horizontal","position":0.5,"leading":[0,1],"trailing":[2,3]}])"},
+        {"no dividers", {"dividers", R"([{"x":0,"y":0,"width":1,"height":1}])"}, "[]"},
+        {"move held at the default minimum",
+         {"move-divider", divider, "0.05", halves},
+         R"([{"x":0,"y":0,"width":0.1,"height":1},{"x":0.1,"y":0,"width":0.9,"height":1}])"},
+        {"move with a minimum given",
+         {"move-divider", divider, "0.9", halves, "--minimum", "0.25"},
+         R"([{"x":0,"y":0,"width":0.75,"height":1},{"x":0.75,"y":0,"width":0.25,"height":1}])"},
+        {"move naming a missing zone",
+         {"move-divider", R"({"axis":"vertical","position":0.5,"leading":[0],"trailing":[2]})", "0.6", halves},
+         R"([{"x":0,"y":0,"width":0.5,"height":1},{"x":0.5,"y":0,"width":0.5,"height":1}])"},
+        {"strip frame, bottom-left",
+         {"strip-frame", divider, halves, R"({"x":0,"y":25,"width":1440,"height":875})", "8", "900"},
+         R"({"x":714,"y":8,"width":12,"height":859})"},
+        {"vertical strip", {"strip-axis", "12", "200"}, R"("vertical")"},
+        {"horizontal strip", {"strip-axis", "200", "12"}, R"("horizontal")"},
+        {"square strip", {"strip-axis", "12", "12"}, "null"},
+        {"group action", {"group-action", "group.4"}, "3"},
+        {"near-miss group action", {"group-action", "group.5"}, "none"},
+        {"capitalised group action", {"group-action", "Group.1"}, "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = qvctl(c.args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, QString::fromUtf8(c.out));
+    }
+}
+
 TEST(QvctlSnapTest, CatalogueListsThirteenStoredLayouts)
 {
     const auto r = qvctl({"catalog"});
@@ -145,6 +188,16 @@ TEST(QvctlSnapTest, MalformedInputIsRefused)
         {"from-layout", R"({"id":"x","nameKey":"y","grid":{"columns":2.5,"rows":1},"zones":[],"isFactory":false})"},
         {"from-layout", R"({"id":"x","nameKey":"y","grid":{"columns":2,"rows":1},"zones":[]})"},
         {"catalog", "extra"},
+        {"dividers"},
+        {"move-divider", R"({"axis":"diagonal","position":0.5,"leading":[0],"trailing":[1]})", "0.6", "[]"},
+        {"move-divider", R"({"axis":"vertical","position":0.5,"leading":[1e300],"trailing":[1]})", "0.6", "[]"},
+        {"move-divider", R"({"axis":"vertical","position":0.5,"leading":[0.5],"trailing":[1]})", "0.6", "[]"},
+        {"move-divider", R"({"axis":"vertical","position":0.5,"leading":[0],"trailing":[1]})", "0.6", "[]",
+         "--minimum"},
+        {"strip-frame", R"({"axis":"vertical","position":0.5,"leading":[0],"trailing":[1]})", "[]",
+         R"({"x":0,"y":0,"width":1,"height":1})", "8"},
+        {"strip-axis", "12", "1e300"},
+        {"group-action"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.join(u' ').toStdString());

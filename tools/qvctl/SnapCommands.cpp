@@ -19,6 +19,11 @@
 //   qvctl snap from-layout LAYOUT                  {"grid","rectangles"}, or null
 //   qvctl snap drag SCRIPT.json                    one line per step, see below
 //   qvctl snap mission-control FIXTURE.json        whether the system overview counts as open: true or false
+//   qvctl snap dividers ZONES                      [DIVIDER...], a divider {"axis","position","leading","trailing"}
+//   qvctl snap move-divider DIVIDER POSITION ZONES [--minimum 0.1]     the zones after the move
+//   qvctl snap strip-frame DIVIDER ZONES GROUPRECT MARGIN PRIMARYHEIGHT the strip, bottom-left, in screen space
+//   qvctl snap strip-axis W H                      "vertical", "horizontal" or null
+//   qvctl snap group-action ACTION_ID              the group index of a restore action, or none
 // Coordinates, sizes, margins, bands and times lie within ±1,000,000,000. Bad input: a message and exit 1.
 //
 // The formats of drag scripts and overview fixtures: `qvctl snap drag --help` (kScriptFormats below).
@@ -41,6 +46,8 @@
 #include "Snap/EdgeLayout.h"
 #include "Snap/EdgeSnap.h"
 #include "Snap/EditorState.h"
+#include "Snap/GroupResizer.h"
+#include "Snap/GroupRestore.h"
 #include "Snap/LayoutStripMetrics.h"
 #include "Snap/MissionControlDetector.h"
 #include "Snap/PanelPlacement.h"
@@ -58,7 +65,9 @@ const char kUsage[] =
     "thumb FRAME POINT | thumb-restore SIZE THUMB POINT | catalog | edge-target POINT RECT BAND | edge-layout ZONES | "
     "strip COUNT --size small|medium|large | placement SIZE RECT top|bottom | proximity --guide "
     "top|bottom,RECT,EXTENT POINT... | editor COLSxROWS [--paint C0,R0:C1,R1]... [--remove C,R]... [--build ID NAME] "
-    "| from-layout LAYOUT | drag SCRIPT.json | mission-control FIXTURE.json";
+    "| from-layout LAYOUT | drag SCRIPT.json | mission-control FIXTURE.json | dividers ZONES | move-divider DIVIDER "
+    "POSITION ZONES [--minimum 0.1] | strip-frame DIVIDER ZONES GROUPRECT MARGIN PRIMARYHEIGHT | strip-axis W H | "
+    "group-action ACTION_ID";
 
 constexpr double kBound = 1'000'000'000;
 
@@ -824,6 +833,124 @@ int missionControl(const QStringList& a)
     return 0;
 }
 
+QJsonValue axisJson(Axis axis)
+{
+    return axis == Axis::vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal");
+}
+
+QJsonValue dividerJson(const Divider& d)
+{
+    QJsonArray leading, trailing;
+    for (qsizetype i : d.leading)
+        leading.append(i);
+    for (qsizetype i : d.trailing)
+        trailing.append(i);
+    return json::orderedObject({{QStringLiteral("axis"), axisJson(d.axis)},
+                                {QStringLiteral("position"), d.position},
+                                {QStringLiteral("leading"), leading},
+                                {QStringLiteral("trailing"), trailing}});
+}
+
+// Indices are bounded before the cast; out-of-range ones are the resizer's business.
+std::optional<std::vector<qsizetype>> indicesValue(const QJsonValue& v)
+{
+    if (!v.isArray())
+        return std::nullopt;
+    std::vector<qsizetype> indices;
+    for (const QJsonValue& item : v.toArray()) {
+        const auto d = boundedNumber(item);
+        if (!d || std::trunc(*d) != *d)
+            return std::nullopt;
+        indices.push_back(qsizetype(*d));
+    }
+    return indices;
+}
+
+std::optional<Divider> dividerArg(const QString& text)
+{
+    const auto v = parsed(text);
+    if (!v || !v->isObject())
+        return std::nullopt;
+    const QJsonObject o = v->toObject();
+    const QString axis = o.value(QLatin1String("axis")).toString();
+    const auto position = boundedNumber(o.value(QLatin1String("position")));
+    const auto leading = indicesValue(o.value(QLatin1String("leading")));
+    const auto trailing = indicesValue(o.value(QLatin1String("trailing")));
+    if ((axis != QLatin1String("vertical") && axis != QLatin1String("horizontal")) || !position || !leading
+        || !trailing)
+        return std::nullopt;
+    return Divider{axis == QLatin1String("vertical") ? Axis::vertical : Axis::horizontal, *position, *leading,
+                   *trailing};
+}
+
+int dividersCommand(const QStringList& a)
+{
+    if (a.size() != 1)
+        return fail(QStringLiteral("dividers takes ZONES"));
+    const auto zones = storedArg<QList<Zone>>(a[0]);
+    if (!zones)
+        return fail(QStringLiteral("bad zones"));
+    QJsonArray result;
+    for (const Divider& d : GroupResizer::dividers(*zones))
+        result.append(dividerJson(d));
+    print(result);
+    return 0;
+}
+
+int moveDivider(const QStringList& a)
+{
+    if (a.size() != 3 && !(a.size() == 5 && a[3] == QLatin1String("--minimum")))
+        return fail(QStringLiteral("move-divider takes DIVIDER POSITION ZONES [--minimum 0.1]"));
+    const auto divider = dividerArg(a[0]);
+    const auto position = numberArg(a[1]);
+    const auto zones = storedArg<QList<Zone>>(a[2]);
+    const auto minimum = a.size() == 5 ? numberArg(a[4]) : std::optional(0.1);
+    if (!divider || !position || !zones || !minimum)
+        return fail(QStringLiteral("bad divider, position, zones or minimum"));
+    QJsonArray result;
+    for (const Zone& z : GroupResizer::move(*divider, *position, *zones, *minimum))
+        result.append(z.toJson());
+    print(result);
+    return 0;
+}
+
+int stripFrameCommand(const QStringList& a)
+{
+    if (a.size() != 5)
+        return fail(QStringLiteral("strip-frame takes DIVIDER ZONES GROUPRECT MARGIN PRIMARYHEIGHT"));
+    const auto divider = dividerArg(a[0]);
+    const auto zones = storedArg<QList<Zone>>(a[1]);
+    const auto groupRect = rectArg(a[2]);
+    const auto margin = numberArg(a[3]);
+    const auto primaryHeight = numberArg(a[4]);
+    if (!divider || !zones || !groupRect || !margin || !primaryHeight)
+        return fail(QStringLiteral("bad divider, zones, rectangle, margin or height"));
+    print(rectJson(stripFrame(*divider, *zones, *groupRect, QRectF(), *margin, *primaryHeight)));
+    return 0;
+}
+
+int stripAxisCommand(const QStringList& a)
+{
+    if (a.size() != 2)
+        return fail(QStringLiteral("strip-axis takes W H"));
+    const auto w = numberArg(a[0]);
+    const auto h = numberArg(a[1]);
+    if (!w || !h)
+        return fail(QStringLiteral("bad width or height"));
+    const auto axis = stripAxis(QSizeF(*w, *h));
+    print(axis ? axisJson(*axis) : QJsonValue(QJsonValue::Null));
+    return 0;
+}
+
+int groupAction(const QStringList& a)
+{
+    if (a.size() != 1)
+        return fail(QStringLiteral("group-action takes ACTION_ID"));
+    const auto index = GroupRestore::index(a[0]);
+    out(index ? QString::number(*index) : QStringLiteral("none"));
+    return 0;
+}
+
 }  // namespace
 
 int snap(const QStringList& args)
@@ -850,6 +977,11 @@ int snap(const QStringList& args)
         {"from-layout", fromLayout},
         {"drag", drag},
         {"mission-control", missionControl},
+        {"dividers", dividersCommand},
+        {"move-divider", moveDivider},
+        {"strip-frame", stripFrameCommand},
+        {"strip-axis", stripAxisCommand},
+        {"group-action", groupAction},
     };
     for (const Verb& v : verbs)
         if (verb == QLatin1String(v.name))
