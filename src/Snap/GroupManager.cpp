@@ -26,6 +26,21 @@ private:
 
 }  // namespace
 
+std::optional<GroupEvent::Any> GroupEvent::from(const windowkit::WindowEvent& event)
+{
+    using E = windowkit::WindowEvent;
+    return std::visit(overloaded{
+                          [](const E::Destroyed& e) -> std::optional<Any> { return Closed{e.handle}; },
+                          [](const E::Minimized& e) -> std::optional<Any> { return Minimized{e.handle}; },
+                          [](const E::Deminimized& e) -> std::optional<Any> { return Deminimized{e.handle}; },
+                          [](const E::Moved& e) -> std::optional<Any> { return MovedByUser{e.handle}; },
+                          [](const E::Resized& e) -> std::optional<Any> { return ResizedByUser{e.handle}; },
+                          [](const E::AppTerminated& e) -> std::optional<Any> { return AppTerminated{e.pid}; },
+                          [](const auto&) -> std::optional<Any> { return std::nullopt; },
+                      },
+                      static_cast<const windowkit::windowevent::Variant&>(event));
+}
+
 bool frameMatches(const QRectF& a, const QRectF& b, qreal tolerance)
 {
     return std::abs(a.left() - b.left()) <= tolerance && std::abs(a.top() - b.top()) <= tolerance

@@ -13,6 +13,7 @@
 #include "Snap/Layout.h"
 #include "Snap/SnapGroup.h"
 #include "WindowKit/EventSuppression.h"
+#include "WindowKit/WindowEvent.h"
 #include "WindowKit/WindowGroupProviding.h"
 #include "WindowKit/WindowHandle.h"
 #include "WindowKit/WindowService.h"
@@ -50,6 +51,9 @@ struct ScreensChanged {
     bool operator==(const ScreensChanged&) const = default;
 };
 using Any = std::variant<Closed, AppTerminated, Minimized, Deminimized, MovedByUser, ResizedByUser, ScreensChanged>;
+/// The group event of a window event; none for events that do not concern groups. A screen change is never made
+/// here: its owner knows the available screen areas.
+std::optional<Any> from(const windowkit::WindowEvent& event);
 }  // namespace GroupEvent
 
 /// What the owner should make happen to windows after an event.

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -393,4 +394,50 @@ TEST(GroupManagerTest, UpdatesRestoresAndSnapshots)
     EXPECT_EQ(snapshots[0].layoutID, "half-h");
     EXPECT_EQ(snapshots[0].screen, screenA);
     EXPECT_EQ(snapshots[0].windowIDs, (QList<quint32>{*f.w[0].id, *f.w[1].id}));
+}
+
+TEST(GroupManagerTest, WindowEventsThatConcernGroups)
+{
+    using E = windowkit::WindowEvent;
+    const WindowHandle w(7, 70, 3);
+    struct Case {
+        const char* name;
+        E event;
+        std::optional<GroupEvent::Any> expected;
+    };
+    const Case cases[] = {
+        {"destroyed", E::Destroyed{w}, GroupEvent::Closed{w}},
+        {"minimized", E::Minimized{w}, GroupEvent::Minimized{w}},
+        {"deminimized", E::Deminimized{w}, GroupEvent::Deminimized{w}},
+        {"moved", E::Moved{w}, GroupEvent::MovedByUser{w}},
+        {"resized", E::Resized{w}, GroupEvent::ResizedByUser{w}},
+        {"app terminated", E::AppTerminated{70}, GroupEvent::AppTerminated{70}},
+        {"title", E::TitleChanged{w, "t"}, std::nullopt},
+        {"focused", E::Focused{w}, std::nullopt},
+        {"launched", E::AppLaunched{70, std::nullopt}, std::nullopt},
+        {"hidden", E::AppHidden{70}, std::nullopt},
+        {"space", E::SpaceChanged{}, std::nullopt},
+        {"screens", E::ScreensChanged{}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GroupEvent::from(c.event), c.expected);
+    }
+}
+
+TEST(GroupManagerTest, FramesMatchWithinTheTolerance)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        QRectF a;
+        bool matches;
+    };
+    const Case cases[] = {
+        {{0, 0, 100, 100}, true},    {{1, 0, 99, 100}, true},     {{-1, -1, 102, 102}, true},
+        {{1.5, 0, 100, 100}, false}, {{0, 0, 100, 101.5}, false}, {{nan, 0, 100, 100}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a.x() << "," << c.a.y() << "," << c.a.width() << "," << c.a.height());
+        EXPECT_EQ(frameMatches(c.a, {0, 0, 100, 100}, 1.0), c.matches);
+    }
 }
