@@ -161,6 +161,40 @@ TEST(QvctlSnapTest, GroupDividersStripsAndActions)
     }
 }
 
+TEST(QvctlSnapTest, GroupScriptPrintsEachStepsResultAndGroups)
+{
+    QTemporaryDir dir;
+    const QString path = written(
+        dir, "groups.json",
+        R"JSON({"windows": [{"frame": {"x":0,"y":0,"width":300,"height":200}, "pid": 10}, {"frame": {"x":0,"y":0,"width":300,"height":200}, "pid": 11}, {"frame": {"x":0,"y":0,"width":300,"height":200}, "pid": 12}],  "customLayouts": [{"id":"mine","nameKey":"My split","grid":{"columns":2,"rows":1},"zones":[{"x":0,"y":0,"width":0.5,"height":1},{"x":0.5,"y":0,"width":0.5,"height":1}],"isFactory":false}],  "steps": [   {"form": {"layout": "half-h", "screen": {"x":0,"y":0,"width":1000,"height":800}, "members": [0, 1]}},   {"updateZones": {"group": 1, "zones": [{"x":0,"y":0,"width":0.6,"height":1},{"x":0.6,"y":0,"width":0.4,"height":1}]}},   {"advance": 0.5},   {"event": {"moved": 0}},   {"moveWindow": {"window": 0, "by": {"x": 5, "y": 0}}},   {"event": {"moved": 0}},   {"form": {"layout": "mine", "screen": {"x":0,"y":0,"width":1000,"height":800}, "members": [{"window": 1, "zone": {"x":0,"y":0,"width":0.5,"height":1}}, {"window": 2, "zone": {"x":0.5,"y":0,"width":0.5,"height":1}}]}},   {"event": {"minimized": 1}},   {"perform": true},   {"menuTitles": {"language": "pt-BR"}},   {"event": {"screensChanged": []}, "chained": false}  ]} )JSON");
+    const auto r = qvctl({"groups", path});
+    ASSERT_EQ(r.exitCode, 0);
+    const QStringList lines = r.out.split(u'\n');
+    const char* const results[] = {
+        "1",
+        R"([{"window":0,"requested":{"x":0,"y":0,"width":600,"height":800},"applied":{"x":0,"y":0,"width":600,"height":800}},)"
+        R"({"window":1,"requested":{"x":600,"y":0,"width":400,"height":800},"applied":{"x":600,"y":0,"width":400,"height":800}}])",
+        "null",
+        R"("none")",  // its own frame change, within the grace
+        "null",
+        R"("dissolve")",  // moved 5 points behind the manager's back
+        "1",              // the freed id
+        R"({"minimizeAll":[2]})",
+        R"({"minimizeAll":[2]})",
+        R"X(["Grupo 1: My split (2 janelas)"])X",
+        R"("dissolve")",
+    };
+    ASSERT_EQ(lines.size(), qsizetype(std::size(results)));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(lines[i].startsWith(
+            QStringLiteral(R"({"step":%1,"result":%2,"groups":)").arg(i).arg(QString::fromUtf8(results[i]))))
+            << lines[i].toStdString();
+    }
+    EXPECT_TRUE(lines[6].endsWith(QStringLiteral(R"("isMinimized":false}]})")));
+    EXPECT_TRUE(lines[10].endsWith(QStringLiteral(R"("groups":[]})")));
+}
+
 TEST(QvctlSnapTest, CatalogueListsThirteenStoredLayouts)
 {
     const auto r = qvctl({"catalog"});
@@ -312,6 +346,12 @@ TEST(QvctlSnapTest, MalformedScriptsAndFixturesAreRefused)
         {"mission-control", R"({"baseline": [4294967296], "displays": [], "windows": []})"},
         {"mission-control", R"({"baseline": [], "displays": [{"x": 0}], "windows": []})"},
         {"mission-control", R"({"baseline": [], "displays": []})"},
+        {"groups", "[]"},
+        {"groups", R"({"windows": [{"frame": {"x": 0}, "pid": 1}], "steps": []})"},
+        {"groups", R"({"windows": [], "steps": [{"event": {"closed": 0}}]})"},
+        {"groups", R"({"windows": [], "steps": [{"advance": -1}]})"},
+        {"groups", R"({"maxGroups": 1e300, "steps": []})"},
+        {"groups", R"({"steps": [{"frobnicate": 1}]})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
