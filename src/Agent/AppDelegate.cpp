@@ -212,7 +212,7 @@ void AppDelegate::registerBuiltInModules()
             if (registry)
                 Q_EMIT registry->errorOccurred(id, error);
         });
-        if (auto* pinnable = dynamic_cast<SatelliteDockPinnable*>(module.get()))
+        if (auto* pinnable = module->dockPinnable())
             pinnable->setDockPinner(m_dockPinner);
         connect(module.get(), &Module::disableRequested, m_coordinator.get(), [coordinator, id] {
             if (coordinator)

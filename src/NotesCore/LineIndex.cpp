@@ -27,6 +27,35 @@ void scanStarts(QStringView text, qsizetype base, qsizetype from, qsizetype to, 
     }
 }
 
+// The line starts in [scanStart, scanEnd) of the edited text, read from `span`, which holds the text from
+// scanStart to one unit past scanEnd (for a CR that ends the rescanned text). `atEnd`: no start follows.
+QList<qsizetype> rescannedStarts(QStringView span, qsizetype scanStart, qsizetype scanEnd, bool atEnd)
+{
+    QList<qsizetype> middle;
+    scanStarts(span, scanStart, scanStart, scanEnd, [&](qsizetype start) {
+        if (atEnd || start < scanEnd)
+            middle.append(start);
+    });
+    return middle;
+}
+
+// Replaces starts[keep, tail) by `middle` in place; returns the index just after them.
+qsizetype spliceStarts(QList<qsizetype>& starts, qsizetype keep, qsizetype tail, const QList<qsizetype>& middle)
+{
+    const qsizetype n = starts.size();
+    const qsizetype oldMiddle = tail - keep;
+    const qsizetype newMiddle = middle.size();
+    if (newMiddle > oldMiddle) {
+        starts.resize(n + newMiddle - oldMiddle);
+        std::move_backward(starts.begin() + tail, starts.begin() + n, starts.end());
+    } else if (newMiddle < oldMiddle) {
+        std::move(starts.begin() + tail, starts.begin() + n, starts.begin() + keep + newMiddle);
+        starts.resize(n - (oldMiddle - newMiddle));
+    }
+    std::copy(middle.cbegin(), middle.cend(), starts.begin() + keep);
+    return keep + newMiddle;
+}
+
 }  // namespace
 
 LineIndex::LineIndex(QStringView text) : length(text.size())
@@ -107,25 +136,11 @@ void LineIndex::applyReading(TextRange editedRange, qsizetype delta, qsizetype n
 
     // One unit past the end, for a CR that ends the rescanned text.
     const auto span = read(TextRange{scanStart, std::min(scanEnd + 1, newLen) - scanStart});
-    QList<qsizetype> middle;
-    scanStarts(QStringView(span), scanStart, scanStart, scanEnd, [&](qsizetype start) {
-        if (tail == n || start < scanEnd)
-            middle.append(start);
-    });
+    const QList<qsizetype> middle = rescannedStarts(QStringView(span), scanStart, scanEnd, tail == n);
     // Replace s[keep, tail) by the rescanned starts in place, then shift what follows.
-    const qsizetype keep = std::max<qsizetype>(k, 1);
-    const qsizetype oldMiddle = tail - keep;
-    const qsizetype newMiddle = middle.size();
-    if (newMiddle > oldMiddle) {
-        starts.resize(n + newMiddle - oldMiddle);
-        std::move_backward(starts.begin() + tail, starts.begin() + n, starts.end());
-    } else if (newMiddle < oldMiddle) {
-        std::move(starts.begin() + tail, starts.begin() + n, starts.begin() + keep + newMiddle);
-        starts.resize(n - (oldMiddle - newMiddle));
-    }
-    std::copy(middle.cbegin(), middle.cend(), starts.begin() + keep);
+    const qsizetype after = spliceStarts(starts, std::max<qsizetype>(k, 1), tail, middle);
     if (delta != 0) {
-        for (auto it = starts.begin() + keep + newMiddle; it != starts.end(); ++it)
+        for (auto it = starts.begin() + after; it != starts.end(); ++it)
             *it += delta;
     }
     length = newLen;
@@ -214,26 +229,10 @@ void EditedLineIndex::apply(TextRange editedRange, qsizetype delta, qsizetype ne
     const qsizetype tail = std::min(j + 1, n);
     const qsizetype scanEnd = j + 1 < n ? startAt(j + 1) + delta : newLen;
     const QString span = read(TextRange{scanStart, std::min(scanEnd + 1, newLen) - scanStart});
-    QList<qsizetype> middle;
-    scanStarts(QStringView(span), scanStart, scanStart, scanEnd, [&](qsizetype start) {
-        if (tail == n || start < scanEnd)
-            middle.append(start);
-    });
+    const QList<qsizetype> middle = rescannedStarts(QStringView(span), scanStart, scanEnd, tail == n);
     // What stays before the rescanned lines holds its values; what follows them keeps (old) pending shift.
     moveShiftTo(tail);
-    const qsizetype keep = std::max<qsizetype>(k, 1);
-    QList<qsizetype>& starts = m_index.starts;
-    const qsizetype oldMiddle = tail - keep;
-    const qsizetype newMiddle = middle.size();
-    if (newMiddle > oldMiddle) {
-        starts.resize(n + newMiddle - oldMiddle);
-        std::move_backward(starts.begin() + tail, starts.begin() + n, starts.end());
-    } else if (newMiddle < oldMiddle) {
-        std::move(starts.begin() + tail, starts.begin() + n, starts.begin() + keep + newMiddle);
-        starts.resize(n - (oldMiddle - newMiddle));
-    }
-    std::copy(middle.cbegin(), middle.cend(), starts.begin() + keep);
-    m_shiftFrom = keep + middle.size();
+    m_shiftFrom = spliceStarts(m_index.starts, std::max<qsizetype>(k, 1), tail, middle);
     m_shift += delta;
     m_index.length = newLen;
 }

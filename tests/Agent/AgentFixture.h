@@ -39,6 +39,7 @@ public:
     QString id() const override { return m_id; }
     QString symbolName() const override { return QStringLiteral("square"); }
     ModuleKind kind() const override { return ModuleKind::satellite; }
+    SatelliteDockPinnable* dockPinnable() override { return this; }
     bool isRunning() const override { return m_running; }
     Expected<void, SuiteError> start() override
     {

@@ -50,4 +50,9 @@ bool Module::wantsAutomaticRestart() const
     return false;
 }
 
+SatelliteDockPinnable* Module::dockPinnable()
+{
+    return nullptr;
+}
+
 }  // namespace qv

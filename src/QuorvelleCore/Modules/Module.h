@@ -15,6 +15,8 @@ class QWidget;
 
 namespace qv {
 
+class SatelliteDockPinnable;
+
 /// A feature of the agent that the user switches on and off. The registry holds it for the life of the
 /// process and is the only one to start and stop it. Main thread only.
 ///
@@ -60,6 +62,8 @@ public:
     virtual void setHotkey(const HotkeyBinding& binding, const QString& actionID);
     /// Started at launch even when not in the enabled set; false by default.
     virtual bool wantsAutomaticRestart() const;
+    /// The module's Dock pinning, for a module that keeps a document application in the Dock; none by default.
+    virtual SatelliteDockPinnable* dockPinnable();
 
 Q_SIGNALS:
     /// The module's claims changed.
