@@ -185,6 +185,11 @@ TEST_F(X11WindowObserverTest, ReportsResizeMinimiseFocusAndTitle)
     ASSERT_TRUE(other.waitUntilManaged());
     sync(client);
     const WindowHandle handle = handleOf(client);
+    const WindowHandle otherHandle = handleOf(other);
+    // The observer reads the active window when it refreshes, so a focus that leaves and comes back between two
+    // refreshes is no change: start from a focus it has seen elsewhere.
+    wmctrl({"-i", "-a", id(other.window())});
+    ASSERT_TRUE(waitFor(WindowEvent::Focused{otherHandle}));
 
     xdotool({"windowsize", id(client.window()), "420", "260"});
     ASSERT_TRUE(waitFor(WindowEvent::Resized{handle}));
@@ -206,9 +211,8 @@ TEST_F(X11WindowObserverTest, ReportsResizeMinimiseFocusAndTitle)
     }
     ASSERT_TRUE(waitFor(WindowEvent::Focused{handle}));
 
-    const WindowHandle otherHandle = handleOf(other);
     wmctrl({"-i", "-a", id(other.window())});
-    ASSERT_TRUE(waitFor(WindowEvent::Focused{otherHandle}));
+    ASSERT_TRUE(waitUntil([&] { return m_events.count(WindowEvent::Focused{otherHandle}) == 2; }));
 }
 
 TEST_F(X11WindowObserverTest, ReportsWindowsDestroyedBeforeTheirApplicationTerminated)
