@@ -252,6 +252,21 @@ TEST(ModifierComboTest, DisplayAndConversions)
         EXPECT_EQ(ModifierCombo::fromQt(c.qt).rawValue(), c.raw) << int(c.qt);
 }
 
+TEST(ModifierComboTest, FromX11ModifiersInvertsX11Modifiers)
+{
+    for (quint8 raw = 0; raw < 16; ++raw) {
+        const ModifierCombo combo(raw);
+        SCOPED_TRACE(raw);
+        EXPECT_EQ(ModifierCombo::fromX11Modifiers(combo.x11Modifiers()), combo);
+    }
+    // A key event's state also carries Lock, NumLock (Mod2), Mod3, Mod5 and the pointer buttons.
+    const quint16 ignored = x11mask::lock | x11mask::mod2 | (1 << 5) | (1 << 7) | 0xFF00;
+    EXPECT_EQ(ModifierCombo::fromX11Modifiers(ignored), ModifierCombo());
+    EXPECT_EQ(ModifierCombo::fromX11Modifiers(ignored | x11mask::mod4), ModifierCombo::command);
+    EXPECT_EQ(ModifierCombo::fromX11Modifiers(ignored | x11mask::mod1 | x11mask::shift),
+              ModifierCombo({ModifierCombo::option, ModifierCombo::shift}));
+}
+
 TEST(ModifierComboTest, SetAlgebraKeepsUnnamedBits)
 {
     const ModifierCombo a{ModifierCombo::control, ModifierCombo::shift};

@@ -44,6 +44,20 @@ quint16 ModifierCombo::x11Modifiers() const
     return mask;
 }
 
+ModifierCombo ModifierCombo::fromX11Modifiers(quint16 mask)
+{
+    ModifierCombo out;
+    if (mask & x11mask::control)
+        out.insert(control);
+    if (mask & x11mask::mod1)
+        out.insert(option);
+    if (mask & x11mask::shift)
+        out.insert(shift);
+    if (mask & x11mask::mod4)
+        out.insert(command);
+    return out;
+}
+
 json::Decoded<ModifierCombo> ModifierCombo::fromJson(const QJsonValue& value)
 {
     auto raw = json::decode<quint8>(value);

@@ -30,6 +30,9 @@ public:
     static ModifierCombo fromQt(Qt::KeyboardModifiers modifiers);
     /// The X modifier mask used to grab keys: Control, Mod1, Shift and Mod4; nothing else.
     quint16 x11Modifiers() const;
+    /// The inverse of `x11Modifiers`: Control, Mod1, Shift and Mod4 of an X modifier mask (a key event's state);
+    /// Lock, NumLock, the other modifiers and the button bits are ignored.
+    static ModifierCombo fromX11Modifiers(quint16 mask);
 
     QJsonValue toJson() const { return QJsonValue(int(rawValue())); }
     /// A number from 0 to 255, kept unmasked; anything else fails.
