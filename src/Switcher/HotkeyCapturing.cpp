@@ -1,0 +1,15 @@
+#include "Switcher/HotkeyCapturing.h"
+
+namespace qv::switcher {
+
+HotkeyCapturing::~HotkeyCapturing() = default;
+
+void HotkeyCapturing::disconnectReceivers()
+{
+    disconnect(this, &HotkeyCapturing::hotkeyPressed, nullptr, nullptr);
+    disconnect(this, &HotkeyCapturing::modifierReleased, nullptr, nullptr);
+    disconnect(this, &HotkeyCapturing::escapePressed, nullptr, nullptr);
+    disconnect(this, &HotkeyCapturing::excessiveTimeouts, nullptr, nullptr);
+}
+
+}  // namespace qv::switcher
