@@ -61,6 +61,9 @@ const Subcommand kSubcommands[] = {
      "snap zone-rect|hit-test|grid-zone|thumb|thumb-restore|catalog|edge-target|edge-layout|strip|placement|"
      "proximity|editor|from-layout|drag|mission-control ...   snapping geometry, drag scripts and the overview "
      "decision in compact JSON (script formats: snap drag --help)"},
+    {"switcher", qvctl::switcher,
+     "switcher entries|session|decide|release|watched|escape|settings ...   the keyboard switcher's entries, session "
+     "scripts, key decisions and settings record in compact JSON (formats: SwitcherCommands.cpp)"},
 };
 
 void usage()
