@@ -203,8 +203,10 @@ void SatelliteRelauncher::processDidTerminate(qint32 pid)
     forget(pid);
     qCInfo(lcSatellites).noquote() << QStringLiteral("%1 saiu, relançando").arg(entry->name);
     const auto executable = ApplicationBundle{entry->url}.executablePath();
+    // A launch while the name is still owned starts nothing and only says so by succeeding.
+    const bool nameFree = !m_environment.processes->isRunning(bundleID);
     const bool started =
-        executable
+        executable && nameFree
         && m_environment.processes->launch(bundleID, *executable, {SatelliteWindowSession::restoreArgument}, false);
     if (started) {
         // The start is detached; its pid is not reported back.
@@ -213,8 +215,9 @@ void SatelliteRelauncher::processDidTerminate(qint32 pid)
     } else {
         qCCritical(lcSatellites).noquote()
             << QStringLiteral("falha ao relançar %1: %2")
-                   .arg(entry->name, executable ? QStringLiteral("%1 não pôde ser iniciado").arg(*executable)
-                                                : QStringLiteral("o pacote %1 não nomeia um programa").arg(entry->url));
+                   .arg(entry->name, !executable ? QStringLiteral("o pacote %1 não nomeia um programa").arg(entry->url)
+                                     : !nameFree ? QStringLiteral("o nome %1 ainda tem dono").arg(bundleID)
+                                                 : QStringLiteral("%1 não pôde ser iniciado").arg(*executable));
         Q_EMIT relaunchFailed(bundleID);
     }
     if (m_awaited.empty())
