@@ -128,8 +128,6 @@ AppDelegate::~AppDelegate()
 {
     if (Permissions::service() == m_windowLayer.windows.get())
         Permissions::setService(nullptr);
-    // Its closures look this delegate's registry up; the bridge must not outlive it.
-    Permissions::setFullDiskAccess(std::nullopt);
 }
 
 void AppDelegate::applicationDidFinishLaunching()

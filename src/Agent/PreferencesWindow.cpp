@@ -128,7 +128,7 @@ void PreferencesWindow::showSection()
 {
     if (!m_detail)
         return;
-    // Until the panes come, each section shows an empty page named after it.
+    // Each section shows an empty page named after it for now.
     while (m_detail->count() > 0) {
         QWidget* old = m_detail->widget(0);
         m_detail->removeWidget(old);

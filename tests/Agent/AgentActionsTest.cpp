@@ -20,6 +20,8 @@
 #include "Agent/UpdateServices.h"
 #include "AgentFixture.h"
 #include "Common/LogCapture.h"
+#include "PlatformGSettings/GSettingsDomainDefaults.h"
+#include "PlatformGSettings/GSettingsFixture.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Bus/PreferencesRequest.h"
@@ -31,6 +33,7 @@
 #include "QuorvelleCore/Settings/RecordCoding.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
+#include "QuorvelleCore/System/DirectSystemSettingController.h"
 #include "QvTestPaths.h"
 
 namespace qv::test {
@@ -321,6 +324,42 @@ TEST_F(AgentActionsTest, RevertingSystemSettings)
     EXPECT_EQ(delegate.model().systemSettingsError(), std::nullopt);
     EXPECT_TRUE(delegate.model().appliedSystemSettings().isEmpty());
     EXPECT_TRUE(f.systemSettings->applied().isEmpty());
+}
+
+// Reverting through the desktop's own settings (a test schema over the keyfile backend) puts the original
+// value back and empties the applied list.
+TEST_F(AgentActionsTest, RevertRestoresTheDesktopsOriginals)
+{
+    QString problem;
+    ASSERT_TRUE(startPrivateSessionBus(&problem)) << problem.toStdString();
+    GSettingsWorld world;
+    world.create(QStringLiteral(R"(<schema id="org.gnome.mutter" path="/org/gnome/mutter/">
+  <key name="edge-tiling" type="b"><default>true</default></key>
+</schema>)"));
+    // This process's GSettings, before anything here touches it.
+    for (const char* name : {"GSETTINGS_SCHEMA_DIR", "GSETTINGS_BACKEND", "XDG_CONFIG_HOME"})
+        qputenv(name, world.environment().value(QString::fromLatin1(name)).toUtf8());
+    LogCapture announcements;
+    QTemporaryDir config;
+    f.settingsStore = UserDefaults::open(UserDefaults::rerurDomain, config.filePath(QStringLiteral("quorvelle")));
+    SystemSettingControlling* controller = nullptr;
+    f.systemSettingsFactory = [&controller](SettingsStore& settings) -> std::unique_ptr<SystemSettingControlling> {
+        auto real = std::make_unique<DirectSystemSettingController>(
+            std::make_shared<platform::GSettingsDomainDefaults>(), settings);
+        controller = real.get();
+        return real;
+    };
+    auto& delegate = launch();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(controller->apply(SystemSetting::nativeTiling()));
+    const QStringList edgeTiling{QStringLiteral("get"), QStringLiteral("org.gnome.mutter"),
+                                 QStringLiteral("edge-tiling")};
+    ASSERT_EQ(world.gsettings(edgeTiling).out, QStringLiteral("false"));
+
+    delegate.revertSystemSettings();
+    EXPECT_EQ(delegate.model().systemSettingsError(), std::nullopt);
+    EXPECT_TRUE(delegate.model().appliedSystemSettings().isEmpty());
+    EXPECT_EQ(world.gsettings(edgeTiling).out, QStringLiteral("true"));
 }
 
 // The full-disk-access bridge asks the explorer module, and the update controller sees the keep-awake

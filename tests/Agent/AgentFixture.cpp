@@ -110,7 +110,9 @@ agent::AppDelegate& AgentFixture::build(QList<agent::BuiltInModule> modules)
         layer.scheduler = unowned(windows.scheduler());
         return layer;
     };
-    s.systemSettings = [this](SettingsStore&) -> std::unique_ptr<SystemSettingControlling> {
+    s.systemSettings = [this](SettingsStore& settings) -> std::unique_ptr<SystemSettingControlling> {
+        if (systemSettingsFactory)
+            return systemSettingsFactory(settings);
         auto recording = std::make_unique<RecordingSystemSettings>(log);
         systemSettings = &recording->fake;
         return recording;

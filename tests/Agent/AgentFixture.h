@@ -144,6 +144,8 @@ public:
     std::function<std::unique_ptr<HotkeyServicing>()> hotkeyFactory;
     /// A real screen-lock observation instead of the fake one (`screenLock` stays null).
     agent::AppDelegate::ScreenLockObserverFactory screenLockFactory;
+    /// A real system-settings controller instead of the recording fake (`systemSettings` stays null).
+    std::function<std::unique_ptr<SystemSettingControlling>(SettingsStore&)> systemSettingsFactory;
     /// The login item's autostart folder; empty: `autostart`.
     QString loginItemFolder;
     /// The delegate's settings over this store instead of `store`.
