@@ -57,6 +57,7 @@ PreferencesSidebar::PreferencesSidebar(AppDelegate& app, PreferencesSelection& s
     : QWidget(parent), m_app(app), m_selection(selection)
 {
     setObjectName(QStringLiteral("prefs.sidebar"));
+    setAccessibleName(objectName());
     setMinimumWidth(minimumWidth);
     setMaximumWidth(maximumWidth);
     build();
@@ -79,11 +80,13 @@ void PreferencesSidebar::build()
 
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("prefs.sidebar.header"));
+    header->setAccessibleName(header->objectName());
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(12, 12, 12, 10);
     headerLayout->setSpacing(10);
     auto* icon = new QLabel(header);
     icon->setObjectName(QStringLiteral("prefs.sidebar.icon"));
+    icon->setAccessibleName(icon->objectName());
     icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
     icon->setFixedSize(32, 32);
     headerLayout->addWidget(icon);

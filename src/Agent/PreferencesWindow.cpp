@@ -84,6 +84,7 @@ void PreferencesWindow::build()
     layout->setContentsMargins(0, 0, 0, 0);
     auto* splitter = new QSplitter(Qt::Horizontal, m_window.get());
     splitter->setObjectName(QStringLiteral("prefs.splitter"));
+    splitter->setAccessibleName(splitter->objectName());
     splitter->setChildrenCollapsible(false);
     m_sidebar = new PreferencesSidebar(m_app, m_selection, splitter);
     m_detail = new QStackedWidget(splitter);
