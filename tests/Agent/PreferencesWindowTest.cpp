@@ -165,6 +165,25 @@ TEST_F(PreferencesWindowTest, ModuleRowsFollowTheEnabledSet)
     EXPECT_FALSE(clipboardRow->isEnabled());
 }
 
+// A language change re-renders the sidebar at once; the title follows at the next show.
+TEST_F(PreferencesWindowTest, FollowsTheInterfaceLanguage)
+{
+    auto& delegate = launch();
+    delegate.showPreferences(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return window()->isVisible(); }));
+    auto* general = child<QToolButton>(QStringLiteral("prefs.general.title"));
+    ASSERT_NE(general, nullptr);
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("pt-BR")}) {
+        SCOPED_TRACE(language.toStdString());
+        ASSERT_TRUE(delegate.applyLanguage(language));
+        const QString expected = L::string(QStringLiteral("prefs.general.title"), language);
+        EXPECT_EQ(general->text(), expected);
+        EXPECT_EQ(general->accessibleName(), expected);
+        delegate.showPreferences(std::nullopt);
+        EXPECT_EQ(window()->windowTitle(), L::string(QStringLiteral("prefs.title"), language));
+    }
+}
+
 // Assigning the current section again tells nobody; another section tells once.
 TEST(PreferencesSelectionTest, TellsOnlyOfAnotherSection)
 {
