@@ -1,12 +1,15 @@
 #include "Agent/AgentApp.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QTimer>
 
 #include "Agent/AppDelegate.h"
 #include "Platform/TerminationSignals.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Bus/PreferencesRequest.h"
+#include "QuorvelleCore/Bus/SuiteBus.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCoreUI/SystemRequirementAlert.h"
 #include "WindowKit/TimerDelayScheduler.h"
@@ -18,6 +21,14 @@
 namespace qv::agent {
 
 namespace {
+
+/// Waits (bounded) for one answer of the bus, so that what this process sent before is on its way when it ends.
+void flushBus()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && bus.interface())
+        (void)bus.interface()->isServiceRegistered(PreferencesRequest::rerurBundleID);
+}
 
 /// The X11 window layer, or none when the display cannot be reached.
 std::optional<AppDelegate::WindowLayer> x11WindowLayer()
@@ -54,6 +65,14 @@ int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
     // The agent lives in the background; its windows come and go.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // A second agent brings the first forward and ends, having rotated no key and built nothing.
+    if (SuiteBus::isRunning(PreferencesRequest::rerurBundleID)) {
+        qCInfo(lcShell).noquote() << QStringLiteral("outro agente já está em execução; ele é trazido à frente");
+        SuiteBus::activate(PreferencesRequest::rerurBundleID);
+        flushBus();
+        return 0;
+    }
+
     auto layer = x11WindowLayer();
     if (!layer) {
         qCCritical(lcShell).noquote() << QStringLiteral("sem conexão com o servidor de janelas; o agente termina");
@@ -62,6 +81,10 @@ int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
     AppDelegate delegate(AppDelegate::Services::production([layer = *layer] { return layer; }, modules));
     delegate.setActivationPolicy(AppDelegate::ActivationPolicy::accessory);
     QObject::connect(&delegate, &AppDelegate::terminated, &application, [] { QCoreApplication::exit(0); });
+    QObject::connect(&delegate, &AppDelegate::lostToRunningInstance, &application, [] {
+        flushBus();
+        QCoreApplication::exit(0);
+    });
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     const int status = QApplication::exec();
     return status;

@@ -7,10 +7,13 @@
 #include "Agent/LoginItem.h"
 #include "Agent/ModuleServices.h"
 #include "Agent/Permissions.h"
+#include "Agent/PreferencesWindow.h"
 #include "Agent/UpdateServices.h"
 #include "Platform/TerminationSignals.h"
 #include "PlatformGSettings/GSettingsDomainDefaults.h"
 #include "PlatformGSettings/SystemDockPreferences.h"
+#include "QuorvelleCore/Bus/ApplicationIdentity.h"
+#include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Bus/SuiteBus.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -83,6 +86,11 @@ AppDelegate::Services AppDelegate::Services::production(std::function<WindowLaye
     s.installEditMenu = [] { ui::AgentEditMenu::install(QCoreApplication::instance()); };
     s.rotateSessionKey = [] { (void)SessionKeychain::rotate(); };
     s.builtInModules = std::move(modules);
+    s.identity = [] { return std::make_unique<ApplicationIdentity>(PreferencesRequest::rerurBundleID); };
+    s.requestChannel = [] { return SignedChannel::rerur(); };
+    s.isActiveWindow = WindowPresenter::isActiveWindow;
+    s.relauncher = SatelliteRelauncher::production;
+    s.languageDefaults = [](const QString& domain) { return SatelliteLanguage::defaults(domain); };
     s.steadyNow = systemSteadyNow();
     s.wallNow = systemWallNow();
     return s;
@@ -112,6 +120,8 @@ AppDelegate::AppDelegate(Services services, QObject* parent) : QObject(parent), 
     m_systemSettings = m_services.systemSettings(*m_settings);
     m_model = std::make_unique<AppModel>(m_settings->load(RerurPreferences::key, RerurPreferences{}).validated());
     m_onboardingStatus = OnboardingStorage::load(*m_settings);
+    m_relauncher = std::make_unique<SatelliteRelauncher>(m_services.relauncher ? m_services.relauncher()
+                                                                               : SatelliteRelauncher::Environment{});
 }
 
 AppDelegate::~AppDelegate()
@@ -163,6 +173,11 @@ void AppDelegate::applicationDidFinishLaunching()
             self->reloadPreferences();
     });
     listenForPreferencesRequests();
+    // Only now can this process answer what its name promises: the key is new and requests are heard.
+    if (!claimIdentity()) {
+        Q_EMIT lostToRunningInstance();
+        return;
+    }
     startUpdates();
     refreshSystemState();
     refreshStatusItem();
@@ -284,15 +299,31 @@ void AppDelegate::refreshSystemState()
     m_model->setAppliedSystemSettings(m_systemSettings->applied());
 }
 
+bool AppDelegate::claimIdentity()
+{
+    if (!m_services.identity)
+        return true;
+    m_identity = m_services.identity();
+    m_identity->refuseOpen(QStringLiteral("o agente não abre documentos"));
+    connect(m_identity.get(), &ApplicationIdentity::activateRequested, this, [this] { showPreferences(std::nullopt); });
+    connect(m_identity.get(), &ApplicationIdentity::quitRequested, this, &AppDelegate::terminate);
+    const auto claimed = m_identity->claim();
+    if (claimed)
+        return true;
+    if (claimed.error() == ApplicationIdentity::ClaimError::alreadyRunning) {
+        qCInfo(lcShell).noquote() << QStringLiteral("outro agente já está em execução; ele é trazido à frente");
+        SuiteBus::activate(m_identity->bundleIdentifier());
+        return false;
+    }
+    // Without the name the agent still works; other processes cannot reach it.
+    qCCritical(lcShell).noquote()
+        << QStringLiteral("o agente não obteve o nome %1 no barramento").arg(m_identity->bundleIdentifier());
+    return true;
+}
+
 // MARK: built by later parts of the shell
 
 void AppDelegate::refreshStatusItem() {}
-
-void AppDelegate::installFullDiskAccessBridge() {}
-
-void AppDelegate::listenForPreferencesRequests() {}
-
-void AppDelegate::startUpdates() {}
 
 QList<OnboardingItem> AppDelegate::allOnboardingItems() const
 {

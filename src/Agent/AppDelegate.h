@@ -10,18 +10,28 @@
 #include <QString>
 
 #include "Agent/BuiltInModules.h"
+#include "Agent/PreferencesSection.h"
+#include "Agent/SatelliteRelauncher.h"
+#include "Agent/WindowPresenter.h"
+#include "QuorvelleCore/Bus/SignedChannel.h"
+#include "QuorvelleCore/Foundation/Expected.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
 #include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Keys/HotkeyError.h"
 #include "QuorvelleCore/Modules/OnboardingItem.h"
 #include "QuorvelleCore/Modules/OnboardingItemStatus.h"
+#include "QuorvelleCore/Satellites/SatelliteLanguage.h"
 #include "WindowKit/WindowRegistryFeeder.h"
 
+class QWidget;
+
 namespace qv {
+class ApplicationIdentity;
 class DockPinning;
 class HotkeyServicing;
 class ModuleCoordinator;
 class ModuleRegistry;
+struct RerurPreferences;
 class SettingsStore;
 class SystemSettingControlling;
 }  // namespace qv
@@ -41,6 +51,7 @@ namespace qv::agent {
 
 class AppModel;
 class LoginItem;
+class PreferencesWindow;
 class UpdateController;
 class UpdateNotifier;
 struct ModuleServices;
@@ -83,6 +94,16 @@ public:
         /// A new per-session signing key for the suite's signed channels; its result is not used.
         std::function<void()> rotateSessionKey;
         QList<BuiltInModule> builtInModules;
+        /// The agent on the session bus, claimed once pane requests are heard; none: not on the bus.
+        std::function<std::unique_ptr<ApplicationIdentity>()> identity;
+        /// Where signed show-preferences requests arrive; none: they are not heard.
+        std::function<SignedChannel()> requestChannel;
+        /// Whether a presented window became the active one; none: the window's own answer.
+        WindowPresenter::ActivationCheck isActiveWindow;
+        /// The relauncher's processes, locations, timers and questions.
+        std::function<SatelliteRelauncher::Environment()> relauncher;
+        /// The defaults of each domain the interface language is written into; none: the standard ones.
+        SatelliteLanguage::DefaultsLookup languageDefaults;
         SteadyNow steadyNow;
         WallNow wallNow;
         std::chrono::milliseconds shareableRefreshDelay = windowkit::WindowRegistryFeeder::defaultShareableRefreshDelay;
@@ -119,9 +140,34 @@ public:
     /// The user's switch of one module.
     void setModuleEnabled(bool enabled, const QString& moduleID);
 
+    // The actions the menus and panes call. Each one that changes the suite preferences stores them afresh
+    // and returns the store's refusal; the model then keeps the stored record.
+
+    /// Shows the one preferences window; no section keeps the current one, and a switched-off module's
+    /// section shows General.
+    void showPreferences(const std::optional<PreferencesSection>& section);
+    /// None before the first show.
+    PreferencesWindow* preferencesWindow() const { return m_preferences.get(); }
+    /// Brings an agent window to the front (twice: now and on the next main-loop turn).
+    void present(QWidget& window);
+    /// None follows the system's languages. Offers to relaunch the running document applications.
+    [[nodiscard]] Expected<void, QString> applyLanguage(const std::optional<QString>& language);
+    /// The model and the stored record get the login item's real state, whatever was asked.
+    [[nodiscard]] Expected<void, QString> setLaunchesAtLogin(bool launches);
+    [[nodiscard]] Expected<void, QString> setKeepsInDock(bool keeps, const QString& moduleID);
+    void revertSystemSettings();
+    [[nodiscard]] Expected<void, QString> setInstallsUpdatesAutomatically(bool automatically);
+    [[nodiscard]] Expected<void, QString> setNotifiesAboutUpdates(bool notifies);
+    /// Built at the first call and kept.
+    UpdateController& updates();
+    SatelliteRelauncher& satelliteRelauncher() const { return *m_relauncher; }
+
 Q_SIGNALS:
     /// The stop sequence has run; the process may end.
     void terminated();
+    /// Another agent took the bus name first and was asked to come forward; this one must end at once,
+    /// without the stop sequence, which would undo the other agent's system settings.
+    void lostToRunningInstance();
 
 private:
     void registerBuiltInModules();
@@ -129,6 +175,11 @@ private:
     void reloadPreferences();
     bool isFirstRun() const;
     void stopForTermination();
+    /// Loads the stored record afresh, applies `change`, stores it validated and puts it into the model, so
+    /// that another process's changes since are kept.
+    Expected<void, QString> storePreferences(const std::function<void(RerurPreferences&)>& change);
+    /// False when another agent owns the name.
+    bool claimIdentity();
 
     // Built by the agent's later parts (status menu, actions, onboarding); their place in the order is here.
     void refreshStatusItem();
@@ -161,6 +212,10 @@ private:
     std::unique_ptr<AppModel> m_model;
     OnboardingStatuses m_onboardingStatus;
     std::unique_ptr<QObject> m_screenLock;
+    std::unique_ptr<SatelliteRelauncher> m_relauncher;
+    std::unique_ptr<PreferencesWindow> m_preferences;
+    std::unique_ptr<ApplicationIdentity> m_identity;
+    qv::Subscription m_preferenceRequests;
     qv::Subscription m_preferencesObserver;
     qv::Subscription m_cacheInvalidation;
     ActivationPolicy m_activationPolicy = ActivationPolicy::regular;

@@ -9,6 +9,17 @@ namespace qv::agent {
 
 namespace {
 windowkit::WindowService* g_service = nullptr;
+std::optional<Permissions::FullDiskAccess> g_fullDiskAccess;
+}  // namespace
+
+const std::optional<Permissions::FullDiskAccess>& Permissions::fullDiskAccess()
+{
+    return g_fullDiskAccess;
+}
+
+void Permissions::setFullDiskAccess(std::optional<FullDiskAccess> bridge)
+{
+    g_fullDiskAccess = std::move(bridge);
 }
 
 windowkit::WindowService* Permissions::service()

@@ -1,8 +1,12 @@
 #include "AgentFixture.h"
 
+#include <QWidget>
+
 #include "Agent/LoginItem.h"
+#include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCore/Settings/RerurSettings.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
 #include "WindowKit/ManualDelayScheduler.h"
 #include "WindowKit/WindowObserving.h"
 
@@ -55,6 +59,11 @@ private:
 
 }  // namespace
 
+QWidget* ActionFakeModule::makePreferencesPane(QWidget* parent)
+{
+    return m_hasPane ? new QWidget(parent) : nullptr;
+}
+
 AgentFixture::AgentFixture() : m_writer(RerurSettings::settingsStore(store)) {}
 
 AgentFixture::~AgentFixture()
@@ -81,10 +90,13 @@ agent::AppDelegate& AgentFixture::build(QList<agent::BuiltInModule> modules)
         return fake;
     };
     s.loginItem = [this] {
-        return std::make_unique<agent::LoginItem>(autostart.path(), QStringLiteral("/opt/test/quorvelle"));
+        return std::make_unique<agent::LoginItem>(loginItemFolder.isEmpty() ? autostart.path() : loginItemFolder,
+                                                  QStringLiteral("/opt/test/quorvelle"));
     };
     s.dockPinner = [this] { return pinner; };
-    s.settings = [this] { return RerurSettings::settingsStore(store); };
+    s.settings = [this] {
+        return RerurSettings::settingsStore(settingsStore ? settingsStore : std::shared_ptr<KeyValueStore>(store));
+    };
     s.windowLayer = [this] {
         agent::AppDelegate::WindowLayer layer;
         layer.windows = unowned(windows.service());
@@ -98,7 +110,9 @@ agent::AppDelegate& AgentFixture::build(QList<agent::BuiltInModule> modules)
         layer.scheduler = unowned(windows.scheduler());
         return layer;
     };
-    s.systemSettings = [this](SettingsStore&) -> std::unique_ptr<SystemSettingControlling> {
+    s.systemSettings = [this](SettingsStore& settings) -> std::unique_ptr<SystemSettingControlling> {
+        if (systemSettingsFactory)
+            return systemSettingsFactory(settings);
         auto recording = std::make_unique<RecordingSystemSettings>(log);
         systemSettings = &recording->fake;
         return recording;
@@ -114,6 +128,11 @@ agent::AppDelegate& AgentFixture::build(QList<agent::BuiltInModule> modules)
     s.installEditMenu = [log = log] { log->append(QStringLiteral("editMenu.install")); };
     s.rotateSessionKey = [log = log] { log->append(QStringLiteral("session.rotate")); };
     s.builtInModules = std::move(modules);
+    s.identity = identity;
+    s.requestChannel = requestChannel;
+    s.isActiveWindow = isActiveWindow;
+    s.relauncher = relauncher;
+    s.languageDefaults = languageDefaults;
     s.steadyNow = [] { return SteadyClock::time_point{}; };
     s.wallNow = [] { return WallClock::time_point{}; };
     m_delegate = std::make_unique<agent::AppDelegate>(std::move(s));

@@ -8,7 +8,9 @@
 #include "Agent/AppDelegate.h"
 #include "QuorvelleCore/Keys/FakeHotkeyService.h"
 #include "QuorvelleCore/Modules/Module.h"
+#include "QuorvelleCore/Satellites/LidClosedHoldReporting.h"
 #include "QuorvelleCore/Satellites/SatelliteDockPinnable.h"
+#include "QuorvelleCore/Satellites/TrashAccessReporting.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCore/System/FakeDockPinner.h"
@@ -63,6 +65,56 @@ private:
     bool m_running = false;
 };
 
+/// A module for the agent's actions: optionally with a pane, and answering for the Dock, the trash access
+/// and the lid-closed hold, each recorded or set by the test.
+class ActionFakeModule final : public Module,
+                               public SatelliteDockPinnable,
+                               public TrashAccessReporting,
+                               public LidClosedHoldReporting {
+    Q_OBJECT
+
+public:
+    ActionFakeModule(QString id, ModuleKind kind, bool hasPane) : m_id(std::move(id)), m_kind(kind), m_hasPane(hasPane)
+    {
+    }
+    QString id() const override { return m_id; }
+    QString symbolName() const override { return QStringLiteral("square"); }
+    ModuleKind kind() const override { return m_kind; }
+    bool isRunning() const override { return running; }
+    Expected<void, SuiteError> start() override
+    {
+        running = true;
+        return {};
+    }
+    void stop() override { running = false; }
+    QWidget* makePreferencesPane(QWidget* parent) override;
+    SatelliteDockPinnable* dockPinnable() override { return this; }
+    TrashAccessReporting* trashAccessReporting() override { return this; }
+    LidClosedHoldReporting* lidClosedHoldReporting() override { return this; }
+
+    std::shared_ptr<DockPinning> dockPinner() const override { return m_pinner; }
+    void setDockPinner(std::shared_ptr<DockPinning> pinner) override { m_pinner = std::move(pinner); }
+    void keepInDockChanged(bool keeps) override { keepInDockCalls.append(keeps); }
+
+    std::optional<bool> trashAccessGranted() const override { return trashGranted; }
+    void requestTrashAccessProbe() override { ++probeRequests; }
+    bool isProcessRunning() const override { return processRunning; }
+    bool isHoldingWithLidClosed() const override { return holdingLidClosed; }
+
+    bool running = false;
+    QList<bool> keepInDockCalls;
+    std::optional<bool> trashGranted;
+    int probeRequests = 0;
+    bool processRunning = false;
+    bool holdingLidClosed = false;
+
+private:
+    QString m_id;
+    ModuleKind m_kind;
+    bool m_hasPane;
+    std::shared_ptr<DockPinning> m_pinner;
+};
+
 /// The delegate over the in-memory doubles. Stops of the feeder, the settings restore and the observer are
 /// written into the same log as the modules' calls, so that one list shows their order.
 class AgentFixture {
@@ -92,6 +144,18 @@ public:
     std::function<std::unique_ptr<HotkeyServicing>()> hotkeyFactory;
     /// A real screen-lock observation instead of the fake one (`screenLock` stays null).
     agent::AppDelegate::ScreenLockObserverFactory screenLockFactory;
+    /// A real system-settings controller instead of the recording fake (`systemSettings` stays null).
+    std::function<std::unique_ptr<SystemSettingControlling>(SettingsStore&)> systemSettingsFactory;
+    /// The login item's autostart folder; empty: `autostart`.
+    QString loginItemFolder;
+    /// The delegate's settings over this store instead of `store`.
+    std::shared_ptr<KeyValueStore> settingsStore;
+    /// Left empty: no bus identity, no pane requests, every window counts as activated, no satellites.
+    std::function<std::unique_ptr<ApplicationIdentity>()> identity;
+    std::function<SignedChannel()> requestChannel;
+    agent::WindowPresenter::ActivationCheck isActiveWindow = [](const QWidget&) { return true; };
+    std::function<agent::SatelliteRelauncher::Environment()> relauncher;
+    SatelliteLanguage::DefaultsLookup languageDefaults = [](const QString&) { return std::shared_ptr<UserDefaults>(); };
 
 private:
     std::unique_ptr<SettingsStore> m_writer;

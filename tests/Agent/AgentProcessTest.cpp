@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -17,7 +20,10 @@
 
 #include "Platform/TerminationSignals.h"
 #include "PlatformGSettings/GSettingsFixture.h"
+#include "QuorvelleCore/Bus/ApplicationIdentity.h"
+#include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Bus/SuiteBus.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/PrivateSessionBus.h"
 #include "QuorvelleCore/Satellites/BusSatelliteProcessControl.h"
 #include "QvTestPaths.h"
@@ -121,6 +127,169 @@ TEST(AgentProcessTest, InstallingPutsTheAgentWhereTheLoginItemPoints)
     const QJsonObject object = QJsonDocument::fromJson(info.readAll()).object();
     EXPECT_EQ(object.value(QLatin1String("CFBundleIdentifier")).toString(), QStringLiteral("app.quorvelle.rerur"));
     EXPECT_EQ(object.value(QLatin1String("CFBundleExecutable")).toString(), QStringLiteral("quorvelle"));
+}
+
+/// Agents started on this test's own bus, each with the same private runtime folder (the session key) and
+/// settings folder.
+class AgentInstances {
+public:
+    AgentInstances()
+    {
+        QFile::setPermissions(m_runtime.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    ~AgentInstances()
+    {
+        for (auto& agent : m_agents)
+            if (agent->state() != QProcess::NotRunning) {
+                agent->kill();
+                agent->waitForFinished(10000);
+            }
+    }
+    QProcess& start()
+    {
+        auto agent = std::make_unique<QProcess>();
+        agent->setProcessEnvironment(environment());
+        agent->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        agent->start(QStringLiteral(QV_AGENT_PATH), {});
+        m_agents.push_back(std::move(agent));
+        return *m_agents.back();
+    }
+    QByteArray key() const
+    {
+        QFile file(m_runtime.path() + QStringLiteral("/quorvelle/session.key"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    /// Runs qvctl in the agents' environment; its standard output.
+    QByteArray qvctl(const QStringList& args) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(QStringLiteral(QVCTL_PATH), args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return p.readAllStandardOutput();
+    }
+    /// Whether a window of `pid` carries the preferences window's title.
+    bool showsPreferences(qint64 pid) const
+    {
+        const QString title = L::string(QStringLiteral("prefs.title"));
+        const QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired()) {
+            for (const QJsonValue& w :
+                 QJsonDocument::fromJson(qvctl({QStringLiteral("windows"), QStringLiteral("list")})).array()) {
+                if (w[QLatin1String("pid")].toInteger() == pid && w[QLatin1String("title")].toString() == title)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    /// Read at each start: the test's own bus is set up after this object is made.
+    QProcessEnvironment environment() const
+    {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        return env;
+    }
+
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_config;
+    std::vector<std::unique_ptr<QProcess>> m_agents;
+};
+
+/// Waits for `name` to be owned; the pid of its owner, 0 when none came in time.
+qint64 waitForOwner(const QString& name, int ms = 30000)
+{
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    const QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (bus->isServiceRegistered(name).value())
+            return bus->servicePid(name).value();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return 0;
+}
+
+bool quit(QProcess& agent)
+{
+    auto message = QDBusMessage::createMethodCall(PreferencesRequest::rerurBundleID, ApplicationIdentity::objectPath,
+                                                  ApplicationIdentity::interfaceName, QStringLiteral("Quit"));
+    QDBusConnection::sessionBus().call(message, QDBus::Block, 10000);
+    return agent.waitForFinished(30000) && agent.exitStatus() == QProcess::NormalExit && agent.exitCode() == 0;
+}
+
+class AgentInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("QV_TEST_SESSION"))
+            GTEST_SKIP() << "runs inside scripts/test-session";
+        QString problem;
+        ASSERT_TRUE(startPrivateSessionBus(&problem)) << problem.toStdString();
+    }
+    AgentInstances agents;
+};
+
+// The agent owns its name once started and ends with status 0 when asked to quit.
+TEST_F(AgentInstanceTest, OwnsItsNameAndQuits)
+{
+    QProcess& agent = agents.start();
+    ASSERT_EQ(waitForOwner(PreferencesRequest::rerurBundleID), agent.processId());
+    EXPECT_TRUE(quit(agent));
+}
+
+// A second agent brings the first forward and ends with status 0, leaving the session key alone.
+TEST_F(AgentInstanceTest, SecondAgentShowsTheFirst)
+{
+    QProcess& first = agents.start();
+    ASSERT_EQ(waitForOwner(PreferencesRequest::rerurBundleID), first.processId());
+    const QByteArray key = agents.key();
+    ASSERT_FALSE(key.isEmpty());
+    QProcess& second = agents.start();
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(agents.key(), key);
+    EXPECT_TRUE(agents.showsPreferences(first.processId()));
+    EXPECT_TRUE(quit(first));
+}
+
+// Two agents started at once leave one.
+TEST_F(AgentInstanceTest, TwoAtOnceLeaveOne)
+{
+    QProcess& a = agents.start();
+    QProcess& b = agents.start();
+    const qint64 owner = waitForOwner(PreferencesRequest::rerurBundleID);
+    ASSERT_TRUE(owner == a.processId() || owner == b.processId());
+    QProcess& loser = owner == a.processId() ? b : a;
+    QProcess& winner = owner == a.processId() ? a : b;
+    ASSERT_TRUE(loser.waitForFinished(30000));
+    EXPECT_EQ(loser.exitCode(), 0);
+    EXPECT_EQ(winner.state(), QProcess::Running);
+    EXPECT_EQ(waitForOwner(PreferencesRequest::rerurBundleID), winner.processId());
+    EXPECT_TRUE(quit(winner));
+}
+
+// A request posted as soon as a fresh agent's name appears is answered, and the key was new by then.
+TEST_F(AgentInstanceTest, RequestsPostedAtTheNameAreAnswered)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const QByteArray before = agents.key();
+        QProcess& agent = agents.start();
+        ASSERT_EQ(waitForOwner(PreferencesRequest::rerurBundleID), agent.processId());
+        const QByteArray key = agents.key();
+        agents.qvctl({QStringLiteral("notify"), QStringLiteral("post"), PreferencesRequest::notificationName,
+                      QStringLiteral("{\"pane\":\"\"}")});
+        EXPECT_FALSE(key.isEmpty());
+        EXPECT_NE(key, before);
+        EXPECT_TRUE(agents.showsPreferences(agent.processId()));
+        ASSERT_TRUE(quit(agent));
+    }
 }
 
 }  // namespace

@@ -41,7 +41,9 @@ const Subcommand kSubcommands[] = {
     {"satellite", qvctl::satellite,
      "satellite plan|install|installed JSON   install plan, install or installed copy of "
      "{\"app\",\"embeddedRoot\",\"systemRoot\",\"userRoot\",\"applicationsFolder\"}"},
-    {"agent", qvctl::agent, "agent login-item on|off|status [--program PATH]   the agent's login item"},
+    {"agent", qvctl::agent,
+     "agent login-item on|off|status [--program PATH] | relaunch [--give-up-after SECONDS]   the agent's login item; "
+     "relaunch the running document applications"},
     {"system-setting", qvctl::systemSetting,
      "system-setting apply ID [--hold] | restore ID | restore-all | applied   system settings changed and restored"},
     {"dock", qvctl::dock,

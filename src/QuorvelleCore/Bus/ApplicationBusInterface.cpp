@@ -47,6 +47,11 @@ void ApplicationBusInterface::Open(const QStringList& paths)
 {
     if (!callerAllowed("Open"))
         return;
+    if (m_openRefusal) {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::NotSupported, *m_openRefusal);
+        return;
+    }
     for (const QString& path : paths) {
         if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
             if (calledFromDBus())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QDBusContext>
 #include <QObject>
@@ -23,6 +24,9 @@ public:
 
     ApplicationBusInterface(QString bundleIdentifier, Handlers handlers, QObject* parent = nullptr);
 
+    /// From now on every `Open` is answered with this error message and reaches no handler.
+    void refuseOpen(const QString& message) { m_openRefusal = message; }
+
 public Q_SLOTS:
     Q_SCRIPTABLE void Activate();
     /// A request: the owner may refuse it; callers wait for the name to vanish.
@@ -35,6 +39,7 @@ private:
 
     const QString m_bundleIdentifier;
     const Handlers m_handlers;
+    std::optional<QString> m_openRefusal;
 };
 
 }  // namespace qv

@@ -43,6 +43,11 @@ ApplicationIdentity::~ApplicationIdentity()
     release();
 }
 
+void ApplicationIdentity::refuseOpen(const QString& message)
+{
+    m_interface->refuseOpen(message);
+}
+
 Expected<void, ApplicationIdentity::ClaimError> ApplicationIdentity::claim()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -32,6 +32,10 @@ public:
     explicit ApplicationIdentity(QString bundleIdentifier, QObject* parent = nullptr);
     ~ApplicationIdentity() override;
 
+    /// For a program that opens no documents: every `Open` gets an error reply carrying `message` and
+    /// `openRequested` is never emitted. Call before `claim()`.
+    void refuseOpen(const QString& message);
+
     /// Exports the object, then takes the name (never queued, never replacing another owner).
     Expected<void, ClaimError> claim();
     bool isClaimed() const { return m_claimed; }

@@ -55,4 +55,14 @@ SatelliteDockPinnable* Module::dockPinnable()
     return nullptr;
 }
 
+TrashAccessReporting* Module::trashAccessReporting()
+{
+    return nullptr;
+}
+
+LidClosedHoldReporting* Module::lidClosedHoldReporting()
+{
+    return nullptr;
+}
+
 }  // namespace qv

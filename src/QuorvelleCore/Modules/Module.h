@@ -15,7 +15,9 @@ class QWidget;
 
 namespace qv {
 
+class LidClosedHoldReporting;
 class SatelliteDockPinnable;
+class TrashAccessReporting;
 
 /// A feature of the agent that the user switches on and off. The registry holds it for the life of the
 /// process and is the only one to start and stop it. Main thread only.
@@ -64,6 +66,10 @@ public:
     virtual bool wantsAutomaticRestart() const;
     /// The module's Dock pinning, for a module that keeps a document application in the Dock; none by default.
     virtual SatelliteDockPinnable* dockPinnable();
+    /// The explorer's trash access, for the full-disk-access bridge; none by default.
+    virtual TrashAccessReporting* trashAccessReporting();
+    /// The keep-awake module's lid-closed hold, for the update blockers; none by default.
+    virtual LidClosedHoldReporting* lidClosedHoldReporting();
 
 Q_SIGNALS:
     /// The module's claims changed.

@@ -2,8 +2,11 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDir>
 #include <QProcessEnvironment>
+#include <QTimer>
 
 #include "Platform/ChildProcess.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
@@ -22,17 +25,46 @@ bool BusSatelliteProcessControl::isRunning(const QString& bundleID) const
     return reply.isValid() && reply.value();
 }
 
-void BusSatelliteProcessControl::call(const QString& bundleID, const QString& method)
+QDBusMessage BusSatelliteProcessControl::message(const QString& bundleID, const QString& method)
 {
     auto message = QDBusMessage::createMethodCall(bundleID, ApplicationIdentity::objectPath,
                                                   ApplicationIdentity::interfaceName, method);
     message.setAutoStartService(false);
-    m_connection.send(message);
+    return message;
+}
+
+void BusSatelliteProcessControl::call(const QString& bundleID, const QString& method)
+{
+    m_connection.send(message(bundleID, method));
 }
 
 void BusSatelliteProcessControl::requestQuit(const QString& bundleID)
 {
     call(bundleID, QStringLiteral("Quit"));
+}
+
+void BusSatelliteProcessControl::requestQuit(const QString& bundleID, QObject* context,
+                                             std::function<void(bool)> delivered)
+{
+    if (!m_connection.isConnected()) {
+        QTimer::singleShot(0, context, [delivered = std::move(delivered)] { delivered(false); });
+        return;
+    }
+    // Asynchronous: an application that refuses or hangs must never hold the caller's main loop.
+    auto* watcher =
+        new QDBusPendingCallWatcher(m_connection.asyncCall(message(bundleID, QStringLiteral("Quit"))), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [delivered = std::move(delivered)](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         const QDBusError error = finished->error();
+                         // Only the bus's own answers say the request went nowhere; anything else came from
+                         // (or waited on) the application.
+                         const bool lost =
+                             finished->isError()
+                             && (error.type() == QDBusError::ServiceUnknown || error.type() == QDBusError::Disconnected
+                                 || error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"));
+                         delivered(!lost);
+                     });
 }
 
 bool BusSatelliteProcessControl::launch(const QString& bundleID, const QString& executable,

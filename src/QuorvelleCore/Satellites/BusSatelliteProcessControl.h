@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 
 #include "QuorvelleCore/Satellites/SatelliteProcessControl.h"
 
@@ -17,11 +18,13 @@ public:
 
     bool isRunning(const QString& bundleID) const override;
     void requestQuit(const QString& bundleID) override;
+    void requestQuit(const QString& bundleID, QObject* context, std::function<void(bool)> delivered) override;
     bool launch(const QString& bundleID, const QString& executable, const QStringList& arguments,
                 bool activating) override;
 
 private:
     void call(const QString& bundleID, const QString& method);
+    static QDBusMessage message(const QString& bundleID, const QString& method);
 
     QDBusConnection m_connection;
 };

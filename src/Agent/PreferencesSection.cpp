@@ -1,0 +1,13 @@
+#include "Agent/PreferencesSection.h"
+
+namespace qv::agent {
+
+void PreferencesSelection::setSection(const PreferencesSection& section)
+{
+    if (m_section == section)
+        return;
+    m_section = section;
+    Q_EMIT sectionChanged();
+}
+
+}  // namespace qv::agent

@@ -1,0 +1,11 @@
+#include "Agent/PreferencesWindowEvents.h"
+
+namespace qv::agent {
+
+PreferencesWindowEvents& PreferencesWindowEvents::instance()
+{
+    static PreferencesWindowEvents events;
+    return events;
+}
+
+}  // namespace qv::agent

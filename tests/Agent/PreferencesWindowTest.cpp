@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QToolButton>
+#include <QWidget>
+
+#include "Agent/AppModel.h"
+#include "Agent/PreferencesSidebar.h"
+#include "Agent/PreferencesWindow.h"
+#include "Agent/PreferencesWindowEvents.h"
+#include "Agent/PreferencesWindowPlacement.h"
+#include "AgentFixture.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Settings/RerurPreferences.h"
+
+namespace qv::test {
+namespace {
+
+using agent::PreferencesSection;
+using agent::PreferencesWindowPlacement::Screen;
+
+/// Runs the main loop until `done` holds, at most 5 s.
+template <class Condition>
+bool waitFor(Condition done)
+{
+    const QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+// Two screens side by side; the window's frame is 800 x 600.
+TEST(PreferencesWindowPlacementTest, MovesOnlyToAnotherScreen)
+{
+    const Screen left{QRect(0, 0, 1440, 900), QRect(0, 25, 1440, 875)};
+    const Screen right{QRect(1440, 0, 1920, 1080), QRect(1440, 0, 1920, 1040)};
+    const Screen small{QRect(1440, 0, 640, 480), QRect(1440, 0, 640, 480)};
+    struct Case {
+        const char* name;
+        QRect window;
+        std::optional<QRect> windowScreen;
+        std::optional<Screen> target;
+        std::optional<QRect> expected;
+    };
+    const Case cases[] = {
+        {"no screen under the pointer", QRect(100, 100, 800, 600), left.frame, std::nullopt, std::nullopt},
+        {"already on the pointer's screen, moved by the user", QRect(10, 300, 800, 600), left.frame, left,
+         std::nullopt},
+        {"to the other screen's available centre", QRect(100, 100, 800, 600), left.frame, right,
+         QRect(1440 + 560, 220, 800, 600)},
+        {"back to the first screen", QRect(2000, 220, 800, 600), right.frame, left, QRect(320, 162, 800, 600)},
+        {"on no screen at all", QRect(-5000, -5000, 800, 600), std::nullopt, left, QRect(320, 162, 800, 600)},
+        {"larger than the target: top-left kept inside", QRect(0, 0, 800, 600), left.frame, small,
+         QRect(1440, 0, 800, 600)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(agent::PreferencesWindowPlacement::moved(c.window, c.windowScreen, c.target), c.expected);
+    }
+}
+
+class PreferencesWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+            || QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's display";
+    }
+    void TearDown() override { L::setLanguageOverride(std::nullopt); }
+
+    agent::AppDelegate& launch(QList<agent::BuiltInModule> modules = {})
+    {
+        auto& delegate = f.build(std::move(modules));
+        delegate.applicationDidFinishLaunching();
+        return delegate;
+    }
+    QWidget* window() { return f.delegate().preferencesWindow()->window(); }
+    template <class T = QWidget>
+    T* child(const QString& name)
+    {
+        return window()->findChild<T*>(name);
+    }
+
+    AgentFixture f;
+};
+
+// The first show gives a 760 x 520 content area centred in the available area.
+TEST_F(PreferencesWindowTest, FirstShowCentresTheContent)
+{
+    launch().showPreferences(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return window()->isVisible() && window()->frameGeometry() != window()->geometry(); }));
+    EXPECT_EQ(window()->geometry().size(), QSize(760, 520));
+    EXPECT_EQ(window()->windowTitle(), L::string(QStringLiteral("prefs.title")));
+    const QRect available = window()->screen()->availableGeometry();
+    const QPoint offset = window()->geometry().center() - available.center();
+    EXPECT_LE(std::abs(offset.x()), 1);
+    EXPECT_LE(std::abs(offset.y()), 1);
+}
+
+// A window the user moved on its screen stays there; a closed window comes back with its size and section,
+// and every close tells the process once.
+TEST_F(PreferencesWindowTest, ReopensWhereTheUserLeftIt)
+{
+    auto& delegate = launch();
+    QSignalSpy willClose(&agent::PreferencesWindowEvents::instance(), &agent::PreferencesWindowEvents::willClose);
+    delegate.showPreferences(PreferencesSection::about());
+    ASSERT_TRUE(waitFor([&] { return window()->isVisible(); }));
+    window()->resize(900, 600);
+    window()->move(40, 60);
+    ASSERT_TRUE(waitFor([&] { return window()->pos() == QPoint(40, 60) && window()->size() == QSize(900, 600); }));
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        window()->close();
+        EXPECT_FALSE(window()->isVisible());
+        EXPECT_EQ(willClose.count(), round);
+        delegate.showPreferences(std::nullopt);
+        ASSERT_TRUE(waitFor([&] { return window()->isVisible(); }));
+        EXPECT_EQ(window()->pos(), QPoint(40, 60));
+        EXPECT_EQ(window()->size(), QSize(900, 600));
+        EXPECT_EQ(delegate.preferencesWindow()->selection().section(), PreferencesSection::about());
+        EXPECT_NE(child(QStringLiteral("prefs.detail.about")), nullptr);
+    }
+    EXPECT_EQ(willClose.count(), 2);
+}
+
+// A switched-off module's row is listed but cannot be chosen; switching the module on makes it choosable at
+// once, and switching the selected module off shows General.
+TEST_F(PreferencesWindowTest, ModuleRowsFollowTheEnabledSet)
+{
+    f.storeEnabled({QStringLiteral("snap")});
+    auto clipboard = std::make_shared<ActionFakeModule>(QStringLiteral("clipboard"), ModuleKind::builtIn, true);
+    auto snap = std::make_shared<ActionFakeModule>(QStringLiteral("snap"), ModuleKind::builtIn, true);
+    auto& delegate =
+        launch({moduleFactory(QStringLiteral("clipboard"), clipboard), moduleFactory(QStringLiteral("snap"), snap)});
+    delegate.showPreferences(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return window()->isVisible(); }));
+    auto* clipboardRow = child<QToolButton>(QStringLiteral("prefs.sidebar.clipboard"));
+    auto* snapRow = child<QToolButton>(QStringLiteral("prefs.sidebar.snap"));
+    ASSERT_NE(clipboardRow, nullptr);
+    ASSERT_NE(snapRow, nullptr);
+    EXPECT_FALSE(clipboardRow->accessibleName().isEmpty());
+
+    EXPECT_FALSE(clipboardRow->isEnabled());
+    clipboardRow->click();
+    EXPECT_EQ(delegate.preferencesWindow()->selection().section(), PreferencesSection::general());
+
+    delegate.setModuleEnabled(true, QStringLiteral("clipboard"));
+    EXPECT_TRUE(clipboardRow->isEnabled());
+    clipboardRow->click();
+    EXPECT_EQ(delegate.preferencesWindow()->selection().section(),
+              PreferencesSection::module(QStringLiteral("clipboard")));
+    EXPECT_TRUE(clipboardRow->isChecked());
+    EXPECT_NE(child(QStringLiteral("prefs.detail.module.clipboard")), nullptr);
+
+    delegate.setModuleEnabled(false, QStringLiteral("clipboard"));
+    EXPECT_EQ(delegate.preferencesWindow()->selection().section(), PreferencesSection::general());
+    EXPECT_NE(child(QStringLiteral("prefs.detail.general")), nullptr);
+    EXPECT_FALSE(clipboardRow->isEnabled());
+}
+
+// A language change re-renders the sidebar at once; the title follows at the next show.
+TEST_F(PreferencesWindowTest, FollowsTheInterfaceLanguage)
+{
+    auto& delegate = launch();
+    delegate.showPreferences(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return window()->isVisible(); }));
+    auto* general = child<QToolButton>(QStringLiteral("prefs.general.title"));
+    ASSERT_NE(general, nullptr);
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("pt-BR")}) {
+        SCOPED_TRACE(language.toStdString());
+        ASSERT_TRUE(delegate.applyLanguage(language));
+        const QString expected = L::string(QStringLiteral("prefs.general.title"), language);
+        EXPECT_EQ(general->text(), expected);
+        EXPECT_EQ(general->accessibleName(), expected);
+        delegate.showPreferences(std::nullopt);
+        EXPECT_EQ(window()->windowTitle(), L::string(QStringLiteral("prefs.title"), language));
+    }
+}
+
+// Assigning the current section again tells nobody; another section tells once.
+TEST(PreferencesSelectionTest, TellsOnlyOfAnotherSection)
+{
+    agent::PreferencesSelection selection;
+    QSignalSpy changed(&selection, &agent::PreferencesSelection::sectionChanged);
+    selection.setSection(PreferencesSection::general());
+    EXPECT_EQ(changed.count(), 0);
+    selection.setSection(PreferencesSection::module(QStringLiteral("snap")));
+    selection.setSection(PreferencesSection::module(QStringLiteral("snap")));
+    EXPECT_EQ(changed.count(), 1);
+    selection.setSection(PreferencesSection::module(QStringLiteral("dock")));
+    EXPECT_EQ(changed.count(), 2);
+}
+
+// The group separators stay 70 % as wide as the sidebar and centred on it at both ends of its range.
+TEST_F(PreferencesWindowTest, GroupSeparatorsFollowTheSidebar)
+{
+    auto snap = std::make_shared<ActionFakeModule>(QStringLiteral("snap"), ModuleKind::builtIn, true);
+    auto notes = std::make_shared<ActionFakeModule>(QStringLiteral("notes"), ModuleKind::satellite, true);
+    auto& delegate =
+        launch({moduleFactory(QStringLiteral("snap"), snap), moduleFactory(QStringLiteral("notes"), notes)});
+    delegate.showPreferences(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return window()->isVisible(); }));
+    auto* splitter = child<QSplitter>(QStringLiteral("prefs.splitter"));
+    auto* sidebar = child<agent::PreferencesSidebar>(QStringLiteral("prefs.sidebar"));
+    ASSERT_NE(splitter, nullptr);
+    ASSERT_NE(sidebar, nullptr);
+    const auto headers = sidebar->findChildren<agent::PreferencesGroupHeader*>();
+    ASSERT_EQ(headers.size(), 2);
+    for (const int width : {180, 260}) {
+        SCOPED_TRACE(width);
+        splitter->setSizes({width, 1000});
+        ASSERT_TRUE(waitFor([&] { return sidebar->width() == width; }));
+        for (const auto* header : headers) {
+            const QRect line = header->separatorRect();
+            EXPECT_EQ(line.width(), int(std::lround(0.7 * width)));
+            const int centre = header->mapTo(sidebar, QPoint(line.x(), 0)).x() + line.width() / 2;
+            EXPECT_LE(std::abs(centre - width / 2), 1);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qv::test
