@@ -34,6 +34,7 @@ int dockGeometry(const QStringList& args);
 int lock(const QStringList& args);
 int editmenu(const QStringList& args);
 int snap(const QStringList& args);
+int input(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);
