@@ -34,6 +34,8 @@ int dockGeometry(const QStringList& args);
 int lock(const QStringList& args);
 int editmenu(const QStringList& args);
 int snap(const QStringList& args);
+/// The title-bar verb of `snap`, over the X11 window service.
+int snapTitleBar(const QStringList& args);
 int input(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
