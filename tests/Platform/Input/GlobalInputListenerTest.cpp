@@ -274,7 +274,7 @@ TEST_F(GlobalInputListenerTest, SelectsRawKeysOnlyWhileEscapeIsObserved)
     EXPECT_EQ(escapes, 2);
 }
 
-TEST_F(GlobalInputListenerTest, EscapeIsSeenAndStillReachesTheWindowInFront)
+TEST_F(GlobalInputListenerTest, EscapeAndClicksAreSeenAndStillReachTheWindowInFront)
 {
     TestClient client({QStringLiteral("--title"), QStringLiteral("escape"), QStringLiteral("--log-events")});
     ASSERT_TRUE(client.waitUntilManaged());
@@ -286,6 +286,14 @@ TEST_F(GlobalInputListenerTest, EscapeIsSeenAndStillReachesTheWindowInFront)
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     EXPECT_TRUE(watch.waitForOutput("escape\n"));
     EXPECT_TRUE(client.waitForLine(QStringLiteral("key %1 Escape").arg(id)));
+
+    const auto frame = xwininfoFrame(client.window());
+    ASSERT_TRUE(frame);
+    const QPoint inside = frame->center();
+    ASSERT_TRUE(warp(inside));
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_TRUE(watch.waitForOutput(QStringLiteral("release left %1 %2\n").arg(inside.x()).arg(inside.y()).toUtf8()));
+    EXPECT_TRUE(client.waitForLine(QStringLiteral("button %1 1").arg(id)));
 }
 
 TEST_F(GlobalInputListenerTest, EscapeIsSeenWhileAnotherClientGrabsIt)
