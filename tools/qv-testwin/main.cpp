@@ -23,16 +23,23 @@
 //     --linger              keep running after the last window is gone (until killed)
 //     --count N             N windows (default 1)
 //     --churn N             create, map and destroy a window N times in a row (0: until killed), then exit
+//     --log-events          also report key presses, button presses and focus changes (lines below)
 //
 // Prints one line per event on stdout, flushed at once:
 //   window XID         a window was created (in creation order)
 //   mapped XID         it became viewable
 //   delete-window XID  the window manager asked it to close (WM_DELETE_WINDOW)
 //   churned N          --churn finished N rounds
+// and with --log-events:
+//   key XID NAME       a key was pressed in the window (NAME: the keysym's name, "Escape", "a", ...)
+//   button XID N       a pointer button was pressed in the window (N: X's logical button number)
+//   focus-in XID       the window got the keyboard focus
+//   focus-out XID      it lost it (focus moves inside the window and a grab's own changes are left out)
 // Without --ignore-close a delete request destroys the window; the program exits when none is left, unless
 // --linger is given.
 
 #include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -77,6 +84,7 @@ struct Options {
     int count = 1;
     bool churn = false;
     long churnRounds = 0;
+    bool logEvents = false;
 };
 
 [[noreturn]] void fail(const std::string& message)
@@ -203,6 +211,8 @@ Options parse(int argc, char** argv)
             options.count = static_cast<int>(parseNumber(value(), "--count"));
             if (options.count < 1 || options.count > 10000)
                 fail("bad --count");
+        } else if (arg == "--log-events") {
+            options.logEvents = true;
         } else if (arg == "--churn") {
             options.churn = true;
             options.churnRounds = static_cast<long>(parseNumber(value(), "--churn"));
@@ -252,7 +262,10 @@ public:
     {
         const xcb_window_t window = xcb_generate_id(m_connection);
         const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK;
-        const uint32_t values[] = {m_options.fill, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE};
+        uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        if (m_options.logEvents)
+            events |= XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE;
+        const uint32_t values[] = {m_options.fill, events};
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_screen->root, static_cast<int16_t>(m_options.x),
                           static_cast<int16_t>(m_options.y), static_cast<uint16_t>(m_options.width),
                           static_cast<uint16_t>(m_options.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
@@ -335,6 +348,8 @@ public:
 
     int runWindows()
     {
+        if (m_options.logEvents)
+            readKeyboardMapping();
         for (int i = 1; i <= m_options.count; ++i) {
             const std::string title =
                 m_options.count == 1 ? m_options.title : m_options.title + " " + std::to_string(i);
@@ -447,15 +462,79 @@ private:
                 destroyWindow(message->window);
             break;
         }
+        case XCB_KEY_PRESS: {
+            const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+            if (!m_options.logEvents)
+                break;
+            char name[64] = {};
+            const xcb_keysym_t keysym = keysymOf(key->detail);
+            if (keysym == 0 || xkb_keysym_get_name(keysym, name, sizeof name) < 0)
+                std::snprintf(name, sizeof name, "keycode-%u", unsigned(key->detail));
+            std::printf("key 0x%x %s\n", key->event, name);
+            std::fflush(stdout);
+            break;
+        }
+        case XCB_BUTTON_PRESS: {
+            const auto* button = reinterpret_cast<const xcb_button_press_event_t*>(event);
+            if (!m_options.logEvents)
+                break;
+            std::printf("button 0x%x %u\n", button->event, unsigned(button->detail));
+            std::fflush(stdout);
+            break;
+        }
+        case XCB_FOCUS_IN:
+        case XCB_FOCUS_OUT: {
+            const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+            if (!m_options.logEvents || focus->mode == XCB_NOTIFY_MODE_GRAB || focus->mode == XCB_NOTIFY_MODE_UNGRAB
+                || focus->detail == XCB_NOTIFY_DETAIL_INFERIOR || focus->detail == XCB_NOTIFY_DETAIL_POINTER)
+                break;
+            std::printf("%s 0x%x\n", (event->response_type & 0x7f) == XCB_FOCUS_IN ? "focus-in" : "focus-out",
+                        focus->event);
+            std::fflush(stdout);
+            break;
+        }
+        case XCB_MAPPING_NOTIFY: {
+            const auto* mapping = reinterpret_cast<const xcb_mapping_notify_event_t*>(event);
+            if (m_options.logEvents && mapping->request == XCB_MAPPING_KEYBOARD)
+                readKeyboardMapping();
+            break;
+        }
         default:
             break;
         }
+    }
+
+    void readKeyboardMapping()
+    {
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        m_minKeycode = setup->min_keycode;
+        const uint8_t count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+        xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+            m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, count), nullptr);
+        if (!reply)
+            fail("cannot read the keyboard mapping");
+        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
+        m_keysymsPerKeycode = reply->keysyms_per_keycode;
+        m_keysyms.assign(keysyms, keysyms + xcb_get_keyboard_mapping_keysyms_length(reply));
+        std::free(reply);
+    }
+
+    /// The first keysym of the keycode's first group and level; 0 when it has none.
+    xcb_keysym_t keysymOf(uint8_t keycode) const
+    {
+        if (keycode < m_minKeycode || m_keysymsPerKeycode == 0)
+            return 0;
+        const size_t at = size_t(keycode - m_minKeycode) * m_keysymsPerKeycode;
+        return at < m_keysyms.size() ? m_keysyms[at] : 0;
     }
 
     Options m_options;
     xcb_connection_t* m_connection = nullptr;
     xcb_screen_t* m_screen = nullptr;
     std::vector<xcb_window_t> m_windows;
+    uint8_t m_minKeycode = 0;
+    uint8_t m_keysymsPerKeycode = 0;
+    std::vector<xcb_keysym_t> m_keysyms;
     xcb_atom_t m_wmProtocols = 0, m_wmDeleteWindow = 0, m_netWmName = 0, m_utf8String = 0, m_netWmPid = 0,
                m_netWmWindowType = 0, m_netWmStrutPartial = 0, m_netWmStrut = 0, m_gtkAppId = 0, m_kdeDesktopFile = 0,
                m_wmClientMachine = 0;

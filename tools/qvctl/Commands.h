@@ -35,6 +35,9 @@ int lock(const QStringList& args);
 int editmenu(const QStringList& args);
 int snap(const QStringList& args);
 int switcher(const QStringList& args);
+/// The title-bar verb of `snap`, over the X11 window service.
+int snapTitleBar(const QStringList& args);
+int input(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);

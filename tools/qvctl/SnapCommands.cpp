@@ -68,7 +68,8 @@ const char kUsage[] =
     "thumb FRAME POINT | thumb-restore SIZE THUMB POINT | catalog | edge-target POINT RECT BAND | edge-layout ZONES | "
     "strip COUNT --size small|medium|large | placement SIZE RECT top|bottom | proximity --guide "
     "top|bottom,RECT,EXTENT POINT... | editor COLSxROWS [--paint C0,R0:C1,R1]... [--remove C,R]... [--build ID NAME] "
-    "| from-layout LAYOUT | drag SCRIPT.json | mission-control FIXTURE.json | dividers ZONES | move-divider DIVIDER "
+    "| from-layout LAYOUT | drag SCRIPT.json | mission-control FIXTURE.json | title-bar X Y | dividers ZONES | "
+    "move-divider DIVIDER "
     "POSITION ZONES [--minimum 0.1] | strip-frame DIVIDER ZONES GROUPRECT MARGIN PRIMARYHEIGHT | strip-axis W H | "
     "group-action ACTION_ID | groups SCRIPT.json";
 
@@ -1274,6 +1275,7 @@ int snap(const QStringList& args)
         {"from-layout", fromLayout},
         {"drag", drag},
         {"mission-control", missionControl},
+        {"title-bar", snapTitleBar},
         {"dividers", dividersCommand},
         {"move-divider", moveDivider},
         {"strip-frame", stripFrameCommand},

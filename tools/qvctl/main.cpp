@@ -57,6 +57,8 @@ const Subcommand kSubcommands[] = {
      "scrolling host"},
     {"panel", qvctl::panel,
      "panel place CW CH FITW FITH FRAMEW FRAMEH VX VY VW VH [--no-content]   the frame an overlay panel shows at"},
+    {"input", qvctl::input,
+     "input watch [--escape]  print pointer presses, releases and motion seen anywhere (and Escape), until killed"},
     {"lock", qvctl::lock, "lock watch              print \"lock\" each time the screen locks, until killed"},
     {"editmenu", qvctl::editmenu, "editmenu                the agent's edit menu entries", true},
     {"snap", qvctl::snap,
