@@ -1,5 +1,6 @@
 // On the test session's display, which has no compositing manager: strips are input-only windows that the window
 // manager never sees, and a drag on one is reported as the pointer goes.
+#include <array>
 #include <optional>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include "PlatformX11/XcbConnection.h"
 #include "QuorvelleCoreUI/CursorImage.h"
 #include "QvTestPaths.h"
+#include "Snap/DividerPanel.h"
 #include "Snap/GroupResizer.h"
 #include "Snap/ResizeOverlay.h"
 #include "WindowKitX11/ScreenFrames.h"
@@ -65,6 +67,32 @@ struct StripWindow {
     QRect geometry;
     bool inputOnly = false;
     bool overrideRedirect = false;
+};
+
+/// The compositing manager's selection held for a test, as a compositor holds it; let go afterwards.
+class CompositorClaim final {
+public:
+    explicit CompositorClaim(XcbConnection& x) : m_x(x)
+    {
+        static constexpr std::array<const char*, 1> names{"_NET_WM_CM_S0"};
+        const QList<xcb_atom_t> atoms = x.internAtoms(names, XcbConnection::Deadline::fromNow());
+        m_window = xcb_generate_id(x.raw());
+        xcb_create_window(x.raw(), 0, m_window, x.root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(x.raw(), m_window, atoms.value(0), XCB_CURRENT_TIME);
+        m_held = atoms.value(0) != XCB_ATOM_NONE && x.sync(XcbConnection::Deadline::fromNow());
+    }
+    ~CompositorClaim()
+    {
+        xcb_destroy_window(m_x.raw(), m_window);
+        m_x.sync(XcbConnection::Deadline::fromNow());
+    }
+    bool isHeld() const { return m_held; }
+
+private:
+    XcbConnection& m_x;
+    xcb_window_t m_window = 0;
+    bool m_held = false;
 };
 
 class ResizeOverlayDisplayTest : public ::testing::Test {
@@ -222,6 +250,38 @@ TEST_F(ResizeOverlayDisplayTest, DragKeepsTheGrabOffset)
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return moved.size() > reports; }, kWaitMs));
     EXPECT_NEAR(moved.at(reports).at(1).toDouble(), 800.0 / 1440, 1e-9);
+    EXPECT_EQ(rootProperty("_NET_ACTIVE_WINDOW"), activeBefore);
+}
+
+TEST_F(ResizeOverlayDisplayTest, WithACompositingManagerStripsAreTranslucentWindowsThatTakeThePointer)
+{
+    const QString activeBefore = rootProperty("_NET_ACTIVE_WINDOW");
+    const CompositorClaim compositor(*m_x);
+    ASSERT_TRUE(compositor.isHeld());
+    ASSERT_EQ(DividerPanel::presentationForDisplay(), DividerPanel::Presentation::translucentWindow);
+
+    const std::vector<Zone> halves{{0, 0, 0.5, 1}, {0.5, 0, 0.5, 1}};
+    const std::vector<Divider> dividers = GroupResizer::dividers(halves);
+    ResizeOverlay overlay;
+    QSignalSpy moved(&overlay, &ResizeOverlay::dividerMoved);
+    overlay.present(groupOf(halves), dividers, 8);
+    QWidget* panel = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QStringLiteral("dividerPanel") && widget->isVisible())
+            panel = widget;
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    EXPECT_EQ(panel->geometry(), QRect(714, 33, 12, 859));
+    EXPECT_TRUE(strips().isEmpty()) << "no input-only window beside it";
+    EXPECT_FALSE(rootProperty("_NET_CLIENT_LIST").contains(QStringLiteral("0x%1").arg(panel->winId(), 0, 16)));
+
+    ASSERT_TRUE(xdotool({"mousemove", "721", "400"}));
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(xdotool({"mousemove", "900", "400"}));
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    const double expected = 0.5 + (900.0 - 721) / 1440;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !moved.isEmpty() && std::abs(moved.last().at(1).toDouble() - expected) < 1e-9; }, kWaitMs));
     EXPECT_EQ(rootProperty("_NET_ACTIVE_WINDOW"), activeBefore);
 }
 
