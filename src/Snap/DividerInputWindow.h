@@ -27,7 +27,6 @@ public:
     static std::unique_ptr<DividerInputWindow> create(QObject* parent = nullptr);
     ~DividerInputWindow() override;
 
-    quint32 window() const { return m_window; }
     /// In Qt's logical pixels; a frame X11 cannot carry is not applied.
     void setGeometry(const QRect& frame);
     void setAxis(Axis axis);

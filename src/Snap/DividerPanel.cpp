@@ -72,11 +72,6 @@ DividerPanel::DividerPanel(bool ordersFront, Presentation presentation)
 
 DividerPanel::~DividerPanel() = default;
 
-DividerPanel::Presentation DividerPanel::presentation() const
-{
-    return m_input ? Presentation::inputOnlyWindow : Presentation::translucentWindow;
-}
-
 bool DividerPanel::place(const QRectF& frame, const Divider& divider, const QRectF& groupRect)
 {
     const auto rect = windowRect(frame);

@@ -33,7 +33,6 @@ public:
     DividerPanel(bool ordersFront, Presentation presentation);
     ~DividerPanel() override;
 
-    Presentation presentation() const;
     /// Sets the panel's frame (window space, whole pixels) and its strip's divider, making the strip the first
     /// time. A frame that is empty in whole pixels, not finite or beyond any screen is not applied: the panel is
     /// hidden and the answer false.

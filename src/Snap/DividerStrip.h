@@ -29,7 +29,6 @@ public:
 
     /// Takes the divider and group screen of a new presentation; a drag in progress keeps its grab offset.
     void setDivider(const Divider& divider, const QRectF& groupRect);
-    const Divider& divider() const { return m_divider; }
 
     void pointerPressed(const QPointF& global);
     void pointerDragged(const QPointF& global);
