@@ -66,6 +66,8 @@ void X11WindowObserver::start(Handler handler)
         for (const WindowDetails& d : WindowDetailsReader::read(connection, *clients, WindowDetailsReader::All))
             track(d, nullptr);
     }
+    if (!m_windows.contains(m_activeWindow))
+        m_activeWindow = 0;
 }
 
 void X11WindowObserver::stop()
@@ -267,6 +269,7 @@ void X11WindowObserver::refreshClientList(QList<WindowEvent>& events)
         if (listed.contains(window) && !m_destroyedWindows.contains(window))
             continue;
         const Tracked tracked = m_windows.take(window);
+        forgetActive(window);
         m_dirtyWindows.remove(window);
         m_windowByTopLevel.removeIf([window](const auto& entry) { return entry.value() == window; });
         const WindowHandle handle = knownHandleOf(window, tracked.pid);
@@ -352,11 +355,21 @@ void X11WindowObserver::refreshActiveWindow(QList<WindowEvent>& events)
     const quint32 active = firstOf(WindowDetailsReader::cardinals(connection, connection.root(),
                                                                   connection.atom(X11Atom::NetActiveWindow), 1))
                                .value_or(0);
-    if (active == m_activeWindow)
+    // Only a known window counts: a window manager may leave the number of one that went, and X11 may give it to
+    // the next new window, whose focus must still be a change.
+    const auto it = m_windows.constFind(active);
+    const quint32 known = it != m_windows.cend() ? active : 0;
+    if (known == m_activeWindow)
         return;
-    m_activeWindow = active;
-    if (const auto it = m_windows.constFind(active); it != m_windows.cend())
+    m_activeWindow = known;
+    if (known)
         events.append(WindowEvent::Focused{handleOf(active, it->pid)});
+}
+
+void X11WindowObserver::forgetActive(quint32 window)
+{
+    if (window == m_activeWindow)
+        m_activeWindow = 0;
 }
 
 void X11WindowObserver::onProcessExited(qint32 pid)
@@ -377,6 +390,7 @@ void X11WindowObserver::onProcessExited(qint32 pid)
         if (m_windows.value(window).pid != pid)
             continue;
         m_windows.remove(window);
+        forgetActive(window);
         m_dirtyWindows.remove(window);
         m_windowByTopLevel.removeIf([window](const auto& entry) { return entry.value() == window; });
         m_ignored.insert(window, pid);

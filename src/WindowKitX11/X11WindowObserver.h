@@ -30,7 +30,8 @@ struct WindowDetails;
 ///   destroyed for each of its windows still known; only a pid the server names for the window's client
 ///   (X-Resource) is watched, never one a window merely claims in _NET_WM_PID;
 /// - moved and resized only when the outer frame's position or size changed (a restack is neither), minimised and
-///   deminimised from _NET_WM_STATE_HIDDEN, title changes, focused when _NET_ACTIVE_WINDOW comes to a known window;
+///   deminimised from _NET_WM_STATE_HIDDEN, title changes, focused when _NET_ACTIVE_WINDOW comes to a known window
+///   from anything else (a window not yet known, or gone, counts as none, since its number may come back);
 /// - Space changed when the current desktop changes or a known window goes to another desktop, screens changed
 ///   after RandR or root size changes.
 /// Hidden applications do not exist on X11: appHidden and appUnhidden are never emitted. Accessibility
@@ -68,6 +69,8 @@ private:
     /// True when a window went to another desktop.
     bool refreshWindows(QList<WindowEvent>& events);
     void refreshActiveWindow(QList<WindowEvent>& events);
+    /// The active window went: a new window taking its number and the focus is a change.
+    void forgetActive(quint32 window);
     /// Starts following a window; announces it (and its process when new) into `events` when given.
     void track(const WindowDetails& details, QList<WindowEvent>* events);
     void watchProcess(qint32 pid);

@@ -106,7 +106,7 @@ std::optional<QRect> X11WindowService::setRootFrame(quint32 window, const QRect&
             }
             return frameDone && clientDone;
         },
-        X11WindowConnection::Deadline::fromNow());
+        X11WindowConnection::Deadline::fromNow(m_configureWait));
     return rootFrame(window);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -86,9 +87,14 @@ public:
     std::optional<WindowInfo> focusedWindow() override;
     std::optional<QRectF> frame(const WindowHandle& window) override;
     /// Refuses a frame with a value that is not a finite number (returning the current frame) and clamps huge
-    /// ones to X11's limits. Waits, bounded, for the window manager's ConfigureNotify before reading back; absent
-    /// without an element, for a window that is gone, and when the read-back did not come in time.
+    /// ones to X11's limits. Waits, at most `configureWait`, for the window manager's ConfigureNotify before
+    /// reading back; absent without an element, for a window that is gone, and when the read-back did not come in
+    /// time. The wait reads events on the service's own connection and runs no event loop: what it reads reaches
+    /// the event handlers (the observer's included) from the main loop after the call.
     [[nodiscard]] std::optional<QRectF> setFrame(const QRectF& frame, const WindowHandle& window) override;
+    /// How long `setFrame` waits for the window manager; `XcbConnection::replyTimeout` unless set.
+    std::chrono::milliseconds configureWait() const { return m_configureWait; }
+    void setConfigureWait(std::chrono::milliseconds wait) { m_configureWait = wait; }
     void raise(const WindowHandle& window) override;
     void minimize(const WindowHandle& window) override;
     void deminimize(const WindowHandle& window) override;
@@ -195,6 +201,7 @@ private:
     QHash<quint32, quint32> m_topLevelByWindow;
     StackCache m_stack;
     bool m_hasWindowManager = false;
+    std::chrono::milliseconds m_configureWait = platform::XcbConnection::replyTimeout;
     X11ActionPlanRunner* m_planRunner = nullptr;
     ProcessTerminator* m_terminator = nullptr;
     qv::Subscription m_events;

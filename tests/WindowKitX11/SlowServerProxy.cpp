@@ -164,6 +164,12 @@ void SlowServerProxy::holdFrom(Rule rule, bool swallow)
     m_swallow = swallow;
 }
 
+void SlowServerProxy::drop(Rule rule)
+{
+    const std::lock_guard lock(m_mutex);
+    m_dropRule = std::move(rule);
+}
+
 void SlowServerProxy::release()
 {
     const std::lock_guard lock(m_mutex);
@@ -279,6 +285,10 @@ QByteArray SlowServerProxy::takeRequests(Link& link)
         }
         QByteArray bytes = in.left(size);
         in.remove(0, size);
+        if (m_dropRule && m_dropRule(request)) {
+            m_dropRule = nullptr;
+            bytes[0] = char(kNoOperation);
+        }
         if (m_rule && !link.holdFrom && m_rule(request)) {
             link.holdFrom = link.sequence;
             m_rule = nullptr;

@@ -45,6 +45,8 @@ public:
     /// Holds from the next request `rule` matches on. With `swallow` that request never reaches the server: it
     /// goes on as a NoOperation of the same length, so the sequence numbers still agree.
     void holdFrom(Rule rule, bool swallow = false);
+    /// Turns the next request `rule` matches on into a NoOperation of the same length, holding nothing back.
+    void drop(Rule rule);
     /// Sends what was held and holds nothing more.
     void release();
 
@@ -67,6 +69,7 @@ private:
     std::thread m_thread;
     std::mutex m_mutex;
     Rule m_rule;
+    Rule m_dropRule;
     bool m_swallow = false;
     bool m_stop = false;
     std::vector<std::unique_ptr<Link>> m_links;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "WindowKitX11/X11WindowObserver.h"
 #include "WindowKitX11/X11WindowService.h"
 #include "X11TestSupport.h"
 
@@ -69,6 +70,31 @@ TEST_F(X11ManipulationTest, SetFrameReturnsTheFrameTheWindowTook)
             EXPECT_GT(applied.height(), c.request.height());
         }
     }
+}
+
+TEST_F(X11ManipulationTest, SetFrameHandsTheEventsItReadOnFromTheMainLoop)
+{
+    TestClient client({"--title", "Target", "--geometry", "300x200+300+300"});
+    ASSERT_TRUE(client.waitUntilManaged());
+    const WindowHandle handle = handleOf(client);
+    QList<WindowEvent> events;
+    bool inCall = false;
+    qsizetype duringCall = 0;
+    X11WindowObserver observer(service());
+    observer.start([&](const WindowEvent& event) {
+        events.append(event);
+        duringCall += inCall ? 1 : 0;
+    });
+
+    // A caller that holds its own events back meanwhile (a group manager's suppression) must not miss them.
+    inCall = true;
+    const auto taken = service().setFrame(QRectF(120, 140, 420, 260), handle);
+    inCall = false;
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(*taken, QRectF(120, 140, 420, 260));
+    EXPECT_EQ(duringCall, 0);
+    EXPECT_TRUE(waitUntil(
+        [&] { return events.contains(WindowEvent::Moved{handle}) && events.contains(WindowEvent::Resized{handle}); }));
 }
 
 TEST_F(X11ManipulationTest, RefusesFramesThatAreNotNumbersAndClampsHugeOnes)

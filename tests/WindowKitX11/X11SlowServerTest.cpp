@@ -168,6 +168,23 @@ TEST_F(X11SlowServerTest, SetFrameTakesNoFrameWhenTheReadBackIsLate)
     EXPECT_EQ(taken, std::nullopt) << "the request is no frame the window took";
 }
 
+TEST_F(X11SlowServerTest, SetFrameWaitsForTheWindowManagerNoLongerThanItsBound)
+{
+    TestClient client({"--title", "Target", "--geometry", "300x200+300+300"});
+    ASSERT_TRUE(client.waitUntilManaged());
+    const auto info = find(slow().windows(), client.window());
+    ASSERT_TRUE(info);
+    const auto before = slow().frame(info->handle);
+    ASSERT_TRUE(before);
+
+    // The window manager never hears of the move, so no ConfigureNotify comes: the wait ends at its bound and
+    // the frame read back is the one the window kept.
+    slow().setConfigureWait(std::chrono::milliseconds(20));
+    proxy().drop(isSendEvent);
+    EXPECT_EQ(slow().setFrame(QRectF(120, 140, 420, 260), info->handle), before);
+    EXPECT_EQ(xwininfoFrame(client.window()), before->toRect());
+}
+
 TEST_F(X11SlowServerTest, QvctlFrameExitsOneWhenTheWindowDoesNotMove)
 {
     TestClient client({"--title", "Target", "--geometry", "300x200+300+300"});

@@ -197,6 +197,8 @@ TEST_F(X11WindowObserverTest, ReportsResizeMinimiseFocusAndTitle)
     xdotool({"set_window", "--name", "Renamed", id(client.window())});
     ASSERT_TRUE(waitFor(WindowEvent::TitleChanged{handle, QStringLiteral("Renamed")}));
 
+    // Counted: the window manager may have focused either window when it appeared.
+    const qsizetype focusedBefore = m_events.count(WindowEvent::Focused{handle});
     {
         qv::test::LogCapture capture;
         xdotool({"windowminimize", id(client.window())});
@@ -209,10 +211,31 @@ TEST_F(X11WindowObserverTest, ReportsResizeMinimiseFocusAndTitle)
         wmctrl({"-i", "-a", id(client.window())});
         ASSERT_TRUE(waitFor(WindowEvent::Deminimized{handle}));
     }
-    ASSERT_TRUE(waitFor(WindowEvent::Focused{handle}));
+    ASSERT_TRUE(waitUntil([&] { return m_events.count(WindowEvent::Focused{handle}) > focusedBefore; }));
 
+    const qsizetype otherFocusedBefore = m_events.count(WindowEvent::Focused{otherHandle});
     wmctrl({"-i", "-a", id(other.window())});
-    ASSERT_TRUE(waitUntil([&] { return m_events.count(WindowEvent::Focused{otherHandle}) == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return m_events.count(WindowEvent::Focused{otherHandle}) > otherFocusedBefore; }));
+}
+
+TEST_F(X11WindowObserverTest, ReportsTheFocusOfANewWindowThatTookTheNumberOfTheActiveOne)
+{
+    // X11 gives a new client the resource base of one that left, so its first window takes the old number, which
+    // the window manager may have left in _NET_ACTIVE_WINDOW.
+    auto first = std::make_unique<TestClient>(QStringList{"--title", "First", "--geometry", "300x200+300+300"});
+    ASSERT_TRUE(first->waitUntilManaged());
+    const quint32 number = first->window();
+    wmctrl({"-i", "-a", id(number)});
+    ASSERT_TRUE(waitUntil([&] { return count<WindowEvent::Focused>(number) > 0; }));
+    const qint32 pid = first->pid();
+    first.reset();
+    ASSERT_TRUE(waitFor(WindowEvent::AppTerminated{pid}));
+
+    TestClient second({"--title", "Second", "--geometry", "300x200+300+300"});
+    ASSERT_TRUE(second.waitUntilManaged());
+    const WindowHandle handle = handleOf(second);
+    wmctrl({"-i", "-a", id(second.window())});
+    EXPECT_TRUE(waitFor(WindowEvent::Focused{handle})) << (second.window() == number ? "same number" : "new number");
 }
 
 TEST_F(X11WindowObserverTest, ReportsWindowsDestroyedBeforeTheirApplicationTerminated)
