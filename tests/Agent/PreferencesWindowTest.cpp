@@ -173,7 +173,7 @@ TEST_F(PreferencesWindowTest, FollowsTheInterfaceLanguage)
     ASSERT_TRUE(waitFor([&] { return window()->isVisible(); }));
     auto* general = child<QToolButton>(QStringLiteral("prefs.general.title"));
     ASSERT_NE(general, nullptr);
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("pt-BR")}) {
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("pt-BR")}) {
         SCOPED_TRACE(language.toStdString());
         ASSERT_TRUE(delegate.applyLanguage(language));
         const QString expected = L::string(QStringLiteral("prefs.general.title"), language);
