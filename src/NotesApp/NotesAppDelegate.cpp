@@ -40,6 +40,8 @@ namespace {
 
 const QString kStandardDomain = QStringLiteral("app.quorvelle.notes");
 const QString kTabBarKey = QStringLiteral("NSWindowTabbingShoudShowTabBarKey-notes.main");
+// How long a quit waits for draft writes still queued; a stalled disk must not keep the editor from ending.
+constexpr std::chrono::seconds kTerminationDraftWait{10};
 
 }  // namespace
 
@@ -370,7 +372,9 @@ QCoro::Task<> NotesAppDelegate::runTermination()
     const bool writesSucceeded = co_await m_tabs->waitForPendingWrites();
     if (!self || !m_tabs)
         co_return;
-    m_drafts->drain();
+    if (!m_drafts->drainWithin(kTerminationDraftWait))
+        qCWarning(lcNotes).noquote() << QStringLiteral("gravação de rascunhos abandonada no encerramento após %1 s")
+                                            .arg(kTerminationDraftWait.count());
     const bool proceeds = writesSucceeded && m_drafts->errorCount() == errorsBefore;
     m_tabs->setTerminating(false);
     if (!proceeds) {
