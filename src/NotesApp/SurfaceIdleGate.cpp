@@ -35,7 +35,8 @@ bool SurfaceIdleGate::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::Timer || !m_pause.isActive())
         return false;
-    // Only the surface's idle timer: its caret blink and scrolling are timer events of the layer itself.
+    // Only timers the layer made as objects of their own, its idle timer among them; any other held with it only
+    // waits for the same pause.
     const QObject* owner = watched->parent();
     return owner && owner->inherits(kSurfaceLayerClass) && watched->inherits("QTimer");
 }
