@@ -40,8 +40,6 @@ namespace {
 
 const QString kStandardDomain = QStringLiteral("app.quorvelle.notes");
 const QString kTabBarKey = QStringLiteral("NSWindowTabbingShoudShowTabBarKey-notes.main");
-// How long a quit waits for draft writes still queued; a stalled disk must not keep the editor from ending.
-constexpr std::chrono::seconds kTerminationDraftWait{10};
 
 }  // namespace
 
@@ -372,9 +370,9 @@ QCoro::Task<> NotesAppDelegate::runTermination()
     const bool writesSucceeded = co_await m_tabs->waitForPendingWrites();
     if (!self || !m_tabs)
         co_return;
-    if (!m_drafts->drainWithin(kTerminationDraftWait))
-        qCWarning(lcNotes).noquote() << QStringLiteral("gravação de rascunhos abandonada no encerramento após %1 s")
-                                            .arg(kTerminationDraftWait.count());
+    if (const auto bound = m_environment.terminationDraftWait; !m_drafts->drainWithin(bound))
+        qCWarning(lcNotes).noquote()
+            << QStringLiteral("gravação de rascunhos abandonada no encerramento após %1 ms").arg(bound.count());
     const bool proceeds = writesSucceeded && m_drafts->errorCount() == errorsBefore;
     m_tabs->setTerminating(false);
     if (!proceeds) {
