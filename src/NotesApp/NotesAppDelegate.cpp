@@ -370,7 +370,9 @@ QCoro::Task<> NotesAppDelegate::runTermination()
     const bool writesSucceeded = co_await m_tabs->waitForPendingWrites();
     if (!self || !m_tabs)
         co_return;
-    m_drafts->drain();
+    if (const auto bound = m_environment.terminationDraftWait; !m_drafts->drainWithin(bound))
+        qCWarning(lcNotes).noquote()
+            << QStringLiteral("gravação de rascunhos abandonada no encerramento após %1 ms").arg(bound.count());
     const bool proceeds = writesSucceeded && m_drafts->errorCount() == errorsBefore;
     m_tabs->setTerminating(false);
     if (!proceeds) {

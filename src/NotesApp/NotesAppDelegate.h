@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +59,9 @@ public:
         std::shared_ptr<KeyValueStore> standardDefaults;
         /// The drafts folder's storage; made at launch when none is given.
         std::shared_ptr<notes::DraftStorage> draftStorage;
+        /// How long a quit waits for draft writes still queued: a stalled disk must not keep the editor from
+        /// ending. The quit then gives them up, logged.
+        std::chrono::milliseconds terminationDraftWait = std::chrono::seconds(10);
         WallNow now = systemWallNow();
         /// What the windows ask the user; none shows window-modal boxes.
         std::shared_ptr<NoteQuestions> questions;

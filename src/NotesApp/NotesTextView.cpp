@@ -18,6 +18,7 @@
 
 #include "NotesApp/FilePromiseReceiver.h"
 #include "NotesApp/NotesEditorScrollView.h"
+#include "NotesApp/SurfaceIdleGate.h"
 #include "NotesApp/SurfaceKeyBindings.h"
 #include "NotesApp/Utf16Offsets.h"
 #include "NotesCore/TextFileTypes.h"
@@ -77,6 +78,7 @@ NotesTextView::NotesTextView(QWidget* parent) : QsciScintilla(parent)
     setUtf8(true);
     call(this, SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
     SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
+    SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);  // see setWrapMode
     // Edits are taken from the notices the surface gives before it makes them. Its base class answers every
     // after-edit notice with accessibility bookkeeping that counts the characters up to the edit, even with no
     // assistive tool listening, so those notices are never asked for; nor any "performed" bit, since they all
@@ -197,6 +199,9 @@ void NotesTextView::setUtf8Text(const QByteArray& bytes)
     call(this, SCI_SETWRAPMODE, SC_WRAP_NONE);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_CLEARALL);
+    // Room for typing: into an empty buffer the surface appends the text with a gap of a few bytes, and the first
+    // keys then copy the whole text into a larger buffer. It grows by at least a sixth of the text when it does.
+    call(this, SCI_ALLOCATE, bytes.size() + bytes.size() / 6 + 4096);
     SendScintilla(SCI_APPENDTEXT, bytes.size(), bytes.constData());
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
@@ -360,8 +365,18 @@ void NotesTextView::wheelEvent(QWheelEvent* event)
     QsciScintilla::wheelEvent(event);
 }
 
+void NotesTextView::setWrapMode(WrapMode mode)
+{
+    QsciScintilla::setWrapMode(mode);
+    // The base class keeps the layout of every line it has laid out when it wraps: memory for each line of a large
+    // text once the background wrapping has passed it, and a walk over all of them at every edit. The page in
+    // view is what painting and the caret reuse.
+    SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
+}
+
 void NotesTextView::keyPressEvent(QKeyEvent* event)
 {
+    SurfaceIdleGate::shared().keyArrived();
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         bool handled = false;
         Q_EMIT cancelRequested(&handled);
@@ -371,6 +386,12 @@ void NotesTextView::keyPressEvent(QKeyEvent* event)
         }
     }
     QsciScintilla::keyPressEvent(event);
+}
+
+void NotesTextView::inputMethodEvent(QInputMethodEvent* event)
+{
+    SurfaceIdleGate::shared().keyArrived();
+    QsciScintilla::inputMethodEvent(event);
 }
 
 QStringList NotesTextView::acceptedTextFiles(const QMimeData& data)

@@ -70,6 +70,8 @@ public:
     /// 12 per notch) and its modifiers: returns the zoom steps taken, or none when it scrolls.
     std::optional<QList<int>> wheel(ModifierCombo modifiers, double deltaY, bool began, bool ended);
 
+    void setWrapMode(WrapMode mode) override;
+
 Q_SIGNALS:
     void zoomStepped(int step);
     void filesDropped(const QStringList& paths);
@@ -89,6 +91,7 @@ Q_SIGNALS:
 protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include <QList>
@@ -29,6 +30,13 @@ public:
     virtual Expected<QList<DraftRecord>, SuiteError> all() = 0;
     /// Returns when every write and remove accepted before has finished.
     virtual void drain() {}
+    /// As `drain`, waiting at most `bound`: false when some were still running then.
+    virtual bool drainWithin(std::chrono::milliseconds bound)
+    {
+        Q_UNUSED(bound);
+        drain();
+        return true;
+    }
 
     virtual ErrorHandler onWriteError() const = 0;
     /// Called with a failure that happened after its operation returned.

@@ -124,6 +124,11 @@ void DraftStore::drain()
     m_storage->drain();
 }
 
+bool DraftStore::drainWithin(std::chrono::milliseconds bound)
+{
+    return m_storage->drainWithin(bound);
+}
+
 std::optional<QList<DraftRecord>> DraftStore::readAll()
 {
     auto records = m_storage->all();

@@ -59,6 +59,8 @@ public:
     void refuseTooLarge();
     /// Returns when every write and delete made before has finished and a failure among them is recorded.
     void drain();
+    /// As `drain`, waiting at most `bound`: false when some were still running then (they go on).
+    bool drainWithin(std::chrono::milliseconds bound);
 
     /// The launch call: prunes, then returns the drafts to reopen, sorted. Under `startFresh` nothing is
     /// reopened: clean open drafts are deleted and unsaved ones retired (closed now), so that they are listed

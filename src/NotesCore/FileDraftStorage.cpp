@@ -47,32 +47,52 @@ QString FileDraftStorage::defaultDirectory()
 }
 
 FileDraftStorage::FileDraftStorage(QString directory, QObject* parent)
-    : QObject(parent), m_directory(QDir::cleanPath(directory))
+    : FileDraftStorage(std::move(directory),
+                       std::make_shared<SerialExecutor>(QStringLiteral("app.quorvelle.notes.drafts")), parent)
 {
+}
+
+FileDraftStorage::FileDraftStorage(QString directory, std::shared_ptr<SerialExecutor> queue, QObject* parent)
+    : QObject(parent), m_directory(QDir::cleanPath(directory)), m_shared(std::make_shared<Shared>()),
+      m_queue(std::move(queue))
+{
+    m_shared->directory = m_directory;
+    m_shared->owner = this;
 }
 
 FileDraftStorage::~FileDraftStorage()
 {
-    m_queue.waitForIdle();
+    {
+        const std::lock_guard guard(m_shared->lock);
+        m_shared->owner = nullptr;
+    }
+    if (!m_gaveUpWaiting) {
+        m_queue->waitForIdle();
+        return;
+    }
+    // Destroying the queue would wait for the write that outlasted the bounded wait. It is kept, reachable, for
+    // the rest of the process: the write finishes on its own or ends with the process.
+    static auto* const outlasting = new std::vector<std::shared_ptr<SerialExecutor>>;
+    outlasting->push_back(std::move(m_queue));
 }
 
 Expected<void, SuiteError> FileDraftStorage::write(const DraftRecord& record)
 {
     const QString target = m_directory + u'/' + DraftRecord::fileName(record.id);
     // Encoded on the queue: a draft of several MiB would hold up the main thread (the text is shared, not copied).
-    m_queue.run([this, target, record] {
+    m_queue->run([shared = m_shared, target, record] {
         const QByteArray bytes = json::toBytes(record.toJson());
         auto attempt = [&]() -> Expected<void, SuiteError> {
-            if (auto folder = ensureDirectory(); !folder)
+            if (auto folder = ensureDirectory(*shared); !folder)
                 return folder;
-            return writeFile(target, bytes);
+            return writeFile(*shared, target, bytes);
         };
         if (attempt())
             return;
         // The folder may have been removed while the editor ran: check it again and try once more.
-        m_directoryCreated = false;
+        shared->directoryCreated = false;
         if (auto again = attempt(); !again)
-            this->record(again.error());
+            FileDraftStorage::record(*shared, again.error());
     });
     return {};
 }
@@ -80,9 +100,9 @@ Expected<void, SuiteError> FileDraftStorage::write(const DraftRecord& record)
 Expected<void, SuiteError> FileDraftStorage::remove(const QUuid& id)
 {
     const QString target = m_directory + u'/' + DraftRecord::fileName(id);
-    m_queue.run([this, target] {
+    m_queue->run([shared = m_shared, target] {
         if (::unlink(QFile::encodeName(target).constData()) != 0 && errno != ENOENT)
-            record(fileError(errno, target));
+            record(*shared, fileError(errno, target));
     });
     deliverPending();
     return {};
@@ -99,13 +119,25 @@ Expected<QList<DraftRecord>, SuiteError> FileDraftStorage::all()
 void FileDraftStorage::drain()
 {
     runAndWait([] {});
+    m_gaveUpWaiting = false;
     deliverPending();
+}
+
+bool FileDraftStorage::drainWithin(std::chrono::milliseconds bound)
+{
+    // The promise is the job's too: the job runs on after a wait that gave up.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    m_queue->run([done] { done->set_value(); });
+    m_gaveUpWaiting = finished.wait_for(bound) != std::future_status::ready;
+    deliverPending();
+    return !m_gaveUpWaiting;
 }
 
 std::optional<SuiteError> FileDraftStorage::lastWriteError() const
 {
-    const std::lock_guard guard(m_errors.lock);
-    return m_errors.stored;
+    const std::lock_guard guard(m_shared->lock);
+    return m_shared->stored;
 }
 
 template <class F>
@@ -114,19 +146,19 @@ void FileDraftStorage::runAndWait(F&& job)
     // Waited on through a promise: waiting on the executor's own future could run the job ahead of the queue.
     std::promise<void> done;
     std::future<void> finished = done.get_future();
-    m_queue.run([&] {
+    m_queue->run([&] {
         job();
         done.set_value();
     });
     finished.wait();
 }
 
-Expected<void, SuiteError> FileDraftStorage::ensureDirectory()
+Expected<void, SuiteError> FileDraftStorage::ensureDirectory(Shared& shared)
 {
-    if (m_directoryCreated)
+    if (shared.directoryCreated)
         return {};
     // Missing folders are made 0700 from the first missing one down; existing parents are left as they are.
-    const QStringList parts = m_directory.split(u'/', Qt::SkipEmptyParts);
+    const QStringList parts = shared.directory.split(u'/', Qt::SkipEmptyParts);
     QString path;
     for (const QString& part : parts) {
         path += u'/' + part;
@@ -142,17 +174,18 @@ Expected<void, SuiteError> FileDraftStorage::ensureDirectory()
         }
     }
     // Drafts hold private text: the folder is the user's alone.
-    const QByteArray leaf = QFile::encodeName(m_directory);
+    const QByteArray leaf = QFile::encodeName(shared.directory);
     struct stat st {};
     if (::stat(leaf.constData(), &st) == 0 && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid())
         ::chmod(leaf.constData(), 0700);
-    m_directoryCreated = true;
+    shared.directoryCreated = true;
     return {};
 }
 
-Expected<void, SuiteError> FileDraftStorage::writeFile(const QString& target, const QByteArray& bytes)
+Expected<void, SuiteError> FileDraftStorage::writeFile(const Shared& shared, const QString& target,
+                                                       const QByteArray& bytes)
 {
-    QByteArray temporary = QFile::encodeName(m_directory + QStringLiteral("/.") + QFileInfo(target).fileName()
+    QByteArray temporary = QFile::encodeName(shared.directory + QStringLiteral("/.") + QFileInfo(target).fileName()
                                              + QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // O_EXCL, mode 0600
     if (fd < 0)
@@ -177,31 +210,31 @@ Expected<void, SuiteError> FileDraftStorage::writeFile(const QString& target, co
         return Unexpected(fileError(code, target));
     }
     // The rename lives in the folder: until the folder is synced, a power cut can bring back the older draft.
-    return syncDirectory();
+    return syncDirectory(shared);
 }
 
-Expected<void, SuiteError> FileDraftStorage::syncDirectory()
+Expected<void, SuiteError> FileDraftStorage::syncDirectory(const Shared& shared)
 {
-    const int fd = ::open(QFile::encodeName(m_directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(shared.directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return Unexpected(fileError(errno, m_directory));
+        return Unexpected(fileError(errno, shared.directory));
     const int synced = ::fsync(fd);
     const int code = errno;
     ::close(fd);
     if (synced != 0)
-        return Unexpected(fileError(code, m_directory));
+        return Unexpected(fileError(code, shared.directory));
     return {};
 }
 
-void FileDraftStorage::record(const SuiteError& error)
+void FileDraftStorage::record(Shared& shared, const SuiteError& error)
 {
-    {
-        const std::lock_guard guard(m_errors.lock);
-        m_errors.stored = error;
-        m_errors.undelivered = error;
-    }
-    QMetaObject::invokeMethod(
-        this, [this] { deliverPending(); }, Qt::QueuedConnection);
+    const std::lock_guard guard(shared.lock);
+    shared.stored = error;
+    shared.undelivered = error;
+    // Posted under the lock: the storage cannot go in between.
+    if (FileDraftStorage* owner = shared.owner)
+        QMetaObject::invokeMethod(
+            owner, [owner] { owner->deliverPending(); }, Qt::QueuedConnection);
 }
 
 void FileDraftStorage::deliverPending()
@@ -210,8 +243,8 @@ void FileDraftStorage::deliverPending()
         return;
     std::optional<SuiteError> pending;
     {
-        const std::lock_guard guard(m_errors.lock);
-        pending.swap(m_errors.undelivered);
+        const std::lock_guard guard(m_shared->lock);
+        pending.swap(m_shared->undelivered);
     }
     if (pending)
         m_onWriteError(*pending);

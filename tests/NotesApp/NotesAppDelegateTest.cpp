@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <future>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
 #include "NotesCore/DraftStore.h"
+#include "NotesCore/FileDraftStorage.h"
 #include "NotesCore/InMemoryDraftStorage.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
@@ -292,6 +294,35 @@ TEST(NotesAppDelegateTest, failedWritesRefuseTheQuitAndASecondRequestStartsNothi
     EXPECT_TRUE(UserDefaults::open(QStringLiteral("app.quorvelle.notes"), folder.path())
                     ->data(SatelliteWindowSession::defaultsKey)
                     .has_value());
+}
+
+// A draft write that does not move (a stalled disk) holds a quit back for the bound only: the quit then ends, with
+// its log line.
+TEST(NotesAppDelegateTest, aStalledDraftWriteHoldsTheQuitForTheBoundOnly)
+{
+    QTemporaryDir folder;
+    auto queue = std::make_shared<SerialExecutor>();
+    auto storage = std::make_shared<notes::FileDraftStorage>(folder.filePath(QStringLiteral("drafts")), queue);
+    NotesAppDelegate::Environment environment = inMemoryEnvironment(std::make_shared<InProcessPreferences>(), storage);
+    environment.terminationDraftWait = std::chrono::milliseconds(0);
+    NotesAppDelegate delegate(std::move(environment));
+    QSignalSpy launched(&delegate, &NotesAppDelegate::launchFinished);
+    delegate.applicationDidFinishLaunching({});
+    ASSERT_TRUE(arrived(launched));
+    ASSERT_EQ(delegate.tabs()->controllers().size(), 1);
+    ASSERT_TRUE(EditorFixture::type(delegate.tabs()->controllers().first(), QStringLiteral("unsaved")));
+
+    auto release = std::make_shared<std::promise<void>>();
+    queue->run([held = release->get_future().share()] { held.wait(); });
+    test::LogCapture capture;
+    QSignalSpy replied(&delegate, &NotesAppDelegate::terminationReplied);
+    delegate.terminate();
+    ASSERT_TRUE(arrived(replied));
+    EXPECT_TRUE(replied.first().first().toBool());
+    EXPECT_TRUE(capture.messages(QStringLiteral("app.quorvelle.notes"))
+                    .contains(QStringLiteral("gravação de rascunhos abandonada no encerramento após 0 ms")));
+    release->set_value();
+    queue->waitForIdle();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/SpellChecker.h"
+#include "NotesApp/SurfaceIdleGate.h"
 #include "NotesApp/Utf16Offsets.h"
 #include "NotesCore/CursorPosition.h"
 #include "NotesCore/LineIndex.h"
@@ -313,6 +315,69 @@ TEST(NotesTextViewTest, plainAccessibleInterfaceWhileNoAssistiveToolIsActive)
     EXPECT_EQ(made->role(), QAccessible::EditableText);
     EXPECT_EQ(made->textInterface(), nullptr);
     EXPECT_EQ(made->text(QAccessible::Name), editor.textView()->accessibleName());
+}
+
+// While keys arrive the surface wraps only the lines in view; those out of view wait for a pause in typing, so no
+// key waits for them. The text reads wrapped where the user looks, before and after scrolling, and the rest is
+// wrapped once typing pauses. The surface keeps the layouts of the page in view only, however wrapping is set.
+TEST(NotesTextViewTest, typingHoldsTheWrappingOfLinesOutOfView)
+{
+    SurfaceIdleGate& gate = SurfaceIdleGate::shared();
+    const auto restorePause = qScopeGuard([&gate, pause = gate.pause()] { gate.setPause(pause); });
+    gate.setPause(std::chrono::hours(1));
+    EditorViewController editor;
+    editor.view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.view()));
+    editor.setWrapsLines(false);
+    editor.setWrapsLines(true);
+    QString line;
+    while (line.size() < 400)
+        line += QStringLiteral("wrapped words ");
+    constexpr long kLines = 4000;
+    editor.setText(line + QString(u'\n' + line).repeated(kLines - 1));
+    NotesTextView* view = editor.textView();
+    EXPECT_EQ(view->SendScintilla(NotesTextView::SCI_GETLAYOUTCACHE), NotesTextView::SC_CACHE_PAGE);
+
+    const auto displayLines = [view](long from, long to) {
+        return view->SendScintilla(NotesTextView::SCI_VISIBLEFROMDOCLINE, to)
+               - view->SendScintilla(NotesTextView::SCI_VISIBLEFROMDOCLINE, from);
+    };
+    const auto wrapped = [&](long at) {
+        return displayLines(at, at + 1) == view->SendScintilla(NotesTextView::SCI_WRAPCOUNT, at);
+    };
+    const auto inView = [&] {
+        const long top = view->SendScintilla(NotesTextView::SCI_DOCLINEFROMVISIBLE,
+                                             view->SendScintilla(NotesTextView::SCI_GETFIRSTVISIBLELINE));
+        return std::pair(top, top + 4);
+    };
+    ASSERT_GT(view->SendScintilla(NotesTextView::SCI_WRAPCOUNT, 1500), 1);
+
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_A);
+    EXPECT_TRUE(gate.isHolding());
+    // Enough turns of the loop for the surface to wrap well past line 1500 in the background.
+    for (int turn = 0; turn < 40; ++turn)
+        QCoreApplication::processEvents();
+    for (const auto& [from, to] : {inView(), std::pair(0L, 4L)})
+        for (long at = from; at < to; ++at)
+            EXPECT_TRUE(wrapped(at)) << at;
+    EXPECT_FALSE(wrapped(1500));
+
+    view->SendScintilla(NotesTextView::SCI_SETFIRSTVISIBLELINE,
+                        view->SendScintilla(NotesTextView::SCI_VISIBLEFROMDOCLINE, 3000));
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    const auto [top, bottom] = inView();
+    EXPECT_GE(top, 2990);
+    for (long at = top; at < bottom; ++at)
+        EXPECT_TRUE(wrapped(at)) << at;
+    EXPECT_FALSE(wrapped(1500));
+    EXPECT_EQ(view->text({0, 1}), QStringLiteral("a"));
+
+    gate.setPause(std::chrono::milliseconds(0));
+    QTest::keyClick(view, Qt::Key_B);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wrapped(1500) && wrapped(kLines - 1); }, 20000));
+    EXPECT_FALSE(gate.isHolding());
 }
 
 TEST(EditorViewControllerTest, escapeGoesToTheOwnerFirst)

@@ -1,3 +1,5 @@
+#include <future>
+
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -209,4 +211,36 @@ TEST_F(FileDraftStorageTest, AStorageGoneBeforeDeliveryDeliversNothing)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 0);
+}
+
+// A bounded drain gives up on a queue that does not move; the storage then goes without waiting for it, and the
+// held write still lands once the queue moves, after the storage is gone.
+TEST_F(FileDraftStorageTest, ABoundedDrainGivesUpOnAHeldQueue)
+{
+    auto queue = std::make_shared<SerialExecutor>();
+    const auto hold = [&queue] {
+        auto release = std::make_shared<std::promise<void>>();
+        queue->run([held = release->get_future().share()] { held.wait(); });
+        return release;
+    };
+    const DraftRecord first = draft(QStringLiteral("first"));
+    const DraftRecord second = draft(QStringLiteral("second"));
+    auto release = hold();
+    {
+        FileDraftStorage storage(folder(), queue);
+        ASSERT_TRUE(storage.write(first));
+        EXPECT_FALSE(storage.drainWithin(std::chrono::milliseconds(0)));
+        EXPECT_TRUE(files().isEmpty());
+        release->set_value();
+        EXPECT_TRUE(storage.drainWithin(std::chrono::hours(1)));
+        EXPECT_EQ(files(), QStringList{DraftRecord::fileName(first.id)});
+
+        release = hold();
+        ASSERT_TRUE(storage.write(second));
+        EXPECT_FALSE(storage.drainWithin(std::chrono::milliseconds(0)));
+    }  // a storage that waited for the held queue here would never return
+    release->set_value();
+    queue->waitForIdle();
+    EXPECT_EQ(files().size(), 2);
+    EXPECT_TRUE(files().contains(DraftRecord::fileName(second.id)));
 }
