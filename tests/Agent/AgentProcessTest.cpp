@@ -85,8 +85,6 @@ TEST(AgentProcessTest, StartedProgramsEndOnSigterm)
     QString problem;
     ASSERT_TRUE(startPrivateSessionBus(&problem)) << problem.toStdString();
     ASSERT_TRUE(platform::TerminationSignals::block());
-    QTemporaryDir records;
-    qputenv("QV_FAKE_SATELLITE_RECORD", QFile::encodeName(records.path()));
     const QString name = QStringLiteral("app.quorvelle.test.child");
     QDBusServiceWatcher watcher(name, QDBusConnection::sessionBus());
     QSignalSpy registered(&watcher, &QDBusServiceWatcher::serviceRegistered);
@@ -95,15 +93,16 @@ TEST(AgentProcessTest, StartedProgramsEndOnSigterm)
     BusSatelliteProcessControl control;
     ASSERT_TRUE(control.launch(name, QStringLiteral(QV_FAKE_SATELLITE_PATH), {QStringLiteral("--name"), name}, false));
     ASSERT_TRUE(registered.count() > 0 || registered.wait(30000));
-    qunsetenv("QV_FAKE_SATELLITE_RECORD");
 
-    QFile record(records.filePath(name + QLatin1String(".jsonl")));
-    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
-    const QJsonObject launch = QJsonDocument::fromJson(record.readLine()).object();
-    const qint64 pid = launch.value(QLatin1String("pid")).toInteger();
-    ASSERT_GT(pid, 1);
-    ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
-    EXPECT_TRUE(unregistered.count() > 0 || unregistered.wait(30000));
+    // The bus knows the owner as soon as the name is taken; the child's own record may come later.
+    const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(name);
+    ASSERT_TRUE(pid.isValid()) << pid.error().message().toStdString();
+    ASSERT_GT(pid.value(), 1u);
+    ASSERT_EQ(::kill(pid_t(pid.value()), SIGTERM), 0);
+    const bool ended = unregistered.count() > 0 || unregistered.wait(30000);
+    if (!ended)
+        ::kill(pid_t(pid.value()), SIGKILL);  // it holds our output: never leave it behind
+    EXPECT_TRUE(ended);
 }
 
 // Installing puts the agent where its login item points, beside its bundle's description.
