@@ -41,8 +41,9 @@ TEST(SnapLogTest, RectangleTexts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(SnapLog::describe(c.rect), QString::fromUtf8(c.compact));
-        if (c.labeled)
+        if (c.labeled) {
             EXPECT_EQ(SnapLog::describeLabeled(c.rect), QString::fromUtf8(c.labeled));
+        }
     }
 }
 
