@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QStringList>
 
 // One function per top-level subcommand. Each takes the arguments after its own name, prints its
@@ -38,6 +40,8 @@ int switcher(const QStringList& args);
 /// The title-bar verb of `snap`, over the X11 window service.
 int snapTitleBar(const QStringList& args);
 int input(const QStringList& args);
+/// The snap verbs of other files: `snap` hands over every verb it does not know; nothing when none knows it.
+std::optional<int> snapMore(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);

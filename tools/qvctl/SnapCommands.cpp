@@ -1286,6 +1286,8 @@ int snap(const QStringList& args)
     for (const Verb& v : verbs)
         if (verb == QLatin1String(v.name))
             return v.run(rest);
+    if (const auto handled = snapMore(args))
+        return *handled;
     return fail(verb.isEmpty() ? QStringLiteral("no verb") : QStringLiteral("unknown verb \"%1\"").arg(verb));
 }
 
