@@ -458,8 +458,13 @@ private:
                 break;
             std::printf("delete-window 0x%x\n", message->window);
             std::fflush(stdout);
-            if (!m_options.ignoreClose)
-                destroyWindow(message->window);
+            if (m_options.ignoreClose)
+                break;
+            // The last window goes with the connection: by the time the window manager sees it go the process is
+            // already exiting, so a signal sent on seeing that cannot decide how it ends.
+            if (m_windows.size() == 1 && m_windows.front() == message->window && !m_options.linger)
+                std::exit(0);
+            destroyWindow(message->window);
             break;
         }
         case XCB_KEY_PRESS: {
