@@ -35,6 +35,7 @@ int lock(const QStringList& args);
 int editmenu(const QStringList& args);
 int snap(const QStringList& args);
 int switcher(const QStringList& args);
+int clipboard(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);
