@@ -39,8 +39,9 @@ void ClipboardStore::insert(const ClipboardItem& item, const QDateTime& now)
 void ClipboardStore::prune(const QDateTime& now)
 {
     if (const auto seconds = interval(m_retention)) {
-        m_items.removeIf(
-            [&](const ClipboardItem& item) { return !item.isPinned() && item.capturedAt().addSecs(*seconds) < now; });
+        // capturedAt + t < now, with one date computed instead of one per item.
+        const QDateTime cutoff = now.addSecs(-*seconds);
+        m_items.removeIf([&](const ClipboardItem& item) { return !item.isPinned() && item.capturedAt() < cutoff; });
     }
     // One sum per pass, lowered by each removal: re-summing after every removal is quadratic in a full store.
     const qint64 limit = effectiveBudget();
@@ -48,18 +49,20 @@ void ClipboardStore::prune(const QDateTime& now)
     if (total <= limit)
         return;
     qsizetype i = m_items.size() - 1;
-    QList<ClipboardItem> kept;
     for (; i >= 0 && total > limit; --i) {
-        if (m_items[i].isPinned())
-            kept.append(m_items[i]);
-        else
+        if (!m_items[i].isPinned())
             total -= m_items[i].byteSize();
     }
-    // The walked tail keeps only its pinned items (collected oldest first); the rest stays as it was.
-    QList<ClipboardItem> result = m_items.first(i + 1);
-    for (auto it = kept.crbegin(); it != kept.crend(); ++it)
-        result.append(*it);
-    m_items = std::move(result);
+    // The walked tail keeps only its pinned items, in order; what lies above it stays untouched.
+    qsizetype kept = i + 1;
+    for (qsizetype r = i + 1; r < m_items.size(); ++r) {
+        if (!m_items[r].isPinned())
+            continue;
+        if (r != kept)
+            m_items[kept] = std::move(m_items[r]);
+        ++kept;
+    }
+    m_items.erase(m_items.begin() + kept, m_items.end());
 }
 
 void ClipboardStore::remove(const QUuid& id)
