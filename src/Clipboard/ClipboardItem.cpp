@@ -53,12 +53,20 @@ qint64 utf8Length(QStringView s)
     return n;
 }
 
-// Rounding out of range is undefined: such a dimension reads as 0.
-qint64 roundedDimension(double value)
+// Rounding out of range is undefined, so the range is checked first.
+bool fitsAfterRounding(double value)
 {
-    if (!std::isfinite(value) || value < -0x1p63 || value >= 0x1p63)
-        return 0;
-    return std::llround(value);
+    return std::isfinite(value) && value >= -0x1p63 && value < 0x1p63;
+}
+
+// A size no integer holds previews as 0×0 as a whole.
+QString imagePreview(const ImageSize& s)
+{
+    const bool fits = fitsAfterRounding(s.width) && fitsAfterRounding(s.height);
+    QString preview = QString::number(fits ? std::llround(s.width) : 0);
+    preview += QChar(0x00D7);
+    preview += QString::number(fits ? std::llround(s.height) : 0);
+    return preview;
 }
 
 }  // namespace
@@ -221,12 +229,7 @@ QString ClipboardItem::previewText(const ClipboardPayload& payload, qsizetype li
                                    [&](const payload::Text& p) { return text::preview(p.text, limit); },
                                    [&](const payload::RichText& p) { return text::preview(p.plain, limit); },
                                    [&](const payload::Oversized& p) { return text::preview(p.reason, limit); },
-                                   [](const payload::Image& p) {
-                                       QString size = QString::number(roundedDimension(p.size.width));
-                                       size += QChar(0x00D7);
-                                       size += QString::number(roundedDimension(p.size.height));
-                                       return size;
-                                   },
+                                   [](const payload::Image& p) { return imagePreview(p.size); },
                                    [&](const payload::Files& p) {
                                        if (p.urls.isEmpty())
                                            return QString();
