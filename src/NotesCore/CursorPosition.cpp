@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "NotesCore/CharacterBoundaries.h"
 #include "NotesCore/LineIndex.h"
+#include "QuorvelleCore/Foundation/CharacterBoundaries.h"
 
 namespace qv::notes {
 

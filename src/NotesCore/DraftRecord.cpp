@@ -3,10 +3,10 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include "NotesCore/CharacterBoundaries.h"
 #include "NotesCore/FileURL.h"
 #include "NotesCore/LineIndex.h"
 #include "NotesCore/TextDocument.h"
+#include "QuorvelleCore/Foundation/CharacterBoundaries.h"
 
 namespace qv::notes {
 

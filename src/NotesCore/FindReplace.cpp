@@ -14,8 +14,8 @@
 
 #include <QVarLengthArray>
 
-#include "NotesCore/CharacterBoundaries.h"
 #include "NotesCore/EncodingScan.h"
+#include "QuorvelleCore/Foundation/CharacterBoundaries.h"
 
 namespace qv::notes::FindReplace {
 

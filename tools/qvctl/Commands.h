@@ -42,6 +42,7 @@ int snapTitleBar(const QStringList& args);
 int input(const QStringList& args);
 /// The snap verbs of other files: `snap` hands over every verb it does not know; nothing when none knows it.
 std::optional<int> snapMore(const QStringList& args);
+int clipboard(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);

@@ -4,7 +4,6 @@
 #include <QJsonObject>
 
 #include "Commands.h"
-#include "NotesCore/CharacterBoundaries.h"
 #include "NotesCore/DraftStore.h"
 #include "NotesCore/FileDraftStorage.h"
 #include "NotesCore/FindReplace.h"
@@ -12,6 +11,7 @@
 #include "NotesCore/TextDocument.h"
 #include "NotesCore/TextFile.h"
 #include "NotesCore/WordCount.h"
+#include "QuorvelleCore/Foundation/CharacterBoundaries.h"
 
 // qvctl notes: the text editor's model from outside.
 //   detect FILE                      {"encoding","lineEnding","hadBOM","looksBinary"} with the stored raw values
@@ -81,7 +81,7 @@ int count(const QStringList& args)
     const auto doc = readDocument(args[0]);
     if (!doc)
         return 1;
-    const CharacterBoundaries characters(doc->text);
+    const qv::CharacterBoundaries characters(doc->text);
     out(compact(QJsonObject{
         {QStringLiteral("lines"), QJsonValue(LineIndex(doc->text).lineCount())},
         {QStringLiteral("words"), QJsonValue(WordCount::count(doc->text))},

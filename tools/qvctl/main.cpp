@@ -68,6 +68,10 @@ const Subcommand kSubcommands[] = {
     {"switcher", qvctl::switcher,
      "switcher entries|session|decide|release|watched|escape|settings ...   the keyboard switcher's entries, session "
      "scripts, key decisions and settings record in compact JSON (formats: SwitcherCommands.cpp)"},
+    {"clipboard", qvctl::clipboard,
+     "clipboard item|merge|looks-like-url|budget|store|settings|filter|shortcut-index|status-key|origin|anchor ...   "
+     "the clipboard history's items, store scripts, settings record and panel rules in compact JSON (formats: "
+     "ClipboardCommands.cpp)"},
 };
 
 void usage()

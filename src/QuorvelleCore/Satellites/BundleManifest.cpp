@@ -6,12 +6,12 @@
 #include <mutex>
 #include <tuple>
 
-#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonObject>
 
 #include "QuorvelleCore/Foundation/Json.h"
+#include "QuorvelleCore/Foundation/Sha256.h"
 
 namespace qv {
 
@@ -72,10 +72,17 @@ std::optional<QByteArray> digestOf(const QString& path, const struct stat& st)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return std::nullopt;
-    const QByteArray digest = hash.result().toHex();
+    Sha256 hash;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = file.read(buffer, sizeof buffer);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        hash.append(QByteArrayView(buffer, n));
+    }
+    const QByteArray digest = hash.finishHex().toLatin1();
     digestCache().store(path, id, digest);
     return digest;
 }

@@ -1,10 +1,10 @@
-#include "NotesCore/CharacterBoundaries.h"
+#include "QuorvelleCore/Foundation/CharacterBoundaries.h"
 
 #include <algorithm>
 
 #include <unicode/ubrk.h>
 
-namespace qv::notes {
+namespace qv {
 
 struct CharacterBoundaries::Iterator {
     UBreakIterator* handle = nullptr;
@@ -98,4 +98,4 @@ qsizetype CharacterBoundaries::advance(qsizetype from, qsizetype characters) con
     return at;
 }
 
-}  // namespace qv::notes
+}  // namespace qv

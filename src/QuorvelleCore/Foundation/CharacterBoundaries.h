@@ -4,7 +4,7 @@
 
 #include <QStringView>
 
-namespace qv::notes {
+namespace qv {
 
 /// The boundaries of user-perceived characters (extended grapheme clusters, ICU) of one text, which must
 /// outlive this object. CR LF is one character. Offsets are UTF-16 units, clamped to the text.
@@ -35,4 +35,4 @@ private:
     qsizetype m_size = 0;
 };
 
-}  // namespace qv::notes
+}  // namespace qv

@@ -1,0 +1,199 @@
+// The clipboard history's costs against a floor each: filtering 10^5 short texts and 10^4 texts of 100 KB against
+// grep -c -F over the same search texts in a file; insert + prune of 10^5 and 10^6 small items against summing their
+// sizes once; creating an item from a 30 MB image against sha256sum of the same bytes. The tools' output goes to a
+// pipe that this process drains. Run by hand on a Release build: build/bench/ClipboardBench.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include "Clipboard/ClipboardStore.h"
+#include "Clipboard/PanelFilter.h"
+
+namespace {
+
+using namespace qv::clipboard;
+using Clock = std::chrono::steady_clock;
+
+const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+
+double seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// A program without a shell, its output drained here; its wall time, or negative when it failed (grep -c exits 1
+// when nothing matches, which counts as success).
+double runTool(std::vector<std::string> argv)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    std::vector<char*> args;
+    for (auto& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        return -1;
+    }
+    static char sink[1 << 16];
+    while (::read(fds[0], sink, sizeof sink) > 0) {}
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    const double elapsed = seconds(Clock::now() - start);
+    return WIFEXITED(status) && WEXITSTATUS(status) <= 1 ? elapsed : -1;
+}
+
+// Times `subject`, then `peer`, in every iteration; the subject's time is the benchmark's.
+template <class Subject, class Peer>
+void sideBySide(benchmark::State& state, Subject subject, Peer peer)
+{
+    double ours = 0;
+    double theirs = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        subject();
+        const double elapsed = seconds(Clock::now() - start);
+        const double other = peer();
+        if (other < 0) {
+            state.SkipWithError("the peer failed");
+            return;
+        }
+        state.SetIterationTime(elapsed);
+        ours += elapsed;
+        theirs += other;
+    }
+    state.counters["peer_ms"] = benchmark::Counter(theirs * 1000 / double(state.iterations()));
+    state.counters["x_peer"] = benchmark::Counter(ours / theirs);
+}
+
+QString words(std::mt19937& random, qsizetype length)
+{
+    static const char* vocabulary[] = {"café",   "Relatório", "senha",  "https://example.com/a",
+                                       "ação",   "lista",     "Straße", "merge",
+                                       "commit", "zé",        "ÁRVORE", "texto"};
+    QString s;
+    while (s.size() < length) {
+        s += QString::fromUtf8(vocabulary[random() % std::size(vocabulary)]);
+        s += QLatin1Char(' ');
+    }
+    return s;
+}
+
+void PanelFilterQuery(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const qsizetype length = state.range(1);
+    std::mt19937 random(42);
+    QList<ClipboardItem> items;
+    items.reserve(count);
+    for (int i = 0; i < count; ++i)
+        items.append(ClipboardItem(QUuid::createUuid(), payload::Text{words(random, length)}, std::nullopt,
+                                   QStringLiteral("Editor"), kNow, false));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("search.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        state.SkipWithError("no temporary file");
+        return;
+    }
+    for (const ClipboardItem& item : items)
+        file.write(item.searchableText().toUtf8() + '\n');
+    file.close();
+    qsizetype matches = 0;
+    sideBySide(
+        state, [&] { matches = PanelFilter::apply(items, QStringLiteral("  Relatorio ")).size(); },
+        [&] {
+            return runTool({"grep", "-c", "-F", "relatorio", path.toStdString()});
+        });
+    state.counters["matches"] = double(matches);
+}
+
+void StoreInsertAndPrune(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    QList<ClipboardItem> items;
+    items.reserve(count);
+    for (int i = 0; i < count; ++i)
+        items.append(ClipboardItem(QUuid::createUuid(), payload::Text{QString::number(i)}, std::nullopt, std::nullopt,
+                                   kNow, false));
+    // A budget of about a thousand items: every insertion past it prunes the oldest. (A store holding all of them
+    // would measure the repeat scan, which is linear per insertion and so quadratic to fill.)
+    const qint64 held = 1000 * items.back().byteSize();
+    const MemoryBudget budget{0, held, held};
+    sideBySide(
+        state,
+        [&] {
+            ClipboardStore store(budget, RetentionPolicy::oneDay, 8ull << 30);
+            for (const ClipboardItem& item : items)
+                store.insert(item, kNow);
+            benchmark::DoNotOptimize(store.usedBytes());
+        },
+        [&] {
+            const auto start = Clock::now();
+            qint64 sum = 0;
+            for (const ClipboardItem& item : items)
+                sum += item.byteSize();
+            benchmark::DoNotOptimize(sum);
+            return seconds(Clock::now() - start);
+        });
+}
+
+void ImageItem(benchmark::State& state)
+{
+    QByteArray bytes(30'000'000, Qt::Uninitialized);
+    std::mt19937 random(7);
+    for (char& b : bytes)
+        b = char(random());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("image.bin"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        state.SkipWithError("no temporary file");
+        return;
+    }
+    file.close();
+    sideBySide(
+        state,
+        [&] {
+            const ClipboardItem item(QUuid::createUuid(), payload::Image{bytes, {4000, 2500}}, std::nullopt,
+                                     std::nullopt, kNow, false);
+            benchmark::DoNotOptimize(item.contentKey());
+        },
+        [&] {
+            return runTool({"sha256sum", path.toStdString()});
+        });
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+}  // namespace
+
+BENCHMARK(PanelFilterQuery)
+    ->Args({100'000, 40})
+    ->Args({10'000, 100'000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(StoreInsertAndPrune)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ImageItem)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,246 @@
+#include "Clipboard/ClipboardItem.h"
+
+#include <cmath>
+
+#include <QtEndian>
+
+#include "Clipboard/ClipboardText.h"
+#include "QuorvelleCore/Foundation/CharacterBoundaries.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
+#include "QuorvelleCore/Foundation/Sha256.h"
+
+namespace qv::clipboard {
+
+namespace {
+
+void appendComponent(Sha256& hash, QByteArrayView bytes)
+{
+    const qint64 length = qToLittleEndian(qint64(bytes.size()));
+    hash.append(QByteArrayView(reinterpret_cast<const char*>(&length), sizeof length));
+    hash.append(bytes);
+}
+
+// The last path component; a folder's URL ends in a slash and still names the folder.
+QString fileName(const QUrl& url)
+{
+    QString path = url.path(QUrl::FullyDecoded);
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 || path.size() == 1 ? path : path.sliced(slash + 1);
+}
+
+// The length toUtf8() would give, without the copy; a lone surrogate becomes "?" there.
+qint64 utf8Length(QStringView s)
+{
+    qint64 n = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 0x80)
+            n += 1;
+        else if (c < 0x800)
+            n += 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode())) {
+            n += 4;
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            n += 1;
+        } else {
+            n += 3;
+        }
+    }
+    return n;
+}
+
+// Rounding out of range is undefined, so the range is checked first.
+bool fitsAfterRounding(double value)
+{
+    return std::isfinite(value) && value >= -0x1p63 && value < 0x1p63;
+}
+
+// A size no integer holds previews as 0×0 as a whole.
+QString imagePreview(const ImageSize& s)
+{
+    const bool fits = fitsAfterRounding(s.width) && fitsAfterRounding(s.height);
+    QString preview = QString::number(fits ? std::llround(s.width) : 0);
+    preview += QChar(0x00D7);
+    preview += QString::number(fits ? std::llround(s.height) : 0);
+    return preview;
+}
+
+}  // namespace
+
+ClipboardItem::ClipboardItem(QUuid id, ClipboardPayload payload, std::optional<QString> sourceBundleID,
+                             std::optional<QString> sourceName, QDateTime capturedAt, bool isPinned)
+    : m_id(id), m_payload(std::move(payload)), m_sourceBundleID(std::move(sourceBundleID)),
+      m_sourceName(std::move(sourceName)), m_capturedAt(std::move(capturedAt)), m_isPinned(isPinned)
+{
+    m_contentKey = contentKey(m_payload);
+    m_rowPreview = previewText(m_payload, rowPreviewLimit);
+    m_searchableText = searchTextFor(m_payload);
+    m_byteSize = byteSizeOf(m_payload);
+}
+
+QString ClipboardItem::searchTextFor(const ClipboardPayload& payload) const
+{
+    QString search = text::folded(previewText(payload, searchPreviewLimit));
+    if (m_sourceName && !m_sourceName->isEmpty())
+        search += QLatin1Char('\n') + text::folded(*m_sourceName);
+    return search;
+}
+
+ItemKind ClipboardItem::kind() const
+{
+    return std::visit(
+        overloaded{
+            [](const payload::Text& p) { return looksLikeURL(p.text) ? ItemKind::url : ItemKind::text; },
+            [](const payload::RichText& p) { return looksLikeURL(p.plain) ? ItemKind::url : ItemKind::text; },
+            [](const payload::Image&) { return ItemKind::image; },
+            [](const payload::Files&) { return ItemKind::files; },
+            [](const payload::Oversized&) { return ItemKind::oversized; },
+        },
+        m_payload);
+}
+
+qint64 ClipboardItem::byteSizeOf(const ClipboardPayload& payload)
+{
+    return std::visit(overloaded{
+                          [](const payload::Text& p) { return utf8Length(p.text); },
+                          [](const payload::RichText& p) { return qint64(p.rtf.size()) + utf8Length(p.plain); },
+                          [](const payload::Image& p) { return qint64(p.bytes.size()); },
+                          [](const payload::Files& p) {
+                              qint64 sum = 0;
+                              for (const QUrl& url : p.urls)
+                                  sum += url.toLocalFile().toUtf8().size();
+                              return sum;
+                          },
+                          [](const payload::Oversized&) { return qint64(0); },
+                      },
+                      payload);
+}
+
+std::optional<QString> ClipboardItem::fullDescription() const
+{
+    const auto* files = std::get_if<payload::Files>(&m_payload);
+    if (!files || files->urls.size() < 2)
+        return std::nullopt;
+    QStringList names;
+    names.reserve(files->urls.size());
+    for (const QUrl& url : files->urls)
+        names.append(fileName(url));
+    return names.join(QLatin1Char('\n'));
+}
+
+bool ClipboardItem::isPastable() const
+{
+    return !std::holds_alternative<payload::Oversized>(m_payload);
+}
+
+bool ClipboardItem::hasPlainTextForm() const
+{
+    return !std::holds_alternative<payload::Image>(m_payload);
+}
+
+ClipboardItem ClipboardItem::oversized(const QString& reason) const
+{
+    ClipboardItem copy = *this;
+    copy.m_payload = payload::Oversized{reason};
+    copy.m_contentKey = QStringLiteral("oversized:") + m_contentKey;
+    copy.m_rowPreview = previewText(copy.m_payload, rowPreviewLimit);
+    copy.m_searchableText = copy.searchTextFor(copy.m_payload);
+    copy.m_byteSize = 0;
+    return copy;
+}
+
+std::optional<ClipboardItem> ClipboardItem::merged(const QList<ClipboardItem>& items, const QDateTime& now)
+{
+    if (items.isEmpty())
+        return std::nullopt;
+    if (items.size() == 1)
+        return items.front();
+    QStringList texts;
+    QList<QUrl> urls;
+    for (const ClipboardItem& item : items) {
+        const ClipboardPayload& p = item.payload();
+        if (item.kind() == ItemKind::oversized || std::holds_alternative<payload::Image>(p))
+            return std::nullopt;
+        if (const auto* t = std::get_if<payload::Text>(&p))
+            texts.append(t->text);
+        else if (const auto* r = std::get_if<payload::RichText>(&p))
+            texts.append(r->plain);
+        else if (const auto* f = std::get_if<payload::Files>(&p))
+            urls.append(f->urls);
+    }
+    if (texts.isEmpty() == urls.isEmpty())
+        return std::nullopt;
+    ClipboardPayload payload = urls.isEmpty() ? ClipboardPayload(payload::Text{texts.join(QLatin1Char('\n'))})
+                                              : ClipboardPayload(payload::Files{urls});
+    return ClipboardItem(QUuid::createUuid(), std::move(payload), std::nullopt, std::nullopt, now, false);
+}
+
+bool ClipboardItem::looksLikeURL(QStringView candidate)
+{
+    const QString s = text::trimmed(candidate);
+    if (s.isEmpty())
+        return false;
+    // Count characters only as far as the limit: the text may be megabytes long.
+    if (s.size() > urlLengthLimit) {
+        const CharacterBoundaries characters(s);
+        if (characters.advance(0, urlLengthLimit) < s.size())
+            return false;
+    }
+    if (text::containsWhitespace(s))
+        return false;
+    const QUrl url(s, QUrl::StrictMode);
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https")
+        return false;
+    return url.host().contains(QLatin1Char('.'));
+}
+
+QString ClipboardItem::contentKey(const ClipboardPayload& payload)
+{
+    Sha256 hash;
+    const char tag = char(payload.index());
+    hash.append(QByteArrayView(&tag, 1));
+    std::visit(overloaded{
+                   [&](const payload::Text& p) { appendComponent(hash, p.text.toUtf8()); },
+                   [&](const payload::RichText& p) {
+                       appendComponent(hash, p.rtf);
+                       appendComponent(hash, p.plain.toUtf8());
+                   },
+                   [&](const payload::Image& p) { appendComponent(hash, p.bytes); },
+                   [&](const payload::Files& p) {
+                       for (const QUrl& url : p.urls)
+                           appendComponent(hash, url.toLocalFile().toUtf8());
+                   },
+                   [&](const payload::Oversized& p) { appendComponent(hash, p.reason.toUtf8()); },
+               },
+               payload);
+    return hash.finishHex();
+}
+
+QString ClipboardItem::previewText(const ClipboardPayload& payload, qsizetype limit)
+{
+    return std::visit<QString>(overloaded{
+                                   [&](const payload::Text& p) { return text::preview(p.text, limit); },
+                                   [&](const payload::RichText& p) { return text::preview(p.plain, limit); },
+                                   [&](const payload::Oversized& p) { return text::preview(p.reason, limit); },
+                                   [](const payload::Image& p) { return imagePreview(p.size); },
+                                   [&](const payload::Files& p) {
+                                       if (p.urls.isEmpty())
+                                           return QString();
+                                       const QString name = text::preview(fileName(p.urls.front()), limit);
+                                       if (p.urls.size() == 1)
+                                           return name;
+                                       return L::string(QStringLiteral("clipboard.item.moreFiles"))
+                                           .arg(name, QString::number(p.urls.size() - 1));
+                                   },
+                               },
+                               payload);
+}
+
+}  // namespace qv::clipboard

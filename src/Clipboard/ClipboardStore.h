@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+
+#include <QDateTime>
+#include <QList>
+#include <QUuid>
+
+#include "Clipboard/ClipboardItem.h"
+#include "Clipboard/MemoryBudget.h"
+#include "Clipboard/RetentionPolicy.h"
+
+namespace qv::clipboard {
+
+/// The history, newest first, held in memory only and bounded by age and by a memory budget; pinned items are
+/// exempt from both. Content is unique by key: a repeat moves to the top. Main thread only; every operation that
+/// may drop items takes the current date from its caller.
+class ClipboardStore final {
+public:
+    /// The reason text of a placeholder from the item's size and the effective budget, both in bytes.
+    using OversizedReason = std::function<QString(qint64 size, qint64 limit)>;
+
+    ClipboardStore(MemoryBudget budget, RetentionPolicy retention, quint64 physicalMemory,
+                   OversizedReason oversizedReason = defaultOversizedReason);
+
+    const QList<ClipboardItem>& items() const { return m_items; }
+    const MemoryBudget& budget() const { return m_budget; }
+    RetentionPolicy retention() const { return m_retention; }
+    quint64 physicalMemory() const { return m_physicalMemory; }
+    qint64 usedBytes() const;
+    qint64 effectiveBudget() const { return m_budget.effectiveBytes(m_physicalMemory); }
+
+    /// Content larger than the budget enters as its placeholder; a repeat replaces the earlier entry and keeps
+    /// its pin; then the store prunes.
+    void insert(const ClipboardItem& item, const QDateTime& now);
+    /// Unpinned items past the retention interval, then the oldest unpinned items while over budget.
+    void prune(const QDateTime& now);
+    void remove(const QUuid& id);
+    void pin(const QUuid& id) { setPinned(true, id); }
+    void unpin(const QUuid& id) { setPinned(false, id); }
+    void setBudget(const MemoryBudget& budget, const QDateTime& now);
+    void setRetention(RetentionPolicy retention, const QDateTime& now);
+    void clear() { m_items.clear(); }
+
+    /// "<size> excede o limite de <limit>", in kilobytes or megabytes of the user's locale.
+    static QString defaultOversizedReason(qint64 size, qint64 limit);
+
+private:
+    void setPinned(bool pinned, const QUuid& id);
+
+    QList<ClipboardItem> m_items;
+    MemoryBudget m_budget;
+    RetentionPolicy m_retention;
+    quint64 m_physicalMemory;
+    OversizedReason m_oversizedReason;
+};
+
+}  // namespace qv::clipboard

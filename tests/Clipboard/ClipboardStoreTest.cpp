@@ -1,0 +1,243 @@
+#include <cmath>
+#include <limits>
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include "Clipboard/ClipboardStore.h"
+#include "QuorvelleCore/Foundation/Json.h"
+
+using namespace qv::clipboard;
+
+namespace {
+
+constexpr quint64 GiB = 1024ull * 1024 * 1024;
+const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+
+ClipboardItem text(const QString& s, QDateTime at = kNow, bool pinned = false)
+{
+    return ClipboardItem(QUuid::createUuid(), payload::Text{s}, std::nullopt, std::nullopt, std::move(at), pinned);
+}
+
+ClipboardItem sized(qint64 bytes, char fill, QDateTime at = kNow, bool pinned = false)
+{
+    return ClipboardItem(QUuid::createUuid(), payload::Image{QByteArray(bytes, fill), {1, 1}}, std::nullopt,
+                         std::nullopt, std::move(at), pinned);
+}
+
+QString reason(qint64 size, qint64 limit)
+{
+    return QStringLiteral("%1>%2").arg(size).arg(limit);
+}
+
+QStringList previews(const ClipboardStore& store)
+{
+    QStringList out;
+    for (const ClipboardItem& i : store.items())
+        out.append(i.rowPreview() + (i.isPinned() ? QStringLiteral("*") : QString()));
+    return out;
+}
+
+// A budget whose effective size is exactly `bytes` on any machine.
+MemoryBudget fixed(qint64 bytes)
+{
+    return MemoryBudget{0, bytes, bytes};
+}
+
+}  // namespace
+
+TEST(MemoryBudgetTest, EffectiveBytes)
+{
+    struct Case {
+        MemoryBudget budget;
+        quint64 physical;
+        qint64 effective;
+    };
+    const MemoryBudget defaults;
+    const Case cases[] = {
+        {defaults, 4 * GiB, 85899345},
+        {defaults, 8 * GiB, 171798691},
+        {defaults, 16 * GiB, 314572800},
+        {defaults, 64 * GiB, 314572800},
+        {defaults, 0, 20971520},
+        {{0, 314572800, 20971520}, 8 * GiB, 20971520},
+        {{0.02, 1000, 5000}, 8 * GiB, 5000},  // the floor wins over the cap
+        {{std::nan(""), 314572800, 20971520}, 8 * GiB, 20971520},
+        {{std::numeric_limits<double>::infinity(), 314572800, 20971520}, 8 * GiB, 314572800},
+        {{-std::numeric_limits<double>::infinity(), 314572800, 20971520}, 8 * GiB, 20971520},
+        {{1, std::numeric_limits<qint64>::max(), 0},
+         std::numeric_limits<quint64>::max(),
+         std::numeric_limits<qint64>::max()},
+        {{0.5, 1000, 0}, 1001, 500},  // truncated toward zero
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.budget.effectiveBytes(c.physical), c.effective)
+            << c.budget.percentOfPhysical << " " << c.budget.absoluteCapBytes << " " << c.physical;
+}
+
+TEST(MemoryBudgetTest, Json)
+{
+    EXPECT_EQ(qv::json::decodeBytes<MemoryBudget>(
+                  R"({"percentOfPhysical": 0.02, "absoluteCapBytes": 314572800, "absoluteFloorBytes": 20971520})"),
+              MemoryBudget{});
+    EXPECT_EQ(qv::json::encodeBytes(MemoryBudget{}),
+              QByteArray(R"({"percentOfPhysical":0.02,"absoluteCapBytes":314572800,"absoluteFloorBytes":20971520})"));
+    const char* bad[] = {
+        R"({"percentOfPhysical": 0.02, "absoluteCapBytes": 314572800})",
+        R"({"percentOfPhysical": "0.02", "absoluteCapBytes": 314572800, "absoluteFloorBytes": 20971520})",
+        R"({"percentOfPhysical": 0.02, "absoluteCapBytes": 3.5, "absoluteFloorBytes": 20971520})",
+        R"([0.02, 314572800, 20971520])",
+    };
+    for (const char* json : bad)
+        EXPECT_FALSE(qv::json::decodeBytes<MemoryBudget>(json)) << json;
+}
+
+TEST(ClipboardStoreTest, RepeatsMoveToTheTopAndKeepTheirPin)
+{
+    ClipboardStore store(MemoryBudget{}, RetentionPolicy::untilQuit, 8 * GiB, reason);
+    const ClipboardItem first = text(QStringLiteral("one"), kNow.addSecs(-20));
+    store.insert(first, kNow);
+    store.insert(text(QStringLiteral("two")), kNow);
+    const ClipboardItem again = text(QStringLiteral("one"), kNow.addSecs(5));
+    store.insert(again, kNow);
+    EXPECT_EQ(previews(store), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    EXPECT_EQ(store.items().front().id(), again.id());
+    EXPECT_EQ(store.items().front().capturedAt(), again.capturedAt());
+
+    store.pin(again.id());
+    store.insert(text(QStringLiteral("three")), kNow);
+    store.insert(text(QStringLiteral("one")), kNow);  // unpinned repeat of pinned content
+    EXPECT_EQ(previews(store), (QStringList{QStringLiteral("one*"), QStringLiteral("three"), QStringLiteral("two")}));
+    // A pinned repeat of unpinned content is pinned too.
+    store.insert(text(QStringLiteral("two"), kNow, true), kNow);
+    EXPECT_EQ(previews(store), (QStringList{QStringLiteral("two*"), QStringLiteral("one*"), QStringLiteral("three")}));
+}
+
+TEST(ClipboardStoreTest, RetentionBoundaries)
+{
+    ClipboardStore store(MemoryBudget{}, RetentionPolicy::oneHour, 8 * GiB, reason);
+    store.insert(text(QStringLiteral("exactly"), kNow.addSecs(-3600)), kNow.addSecs(-3600));
+    store.insert(text(QStringLiteral("half past"), kNow.addMSecs(-3'600'500)), kNow.addSecs(-3600));
+    store.insert(text(QStringLiteral("pinned day"), kNow.addDays(-1), true), kNow.addDays(-1));
+    store.insert(text(QStringLiteral("fresh"), kNow), kNow.addSecs(-3600));
+    store.prune(kNow);
+    EXPECT_EQ(previews(store),
+              (QStringList{QStringLiteral("fresh"), QStringLiteral("pinned day*"), QStringLiteral("exactly")}));
+
+    ClipboardStore forever(MemoryBudget{}, RetentionPolicy::untilQuit, 8 * GiB, reason);
+    forever.insert(text(QStringLiteral("old"), kNow.addYears(-5)), kNow);
+    forever.prune(kNow.addYears(5));
+    EXPECT_EQ(previews(forever), QStringList{QStringLiteral("old")});
+
+    // A shorter retention applies at once; the same one again does nothing.
+    ClipboardStore day(MemoryBudget{}, RetentionPolicy::oneDay, 8 * GiB, reason);
+    day.insert(text(QStringLiteral("301 s"), kNow.addSecs(-301)), kNow);
+    day.insert(text(QStringLiteral("300 s"), kNow.addSecs(-300)), kNow);
+    day.insert(text(QStringLiteral("pinned"), kNow.addSecs(-1000), true), kNow);
+    day.setRetention(RetentionPolicy::oneDay, kNow.addDays(5));
+    EXPECT_EQ(day.items().size(), 3);
+    day.setRetention(RetentionPolicy::fiveMinutes, kNow);
+    EXPECT_EQ(previews(day), (QStringList{QStringLiteral("pinned*"), QStringLiteral("300 s")}));
+    EXPECT_EQ(day.retention(), RetentionPolicy::fiveMinutes);
+}
+
+TEST(ClipboardStoreTest, OversizedContentEntersAsItsPlaceholder)
+{
+    ClipboardStore store(MemoryBudget{}, RetentionPolicy::untilQuit, 8 * GiB, reason);
+    ASSERT_EQ(store.effectiveBudget(), 171798691);
+    store.insert(sized(1000, 'a'), kNow);
+    store.insert(sized(2000, 'b'), kNow);
+    const ClipboardItem big = sized(171798692, 'z');
+    store.insert(big, kNow);
+    ASSERT_EQ(store.items().size(), 3);
+    const ClipboardItem placeholder = store.items().front();
+    EXPECT_EQ(placeholder.kind(), ItemKind::oversized);
+    EXPECT_EQ(placeholder.byteSize(), 0);
+    EXPECT_EQ(placeholder.contentKey(), QStringLiteral("oversized:") + big.contentKey());
+    EXPECT_EQ(placeholder.rowPreview(), QStringLiteral("171798692>171798691"));
+    EXPECT_EQ(placeholder.id(), big.id());
+
+    // The same refused content again: one placeholder, at the top.
+    store.insert(text(QStringLiteral("between")), kNow);
+    store.insert(sized(171798692, 'z'), kNow);
+    EXPECT_EQ(store.items().size(), 4);
+    EXPECT_EQ(store.items().front().contentKey(), placeholder.contentKey());
+
+    // Exactly the budget is held whole, and everything older goes.
+    const ClipboardItem whole = sized(171798691, 'w');
+    store.insert(whole, kNow);
+    EXPECT_EQ(store.items().size(), 2);  // the placeholders weigh nothing
+    EXPECT_EQ(store.items().front().id(), whole.id());
+    EXPECT_EQ(store.items().back().kind(), ItemKind::oversized);
+    EXPECT_EQ(store.usedBytes(), 171798691);
+}
+
+TEST(ClipboardStoreTest, MemoryPassDropsTheOldestUnpinnedFirst)
+{
+    ClipboardStore store(fixed(10'000), RetentionPolicy::untilQuit, 8 * GiB, reason);
+    store.insert(sized(3000, 'a', kNow, true), kNow);  // oldest, pinned
+    store.insert(sized(3000, 'b'), kNow);
+    store.insert(sized(3000, 'c'), kNow);
+    store.insert(sized(1000, 'd'), kNow);
+    EXPECT_EQ(store.usedBytes(), 10'000);
+    store.insert(sized(2500, 'e'), kNow);
+    // b goes (the oldest unpinned), skipping pinned a; 9500 fits.
+    EXPECT_EQ(previews(store), (QStringList{QStringLiteral("1×1"), QStringLiteral("1×1"), QStringLiteral("1×1"),
+                                            QStringLiteral("1×1*")}));
+    EXPECT_EQ(store.usedBytes(), 9500);
+
+    // Pinned items alone over budget stay, and every unpinned one goes.
+    ClipboardStore tight(fixed(10'000), RetentionPolicy::untilQuit, 8 * GiB, reason);
+    tight.insert(sized(6000, 'p', kNow, true), kNow);
+    tight.insert(sized(100, 'u'), kNow);
+    tight.insert(sized(6000, 'q', kNow, true), kNow);
+    EXPECT_EQ(tight.items().size(), 2);
+    EXPECT_TRUE(tight.items()[0].isPinned() && tight.items()[1].isPinned());
+    EXPECT_EQ(tight.usedBytes(), 12'000);
+    tight.prune(kNow);
+    EXPECT_EQ(tight.items().size(), 2);
+
+    // Unpinning takes effect at the next prune only.
+    tight.unpin(tight.items()[1].id());
+    EXPECT_EQ(tight.items().size(), 2);
+    tight.prune(kNow);
+    ASSERT_EQ(tight.items().size(), 1);
+    EXPECT_EQ(tight.usedBytes(), 6000);
+}
+
+TEST(ClipboardStoreTest, LimitChangesIdsAndClearing)
+{
+    ClipboardStore store(fixed(10'000), RetentionPolicy::untilQuit, 8 * GiB, reason);
+    store.insert(sized(4000, 'a'), kNow);
+    store.insert(sized(4000, 'b', kNow, true), kNow);
+    store.setBudget(fixed(10'000), kNow);
+    EXPECT_EQ(store.items().size(), 2);
+    store.setBudget(fixed(5000), kNow);
+    ASSERT_EQ(store.items().size(), 1);
+    EXPECT_TRUE(store.items().front().isPinned());
+    EXPECT_EQ(store.budget(), fixed(5000));
+
+    const QList<ClipboardItem> before = store.items();
+    store.remove(QUuid::createUuid());
+    store.pin(QUuid::createUuid());
+    store.unpin(QUuid::createUuid());
+    EXPECT_EQ(store.items(), before);
+    store.remove(before.front().id());
+    EXPECT_TRUE(store.items().isEmpty());
+
+    store.insert(sized(10, 'x', kNow, true), kNow);
+    store.clear();
+    EXPECT_TRUE(store.items().isEmpty());
+    EXPECT_EQ(store.usedBytes(), 0);
+}
+
+TEST(ClipboardStoreTest, DefaultReason)
+{
+    // Decimal kilobytes and megabytes of the user's locale.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(ClipboardStore::defaultOversizedReason(171798692, 171798691),
+              QStringLiteral("172 MB excede o limite de 172 MB"));
+    EXPECT_EQ(ClipboardStore::defaultOversizedReason(25'000, 999), QStringLiteral("25 KB excede o limite de 1 KB"));
+    QLocale::setDefault(QLocale::c());
+}
