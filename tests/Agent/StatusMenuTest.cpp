@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
+#include <QTest>
 
 #include "Agent/AppModel.h"
 #include "Agent/OnboardingWindow.h"
@@ -263,6 +268,71 @@ TEST_F(StatusMenuTest, ShortcutStyleChoice)
         EXPECT_EQ(after, after.validated());
         EXPECT_EQ(delegate.model().preferences(), after);
     }
+}
+
+/// Tray icons embedded into a tray host: this process's icon windows whose X parent is not the root window.
+int embeddedTrayIcons()
+{
+    int embedded = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") != 0 || !widget->isVisible())
+            continue;
+        QProcess info;
+        info.start(QStringLiteral("xwininfo"),
+                   {QStringLiteral("-children"), QStringLiteral("-id"), QString::number(widget->winId())});
+        if (!info.waitForFinished(5000))
+            continue;
+        const QString out = QString::fromUtf8(info.readAllStandardOutput());
+        const auto root = QRegularExpression(QStringLiteral("Root window id: (0x[0-9a-f]+)")).match(out);
+        const auto parent = QRegularExpression(QStringLiteral("Parent window id: (0x[0-9a-f]+)")).match(out);
+        if (root.hasMatch() && parent.hasMatch() && root.captured(1) != parent.captured(1))
+            ++embedded;
+    }
+    return embedded;
+}
+
+// With a tray host, the menu-bar presences show one embedded icon and Dock alone shows none; Dock and back makes
+// the icon again, and moving between the menu-bar presences keeps it.
+TEST_F(StatusMenuTest, TrayIconFollowsThePresence)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the session's display";
+    QProcess tray;
+    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top")});
+    ASSERT_TRUE(tray.waitForStarted(5000)) << "trayer is installed by scripts/deps";
+    const auto stopTray = qScopeGuard([&tray] {
+        tray.kill();
+        tray.waitForFinished(5000);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+
+    f.storeEnabled({});
+    auto& delegate = launch();
+    auto presence = [&delegate](RerurPresence p) {
+        RerurPreferences prefs = delegate.model().preferences();
+        prefs.presence = p;
+        delegate.model().setPreferences(prefs);
+        delegate.refreshStatusItem();
+    };
+    QSystemTrayIcon* first = delegate.statusItem();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([] { return embeddedTrayIcons() == 1; }, 10000));
+    EXPECT_EQ(delegate.activationPolicy(), AppDelegate::ActivationPolicy::accessory);
+
+    presence(RerurPresence::both);
+    EXPECT_EQ(delegate.statusItem(), first);
+    EXPECT_EQ(embeddedTrayIcons(), 1);
+    EXPECT_EQ(delegate.activationPolicy(), AppDelegate::ActivationPolicy::regular);
+
+    presence(RerurPresence::dock);
+    EXPECT_EQ(delegate.statusItem(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([] { return embeddedTrayIcons() == 0; }, 10000));
+    EXPECT_EQ(delegate.activationPolicy(), AppDelegate::ActivationPolicy::regular);
+
+    presence(RerurPresence::menuBar);
+    EXPECT_NE(delegate.statusItem(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([] { return embeddedTrayIcons() == 1; }, 10000));
+    EXPECT_EQ(delegate.activationPolicy(), AppDelegate::ActivationPolicy::accessory);
 }
 
 class OnboardingHooksTest : public StatusMenuTest {};
