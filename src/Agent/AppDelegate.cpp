@@ -1,11 +1,14 @@
 #include "Agent/AppDelegate.h"
 
 #include <QCoreApplication>
+#include <QMenu>
 #include <QPointer>
+#include <QSystemTrayIcon>
 
 #include "Agent/AppModel.h"
 #include "Agent/LoginItem.h"
 #include "Agent/ModuleServices.h"
+#include "Agent/OnboardingWindow.h"
 #include "Agent/Permissions.h"
 #include "Agent/PreferencesWindow.h"
 #include "Agent/UpdateServices.h"
@@ -320,18 +323,5 @@ bool AppDelegate::claimIdentity()
         << QStringLiteral("o agente não obteve o nome %1 no barramento").arg(m_identity->bundleIdentifier());
     return true;
 }
-
-// MARK: built by later parts of the shell
-
-void AppDelegate::refreshStatusItem() {}
-
-QList<OnboardingItem> AppDelegate::allOnboardingItems() const
-{
-    return {};
-}
-
-void AppDelegate::showOnboarding(const QList<OnboardingItem>&, bool) {}
-
-void AppDelegate::showOnboardingForNewlyEnabled(const QString&) {}
 
 }  // namespace qv::agent

@@ -18,11 +18,16 @@
 #include "QuorvelleCore/Foundation/Subscription.h"
 #include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Keys/HotkeyError.h"
+#include "QuorvelleCore/Keys/ShortcutStyle.h"
 #include "QuorvelleCore/Modules/OnboardingItem.h"
 #include "QuorvelleCore/Modules/OnboardingItemStatus.h"
+#include "QuorvelleCore/Modules/OnboardingState.h"
 #include "QuorvelleCore/Satellites/SatelliteLanguage.h"
 #include "WindowKit/WindowRegistryFeeder.h"
 
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
 class QWidget;
 
 namespace qv {
@@ -51,6 +56,7 @@ namespace qv::agent {
 
 class AppModel;
 class LoginItem;
+class OnboardingWindow;
 class PreferencesWindow;
 class UpdateController;
 class UpdateNotifier;
@@ -161,6 +167,33 @@ public:
     /// Built at the first call and kept.
     UpdateController& updates();
     SatelliteRelauncher& satelliteRelauncher() const { return *m_relauncher; }
+    /// Reads the desktop's answers: accessibility trust, screen recording, login item, applied settings.
+    void refreshSystemState();
+
+    // The status item and its menu.
+
+    /// Applies the activation policy and shows the status item unless the presence is Dock only.
+    void refreshStatusItem();
+    /// None while the presence is Dock only (and before the first refresh).
+    QSystemTrayIcon* statusItem() const { return m_statusItem.get(); }
+    /// Fills `menu` from the current state, as at each opening of the status menu.
+    void buildMenu(QMenu& menu);
+    /// Writes the style's primary modifier: the shared one, or every document application's in per-application
+    /// scope, keeping each twin rule.
+    [[nodiscard]] Expected<void, QString> setShortcutStyle(ShortcutStyle style);
+
+    // Onboarding.
+
+    /// The agent's own items, then every module's in registration order.
+    QList<OnboardingItem> allOnboardingItems() const;
+    /// The state for `items` over the enabled modules (and the agent's own) and the reconciled answers.
+    OnboardingState onboardingState(const QList<OnboardingItem>& items, OnboardingState::Mode mode) const;
+    /// Shows onboarding for `items`; with nothing to ask, a first run still completes.
+    void showOnboarding(const QList<OnboardingItem>& items, bool isReopened);
+    /// Stores the answers and the suite preferences, starts the enabled modules and refreshes the status item.
+    void onboardingFinished(const OnboardingStatuses& answers);
+    /// None while no onboarding is shown.
+    OnboardingWindow* onboardingWindow() const { return m_onboarding.get(); }
 
 Q_SIGNALS:
     /// The stop sequence has run; the process may end.
@@ -181,14 +214,12 @@ private:
     /// False when another agent owns the name.
     bool claimIdentity();
 
-    // Built by the agent's later parts (status menu, actions, onboarding); their place in the order is here.
-    void refreshStatusItem();
     void installFullDiskAccessBridge();
     void listenForPreferencesRequests();
     void startUpdates();
-    void refreshSystemState();
-    QList<OnboardingItem> allOnboardingItems() const;
-    void showOnboarding(const QList<OnboardingItem>& items, bool isReopened);
+    void refreshActivationPolicy();
+    QAction* shortcutStyleItem(QMenu& menu);
+    OnboardingStatuses reconciledFullDiskAccess(const OnboardingStatuses& statuses) const;
     void showOnboardingForNewlyEnabled(const QString& moduleID);
 
     Services m_services;
@@ -214,6 +245,11 @@ private:
     std::unique_ptr<QObject> m_screenLock;
     std::unique_ptr<SatelliteRelauncher> m_relauncher;
     std::unique_ptr<PreferencesWindow> m_preferences;
+    std::unique_ptr<OnboardingWindow> m_onboarding;
+    // The icon goes before its menu, which it points to.
+    std::unique_ptr<QMenu> m_statusMenu;
+    std::unique_ptr<QSystemTrayIcon> m_statusItem;
+    bool m_toldNoTrayHost = false;
     std::unique_ptr<ApplicationIdentity> m_identity;
     qv::Subscription m_preferenceRequests;
     qv::Subscription m_preferencesObserver;

@@ -37,6 +37,11 @@ constexpr std::array kSymbols{
     SymbolEntry{"chevron.up", "go-up", false},
     SymbolEntry{"chevron.down", "go-down", false},
     SymbolEntry{"record.circle", "media-record", false},
+    SymbolEntry{"gearshape", "preferences-system", true},
+    SymbolEntry{"keyboard", "input-keyboard", true},
+    SymbolEntry{"arrow.down.circle", "system-software-update", true},
+    SymbolEntry{"info.circle", "help-about", true},
+    SymbolEntry{"rectangle.3.group", "view-grid", true},
 };
 
 const SymbolEntry* entry(const QString& symbol)

@@ -403,6 +403,8 @@ TEST_F(AgentActionsTest, BridgesToTheExplorerAndKeepAwakeModules)
 TEST_F(AgentActionsTest, RefusedActivationIsLoggedOnce)
 {
     f.isActiveWindow = [](const QWidget&) { return false; };
+    // Not a first run, so that the onboarding window is not presented as well.
+    f.storeEnabled({});
     auto& delegate = launch();
     LogCapture log;
     delegate.showPreferences(std::nullopt);

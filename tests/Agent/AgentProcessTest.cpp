@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "Platform/TerminationSignals.h"
 #include "PlatformGSettings/GSettingsFixture.h"
@@ -170,9 +171,10 @@ public:
         return p.readAllStandardOutput();
     }
     /// Whether a window of `pid` carries the preferences window's title.
-    bool showsPreferences(qint64 pid) const
+    bool showsPreferences(qint64 pid) const { return showsWindow(pid, L::string(QStringLiteral("prefs.title"))); }
+    /// Whether a window of `pid` titled `title` shows within the bound.
+    bool showsWindow(qint64 pid, const QString& title) const
     {
-        const QString title = L::string(QStringLiteral("prefs.title"));
         const QDeadlineTimer deadline(15000);
         while (!deadline.hasExpired()) {
             for (const QJsonValue& w :
@@ -183,6 +185,8 @@ public:
         }
         return false;
     }
+
+    QProcessEnvironment environmentForTools() const { return environment(); }
 
 private:
     /// Read at each start: the test's own bus is set up after this object is made.
@@ -289,6 +293,56 @@ TEST_F(AgentInstanceTest, RequestsPostedAtTheNameAreAnswered)
         EXPECT_TRUE(agents.showsPreferences(agent.processId()));
         ASSERT_TRUE(quit(agent));
     }
+}
+
+/// Runs a helper program to its end; its standard output.
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(30000)) << program.toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// With empty folders the agent shows onboarding; Return finishes it and stores the preferences and the answers,
+// and the next launch goes straight to its modules.
+TEST_F(AgentInstanceTest, FirstLaunchShowsOnboardingUntilFinished)
+{
+    const QString title =
+        QString::fromUtf8(agents.qvctl({QStringLiteral("text"), QStringLiteral("onboarding.title")})).trimmed();
+    ASSERT_FALSE(title.isEmpty());
+    QProcess& first = agents.start();
+    ASSERT_EQ(waitForOwner(PreferencesRequest::rerurBundleID), first.processId());
+    ASSERT_TRUE(agents.showsWindow(first.processId(), title));
+    run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), title});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
+                .contains(title);
+        },
+        15000));
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    auto stored = [this](const QString& key) {
+        QProcess p;
+        p.setProcessEnvironment(agents.environmentForTools());
+        p.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("prefs"), QStringLiteral("get"), key});
+        return p.waitForFinished(30000) && p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored(QStringLiteral("rerur")); }, 15000));
+    EXPECT_TRUE(stored(QStringLiteral("onboarding.status")));
+    ASSERT_TRUE(quit(first));
+
+    QProcess& second = agents.start();
+    ASSERT_EQ(waitForOwner(PreferencesRequest::rerurBundleID), second.processId());
+    // The launch has run once the agent answers: its preferences come after anything the launch showed.
+    SuiteBus::activate(PreferencesRequest::rerurBundleID);
+    ASSERT_TRUE(agents.showsPreferences(second.processId()));
+    bool onboarding = false;
+    for (const QJsonValue& w :
+         QJsonDocument::fromJson(agents.qvctl({QStringLiteral("windows"), QStringLiteral("list")})).array())
+        onboarding = onboarding || w[QLatin1String("title")].toString() == title;
+    EXPECT_FALSE(onboarding);
+    EXPECT_TRUE(quit(second));
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ namespace {
 
 TEST(SymbolImagesTest, GridSymbolsAlwaysDrawAndUnknownOnesDrawNothing)
 {
-    for (const char* name : {"macwindow", "arrow.up.left.and.arrow.down.right", "minus", "xmark", "power"}) {
+    for (const char* name : {"macwindow", "arrow.up.left.and.arrow.down.right", "minus", "xmark", "power", "gearshape",
+                             "keyboard", "arrow.down.circle", "info.circle", "rectangle.3.group"}) {
         SCOPED_TRACE(name);
         const QString symbol = QString::fromLatin1(name);
         EXPECT_TRUE(SymbolImages::hasBundledImage(symbol));

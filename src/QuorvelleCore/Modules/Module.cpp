@@ -55,6 +55,11 @@ SatelliteDockPinnable* Module::dockPinnable()
     return nullptr;
 }
 
+SatelliteOpenable* Module::satelliteOpenable()
+{
+    return nullptr;
+}
+
 TrashAccessReporting* Module::trashAccessReporting()
 {
     return nullptr;

@@ -17,6 +17,7 @@ namespace qv {
 
 class LidClosedHoldReporting;
 class SatelliteDockPinnable;
+class SatelliteOpenable;
 class TrashAccessReporting;
 
 /// A feature of the agent that the user switches on and off. The registry holds it for the life of the
@@ -66,6 +67,8 @@ public:
     virtual bool wantsAutomaticRestart() const;
     /// The module's Dock pinning, for a module that keeps a document application in the Dock; none by default.
     virtual SatelliteDockPinnable* dockPinnable();
+    /// The module's application as the status menu opens it; none by default.
+    virtual SatelliteOpenable* satelliteOpenable();
     /// The explorer's trash access, for the full-disk-access bridge; none by default.
     virtual TrashAccessReporting* trashAccessReporting();
     /// The keep-awake module's lid-closed hold, for the update blockers; none by default.
