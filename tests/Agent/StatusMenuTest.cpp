@@ -428,8 +428,9 @@ TEST_F(OnboardingHooksTest, FullDiskAccessIsReconciledWithTheExplorer)
         auto explorer = std::make_shared<MenuFakeModule>(QStringLiteral("explorer"), local.log);
         explorer->items = {permissionItem("explorer.fda", "explorer", PermissionKind::fullDiskAccess)};
         explorer->trashGranted = c.probe;
-        if (c.stored)
+        if (c.stored) {
             ASSERT_TRUE(OnboardingStorage::save({{"explorer.fda", *c.stored}}, local.writer()));
+        }
         auto& delegate = local.build({moduleFactory(QStringLiteral("explorer"), explorer)});
         delegate.applicationDidFinishLaunching();
         const auto status =
