@@ -126,6 +126,8 @@ struct TapCore::State final : TapSink {
     QList<double> timeouts;
     bool warnedForTimeouts = false;
     bool cancelled = false;
+    /// Counts starts, so a late thread knows whether it is still the current one.
+    quint64 generation = 0;
     /// The running port, while the thread is in its loop.
     std::shared_ptr<TapPort> port;
 };
@@ -149,19 +151,22 @@ Expected<void, EventTapError> TapCore::start()
     auto ready = std::make_shared<std::promise<bool>>();
     auto readyFuture = ready->get_future();
     auto finished = std::make_shared<Finished>();
+    quint64 generation = 0;
     {
         std::lock_guard locked(m_state->lock);
         m_state->cancelled = false;
+        generation = ++m_state->generation;
     }
     // The thread holds the state, not the core: a thread that outlives the stop wait finds it still there.
-    m_thread.emplace([state = m_state, ready, finished] {
+    m_thread.emplace([state = m_state, ready, finished, generation] {
         prctl(PR_SET_NAME, threadName);  // the kernel keeps the first 15 characters
         std::shared_ptr<TapPort> port = state->makePort(*state);
         if (!port) {
             ready->set_value(false);
         } else {
             std::unique_lock locked(state->lock);
-            if (state->cancelled) {
+            // A thread left behind by a timed-out start must not run beside the one of a later start.
+            if (state->cancelled || state->generation != generation) {
                 locked.unlock();
                 ready->set_value(true);
             } else {
