@@ -19,8 +19,6 @@ namespace {
 using platform::XcbConnection;
 using Deadline = XcbConnection::Deadline;
 
-constexpr xcb_keysym_t kNumLockKeysym = 0xff7f;
-
 }  // namespace
 
 X11HotkeyService::X11HotkeyService(QObject* parent) : QObject(parent) {}
@@ -30,7 +28,7 @@ X11HotkeyService::~X11HotkeyService()
     if (!m_connection)
         return;
     for (auto& r : m_registrations)
-        ungrab(r);
+        x11grabs::ungrab(link(), r.grab);
     m_connection->flush();
     closeConnection();
 }
@@ -56,10 +54,10 @@ Expected<void, HotkeyError> X11HotkeyService::registerClaims(const QList<HotkeyC
                                       [&](const Registration& r) { return r.claim == claim; });
         if (held)
             continue;
-        Registration r{claim, x11Keycode(claim.binding.key), claim.binding.modifiers.x11Modifiers(), {}, onFire};
-        if (auto status = grab(r)) {
+        Registration r{claim, {x11Keycode(claim.binding.key), claim.binding.modifiers.x11Modifiers(), {}}, onFire};
+        if (auto status = x11grabs::grab(link(), r.grab, m_numLockMask)) {
             for (auto& a : added)
-                ungrab(a);
+                x11grabs::ungrab(link(), a.grab);
             sync();
             return Unexpected(HotkeyError{hotkeyerror::RegistrationFailed{*status}});
         }
@@ -77,7 +75,7 @@ void X11HotkeyService::unregister(const QString& ownerID)
     for (auto& r : m_registrations) {
         if (r.claim.ownerID != ownerID)
             continue;
-        ungrab(r);
+        x11grabs::ungrab(link(), r.grab);
         released = true;
     }
     m_registrations.removeIf([&](const Registration& r) { return r.claim.ownerID == ownerID; });
@@ -113,7 +111,7 @@ std::optional<qint32> X11HotkeyService::connectIfNeeded()
             xcb_xkb_select_events(c, XCB_XKB_ID_USE_CORE_KBD, events, 0, events, 0xffff, 0xffff, nullptr);
         }
     }
-    readNumLockMask();
+    m_numLockMask = x11grabs::readNumLockMask(link());
 
     m_events = m_connection->addEventHandler([this](const xcb_generic_event_t& event) { handleEvent(&event); });
     connect(m_connection.get(), &XcbConnection::connectionLost, this, &X11HotkeyService::onConnectionLost);
@@ -126,14 +124,14 @@ void X11HotkeyService::closeConnection()
     m_connection.reset();
     // The server dropped this connection's grabs with it.
     for (auto& r : m_registrations)
-        r.grabbedMasks.clear();
+        r.grab.grabbedMasks.clear();
     m_down.clear();
 }
 
 void X11HotkeyService::grabAgain()
 {
     for (auto& r : m_registrations) {
-        if (auto status = grab(r)) {
+        if (auto status = x11grabs::grab(link(), r.grab, m_numLockMask)) {
             qCWarning(lcShell).noquote() << QStringLiteral("atalho global não refeito após reconexão: %1/%2 status=%3")
                                                 .arg(r.claim.ownerID, r.claim.actionID)
                                                 .arg(*status);
@@ -141,96 +139,14 @@ void X11HotkeyService::grabAgain()
     }
 }
 
-QList<quint16> X11HotkeyService::lockVariants() const
+X11GrabLink X11HotkeyService::link() const
 {
-    QList<quint16> masks{0, x11mask::lock};
-    if (m_numLockMask && m_numLockMask != x11mask::lock)
-        masks += {m_numLockMask, quint16(m_numLockMask | x11mask::lock)};
-    return masks;
-}
-
-std::optional<qint32> X11HotkeyService::grab(Registration& registration)
-{
-    if (const int broken = xcb_connection_has_error(m_connection->raw()))
-        return broken;
-    QList<std::pair<quint16, xcb_void_cookie_t>> requests;
-    for (const quint16 variant : lockVariants()) {
-        if (registration.grabbedMasks.contains(variant))
-            continue;
-        requests.append(
-            {variant, xcb_grab_key_checked(m_connection->raw(), 0, m_root, registration.modifiers | variant,
-                                           registration.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)});
-    }
-    std::optional<qint32> failure;
-    // Grabbed, or not refused in time and so perhaps grabbed later.
-    QList<quint16> grabbed;
-    const Deadline deadline = Deadline::fromNow();
-    for (const auto& [variant, cookie] : requests) {
-        const auto checked = m_connection->check(cookie, deadline);
-        if (!checked && !failure)
-            failure = checked.error().code;
-        if (checked || checked.error().code == 0)
-            grabbed.append(variant);
-    }
-    // Requests on a connection that broke meanwhile may look answered; none of them was carried out.
-    if (const int broken = xcb_connection_has_error(m_connection->raw()))
-        return broken;
-    if (!failure) {
-        registration.grabbedMasks.append(grabbed);
-        return std::nullopt;
-    }
-    for (const quint16 variant : std::as_const(grabbed))
-        xcb_ungrab_key(m_connection->raw(), registration.keycode, m_root, registration.modifiers | variant);
-    return failure;
-}
-
-void X11HotkeyService::ungrab(Registration& registration)
-{
-    for (const quint16 variant : std::as_const(registration.grabbedMasks))
-        xcb_ungrab_key(m_connection->raw(), registration.keycode, m_root, registration.modifiers | variant);
-    registration.grabbedMasks.clear();
-}
-
-void X11HotkeyService::readNumLockMask()
-{
-    m_numLockMask = 0;
-    xcb_connection_t* c = m_connection->raw();
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    if (setup->max_keycode < setup->min_keycode)
-        return;
-    const int first = setup->min_keycode;
-    // A request names at most 255 key codes; the protocol keeps the range within that.
-    const int count = std::min(255, setup->max_keycode - setup->min_keycode + 1);
-    const Deadline deadline = Deadline::fromNow();
-    const auto keyboardCookie = xcb_get_keyboard_mapping(c, xcb_keycode_t(first), quint8(count));
-    const auto modifierCookie = xcb_get_modifier_mapping(c);
-    const auto keyboard = m_connection->reply<xcb_get_keyboard_mapping_reply_t>(keyboardCookie, deadline);
-    const auto map = m_connection->reply<xcb_get_modifier_mapping_reply_t>(modifierCookie, deadline);
-    if (!keyboard || !map)
-        return;
-
-    // The key codes that carry the Num Lock symbol in any column.
-    QSet<xcb_keycode_t> numLockKeys;
-    const int perKeycode = keyboard->keysyms_per_keycode;
-    const int symbols = xcb_get_keyboard_mapping_keysyms_length(keyboard.get());
-    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(keyboard.get());
-    for (int key = 0; perKeycode > 0 && key < count && (key + 1) * perKeycode <= symbols; ++key) {
-        for (int column = 0; column < perKeycode; ++column)
-            if (keysyms[key * perKeycode + column] == kNumLockKeysym)
-                numLockKeys.insert(xcb_keycode_t(first + key));
-    }
-
-    const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(map.get());
-    const int perModifier = map->keycodes_per_modifier;
-    if (perModifier * 8 > xcb_get_modifier_mapping_keycodes_length(map.get()))
-        return;
-    for (int modifier = 0; modifier < 8; ++modifier) {
-        for (int k = 0; k < perModifier; ++k) {
-            const xcb_keycode_t code = keycodes[modifier * perModifier + k];
-            if (code && numLockKeys.contains(code))
-                m_numLockMask = quint16(1 << modifier);
-        }
-    }
+    XcbConnection* connection = m_connection.get();
+    return {connection->raw(), m_root,
+            [connection](xcb_void_cookie_t cookie, Deadline deadline) { return connection->check(cookie, deadline); },
+            [connection](unsigned int sequence, Deadline deadline) {
+                return connection->waitForReply(sequence, deadline);
+            }};
 }
 
 void X11HotkeyService::handleEvent(const void* raw)
@@ -277,7 +193,7 @@ void X11HotkeyService::keyPressed(quint8 keycode, quint16 state)
     // A snapshot: the callback may register or unregister, its own owner included.
     const QList<Registration> snapshot = m_registrations;
     for (const auto& r : snapshot) {
-        if (r.keycode != keycode || r.modifiers != modifiers)
+        if (r.grab.keycode != keycode || r.grab.modifiers != modifiers)
             continue;
         m_down.insert(keycode);
         r.onFire(r.claim);
@@ -288,25 +204,16 @@ void X11HotkeyService::keyPressed(quint8 keycode, quint16 state)
 void X11HotkeyService::renewGrabs()
 {
     const quint16 previous = m_numLockMask;
-    readNumLockMask();
+    m_numLockMask = x11grabs::readNumLockMask(link());
     // Key codes do not move with the mapping; only the Num Lock modifier decides the lock variants.
     if (m_numLockMask == previous)
         return;
-    const QList<quint16> variants = lockVariants();
     for (auto& r : m_registrations) {
-        // New variants first, so that the combination never goes ungrabbed in between.
-        if (auto status = grab(r)) {
+        if (auto status = x11grabs::renew(link(), r.grab, m_numLockMask)) {
             qCWarning(lcShell).noquote() << QStringLiteral(
                                                 "atalho global não refeito após mudança de teclado: %1/%2 status=%3")
                                                 .arg(r.claim.ownerID, r.claim.actionID)
                                                 .arg(*status);
-            continue;
-        }
-        for (const quint16 old : QList<quint16>(r.grabbedMasks)) {
-            if (variants.contains(old))
-                continue;
-            xcb_ungrab_key(m_connection->raw(), r.keycode, m_root, r.modifiers | old);
-            r.grabbedMasks.removeAll(old);
         }
     }
     sync();

@@ -8,6 +8,7 @@
 
 #include "QuorvelleCore/Foundation/Subscription.h"
 #include "QuorvelleCore/Keys/HotkeyServicing.h"
+#include "QuorvelleCoreUI/X11KeyGrabs.h"
 
 namespace qv::platform {
 class XcbConnection;
@@ -45,10 +46,7 @@ Q_SIGNALS:
 private:
     struct Registration {
         HotkeyClaim claim;
-        quint8 keycode = 0;
-        quint16 modifiers = 0;
-        /// The exact masks grabbed, lock variants included.
-        QList<quint16> grabbedMasks;
+        X11KeyGrab grab;
         FireHandler onFire;
     };
 
@@ -57,12 +55,7 @@ private:
     void closeConnection();
     /// Grabs every held claim on a new connection; a claim another client took meanwhile is logged.
     void grabAgain();
-    QList<quint16> lockVariants() const;
-    /// Grabs the lock variants not grabbed yet; on an error releases what this call grabbed and returns the
-    /// X error code.
-    std::optional<qint32> grab(Registration& registration);
-    void ungrab(Registration& registration);
-    void readNumLockMask();
+    X11GrabLink link() const;
     void handleEvent(const void* event);
     void onMappingChanged();
     void onConnectionLost();
