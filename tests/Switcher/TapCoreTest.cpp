@@ -107,8 +107,9 @@ TEST_F(TapFixture, KeysOtherThanBindingsPassAndOnlySessionsTakeEscape)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.session)
+        if (c.session) {
             ASSERT_TRUE(press(KeyCode::tab, M::command));
+        }
         recorder.take();
         EXPECT_EQ(press(c.key, c.modifiers), c.swallowed);
         EXPECT_EQ(recorder.take(), c.reported);
