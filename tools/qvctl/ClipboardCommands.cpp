@@ -77,11 +77,6 @@ struct BadInput {
     throw BadInput{message};
 }
 
-void print(const QJsonValue& value)
-{
-    out(QString::fromUtf8(json::toBytes(value)));
-}
-
 QJsonValue parsed(const QString& text)
 {
     auto v = json::parse(text.toUtf8());
@@ -284,7 +279,7 @@ int item(QStringList args)
     const QJsonValue v = parsed(args[0]);
     if (!v.isObject())
         bad(QStringLiteral("PAYLOAD is an object"));
-    print(itemJson(
+    printJson(itemJson(
         ClipboardItem(QUuid::createUuid(), payloadOf(v.toObject()), std::nullopt, sourceName, referenceDate(), false)));
     return 0;
 }
@@ -294,7 +289,7 @@ int merge(QStringList args)
     if (args.size() != 1)
         bad(QStringLiteral("merge takes ITEMS"));
     const auto merged = ClipboardItem::merged(itemsOf(parsed(args[0])), referenceDate());
-    print(merged ? itemJson(*merged) : QJsonValue(QJsonValue::Null));
+    printJson(merged ? itemJson(*merged) : QJsonValue(QJsonValue::Null));
     return 0;
 }
 
@@ -302,7 +297,7 @@ int looksLikeURL(QStringList args)
 {
     if (args.size() != 1)
         bad(QStringLiteral("looks-like-url takes TEXT"));
-    print(ClipboardItem::looksLikeURL(args[0]));
+    printJson(ClipboardItem::looksLikeURL(args[0]));
     return 0;
 }
 
@@ -315,7 +310,7 @@ int budget(QStringList args)
     if (!ok || !args.isEmpty())
         bad(QStringLiteral("budget takes --physical BYTES (0 ... 2^64 - 1) [--budget BUDGET]"));
     const MemoryBudget b = budgetText ? decoded<MemoryBudget>(parsed(*budgetText), "budget") : MemoryBudget{};
-    print(json::encode(b.effectiveBytes(bytes)));
+    printJson(json::encode(b.effectiveBytes(bytes)));
     return 0;
 }
 
@@ -378,7 +373,7 @@ int store(QStringList args)
             s.clear();
         else
             bad(QStringLiteral("unknown step: ") + QString::fromUtf8(json::toBytes(step)));
-        print(storeLine(s));
+        printJson(storeLine(s));
     }
     return 0;
 }
@@ -398,7 +393,7 @@ int settings(QStringList args)
     } else {
         record = qv::RerurSettings::settingsStore()->load(ClipboardSettings::key(), ClipboardSettings{});
     }
-    print(raw ? record.toJson() : record.validated().toJson());
+    printJson(raw ? record.toJson() : record.validated().toJson());
     return 0;
 }
 
@@ -416,7 +411,7 @@ int filter(QStringList args)
             ++at;
         positions.append(at);
     }
-    print(positions);
+    printJson(positions);
     return 0;
 }
 
@@ -428,7 +423,7 @@ int shortcutIndex(QStringList args)
         bad(QStringLiteral("shortcut-index takes a key number 0 ... 65535"));
     const auto key = qv::enumFromRaw<qv::KeyCode>(quint16(raw));
     const auto index = key ? PanelFilter::shortcutIndex(*key) : std::nullopt;
-    print(index ? QJsonValue(*index) : QJsonValue(QJsonValue::Null));
+    printJson(index ? QJsonValue(*index) : QJsonValue(QJsonValue::Null));
     return 0;
 }
 
@@ -437,7 +432,7 @@ int statusKey(QStringList args)
     const auto kind = qv::enumFromRaw<ItemKind>(args.value(0).toStdString());
     if (args.size() != 1 || !kind)
         bad(QStringLiteral("status-key takes text, url, image, files or oversized"));
-    print(PanelFilter::statusKey(*kind));
+    printJson(PanelFilter::statusKey(*kind));
     return 0;
 }
 
@@ -449,7 +444,7 @@ int origin(QStringList args)
     const QPointF size = point(parsed(args[1]), "SIZE");
     const std::optional<QRectF> area =
         args.size() == 3 ? std::optional<QRectF>(rect(parsed(args[2]), "AREA")) : std::nullopt;
-    print(pointJson(PanelPlacement::origin(topLeft, QSizeF(size.x(), size.y()), area)));
+    printJson(pointJson(PanelPlacement::origin(topLeft, QSizeF(size.x(), size.y()), area)));
     return 0;
 }
 
@@ -473,7 +468,7 @@ int anchor(QStringList args)
         remembered ? std::optional<QPointF>(point(parsed(*remembered), "remembered")) : std::nullopt;
     const PanelPlacement::Anchor a =
         PanelPlacement::anchor(point(parsed(*near), "near"), r, QSizeF(s.x(), s.y()), screens);
-    print(json::orderedObject({{QStringLiteral("topLeft"), pointJson(a.topLeft)},
+    printJson(json::orderedObject({{QStringLiteral("topLeft"), pointJson(a.topLeft)},
                                {QStringLiteral("area"), a.area ? rectJson(*a.area) : QJsonValue(QJsonValue::Null)}}));
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QJsonValue>
 #include <QStringList>
 
 // One function per top-level subcommand. Each takes the arguments after its own name, prints its
@@ -47,5 +48,12 @@ int clipboard(const QStringList& args);
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);
 void err(const QString& line);
+
+/// One compact JSON line on stdout.
+void printJson(const QJsonValue& value);
+/// The JSON in a command-line argument; nothing when it is none.
+std::optional<QJsonValue> parseJson(const QString& text);
+/// A JSON file of at most 16 MiB; otherwise nothing, the reason told on stderr as "qvctl COMMAND: ...".
+std::optional<QJsonValue> readJsonFile(const QString& command, const QString& path);
 
 }  // namespace qvctl

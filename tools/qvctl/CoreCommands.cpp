@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include <QFile>
 #include <QJsonArray>
 
 #include "Commands.h"
@@ -20,6 +21,37 @@ void err(const QString& line)
 {
     const QByteArray bytes = line.toUtf8() + '\n';
     fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+void printJson(const QJsonValue& value)
+{
+    out(QString::fromUtf8(qv::json::toBytes(value)));
+}
+
+std::optional<QJsonValue> parseJson(const QString& text)
+{
+    auto v = qv::json::parse(text.toUtf8());
+    return v ? std::optional(*v) : std::nullopt;
+}
+
+std::optional<QJsonValue> readJsonFile(const QString& command, const QString& path)
+{
+    constexpr qint64 maxBytes = 16 * 1024 * 1024;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err(QStringLiteral("qvctl %1: cannot read %2: %3").arg(command, path, file.errorString()));
+        return std::nullopt;
+    }
+    if (file.size() > maxBytes) {
+        err(QStringLiteral("qvctl %1: %2 is larger than 16 MiB").arg(command, path));
+        return std::nullopt;
+    }
+    const auto v = qv::json::parse(file.read(maxBytes + 1));
+    if (!v) {
+        err(QStringLiteral("qvctl %1: %2 is no JSON").arg(command, path));
+        return std::nullopt;
+    }
+    return *v;
 }
 
 int binding(const QStringList& args)

@@ -104,19 +104,6 @@ int fail(const QString& message)
     return 1;
 }
 
-void print(const QJsonValue& value)
-{
-    out(QString::fromUtf8(json::toBytes(value)));
-}
-
-std::optional<QJsonValue> parsed(const QString& text)
-{
-    auto v = json::parse(text.toUtf8());
-    if (!v)
-        return std::nullopt;
-    return *v;
-}
-
 std::optional<double> boundedNumber(const QJsonValue& v)
 {
     if (!v.isDouble())
@@ -129,13 +116,13 @@ std::optional<double> boundedNumber(const QJsonValue& v)
 
 std::optional<double> numberArg(const QString& text)
 {
-    const auto v = parsed(text);
+    const auto v = parseJson(text);
     return v ? boundedNumber(*v) : std::nullopt;
 }
 
 std::optional<std::vector<double>> members(const QString& text, std::initializer_list<const char*> keys)
 {
-    const auto v = parsed(text);
+    const auto v = parseJson(text);
     if (!v || !v->isObject())
         return std::nullopt;
     std::vector<double> values;
@@ -284,7 +271,7 @@ int zoneRect(const QStringList& a)
     const auto margin = numberArg(a[2]);
     if (!zone || !area || !margin)
         return fail(QStringLiteral("bad zone, rectangle or margin"));
-    print(rectJson(zone->rect(*area, *margin)));
+    printJson(rectJson(zone->rect(*area, *margin)));
     return 0;
 }
 
@@ -298,7 +285,7 @@ int hitTestCommand(const QStringList& a)
     if (!zones || !point || !area)
         return fail(QStringLiteral("bad zones, point or rectangle"));
     const auto index = hitTest(*zones, *point, *area);
-    print(index ? QJsonValue(qint64(*index)) : QJsonValue(QJsonValue::Null));
+    printJson(index ? QJsonValue(qint64(*index)) : QJsonValue(QJsonValue::Null));
     return 0;
 }
 
@@ -311,7 +298,7 @@ int gridZone(const QStringList& a)
     const auto to = cellArg(a[2]);
     if (!grid || !from || !to)
         return fail(QStringLiteral("bad grid or cell"));
-    print(json::encode(grid->zone(*from, *to)));
+    printJson(json::encode(grid->zone(*from, *to)));
     return 0;
 }
 
@@ -324,7 +311,7 @@ int thumb(const QStringList& a)
     if (!frame || !pointer)
         return fail(QStringLiteral("bad frame or point"));
     const auto r = DragThumbnail::rect(*frame, *pointer);
-    print(r ? rectJson(*r) : QJsonValue(QJsonValue::Null));
+    printJson(r ? rectJson(*r) : QJsonValue(QJsonValue::Null));
     return 0;
 }
 
@@ -337,7 +324,7 @@ int thumbRestore(const QStringList& a)
     const auto pointer = pointArg(a[2]);
     if (!size || !thumbnail || !pointer)
         return fail(QStringLiteral("bad size, thumbnail or point"));
-    print(rectJson(DragThumbnail::restored(*size, *thumbnail, *pointer)));
+    printJson(rectJson(DragThumbnail::restored(*size, *thumbnail, *pointer)));
     return 0;
 }
 
@@ -345,7 +332,7 @@ int catalog(const QStringList& a)
 {
     if (!a.isEmpty())
         return fail(QStringLiteral("catalog takes no arguments"));
-    print(json::encode(Layout::factoryCatalog()));
+    printJson(json::encode(Layout::factoryCatalog()));
     return 0;
 }
 
@@ -360,10 +347,10 @@ int edgeTarget(const QStringList& a)
         return fail(QStringLiteral("bad point, rectangle or band"));
     const auto target = EdgeSnap::target(*point, *screen, *band);
     if (!target) {
-        print(QJsonValue(QJsonValue::Null));
+        printJson(QJsonValue(QJsonValue::Null));
         return 0;
     }
-    print(json::orderedObject({{QStringLiteral("target"), QString::fromLatin1(targetName(*target))},
+    printJson(json::orderedObject({{QStringLiteral("target"), QString::fromLatin1(targetName(*target))},
                                {QStringLiteral("zone"), json::encode(zone(*target))},
                                {QStringLiteral("formsGroup"), formsGroup(*target)}}));
     return 0;
@@ -377,7 +364,7 @@ int edgeLayout(const QStringList& a)
     if (!zones)
         return fail(QStringLiteral("bad zones"));
     const auto layout = EdgeLayout::layout(*zones);
-    print(layout ? json::encode(*layout) : QJsonValue(QJsonValue::Null));
+    printJson(layout ? json::encode(*layout) : QJsonValue(QJsonValue::Null));
     return 0;
 }
 
@@ -391,7 +378,7 @@ int strip(const QStringList& a)
         return fail(QStringLiteral("bad count or size"));
     const LayoutStripMetrics metrics(*size);
     const QSizeF s = metrics.size(*count);
-    print(json::orderedObject({{QStringLiteral("size"), json::orderedObject({{QStringLiteral("width"), s.width()},
+    printJson(json::orderedObject({{QStringLiteral("size"), json::orderedObject({{QStringLiteral("width"), s.width()},
                                                                              {QStringLiteral("height"), s.height()}})},
                                {QStringLiteral("closeButton"), rectJson(metrics.closeButtonRect(*count))},
                                {QStringLiteral("extent"), PanelPlacement::extent(*size)}}));
@@ -407,7 +394,7 @@ int placement(const QStringList& a)
     const auto position = qv::enumFromString<PanelPosition>(a[2]);
     if (!size || !screen || !position)
         return fail(QStringLiteral("bad size, rectangle or position"));
-    print(rectJson(PanelPlacement::frame(*size, *screen, *position)));
+    printJson(rectJson(PanelPlacement::frame(*size, *screen, *position)));
     return 0;
 }
 
@@ -452,7 +439,7 @@ int proximity(const QStringList& a)
              {QStringLiteral("shouldOpen"), proximity.shouldOpen(p, *guide, config)},
              {QStringLiteral("shouldKeep"), proximity.shouldKeep(p, *guide, config)}}));
     }
-    print(answers);
+    printJson(answers);
     return 0;
 }
 
@@ -494,7 +481,7 @@ int editor(const QStringList& a)
         const auto layout = state.build(build->first, build->second);
         answer.append({QStringLiteral("layout"), layout ? json::encode(*layout) : QJsonValue(QJsonValue::Null)});
     }
-    print(json::orderedObject(answer));
+    printJson(json::orderedObject(answer));
     return 0;
 }
 
@@ -507,36 +494,16 @@ int fromLayout(const QStringList& a)
         return fail(QStringLiteral("bad layout"));
     const auto state = EditorState::from(*layout);
     if (!state) {
-        print(QJsonValue(QJsonValue::Null));
+        printJson(QJsonValue(QJsonValue::Null));
         return 0;
     }
-    print(json::orderedObject({{QStringLiteral("grid"), json::encode(state->grid())},
+    printJson(json::orderedObject({{QStringLiteral("grid"), json::encode(state->grid())},
                                {QStringLiteral("rectangles"), rectanglesJson(state->rectangles())}}));
     return 0;
 }
 
 // ---- drag scripts and the overview decision ----
 
-constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
-
-std::optional<QJsonValue> jsonFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        err(QStringLiteral("qvctl snap: cannot read %1: %2").arg(path, file.errorString()));
-        return std::nullopt;
-    }
-    if (file.size() > kMaxFileBytes) {
-        err(QStringLiteral("qvctl snap: %1 is larger than 16 MiB").arg(path));
-        return std::nullopt;
-    }
-    const auto v = json::parse(file.read(kMaxFileBytes + 1));
-    if (!v) {
-        err(QStringLiteral("qvctl snap: %1 is no JSON").arg(path));
-        return std::nullopt;
-    }
-    return *v;
-}
 
 std::optional<QPointF> pointValue(const QJsonValue& v)
 {
@@ -771,7 +738,7 @@ int drag(const QStringList& a)
     }
     if (a.size() != 1)
         return fail(QStringLiteral("drag takes SCRIPT.json (formats: qvctl snap drag --help)"));
-    const auto script = jsonFile(a[0]);
+    const auto script = readJsonFile(QStringLiteral("snap"), a[0]);
     if (!script)
         return 1;
     const QJsonArray steps = script->toObject().value(QLatin1String("steps")).toArray();
@@ -795,7 +762,7 @@ int drag(const QStringList& a)
         } else {
             return fail(QStringLiteral("bad input in step %1").arg(i));
         }
-        print(json::orderedObject({{QStringLiteral("output"), output},
+        printJson(json::orderedObject({{QStringLiteral("output"), output},
                                    {QStringLiteral("state"), stateJson(machine.state())},
                                    {QStringLiteral("panelFromHold"), machine.panelFromHold()},
                                    {QStringLiteral("grabRefused"), machine.grabRefused()},
@@ -809,7 +776,7 @@ int missionControl(const QStringList& a)
 {
     if (a.size() != 1)
         return fail(QStringLiteral("mission-control takes FIXTURE.json"));
-    const auto fixture = jsonFile(a[0]);
+    const auto fixture = readJsonFile(QStringLiteral("snap"), a[0]);
     if (!fixture)
         return 1;
     const QJsonObject o = fixture->toObject();
@@ -833,7 +800,7 @@ int missionControl(const QStringList& a)
         displays.append(*r);
     }
     const auto windows = MissionControlDetector::snapshots(windowsValue.toArray().toVariantList());
-    print(MissionControlDetector::isOpen(base, windows, displays));
+    printJson(MissionControlDetector::isOpen(base, windows, displays));
     return 0;
 }
 
@@ -872,7 +839,7 @@ std::optional<std::vector<qsizetype>> indicesValue(const QJsonValue& v)
 
 std::optional<Divider> dividerArg(const QString& text)
 {
-    const auto v = parsed(text);
+    const auto v = parseJson(text);
     if (!v || !v->isObject())
         return std::nullopt;
     const QJsonObject o = v->toObject();
@@ -897,7 +864,7 @@ int dividersCommand(const QStringList& a)
     QJsonArray result;
     for (const Divider& d : GroupResizer::dividers(*zones))
         result.append(dividerJson(d));
-    print(result);
+    printJson(result);
     return 0;
 }
 
@@ -914,7 +881,7 @@ int moveDivider(const QStringList& a)
     QJsonArray result;
     for (const Zone& z : GroupResizer::move(*divider, *position, *zones, *minimum))
         result.append(z.toJson());
-    print(result);
+    printJson(result);
     return 0;
 }
 
@@ -929,7 +896,7 @@ int stripFrameCommand(const QStringList& a)
     const auto primaryHeight = numberArg(a[4]);
     if (!divider || !zones || !groupRect || !margin || !primaryHeight)
         return fail(QStringLiteral("bad divider, zones, rectangle, margin or height"));
-    print(rectJson(stripFrame(*divider, *zones, *groupRect, QRectF(), *margin, *primaryHeight)));
+    printJson(rectJson(stripFrame(*divider, *zones, *groupRect, QRectF(), *margin, *primaryHeight)));
     return 0;
 }
 
@@ -942,7 +909,7 @@ int stripAxisCommand(const QStringList& a)
     if (!w || !h)
         return fail(QStringLiteral("bad width or height"));
     const auto axis = stripAxis(QSizeF(*w, *h));
-    print(axis ? axisJson(*axis) : QJsonValue(QJsonValue::Null));
+    printJson(axis ? axisJson(*axis) : QJsonValue(QJsonValue::Null));
     return 0;
 }
 
@@ -1078,7 +1045,7 @@ std::optional<QString> GroupScript::run(const QJsonObject& script)
         const auto result = step(steps[i].toObject());
         if (!steps[i].isObject() || !result)
             return QStringLiteral("bad step %1").arg(i);
-        print(json::orderedObject({{QStringLiteral("step"), int(i)},
+        printJson(json::orderedObject({{QStringLiteral("step"), int(i)},
                                    {QStringLiteral("result"), *result},
                                    {QStringLiteral("groups"), groupsJson()}}));
     }
@@ -1238,7 +1205,7 @@ int groups(const QStringList& a)
 {
     if (a.size() != 1)
         return fail(QStringLiteral("groups takes SCRIPT.json"));
-    const auto script = jsonFile(a[0]);
+    const auto script = readJsonFile(QStringLiteral("snap"), a[0]);
     if (!script)
         return 1;
     if (!script->isObject())

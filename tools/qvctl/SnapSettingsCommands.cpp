@@ -59,11 +59,6 @@ int usageError(const QString& message)
     return 2;
 }
 
-void print(const QJsonValue& value)
-{
-    out(QString::fromUtf8(json::toBytes(value)));
-}
-
 std::optional<QRectF> rectValue(const QJsonValue& v)
 {
     const QJsonObject o = v.toObject();
@@ -75,12 +70,6 @@ std::optional<QRectF> rectValue(const QJsonValue& v)
         values.push_back(*d);
     }
     return QRectF(values[0], values[1], values[2], values[3]);
-}
-
-std::optional<QJsonValue> parsed(const QString& text)
-{
-    auto v = json::parse(text.toUtf8());
-    return v ? std::optional(*v) : std::nullopt;
 }
 
 int settings(const QStringList& a)
@@ -100,7 +89,7 @@ int settings(const QStringList& a)
                                  : qv::RerurSettings::settingsStore()->load(SnapSettings::key(), SnapSettings{});
     if (!raw)
         record = record.validated();
-    print(record.toJson());
+    printJson(record.toJson());
     return 0;
 }
 
@@ -122,7 +111,7 @@ int describe(const QStringList& a)
 {
     const QString what = a.value(0);
     if (what == QLatin1String("rect") && a.size() == 2) {
-        const auto v = parsed(a[1]);
+        const auto v = parseJson(a[1]);
         const auto rect = v ? rectValue(*v) : std::nullopt;
         if (!rect)
             return usageError(QStringLiteral("bad rectangle"));
@@ -131,7 +120,7 @@ int describe(const QStringList& a)
         return 0;
     }
     if (what == QLatin1String("divider") && a.size() == 3) {
-        const auto position = parsed(a[2]);
+        const auto position = parseJson(a[2]);
         if ((a[1] != QLatin1String("vertical") && a[1] != QLatin1String("horizontal")) || !position
             || !position->isDouble())
             return usageError(QStringLiteral("divider takes vertical|horizontal POSITION"));
@@ -152,7 +141,7 @@ int describe(const QStringList& a)
         return 0;
     }
     if (what == QLatin1String("applications") && a.size() == 2) {
-        const auto v = parsed(a[1]);
+        const auto v = parseJson(a[1]);
         if (!v || !v->isArray())
             return usageError(QStringLiteral("applications takes a JSON list"));
         std::vector<GroupManager::FrameApplication> applications;
@@ -214,7 +203,7 @@ int layouts(const QStringList& a)
     }
     members.append({QStringLiteral("custom"), idsJson(store.custom())});
     members.append({QStringLiteral("all"), idsJson(store.all())});
-    print(json::orderedObject(members));
+    printJson(json::orderedObject(members));
     return 0;
 }
 
@@ -266,13 +255,13 @@ int selection(const QStringList& a)
     for (const Operation& op : operations) {
         if (op.toggle) {
             const bool answer = model.toggle(*op.toggle);
-            print(
+            printJson(
                 json::orderedObject({{QStringLiteral("toggle"), *op.toggle},
                                      {QStringLiteral("answer"), answer},
                                      {QStringLiteral("enabledIDs"), QJsonArray::fromStringList(model.enabledIDs())}}));
         } else {
             model.move(op.from, op.to);
-            print(
+            printJson(
                 json::orderedObject({{QStringLiteral("move"), QJsonArray{op.from, op.to}},
                                      {QStringLiteral("enabledIDs"), QJsonArray::fromStringList(model.enabledIDs())}}));
         }
@@ -282,7 +271,7 @@ int selection(const QStringList& a)
         rows.append(json::orderedObject({{QStringLiteral("id"), row.layout.id},
                                          {QStringLiteral("nameKey"), row.layout.nameKey},
                                          {QStringLiteral("isEnabled"), row.isEnabled}}));
-    print(json::orderedObject({{QStringLiteral("rows"), rows},
+    printJson(json::orderedObject({{QStringLiteral("rows"), rows},
                                {QStringLiteral("enabledIDs"), QJsonArray::fromStringList(model.enabledIDs())},
                                {QStringLiteral("canEnableMore"), model.canEnableMore()}}));
     return 0;

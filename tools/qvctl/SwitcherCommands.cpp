@@ -68,26 +68,12 @@ const char kUsage[] =
     "watched BINDING | escape KEY MODS --open|--closed | settings [--decode JSON] [--raw]";
 
 constexpr double kCoordinateBound = 1'000'000'000;
-constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
 int fail(const QString& message)
 {
     err(QStringLiteral("qvctl switcher: ") + message);
     err(QString::fromLatin1(kUsage));
     return 1;
-}
-
-void print(const QJsonValue& value)
-{
-    out(QString::fromUtf8(json::toBytes(value)));
-}
-
-std::optional<QJsonValue> parsed(const QString& text)
-{
-    auto v = json::parse(text.toUtf8());
-    if (!v)
-        return std::nullopt;
-    return *v;
 }
 
 /// The value of an option "--name VALUE" anywhere in `args`, removing both; absent when not given.
@@ -329,7 +315,7 @@ int entries(const QStringList& a)
     const auto optionsText = takeOption(args, "--options", missing);
     if (missing || args.size() != 1)
         return fail(QStringLiteral("entries takes WINDOWS and options with a value"));
-    const auto windowsJson = parsed(args[0]);
+    const auto windowsJson = parseJson(args[0]);
     if (!windowsJson)
         return fail(QStringLiteral("WINDOWS is no JSON"));
     const auto windows = listValue<RegisteredWindow>(*windowsJson, windowValue);
@@ -337,7 +323,7 @@ int entries(const QStringList& a)
         return fail(QStringLiteral("WINDOWS: ") + windows.error().description);
     QList<WindowGroupSnapshot> snapshots;
     if (snapshotsText) {
-        const auto v = parsed(*snapshotsText);
+        const auto v = parseJson(*snapshotsText);
         auto decoded =
             v ? listValue<WindowGroupSnapshot>(*v, snapshotValue)
               : json::Decoded<QList<WindowGroupSnapshot>>(qv::Unexpected(json::DecodeError{QStringLiteral("no JSON")}));
@@ -356,32 +342,13 @@ int entries(const QStringList& a)
         options = *decoded;
     }
     if (*mode == SwitcherMode::applications)
-        print(entriesJson(EntryFilter::applications(*windows, options)));
+        printJson(entriesJson(EntryFilter::applications(*windows, options)));
     else
-        print(entriesJson(SwitcherEntry::groupEntries(snapshots, EntryFilter::eligible(*windows, options))));
+        printJson(entriesJson(SwitcherEntry::groupEntries(snapshots, EntryFilter::eligible(*windows, options))));
     return 0;
 }
 
 // ---- session scripts
-
-std::optional<QJsonValue> jsonFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        err(QStringLiteral("qvctl switcher: cannot read %1: %2").arg(path, file.errorString()));
-        return std::nullopt;
-    }
-    if (file.size() > kMaxFileBytes) {
-        err(QStringLiteral("qvctl switcher: %1 is larger than 16 MiB").arg(path));
-        return std::nullopt;
-    }
-    const auto v = json::parse(file.read(kMaxFileBytes + 1));
-    if (!v) {
-        err(QStringLiteral("qvctl switcher: %1 is no JSON").arg(path));
-        return std::nullopt;
-    }
-    return *v;
-}
 
 std::optional<SessionInput> inputValue(const QJsonValue& v)
 {
@@ -444,7 +411,7 @@ int session(const QStringList& a)
 {
     if (a.size() != 1)
         return fail(QStringLiteral("session takes SCRIPT.json"));
-    const auto script = jsonFile(a[0]);
+    const auto script = readJsonFile(QStringLiteral("switcher"), a[0]);
     if (!script)
         return 1;
     const QJsonValue steps = script->toObject().value(u"steps");
@@ -466,7 +433,7 @@ int session(const QStringList& a)
         }
         const SessionOutput output = machine.handle(*input, entries);
         const auto mode = machine.mode();
-        print(json::orderedObject(
+        printJson(json::orderedObject(
             {{QStringLiteral("output"), outputJson(output)},
              {QStringLiteral("state"),
               json::orderedObject({{QStringLiteral("isOpen"), machine.isOpen()},
@@ -482,7 +449,7 @@ int session(const QStringList& a)
 
 std::optional<qv::ModifierCombo> modifiersArg(const QString& text)
 {
-    const auto v = parsed(text);
+    const auto v = parseJson(text);
     if (!v)
         return std::nullopt;
     auto m = json::decode<qv::ModifierCombo>(*v);
@@ -492,7 +459,7 @@ std::optional<qv::ModifierCombo> modifiersArg(const QString& text)
 /// A key number; `std::nullopt` inside means a number that names no key.
 std::optional<std::optional<qv::KeyCode>> keyArg(const QString& text)
 {
-    const auto v = parsed(text);
+    const auto v = parseJson(text);
     if (!v)
         return std::nullopt;
     const auto raw = json::decode<quint16>(*v);
@@ -522,9 +489,9 @@ int decide(const QStringList& a)
     const TapDecision decision =
         *key ? HotkeyCapture::decide(**key, *modifiers, bindings) : TapDecision(tapdecision::PassThrough{});
     if (const auto* consume = std::get_if<tapdecision::Consume>(&decision))
-        print(QJsonObject{{QStringLiteral("consume"), consume->binding.toJson()}});
+        printJson(QJsonObject{{QStringLiteral("consume"), consume->binding.toJson()}});
     else
-        print(QStringLiteral("passThrough"));
+        printJson(QStringLiteral("passThrough"));
     return 0;
 }
 
@@ -537,7 +504,7 @@ int release(const QStringList& a)
     const auto watching = modifiersArg(a[2]);
     if (!previous || !current || !watching)
         return fail(QStringLiteral("bad modifiers"));
-    print(HotkeyCapture::releaseDetected(*previous, *current, *watching));
+    printJson(HotkeyCapture::releaseDetected(*previous, *current, *watching));
     return 0;
 }
 
@@ -548,7 +515,7 @@ int watched(const QStringList& a)
     const auto binding = json::decodeBytes<SwitcherBinding>(a[0].toUtf8());
     if (!binding)
         return fail(QStringLiteral("BINDING: ") + binding.error().description);
-    print(HotkeyCapture::watchedModifiers(*binding).toJson());
+    printJson(HotkeyCapture::watchedModifiers(*binding).toJson());
     return 0;
 }
 
@@ -563,7 +530,7 @@ int escape(const QStringList& a)
     const auto modifiers = modifiersArg(args[1]);
     if (!key || !modifiers)
         return fail(QStringLiteral("bad KEY or MODS"));
-    print(*key && HotkeyCapture::consumesEscape(**key, *modifiers, open));
+    printJson(*key && HotkeyCapture::consumesEscape(**key, *modifiers, open));
     return 0;
 }
 
@@ -586,7 +553,7 @@ int settings(const QStringList& a)
     } else {
         record = qv::RerurSettings::settingsStore()->load(SwitcherSettings::key(), SwitcherSettings{});
     }
-    print(raw ? record.toJson() : record.validated().toJson());
+    printJson(raw ? record.toJson() : record.validated().toJson());
     return 0;
 }
 
