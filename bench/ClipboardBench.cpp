@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "PeerTool.h"
+
 #include "Clipboard/ClipboardStore.h"
 #include "Clipboard/PanelFilter.h"
 
@@ -28,42 +30,8 @@ using Clock = std::chrono::steady_clock;
 
 const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
-double seconds(Clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
-
-// A program without a shell, its output drained here; its wall time, or negative when it failed (grep -c exits 1
-// when nothing matches, which counts as success).
-double runTool(std::vector<std::string> argv)
-{
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    std::vector<char*> args;
-    for (auto& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (spawned != 0) {
-        ::close(fds[0]);
-        return -1;
-    }
-    static char sink[1 << 16];
-    while (::read(fds[0], sink, sizeof sink) > 0) {}
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    const double elapsed = seconds(Clock::now() - start);
-    return WIFEXITED(status) && WEXITSTATUS(status) <= 1 ? elapsed : -1;
-}
+using qv::bench::runTool;
+using qv::bench::seconds;
 
 // Times `subject`, then `peer`, in every iteration; the subject's time is the benchmark's.
 template <class Subject, class Peer>
