@@ -7,6 +7,7 @@
 #include "Common/LogCapture.h"
 #include "QvTestPaths.h"
 #include "Switcher/EventTapCapture.h"
+#include "WindowKitX11/X11TestSupport.h"
 #include "SwitcherX11/X11TapPort.h"
 
 namespace qv::switcher {
@@ -93,6 +94,28 @@ TEST(X11TapPortTest, SuperTabIsCapturedAndItsReleaseReported)
     EXPECT_EQ(pressed.first().first().value<SwitcherBinding>(), superTab);
     ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("super")}));
     ASSERT_TRUE(released.count() > 0 || released.wait(5000));
+    capture.stop();
+}
+
+// The grabbed press never reaches the focused window; Escape with no session open does.
+TEST(X11TapPortTest, CapturedPressReachesNoWindow)
+{
+    windowkit::test::TestClient client({QStringLiteral("--title"), QStringLiteral("tap"), QStringLiteral("--log-events")});
+    ASSERT_TRUE(client.waitUntilManaged());
+    const QString id = QStringLiteral("0x%1").arg(client.window(), 0, 16);
+    ASSERT_TRUE(client.waitForLine(QStringLiteral("focus-in ") + id));
+    EventTapCapture capture(&systemPort);
+    QSignalSpy pressed(&capture, &HotkeyCapturing::hotkeyPressed);
+    QSignalSpy released(&capture, &HotkeyCapturing::modifierReleased);
+    ASSERT_TRUE(capture.start({kSuperTab}).has_value());
+
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("super+Tab")}));
+    ASSERT_TRUE(pressed.count() > 0 || pressed.wait(5000));
+    ASSERT_TRUE(released.count() > 0 || released.wait(5000));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    // The window takes keys in order: once Escape is logged, a Tab would have been too.
+    ASSERT_TRUE(client.waitForLine(QStringLiteral("key %1 Escape").arg(id)));
+    EXPECT_FALSE(client.hasLine(QStringLiteral("key %1 Tab").arg(id)));
     capture.stop();
 }
 
