@@ -1,0 +1,341 @@
+#include "SwitcherX11/X11TapPort.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <optional>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <QSet>
+
+#include <xcb/xcb.h>
+// The XKB header names a member "explicit".
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+
+#include "PlatformX11/XcbWaits.h"
+#include "QuorvelleCore/Foundation/Log.h"
+#include "QuorvelleCore/Keys/KeyCode.h"
+#include "QuorvelleCoreUI/X11KeyGrabs.h"
+
+namespace qv::switcher {
+namespace {
+
+using platform::XcbConnection;
+using platform::XcbPtr;
+using Deadline = XcbConnection::Deadline;
+
+// How long the loop waits before trying a lost connection again.
+constexpr int reconnectRetryMs = 500;
+
+class X11TapPort final : public TapPort {
+public:
+    explicit X11TapPort(TapSink& sink) : m_sink(sink), m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+    ~X11TapPort() override
+    {
+        closeConnection();
+        if (m_wakeFd >= 0)
+            ::close(m_wakeFd);
+    }
+
+    /// Opens the connection and grabs the bindings; false when nothing could be captured.
+    bool open()
+    {
+        if (m_wakeFd < 0 || !connect())
+            return false;
+        return !m_grabs.isEmpty();
+    }
+
+    void run() override
+    {
+        while (!m_stopping.load()) {
+            if (!m_connection) {
+                if (!waitForWake(reconnectRetryMs))
+                    break;
+                if (connect()) {
+                    // X has no tap time-out: a lost connection is the nearest thing, and counts as one.
+                    m_sink.reenabled(true, readModifiers());
+                }
+                continue;
+            }
+            drainEvents();
+            if (xcb_connection_has_error(m_connection)) {
+                qCWarning(lcShell).noquote() << QStringLiteral("conexão do alternador perdida: erro=%1")
+                                                    .arg(xcb_connection_has_error(m_connection));
+                closeConnection();
+                continue;
+            }
+            xcb_flush(m_connection);
+            pollfd fds[2] = {{xcb_get_file_descriptor(m_connection), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+                break;
+            if (fds[1].revents & POLLIN) {
+                clearWake();
+                if (!m_stopping.load())
+                    syncGrabs();
+            }
+        }
+    }
+
+    void stop() override
+    {
+        m_stopping.store(true);
+        signalWake();
+    }
+
+    void wake() override { signalWake(); }
+
+private:
+    struct BindingGrab {
+        SwitcherBinding binding;
+        X11KeyGrab grab;
+    };
+
+    void signalWake()
+    {
+        const quint64 one = 1;
+        [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
+    }
+
+    void clearWake()
+    {
+        quint64 count = 0;
+        [[maybe_unused]] const auto read = ::read(m_wakeFd, &count, sizeof count);
+    }
+
+    /// False once stopped.
+    bool waitForWake(int timeoutMs)
+    {
+        pollfd fd{m_wakeFd, POLLIN, 0};
+        ::poll(&fd, 1, timeoutMs);
+        if (fd.revents & POLLIN)
+            clearWake();
+        return !m_stopping.load();
+    }
+
+    bool connect()
+    {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            return false;
+        }
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        if (!screen) {
+            xcb_disconnect(c);
+            return false;
+        }
+        m_connection = c;
+        m_root = screen->root;
+        setUpXkb();
+        m_numLockMask = x11grabs::readNumLockMask(link());
+        syncGrabs();
+        return true;
+    }
+
+    void closeConnection()
+    {
+        if (!m_connection)
+            return;
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+        // The server dropped this connection's grabs with it.
+        m_grabs.clear();
+        m_escapeGrabbed = false;
+        m_hasXkb = false;
+    }
+
+    void setUpXkb()
+    {
+        xcb_connection_t* c = m_connection;
+        auto use = reply<xcb_xkb_use_extension_reply_t>(
+            xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION).sequence);
+        const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id);
+        if (!use || !use->supported || !xkb || !xkb->present)
+            return;
+        m_hasXkb = true;
+        m_xkbEventBase = xkb->first_event;
+        // Auto-repeat of a held binding then arrives as presses without releases in between.
+        reply<xcb_xkb_per_client_flags_reply_t>(
+            xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                     XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0)
+                .sequence);
+        const quint16 events =
+            XCB_XKB_EVENT_TYPE_STATE_NOTIFY | XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+        xcb_xkb_select_events(c, XCB_XKB_ID_USE_CORE_KBD, events, 0, events, 0xffff, 0xffff, nullptr);
+        m_lastMods = readModifiers().x11Modifiers();
+    }
+
+    ModifierCombo readModifiers()
+    {
+        if (!m_connection || !m_hasXkb)
+            return {};
+        auto state = reply<xcb_xkb_get_state_reply_t>(xcb_xkb_get_state(m_connection, XCB_XKB_ID_USE_CORE_KBD).sequence);
+        return state ? ModifierCombo::fromX11Modifiers(state->mods) : ModifierCombo{};
+    }
+
+    template <class T>
+    XcbPtr<T> reply(unsigned int sequence)
+    {
+        // Events read meanwhile stay in xcb's queue; the loop drains it before every poll.
+        auto wait = platform::xcbwaits::waitForReply(m_connection, sequence, Deadline::fromNow(), [] {});
+        return XcbPtr<T>(static_cast<T*>(wait.reply.release()));
+    }
+
+    X11GrabLink link()
+    {
+        xcb_connection_t* c = m_connection;
+        return {c, m_root,
+                [c](xcb_void_cookie_t cookie, Deadline deadline) -> Expected<void, platform::XcbRequestError> {
+                    // One round trip after the request: its error, if any, has been read by then.
+                    const auto sync = xcb_get_input_focus(c).sequence;
+                    auto wait = platform::xcbwaits::waitForReply(c, sync, deadline, [] {});
+                    return platform::xcbwaits::checkedResult(c, cookie,
+                                                             wait.end == platform::xcbwaits::ReplyEnd::answered);
+                },
+                [c](unsigned int sequence, Deadline deadline) {
+                    return platform::xcbwaits::waitForReply(c, sequence, deadline, [] {}).reply;
+                }};
+    }
+
+    /// Grabs what the core wants now and releases what it no longer wants.
+    void syncGrabs()
+    {
+        if (!m_connection)
+            return;
+        const QList<SwitcherBinding> wanted = m_sink.currentBindings();
+        for (qsizetype i = m_grabs.size() - 1; i >= 0; --i) {
+            if (!wanted.contains(m_grabs[i].binding)) {
+                x11grabs::ungrab(link(), m_grabs[i].grab);
+                m_grabs.removeAt(i);
+            }
+        }
+        for (const auto& binding : wanted) {
+            const bool held =
+                std::any_of(m_grabs.cbegin(), m_grabs.cend(), [&](const BindingGrab& g) { return g.binding == binding; });
+            if (held)
+                continue;
+            BindingGrab g{binding, {x11Keycode(binding.key()), binding.modifiers().x11Modifiers(), {}}};
+            if (g.grab.keycode == 0) {
+                logRefused(binding, -1);
+                continue;
+            }
+            if (auto status = x11grabs::grab(link(), g.grab, m_numLockMask)) {
+                logRefused(binding, *status);
+                continue;
+            }
+            m_grabs.append(std::move(g));
+        }
+        syncEscape();
+    }
+
+    void logRefused(const SwitcherBinding& binding, qint32 status)
+    {
+        const QString name = binding.base.displayName();
+        if (m_refused.contains(name))
+            return;
+        m_refused.insert(name);
+        qCWarning(lcShell).noquote()
+            << QStringLiteral("atalho do alternador não capturado: %1 status=%2").arg(name).arg(status);
+    }
+
+    void syncEscape()
+    {
+        const bool want = m_sink.isWatching();
+        if (want == m_escapeGrabbed)
+            return;
+        const quint8 escape = x11Keycode(KeyCode::escape);
+        if (want) {
+            const auto cookie = xcb_grab_key_checked(m_connection, 1, m_root, XCB_MOD_MASK_ANY, escape,
+                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            // Held by another client: Escape then reaches the session through the raw key listener.
+            m_escapeGrabbed = link().check(cookie, Deadline::fromNow()).has_value();
+            if (!m_escapeGrabbed)
+                xcb_ungrab_key(m_connection, escape, m_root, XCB_MOD_MASK_ANY);
+        } else {
+            xcb_ungrab_key(m_connection, escape, m_root, XCB_MOD_MASK_ANY);
+            m_escapeGrabbed = false;
+        }
+        xcb_flush(m_connection);
+    }
+
+    void drainEvents()
+    {
+        while (m_connection) {
+            XcbPtr<xcb_generic_event_t> event(xcb_poll_for_event(m_connection));
+            if (!event)
+                return;
+            handle(*event);
+        }
+    }
+
+    void handle(const xcb_generic_event_t& event)
+    {
+        const quint8 type = event.response_type & 0x7f;
+        if (type == XCB_KEY_PRESS) {
+            const auto& press = reinterpret_cast<const xcb_key_press_event_t&>(event);
+            // Only grabbed keys come here: each is consumed by the grab itself.
+            m_sink.keyDown(press.detail, press.state);
+            // A press may open a session, which watches Escape.
+            syncEscape();
+        } else if (type == XCB_MAPPING_NOTIFY) {
+            if (reinterpret_cast<const xcb_mapping_notify_event_t&>(event).request != XCB_MAPPING_POINTER)
+                renewGrabs();
+        } else if (m_hasXkb && type == m_xkbEventBase) {
+            const quint8 xkbType = reinterpret_cast<const quint8*>(&event)[1];
+            if (xkbType == XCB_XKB_STATE_NOTIFY) {
+                const quint16 mods = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event).mods;
+                if (mods != m_lastMods) {
+                    m_lastMods = mods;
+                    m_sink.flagsChanged(ModifierCombo::fromX11Modifiers(mods));
+                    syncEscape();
+                }
+            } else if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY) {
+                renewGrabs();
+            }
+        }
+    }
+
+    void renewGrabs()
+    {
+        const quint16 mask = x11grabs::readNumLockMask(link());
+        if (mask == m_numLockMask)
+            return;
+        m_numLockMask = mask;
+        for (auto& g : m_grabs) {
+            if (auto status = x11grabs::renew(link(), g.grab, m_numLockMask))
+                logRefused(g.binding, *status);
+        }
+    }
+
+    TapSink& m_sink;
+    const int m_wakeFd;
+    std::atomic<bool> m_stopping{false};
+    xcb_connection_t* m_connection = nullptr;
+    quint32 m_root = 0;
+    bool m_hasXkb = false;
+    quint8 m_xkbEventBase = 0;
+    quint16 m_numLockMask = 0;
+    quint16 m_lastMods = 0;
+    bool m_escapeGrabbed = false;
+    QList<BindingGrab> m_grabs;
+    /// Display texts already logged as refused, so each is logged once.
+    QSet<QString> m_refused;
+};
+
+}  // namespace
+
+std::unique_ptr<TapPort> systemPort(TapSink& sink)
+{
+    auto port = std::make_unique<X11TapPort>(sink);
+    if (!port->open())
+        return nullptr;
+    return port;
+}
+
+}  // namespace qv::switcher
