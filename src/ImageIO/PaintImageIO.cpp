@@ -1,0 +1,278 @@
+#include "ImageIO/PaintImageIO.h"
+
+#include <cmath>
+#include <limits>
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include "ImageFormats/ImageFormatSupport.h"
+#include "ImageFormats/ImageHeader.h"
+#include "ImageIO/HeifCodec.h"
+#include "ImageIO/PaintFile.h"
+#include "ImageIO/PixelConversion.h"
+#include "PaintCore/Canvas.h"
+
+namespace qv::image {
+
+namespace {
+
+// Nothing when the size is acceptable; otherwise the error the size gives.
+std::optional<ImageIOError> sizeError(qint64 width, qint64 height)
+{
+    if (width < 1 || height < 1)
+        return ImageIOError::corrupt();
+    if (width > std::numeric_limits<qint64>::max() / height || width * height > PaintImageIO::maximumPixelCount)
+        return ImageIOError::tooLarge(width, height);
+    return std::nullopt;
+}
+
+const char* qtName(paint::ImageFormat format)
+{
+    switch (format) {
+    case paint::ImageFormat::png:
+        return "png";
+    case paint::ImageFormat::jpeg:
+        return "jpeg";
+    case paint::ImageFormat::bmp:
+        return "bmp";
+    case paint::ImageFormat::tiff:
+        return "tiff";
+    case paint::ImageFormat::gif:
+        return "gif";
+    case paint::ImageFormat::heic:
+        return "heic";
+    }
+    return "png";
+}
+
+// Straight-alpha sRGB bytes of a decoded image, whatever form the reader handed over.
+Expected<PixelImage, ImageIOError> straightImage(QImage image)
+{
+    if (image.isNull())
+        return Unexpected(ImageIOError::corrupt());
+    const QColorSpace space = image.colorSpace();
+    if (space.isValid() && space != QColorSpace(QColorSpace::SRgb)) {
+        image.convertToColorSpace(QColorSpace::SRgb);
+        if (image.isNull())
+            return Unexpected(ImageIOError::corrupt());
+    }
+    if (image.format() != QImage::Format_RGBA8888_Premultiplied)
+        image.convertTo(QImage::Format_RGBA8888_Premultiplied);
+    if (image.isNull() || image.format() != QImage::Format_RGBA8888_Premultiplied)
+        return Unexpected(ImageIOError::corrupt());
+    auto bytes = pixelconversion::straightFromPremultiplied(image.constBits(), image.width(), image.height(),
+                                                            image.bytesPerLine());
+    auto made = PixelImage::make(image.width(), image.height(), std::move(bytes));
+    if (!made)
+        return Unexpected(ImageIOError::corrupt());
+    return std::move(*made);
+}
+
+Expected<PaintImageIO::Decoded, ImageIOError> decodeHeif(const QByteArray& bytes, bool wantMetadata)
+{
+    auto header = HeifCodec::header(bytes);
+    if (!header)
+        return Unexpected(header.error());
+    // Every HEIF image item states its size; without one the size could not be checked before decoding.
+    if (!header->declaredSize)
+        return Unexpected(ImageIOError::corrupt());
+    if (auto error = sizeError(header->declaredSize->width(), header->declaredSize->height()))
+        return Unexpected(*error);
+    auto image = HeifCodec::decode(bytes);
+    if (!image)
+        return Unexpected(image.error());
+    if (auto error = sizeError(image->width(), image->height()))
+        return Unexpected(*error);
+    std::optional<ImageMetadata> metadata;
+    if (wantMetadata)
+        metadata = ImageMetadata::read(bytes, paint::ImageFormat::heic);
+    auto pixels = straightImage(std::move(*image));
+    if (!pixels)
+        return Unexpected(pixels.error());
+    return PaintImageIO::Decoded{std::move(*pixels), std::move(metadata)};
+}
+
+Expected<PaintImageIO::Decoded, ImageIOError> decodeAny(const QByteArray& bytes, bool wantMetadata)
+{
+    auto format = PaintImageIO::detectFormat(bytes);
+    if (!format)
+        return Unexpected(format.error());
+    if (*format == paint::ImageFormat::heic)
+        return decodeHeif(bytes, wantMetadata);
+
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, qtName(*format));
+    reader.setDecideFormatFromContent(false);
+    reader.setAllocationLimit(PaintImageIO::readerAllocationLimitMiB);
+    // Qt's reader fills the rest of a JPEG that ends early with grey instead of failing; refused before Qt
+    // reads anything, so that saving cannot overwrite the original with the filler.
+    if (*format == paint::ImageFormat::jpeg && !ImageHeader::jpegComplete(bytes))
+        return Unexpected(ImageIOError::corrupt());
+    if (const auto declared = ImageHeader::declaredSize(*format, bytes)) {
+        if (auto error = sizeError(declared->width, declared->height))
+            return Unexpected(*error);
+    } else if (const QSize size = reader.size(); size.isValid()) {
+        if (auto error = sizeError(size.width(), size.height()))
+            return Unexpected(*error);
+    }
+    // Qt's reader fills the missing rows of a short BMP instead of failing; saving would keep the filler.
+    if (*format == paint::ImageFormat::bmp && !ImageHeader::bmpPixelsComplete(bytes))
+        return Unexpected(ImageIOError::corrupt());
+    reader.setAutoTransform(true);
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return Unexpected(ImageIOError::corrupt());
+    if (auto error = sizeError(image.width(), image.height()))
+        return Unexpected(*error);
+    std::optional<ImageMetadata> metadata;
+    if (wantMetadata)
+        metadata = ImageMetadata::read(bytes, *format);
+    auto pixels = straightImage(std::move(image));
+    if (!pixels)
+        return Unexpected(pixels.error());
+    return PaintImageIO::Decoded{std::move(*pixels), std::move(metadata)};
+}
+
+Expected<QByteArray, ImageIOError> encodeWithQt(const std::vector<std::uint8_t>& prepared, qint64 width, qint64 height,
+                                                paint::ImageFormat format, double quality)
+{
+    if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
+        return Unexpected(ImageIOError::corrupt());
+    const QImage::Format layout =
+        format == paint::ImageFormat::jpeg ? QImage::Format_RGBX8888 : QImage::Format_RGBA8888_Premultiplied;
+    const QImage image(prepared.data(), int(width), int(height), qsizetype(width) * 4, layout);
+    if (image.isNull())
+        return Unexpected(ImageIOError::corrupt());
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, qtName(format));
+    if (!writer.canWrite())
+        return Unexpected(ImageIOError::unsupportedFormat());
+    if (format == paint::ImageFormat::jpeg)
+        writer.setQuality(PaintImageIO::qtQuality(quality));
+    if (!writer.write(image)) {
+        if (writer.error() == QImageWriter::UnsupportedFormatError)
+            return Unexpected(ImageIOError::unsupportedFormat());
+        return Unexpected(ImageIOError::corrupt());
+    }
+    buffer.close();
+    return out;
+}
+
+}  // namespace
+
+Expected<paint::ImageFormat, ImageIOError> PaintImageIO::detectFormat(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return Unexpected(ImageIOError::corrupt());
+    const QByteArray heif = HeifCodec::mimeType(bytes);
+    if (!heif.isEmpty()) {
+        const auto format = ImageFormatSupport::fromContentType(QString::fromLatin1(heif));
+        if (format != paint::ImageFormat::heic)
+            return Unexpected(ImageIOError::unsupportedFormat());
+        return paint::ImageFormat::heic;
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray name = QImageReader::imageFormat(&buffer);
+    if (name.isEmpty())
+        return Unexpected(ImageIOError::corrupt());
+    const auto format = paint::imageFormatForExtension(QString::fromLatin1(name));
+    if (!format || *format == paint::ImageFormat::heic)
+        return Unexpected(ImageIOError::unsupportedFormat());
+    return *format;
+}
+
+Expected<PixelImage, ImageIOError> PaintImageIO::decode(const QByteArray& bytes)
+{
+    auto decoded = decodeAny(bytes, false);
+    if (!decoded)
+        return Unexpected(decoded.error());
+    return std::move(decoded->image);
+}
+
+Expected<PaintImageIO::Decoded, ImageIOError> PaintImageIO::decodeWithMetadata(const QByteArray& bytes)
+{
+    return decodeAny(bytes, true);
+}
+
+Expected<paint::Canvas, ImageIOError> PaintImageIO::load(const QByteArray& bytes)
+{
+    auto decoded = decodeAny(bytes, false);
+    if (!decoded)
+        return Unexpected(decoded.error());
+    return decoded->image.makeCanvas();
+}
+
+int PaintImageIO::qtQuality(double quality)
+{
+    if (!std::isfinite(quality))
+        return 100;
+    return int(std::lround(std::clamp(quality, 0.0, 1.0) * 100.0));
+}
+
+Expected<QByteArray, ImageIOError> PaintImageIO::encode(const PixelImage& image, paint::ImageFormat format,
+                                                        double quality, const std::optional<ImageMetadata>& metadata)
+{
+    if ((format == paint::ImageFormat::gif || format == paint::ImageFormat::heic)
+        && !ImageFormatSupport::canWrite(format))
+        return Unexpected(ImageIOError::writeUnsupported());
+    if (image.width() <= 0 || image.height() <= 0)
+        return Unexpected(ImageIOError::corrupt());
+    if (auto error = sizeError(image.width(), image.height()))
+        return Unexpected(*error);
+
+    const auto prepared = format == paint::ImageFormat::jpeg ? pixelconversion::flattenedOverWhite(image.bytes())
+                                                             : pixelconversion::premultiplied(image.bytes());
+    const auto overrides = ImageMetadata::overrides(image.width(), image.height());
+
+    if (format == paint::ImageFormat::heic && HeifCodec::canEncode()) {
+        const bool withMetadata = metadata && ImageMetadata::isReadablePacket(metadata->xmp);
+        return HeifCodec::encode(prepared.data(), image.width(), image.height(),
+                                 withMetadata ? metadata->xmp : QByteArray(),
+                                 withMetadata ? ImageMetadata::exifBlock(overrides) : QByteArray());
+    }
+    auto encoded = encodeWithQt(prepared, image.width(), image.height(), format, quality);
+    if (!encoded || !metadata)
+        return encoded;
+    if (auto withMetadata = ImageMetadata::embedded(*encoded, format, *metadata, overrides))
+        return std::move(*withMetadata);
+    return encoded;
+}
+
+Expected<QByteArray, ImageIOError> PaintImageIO::save(const paint::Canvas& canvas, paint::ImageFormat format,
+                                                      double quality, const std::optional<ImageMetadata>& metadata)
+{
+    return encode(PixelImage::snapshot(canvas), format, quality, metadata);
+}
+
+int PaintImageIO::frameCount(const QByteArray& bytes)
+{
+    int count = 0;
+    if (!HeifCodec::mimeType(bytes).isEmpty()) {
+        count = HeifCodec::imageCount(bytes);
+    } else {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        count = reader.imageCount();
+    }
+    return count < 2 ? 1 : count;
+}
+
+int PaintImageIO::frameCount(const QString& path)
+{
+    auto bytes = PaintFile::readBytes(path);
+    return bytes ? frameCount(*bytes) : 1;
+}
+
+}  // namespace qv::image

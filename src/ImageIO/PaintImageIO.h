@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include "ImageIO/ImageIOError.h"
+#include "ImageIO/ImageMetadata.h"
+#include "ImageIO/PixelImage.h"
+#include "PaintCore/ImageFormat.h"
+#include "QuorvelleCore/Foundation/Expected.h"
+
+namespace qv::paint {
+class Canvas;
+}
+
+namespace qv::image {
+
+/// Decoding and encoding of the six formats (Qt's readers and writers; libheif for HEIC, exiv2 for metadata).
+/// Stateless and thread-safe: decoding and encoding run in the paint program's tasks.
+struct PaintImageIO {
+    /// Width × height of every image read or written, at most.
+    static constexpr qint64 maximumPixelCount = 100'000'000;
+    /// The reader's allocation limit in MiB: the largest accepted image at 16 bits per channel (8 bytes a pixel),
+    /// the widest form Qt's readers hand over for the formats read here.
+    static constexpr int readerAllocationLimitMiB = int((maximumPixelCount * 8 + (1 << 20) - 1) >> 20);
+
+    struct Decoded {
+        PixelImage image;
+        std::optional<ImageMetadata> metadata;
+    };
+
+    /// The first image of the data, upright, as straight-alpha sRGB. The declared size is checked before any
+    /// pixel is decoded.
+    static Expected<PixelImage, ImageIOError> decode(const QByteArray& bytes);
+    static Expected<Decoded, ImageIOError> decodeWithMetadata(const QByteArray& bytes);
+    static Expected<paint::Canvas, ImageIOError> load(const QByteArray& bytes);
+
+    /// The format the data is in, judged by its content; unsupportedFormat for another image type, corrupt for
+    /// data no reader recognises.
+    static Expected<paint::ImageFormat, ImageIOError> detectFormat(const QByteArray& bytes);
+
+    /// The image in the format: premultiplied, or flattened over white for JPEG at `quality` (0 ... 1; not
+    /// finite means 1), with the metadata and the overrides when given and the format carries them.
+    static Expected<QByteArray, ImageIOError> encode(const PixelImage& image, paint::ImageFormat format, double quality,
+                                                     const std::optional<ImageMetadata>& metadata);
+    static Expected<QByteArray, ImageIOError> save(const paint::Canvas& canvas, paint::ImageFormat format,
+                                                   double quality, const std::optional<ImageMetadata>& metadata);
+
+    /// Images in the file at `path`, at least 1 (also for a file that cannot be read).
+    static int frameCount(const QString& path);
+    static int frameCount(const QByteArray& bytes);
+
+    /// The JPEG quality Qt's writer takes, 0 ... 100.
+    static int qtQuality(double quality);
+};
+
+}  // namespace qv::image

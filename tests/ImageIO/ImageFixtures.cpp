@@ -1,0 +1,288 @@
+#include "ImageFixtures.h"
+
+#include <array>
+
+#include <gtest/gtest.h>
+
+#include <exiv2/exiv2.hpp>
+
+#include "ImageIO/PaintImageIO.h"
+
+namespace qv::image::test {
+
+namespace {
+
+std::uint32_t crc32(const QByteArray& data)
+{
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (char ch : data)
+        c = table[(c ^ std::uint8_t(ch)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void putBE32(QByteArray& out, std::uint32_t v)
+{
+    out.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+}
+
+void putLE(QByteArray& out, std::uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((v >> (8 * i)) & 0xFF));
+}
+
+void pngChunk(QByteArray& out, const char* type, const QByteArray& data)
+{
+    putBE32(out, std::uint32_t(data.size()));
+    const QByteArray typed = QByteArray(type) + data;
+    out.append(typed);
+    putBE32(out, crc32(typed));
+}
+
+}  // namespace
+
+PixelImage patternImage(int width, int height, std::uint8_t alpha)
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(size_t(width * height * 4));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            bytes.push_back(std::uint8_t(width > 1 ? x * 255 / (width - 1) : 0));
+            bytes.push_back(std::uint8_t(height > 1 ? y * 255 / (height - 1) : 0));
+            bytes.push_back(std::uint8_t((x + y) * 7));
+            bytes.push_back(alpha);
+        }
+    return *PixelImage::make(width, height, std::move(bytes));
+}
+
+PixelImage solidImage(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
+{
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < width * height; ++i)
+        bytes.insert(bytes.end(), {r, g, b, a});
+    return *PixelImage::make(width, height, std::move(bytes));
+}
+
+QByteArray encoded(const PixelImage& image, paint::ImageFormat format)
+{
+    auto bytes = PaintImageIO::encode(image, format, 0.9, std::nullopt);
+    EXPECT_TRUE(bytes.has_value()) << rawValue(format);
+    return bytes ? *bytes : QByteArray();
+}
+
+QByteArray pngHeader(std::uint32_t width, std::uint32_t height)
+{
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    QByteArray ihdr;
+    putBE32(ihdr, width);
+    putBE32(ihdr, height);
+    ihdr.append(char(8)).append(char(6)).append(char(0)).append(char(0)).append(char(0));
+    pngChunk(out, "IHDR", ihdr);
+    pngChunk(out, "IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));  // an empty zlib stream
+    pngChunk(out, "IEND", {});
+    return out;
+}
+
+QByteArray bmpHeader(std::int32_t width, std::int32_t height)
+{
+    QByteArray out("BM");
+    putLE(out, 54, 4);  // file size: the headers alone
+    putLE(out, 0, 4);
+    putLE(out, 54, 4);  // pixel data offset
+    putLE(out, 40, 4);
+    putLE(out, std::uint32_t(width), 4);
+    putLE(out, std::uint32_t(height), 4);
+    putLE(out, 1, 2);   // planes
+    putLE(out, 32, 2);  // bits per pixel
+    putLE(out, 0, 4);   // no compression
+    putLE(out, 0, 4);
+    putLE(out, 2835, 4);
+    putLE(out, 2835, 4);
+    putLE(out, 0, 4);
+    putLE(out, 0, 4);
+    return out;
+}
+
+QByteArray withJpegSize(QByteArray file, std::uint16_t width, std::uint16_t height)
+{
+    for (qsizetype i = 2; i + 9 < file.size(); ++i) {
+        const auto m = std::uint8_t(file[i + 1]);
+        if (std::uint8_t(file[i]) == 0xFF && m >= 0xC0 && m <= 0xC2) {
+            file[i + 5] = char(height >> 8);
+            file[i + 6] = char(height & 0xFF);
+            file[i + 7] = char(width >> 8);
+            file[i + 8] = char(width & 0xFF);
+            return file;
+        }
+    }
+    ADD_FAILURE() << "no start-of-frame marker";
+    return file;
+}
+
+QByteArray withHeifSize(QByteArray file, std::uint32_t width, std::uint32_t height)
+{
+    int found = 0;
+    for (qsizetype i = file.indexOf("ispe"); i >= 0; i = file.indexOf("ispe", i + 4)) {
+        QByteArray size;
+        putBE32(size, width);
+        putBE32(size, height);
+        file.replace(i + 8, 8, size);
+        ++found;
+    }
+    EXPECT_GT(found, 0) << "no ispe box";
+    return file;
+}
+
+QByteArray withoutHeifSize(QByteArray file)
+{
+    int found = 0;
+    for (qsizetype i = file.indexOf("ispe"); i >= 0; i = file.indexOf("ispe", i + 4)) {
+        file.replace(i, 4, "xspe");
+        ++found;
+    }
+    EXPECT_GT(found, 0) << "no ispe box";
+    return file;
+}
+
+QByteArray tiffHeader(std::uint32_t width, std::uint32_t height)
+{
+    struct Entry {
+        std::uint16_t tag;
+        std::uint16_t type;
+        std::uint32_t value;
+    };
+    constexpr std::uint16_t kShort = 3, kLong = 4;
+    const std::uint32_t pixels = 8 + 2 + 10 * 12 + 4;  // right after the IFD
+    const std::array<Entry, 10> entries{{
+        {256, kLong, width},
+        {257, kLong, height},
+        {258, kShort, 8},  // bits per sample
+        {259, kShort, 1},  // no compression
+        {262, kShort, 1},  // black is zero
+        {273, kLong, pixels},
+        {277, kShort, 1},  // samples per pixel
+        {278, kLong, height},
+        {279, kLong, width * height},
+        {284, kShort, 1},  // planar configuration: chunky
+    }};
+    QByteArray out("II*");
+    out.append(char(0));
+    putLE(out, 8, 4);
+    putLE(out, std::uint32_t(entries.size()), 2);
+    for (const Entry& e : entries) {
+        putLE(out, e.tag, 2);
+        putLE(out, e.type, 2);
+        putLE(out, 1, 4);
+        putLE(out, e.value, e.type == kShort ? 2 : 4);
+        if (e.type == kShort)
+            putLE(out, 0, 2);
+    }
+    putLE(out, 0, 4);  // no further IFD
+    return out;
+}
+
+QByteArray gifHeader(std::uint16_t width, std::uint16_t height)
+{
+    QByteArray out("GIF89a");
+    putLE(out, width, 2);
+    putLE(out, height, 2);
+    out.append(char(0)).append(char(0)).append(char(0));  // no global colour table
+    out.append(char(0x2C));
+    putLE(out, 0, 2);
+    putLE(out, 0, 2);
+    putLE(out, width, 2);
+    putLE(out, height, 2);
+    out.append(char(0));
+    return out;
+}
+
+QByteArray gifFrames(int frames)
+{
+    QByteArray out("GIF89a");
+    putLE(out, 1, 2);
+    putLE(out, 1, 2);
+    out.append(char(0x80)).append(char(0)).append(char(0));
+    out.append(QByteArray("\x00\x00\x00\xff\xff\xff", 6));
+    for (int f = 0; f < frames; ++f) {
+        out.append(QByteArray("\x21\xf9\x04\x00\x0a\x00\x00\x00", 8));  // graphic control: 0.1 s
+        out.append(char(0x2C));
+        putLE(out, 0, 2);
+        putLE(out, 0, 2);
+        putLE(out, 1, 2);
+        putLE(out, 1, 2);
+        out.append(char(0));
+        out.append(QByteArray("\x02\x02\x44\x01\x00", 5));
+    }
+    out.append(char(0x3B));
+    return out;
+}
+
+QByteArray withMetadata(const QByteArray& file, const std::vector<std::pair<const char*, const char*>>& exif,
+                        const QByteArray& xmpPacket)
+{
+    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(file.constData()), long(file.size()));
+    image->readMetadata();
+    Exiv2::ExifData data = image->exifData();
+    for (const auto& [key, value] : exif)
+        data[key] = std::string(value);
+    image->setExifData(data);
+    if (!xmpPacket.isEmpty())
+        image->setXmpPacket(xmpPacket.toStdString());
+    image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    io.open();
+    QByteArray out(qsizetype(io.size()), Qt::Uninitialized);
+    io.read(reinterpret_cast<Exiv2::byte*>(out.data()), long(out.size()));
+    io.close();
+    return out;
+}
+
+QStringList xmpKeys(const QByteArray& packet)
+{
+    Exiv2::XmpData data;
+    if (Exiv2::XmpParser::decode(data, packet.toStdString()) != 0)
+        return {QStringLiteral("<unreadable>")};
+    QStringList keys;
+    for (const auto& d : data)
+        keys << QString::fromStdString(d.groupName() + ":" + d.tagName());
+    keys.sort();
+    return keys;
+}
+
+QStringList exifLines(const QByteArray& file)
+{
+    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(file.constData()), long(file.size()));
+    image->readMetadata();
+    QStringList lines;
+    for (const auto& d : image->exifData())
+        lines << QString::fromStdString(d.key() + "=" + d.toString());
+    return lines;
+}
+
+QByteArray xmpPacket(const QString& body)
+{
+    return QStringLiteral(
+               "<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+               "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+               " xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\""
+               " xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\""
+               " xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\""
+               " xmlns:iio=\"http://example.org/quorvelle-test/iio/\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+               "%1></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>")
+        .arg(body)
+        .toUtf8();
+}
+
+}  // namespace qv::image::test

@@ -1,0 +1,133 @@
+#include <cmath>
+
+#include <QImageWriter>
+
+#include <gtest/gtest.h>
+
+#include "ImageFixtures.h"
+#include "ImageFormats/ImageFormatSupport.h"
+#include "ImageIO/PaintImageIO.h"
+
+namespace qv::image {
+namespace {
+
+TEST(ImageFormatTest, RawValuesExtensionsAndTypes)
+{
+    struct Case {
+        paint::ImageFormat format;
+        const char* raw;
+        const char* extension;
+        const char* mime;
+    };
+    const Case cases[] = {
+        {paint::ImageFormat::png, "png", "png", "image/png"}, {paint::ImageFormat::jpeg, "jpeg", "jpg", "image/jpeg"},
+        {paint::ImageFormat::bmp, "bmp", "bmp", "image/bmp"}, {paint::ImageFormat::tiff, "tiff", "tif", "image/tiff"},
+        {paint::ImageFormat::gif, "gif", "gif", "image/gif"}, {paint::ImageFormat::heic, "heic", "heic", "image/heic"},
+    };
+    ASSERT_EQ(allCases<paint::ImageFormat>().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.raw);
+        EXPECT_EQ(allCases<paint::ImageFormat>()[i], c.format);
+        EXPECT_EQ(rawString(c.format), QLatin1StringView(c.raw));
+        EXPECT_EQ(enumFromString<paint::ImageFormat>(QString::fromLatin1(c.raw)), c.format);
+        EXPECT_EQ(ImageFormatSupport::fileExtension(c.format), QLatin1StringView(c.extension));
+        EXPECT_EQ(ImageFormatSupport::contentType(c.format), QLatin1StringView(c.mime));
+        EXPECT_EQ(ImageFormatSupport::fromContentType(QLatin1StringView(c.mime)), c.format);
+    }
+    EXPECT_EQ(enumFromString<paint::ImageFormat>(u"jpg"), std::nullopt);
+    EXPECT_EQ(ImageFormatSupport::fromContentType(QStringLiteral("image/heif")), paint::ImageFormat::heic);
+    EXPECT_EQ(ImageFormatSupport::fromContentType(QStringLiteral("image/avif")), std::nullopt);
+    EXPECT_EQ(ImageFormatSupport::fromContentType(QStringLiteral("text/plain")), std::nullopt);
+    EXPECT_EQ(ImageFormatSupport::fromContentType(QStringLiteral("no/such-type")), std::nullopt);
+}
+
+TEST(ImageFormatTest, ExtensionsAndPaths)
+{
+    struct Case {
+        const char* text;
+        std::optional<paint::ImageFormat> format;
+    };
+    const Case extensions[] = {
+        {"png", paint::ImageFormat::png},
+        {"PNG", paint::ImageFormat::png},
+        {"jpg", paint::ImageFormat::jpeg},
+        {"JPE", paint::ImageFormat::jpeg},
+        {"Jpeg", paint::ImageFormat::jpeg},
+        {"dib", paint::ImageFormat::bmp},
+        {"tif", paint::ImageFormat::tiff},
+        {"TIFF", paint::ImageFormat::tiff},
+        {"gif", paint::ImageFormat::gif},
+        {"heif", paint::ImageFormat::heic},
+        {"HEIC", paint::ImageFormat::heic},
+        {"webp", std::nullopt},
+        {"", std::nullopt},
+        {"jp", std::nullopt},
+    };
+    for (const auto& c : extensions) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(paint::imageFormatForExtension(QString::fromLatin1(c.text)), c.format);
+    }
+    const Case paths[] = {
+        {"/a/b/photo.JPE", paint::ImageFormat::jpeg}, {"/a/b.png/photo", std::nullopt},  {"/a/.png", std::nullopt},
+        {"scan.tiff", paint::ImageFormat::tiff},      {"archive.png.zip", std::nullopt},
+    };
+    for (const auto& c : paths) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ImageFormatSupport::fromPath(QString::fromLatin1(c.text)), c.format);
+    }
+}
+
+TEST(ImageFormatTest, FileNameFitsTheFormat)
+{
+    struct Case {
+        paint::ImageFormat format;
+        const char* name;
+        const char* fitted;
+    };
+    const Case cases[] = {
+        {paint::ImageFormat::jpeg, "photo.jpeg", "photo.jpeg"}, {paint::ImageFormat::jpeg, "photo.png", "photo.jpg"},
+        {paint::ImageFormat::jpeg, "scan.TIFF", "scan.jpg"},    {paint::ImageFormat::tiff, "scan.tif", "scan.tif"},
+        {paint::ImageFormat::png, "Untitled", "Untitled.png"},  {paint::ImageFormat::png, "notes.txt", "notes.txt.png"},
+        {paint::ImageFormat::heic, "a.b.gif", "a.b.heic"},      {paint::ImageFormat::png, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ImageFormatSupport::fileName(c.format, QString::fromLatin1(c.name)), QLatin1StringView(c.fitted));
+    }
+}
+
+// The probe and the encoder agree: a format is written exactly when it is offered.
+TEST(ImageFormatTest, WritableFormatsAreThoseTheEncoderWrites)
+{
+    EXPECT_EQ(ImageFormatSupport::systemEncodesGIF(), QImageWriter::supportedImageFormats().contains("gif"));
+    const PixelImage image = test::patternImage(8, 6);
+    for (paint::ImageFormat format : allCases<paint::ImageFormat>()) {
+        SCOPED_TRACE(rawString(format).toStdString());
+        const auto bytes = PaintImageIO::encode(image, format, 0.9, std::nullopt);
+        if (ImageFormatSupport::canWrite(format)) {
+            ASSERT_TRUE(bytes.has_value()) << bytes.error().description().toStdString();
+            EXPECT_EQ(PaintImageIO::detectFormat(*bytes), format);
+        } else {
+            ASSERT_FALSE(bytes.has_value());
+            EXPECT_EQ(bytes.error(), ImageIOError::writeUnsupported());
+        }
+    }
+}
+
+TEST(ImageFormatTest, JpegQualityIsClamped)
+{
+    struct Case {
+        double quality;
+        int qt;
+    };
+    const Case cases[] = {{1.7, 100}, {-0.2, 0},           {0.9, 90},       {0.0, 0},
+                          {1.0, 100}, {std::nan(""), 100}, {INFINITY, 100}, {-INFINITY, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quality);
+        EXPECT_EQ(PaintImageIO::qtQuality(c.quality), c.qt);
+    }
+}
+
+}  // namespace
+}  // namespace qv::image

@@ -1,0 +1,96 @@
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "Common/LogCapture.h"
+#include "ImageFixtures.h"
+#include "ImageIO/ImageMetadata.h"
+#include "ImageIO/PaintImageIO.h"
+
+namespace qv::image {
+namespace {
+
+QByteArray mutated(const QByteArray& source, std::mt19937& random)
+{
+    QByteArray out = source;
+    const auto pick = [&](qsizetype n) { return qsizetype(random() % std::uint32_t(std::max<qsizetype>(1, n))); };
+    switch (random() % 5) {
+    case 0:  // a few bytes changed
+        for (int i = 0, n = 1 + int(random() % 4); i < n && !out.isEmpty(); ++i)
+            out[pick(out.size())] = char(random());
+        break;
+    case 1:  // cut short
+        out.truncate(pick(out.size()));
+        break;
+    case 2:  // bytes inserted
+        out.insert(pick(out.size()), QByteArray(1 + pick(16), char(random())));
+        break;
+    case 3: {  // a run set to an extreme, which turns lengths and sizes huge or zero
+        const qsizetype at = pick(out.size());
+        const qsizetype length = std::min<qsizetype>(1 + pick(8), out.size() - at);
+        out.replace(at, length, QByteArray(length, (random() & 1) ? char(0xFF) : char(0)));
+        break;
+    }
+    default:  // a stretch repeated
+        if (!out.isEmpty()) {
+            const qsizetype at = pick(out.size());
+            out.insert(at, out.mid(at, 1 + pick(64)));
+        }
+        break;
+    }
+    return out;
+}
+
+// A bounded walk over damaged files of every format: decoding, metadata reading and frame counting return a
+// result or an error, and a result always has the shape it claims.
+TEST(ImageMutationTest, DamagedFilesNeverBreakDecoding)
+{
+    const auto xmp = test::xmpPacket(QStringLiteral("xmp:Rating=\"4\"><dc:creator><rdf:Seq><rdf:li>Ana</rdf:li>"
+                                                    "</rdf:Seq></dc:creator"));
+    const std::vector<std::pair<const char*, const char*>> exif{
+        {"Exif.Image.Orientation", "6"}, {"Exif.Image.Make", "Acme"}, {"Exif.Photo.PixelXDimension", "20"}};
+    const PixelImage image = test::patternImage(20, 14, 180);
+    std::vector<std::pair<paint::ImageFormat, QByteArray>> sources{
+        {paint::ImageFormat::png, test::withMetadata(test::encoded(image, paint::ImageFormat::png), exif, xmp)},
+        {paint::ImageFormat::jpeg, test::withMetadata(test::encoded(image, paint::ImageFormat::jpeg), exif, xmp)},
+        {paint::ImageFormat::tiff, test::withMetadata(test::encoded(image, paint::ImageFormat::tiff), exif, xmp)},
+        {paint::ImageFormat::bmp, test::encoded(image, paint::ImageFormat::bmp)},
+        {paint::ImageFormat::gif, test::gifFrames(3)},
+        {paint::ImageFormat::png, test::pngHeader(300, 200)},
+    };
+    if (ImageFormatSupport::canWrite(paint::ImageFormat::heic)) {
+        const auto metadata = ImageMetadata::fromBlocks(xmp);
+        const auto heic = PaintImageIO::encode(image, paint::ImageFormat::heic, 0.9, metadata);
+        ASSERT_TRUE(heic.has_value());
+        sources.push_back({paint::ImageFormat::heic, *heic});
+    }
+
+    std::mt19937 random(20261213);
+    constexpr int kMutationsPerSource = 60;
+    qv::test::LogCapture capture;  // the codecs' own complaints about damaged data
+    for (const auto& [format, source] : sources) {
+        SCOPED_TRACE(rawString(format).toStdString());
+        for (int i = 0; i < kMutationsPerSource; ++i) {
+            const QByteArray bytes = mutated(source, random);
+            const auto decoded = PaintImageIO::decodeWithMetadata(bytes);
+            if (decoded) {
+                const PixelImage& out = decoded->image;
+                ASSERT_GE(out.width(), 1);
+                ASSERT_GE(out.height(), 1);
+                ASSERT_LE(out.width() * out.height(), PaintImageIO::maximumPixelCount);
+                ASSERT_EQ(qint64(out.bytes().size()), out.width() * out.height() * 4);
+                if (decoded->metadata) {
+                    ASSERT_FALSE(decoded->metadata->xmp.isEmpty());
+                }
+            }
+            const auto metadata = ImageMetadata::read(bytes, format);
+            if (metadata) {
+                ASSERT_FALSE(metadata->xmp.isEmpty());
+            }
+            ASSERT_GE(PaintImageIO::frameCount(bytes), 1);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qv::image
