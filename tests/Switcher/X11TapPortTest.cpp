@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 
@@ -12,6 +13,7 @@
 #include "Common/LogCapture.h"
 #include "Platform/Input/GlobalInputListener.h"
 #include "PlatformX11/XcbThreadConnection.h"
+#include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Keys/KeyCode.h"
 #include "QuorvelleCoreUI/X11KeyGrabs.h"
 #include "QvTestPaths.h"
@@ -388,6 +390,38 @@ TEST_F(X11TapPortTest, StopLetsGoOfEveryGrabAndEndsTheThread)
         return std::all_of(defaults.cbegin(), defaults.cend(), [&](const auto& b) { return other.canGrab(b); })
                && other.canGrabEscape();
     }));
+}
+
+// The capture driven from outside: a binding another client holds is refused in its stored form, the others are
+// reported with the tap's serials.
+TEST_F(X11TapPortTest, QvctlTapPrintsWhatTheCaptureReports)
+{
+    Listener other(QStringLiteral(R"({"key":48,"modifiers":2})"));
+    ASSERT_TRUE(other.waitUntilListening());
+    QProcess tap;
+    tap.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("switcher"), QStringLiteral("tap")});
+    const auto endTap = qScopeGuard([&tap] {
+        tap.kill();
+        tap.waitForFinished(kWaitMs);
+    });
+    QByteArray err;
+    ASSERT_TRUE(waitUntil([&] {
+        err += tap.readAllStandardError();
+        return err.contains("tapping") || tap.state() == QProcess::NotRunning;
+    }));
+    ASSERT_TRUE(err.contains("tapping")) << err.toStdString();
+
+    ASSERT_TRUE(xdotool(QStringLiteral("keydown super key Tab key Tab keyup super")));
+    const QString altTab = QString::fromUtf8(json::toBytes(HotkeyCapture::defaultBindings()[2].toJson()));
+    const QStringList expected{QStringLiteral("refused ") + altTab, QStringLiteral("hotkey 0 serial=1"),
+                               QStringLiteral("hotkey 0 serial=2"), QStringLiteral("release")};
+    QStringList lines;
+    waitUntil([&] {
+        while (tap.canReadLine())
+            lines.append(QString::fromUtf8(tap.readLine()).trimmed());
+        return lines.size() >= expected.size();
+    });
+    EXPECT_EQ(lines, expected);
 }
 
 }  // namespace
