@@ -390,6 +390,14 @@ TEST_F(X11TapPortTest, StopLetsGoOfEveryGrabAndEndsTheThread)
         return std::all_of(defaults.cbegin(), defaults.cend(), [&](const auto& b) { return other.canGrab(b); })
                && other.canGrabEscape();
     }));
+
+    // The receivers went with the stop: a started capture reports only to those connected since.
+    ASSERT_TRUE(capture.start(defaults).has_value());
+    QSignalSpy pressed(&capture, &HotkeyCapturing::hotkeyPressed);
+    ASSERT_TRUE(xdotool(QStringLiteral("key super+Tab")));
+    ASSERT_TRUE(pressed.count() > 0 || pressed.wait(kWaitMs));
+    EXPECT_EQ(reports.lines.size(), 3);
+    capture.stop();
 }
 
 // The capture driven from outside: a binding another client holds is refused in its stored form, the others are
