@@ -271,6 +271,9 @@ private:
                 continue;
             }
             if (auto status = x11grabs::grab(link(), g.grab, m_numLockMask)) {
+                // A connection lost meanwhile refused nothing: the next one grabs again.
+                if (xcb_connection_has_error(m_connection))
+                    return;
                 logRefused(binding, *status);
                 continue;
             }
@@ -414,8 +417,11 @@ private:
             return;
         m_numLockMask = mask;
         for (auto& g : m_grabs) {
-            if (auto status = x11grabs::renew(link(), g.grab, m_numLockMask))
+            if (auto status = x11grabs::renew(link(), g.grab, m_numLockMask)) {
+                if (xcb_connection_has_error(m_connection))
+                    return;
                 logRefused(g.binding, *status);
+            }
         }
     }
 

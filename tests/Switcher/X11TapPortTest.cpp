@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include "Common/LogCapture.h"
+#include "DisplayRelay.h"
 #include "Platform/Input/GlobalInputListener.h"
 #include "PlatformX11/XcbThreadConnection.h"
 #include "QuorvelleCore/Foundation/Json.h"
@@ -30,16 +31,22 @@ using platform::XcbThreadConnection;
 using windowkit::test::kWaitMs;
 using windowkit::test::waitUntil;
 
-bool xdotool(const QStringList& args)
+/// xdotool on the display of the environment, or on `display` when given.
+bool xdotool(const QStringList& args, const QByteArray& display = {})
 {
     QProcess p;
+    if (!display.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+        p.setProcessEnvironment(env);
+    }
     p.start(QStringLiteral("xdotool"), args);
     return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-bool xdotool(const QString& script)
+bool xdotool(const QString& script, const QByteArray& display = {})
 {
-    return xdotool(script.split(u' '));
+    return xdotool(script.split(u' '), display);
 }
 
 /// What reached the main thread, one line per signal, as `qvctl switcher tap` prints it.
@@ -82,9 +89,9 @@ int tapThreads()
 /// Another client of the display, grabbing what the tap should have let go.
 class OtherClient {
 public:
-    OtherClient()
+    explicit OtherClient(const QByteArray& display = {})
     {
-        if (auto opened = XcbThreadConnection::open())
+        if (auto opened = XcbThreadConnection::open(display))
             m_connection = std::move(*opened);
     }
     bool isOpen() const { return m_connection != nullptr; }
@@ -201,7 +208,7 @@ TEST_F(X11TapPortTest, BindingHeldElsewhereIsSkipped)
     Listener other(QStringLiteral(R"({"key":48,"modifiers":2})"));
     ASSERT_TRUE(other.waitUntilListening());
 
-    test::LogCapture log;
+    qv::test::LogCapture log;
     const QString refusedLine =
         QStringLiteral("atalho do alternador não capturado: %1 status=10").arg(kAltTab.base.displayName());
     EventTapCapture alone(&systemPort);
@@ -430,6 +437,48 @@ TEST_F(X11TapPortTest, QvctlTapPrintsWhatTheCaptureReports)
         return lines.size() >= expected.size();
     });
     EXPECT_EQ(lines, expected);
+}
+
+// A tap whose connection the server dropped opens a new one, grabs its bindings again and counts it as a time-out,
+// the third within a minute reported; a release missed meanwhile ends the session, whose Escape is let go.
+TEST_F(X11TapPortTest, ADroppedConnectionComesBackAndCountsAsATimeout)
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    test::DisplayRelay relay(display);
+    ASSERT_TRUE(relay.isListening());
+    OtherClient other(display);
+    ASSERT_TRUE(other.isOpen());
+    // Only the tap reaches the server through the relay; keys are typed on the display itself.
+    qputenv("DISPLAY", relay.name());
+    const auto restore = qScopeGuard([&display] { qputenv("DISPLAY", display); });
+    qv::test::LogCapture log;
+    EventTapCapture capture(&systemPort);
+    Reports reports(capture);
+    ASSERT_TRUE(capture.start(HotkeyCapture::defaultBindings()).has_value());
+    ASSERT_EQ(relay.connections(), 1);
+
+    ASSERT_TRUE(xdotool(QStringLiteral("keydown super key Tab"), display));
+    ASSERT_TRUE(reports.waitFor(1));
+    relay.cutAll();
+    ASSERT_TRUE(xdotool(QStringLiteral("keyup super"), display));
+    ASSERT_TRUE(reports.waitFor(2)) << reports.lines.join(u',').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return other.canGrabEscape(); }));
+    for (int cut = 2; cut <= 3; ++cut) {
+        relay.cutAll();
+        ASSERT_TRUE(waitUntil([&] { return relay.connections() == 1; })) << cut;
+    }
+    ASSERT_TRUE(reports.waitFor(3));
+    // Reported once the bindings are grabbed again.
+    ASSERT_TRUE(xdotool(QStringLiteral("key super+Tab"), display));
+    ASSERT_TRUE(reports.waitFor(5));
+    EXPECT_EQ(reports.lines, QStringList({"hotkey 0", "release", "timeouts 3", "hotkey 0", "release"}));
+    capture.stop();
+    // Each loss of a connection that was up is logged with xcb's error (1: the socket failed); the last cut may
+    // come before the new connection is, and one cut while grabbing refuses no binding.
+    const QStringList lines = log.messages(QStringLiteral("app.quorvelle.shell"));
+    EXPECT_GE(lines.size(), 2);
+    for (const QString& line : lines)
+        EXPECT_EQ(line, QStringLiteral("conexão do alternador perdida: erro=1"));
 }
 
 }  // namespace
