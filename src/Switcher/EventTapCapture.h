@@ -23,6 +23,8 @@ public:
     void stop() override;
 
     const QList<SwitcherBinding>& bindings() const { return m_bindings; }
+    /// The tap's count of consumed presses at the press delivered last; already the new one in hotkeyPressed.
+    quint64 lastHotkeySerial() const { return m_lastHotkeySerial; }
     bool isRunning() const { return m_core != nullptr; }
 
 private:

@@ -58,6 +58,16 @@ struct TapCore::State final : TapSink {
         return true;
     }
 
+    void escapeSeen() override
+    {
+        std::unique_lock locked(lock);
+        if (!HotkeyCapture::consumesEscape(KeyCode::escape, lastFlags, watching.has_value()))
+            return;
+        watching.reset();
+        locked.unlock();
+        deliver(tapevent::Escape{});
+    }
+
     void flagsChanged(ModifierCombo modifiers) override
     {
         std::unique_lock locked(lock);

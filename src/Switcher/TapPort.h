@@ -14,6 +14,9 @@ public:
     virtual ~TapSink() = default;
     /// A key press with its X key code and X modifier state; true means the port swallows it.
     virtual bool keyDown(quint32 x11Keycode, quint16 x11State) = 0;
+    /// Escape was seen pressed without the port taking it (another client holds its grab): it ends a watched
+    /// session all the same.
+    virtual void escapeSeen() = 0;
     /// The modifiers held changed; never swallowed.
     virtual void flagsChanged(ModifierCombo modifiers) = 0;
     /// The port was cut off and is capturing again; `now` is the modifier state read after it came back.

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <optional>
 
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include <xcb/xcb.h>
@@ -17,6 +19,7 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include "Platform/Input/GlobalInputListener.h"
 #include "PlatformX11/XcbWaits.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Keys/KeyCode.h"
@@ -32,13 +35,39 @@ using Deadline = XcbConnection::Deadline;
 // How long the loop waits before trying a lost connection again.
 constexpr int reconnectRetryMs = 500;
 
+/// Escape as the suite's global input listener sees it, for a port whose Escape grab another client holds. The
+/// subscription lives on the main thread beside the listener; the port takes what was seen on its own thread.
+struct RawEscapeRelay {
+    std::mutex mutex;
+    /// The port's wake descriptor, -1 once the port is gone.
+    int wakeFd = -1;
+    quint64 seen = 0;
+    /// Main thread only.
+    std::optional<Subscription> subscription;
+};
+
+void signalWake(int fd)
+{
+    const quint64 one = 1;
+    [[maybe_unused]] const auto written = ::write(fd, &one, sizeof one);
+}
+
 class X11TapPort final : public TapPort {
 public:
-    explicit X11TapPort(TapSink& sink) : m_sink(sink), m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    X11TapPort(TapSink& sink, TapRefusal refused)
+        : m_sink(sink), m_refusal(std::move(refused)), m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    {
+        m_relay->wakeFd = m_wakeFd;
+    }
 
     ~X11TapPort() override
     {
         closeConnection();
+        {
+            std::lock_guard locked(m_relay->mutex);
+            m_relay->wakeFd = -1;
+        }
+        postRawEscape(false);
         if (m_wakeFd >= 0)
             ::close(m_wakeFd);
     }
@@ -58,8 +87,11 @@ public:
                 if (!waitForWake(reconnectRetryMs))
                     break;
                 if (connect()) {
-                    // X has no tap time-out: a lost connection is the nearest thing, and counts as one.
+                    // X has no tap time-out: a lost connection is the nearest thing, and counts as one, even
+                    // when no binding could be grabbed again.
                     m_sink.reenabled(true, readModifiers());
+                    // A release missed meanwhile ended the session, whose Escape must not stay taken.
+                    syncEscape();
                 }
                 continue;
             }
@@ -76,8 +108,10 @@ public:
                 break;
             if (fds[1].revents & POLLIN) {
                 clearWake();
-                if (!m_stopping.load())
+                if (!m_stopping.load()) {
+                    takeRawEscapes();
                     syncGrabs();
+                }
             }
         }
     }
@@ -96,11 +130,7 @@ private:
         X11KeyGrab grab;
     };
 
-    void signalWake()
-    {
-        const quint64 one = 1;
-        [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
-    }
+    void signalWake() { qv::switcher::signalWake(m_wakeFd); }
 
     void clearWake()
     {
@@ -120,12 +150,17 @@ private:
 
     bool connect()
     {
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        int screenNumber = 0;
+        xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
         if (xcb_connection_has_error(c)) {
             xcb_disconnect(c);
             return false;
         }
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const xcb_screen_t* screen = nullptr;
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; it.rem > 0 && !screen; ++i, xcb_screen_next(&it))
+            if (i == screenNumber)
+                screen = it.data;
         if (!screen) {
             xcb_disconnect(c);
             return false;
@@ -146,17 +181,26 @@ private:
         m_connection = nullptr;
         // The server dropped this connection's grabs with it.
         m_grabs.clear();
+        m_escapeWatched = false;
         m_escapeGrabbed = false;
+        setRawEscape(false);
         m_hasXkb = false;
     }
 
     void setUpXkb()
     {
         xcb_connection_t* c = m_connection;
+        // xcb waits for extension data without a bound, also inside the first request of an extension: ask,
+        // and take it only after a round trip brought it in.
+        xcb_prefetch_extension_data(c, &xcb_xkb_id);
+        if (!reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(c).sequence))
+            return;
+        const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id);
+        if (!xkb || !xkb->present)
+            return;
         auto use = reply<xcb_xkb_use_extension_reply_t>(
             xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION).sequence);
-        const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id);
-        if (!use || !use->supported || !xkb || !xkb->present)
+        if (!use || !use->supported)
             return;
         m_hasXkb = true;
         m_xkbEventBase = xkb->first_event;
@@ -175,7 +219,8 @@ private:
     {
         if (!m_connection || !m_hasXkb)
             return {};
-        auto state = reply<xcb_xkb_get_state_reply_t>(xcb_xkb_get_state(m_connection, XCB_XKB_ID_USE_CORE_KBD).sequence);
+        auto state =
+            reply<xcb_xkb_get_state_reply_t>(xcb_xkb_get_state(m_connection, XCB_XKB_ID_USE_CORE_KBD).sequence);
         return state ? ModifierCombo::fromX11Modifiers(state->mods) : ModifierCombo{};
     }
 
@@ -216,8 +261,8 @@ private:
             }
         }
         for (const auto& binding : wanted) {
-            const bool held =
-                std::any_of(m_grabs.cbegin(), m_grabs.cend(), [&](const BindingGrab& g) { return g.binding == binding; });
+            const bool held = std::any_of(m_grabs.cbegin(), m_grabs.cend(),
+                                          [&](const BindingGrab& g) { return g.binding == binding; });
             if (held)
                 continue;
             BindingGrab g{binding, {x11Keycode(binding.key()), binding.modifiers().x11Modifiers(), {}}};
@@ -226,6 +271,9 @@ private:
                 continue;
             }
             if (auto status = x11grabs::grab(link(), g.grab, m_numLockMask)) {
+                // A connection lost meanwhile refused nothing: the next one grabs again.
+                if (xcb_connection_has_error(m_connection))
+                    return;
                 logRefused(binding, *status);
                 continue;
             }
@@ -242,26 +290,87 @@ private:
         m_refused.insert(name);
         qCWarning(lcShell).noquote()
             << QStringLiteral("atalho do alternador não capturado: %1 status=%2").arg(name).arg(status);
+        if (m_refusal)
+            m_refusal(binding);
     }
 
+    /// Escape is taken while a session watches; when another client holds it, it is only seen, through the
+    /// global input listener.
     void syncEscape()
     {
-        const bool want = m_sink.isWatching();
-        if (want == m_escapeGrabbed)
+        const bool want = m_connection && m_sink.isWatching();
+        if (want == m_escapeWatched)
             return;
+        m_escapeWatched = want;
         const quint8 escape = x11Keycode(KeyCode::escape);
         if (want) {
             const auto cookie = xcb_grab_key_checked(m_connection, 1, m_root, XCB_MOD_MASK_ANY, escape,
                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-            // Held by another client: Escape then reaches the session through the raw key listener.
             m_escapeGrabbed = link().check(cookie, Deadline::fromNow()).has_value();
+            // One not confirmed in time may hold all the same.
             if (!m_escapeGrabbed)
                 xcb_ungrab_key(m_connection, escape, m_root, XCB_MOD_MASK_ANY);
+            setRawEscape(!m_escapeGrabbed);
         } else {
-            xcb_ungrab_key(m_connection, escape, m_root, XCB_MOD_MASK_ANY);
+            if (m_escapeGrabbed)
+                xcb_ungrab_key(m_connection, escape, m_root, XCB_MOD_MASK_ANY);
             m_escapeGrabbed = false;
+            setRawEscape(false);
         }
         xcb_flush(m_connection);
+    }
+
+    void setRawEscape(bool on)
+    {
+        if (on == m_rawEscape)
+            return;
+        m_rawEscape = on;
+        {
+            std::lock_guard locked(m_relay->mutex);
+            m_relay->seen = 0;
+        }
+        postRawEscape(on);
+    }
+
+    /// Subscribes to Escape on the main thread, where the listener lives, or ends the subscription there.
+    void postRawEscape(bool on)
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [relay = m_relay, on] {
+                if (!on) {
+                    relay->subscription.reset();
+                    return;
+                }
+                if (relay->subscription)
+                    return;
+                relay->subscription =
+                    platform::GlobalInputListener::shared().observeEscape([weak = std::weak_ptr(relay)] {
+                        const auto r = weak.lock();
+                        if (!r)
+                            return;
+                        std::lock_guard locked(r->mutex);
+                        if (r->wakeFd < 0)
+                            return;
+                        ++r->seen;
+                        qv::switcher::signalWake(r->wakeFd);
+                    });
+            },
+            Qt::QueuedConnection);
+    }
+
+    void takeRawEscapes()
+    {
+        quint64 seen = 0;
+        {
+            std::lock_guard locked(m_relay->mutex);
+            seen = std::exchange(m_relay->seen, 0);
+        }
+        if (seen > 0 && m_rawEscape)
+            m_sink.escapeSeen();
     }
 
     void drainEvents()
@@ -308,13 +417,18 @@ private:
             return;
         m_numLockMask = mask;
         for (auto& g : m_grabs) {
-            if (auto status = x11grabs::renew(link(), g.grab, m_numLockMask))
+            if (auto status = x11grabs::renew(link(), g.grab, m_numLockMask)) {
+                if (xcb_connection_has_error(m_connection))
+                    return;
                 logRefused(g.binding, *status);
+            }
         }
     }
 
     TapSink& m_sink;
+    const TapRefusal m_refusal;
     const int m_wakeFd;
+    const std::shared_ptr<RawEscapeRelay> m_relay = std::make_shared<RawEscapeRelay>();
     std::atomic<bool> m_stopping{false};
     xcb_connection_t* m_connection = nullptr;
     quint32 m_root = 0;
@@ -322,20 +436,33 @@ private:
     quint8 m_xkbEventBase = 0;
     quint16 m_numLockMask = 0;
     quint16 m_lastMods = 0;
+    /// Escape is being taken or seen for the session watching now.
+    bool m_escapeWatched = false;
     bool m_escapeGrabbed = false;
+    bool m_rawEscape = false;
     QList<BindingGrab> m_grabs;
     /// Display texts already logged as refused, so each is logged once.
     QSet<QString> m_refused;
 };
 
+std::unique_ptr<TapPort> openPort(TapSink& sink, TapRefusal refused)
+{
+    auto port = std::make_unique<X11TapPort>(sink, std::move(refused));
+    if (!port->open())
+        return nullptr;
+    return port;
+}
+
 }  // namespace
 
 std::unique_ptr<TapPort> systemPort(TapSink& sink)
 {
-    auto port = std::make_unique<X11TapPort>(sink);
-    if (!port->open())
-        return nullptr;
-    return port;
+    return openPort(sink, {});
+}
+
+TapCore::MakePort systemPortReporting(TapRefusal refused)
+{
+    return [refused = std::move(refused)](TapSink& sink) { return openPort(sink, refused); };
 }
 
 }  // namespace qv::switcher

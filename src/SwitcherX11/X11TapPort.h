@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include "Switcher/TapCore.h"
 #include "Switcher/TapPort.h"
 
 namespace qv::switcher {
@@ -9,10 +11,17 @@ namespace qv::switcher {
 /// The X11 tap port, made on the tap thread (a `TapCore::MakePort`): a connection of its own, one passive grab per
 /// binding and lock variant, XKB state changes for the modifiers, and Escape grabbed only while a session watches.
 /// A binding another client already grabs is left out and logged once; null when the connection cannot be opened
-/// or no binding could be grabbed.
+/// or no binding could be grabbed. When another client holds Escape, a session sees it through the global input
+/// listener (the application's, on the main thread) without taking it. A lost connection is opened again, its
+/// bindings grabbed again, and reported as an interruption by time-out.
 ///
 /// While a bound key is held X keeps the whole keyboard grabbed for this connection, so a key pressed in that
 /// moment reaches the tap and is not passed on; once the bound key is released other keys pass as usual.
 std::unique_ptr<TapPort> systemPort(TapSink& sink);
+
+/// Called on the tap thread with each binding a port leaves out, once per port.
+using TapRefusal = std::function<void(const SwitcherBinding& binding)>;
+/// Makes ports as systemPort does that also report the bindings they leave out.
+TapCore::MakePort systemPortReporting(TapRefusal refused);
 
 }  // namespace qv::switcher

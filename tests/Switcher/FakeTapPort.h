@@ -22,6 +22,13 @@ public:
     {
         return post([=](TapSink& sink) { return sink.keyDown(x11Keycode, x11State); });
     }
+    void escapeSeen()
+    {
+        post([](TapSink& sink) {
+            sink.escapeSeen();
+            return false;
+        });
+    }
     void flags(ModifierCombo modifiers)
     {
         post([=](TapSink& sink) {

@@ -117,6 +117,18 @@ TEST_F(TapFixture, KeysOtherThanBindingsPassAndOnlySessionsTakeEscape)
     }
 }
 
+// Escape another client holds is only seen: it ends a watched session once and means nothing without one.
+TEST_F(TapFixture, EscapeSeenElsewhereEndsOnlyAWatchedSession)
+{
+    control->escapeSeen();
+    EXPECT_EQ(recorder.take(), QStringList{});
+    ASSERT_TRUE(press(KeyCode::tab, M::command));
+    control->escapeSeen();
+    control->escapeSeen();
+    control->flags(kNone);
+    EXPECT_EQ(recorder.take(), (QStringList{"hotkey 0", "escape"}));
+}
+
 TEST_F(TapFixture, AKeyWithoutAKeyCodePassesEvenInASession)
 {
     ASSERT_TRUE(press(KeyCode::tab, M::command));

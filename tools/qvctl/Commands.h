@@ -38,6 +38,8 @@ int lock(const QStringList& args);
 int editmenu(const QStringList& args);
 int snap(const QStringList& args);
 int switcher(const QStringList& args);
+/// The tap verb of `switcher`, on the display.
+int switcherTap(const QStringList& args);
 /// The title-bar verb of `snap`, over the X11 window service.
 int snapTitleBar(const QStringList& args);
 int input(const QStringList& args);

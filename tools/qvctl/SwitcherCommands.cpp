@@ -13,6 +13,8 @@
 //   qvctl switcher settings [--decode JSON] [--raw]
 //       the record under "switcher.settings" in the suite domain, or the one JSON decodes to; validated unless
 //       --raw. Its decoding and validation lines go to standard error.
+//   qvctl switcher tap [--bindings BINDINGS]
+//       the keyboard capture on the display, until killed (formats: SwitcherTapCommands.cpp)
 //
 // KEY is a virtual key number (0 ... 65535; one without a key is passed through and is no Escape); MODS, PREVIOUS,
 // CURRENT and WATCHING are modifier bits as stored (control 1, option 2, shift 4, command 8; 0 ... 255). BINDING
@@ -65,7 +67,8 @@ namespace json = qv::json;
 const char kUsage[] =
     "usage: qvctl switcher entries WINDOWS [--snapshots SNAPSHOTS] [--mode windows|applications] [--options "
     "OPTIONS] | session SCRIPT.json | decide KEY MODS [--bindings BINDINGS] | release PREVIOUS CURRENT WATCHING | "
-    "watched BINDING | escape KEY MODS --open|--closed | settings [--decode JSON] [--raw]";
+    "watched BINDING | escape KEY MODS --open|--closed | settings [--decode JSON] [--raw] | tap [--bindings "
+    "BINDINGS]";
 
 constexpr double kCoordinateBound = 1'000'000'000;
 
@@ -569,7 +572,7 @@ int switcher(const QStringList& args)
     };
     static const Verb verbs[] = {
         {"entries", entries}, {"session", session}, {"decide", decide},     {"release", release},
-        {"watched", watched}, {"escape", escape},   {"settings", settings},
+        {"watched", watched}, {"escape", escape},   {"settings", settings}, {"tap", switcherTap},
     };
     for (const Verb& v : verbs)
         if (verb == QLatin1String(v.name))

@@ -66,8 +66,9 @@ const Subcommand kSubcommands[] = {
      "proximity|editor|from-layout|drag|mission-control ...   snapping geometry, drag scripts and the overview "
      "decision in compact JSON (script formats: snap drag --help)"},
     {"switcher", qvctl::switcher,
-     "switcher entries|session|decide|release|watched|escape|settings ...   the keyboard switcher's entries, session "
-     "scripts, key decisions and settings record in compact JSON (formats: SwitcherCommands.cpp)"},
+     "switcher entries|session|decide|release|watched|escape|settings|tap ...   the keyboard switcher's entries, "
+     "session scripts, key decisions and settings record in compact JSON, and its keyboard capture (formats: "
+     "SwitcherCommands.cpp)"},
     {"clipboard", qvctl::clipboard,
      "clipboard item|merge|looks-like-url|budget|store|settings|filter|shortcut-index|status-key|origin|anchor ...   "
      "the clipboard history's items, store scripts, settings record and panel rules in compact JSON (formats: "
