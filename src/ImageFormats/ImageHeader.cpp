@@ -71,6 +71,30 @@ std::optional<ImageHeader::Size> ImageHeader::declaredSize(paint::ImageFormat fo
     return std::nullopt;
 }
 
+std::optional<int> ImageHeader::jpegSamplePrecision(const QByteArray& bytes)
+{
+    const qsizetype n = bytes.size();
+    const auto at = [&bytes](qsizetype i) { return uchar(bytes[i]); };
+    if (n < 4 || at(0) != 0xFF || at(1) != 0xD8)
+        return std::nullopt;
+    qsizetype i = 2;
+    while (i + 4 <= n && at(i) == 0xFF) {
+        const uchar marker = at(i + 1);
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        const qsizetype length = (qsizetype(at(i + 2)) << 8) | at(i + 3);
+        // Start-of-frame markers are C0 ... CF except DHT (C4), JPG (C8) and DAC (CC).
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return i + 4 < n && length >= 3 ? std::optional<int>(at(i + 4)) : std::nullopt;
+        if (marker == 0xDA || marker == 0xD9 || length < 2)
+            return std::nullopt;
+        i += 2 + length;
+    }
+    return std::nullopt;
+}
+
 bool ImageHeader::bmpPixelsComplete(const QByteArray& bytes)
 {
     const auto info = bmpInfo(bytes);

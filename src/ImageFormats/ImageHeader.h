@@ -20,6 +20,9 @@ struct ImageHeader {
     /// The size a PNG's IHDR chunk or a BMP's info header states (a top-down BMP's height made positive);
     /// nothing for other formats or a header too short to say.
     static std::optional<Size> declaredSize(paint::ImageFormat format, const QByteArray& bytes);
+    /// Bits per sample in a JPEG's first start-of-frame marker (8 for baseline files, 12 or 16 for others);
+    /// nothing when the data is no JPEG or ends before that marker.
+    static std::optional<int> jpegSamplePrecision(const QByteArray& bytes);
     /// False when an uncompressed BMP holds fewer pixel bytes than its header declares; true for anything else.
     static bool bmpPixelsComplete(const QByteArray& bytes);
     /// False when a JPEG ends before its end-of-image marker: its segments and entropy-coded data are walked

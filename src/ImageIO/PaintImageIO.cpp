@@ -8,12 +8,15 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QTransform>
 
 #include "ImageFormats/ImageFormatSupport.h"
 #include "ImageFormats/ImageHeader.h"
+#include "ImageIO/BmpDecoder.h"
 #include "ImageIO/HeifCodec.h"
 #include "ImageIO/PaintFile.h"
 #include "ImageIO/PixelConversion.h"
+#include "ImageIO/PngDecoder.h"
 #include "PaintCore/Canvas.h"
 
 namespace qv::image {
@@ -96,6 +99,41 @@ Expected<PaintImageIO::Decoded, ImageIOError> decodeHeif(const QByteArray& bytes
     return PaintImageIO::Decoded{std::move(*pixels), std::move(metadata)};
 }
 
+// The stored image turned as Qt's auto-transform turns it: mirrored and flipped first, then a quarter turn.
+QImage upright(QImage image, QImageIOHandler::Transformations transformation)
+{
+    if (transformation == QImageIOHandler::TransformationNone)
+        return image;
+    image = image.mirrored(transformation.testFlag(QImageIOHandler::TransformationMirror),
+                           transformation.testFlag(QImageIOHandler::TransformationFlip));
+    if (transformation.testFlag(QImageIOHandler::TransformationRotate90))
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
+// BMP is always ours and PNG with a 16-bit colour key goes through libpng, where Qt's readers get the pixels wrong;
+// the rest is Qt's, with the orientation applied.
+Expected<QImage, ImageIOError> readImage(QImageReader& reader, paint::ImageFormat format, const QByteArray& bytes)
+{
+    if (format == paint::ImageFormat::bmp)
+        return BmpDecoder::decode(bytes);
+    if (format == paint::ImageFormat::png && PngDecoder::needed(bytes)) {
+        auto image = PngDecoder::decode(bytes);
+        if (image)
+            *image = upright(std::move(*image), reader.transformation());
+        return image;
+    }
+    reader.setAutoTransform(true);
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        // libjpeg here reads 8-bit samples only: a 12-bit file is a kind of JPEG not handled, not a damaged one.
+        if (format == paint::ImageFormat::jpeg && ImageHeader::jpegSamplePrecision(bytes).value_or(8) != 8)
+            return Unexpected(ImageIOError::unsupportedFormat());
+        return Unexpected(ImageIOError::corrupt());
+    }
+    return image;
+}
+
 Expected<PaintImageIO::Decoded, ImageIOError> decodeAny(const QByteArray& bytes, bool wantMetadata)
 {
     auto format = PaintImageIO::detectFormat(bytes);
@@ -124,16 +162,15 @@ Expected<PaintImageIO::Decoded, ImageIOError> decodeAny(const QByteArray& bytes,
     // Qt's reader fills the missing rows of a short BMP instead of failing; saving would keep the filler.
     if (*format == paint::ImageFormat::bmp && !ImageHeader::bmpPixelsComplete(bytes))
         return Unexpected(ImageIOError::corrupt());
-    reader.setAutoTransform(true);
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return Unexpected(ImageIOError::corrupt());
-    if (auto error = sizeError(image.width(), image.height()))
+    auto image = readImage(reader, *format, bytes);
+    if (!image)
+        return Unexpected(image.error());
+    if (auto error = sizeError(image->width(), image->height()))
         return Unexpected(*error);
     std::optional<ImageMetadata> metadata;
     if (wantMetadata)
         metadata = ImageMetadata::read(bytes, *format);
-    auto pixels = straightImage(std::move(image));
+    auto pixels = straightImage(std::move(*image));
     if (!pixels)
         return Unexpected(pixels.error());
     return PaintImageIO::Decoded{std::move(*pixels), std::move(metadata)};

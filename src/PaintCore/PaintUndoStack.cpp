@@ -491,6 +491,15 @@ std::optional<PixelRect> PaintUndoStack::redoRegion(Canvas& canvas)
     return changed;
 }
 
+bool PaintUndoStack::discardNextRedo()
+{
+    commit();
+    if (m_redo.empty())
+        return false;
+    m_redo.pop_back();
+    return true;
+}
+
 std::shared_ptr<Canvas> PaintUndoStack::undoReplacing(std::shared_ptr<Canvas> current)
 {
     commit();

@@ -98,6 +98,9 @@ public:
     /// Moves the last floating change to the other stack; the caller applies `before` (undo) or `after` (redo).
     std::optional<FloatingChange> undoFloating();
     std::optional<FloatingChange> redoFloating();
+    /// Drops the entry the next redo would restore, for an undo that took back work no one may redo (a lift
+    /// cancelled before it was stamped); false when there is nothing to redo. Older redo entries stay.
+    bool discardNextRedo();
 
     /// The same pixels in fewer patches: exactly adjacent patches of equal extent are joined, first along
     /// rows, then down columns.

@@ -113,6 +113,100 @@ QByteArray bmpHeader(std::int32_t width, std::int32_t height)
     return out;
 }
 
+QByteArray bmpFile(const BmpSpec& spec)
+{
+    const bool os2 = spec.headerSize == 12;
+    const bool masksAfterHeader = spec.headerSize == 40 && (spec.compression == 3 || spec.compression == 6);
+    const int maskBytes = masksAfterHeader ? (spec.compression == 6 ? 16 : 12) : 0;
+    const int entry = os2 ? 3 : 4;
+    const auto pixelOffset = std::uint32_t(14 + spec.headerSize + maskBytes + int(spec.palette.size()) * entry);
+
+    QByteArray info;
+    if (os2) {
+        putLE(info, 12, 4);
+        putLE(info, std::uint32_t(spec.width), 2);
+        putLE(info, std::uint32_t(spec.height), 2);
+        putLE(info, 1, 2);
+        putLE(info, std::uint32_t(spec.bitsPerPixel), 2);
+    } else {
+        putLE(info, std::uint32_t(spec.headerSize), 4);
+        putLE(info, std::uint32_t(spec.width), 4);
+        putLE(info, std::uint32_t(spec.topDown ? -spec.height : spec.height), 4);
+        putLE(info, 1, 2);
+        putLE(info, std::uint32_t(spec.bitsPerPixel), 2);
+        putLE(info, std::uint32_t(spec.compression), 4);
+        putLE(info, 0, 4);  // image size: may be 0 for uncompressed rows
+        putLE(info, 2835, 4);
+        putLE(info, 2835, 4);
+        putLE(info, spec.coloursUsed.value_or(std::uint32_t(spec.palette.size())), 4);
+        putLE(info, 0, 4);
+        for (int i = 0; i < 4 && info.size() + 4 <= spec.headerSize; ++i)
+            putLE(info, spec.masks[size_t(i)], 4);
+        info.append(QByteArray(spec.headerSize - info.size(), '\0'));
+        for (int i = 0; i < maskBytes / 4; ++i)
+            putLE(info, spec.masks[size_t(i)], 4);
+    }
+    for (const auto& c : spec.palette) {
+        info.append(char(c[2])).append(char(c[1])).append(char(c[0]));
+        if (!os2)
+            info.append('\0');
+    }
+
+    QByteArray pixels = spec.runs;
+    if (spec.runs.isEmpty()) {
+        const int rowBytes = (spec.width * spec.bitsPerPixel + 31) / 32 * 4;
+        for (int fileRow = 0; fileRow < spec.height; ++fileRow) {
+            const int y = spec.topDown ? fileRow : spec.height - 1 - fileRow;
+            QByteArray row(rowBytes, '\0');
+            for (int x = 0; x < spec.width; ++x) {
+                const std::uint32_t v = spec.pixels.at(size_t(y * spec.width + x));
+                if (spec.bitsPerPixel < 8) {
+                    const int bit = x * spec.bitsPerPixel;
+                    row[bit / 8] = char(uchar(row[bit / 8]) | (v << (8 - spec.bitsPerPixel - bit % 8)));
+                } else {
+                    for (int i = 0; i < spec.bitsPerPixel / 8; ++i)
+                        row[x * spec.bitsPerPixel / 8 + i] = char((v >> (8 * i)) & 0xFF);
+                }
+            }
+            pixels.append(row);
+        }
+    }
+
+    QByteArray out("BM");
+    putLE(out, std::uint32_t(14 + info.size() + pixels.size()), 4);
+    putLE(out, 0, 4);
+    putLE(out, pixelOffset, 4);
+    return out + info + pixels;
+}
+
+QByteArray png16(int width, int height, const std::vector<std::array<std::uint16_t, 3>>& pixels,
+                 std::optional<std::array<std::uint16_t, 3>> key)
+{
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    QByteArray ihdr;
+    putBE32(ihdr, std::uint32_t(width));
+    putBE32(ihdr, std::uint32_t(height));
+    ihdr.append(char(16)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+    pngChunk(out, "IHDR", ihdr);
+    const auto putBE16 = [](QByteArray& to, std::uint16_t v) { to.append(char(v >> 8)).append(char(v & 0xFF)); };
+    if (key) {
+        QByteArray trns;
+        for (std::uint16_t v : *key)
+            putBE16(trns, v);
+        pngChunk(out, "tRNS", trns);
+    }
+    QByteArray raw;
+    for (int y = 0; y < height; ++y) {
+        raw.append('\0');  // no filter
+        for (int x = 0; x < width; ++x)
+            for (std::uint16_t v : pixels.at(size_t(y * width + x)))
+                putBE16(raw, v);
+    }
+    pngChunk(out, "IDAT", qCompress(raw).mid(4));  // qCompress puts the length before the zlib stream
+    pngChunk(out, "IEND", {});
+    return out;
+}
+
 QByteArray withJpegSize(QByteArray file, std::uint16_t width, std::uint16_t height)
 {
     for (qsizetype i = 2; i + 9 < file.size(); ++i) {

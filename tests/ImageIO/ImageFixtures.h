@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -37,6 +39,32 @@ QByteArray encoded(const PixelImage& image, paint::ImageFormat format);
 QByteArray pngHeader(std::uint32_t width, std::uint32_t height);
 /// A BMP of only its two headers (32 bits per pixel) declaring the size: no pixel data.
 QByteArray bmpHeader(std::int32_t width, std::int32_t height);
+/// What a BMP file states, written as the format lays it out. Masks go where the header size and compression put
+/// them (inside headers of 52 bytes and more, after a 40-byte one); the colour table has 3-byte entries behind
+/// the 12-byte OS/2 header and 4-byte ones otherwise.
+struct BmpSpec {
+    int headerSize = 40;
+    int bitsPerPixel = 24;
+    /// 0 none, 1 and 2 runs, 3 bit fields, 6 bit fields with alpha.
+    int compression = 0;
+    std::array<std::uint32_t, 4> masks{};              ///< red, green, blue, alpha
+    std::vector<std::array<std::uint8_t, 3>> palette;  ///< red, green, blue
+    /// The colours-used field; the table's size when not given.
+    std::optional<std::uint32_t> coloursUsed;
+    bool topDown = false;
+    int width = 1;
+    int height = 1;
+    /// Palette indices or whole pixel values, rows top to bottom; ignored when `runs` is given.
+    std::vector<std::uint32_t> pixels;
+    QByteArray runs;
+};
+QByteArray bmpFile(const BmpSpec& spec);
+
+/// A PNG of 16-bit samples (colour type 2, 3 samples a pixel; rows top to bottom), with a tRNS colour key when
+/// given.
+QByteArray png16(int width, int height, const std::vector<std::array<std::uint16_t, 3>>& pixels,
+                 std::optional<std::array<std::uint16_t, 3>> key);
+
 /// `file` with the size in the first JPEG start-of-frame marker replaced (and nothing else changed).
 QByteArray withJpegSize(QByteArray file, std::uint16_t width, std::uint16_t height);
 /// `file` with the size in every HEIF image-spatial-extents box replaced.

@@ -14,7 +14,7 @@ QByteArray mutated(const QByteArray& source, std::mt19937& random)
 {
     QByteArray out = source;
     const auto pick = [&](qsizetype n) { return qsizetype(random() % std::uint32_t(std::max<qsizetype>(1, n))); };
-    switch (random() % 5) {
+    switch (random() % 6) {
     case 0:  // a few bytes changed
         for (int i = 0, n = 1 + int(random() % 4); i < n && !out.isEmpty(); ++i)
             out[pick(out.size())] = char(random());
@@ -29,6 +29,14 @@ QByteArray mutated(const QByteArray& source, std::mt19937& random)
         const qsizetype at = pick(out.size());
         const qsizetype length = std::min<qsizetype>(1 + pick(8), out.size() - at);
         out.replace(at, length, QByteArray(length, (random() & 1) ? char(0xFF) : char(0)));
+        break;
+    }
+    case 4: {  // a header field (sizes, depths, masks, offsets) set to a random value
+        const qsizetype at = pick(std::min<qsizetype>(out.size(), 140));
+        const int bytes = (random() & 1) ? 2 : 4;
+        const std::uint32_t value = random();
+        for (int i = 0; i < bytes && at + i < out.size(); ++i)
+            out[at + i] = char(value >> (8 * i));
         break;
     }
     default:  // a stretch repeated
@@ -57,6 +65,53 @@ TEST(ImageMutationTest, DamagedFilesNeverBreakDecoding)
         {paint::ImageFormat::bmp, test::encoded(image, paint::ImageFormat::bmp)},
         {paint::ImageFormat::gif, test::gifFrames(3)},
         {paint::ImageFormat::png, test::pngHeader(300, 200)},
+        {paint::ImageFormat::png,
+         test::png16(3, 2, {{1, 2, 3}, {4, 5, 6}, {1, 2, 3}, {0xFFFF, 0, 9}, {7, 7, 7}, {8, 8, 8}},
+                     std::array<std::uint16_t, 3>{1, 2, 3})},
+        // bit fields in each place a header puts them, and runs
+        {paint::ImageFormat::bmp, test::bmpFile({.headerSize = 40,
+                                                 .bitsPerPixel = 16,
+                                                 .compression = 3,
+                                                 .masks = {0xF800, 0x07E0, 0x001F, 0},
+                                                 .width = 5,
+                                                 .height = 3,
+                                                 .pixels = std::vector<std::uint32_t>(15, 0xA5A5)})},
+        {paint::ImageFormat::bmp, test::bmpFile({.headerSize = 40,
+                                                 .bitsPerPixel = 32,
+                                                 .compression = 6,
+                                                 .masks = {0x7FF, 0x3FF800, 0xFFC00000, 0},
+                                                 .topDown = true,
+                                                 .width = 4,
+                                                 .height = 3,
+                                                 .pixels = std::vector<std::uint32_t>(12, 0x12345678)})},
+        {paint::ImageFormat::bmp, test::bmpFile({.headerSize = 56,
+                                                 .bitsPerPixel = 16,
+                                                 .compression = 3,
+                                                 .masks = {0x0F00, 0x00F0, 0x000F, 0xF000},
+                                                 .width = 3,
+                                                 .height = 4,
+                                                 .pixels = std::vector<std::uint32_t>(12, 0x8F0F)})},
+        {paint::ImageFormat::bmp, test::bmpFile({.headerSize = 124,
+                                                 .bitsPerPixel = 32,
+                                                 .compression = 3,
+                                                 .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+                                                 .width = 3,
+                                                 .height = 2,
+                                                 .pixels = std::vector<std::uint32_t>(6, 0x80FF4020)})},
+        {paint::ImageFormat::bmp, test::bmpFile({.headerSize = 12,
+                                                 .bitsPerPixel = 4,
+                                                 .palette = std::vector<std::array<std::uint8_t, 3>>(16, {1, 2, 3}),
+                                                 .width = 7,
+                                                 .height = 2,
+                                                 .pixels = std::vector<std::uint32_t>(14, 9)})},
+        {paint::ImageFormat::bmp,
+         test::bmpFile({.headerSize = 40,
+                        .bitsPerPixel = 8,
+                        .compression = 1,
+                        .palette = std::vector<std::array<std::uint8_t, 3>>(4, {9, 8, 7}),
+                        .width = 4,
+                        .height = 2,
+                        .runs = QByteArray("\x06\x01\x00\x00\x00\x02\x01\x00\x00\x03\x03\x02\x01\x00\x00\x01", 16)})},
     };
     if (ImageFormatSupport::canWrite(paint::ImageFormat::heic)) {
         const auto metadata = ImageMetadata::fromBlocks(xmp);

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 
 #include <QBuffer>
@@ -108,6 +109,71 @@ TEST(PaintImageIOTest, DeclaredSizeIsCheckedBeforeDecoding)
         ASSERT_FALSE(decoded.has_value());
         EXPECT_EQ(decoded.error(), *c.error) << decoded.error().description().toStdString();
     }
+}
+
+// A 16-bit colour key is compared with whole 16-bit samples: pixels of the key colour become transparent, and
+// pixels that differ from it in a low byte only stay opaque. Colours are scaled from 16 to 8 bits, rounded.
+TEST(PaintImageIOTest, SixteenBitColourKeyMakesOnlyItsColourTransparent)
+{
+    using Sample = std::array<std::uint16_t, 3>;
+    const Sample key{0x1234, 0x5678, 0x9ABC};
+    const std::vector<Sample> pixels{
+        key,
+        {0x1235, 0x5678, 0x9ABC},
+        {0x1234, 0x5679, 0x9ABC},
+        {0x1234, 0x5678, 0x9ABD},
+        {0xFFFF, 0xFFFF, 0xFFFF},
+        {0, 0, 0},
+        {0x12FF, 0x56FF, 0x9AFF},
+        key,
+        {0x3400, 0x1200, 0x7800},
+        {0x9ABC, 0x5678, 0x1234},
+        {0x8000, 0x8000, 0x8000},
+        {0x0101, 0x0202, 0x0303},
+        key,
+        {0xFFFF, 0, 0},
+        {0, 0xFFFF, 0},
+        {0x1200, 0x5600, 0x9A00},
+    };
+    struct Case {
+        const char* name;
+        std::optional<Sample> key;
+    };
+    const Case cases[] = {{"with the key", key}, {"without a key", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decoded = PaintImageIO::decode(test::png16(4, 4, pixels, c.key));
+        ASSERT_TRUE(decoded.has_value()) << decoded.error().description().toStdString();
+        ASSERT_EQ(decoded->width(), 4);
+        ASSERT_EQ(decoded->height(), 4);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            SCOPED_TRACE(i);
+            const std::uint8_t* got = decoded->bytes().data() + i * 4;
+            if (c.key && pixels[i] == *c.key) {
+                EXPECT_EQ(std::vector<int>(got, got + 4), std::vector<int>({0, 0, 0, 0}));
+                continue;
+            }
+            std::vector<int> want;
+            for (std::uint16_t v : pixels[i])
+                want.push_back(int(std::lround(v * 255.0 / 65535.0)));
+            want.push_back(255);
+            EXPECT_EQ(std::vector<int>(got, got + 4), want);
+        }
+    }
+}
+
+// A JPEG of 12-bit samples is a kind of JPEG the system's library does not read, not a damaged file.
+TEST(PaintImageIOTest, TwelveBitJpegIsUnsupported)
+{
+    QByteArray jpeg = encoded(patternImage(16, 8), paint::ImageFormat::jpeg);
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+    ASSERT_GT(frame, 0);
+    ASSERT_EQ(uchar(jpeg[frame + 4]), 8);
+    jpeg[frame + 4] = char(12);
+    qv::test::LogCapture capture;  // the JPEG library's complaint
+    const auto decoded = PaintImageIO::decode(jpeg);
+    ASSERT_FALSE(decoded.has_value());
+    EXPECT_EQ(decoded.error(), ImageIOError::unsupportedFormat()) << decoded.error().description().toStdString();
 }
 
 // A HEIF image that states no size (no image-spatial-extents property, or a zero one) is refused before its

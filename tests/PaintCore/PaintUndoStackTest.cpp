@@ -107,6 +107,35 @@ TEST_F(PaintUndoStackTest, NewStepsEmptyTheRedoStackButMovingDoesNot)
     EXPECT_EQ(undo.undoLabels(), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
 }
 
+// A lift taken back by Escape must leave nothing to redo: a redo would fill the hole again while the lifted
+// pixels are gone. Only the newest redo entry goes; older ones and the undo stack stay.
+TEST_F(PaintUndoStackTest, DiscardedRedoCannotBeRedone)
+{
+    paint(undo, canvas, {0, 0, 2, 2}, red, "A");
+    paint(undo, canvas, {4, 4, 2, 2}, green, "B");
+    const Canvas afterB = canvas.clone();
+    paint(undo, canvas, {8, 8, 2, 2}, red, "Selection");
+    undo.undo(canvas);
+    undo.undo(canvas);
+    undo.redo(canvas);
+    EXPECT_EQ(undo.redoLabels(), QStringList{QStringLiteral("Selection")});
+    const qint64 bytes = undo.estimatedBytes();
+
+    EXPECT_TRUE(undo.discardNextRedo());
+    EXPECT_FALSE(undo.canRedo());
+    EXPECT_FALSE(undo.redoRegion(canvas).has_value());
+    EXPECT_TRUE(canvas.snapshotEquals(afterB));
+    EXPECT_LT(undo.estimatedBytes(), bytes);
+    EXPECT_EQ(undo.undoLabels(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_FALSE(undo.discardNextRedo());
+
+    // With two entries to redo, the one redo would restore next goes.
+    undo.undo(canvas);
+    undo.undo(canvas);
+    EXPECT_TRUE(undo.discardNextRedo());
+    EXPECT_EQ(undo.redoLabels(), QStringList{QStringLiteral("B")});
+}
+
 TEST_F(PaintUndoStackTest, DropsTheOldestBeyondTheLimit)
 {
     PaintUndoStack three(3);
