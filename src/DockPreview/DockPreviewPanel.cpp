@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QPainterPath>
 #include <QRegion>
-#include <QScreen>
 
 #include <xcb/xcb.h>
 
@@ -17,18 +16,13 @@
 #include "QuorvelleUI/ScrollableThumbnailHost.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"
 #include "WindowKit/CoordinateSpace.h"
+#include "WindowKitX11/ScreenFrames.h"
 
 namespace qv::dockpreview {
 
 namespace {
 
 using platform::XcbConnection;
-
-qreal primaryHeight()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().height() : 0;
-}
 
 /// Whole pixels of a top-down frame; none for one no screen can hold.
 std::optional<QRect> windowRect(const QRectF& frame)
@@ -97,7 +91,8 @@ void DockPreviewPanel::layOut(const QList<ui::ThumbnailCell>& cells, QSizeF fram
 void DockPreviewPanel::showCells(const QList<ui::ThumbnailCell>& cells, const QRectF& frame)
 {
     layOut(cells, frame.size());
-    const auto window = windowRect(windowkit::CoordinateSpace::toAccessibility(frame, primaryHeight()));
+    const auto window =
+        windowRect(windowkit::CoordinateSpace::toAccessibility(frame, windowkit::ScreenFrames::primaryHeight()));
     if (window)
         setGeometry(*window);
     m_backdrop->setTranslucent(displayComposites());
@@ -133,7 +128,7 @@ bool DockPreviewPanel::isPanelVisible() const
 
 QRectF DockPreviewPanel::frameOnScreen() const
 {
-    return windowkit::CoordinateSpace::toAppKit(QRectF(geometry()), primaryHeight());
+    return windowkit::CoordinateSpace::toAppKit(QRectF(geometry()), windowkit::ScreenFrames::primaryHeight());
 }
 
 ui::ThumbnailActionSet DockPreviewPanel::thumbnailActions() const

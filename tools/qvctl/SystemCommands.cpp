@@ -100,6 +100,8 @@ int dock(const QStringList& args)
         return dockGeometry(args);
     if (const auto previews = dockPreview(args))
         return *previews;
+    if (const auto reader = dockReader(args))
+        return *reader;
     auto store = std::make_shared<qv::platform::SystemDockPreferences>();
     if (args.value(0) == QLatin1String("list") && args.size() == 1) {
         const auto apps = store->persistentApps();
