@@ -291,4 +291,27 @@ std::optional<QList<quint32>> WindowDetailsReader::cardinals(X11WindowConnection
     return values32(*reply);
 }
 
+QList<std::optional<QList<quint32>>> WindowDetailsReader::cardinals(X11WindowConnection& connection,
+                                                                    const QList<quint32>& windows, quint32 property,
+                                                                    quint32 maxValues,
+                                                                    X11WindowConnection::Deadline deadline)
+{
+    std::vector<xcb_get_property_cookie_t> cookies;
+    cookies.reserve(std::size_t(windows.size()));
+    for (const quint32 window : windows)
+        cookies.push_back(
+            xcb_get_property(connection.raw(), 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, maxValues));
+    connection.flush();
+    QList<std::optional<QList<quint32>>> result;
+    result.reserve(windows.size());
+    for (const auto& cookie : cookies) {
+        auto reply = connection.reply<xcb_get_property_reply_t>(cookie, deadline);
+        if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 32)
+            result.append(std::nullopt);
+        else
+            result.append(values32(*reply));
+    }
+    return result;
+}
+
 }  // namespace qv::windowkit

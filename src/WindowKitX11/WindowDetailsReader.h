@@ -33,6 +33,11 @@ public:
     static std::optional<QList<quint32>>
     cardinals(X11WindowConnection& connection, quint32 window, quint32 property, quint32 maxValues,
               X11WindowConnection::Deadline deadline = X11WindowConnection::Deadline::fromNow());
+    /// The same property of many windows in one batch, in the given order: every request is sent before the first
+    /// reply is awaited.
+    static QList<std::optional<QList<quint32>>>
+    cardinals(X11WindowConnection& connection, const QList<quint32>& windows, quint32 property, quint32 maxValues,
+              X11WindowConnection::Deadline deadline = X11WindowConnection::Deadline::fromNow());
 };
 
 }  // namespace qv::windowkit

@@ -52,9 +52,10 @@ enum class X11Atom {
     NetWmStrutPartial,
     GtkApplicationId,
     KdeNetWmDesktopFile,
+    NetWmIconGeometry,
 };
 
-inline constexpr std::array<const char*, 45> kX11AtomNames = {
+inline constexpr std::array<const char*, 46> kX11AtomNames = {
     "WM_PROTOCOLS",
     "WM_DELETE_WINDOW",
     "WM_STATE",
@@ -100,10 +101,11 @@ inline constexpr std::array<const char*, 45> kX11AtomNames = {
     "_NET_WM_STRUT_PARTIAL",
     "_GTK_APPLICATION_ID",
     "_KDE_NET_WM_DESKTOP_FILE",
+    "_NET_WM_ICON_GEOMETRY",
 };
 
 inline constexpr std::size_t kX11AtomCount = kX11AtomNames.size();
-static_assert(static_cast<std::size_t>(X11Atom::KdeNetWmDesktopFile) + 1 == kX11AtomCount,
+static_assert(static_cast<std::size_t>(X11Atom::NetWmIconGeometry) + 1 == kX11AtomCount,
               "one name per atom, in enum order");
 
 }  // namespace qv::windowkit

@@ -10,9 +10,10 @@
 //     --type NAME           _NET_WM_WINDOW_TYPE: normal, dialog, dock, utility, toolbar, splash, desktop
 //     --transient-for XID   WM_TRANSIENT_FOR (decimal or 0x hex)
 //     --strut L,R,T,B       _NET_WM_STRUT_PARTIAL over the whole edge (for dock windows)
+//     --icon-geometry X,Y,W,H  _NET_WM_ICON_GEOMETRY, as a taskbar sets it (root pixels)
 //     --fill RRGGBB         background colour
 //     --split-fill RRGGBB   a second colour for the right half (a child window filled by the server)
-//     --class INSTANCE,CLASS  WM_CLASS (default "qv-testwin,QvTestwin")
+//     --class INSTANCE,CLASS  WM_CLASS (default "qv-testwin,QvTestwin"); a single NAME is both parts
 //     --gtk-app-id ID       _GTK_APPLICATION_ID
 //     --kde-desktop-file ID _KDE_NET_WM_DESKTOP_FILE
 //     --ignore-close        answer WM_DELETE_WINDOW by reporting it only
@@ -69,6 +70,8 @@ struct Options {
     uint32_t transientFor = 0;
     bool hasStrut = false;
     uint32_t strut[4] = {0, 0, 0, 0};
+    bool hasIconGeometry = false;
+    uint32_t iconGeometry[4] = {0, 0, 0, 0};
     uint32_t fill = 0x3070b0;
     bool hasSplitFill = false;
     uint32_t splitFill = 0;
@@ -171,6 +174,15 @@ Options parse(int argc, char** argv)
                 != 4)
                 fail("bad --strut");
             options.hasStrut = true;
+        } else if (arg == "--icon-geometry") {
+            const std::string s(value());
+            int v[4];
+            char tail = 0;
+            if (std::sscanf(s.c_str(), "%d,%d,%d,%d%c", &v[0], &v[1], &v[2], &v[3], &tail) != 4 || v[2] < 0 || v[3] < 0)
+                fail("bad --icon-geometry");
+            for (int k = 0; k < 4; ++k)
+                options.iconGeometry[k] = static_cast<uint32_t>(v[k]);
+            options.hasIconGeometry = true;
         } else if (arg == "--fill") {
             const std::string s(value());
             char* end = nullptr;
@@ -189,10 +201,10 @@ Options parse(int argc, char** argv)
         } else if (arg == "--class") {
             const std::string s(value());
             const auto comma = s.find(',');
-            if (comma == std::string::npos)
+            if (s.empty() || comma == 0 || comma + 1 == s.size())
                 fail("bad --class");
             options.instance = s.substr(0, comma);
-            options.windowClass = s.substr(comma + 1);
+            options.windowClass = comma == std::string::npos ? s : s.substr(comma + 1);
         } else if (arg == "--gtk-app-id") {
             options.gtkAppId = value();
         } else if (arg == "--kde-desktop-file") {
@@ -239,14 +251,14 @@ public:
         const char* names[] = {
             "WM_PROTOCOLS",        "WM_DELETE_WINDOW",         "_NET_WM_NAME",          "UTF8_STRING",
             "_NET_WM_PID",         "_NET_WM_WINDOW_TYPE",      "_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT",
-            "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "WM_CLIENT_MACHINE"};
+            "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "WM_CLIENT_MACHINE",     "_NET_WM_ICON_GEOMETRY"};
         constexpr size_t count = sizeof(names) / sizeof(names[0]);
         xcb_intern_atom_cookie_t cookies[count];
         for (size_t i = 0; i < count; ++i)
             cookies[i] = xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
         xcb_atom_t* targets[] = {&m_wmProtocols, &m_wmDeleteWindow,  &m_netWmName,         &m_utf8String,
                                  &m_netWmPid,    &m_netWmWindowType, &m_netWmStrutPartial, &m_netWmStrut,
-                                 &m_gtkAppId,    &m_kdeDesktopFile,  &m_wmClientMachine};
+                                 &m_gtkAppId,    &m_kdeDesktopFile,  &m_wmClientMachine,   &m_netWmIconGeometry};
         for (size_t i = 0; i < count; ++i) {
             xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(m_connection, cookies[i], nullptr);
             if (!reply)
@@ -328,6 +340,9 @@ public:
         }
         if (!m_options.gtkAppId.empty())
             setString(window, m_gtkAppId, m_utf8String, m_options.gtkAppId);
+        if (m_options.hasIconGeometry)
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, m_netWmIconGeometry, XCB_ATOM_CARDINAL, 32,
+                                4, m_options.iconGeometry);
         if (!m_options.kdeDesktopFile.empty())
             setString(window, m_kdeDesktopFile, m_utf8String, m_options.kdeDesktopFile);
         xcb_map_window(m_connection, window);
@@ -542,7 +557,7 @@ private:
     std::vector<xcb_keysym_t> m_keysyms;
     xcb_atom_t m_wmProtocols = 0, m_wmDeleteWindow = 0, m_netWmName = 0, m_utf8String = 0, m_netWmPid = 0,
                m_netWmWindowType = 0, m_netWmStrutPartial = 0, m_netWmStrut = 0, m_gtkAppId = 0, m_kdeDesktopFile = 0,
-               m_wmClientMachine = 0;
+               m_wmClientMachine = 0, m_netWmIconGeometry = 0;
 };
 
 }  // namespace

@@ -46,6 +46,12 @@ int input(const QStringList& args);
 /// The snap verbs of other files: `snap` hands over every verb it does not know; nothing when none knows it.
 std::optional<int> snapMore(const QStringList& args);
 int clipboard(const QStringList& args);
+/// The Dock previews' verbs of `dock` (hover, placement, settings, frontmost, double-click, panel-size); nothing
+/// when none knows the verb.
+std::optional<int> dockPreview(const QStringList& args);
+/// The Dock reader's and the tap's verbs of `dock` against the X server (snapshot, listen); nothing when none
+/// knows the verb.
+std::optional<int> dockReader(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);

@@ -98,6 +98,10 @@ int dock(const QStringList& args)
     static const QStringList geometryVerbs{QStringLiteral("edge"), QStringLiteral("screen"), QStringLiteral("icon-at")};
     if (geometryVerbs.contains(args.value(0)))
         return dockGeometry(args);
+    if (const auto previews = dockPreview(args))
+        return *previews;
+    if (const auto reader = dockReader(args))
+        return *reader;
     auto store = std::make_shared<qv::platform::SystemDockPreferences>();
     if (args.value(0) == QLatin1String("list") && args.size() == 1) {
         const auto apps = store->persistentApps();

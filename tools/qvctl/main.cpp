@@ -48,7 +48,9 @@ const Subcommand kSubcommands[] = {
      "system-setting apply ID [--hold] | restore ID | restore-all | applied   system settings changed and restored"},
     {"dock", qvctl::dock,
      "dock list | pin APP JSON | unpin APP JSON   the dock's favourites (JSON: satellite locations); dock edge|screen|"
-     "icon-at ...   the Dock reader's geometry (see OverlayCommands.cpp)"},
+     "icon-at ...   the Dock reader's geometry (see OverlayCommands.cpp); dock hover|placement|settings|frontmost|"
+     "double-click|panel-size ...   the Dock previews' decisions (see DockPreviewCommands.cpp); dock snapshot|listen   "
+     "the taskbar read as a Dock and the listen-only tap (see DockReaderCommands.cpp)"},
     {"thumbs", qvctl::thumbs,
      "thumbs size FW FH BW BH SCALE | cache --ttl T ... | capture WINDOW --box WxH | actions available|visible|parse "
      "... | gesture   window thumbnails, their actions and the terminate gesture (see ThumbnailCommands.cpp)"},

@@ -3,6 +3,8 @@
 #include <QPointF>
 #include <QtGlobal>
 
+#include "QuorvelleCore/Foundation/Time.h"
+
 namespace qv::platform {
 
 /// One pointer event seen anywhere on the display, whichever client it went to.
@@ -18,6 +20,9 @@ struct GlobalPointerEvent {
     /// Modifier and button state of the pointer read after the event (X's key-and-button mask: Shift 0x1 ...
     /// Mod5 0x80, Button1 0x100 ... Button5 0x1000).
     quint16 mask = 0;
+    /// When the listener read the event from the server, on the steady clock: earlier than anything the event
+    /// caused that the main thread handles (an activation, for one), whatever order the two are handled in.
+    SteadyClock::time_point receivedAt{};
 
     friend bool operator==(const GlobalPointerEvent&, const GlobalPointerEvent&) = default;
 };

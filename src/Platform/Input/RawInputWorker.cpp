@@ -227,11 +227,12 @@ private:
 
     void pushPointer(GlobalPointerEvent::Kind kind, int button)
     {
+        const SteadyClock::time_point receivedAt = SteadyClock::now();
         const auto pointer = reply<xcb_query_pointer_reply_t>(xcb_query_pointer(m_connection, m_root).sequence);
         if (!pointer)
             return;
         push(GlobalPointerEvent{kind, button, m_owner.m_scale.toLogical(QPointF(pointer->root_x, pointer->root_y)),
-                                pointer->mask});
+                                pointer->mask, receivedAt});
     }
 
     void push(const InputItem& item)
