@@ -269,7 +269,7 @@ TEST_F(PreferencesWindowTest, SwitchingOffInTheModulePaneShowsGeneral)
 }
 
 // While recording, the keyboard is the recorder's: a combination the agent itself has grabbed reaches it and a
-// plain key reaches no other control. Closing the window ends recording, and the hot key works again.
+// plain key reaches no other control. Escape, and closing the window, end recording, and the hot key works again.
 TEST_F(PreferencesWindowTest, RecorderTakesTheKeyboardUntilTheWindowCloses)
 {
     const HotkeyBinding binding{KeyCode::k, {ModifierCombo::control, ModifierCombo::option}};
@@ -295,15 +295,22 @@ TEST_F(PreferencesWindowTest, RecorderTakesTheKeyboardUntilTheWindowCloses)
         [&] { return child<QLabel>(message)->text() == L::string(QStringLiteral("prefs.shortcuts.noModifier")); }));
     EXPECT_TRUE(edit->text().isEmpty());
 
+    // Escape ends recording with the window still open: the hot key is the module's again.
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(waitFor([&] { return child<QPushButton>(record)->text() == binding.displayName(); }));
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+k")});
+    ASSERT_TRUE(waitFor([&] { return clipboard->fired.size() == 1; }));
+    EXPECT_EQ(clipboard->fired.first().binding, binding);
+
+    child<QPushButton>(record)->click();
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+k")});
     ASSERT_TRUE(waitFor([&] { return delegate.model().hotkeysVersion() == 1; }));
-    EXPECT_TRUE(clipboard->fired.isEmpty());
+    EXPECT_EQ(clipboard->fired.size(), 1);
 
     child<QPushButton>(record)->click();
     window()->close();
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+k")});
-    ASSERT_TRUE(waitFor([&] { return clipboard->fired.size() == 1; }));
-    EXPECT_EQ(clipboard->fired.first().binding, binding);
+    ASSERT_TRUE(waitFor([&] { return clipboard->fired.size() == 2; }));
 }
 
 // The window on its General section as the session's display shows it, kept beside the build.
