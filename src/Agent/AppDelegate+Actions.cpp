@@ -21,6 +21,7 @@
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCore/System/SystemSettingControlling.h"
+#include "QuorvelleCoreUI/ModulePaneContext.h"
 
 namespace qv::agent {
 
@@ -47,6 +48,11 @@ Expected<void, QString> AppDelegate::storePreferences(const std::function<void(R
     }
     m_model->setPreferences(validated);
     return {};
+}
+
+SatelliteLocations AppDelegate::satelliteLocations() const
+{
+    return m_services.satelliteLocations ? m_services.satelliteLocations() : SatelliteLocations::standard();
 }
 
 // MARK: the preferences window
@@ -83,7 +89,7 @@ void AppDelegate::listenForPreferencesRequests()
             if (const auto pane = PreferencesRequest::pane(payload)) {
                 const auto module = self->m_registry->module(*pane);
                 // Built only to learn whether the module has a pane.
-                if (module && std::unique_ptr<QWidget>(module->makePreferencesPane(nullptr)))
+                if (module && std::unique_ptr<QWidget>(module->makePreferencesPane(ModulePaneContext{}, nullptr)))
                     section = PreferencesSection::module(*pane);
             }
             self->showPreferences(section);

@@ -108,6 +108,8 @@ public:
         WindowPresenter::ActivationCheck isActiveWindow;
         /// The relauncher's processes, locations, timers and questions.
         std::function<SatelliteRelauncher::Environment()> relauncher;
+        /// Where the document applications lie, for their icons; none: the standard locations.
+        std::function<SatelliteLocations()> satelliteLocations;
         /// The defaults of each domain the interface language is written into; none: the standard ones.
         SatelliteLanguage::DefaultsLookup languageDefaults;
         SteadyNow steadyNow;
@@ -149,6 +151,11 @@ public:
     // The actions the menus and panes call. Each one that changes the suite preferences stores them afresh
     // and returns the store's refusal; the model then keeps the stored record.
 
+    /// The write path of every change to the suite preferences: loads the stored record afresh, applies
+    /// `change`, stores it validated and puts it into the model, so that another process's changes since are
+    /// kept. A refused write leaves the model at the stored record and returns the store's reason.
+    [[nodiscard]] Expected<void, QString> storePreferences(const std::function<void(RerurPreferences&)>& change);
+
     /// Shows the one preferences window; no section keeps the current one, and a switched-off module's
     /// section shows General.
     void showPreferences(const std::optional<PreferencesSection>& section);
@@ -167,6 +174,8 @@ public:
     /// Built at the first call and kept.
     UpdateController& updates();
     SatelliteRelauncher& satelliteRelauncher() const { return *m_relauncher; }
+    /// Where the document applications lie.
+    SatelliteLocations satelliteLocations() const;
     /// Reads the desktop's answers: accessibility trust, screen recording, login item, applied settings.
     void refreshSystemState();
 
@@ -208,9 +217,6 @@ private:
     void reloadPreferences();
     bool isFirstRun() const;
     void stopForTermination();
-    /// Loads the stored record afresh, applies `change`, stores it validated and puts it into the model, so
-    /// that another process's changes since are kept.
-    Expected<void, QString> storePreferences(const std::function<void(RerurPreferences&)>& change);
     /// False when another agent owns the name.
     bool claimIdentity();
 

@@ -15,6 +15,7 @@
 #include "QuorvelleCore/Modules/ModuleKind.h"
 #include "QuorvelleCore/Modules/ModuleRegistry.h"
 #include "QuorvelleCore/Satellites/BundleVersion.h"
+#include "QuorvelleCoreUI/ModulePaneContext.h"
 #include "QuorvelleUI/SymbolImages.h"
 
 namespace qv::agent {
@@ -125,7 +126,7 @@ void PreferencesSidebar::build()
         QStringList ids;
         for (const auto& module : m_app.registry().all(kind)) {
             // The pane is built only to learn whether there is one.
-            std::unique_ptr<QWidget> pane(module->makePreferencesPane(nullptr));
+            std::unique_ptr<QWidget> pane(module->makePreferencesPane(ModulePaneContext{}, nullptr));
             if (pane)
                 ids << module->id();
         }

@@ -4,16 +4,22 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QWidget>
 
+#include "Agent/AboutPane.h"
 #include "Agent/AppDelegate.h"
 #include "Agent/AppModel.h"
+#include "Agent/GeneralPane.h"
+#include "Agent/ModulePane.h"
 #include "Agent/PreferencesSidebar.h"
 #include "Agent/PreferencesWindowEvents.h"
 #include "Agent/PreferencesWindowPlacement.h"
+#include "Agent/ShortcutsPane.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::agent {
@@ -64,6 +70,7 @@ PreferencesWindow::PreferencesWindow(AppDelegate& app, QObject* parent) : QObjec
 {
     connect(&m_selection, &PreferencesSelection::sectionChanged, this, &PreferencesWindow::showSection);
     connect(&m_app.model(), &AppModel::preferencesChanged, this, &PreferencesWindow::keepSelectionValid);
+    connect(&m_app.model(), &AppModel::languageVersionChanged, this, &PreferencesWindow::languageChanged);
 }
 
 PreferencesWindow::~PreferencesWindow() = default;
@@ -129,17 +136,54 @@ void PreferencesWindow::showSection()
 {
     if (!m_detail)
         return;
-    // Each section shows an empty page named after it for now.
+    // The old page goes later: the control whose signal changed the section may still be running.
     while (m_detail->count() > 0) {
         QWidget* old = m_detail->widget(0);
         m_detail->removeWidget(old);
-        delete old;
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
     }
+    const PreferencesSection& section = m_selection.section();
     auto* page = new QWidget(m_detail);
-    page->setObjectName(detailName(m_selection.section()));
+    page->setObjectName(detailName(section));
     page->setAccessibleName(page->objectName());
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    switch (section.kind) {
+    case PreferencesSection::Kind::general:
+        layout->addWidget(new GeneralPane(m_app, page));
+        break;
+    case PreferencesSection::Kind::module: {
+        const QPointer<PreferencesWindow> self(this);
+        ShowGeneralPreferencesAction showGeneral{[self] {
+            if (self)
+                self->m_selection.setSection(PreferencesSection::general());
+        }};
+        layout->addWidget(new ModulePane(m_app, section.moduleID, std::move(showGeneral), page));
+        break;
+    }
+    case PreferencesSection::Kind::shortcuts:
+        layout->addWidget(new ShortcutsPane(m_app, page));
+        break;
+    case PreferencesSection::Kind::updates:
+        // The updates pane comes with the software updates.
+        layout->addStretch(1);
+        break;
+    case PreferencesSection::Kind::about:
+        layout->addWidget(new AboutPane(m_app, page));
+        break;
+    }
     m_detail->addWidget(page);
     m_detail->setCurrentWidget(page);
+}
+
+void PreferencesWindow::languageChanged()
+{
+    // A module's pane is made anew in the new language; the suite's own panes follow by themselves.
+    if (m_selection.section().kind == PreferencesSection::Kind::module)
+        showSection();
 }
 
 void PreferencesWindow::keepSelectionValid()

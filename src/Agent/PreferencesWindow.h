@@ -38,6 +38,7 @@ private:
     void build();
     void showSection();
     void keepSelectionValid();
+    void languageChanged();
 
     AppDelegate& m_app;
     PreferencesSelection m_selection;

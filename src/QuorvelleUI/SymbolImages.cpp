@@ -42,6 +42,9 @@ constexpr std::array kSymbols{
     SymbolEntry{"arrow.down.circle", "system-software-update", true},
     SymbolEntry{"info.circle", "help-about", true},
     SymbolEntry{"rectangle.3.group", "view-grid", true},
+    SymbolEntry{"checkmark.circle.fill", "emblem-ok", false},
+    SymbolEntry{"exclamationmark.triangle.fill", "dialog-warning", false},
+    SymbolEntry{"xmark.circle.fill", "dialog-error", false},
 };
 
 const SymbolEntry* entry(const QString& symbol)

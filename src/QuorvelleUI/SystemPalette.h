@@ -17,6 +17,7 @@ enum class SystemColor {
     yellow,
     red,
     purple,
+    orange,
 };
 
 enum class Appearance { light, dark };

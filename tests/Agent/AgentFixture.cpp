@@ -1,5 +1,6 @@
 #include "AgentFixture.h"
 
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "Agent/LoginItem.h"
@@ -7,6 +8,8 @@
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
+#include "QuorvelleCoreUI/ModuleEnableSection.h"
+#include "QuorvelleCoreUI/ModulePaneContext.h"
 #include "WindowKit/ManualDelayScheduler.h"
 #include "WindowKit/WindowObserving.h"
 
@@ -59,9 +62,15 @@ private:
 
 }  // namespace
 
-QWidget* ActionFakeModule::makePreferencesPane(QWidget* parent)
+QWidget* ActionFakeModule::makePreferencesPane(const ModulePaneContext& context, QWidget* parent)
 {
-    return m_hasPane ? new QWidget(parent) : nullptr;
+    if (!m_hasPane)
+        return nullptr;
+    auto* pane = new QWidget(parent);
+    pane->setObjectName(QStringLiteral("test.pane.") + m_id);
+    auto* layout = new QVBoxLayout(pane);
+    layout->addWidget(new ModuleEnableSection(context.enableControls, pane));
+    return pane;
 }
 
 AgentFixture::AgentFixture() : m_writer(RerurSettings::settingsStore(store)) {}
@@ -132,6 +141,11 @@ agent::AppDelegate& AgentFixture::build(QList<agent::BuiltInModule> modules)
     s.requestChannel = requestChannel;
     s.isActiveWindow = isActiveWindow;
     s.relauncher = relauncher;
+    s.satelliteLocations = [this] {
+        return satelliteLocations.value_or(SatelliteLocations{
+            autostart.filePath(QStringLiteral("none/embedded")), autostart.filePath(QStringLiteral("none/system")),
+            autostart.filePath(QStringLiteral("none/user")), autostart.filePath(QStringLiteral("none/apps"))});
+    };
     s.languageDefaults = languageDefaults;
     s.steadyNow = [] { return SteadyClock::time_point{}; };
     s.wallNow = [] { return WallClock::time_point{}; };

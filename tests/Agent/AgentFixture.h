@@ -87,7 +87,8 @@ public:
         return {};
     }
     void stop() override { running = false; }
-    QWidget* makePreferencesPane(QWidget* parent) override;
+    /// With a pane: its enable section built from the context's controls.
+    QWidget* makePreferencesPane(const ModulePaneContext& context, QWidget* parent) override;
     SatelliteDockPinnable* dockPinnable() override { return this; }
     TrashAccessReporting* trashAccessReporting() override { return this; }
     LidClosedHoldReporting* lidClosedHoldReporting() override { return this; }
@@ -155,6 +156,8 @@ public:
     std::function<SignedChannel()> requestChannel;
     agent::WindowPresenter::ActivationCheck isActiveWindow = [](const QWidget&) { return true; };
     std::function<agent::SatelliteRelauncher::Environment()> relauncher;
+    /// Left empty: the document applications lie nowhere.
+    std::optional<SatelliteLocations> satelliteLocations;
     SatelliteLanguage::DefaultsLookup languageDefaults = [](const QString&) { return std::shared_ptr<UserDefaults>(); };
 
 private:

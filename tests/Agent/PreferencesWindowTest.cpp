@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -15,8 +21,12 @@
 #include "Agent/PreferencesWindowEvents.h"
 #include "Agent/PreferencesWindowPlacement.h"
 #include "AgentFixture.h"
+#include "QuorvelleCore/FakeModule.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Modules/ModuleRegistry.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
+#include "QuorvelleCoreUI/X11HotkeyService.h"
+#include "QvTestPaths.h"
 
 namespace qv::test {
 namespace {
@@ -62,6 +72,16 @@ TEST(PreferencesWindowPlacementTest, MovesOnlyToAnotherScreen)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(agent::PreferencesWindowPlacement::moved(c.window, c.windowScreen, c.target), c.expected);
     }
+}
+
+/// Runs a helper program to its end; its standard output.
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(30000)) << program.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ' ' << args.join(u' ').toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 class PreferencesWindowTest : public ::testing::Test {
@@ -224,6 +244,105 @@ TEST_F(PreferencesWindowTest, GroupSeparatorsFollowTheSidebar)
             EXPECT_LE(std::abs(centre - width / 2), 1);
         }
     }
+}
+
+// Switching a module off in its own pane leaves that pane for General.
+TEST_F(PreferencesWindowTest, SwitchingOffInTheModulePaneShowsGeneral)
+{
+    f.storeEnabled({QStringLiteral("clipboard")});
+    auto clipboard = std::make_shared<ActionFakeModule>(QStringLiteral("clipboard"), ModuleKind::builtIn, true);
+    auto& delegate = launch({moduleFactory(QStringLiteral("clipboard"), clipboard)});
+    delegate.showPreferences(PreferencesSection::module(QStringLiteral("clipboard")));
+    ASSERT_TRUE(waitFor([&] { return window()->isVisible(); }));
+    ASSERT_NE(child(QStringLiteral("prefs.module.title.clipboard")), nullptr);
+    auto* enabled = child<QCheckBox>(QStringLiteral("prefs.general.moduleEnabled.clipboard"));
+    ASSERT_NE(enabled, nullptr);
+    EXPECT_TRUE(enabled->isChecked());
+    enabled->click();
+    EXPECT_FALSE(delegate.registry().isEnabled(QStringLiteral("clipboard")));
+    EXPECT_EQ(delegate.preferencesWindow()->selection().section(), PreferencesSection::general());
+    EXPECT_NE(child(QStringLiteral("prefs.detail.general")), nullptr);
+    EXPECT_EQ(child(QStringLiteral("prefs.module.title.clipboard")), nullptr);
+    auto* general = child<QCheckBox>(QStringLiteral("prefs.general.module.clipboard"));
+    ASSERT_NE(general, nullptr);
+    EXPECT_FALSE(general->isChecked());
+}
+
+// While recording, the keyboard is the recorder's: a combination the agent itself has grabbed reaches it and a
+// plain key reaches no other control. Escape, and closing the window, end recording, and the hot key works again.
+TEST_F(PreferencesWindowTest, RecorderTakesTheKeyboardUntilTheWindowCloses)
+{
+    const HotkeyBinding binding{KeyCode::k, {ModifierCombo::control, ModifierCombo::option}};
+    f.hotkeyFactory = [] { return std::make_unique<X11HotkeyService>(); };
+    f.storeEnabled({QStringLiteral("clipboard")});
+    auto clipboard = std::make_shared<FakeModule>(QStringLiteral("clipboard"), f.log);
+    clipboard->claims = {HotkeyClaim(QStringLiteral("clipboard"), QStringLiteral("show"), binding)};
+    auto& delegate = launch({moduleFactory(QStringLiteral("clipboard"), clipboard)});
+    ASSERT_EQ(delegate.model().hotkeyError(), std::nullopt);
+    delegate.showPreferences(PreferencesSection::shortcuts());
+    ASSERT_TRUE(waitFor([&] { return window()->isVisible() && window()->isActiveWindow(); }));
+    auto* edit = new QLineEdit(window());
+    edit->setObjectName(QStringLiteral("test.edit"));
+    edit->setAccessibleName(edit->objectName());
+    edit->show();
+    edit->setFocus();
+    const QString record = QStringLiteral("prefs.shortcuts.record.clipboard.show");
+    const QString message = QStringLiteral("prefs.shortcuts.message.clipboard.show");
+
+    child<QPushButton>(record)->click();
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("a")});
+    ASSERT_TRUE(waitFor(
+        [&] { return child<QLabel>(message)->text() == L::string(QStringLiteral("prefs.shortcuts.noModifier")); }));
+    EXPECT_TRUE(edit->text().isEmpty());
+
+    // Escape ends recording with the window still open: the hot key is the module's again.
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(waitFor([&] { return child<QPushButton>(record)->text() == binding.displayName(); }));
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+k")});
+    ASSERT_TRUE(waitFor([&] { return clipboard->fired.size() == 1; }));
+    EXPECT_EQ(clipboard->fired.first().binding, binding);
+
+    child<QPushButton>(record)->click();
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+k")});
+    ASSERT_TRUE(waitFor([&] { return delegate.model().hotkeysVersion() == 1; }));
+    EXPECT_EQ(clipboard->fired.size(), 1);
+
+    child<QPushButton>(record)->click();
+    window()->close();
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+k")});
+    ASSERT_TRUE(waitFor([&] { return clipboard->fired.size() == 2; }));
+}
+
+// The window on its General section as the session's display shows it, kept beside the build.
+TEST_F(PreferencesWindowTest, ScreenshotOfTheGeneralPane)
+{
+    f.storeEnabled({QStringLiteral("snap")});
+    launch().showPreferences(PreferencesSection::general());
+    ASSERT_TRUE(waitFor([&] { return window()->isVisible() && window()->frameGeometry() != window()->geometry(); }));
+    ASSERT_NE(child(QStringLiteral("prefs.general")), nullptr);
+    // The English title holds no character a search pattern would read otherwise.
+    const QString title = L::string(QStringLiteral("prefs.title"));
+    ASSERT_EQ(title, QStringLiteral("Quorvelle Settings"));
+    const QStringList found =
+        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QLatin1Char('^') + title})
+            .split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(found.contains(QString::number(window()->winId()))) << found.join(u' ').toStdString();
+
+    // Painted once the main loop has run after the window manager framed it.
+    QCoreApplication::processEvents();
+    const QRect frame = window()->frameGeometry();
+    const QImage shot =
+        window()->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    ASSERT_EQ(shot.size(), frame.size() * window()->devicePixelRatio());
+    // Drawn content, not one flat colour.
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height() && colours.size() < 2; y += 4)
+        for (int x = 0; x < shot.width() && colours.size() < 2; x += 4)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GE(colours.size(), 2);
+    const QString folder = QStringLiteral(QV_BINARY_DIR "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(shot.save(folder + QStringLiteral("/preferences-general.png")));
 }
 
 }  // namespace

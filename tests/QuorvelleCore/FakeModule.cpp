@@ -42,6 +42,11 @@ void FakeModule::setHotkey(const HotkeyBinding& binding, const QString& actionID
             c.binding = binding;
 }
 
+QWidget* FakeModule::makePreferencesPane(const ModulePaneContext& context, QWidget* parent)
+{
+    return pane ? pane(context, parent) : nullptr;
+}
+
 void FakeModule::record(const QString& event)
 {
     if (observer)

@@ -28,12 +28,18 @@ public:
     void hotkeyFired(const HotkeyClaim& claim) override { fired.append(claim); }
     void setHotkey(const HotkeyBinding& binding, const QString& actionID) override;
     bool wantsAutomaticRestart() const override { return wantsRestart; }
+    QList<OnboardingItem> onboardingItems() const override { return onboarding; }
+    /// `pane`'s widget, or none without one.
+    QWidget* makePreferencesPane(const ModulePaneContext& context, QWidget* parent) override;
 
     bool running = false;
     std::optional<SuiteError> failStart;
     bool wantsRestart = false;
     QList<HotkeyClaim> claims;
     QList<HotkeyClaim> fired;
+    QList<OnboardingItem> onboarding;
+    /// Builds the module's pane from the window's context (its enable section from the controls); none: no pane.
+    std::function<QWidget*(const ModulePaneContext& context, QWidget* parent)> pane;
     /// Called with each event name ("userDisabled", ...) before the module acts on it.
     std::function<void(const QString& event)> observer;
 

@@ -46,7 +46,7 @@ TEST(SystemPaletteTest, EveryColourHasALightAndADarkValue)
     for (SystemColor c :
          {SystemColor::label, SystemColor::secondaryLabel, SystemColor::quaternaryLabel, SystemColor::controlAccent,
           SystemColor::controlBackground, SystemColor::separator, SystemColor::windowBackground, SystemColor::green,
-          SystemColor::yellow, SystemColor::red, SystemColor::purple}) {
+          SystemColor::yellow, SystemColor::red, SystemColor::purple, SystemColor::orange}) {
         SCOPED_TRACE(int(c));
         EXPECT_TRUE(SystemPalette::color(c, Appearance::light).isValid());
         EXPECT_TRUE(SystemPalette::color(c, Appearance::dark).isValid());

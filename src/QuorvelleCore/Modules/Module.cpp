@@ -31,7 +31,7 @@ QList<OnboardingItem> Module::onboardingItems() const
     return {};
 }
 
-QWidget* Module::makePreferencesPane(QWidget* /*parent*/)
+QWidget* Module::makePreferencesPane(const ModulePaneContext& /*context*/, QWidget* /*parent*/)
 {
     return nullptr;
 }

@@ -16,6 +16,7 @@ class QWidget;
 namespace qv {
 
 class LidClosedHoldReporting;
+struct ModulePaneContext;
 class SatelliteDockPinnable;
 class SatelliteOpenable;
 class TrashAccessReporting;
@@ -54,8 +55,9 @@ public:
     virtual QList<HotkeyClaim> hotkeys() const;
     /// What the module asks of the user during onboarding; nothing by default.
     virtual QList<OnboardingItem> onboardingItems() const;
-    /// The module's preferences pane, made anew for each call; none by default.
-    virtual QWidget* makePreferencesPane(QWidget* parent);
+    /// The module's preferences pane, made anew for each call; none by default. The pane builds its
+    /// `ModuleEnableSection` from the context's controls and calls its show-General action to leave.
+    virtual QWidget* makePreferencesPane(const ModulePaneContext& context, QWidget* parent);
     /// Status-menu entries, made anew for each call and owned by `parent`; none by default.
     virtual QList<QAction*> menuItems(QObject* parent);
 

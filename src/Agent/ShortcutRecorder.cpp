@@ -1,0 +1,196 @@
+#include "Agent/ShortcutRecorder.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Agent/AppDelegate.h"
+#include "Agent/AppModel.h"
+#include "Agent/PreferencesWindowEvents.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
+#include "QuorvelleCore/Keys/KeyCode.h"
+#include "QuorvelleCore/Keys/ShortcutRecorderModel.h"
+#include "QuorvelleCore/Modules/ModuleCoordinator.h"
+#include "QuorvelleUI/PaneControls.h"
+
+namespace qv::agent {
+
+namespace {
+
+/// X reports each modifier key as a key press of its own; only the key they go with is judged.
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
+    case Qt::Key_CapsLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+ShortcutRecorder::ShortcutRecorder(AppDelegate& app, QString ownerID, QString actionID, QString actionTitle,
+                                   std::optional<HotkeyBinding> current, QWidget* parent)
+    : QWidget(parent), m_app(app), m_ownerID(std::move(ownerID)), m_actionID(std::move(actionID)),
+      m_actionTitle(std::move(actionTitle)), m_current(current)
+{
+    const QString suffix = m_ownerID + u'.' + m_actionID;
+    setObjectName(QStringLiteral("prefs.shortcuts.recorder.") + suffix);
+    setAccessibleName(m_actionTitle);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    m_button = new QPushButton(this);
+    m_button->setObjectName(QStringLiteral("prefs.shortcuts.record.") + suffix);
+    layout->addWidget(m_button, 0, Qt::AlignRight);
+    m_messageLabel = ui::PaneControls::errorLine(QStringLiteral("prefs.shortcuts.message.") + suffix, {}, this);
+    m_messageLabel->setAlignment(Qt::AlignRight);
+    layout->addWidget(m_messageLabel);
+    connect(m_button, &QPushButton::clicked, this, [this] {
+        if (m_recording)
+            stop();
+        else
+            start();
+    });
+    connect(&PreferencesWindowEvents::instance(), &PreferencesWindowEvents::willClose, this, &ShortcutRecorder::stop);
+    connect(&m_app.model(), &AppModel::languageVersionChanged, this, &ShortcutRecorder::refresh);
+    refresh();
+}
+
+ShortcutRecorder::~ShortcutRecorder()
+{
+    stop();
+}
+
+void ShortcutRecorder::start()
+{
+    if (m_recording)
+        return;
+    m_message.reset();
+    m_recording = true;
+    QCoreApplication::instance()->installEventFilter(this);
+    m_button->grabKeyboard();
+    refresh();
+}
+
+void ShortcutRecorder::stop()
+{
+    if (!m_recording)
+        return;
+    m_recording = false;
+    m_button->releaseKeyboard();
+    QCoreApplication::instance()->removeEventFilter(this);
+    refresh();
+}
+
+void ShortcutRecorder::showBinding(const std::optional<HotkeyBinding>& binding, const std::optional<QString>& message)
+{
+    m_binding = binding;
+    m_current = binding;
+    m_message = message;
+    refresh();
+}
+
+bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Taken, so that no shortcut of the agent's runs for it.
+        event->accept();
+        return true;
+    case QEvent::KeyPress:
+        event->accept();
+        handle(*static_cast<QKeyEvent*>(event));
+        return true;
+    case QEvent::KeyRelease:
+        event->accept();
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void ShortcutRecorder::hideEvent(QHideEvent* event)
+{
+    stop();
+    QWidget::hideEvent(event);
+}
+
+std::optional<HotkeyBinding> ShortcutRecorder::displayed() const
+{
+    return m_binding ? m_binding : m_current;
+}
+
+void ShortcutRecorder::handle(const QKeyEvent& event)
+{
+    if (isModifierKey(event.key()))
+        return;
+    const std::optional<KeyCode> key = keyCodeFromX11Keycode(event.nativeScanCode());
+    if (key == KeyCode::escape) {
+        m_message.reset();
+        stop();
+        return;
+    }
+    if (!key) {
+        m_message = L::string(QStringLiteral("prefs.shortcuts.reserved"));
+        stop();
+        return;
+    }
+    ShortcutRecorderModel model{displayed(), m_ownerID, m_actionID, m_app.coordinator().declaredRegistry()};
+    const ShortcutProposal proposal = model.propose(*key, ModifierCombo::fromQt(event.modifiers()));
+    std::visit(overloaded{
+                   [this](const proposal::Accepted& accepted) {
+                       m_binding = accepted.binding;
+                       m_message.reset();
+                       stop();
+                       Q_EMIT bindingAccepted(accepted.binding);
+                   },
+                   [this](const proposal::Conflict& conflict) {
+                       m_message = L::string(QStringLiteral("prefs.shortcuts.conflict"))
+                                       .arg(m_app.displayName(conflict.existing.ownerID));
+                       stop();
+                   },
+                   [this](const proposal::RejectedNoModifier&) {
+                       m_message = L::string(QStringLiteral("prefs.shortcuts.noModifier"));
+                       refresh();
+                   },
+                   [this](const proposal::RejectedReservedBySystem&) {
+                       m_message = L::string(QStringLiteral("prefs.shortcuts.reserved"));
+                       refresh();
+                   },
+               },
+               proposal);
+}
+
+void ShortcutRecorder::refresh()
+{
+    QString title;
+    if (m_recording)
+        title = L::string(QStringLiteral("prefs.shortcuts.recording"));
+    else if (const auto binding = displayed())
+        title = binding->displayName();
+    else
+        title = L::string(QStringLiteral("prefs.shortcuts.unassigned"));
+    m_button->setText(title);
+    m_button->setAccessibleName(L::string(QStringLiteral("prefs.shortcuts.recordFor")).arg(m_actionTitle));
+    m_button->setAccessibleDescription(title);
+    m_messageLabel->setText(m_message.value_or(QString()));
+    m_messageLabel->setAccessibleName(m_messageLabel->text());
+    m_messageLabel->setVisible(m_message.has_value());
+}
+
+}  // namespace qv::agent

@@ -1,0 +1,107 @@
+#include "QuorvelleUI/PaneControls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "QuorvelleUI/SystemPalette.h"
+
+namespace qv::ui::PaneControls {
+
+namespace {
+
+QLabel* captionLabel(const QString& identifier, const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    identify(*label, identifier, text);
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    QFont caption = label->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    label->setFont(caption);
+    return label;
+}
+
+}  // namespace
+
+void identify(QWidget& widget, const QString& identifier, const QString& accessibleName)
+{
+    widget.setObjectName(identifier);
+    widget.setAccessibleName(accessibleName);
+}
+
+QGroupBox* section(const QString& identifier, const QString& title, QWidget* parent)
+{
+    auto* group = new QGroupBox(title, parent);
+    identify(*group, identifier, title);
+    auto* form = new QFormLayout(group);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    return group;
+}
+
+QFormLayout* formOf(QGroupBox& section)
+{
+    return qobject_cast<QFormLayout*>(section.layout());
+}
+
+QLabel* note(const QString& identifier, const QString& text, QWidget* parent)
+{
+    QLabel* label = captionLabel(identifier, text, parent);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QLabel* errorLine(const QString& identifier, const QString& text, QWidget* parent)
+{
+    QLabel* label = captionLabel(identifier, text, parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, SystemPalette::color(SystemColor::red));
+    label->setPalette(palette);
+    return label;
+}
+
+QCheckBox* toggle(const QString& identifier, const QString& title, bool on, std::function<void(bool)> changed,
+                  QWidget* parent)
+{
+    auto* box = new QCheckBox(title, parent);
+    identify(*box, identifier, title);
+    box->setChecked(on);
+    QObject::connect(box, &QCheckBox::clicked, box, [changed = std::move(changed)](bool checked) {
+        if (changed)
+            changed(checked);
+    });
+    return box;
+}
+
+QComboBox* picker(const QString& identifier, const QString& accessibleName, const QStringList& options, int current,
+                  std::function<void(int index)> chosen, QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    identify(*combo, identifier, accessibleName);
+    combo->addItems(options);
+    combo->setCurrentIndex(current);
+    // Connected only now, so the value it is built with is no choice of the user's.
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [chosen = std::move(chosen)](int index) {
+        if (chosen && index >= 0)
+            chosen(index);
+    });
+    return combo;
+}
+
+QPushButton* button(const QString& identifier, const QString& title, std::function<void()> pressed, QWidget* parent,
+                    const QString& accessibleName)
+{
+    auto* push = new QPushButton(title, parent);
+    identify(*push, identifier, accessibleName.isEmpty() ? title : accessibleName);
+    QObject::connect(push, &QPushButton::clicked, push, [pressed = std::move(pressed)] {
+        if (pressed)
+            pressed();
+    });
+    return push;
+}
+
+}  // namespace qv::ui::PaneControls
