@@ -17,6 +17,7 @@ enum class SystemColor {
     yellow,
     red,
     purple,
+    unemphasizedSelectedContentBackground,
 };
 
 enum class Appearance { light, dark };

@@ -28,7 +28,7 @@
 //   qvctl snap engine SCRIPT.json                  the snap engine over in-memory windows, see EngineScript
 //   qvctl snap frame-differs A B TOLERANCE         true when some edge differs by more than the tolerance
 //   qvctl snap holds-place EXPECTED ACTUAL         true when the window holds the expected place
-//   qvctl snap monitor | live ...                  on the display: SnapLiveCommands.cpp
+//   qvctl snap monitor | live | panel ...          on the display: SnapLiveCommands.cpp
 // Coordinates, sizes, margins, bands and times lie within ±1,000,000,000. Bad input: a message and exit 1.
 //
 // The formats of drag scripts and overview fixtures: `qvctl snap drag --help` (kScriptFormats below).
@@ -80,7 +80,7 @@ const char kUsage[] =
     "move-divider DIVIDER "
     "POSITION ZONES [--minimum 0.1] | strip-frame DIVIDER ZONES GROUPRECT MARGIN PRIMARYHEIGHT | strip-axis W H | "
     "group-action ACTION_ID | groups SCRIPT.json | engine SCRIPT.json | frame-differs A B TOLERANCE | holds-place "
-    "EXPECTED ACTUAL | monitor [--poll-after-release N] | live [--settings JSON]";
+    "EXPECTED ACTUAL | monitor [--poll-after-release N] | live [--settings JSON] | panel strip|preview ...";
 
 constexpr double kBound = 1'000'000'000;
 
@@ -1605,6 +1605,7 @@ int snap(const QStringList& args)
         {"holds-place", holdsPlace},
         {"monitor", snapMonitor},
         {"live", snapLive},
+        {"panel", snapPanel},
     };
     for (const Verb& v : verbs)
         if (verb == QLatin1String(v.name))

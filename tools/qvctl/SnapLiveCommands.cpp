@@ -12,20 +12,32 @@
 //       preview); one JSON line per report: {"dragStarted": true}, {"edgeSnapped": {"window", "pid", "target",
 //       "screen", "holds", "frame"}}, {"snapped": {"window", "pid", "layout", "zone", "screen", "frame"}}, with
 //       "frame" the frame the window took.
+//   qvctl snap panel strip --layouts ID,ID... --size small|medium|large --position top|bottom --screen RECT
+//                          [--interactive]
+//       shows the layout strip for the screen (top-left RECT), prints {"window", "geometry"} once shown, then
+//       "zoneClick L Z" per zone click and "dismiss" per dismissal by the user.
+//   qvctl snap panel preview RECT [--after RECT]...
+//       shows the preview, then moves it to each --after RECT in turn; prints {"window", "geometry"} after each.
 
+#include <cmath>
 #include <memory>
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QTimer>
 
 #include "Commands.h"
 #include "Platform/Input/GlobalInputListener.h"
+#include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
 #include "Snap/EdgeTarget.h"
+#include "Snap/LayoutPanel.h"
 #include "Snap/MissionControlDetector.h"
 #include "Snap/PointerMonitor.h"
 #include "Snap/RecordingSnapDoubles.h"
 #include "Snap/SnapEngine.h"
+#include "Snap/SnapPreviewPanel.h"
 #include "Snap/SnapSettings.h"
 #include "Snap/TitleBarProbe.h"
 #include "Snap/X11PointerSources.h"
@@ -97,7 +109,125 @@ GlobalInputListener* startListener()
     return &listener;
 }
 
+std::optional<QRectF> rectArgument(const QString& text)
+{
+    const auto v = parseJson(text);
+    if (!v || !v->isObject())
+        return std::nullopt;
+    double m[4];
+    const char* const keys[] = {"x", "y", "width", "height"};
+    for (int i = 0; i < 4; ++i) {
+        const QJsonValue value = v->toObject().value(QLatin1String(keys[i]));
+        if (!value.isDouble() || !std::isfinite(value.toDouble()) || std::abs(value.toDouble()) > 1e6)
+            return std::nullopt;
+        m[i] = value.toDouble();
+    }
+    return QRectF(m[0], m[1], m[2], m[3]);
+}
+
+void printWindow(const QWidget& panel)
+{
+    const QRect g = panel.geometry();
+    printJson(json::orderedObject(
+        {{QStringLiteral("window"), qint64(panel.winId())}, {QStringLiteral("geometry"), rectJson(QRectF(g))}}));
+}
+
+int panelStrip(const QStringList& args)
+{
+    QList<Layout> layouts;
+    std::optional<PanelSize> size;
+    std::optional<PanelPosition> position;
+    std::optional<QRectF> screen;
+    bool interactive = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const QString value = args.value(i + 1);
+        if (a == QLatin1String("--interactive")) {
+            interactive = true;
+            continue;
+        }
+        ++i;
+        if (a == QLatin1String("--layouts")) {
+            for (const QString& id : value.split(u',', Qt::SkipEmptyParts)) {
+                const auto& catalogue = Layout::factoryCatalog();
+                const auto it =
+                    std::find_if(catalogue.begin(), catalogue.end(), [&id](const Layout& l) { return l.id == id; });
+                if (it == catalogue.end()) {
+                    err(QStringLiteral("qvctl snap panel: no built-in layout \"%1\"").arg(id));
+                    return 2;
+                }
+                layouts.append(*it);
+            }
+        } else if (a == QLatin1String("--size")) {
+            size = qv::enumFromString<PanelSize>(value);
+        } else if (a == QLatin1String("--position")) {
+            position = qv::enumFromString<PanelPosition>(value);
+        } else if (a == QLatin1String("--screen")) {
+            screen = rectArgument(value);
+        } else {
+            size.reset();
+            break;
+        }
+    }
+    if (!size || !position || !screen) {
+        err(QStringLiteral("usage: qvctl snap panel strip --layouts IDS --size S --position P --screen RECT "
+                           "[--interactive]"));
+        return 2;
+    }
+    GlobalInputListener* listener = interactive ? startListener() : nullptr;
+    if (interactive && !listener)
+        return 1;
+    auto* panel = new LayoutPanel(listener);
+    panel->setZoneClickHandler([](qsizetype l, qsizetype z) { out(QStringLiteral("zoneClick %1 %2").arg(l).arg(z)); });
+    panel->setDismissHandler([] { out(QStringLiteral("dismiss")); });
+    panel->setPanelAppearance({*size, *position});
+    if (interactive)
+        panel->showInteractivePanel(layouts, *screen);
+    else
+        panel->showPanel(layouts, *screen);
+    QTimer::singleShot(0, panel, [panel] { printWindow(*panel); });
+    return QCoreApplication::exec();
+}
+
+int panelPreview(const QStringList& args)
+{
+    const auto first = rectArgument(args.value(0));
+    QList<QRectF> after;
+    for (qsizetype i = 1; first && i + 1 < args.size() + 1; i += 2) {
+        const auto r = args.value(i) == QLatin1String("--after") ? rectArgument(args.value(i + 1)) : std::nullopt;
+        if (!r) {
+            after.clear();
+            break;
+        }
+        after.append(*r);
+    }
+    if (!first || (args.size() - 1) != after.size() * 2) {
+        err(QStringLiteral("usage: qvctl snap panel preview RECT [--after RECT]..."));
+        return 2;
+    }
+    auto* preview = new SnapPreviewPanel;
+    preview->showPreview(*first);
+    QTimer::singleShot(0, preview, [preview, after] {
+        printWindow(*preview);
+        for (const QRectF& r : after) {
+            preview->showPreview(r);
+            printWindow(*preview);
+        }
+    });
+    return QCoreApplication::exec();
+}
+
 }  // namespace
+
+int snapPanel(const QStringList& args)
+{
+    if (args.value(0) == QLatin1String("strip"))
+        return panelStrip(args.mid(1));
+    if (args.value(0) == QLatin1String("preview"))
+        return panelPreview(args.mid(1));
+    err(QStringLiteral("usage: qvctl snap panel strip|preview ..."));
+    return 2;
+}
 
 int snapMonitor(const QStringList& args)
 {

@@ -85,6 +85,7 @@ struct DisplayVerb {
 const DisplayVerb kDisplayVerbs[] = {
     {"snap", "monitor"},
     {"snap", "live"},
+    {"snap", "panel"},
 };
 
 bool needsDisplay(int argc, char** argv)

@@ -1,0 +1,177 @@
+// The layout strip on the test session's display, shown by `qvctl snap panel strip` and driven with xdotool.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "QvTestPaths.h"
+
+namespace {
+
+constexpr int kWaitMs = 10'000;
+const char kScreen[] = R"({"x":0,"y":25,"width":1440,"height":875})";
+
+QString run(const QString& program, const QStringList& arguments, bool* ok = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    const bool finished =
+        process.waitForFinished(kWaitMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (ok)
+        *ok = finished;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    bool ok = false;
+    run(QStringLiteral("xdotool"), arguments, &ok);
+    return ok;
+}
+
+QString activeWindow()
+{
+    return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+}
+
+/// `xwininfo` of one window.
+QString windowInfo(qint64 window)
+{
+    return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+}
+
+class Strip final {
+public:
+    explicit Strip(bool interactive)
+    {
+        QStringList args{QStringLiteral("snap"),
+                         QStringLiteral("panel"),
+                         QStringLiteral("strip"),
+                         QStringLiteral("--layouts"),
+                         QStringLiteral("half-h,thirds,quadrants"),
+                         QStringLiteral("--size"),
+                         QStringLiteral("large"),
+                         QStringLiteral("--position"),
+                         QStringLiteral("top"),
+                         QStringLiteral("--screen"),
+                         QString::fromLatin1(kScreen)};
+        if (interactive)
+            args.append(QStringLiteral("--interactive"));
+        m_process.start(QStringLiteral(QVCTL_PATH), args);
+    }
+    ~Strip()
+    {
+        m_process.kill();
+        m_process.waitForFinished(kWaitMs);
+    }
+    /// The first line: the window and its geometry.
+    QJsonObject shown()
+    {
+        if (!waitForLines(1))
+            return {};
+        return QJsonDocument::fromJson(m_lines.first().toUtf8()).object();
+    }
+    bool waitForLines(qsizetype count)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                m_pending += m_process.readAllStandardOutput();
+                qsizetype end;
+                while ((end = m_pending.indexOf('\n')) >= 0) {
+                    m_lines.append(QString::fromUtf8(m_pending.left(end)));
+                    m_pending.remove(0, end + 1);
+                }
+                return m_lines.size() >= count;
+            },
+            kWaitMs);
+    }
+    bool waitForError(const QByteArray& text)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                m_err += m_process.readAllStandardError();
+                return m_err.contains(text);
+            },
+            kWaitMs);
+    }
+    QStringList lines()
+    {
+        waitForLines(0);
+        return m_lines;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_pending;
+    QByteArray m_err;
+    QStringList m_lines;
+};
+
+class LayoutPanelDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            if (qEnvironmentVariableIsSet("QV_TEST_SESSION"))
+                FAIL() << "the test session provides no display";
+            GTEST_SKIP() << "needs the X display of scripts/test-session";
+        }
+    }
+};
+
+TEST_F(LayoutPanelDisplayTest, TheDragStripStandsAtTheTopOfItsScreenUnfocusedAndIgnoresEscapeAndClicks)
+{
+    const QString activeBefore = activeWindow();
+    Strip strip(false);
+    const QJsonObject shown = strip.shown();
+    const QJsonObject geometry = shown.value(QLatin1String("geometry")).toObject();
+    // Three large miniatures: 324 × 84, centred on the screen, 12 below its top.
+    EXPECT_EQ(geometry, QJsonObject({{"x", 558}, {"y", 37}, {"width", 324}, {"height", 84}}));
+    const QString info = windowInfo(shown.value(QLatin1String("window")).toInteger());
+    EXPECT_TRUE(info.contains(QStringLiteral("Override Redirect State: yes"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Map State: IsViewable")));
+    EXPECT_EQ(activeWindow(), activeBefore);
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("600"),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("80"),
+                         QStringLiteral("click"), QStringLiteral("1")}));  // a zone of the first miniature
+    EXPECT_TRUE(strip.waitForLines(2)) << "a zone click is reported in either mode";
+    EXPECT_EQ(strip.lines().mid(1), QStringList{QStringLiteral("zoneClick 0 0")})
+        << "Escape and the outside click: nothing";
+}
+
+TEST_F(LayoutPanelDisplayTest, TheInteractiveStripReportsZonesAndHidesOnEscapeOrAClickOutside)
+{
+    struct Case {
+        const char* name;
+        QStringList dismissal;
+    };
+    const Case cases[] = {
+        {"Escape", {QStringLiteral("key"), QStringLiteral("Escape")}},
+        {"a click outside",
+         {QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("click"),
+          QStringLiteral("1")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Strip strip(true);
+        const QJsonObject shown = strip.shown();
+        ASSERT_TRUE(strip.waitForError("keys on"));
+        const qint64 window = shown.value(QLatin1String("window")).toInteger();
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("650"), QStringLiteral("80"),
+                             QStringLiteral("click"), QStringLiteral("1")}));  // the right zone of the first miniature
+        ASSERT_TRUE(strip.waitForLines(2));
+        EXPECT_TRUE(windowInfo(window).contains(QStringLiteral("Map State: IsViewable"))) << "stays up";
+        ASSERT_TRUE(xdotool(c.dismissal));
+        ASSERT_TRUE(strip.waitForLines(3));
+        EXPECT_EQ(strip.lines().mid(1), QStringList({QStringLiteral("zoneClick 0 1"), QStringLiteral("dismiss")}));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return windowInfo(window).contains(QStringLiteral("Map State: IsUnMapped")); }, kWaitMs));
+    }
+}
+
+}  // namespace
