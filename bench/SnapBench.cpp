@@ -9,7 +9,9 @@
 // drag machine alone over the same inputs. BM_ReleaseSnap times a release at the left edge to the ConfigureNotify of
 // the snapped frame (the window service's setFrame returns once it has seen it) for a qv-testwin window; its peer,
 // BM_WmctrlSnap, runs `wmctrl -i -r ID -e` to the same frame and reads the frame back until it is there. Both report
-// p50 and p99 in milliseconds. It starts tools/qv-testwin of the same build tree ($QV_TESTWIN overrides the path).
+// p50 and p99 in milliseconds. BM_StripHitAndHighlight is one pointer event over the layout strip with six layouts
+// (hit tests and highlights, redraws only requested) and BM_StripPaint one full paint of it, both against the floor
+// BM_StripAreaFill, a QImage::fill of the strip's area. It starts tools/qv-testwin of the same build tree ($QV_TESTWIN overrides the path).
 
 #include <algorithm>
 #include <cmath>
@@ -19,14 +21,18 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QProcess>
 
 #include <benchmark/benchmark.h>
 
 #include "PeerTool.h"
 #include "Snap/DragMachine.h"
+#include "Snap/LayoutPanel.h"
+#include "Snap/LayoutStripView.h"
 #include "Snap/MissionControlDetector.h"
 #include "Snap/PanelPlacement.h"
 #include "Snap/PanelPresenting.h"
@@ -186,6 +192,70 @@ void BM_MachineDrag(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * qint64(drag.inputs.size()));
 }
 BENCHMARK(BM_MachineDrag)->Unit(benchmark::kMicrosecond);
+
+// ---- the layout strip (offscreen unless a platform is named) ----
+
+QList<Layout> sixLayouts()
+{
+    QList<Layout> layouts;
+    for (const QString& id : Layout::defaultEnabledIDs())
+        for (const Layout& l : Layout::factoryCatalog())
+            if (l.id == id)
+                layouts.append(l);
+    return layouts;
+}
+
+// One pointer event over the strip as the engine handles it during a drag: the hit tests and the highlights.
+void BM_StripHitAndHighlight(benchmark::State& state)
+{
+    LayoutPanel panel;
+    panel.showPanel(sixLayouts(), {0, 25, 1440, 875});
+    const QRect frame = panel.geometry();
+    std::vector<QPointF> points;
+    for (int i = 0; i < 1000; ++i)
+        points.emplace_back(frame.x() + std::fmod(i * 7.3, frame.width()), frame.y() + 10 + (i % 70));
+    std::size_t next = 0;
+    std::optional<qsizetype> active = 0;
+    for (auto _ : state) {
+        const QPointF& p = points[next++ % points.size()];
+        const auto layout = panel.layoutIndexAt(p);
+        if (layout && layout != active) {
+            active = layout;
+            panel.highlightLayout(*layout);
+        }
+        const auto hit = panel.zoneAt(p);
+        panel.highlightZone(hit ? std::optional(hit->zone) : std::nullopt);
+    }
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_StripHitAndHighlight)->Unit(benchmark::kNanosecond);
+
+void BM_StripPaint(benchmark::State& state)
+{
+    LayoutPanel panel;
+    panel.showPanel(sixLayouts(), {0, 25, 1440, 875});
+    panel.highlightZone(1);
+    QImage image(panel.strip()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        panel.strip()->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["width"] = image.width();
+}
+BENCHMARK(BM_StripPaint)->Unit(benchmark::kMicrosecond);
+
+// The floor of a paint: filling the strip's area once.
+void BM_StripAreaFill(benchmark::State& state)
+{
+    LayoutStripView strip;
+    strip.setLayouts(sixLayouts());
+    QImage image(strip.stripSize().toSize(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(QColor(236, 236, 236, 245));
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_StripAreaFill)->Unit(benchmark::kMicrosecond);
 
 // ---- on the display ----
 
@@ -352,7 +422,10 @@ BENCHMARK(BM_WmctrlSnap)->UseManualTime()->Iterations(200)->Unit(benchmark::kMil
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The strip is measured offscreen; the window service has a connection of its own either way.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
