@@ -1,4 +1,5 @@
 // The layout strip on the test session's display, shown by `qvctl snap panel strip` and driven with xdotool.
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -172,6 +173,69 @@ TEST_F(LayoutPanelDisplayTest, TheInteractiveStripReportsZonesAndHidesOnEscapeOr
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return windowInfo(window).contains(QStringLiteral("Map State: IsUnMapped")); }, kWaitMs));
     }
+}
+
+TEST_F(LayoutPanelDisplayTest, ThePreviewLetsClicksThroughAndHidesOnADegenerateFrame)
+{
+    QProcess client;
+    client.start(QStringLiteral(QV_TESTWIN_PATH),
+                 {QStringLiteral("--log-events"), QStringLiteral("--geometry"), QStringLiteral("400x300+300+300")});
+    QByteArray clientOut;
+    const auto clientSaid = [&](const QByteArray& text) {
+        return QTest::qWaitFor(
+            [&] {
+                clientOut += client.readAllStandardOutput();
+                return clientOut.contains(text);
+            },
+            kWaitMs);
+    };
+    ASSERT_TRUE(clientSaid("window 0x"));
+    const QByteArray window = clientOut.mid(clientOut.indexOf("window 0x") + 7).split('\n').first();
+    // The preview's 2-point outline lies over the window; its inside is no part of the preview at all.
+    QProcess preview;
+    preview.start(QStringLiteral(QVCTL_PATH),
+                  {QStringLiteral("snap"), QStringLiteral("panel"), QStringLiteral("preview"),
+                   QStringLiteral(R"({"x":350,"y":350,"width":200,"height":150})"), QStringLiteral("--after"),
+                   QStringLiteral(R"({"x":360,"y":360,"width":200,"height":150})"), QStringLiteral("--after"),
+                   QStringLiteral(R"({"x":360,"y":360,"width":1,"height":150})")});
+    QByteArray lines;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            lines += preview.readAllStandardOutput();
+            return lines.count('\n') >= 3;
+        },
+        kWaitMs));
+    const QList<QByteArray> shown = lines.trimmed().split('\n');
+    const QJsonObject moved = QJsonDocument::fromJson(shown[1]).object();
+    EXPECT_EQ(moved.value(QLatin1String("geometry")).toObject(),
+              QJsonObject({{"x", 360}, {"y", 360}, {"width", 200}, {"height", 150}}));
+    const qint64 id = moved.value(QLatin1String("window")).toInteger();
+    // The last frame is a line: the preview hides.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return windowInfo(id).contains(QStringLiteral("Map State: IsUnMapped")); }, kWaitMs));
+    preview.kill();
+    preview.waitForFinished(kWaitMs);
+
+    QProcess shownPreview;
+    shownPreview.start(QStringLiteral(QVCTL_PATH),
+                       {QStringLiteral("snap"), QStringLiteral("panel"), QStringLiteral("preview"),
+                        QStringLiteral(R"({"x":350,"y":350,"width":200,"height":150})")});
+    QByteArray first;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            first += shownPreview.readAllStandardOutput();
+            return first.contains('\n');
+        },
+        kWaitMs));
+    const qint64 shownID = QJsonDocument::fromJson(first.trimmed()).object().value(QLatin1String("window")).toInteger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowInfo(shownID).contains(QStringLiteral("IsViewable")); }, kWaitMs));
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("351"), QStringLiteral("400"),
+                         QStringLiteral("click"), QStringLiteral("1")}));  // on the outline's left side
+    EXPECT_TRUE(clientSaid("button " + window + " 1")) << "the click reached the window below";
+    shownPreview.kill();
+    shownPreview.waitForFinished(kWaitMs);
+    client.kill();
+    client.waitForFinished(kWaitMs);
 }
 
 }  // namespace
