@@ -1,9 +1,14 @@
 // The layout strip on the test session's display, shown by `qvctl snap panel strip` and driven with xdotool.
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -135,6 +140,18 @@ TEST_F(LayoutPanelDisplayTest, TheDragStripStandsAtTheTopOfItsScreenUnfocusedAnd
     EXPECT_TRUE(info.contains(QStringLiteral("Override Redirect State: yes"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("Map State: IsViewable")));
     EXPECT_EQ(activeWindow(), activeBefore);
+    // A screenshot of the strip, kept with the build for a look: as large as the strip, and not one flat colour.
+    const QString folder = QStringLiteral(QV_BINARY_DIR "/test-artifacts");
+    QDir().mkpath(folder);
+    QImage shot;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            shot = QGuiApplication::primaryScreen()->grabWindow(0, 558, 37, 324, 84).toImage();
+            return shot.size() == QSize(324, 84) && shot.pixel(3, 42) != shot.pixel(40, 50);
+        },
+        kWaitMs));
+    EXPECT_TRUE(shot.save(folder + QLatin1String("/snap-layout-strip.png")));
+    EXPECT_EQ(QImage(folder + QLatin1String("/snap-layout-strip.png")).size(), QSize(324, 84));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("600"),
                          QStringLiteral("click"), QStringLiteral("1")}));
