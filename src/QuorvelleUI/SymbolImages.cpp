@@ -33,6 +33,7 @@ constexpr std::array kSymbols{
     SymbolEntry{"arrow.up.left.and.arrow.down.right", "view-fullscreen", true},
     SymbolEntry{"minus", "list-remove", true},
     SymbolEntry{"xmark", "window-close", true},
+    SymbolEntry{"xmark.circle.fill", "window-close", true},
     SymbolEntry{"power", "system-shutdown", true},
     SymbolEntry{"chevron.up", "go-up", false},
     SymbolEntry{"chevron.down", "go-down", false},

@@ -18,6 +18,7 @@ enum class SystemColor {
     red,
     purple,
     orange,
+    unemphasizedSelectedContentBackground,
 };
 
 enum class Appearance { light, dark };

@@ -104,6 +104,20 @@ TEST(QvctlSnapTest, AnswersInCompactJson)
           R"({"id":"x","nameKey":"y","grid":{"columns":4,"rows":1},"zones":[{"x":0.5,"y":0,"width":0.1,"height":1}],)"
           R"("isFactory":false})"},
          R"({"grid":{"columns":4,"rows":1},"rectangles":[[[1,0],[2,0]]]})"},
+        {"an edge 1 point off is no difference",
+         {"frame-differs", R"({"x":0,"y":0,"width":100,"height":100})", R"({"x":1,"y":0,"width":99,"height":100})",
+          "1"},
+         "false"},
+        {"an edge 1.01 points off is",
+         {"frame-differs", R"({"x":0,"y":0,"width":100,"height":100})", R"({"x":0,"y":0,"width":100,"height":101.01})",
+          "1"},
+         "true"},
+        {"overlap of exactly 0.8 holds the place",
+         {"holds-place", R"({"x":0,"y":0,"width":100,"height":100})", R"({"x":0,"y":0,"width":100,"height":80})"},
+         "true"},
+        {"disjoint frames do not",
+         {"holds-place", R"({"x":0,"y":0,"width":100,"height":100})", R"({"x":300,"y":0,"width":100,"height":80})"},
+         "false"},
         {"from a huge layout",
          {"from-layout",
           R"({"id":"x","nameKey":"y","grid":{"columns":4,"rows":1},"zones":[{"x":0,"y":0,"width":1e308,"height":1}],)"
@@ -193,6 +207,57 @@ TEST(QvctlSnapTest, GroupScriptPrintsEachStepsResultAndGroups)
     }
     EXPECT_TRUE(lines[6].endsWith(QStringLiteral(R"("isMinimized":false}]})")));
     EXPECT_TRUE(lines[10].endsWith(QStringLiteral(R"("groups":[]})")));
+}
+
+TEST(QvctlSnapTest, EngineScriptPrintsCallsReportsAndStates)
+{
+    QTemporaryDir dir;
+    const QString path = written(dir, "engine.json", R"JSON({
+ "windows": [{"frame": {"x":300,"y":300,"width":400,"height":300}, "pid": 9},
+             {"frame": {"x":300,"y":300,"width":400,"height":300}, "pid": 9, "minSize": {"width": 800, "height": 100}}],
+ "steps": [
+  {"event": "mouseDown", "point": {"x":500,"y":450}, "at": 1},
+  {"event": "drag", "point": {"x":480,"y":460}, "at": 1.02},
+  {"event": "drag", "point": {"x":300,"y":470}, "at": 1.04},
+  {"event": "drag", "point": {"x":2,"y":470}, "at": 1.06},
+  {"event": "mouseUp", "point": {"x":2,"y":470}, "at": 1.08},
+  {"do": "restore", "window": 1},
+  {"do": "restore", "window": 1},
+  {"do": "vanish", "window": 0},
+  {"do": "snapToEdge", "window": 0, "target": "left"},
+  {"do": "openPanel", "window": 1},
+  {"do": "click", "layout": 0, "zone": 1}
+ ]})JSON");
+    const auto r = qvctl({"engine", path});
+    ASSERT_EQ(r.exitCode, 0);
+    const QStringList lines = r.out.split(u'\n');
+    const QString screen = QStringLiteral(R"("screen":{"x":0,"y":25,"width":1000,"height":775})");
+    const QStringList expected{
+        R"({"dragStarted":true})",
+        R"({"call":"missionControl.dragBegan"})",
+        R"x({"call":"preview.show (1,26 498x773)"})x",
+        R"({"call":"preview.hide"})",
+        // The front window was dragged; its minimum width keeps it from holding the half.
+        R"({"edgeSnapped":{"window":1,"target":"left",)" + screen + R"(,"holds":false}})",
+        R"({"call":"panel.appearance large top"})",
+        R"({"call":"panel.showInteractive [half-h,70-30-left,half-left-two-right,half-top-two-bottom,thirds,)"
+        R"x(quadrants] (0,25 1000x775)"})x",
+        R"({"call":"panel.hide"})",
+        R"({"snapped":{"window":1,"zone":{"x":0.5,"y":0,"width":0.5,"height":1},"layout":"half-h",)" + screen + "}}",
+    };
+    QStringList reports;
+    QStringList steps;
+    for (const QString& line : lines)
+        (line.startsWith(QStringLiteral(R"({"step":)")) ? steps : reports).append(line);
+    EXPECT_EQ(reports, expected);
+    ASSERT_EQ(steps.size(), 11);
+    EXPECT_TRUE(
+        steps[4].startsWith(R"({"step":4,"state":"idle","lastSnappedFrame":{"x":1,"y":26,"width":800,"height":773},)"));
+    EXPECT_TRUE(steps[5].startsWith(R"({"step":5,"result":{"x":-198,"y":320,"width":800,"height":300},)"))
+        << "back where it was before the snap, as wide as it may be";
+    EXPECT_TRUE(steps[6].startsWith(R"({"step":6,"result":null,)")) << "restored once only";
+    EXPECT_TRUE(steps[8].startsWith(R"({"step":8,"state":"idle","lastSnappedFrame":null,"frames":[null,)"))
+        << "a window that is gone is not snapped";
 }
 
 TEST(QvctlSnapTest, CatalogueListsThirteenStoredLayouts)

@@ -43,6 +43,11 @@ int switcherTap(const QStringList& args);
 /// The title-bar verb of `snap`, over the X11 window service.
 int snapTitleBar(const QStringList& args);
 int input(const QStringList& args);
+/// The pointer monitor and the live engine of `snap`, on the display.
+int snapMonitor(const QStringList& args);
+int snapLive(const QStringList& args);
+/// The layout strip and the preview of `snap`, on the display.
+int snapPanel(const QStringList& args);
 /// The snap verbs of other files: `snap` hands over every verb it does not know; nothing when none knows it.
 std::optional<int> snapMore(const QStringList& args);
 int clipboard(const QStringList& args);

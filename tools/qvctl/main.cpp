@@ -1,6 +1,7 @@
 #include <cstring>
 #include <functional>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -77,6 +78,27 @@ const Subcommand kSubcommands[] = {
      "ClipboardCommands.cpp)"},
 };
 
+// Verbs that work on the session's display (Qt's X11 platform, widgets), whatever their top-level subcommand
+// needs otherwise.
+struct DisplayVerb {
+    const char* subcommand;
+    const char* verb;
+};
+
+const DisplayVerb kDisplayVerbs[] = {
+    {"snap", "monitor"},
+    {"snap", "live"},
+    {"snap", "panel"},
+};
+
+bool needsDisplay(int argc, char** argv)
+{
+    for (const auto& v : kDisplayVerbs)
+        if (argc > 2 && std::strcmp(argv[1], v.subcommand) == 0 && std::strcmp(argv[2], v.verb) == 0)
+            return true;
+    return false;
+}
+
 void usage()
 {
     qvctl::err(QStringLiteral("usage: qvctl <subcommand> [args]"));
@@ -96,7 +118,9 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[1], s.name) != 0)
             continue;
         std::unique_ptr<QCoreApplication> app;
-        if (s.needsGui) {
+        if (needsDisplay(argc, argv)) {
+            app = std::make_unique<QApplication>(argc, argv);
+        } else if (s.needsGui) {
             if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
                 qputenv("QT_QPA_PLATFORM", "offscreen");
             app = std::make_unique<QGuiApplication>(argc, argv);

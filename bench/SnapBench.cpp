@@ -1,0 +1,433 @@
+// The snap engine's pointer path and its snap on release.
+//
+//   build/bench/SnapBench                                  the in-memory drag only (no display needed)
+//   scripts/test-session build/bench/SnapBench             both, the release against the session's window manager
+//
+// BM_EngineDrag replays a recorded drag of 1,000 events with the layout strip up (strip hit tests, highlights, the
+// preview and the thumbnail over in-memory windows, with a strip and a preview that only keep what they are told)
+// through SnapEngine::handle; its floor, BM_MachineDrag, steps the
+// drag machine alone over the same inputs. BM_ReleaseSnap times a release at the left edge to the ConfigureNotify of
+// the snapped frame (the window service's setFrame returns once it has seen it) for a qv-testwin window; its peer,
+// BM_WmctrlSnap, runs `wmctrl -i -r ID -e` to the same frame and reads the frame back until it is there. Both report
+// p50 and p99 in milliseconds. BM_StripHitAndHighlight is one pointer event over the layout strip with six layouts
+// (hit tests and highlights, redraws only requested) and BM_StripPaint one full paint of it, both against the floor
+// BM_StripAreaFill, a QImage::fill of the strip's area. It starts tools/qv-testwin of the same build tree ($QV_TESTWIN overrides the path).
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QProcess>
+
+#include <benchmark/benchmark.h>
+
+#include "PeerTool.h"
+#include "Snap/DragMachine.h"
+#include "Snap/LayoutPanel.h"
+#include "Snap/LayoutStripView.h"
+#include "Snap/MissionControlDetector.h"
+#include "Snap/PanelPlacement.h"
+#include "Snap/PanelPresenting.h"
+#include "Snap/RecordingSnapDoubles.h"
+#include "Snap/SnapEngine.h"
+#include "Snap/SnapPreviewPresenting.h"
+#include "TestwinPath.h"
+#include "WindowKit/FakeWindowService.h"
+#include "WindowKit/Geometry.h"
+#include "WindowKitX11/ScreenFrames.h"
+#include "WindowKitX11/X11WindowService.h"
+
+namespace {
+
+using namespace qv::snap;
+using qv::windowkit::FakeWindowService;
+using qv::windowkit::WindowHandle;
+
+const QRectF kScreen{0, 25, 1000, 775};
+const QRectF kWindow{300, 300, 400, 300};
+const QRectF kStrip{200, 37, 600, 96};
+const QList<QRectF> kMiniatures{{212, 49, 96, 60}, {314, 49, 96, 60}, {416, 49, 96, 60},
+                                {518, 49, 96, 60}, {620, 49, 96, 60}, {722, 49, 96, 60}};
+
+// The strip's hit areas without a drawing or a record, so that the figure is the engine's own.
+class QuietPanel final : public PanelPresenting {
+public:
+    PanelAppearance panelAppearance() const override { return m_appearance; }
+    void setPanelAppearance(const PanelAppearance& a) override { m_appearance = a; }
+    void showPanel(const QList<Layout>& layouts, const QRectF&) override
+    {
+        m_layouts = layouts;
+        m_visible = true;
+    }
+    void showInteractivePanel(const QList<Layout>& layouts, const QRectF& screen) override
+    {
+        showPanel(layouts, screen);
+    }
+    void highlightZone(std::optional<qsizetype> zone) override { m_zone = zone; }
+    std::optional<ZoneHit> zoneAt(const QPointF& p) const override
+    {
+        for (qsizetype i = 0; m_visible && i < m_layouts.size() && i < kMiniatures.size(); ++i)
+            if (const auto z = hitTest(m_layouts[i].zones, p, kMiniatures[i]))
+                return ZoneHit{i, *z};
+        return std::nullopt;
+    }
+    std::optional<qsizetype> layoutIndexAt(const QPointF& p) const override
+    {
+        for (qsizetype i = 0; m_visible && i < m_layouts.size() && i < kMiniatures.size(); ++i)
+            if (qv::windowkit::geometry::containsPoint(kMiniatures[i], p))
+                return i;
+        return std::nullopt;
+    }
+    bool contains(const QPointF& p) const override
+    {
+        return m_visible && qv::windowkit::geometry::containsPoint(kStrip, p);
+    }
+    void highlightLayout(qsizetype layout) override { m_layout = layout; }
+    void hidePanel() override { m_visible = false; }
+
+private:
+    PanelAppearance m_appearance;
+    QList<Layout> m_layouts;
+    std::optional<qsizetype> m_zone;
+    qsizetype m_layout = 0;
+    bool m_visible = false;
+};
+
+class QuietPreview final : public SnapPreviewPresenting {
+public:
+    void showPreview(const QRectF& frame) override { m_frame = frame; }
+    void hidePreview() override { m_frame.reset(); }
+
+private:
+    std::optional<QRectF> m_frame;
+};
+
+struct RecordedDrag {
+    std::vector<PointerEvent> events;
+    std::vector<DragInput> inputs;
+};
+
+// A press on the window, a grab up to the strip, then wandering over the miniatures and just below them, and a
+// release on a zone: 1,000 events.
+const RecordedDrag& recordedDrag()
+{
+    static const RecordedDrag drag = [] {
+        RecordedDrag d;
+        double t = 1;
+        d.events.push_back(pointerevent::MouseDown{{500, 450}, t});
+        d.inputs.push_back(draginput::MouseDown{{500, 450}, t, true});
+        for (double y = 430; y >= 150; y -= 20) {
+            t += 0.005;
+            d.events.push_back(pointerevent::Drag{{500, y}, t, false});
+            d.inputs.push_back(draginput::Drag{{500, y}, t, true, false, false});
+        }
+        for (int i = 0; d.events.size() < 999; ++i) {
+            t += 0.005;
+            const double x = 212 + std::fmod(i * 7.0, 600);
+            const double y = (i / 40) % 3 == 2 ? 150 : 60 + (i % 9) * 5;
+            d.events.push_back(pointerevent::Drag{{x, y}, t, false});
+            d.inputs.push_back(
+                draginput::Drag{{x, y}, t, false, false, qv::windowkit::geometry::containsPoint(kStrip, {x, y})});
+        }
+        d.events.push_back(pointerevent::MouseUp{{290, 80}, t + 0.005});
+        d.inputs.push_back(draginput::MouseUp{{290, 80}, t + 0.005});
+        return d;
+    }();
+    return drag;
+}
+
+void BM_EngineDrag(benchmark::State& state)
+{
+    const RecordedDrag& drag = recordedDrag();
+    QStringList calls;
+    FakeWindowService windows;
+    const WindowHandle window = windows.addWindow({.frame = kWindow});
+    QuietPanel panel;
+    QuietPreview preview;
+    MissionControlDetector missionControl;
+    ScriptedTitleBar titleBar(calls);
+    titleBar.setVerdict(true);
+    SnapEngine engine(windows, SnapSettings(), panel, &preview, missionControl, titleBar);
+    qint64 snaps = 0;
+    QObject::connect(&engine, &SnapEngine::snapped, &engine, [&snaps] { ++snaps; });
+    for (auto _ : state) {
+        (void)windows.setFrame(kWindow, window);
+        for (std::size_t i = 0; i < drag.events.size(); ++i) {
+            // The window manager's part while the window follows the pointer, before the strip takes over.
+            if (i > 0 && i < 16) {
+                const QPointF p = std::get<pointerevent::Drag>(drag.events[i]).point;
+                const QPointF previous =
+                    i == 1 ? QPointF(500, 450) : std::get<pointerevent::Drag>(drag.events[i - 1]).point;
+                windows.moveWindow(window, p - previous);
+            }
+            engine.handle(drag.events[i], kScreen);
+        }
+        calls.clear();
+    }
+    state.counters["snaps"] = double(snaps);
+    state.SetItemsProcessed(state.iterations() * qint64(drag.events.size()));
+}
+BENCHMARK(BM_EngineDrag)->Unit(benchmark::kMicrosecond);
+
+void BM_MachineDrag(benchmark::State& state)
+{
+    const RecordedDrag& drag = recordedDrag();
+    const SnapSettings settings;
+    const DragConfig config = DragConfig::moduleBase().with(settings.panelCloseDelay, settings.edgeBand);
+    const std::optional<PanelGuide> guide =
+        PanelGuide{settings.panelPosition, kScreen, PanelPlacement::extent(settings.panelSize)};
+    for (auto _ : state) {
+        DragMachine machine;
+        for (const DragInput& input : drag.inputs)
+            benchmark::DoNotOptimize(machine.handle(input, kScreen.top(), config, true, false, true, guide));
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(drag.inputs.size()));
+}
+BENCHMARK(BM_MachineDrag)->Unit(benchmark::kMicrosecond);
+
+// ---- the layout strip (offscreen unless a platform is named) ----
+
+QList<Layout> sixLayouts()
+{
+    QList<Layout> layouts;
+    for (const QString& id : Layout::defaultEnabledIDs())
+        for (const Layout& l : Layout::factoryCatalog())
+            if (l.id == id)
+                layouts.append(l);
+    return layouts;
+}
+
+// One pointer event over the strip as the engine handles it during a drag: the hit tests and the highlights.
+void BM_StripHitAndHighlight(benchmark::State& state)
+{
+    LayoutPanel panel;
+    panel.showPanel(sixLayouts(), {0, 25, 1440, 875});
+    const QRect frame = panel.geometry();
+    std::vector<QPointF> points;
+    for (int i = 0; i < 1000; ++i)
+        points.emplace_back(frame.x() + std::fmod(i * 7.3, frame.width()), frame.y() + 10 + (i % 70));
+    std::size_t next = 0;
+    std::optional<qsizetype> active = 0;
+    for (auto _ : state) {
+        const QPointF& p = points[next++ % points.size()];
+        const auto layout = panel.layoutIndexAt(p);
+        if (layout && layout != active) {
+            active = layout;
+            panel.highlightLayout(*layout);
+        }
+        const auto hit = panel.zoneAt(p);
+        panel.highlightZone(hit ? std::optional(hit->zone) : std::nullopt);
+    }
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_StripHitAndHighlight)->Unit(benchmark::kNanosecond);
+
+void BM_StripPaint(benchmark::State& state)
+{
+    LayoutPanel panel;
+    panel.showPanel(sixLayouts(), {0, 25, 1440, 875});
+    panel.highlightZone(1);
+    QImage image(panel.strip()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        panel.strip()->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["width"] = image.width();
+}
+BENCHMARK(BM_StripPaint)->Unit(benchmark::kMicrosecond);
+
+// The floor of a paint: filling the strip's area once.
+void BM_StripAreaFill(benchmark::State& state)
+{
+    LayoutStripView strip;
+    strip.setLayouts(sixLayouts());
+    QImage image(strip.stripSize().toSize(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(QColor(236, 236, 236, 245));
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_StripAreaFill)->Unit(benchmark::kMicrosecond);
+
+// ---- on the display ----
+
+double percentile(std::vector<double> samples, double p)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    const auto index = std::size_t(std::ceil(p * double(samples.size()))) - 1;
+    return samples[std::min(index, samples.size() - 1)];
+}
+
+void report(benchmark::State& state, const std::vector<double>& samples)
+{
+    state.counters["p50_ms"] = percentile(samples, 0.5) * 1000;
+    state.counters["p99_ms"] = percentile(samples, 0.99) * 1000;
+}
+
+/// One qv-testwin window, managed, with the service that moves it.
+struct Session {
+    std::unique_ptr<qv::windowkit::X11WindowService> service;
+    QProcess client;
+    WindowHandle window;
+    QRectF screen;
+
+    bool open(benchmark::State& state)
+    {
+        service = qv::windowkit::X11WindowService::create(qv::windowkit::PixelScale(1.0));
+        if (!service) {
+            state.SkipWithError("no X display: run inside scripts/test-session");
+            return false;
+        }
+        client.start(qv::bench::testwinPath(), {QStringLiteral("--title"), QStringLiteral("SnapBench"),
+                                                QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            for (const auto& info : service->windows())
+                if (info.title == QLatin1String("SnapBench") && info.handle.ownerPID == qint32(client.processId())) {
+                    window = info.handle;
+                    screen = qv::windowkit::ScreenFrames::usable(*service).value(0);
+                    return !screen.isEmpty();
+                }
+        }
+        state.SkipWithError("the test window did not come up");
+        return false;
+    }
+    ~Session()
+    {
+        client.kill();
+        client.waitForFinished();
+    }
+};
+
+const QRectF kStart{500, 300, 400, 300};
+
+void BM_ReleaseSnap(benchmark::State& state)
+{
+    Session s;
+    if (!s.open(state))
+        return;
+    QStringList calls;
+    RecordingPanel panel(calls);
+    MissionControlDetector missionControl;
+    ScriptedTitleBar titleBar(calls);
+    SnapEngine engine(*s.service, SnapSettings(), panel, nullptr, missionControl, titleBar);
+    std::vector<double> samples;
+    double t = 1;
+    for (auto _ : state) {
+        // The drag as the window manager would carry the window, untimed.
+        (void)s.service->setFrame(kStart, s.window);
+        QPointF p(700, 310);
+        engine.handle(pointerevent::MouseDown{p, t}, s.screen);
+        for (int i = 0; i < 8; ++i) {
+            const QPointF next(std::max(p.x() - 100, 2.0), 310);
+            const auto frame = s.service->frame(s.window);
+            if (frame)
+                (void)s.service->setFrame(frame->translated(next - p), s.window);
+            p = next;
+            t += 0.01;
+            engine.handle(pointerevent::Drag{p, t, false}, s.screen);
+        }
+        t += 0.01;
+        const auto start = qv::bench::Clock::now();
+        engine.handle(pointerevent::MouseUp{{2, 310}, t}, s.screen);
+        const double elapsed = qv::bench::seconds(qv::bench::Clock::now() - start);
+        state.SetIterationTime(elapsed);
+        samples.push_back(elapsed);
+        if (!engine.lastSnappedFrame()) {
+            state.SkipWithError("the release did not snap");
+            return;
+        }
+    }
+    report(state, samples);
+}
+BENCHMARK(BM_ReleaseSnap)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+void BM_WmctrlSnap(benchmark::State& state)
+{
+    Session s;
+    if (!s.open(state))
+        return;
+    // wmctrl sets the client's size with the frame's position; the frame's extents are measured once.
+    const QRectF target = Zone{0, 0, 0.5, 1}.rect(s.screen, SnapSettings().zoneMargin);
+    const std::string id = "0x" + QString::number(*s.window.id, 16).toStdString();
+    const auto wmctrl = [&](const QRectF& request) {
+        return qv::bench::runTool({"wmctrl", "-i", "-r", id, "-e",
+                                   "0," + std::to_string(int(request.x())) + "," + std::to_string(int(request.y()))
+                                       + "," + std::to_string(int(request.width())) + ","
+                                       + std::to_string(int(request.height()))});
+    };
+    const auto waitFor = [&](const std::function<bool(const QRectF&)>& arrived) {
+        const QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired()) {
+            const auto frame = s.service->frame(s.window);
+            if (frame && arrived(*frame))
+                return frame;
+            QCoreApplication::processEvents();
+        }
+        return std::optional<QRectF>();
+    };
+    (void)s.service->setFrame(kStart, s.window);
+    if (wmctrl(target) < 0) {
+        state.SkipWithError("wmctrl failed");
+        return;
+    }
+    // Moved and resized: the window manager may report the two apart.
+    const auto calibrated = waitFor([&](const QRectF& f) {
+        return f.topLeft() != kStart.topLeft() && std::abs(f.width() - kStart.width()) > 1
+               && std::abs(f.height() - kStart.height()) > 1;
+    });
+    if (!calibrated) {
+        state.SkipWithError("wmctrl did not move the window");
+        return;
+    }
+    // The request that gives the target frame: moved back by the offset and shrunk by the extents seen.
+    const QRectF request(target.topLeft() - (calibrated->topLeft() - target.topLeft()),
+                         target.size() - (calibrated->size() - target.size()));
+    std::vector<double> samples;
+    for (auto _ : state) {
+        (void)s.service->setFrame(kStart, s.window);
+        const auto start = qv::bench::Clock::now();
+        if (wmctrl(request) < 0
+            || !waitFor([&](const QRectF& f) { return qv::windowkit::geometry::edgesWithin(f, target, 1); })) {
+            const auto f = s.service->frame(s.window).value_or(QRectF());
+            const std::string message = "wmctrl did not reach the frame: " + std::to_string(f.x()) + ","
+                                        + std::to_string(f.y()) + " " + std::to_string(f.width()) + "x"
+                                        + std::to_string(f.height()) + " for " + std::to_string(target.width()) + "x"
+                                        + std::to_string(target.height()) + " by " + std::to_string(request.x()) + ","
+                                        + std::to_string(request.y()) + " " + std::to_string(request.width()) + "x"
+                                        + std::to_string(request.height());
+            state.SkipWithError(message.c_str());
+            return;
+        }
+        const double elapsed = qv::bench::seconds(qv::bench::Clock::now() - start);
+        state.SetIterationTime(elapsed);
+        samples.push_back(elapsed);
+    }
+    report(state, samples);
+}
+BENCHMARK(BM_WmctrlSnap)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The strip is measured offscreen; the window service has a connection of its own either way.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

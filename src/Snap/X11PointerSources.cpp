@@ -1,0 +1,76 @@
+#include "Snap/X11PointerSources.h"
+
+#include <memory>
+
+#include <QPointer>
+
+#include "Platform/Input/GlobalInputListener.h"
+#include "QuorvelleCore/Keys/ModifierCombo.h"
+#include "WindowKitX11/ScreenFrames.h"
+#include "WindowKitX11/X11WindowService.h"
+
+namespace qv::snap::X11PointerSources {
+
+namespace {
+// X's Button1Mask in the key-and-button mask.
+constexpr quint16 kButton1Mask = 0x100;
+constexpr int kLeftButton = 1;
+}  // namespace
+
+std::optional<PointerMonitor::ButtonEvent> buttonEvent(const platform::GlobalPointerEvent& event)
+{
+    using Kind = platform::GlobalPointerEvent::Kind;
+    using Type = PointerMonitor::ButtonEvent::Type;
+    const bool command = (event.mask & qv::x11mask::mod4) != 0;
+    switch (event.kind) {
+    case Kind::press:
+        if (event.button == kLeftButton)
+            return PointerMonitor::ButtonEvent{Type::leftDown, event.position, command};
+        break;
+    case Kind::release:
+        if (event.button == kLeftButton)
+            return PointerMonitor::ButtonEvent{Type::leftUp, event.position, command};
+        break;
+    case Kind::motion:
+        if (event.mask & kButton1Mask)
+            return PointerMonitor::ButtonEvent{Type::leftDragged, event.position, command};
+        break;
+    }
+    return std::nullopt;
+}
+
+PointerMonitor::Sources make(windowkit::X11WindowService& service, platform::GlobalInputListener& listener,
+                             qv::SteadyNow clock, std::chrono::milliseconds pollInterval)
+{
+    auto lastPosition = std::make_shared<QPointF>();
+    // Shared guards rather than copied QPointers: one guard per object, whatever the copies of the functions.
+    const auto servicePointer = std::make_shared<QPointer<windowkit::X11WindowService>>(&service);
+    const auto listenerPointer = std::make_shared<QPointer<platform::GlobalInputListener>>(&listener);
+    PointerMonitor::Sources sources;
+    sources.buttons = [listenerPointer,
+                       lastPosition](PointerMonitor::ButtonHandler handler) -> std::optional<qv::Subscription> {
+        if (!*listenerPointer)
+            return std::nullopt;
+        return (*listenerPointer)
+            ->observePointer([lastPosition, handler = std::move(handler)](const platform::GlobalPointerEvent& event) {
+                *lastPosition = event.position;
+                if (const auto button = buttonEvent(event))
+                    handler(*button);
+            });
+    };
+    sources.escape = [listenerPointer](std::function<void()> handler) -> std::optional<qv::Subscription> {
+        if (!*listenerPointer)
+            return std::nullopt;
+        return (*listenerPointer)->observeEscape(std::move(handler));
+    };
+    sources.ticker = PointerMonitor::timerTicker(pollInterval);
+    sources.pointer = [lastPosition] { return *lastPosition; };
+    sources.screens = [servicePointer] {
+        return *servicePointer ? windowkit::ScreenFrames::usable(**servicePointer) : QList<QRectF>();
+    };
+    sources.primaryHeight = [] { return windowkit::ScreenFrames::primaryHeight(); };
+    sources.clock = std::move(clock);
+    return sources;
+}
+
+}  // namespace qv::snap::X11PointerSources
