@@ -44,6 +44,8 @@ int input(const QStringList& args);
 /// The snap verbs of other files: `snap` hands over every verb it does not know; nothing when none knows it.
 std::optional<int> snapMore(const QStringList& args);
 int clipboard(const QStringList& args);
+/// The verbs of `clipboard` that read the X11 clipboard; nothing when none knows the verb.
+std::optional<int> clipboardX11(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);
