@@ -376,5 +376,132 @@ TEST_F(SystemPasteboardReaderTest, MisbehavingOwnersEndReadsCleanly)
     }
 }
 
+/// A qv-testwin window, activated.
+class TextWindow final {
+public:
+    explicit TextWindow(const QString& wmClass)
+    {
+        m_process.start(QStringLiteral(TESTWIN_PATH),
+                        {QStringLiteral("--class"), QStringLiteral("qv-testwin,") + wmClass, QStringLiteral("--title"),
+                         QStringLiteral("text window")});
+        waitUntil([&] {
+            m_out += m_process.readAllStandardOutput();
+            return m_out.contains("mapped ") || m_process.state() == QProcess::NotRunning;
+        });
+        const qsizetype at = m_out.indexOf("window ");
+        if (at >= 0)
+            m_id = m_out.mid(at + 7, m_out.indexOf('\n', at) - at - 7).trimmed();
+    }
+    ~TextWindow()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    // Through the window manager, as a click would; true once the service reports it active.
+    bool activate(X11WindowService& service, const QString& wmClass)
+    {
+        if (QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::fromLatin1(m_id)})
+            != 0)
+            return false;
+        return waitUntil([&] {
+            const auto focused = service.focusedWindow();
+            return focused && focused->bundleID == wmClass;
+        });
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_out;
+    QByteArray m_id;
+};
+
+SystemPasteboardReader::SourceLookup frontmostOf(X11WindowService& service)
+{
+    return [&service] {
+        SystemPasteboardReader::Source source;
+        if (const auto window = service.focusedWindow()) {
+            source.bundleID = window->bundleID;
+            source.name = window->appName;
+        }
+        return source;
+    };
+}
+
+QStringList applicationsOf(X11WindowService& service, qint64 pid)
+{
+    QStringList ids;
+    for (const auto& info : service.windows()) {
+        if (info.handle.ownerPID == pid && info.bundleID)
+            ids.append(*info.bundleID);
+    }
+    return ids;
+}
+
+// A copy made with xclip is one text item whose source is the application of the active window.
+TEST_F(SystemPasteboardReaderTest, AnXclipCopyComesFromTheActiveApplication)
+{
+    const auto service = X11WindowService::create(windowkit::PixelScale(1.0));
+    ASSERT_TRUE(service);
+    TextWindow window(QStringLiteral("QvTextEditor"));
+    ASSERT_TRUE(window.activate(*service, QStringLiteral("QvTextEditor")));
+    const auto reader = startReader(frontmostOf(*service));
+    ASSERT_TRUE(reader);
+    PasteboardWatcher watcher(reader, 1h, [] { return QDateTime::currentDateTimeUtc(); });
+    QList<ClipboardItem> items;
+    QObject::connect(&watcher, &PasteboardWatcher::captured, [&](const ClipboardItem& i) { items.append(i); });
+    watcher.start();
+    const qint64 before = reader->changeCount();
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                          QStringLiteral("-quiet"), QStringLiteral("-i")});
+    ASSERT_TRUE(xclip.waitForStarted());
+    xclip.write("copied with xclip");
+    xclip.closeWriteChannel();
+    ASSERT_TRUE(waitUntil([&] { return reader->changeCount() > before; }));
+    watcher.poll();
+    const bool captured = waitUntil([&] { return !items.isEmpty(); });
+    xclip.kill();
+    xclip.waitForFinished(5000);
+    ASSERT_TRUE(captured);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.front().payload(), ClipboardPayload(payload::Text{QStringLiteral("copied with xclip")}));
+    EXPECT_EQ(items.front().sourceBundleID(), QStringLiteral("QvTextEditor"));
+}
+
+// A copy an excluded application makes while another is in front is not recorded; the same copy by an application
+// that is not excluded is, and its source stays the frontmost application.
+TEST_F(SystemPasteboardReaderTest, AnExcludedOwnerIsSkippedWhileAnotherApplicationIsInFront)
+{
+    const auto service = X11WindowService::create(windowkit::PixelScale(1.0));
+    ASSERT_TRUE(service);
+    TextWindow window(QStringLiteral("QvTextEditor"));
+    const auto reader = startReader(frontmostOf(*service));
+    ASSERT_TRUE(reader);
+    PasteboardWatcher watcher(reader, 1h, [] { return QDateTime::currentDateTimeUtc(); });
+    watcher.setRules({{QStringLiteral("QvVault")}, false});
+    watcher.setOwnerApplications([&](qint64 pid) { return applicationsOf(*service, pid); });
+    QList<ClipboardItem> items;
+    QObject::connect(&watcher, &PasteboardWatcher::captured, [&](const ClipboardItem& i) { items.append(i); });
+    watcher.start();
+    for (const char* owner : {"QvVault", "QvNotes"}) {
+        SCOPED_TRACE(owner);
+        const auto copy = own(*reader, {QStringLiteral("--text"), QStringLiteral("from ") + QLatin1String(owner),
+                                        QStringLiteral("--class"), QString::fromLatin1(owner)});
+        // The owner's window is listed before the read, so that its process can be looked up.
+        ASSERT_TRUE(waitUntil([&] { return applicationsOf(*service, copy->pid()).contains(QLatin1String(owner)); }));
+        ASSERT_TRUE(window.activate(*service, QStringLiteral("QvTextEditor")));
+        const qsizetype before = items.size();
+        watcher.poll();
+        // Reads run and deliver in order: once a later read is back, the watcher's has been handled.
+        ASSERT_TRUE(readOnce(*reader).has_value());
+        if (QLatin1String(owner) == u"QvVault") {
+            EXPECT_EQ(items.size(), before);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return items.size() == before + 1; }));
+            EXPECT_EQ(items.back().sourceBundleID(), QStringLiteral("QvTextEditor"));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qv::clipboard
