@@ -153,6 +153,16 @@ ClipboardItem ClipboardItem::oversized(const QString& reason) const
     return copy;
 }
 
+ClipboardItem ClipboardItem::placeholder(QUuid id, const QString& reason, const QString& digest,
+                                         std::optional<QString> sourceBundleID, std::optional<QString> sourceName,
+                                         QDateTime capturedAt)
+{
+    ClipboardItem item(id, payload::Oversized{reason}, std::move(sourceBundleID), std::move(sourceName),
+                       std::move(capturedAt), false);
+    item.m_contentKey = QStringLiteral("oversized:") + digest;
+    return item;
+}
+
 std::optional<ClipboardItem> ClipboardItem::merged(const QList<ClipboardItem>& items, const QDateTime& now)
 {
     if (items.isEmpty())

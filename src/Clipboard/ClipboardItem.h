@@ -49,6 +49,12 @@ public:
     /// The same entry with its content replaced by `reason`; its key still tells the refused content apart.
     ClipboardItem oversized(const QString& reason) const;
 
+    /// A placeholder for content refused before it was read whole, keyed by the digest of what was read, so that
+    /// the same content copied again is the same placeholder.
+    static ClipboardItem placeholder(QUuid id, const QString& reason, const QString& digest,
+                                     std::optional<QString> sourceBundleID, std::optional<QString> sourceName,
+                                     QDateTime capturedAt);
+
     /// One item for pasting a selection: texts joined by line feeds, or all files; none for a mix, an image or a
     /// placeholder. A single item comes back unchanged.
     static std::optional<ClipboardItem> merged(const QList<ClipboardItem>& items, const QDateTime& now);

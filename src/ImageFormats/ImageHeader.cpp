@@ -1,5 +1,6 @@
 #include "ImageFormats/ImageHeader.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace qv::image {
@@ -21,6 +22,92 @@ quint32 le32(const QByteArray& b, qsizetype at)
 quint16 le16(const QByteArray& b, qsizetype at)
 {
     return quint16(uchar(b[at]) | (uchar(b[at + 1]) << 8));
+}
+
+quint16 be16(const QByteArray& b, qsizetype at)
+{
+    return quint16((uchar(b[at]) << 8) | uchar(b[at + 1]));
+}
+
+constexpr double metresPerInch = 0.0254;
+constexpr double centimetresPerInch = 2.54;
+
+// A density in dots per inch, rounded; a zero, one too fine to reach one dot per inch, or one beyond any real
+// device counts as not stated.
+std::optional<qint64> wholeDpi(double dotsPerInch)
+{
+    if (!std::isfinite(dotsPerInch) || dotsPerInch > 1e9)
+        return std::nullopt;
+    const qint64 rounded = std::llround(dotsPerInch);
+    return rounded >= 1 ? std::optional<qint64>(rounded) : std::nullopt;
+}
+
+ImageHeader::Resolution pngResolution(const QByteArray& b)
+{
+    if (!b.startsWith("\x89PNG\r\n\x1a\n"))
+        return {};
+    // pHYs must come before the first IDAT; chunks are walked only as far as the data reaches.
+    qsizetype at = 8;
+    while (at + 12 <= b.size()) {
+        const quint32 length = be32(b, at);
+        const QByteArrayView type(b.constData() + at + 4, 4);
+        if (type == "IDAT" || type == "IEND" || length > quint32(b.size() - at - 12))
+            return {};
+        if (type == "pHYs") {
+            if (length < 9)
+                return {};
+            const qsizetype data = at + 8;
+            if (uchar(b[data + 8]) != 1)  // 0: an aspect ratio only
+                return {};
+            return {wholeDpi(be32(b, data) * metresPerInch), wholeDpi(be32(b, data + 4) * metresPerInch)};
+        }
+        at += 12 + qsizetype(length);
+    }
+    return {};
+}
+
+ImageHeader::Resolution tiffResolution(const QByteArray& b)
+{
+    if (b.size() < 8)
+        return {};
+    const bool little = b.startsWith("II*\0");
+    if (!little && !b.startsWith("MM\0*"))
+        return {};
+    const auto u16 = [&](qsizetype at) { return little ? le16(b, at) : be16(b, at); };
+    const auto u32 = [&](qsizetype at) { return little ? le32(b, at) : be32(b, at); };
+    const quint32 directory = u32(4);
+    if (directory < 8 || qint64(directory) + 2 > b.size())
+        return {};
+    const quint16 count = u16(directory);
+    std::optional<double> x;
+    std::optional<double> y;
+    quint16 unit = 2;  // inches when the tag is missing
+    for (quint16 i = 0; i < count; ++i) {
+        const qint64 entry = qint64(directory) + 2 + qint64(i) * 12;
+        if (entry + 12 > b.size())
+            break;
+        const quint16 tag = u16(entry);
+        const quint16 type = u16(entry + 2);
+        if (tag == 296 && type == 3) {
+            unit = u16(entry + 8);
+        } else if ((tag == 282 || tag == 283) && type == 5) {
+            const quint32 offset = u32(entry + 8);
+            if (qint64(offset) + 8 > b.size())
+                continue;
+            const quint32 denominator = u32(offset + 4);
+            if (denominator == 0)
+                continue;
+            (tag == 282 ? x : y) = double(u32(offset)) / double(denominator);
+        }
+    }
+    // 1 says the numbers are no length.
+    if (unit != 2 && unit != 3)
+        return {};
+    const double scale = unit == 3 ? centimetresPerInch : 1.0;
+    const auto dpi = [&](const std::optional<double>& value) {
+        return value ? wholeDpi(*value * scale) : std::nullopt;
+    };
+    return {dpi(x), dpi(y)};
 }
 
 struct BmpInfo {
@@ -93,6 +180,15 @@ std::optional<int> ImageHeader::jpegSamplePrecision(const QByteArray& bytes)
         i += 2 + length;
     }
     return std::nullopt;
+}
+
+ImageHeader::Resolution ImageHeader::resolution(paint::ImageFormat format, const QByteArray& bytes)
+{
+    if (format == paint::ImageFormat::png)
+        return pngResolution(bytes);
+    if (format == paint::ImageFormat::tiff)
+        return tiffResolution(bytes);
+    return {};
 }
 
 bool ImageHeader::bmpPixelsComplete(const QByteArray& bytes)

@@ -152,11 +152,8 @@ Expected<PaintImageIO::Decoded, ImageIOError> decodeAny(const QByteArray& bytes,
     // reads anything, so that saving cannot overwrite the original with the filler.
     if (*format == paint::ImageFormat::jpeg && !ImageHeader::jpegComplete(bytes))
         return Unexpected(ImageIOError::corrupt());
-    if (const auto declared = ImageHeader::declaredSize(*format, bytes)) {
+    if (const auto declared = PaintImageIO::declaredSize(bytes, *format)) {
         if (auto error = sizeError(declared->width, declared->height))
-            return Unexpected(*error);
-    } else if (const QSize size = reader.size(); size.isValid()) {
-        if (auto error = sizeError(size.width(), size.height()))
             return Unexpected(*error);
     }
     // Qt's reader fills the missing rows of a short BMP instead of failing; saving would keep the filler.
@@ -204,6 +201,27 @@ Expected<QByteArray, ImageIOError> encodeWithQt(const std::vector<std::uint8_t>&
 }
 
 }  // namespace
+
+std::optional<ImageHeader::Size> PaintImageIO::declaredSize(const QByteArray& bytes, paint::ImageFormat format)
+{
+    if (format == paint::ImageFormat::heic) {
+        const auto header = HeifCodec::header(bytes);
+        if (!header || !header->declaredSize)
+            return std::nullopt;
+        return ImageHeader::Size{header->declaredSize->width(), header->declaredSize->height()};
+    }
+    if (const auto declared = ImageHeader::declaredSize(format, bytes))
+        return declared;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, qtName(format));
+    reader.setDecideFormatFromContent(false);
+    reader.setAllocationLimit(readerAllocationLimitMiB);
+    if (const QSize size = reader.size(); size.isValid())
+        return ImageHeader::Size{size.width(), size.height()};
+    return std::nullopt;
+}
 
 Expected<paint::ImageFormat, ImageIOError> PaintImageIO::detectFormat(const QByteArray& bytes)
 {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "ImageFormats/ImageHeader.h"
 #include "ImageIO/ImageIOError.h"
 #include "ImageIO/ImageMetadata.h"
 #include "ImageIO/PixelImage.h"
@@ -37,6 +38,11 @@ struct PaintImageIO {
     static Expected<PixelImage, ImageIOError> decode(const QByteArray& bytes);
     static Expected<Decoded, ImageIOError> decodeWithMetadata(const QByteArray& bytes);
     static Expected<paint::Canvas, ImageIOError> load(const QByteArray& bytes);
+
+    /// The pixel size the data states, as decoding checks it before any pixel is decoded: PNG's and BMP's headers
+    /// by our own code, HEIF's primary image, otherwise Qt's reader under the allocation limit. Nothing when none
+    /// can be read; the size is not yet judged against the limits.
+    static std::optional<ImageHeader::Size> declaredSize(const QByteArray& bytes, paint::ImageFormat format);
 
     /// The format the data is in, judged by its content; unsupportedFormat for another image type, corrupt for
     /// data no reader recognises.

@@ -285,6 +285,71 @@ QByteArray tiffHeader(std::uint32_t width, std::uint32_t height)
     return out;
 }
 
+QByteArray withPngDensity(const QByteArray& png, std::uint32_t x, std::uint32_t y, std::uint8_t unit)
+{
+    QByteArray data;
+    putBE32(data, x);
+    putBE32(data, y);
+    data.append(char(unit));
+    QByteArray chunk;
+    pngChunk(chunk, "pHYs", data);
+    constexpr qsizetype afterIhdr = 8 + 12 + 13;
+    return QByteArray(png).insert(afterIhdr, chunk);
+}
+
+QByteArray tiffWithResolution(std::uint32_t width, std::uint32_t height, std::array<std::uint32_t, 2> x,
+                              std::array<std::uint32_t, 2> y, std::uint16_t unit, bool bigEndian)
+{
+    struct Entry {
+        std::uint16_t tag;
+        std::uint16_t type;
+        std::uint32_t value;  // for a rational: its index in `rationals`
+    };
+    constexpr std::uint16_t kShort = 3, kLong = 4, kRational = 5;
+    std::vector<std::array<std::uint32_t, 2>> rationals;
+    std::vector<Entry> entries{
+        {256, kLong, width}, {257, kLong, height}, {258, kShort, 8},
+        {259, kShort, 1},    {262, kShort, 1},     {273, kLong, 0},  // the strip's offset, set below
+        {277, kShort, 1},    {278, kLong, height}, {279, kLong, width * height},
+    };
+    for (const auto& [tag, value] : {std::pair{std::uint16_t(282), x}, std::pair{std::uint16_t(283), y}}) {
+        if (value[0] == 0 && value[1] == 0)
+            continue;
+        entries.push_back({tag, kRational, std::uint32_t(rationals.size())});
+        rationals.push_back(value);
+    }
+    entries.push_back({284, kShort, 1});
+    if (unit != 0)
+        entries.push_back({296, kShort, unit});
+    const auto put = [bigEndian](QByteArray& out, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(char(v >> (8 * (bigEndian ? bytes - 1 - i : i))));
+    };
+    const std::uint32_t rationalsAt = 8 + 2 + std::uint32_t(entries.size()) * 12 + 4;
+    const std::uint32_t pixels = rationalsAt + std::uint32_t(rationals.size()) * 8;
+    QByteArray out(bigEndian ? QByteArray("MM\0*", 4) : QByteArray("II*\0", 4));
+    put(out, 8, 4);
+    put(out, std::uint32_t(entries.size()), 2);
+    for (const Entry& e : entries) {
+        put(out, e.tag, 2);
+        put(out, e.type, 2);
+        put(out, 1, 4);
+        if (e.type == kRational)
+            put(out, rationalsAt + e.value * 8, 4);
+        else if (e.type == kShort) {
+            put(out, e.value, 2);
+            put(out, 0, 2);
+        } else
+            put(out, e.tag == 273 ? pixels : e.value, 4);
+    }
+    put(out, 0, 4);
+    for (const auto& r : rationals) {
+        put(out, r[0], 4);
+        put(out, r[1], 4);
+    }
+    return out;
+}
+
 QByteArray gifHeader(std::uint16_t width, std::uint16_t height)
 {
     QByteArray out("GIF89a");

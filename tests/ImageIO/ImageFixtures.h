@@ -73,6 +73,14 @@ QByteArray withHeifSize(QByteArray file, std::uint32_t width, std::uint32_t heig
 QByteArray withoutHeifSize(QByteArray file);
 /// A little-endian TIFF of one 8-bit grey strip declaring the size, its one IFD complete, its pixels absent.
 QByteArray tiffHeader(std::uint32_t width, std::uint32_t height);
+/// `png` with a pHYs chunk (pixels per unit in each direction, unit 1 for metres, 0 for an aspect ratio only)
+/// right after its IHDR chunk.
+QByteArray withPngDensity(const QByteArray& png, std::uint32_t x, std::uint32_t y, std::uint8_t unit);
+/// A TIFF as `tiffHeader` gives, in either byte order, whose IFD also states XResolution and YResolution (each a
+/// numerator and a denominator; absent when the denominator given is 0 and the numerator too) and, when `unit` is
+/// not 0, ResolutionUnit.
+QByteArray tiffWithResolution(std::uint32_t width, std::uint32_t height, std::array<std::uint32_t, 2> x,
+                              std::array<std::uint32_t, 2> y, std::uint16_t unit, bool bigEndian = false);
 /// A GIF whose logical screen and one image descriptor declare the size, with no image data.
 QByteArray gifHeader(std::uint16_t width, std::uint16_t height);
 /// A GIF of `frames` 1 × 1 images.

@@ -4,6 +4,7 @@
 
 #include "Common/LogCapture.h"
 #include "ImageFixtures.h"
+#include "ImageFormats/ImageHeader.h"
 #include "ImageIO/ImageMetadata.h"
 #include "ImageIO/PaintImageIO.h"
 
@@ -143,6 +144,33 @@ TEST(ImageMutationTest, DamagedFilesNeverBreakDecoding)
                 ASSERT_FALSE(metadata->xmp.isEmpty());
             }
             ASSERT_GE(PaintImageIO::frameCount(bytes), 1);
+        }
+    }
+}
+
+// The header readers walk chunks and directories by offsets the file gives: damaged headers give an answer within
+// its ranges, never a read outside the data.
+TEST(ImageMutationTest, DamagedHeadersNeverBreakTheHeaderReaders)
+{
+    const std::pair<paint::ImageFormat, QByteArray> sources[] = {
+        {paint::ImageFormat::png, test::withPngDensity(test::pngHeader(300, 200), 5669, 2835, 1)},
+        {paint::ImageFormat::tiff, test::tiffWithResolution(30, 20, {300, 1}, {11811, 100}, 3)},
+        {paint::ImageFormat::tiff, test::tiffWithResolution(30, 20, {72, 1}, {96, 1}, 2, true)},
+        {paint::ImageFormat::bmp, test::bmpHeader(30, 20)},
+    };
+    std::mt19937 random(20261214);
+    constexpr int kMutationsPerSource = 400;
+    for (const auto& [format, source] : sources) {
+        SCOPED_TRACE(rawString(format).toStdString());
+        for (int i = 0; i < kMutationsPerSource; ++i) {
+            const QByteArray bytes = mutated(source, random);
+            const ImageHeader::Resolution resolution = ImageHeader::resolution(format, bytes);
+            for (const auto& dpi : {resolution.horizontal, resolution.vertical}) {
+                if (dpi) {
+                    ASSERT_GE(*dpi, 1);
+                }
+            }
+            (void)ImageHeader::declaredSize(format, bytes);
         }
     }
 }

@@ -60,7 +60,8 @@ const char kUsage[] =
     "usage: qvctl clipboard item PAYLOAD [--source-name N] [--language L] | merge ITEMS | looks-like-url TEXT | "
     "budget --physical BYTES [--budget BUDGET] | store SCRIPT.json | settings [--decode JSON] [--raw] | filter "
     "--query Q ITEMS | shortcut-index KEYCODE | status-key KIND | origin TOPLEFT SIZE [AREA] | anchor --near P "
-    "[--remembered P] --size S --screens SCREENS";
+    "[--remembered P] --size S --screens SCREENS | watch [--excluded IDS] [--ignore-remote] [--cap BYTES] | snapshot "
+    "[--cap BYTES] | image-size FILE | classify SNAPSHOT.json [--excluded IDS] [--ignore-remote]";
 
 constexpr double kCoordinateBound = 1'000'000'000;
 constexpr double kDateBound = 1e11;
@@ -500,6 +501,8 @@ int clipboard(const QStringList& args)
         for (const Verb& v : verbs)
             if (verb == QLatin1String(v.name))
                 return v.run(rest);
+        if (const auto handled = clipboardX11(args))
+            return *handled;
         bad(QStringLiteral("unknown verb: ") + verb);
     } catch (const BadInput& e) {
         err(QStringLiteral("qvctl clipboard: ") + e.message);

@@ -1,0 +1,204 @@
+#include "Clipboard/PasteboardWatcher.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include "Clipboard/ClipboardText.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
+#include "QuorvelleCore/Foundation/MainThread.h"
+
+namespace qv::clipboard {
+
+namespace {
+
+using Kind = TooLargeRepresentation::Kind;
+
+const TooLargeRepresentation* refused(const PasteboardSnapshot& s, Kind kind)
+{
+    for (const TooLargeRepresentation& r : s.tooLarge) {
+        if (r.kind == kind)
+            return &r;
+    }
+    return nullptr;
+}
+
+bool usable(const std::optional<QString>& string)
+{
+    return string && !text::trimmed(*string).isEmpty();
+}
+
+struct Classification {
+    std::optional<ClipboardPayload> payload;
+    const TooLargeRepresentation* refused = nullptr;
+};
+
+// The first rule that matches wins; a representation refused by size stands where its content would have.
+Classification classify(const PasteboardSnapshot& s)
+{
+    if (!s.fileURLs.isEmpty())
+        return {payload::Files{s.fileURLs}};
+    if (s.imageData)
+        return {payload::Image{*s.imageData, s.imageSize.value_or(ImageSize{})}};
+    if (const auto* image = refused(s, Kind::image))
+        return {std::nullopt, image};
+    const auto* string = refused(s, Kind::string);
+    const auto* rtf = refused(s, Kind::rtf);
+    if (s.rtf && usable(s.string))
+        return {payload::RichText{*s.rtf, *s.string}};
+    if (rtf && (usable(s.string) || string))
+        return {std::nullopt, rtf};
+    if (string && (s.rtf || !usable(s.string)))
+        return {std::nullopt, string};
+    if (usable(s.string))
+        return {payload::Text{*s.string}};
+    return {};
+}
+
+}  // namespace
+
+struct PasteboardWatcher::Build {
+    quint64 generation = 0;
+    bool finished = false;
+    std::optional<ClipboardItem> result;
+    IoJob<std::optional<ClipboardItem>> job;
+};
+
+PasteboardWatcher::PasteboardWatcher(std::shared_ptr<PasteboardReading> reader, std::chrono::milliseconds interval,
+                                     std::function<QDateTime()> now, QObject* parent)
+    : QObject(parent), m_reader(std::move(reader)), m_interval(interval), m_now(std::move(now))
+{
+}
+
+PasteboardWatcher::~PasteboardWatcher()
+{
+    stop();
+}
+
+void PasteboardWatcher::setOversizedReason(ClipboardStore::OversizedReason reason)
+{
+    m_oversizedReason =
+        reason ? std::move(reason) : ClipboardStore::OversizedReason(ClipboardStore::defaultOversizedReason);
+}
+
+bool PasteboardWatcher::isRunning() const
+{
+    return m_timer != nullptr;
+}
+
+void PasteboardWatcher::start()
+{
+    QV_ASSERT_MAIN_THREAD();
+    if (m_timer)
+        return;
+    m_lastChangeCount = m_reader->changeCount();
+    m_timer = new QTimer(this);
+    m_timer->setTimerType(Qt::CoarseTimer);
+    m_timer->setInterval(m_interval);
+    connect(m_timer, &QTimer::timeout, this, &PasteboardWatcher::poll);
+    m_timer->start();
+}
+
+void PasteboardWatcher::stop()
+{
+    delete m_timer;
+    m_timer = nullptr;
+    ++m_generation;
+}
+
+void PasteboardWatcher::poll()
+{
+    QV_ASSERT_MAIN_THREAD();
+    Q_EMIT ticked();
+    const qint64 count = m_reader->changeCount();
+    if (m_lastChangeCount == count)
+        return;
+    m_lastChangeCount = count;
+    if (m_ignoredChangeCount == count) {
+        m_ignoredChangeCount.reset();
+        return;
+    }
+    const quint64 generation = m_generation;
+    m_reader->readSnapshot([self = QPointer(this), generation](PasteboardSnapshot snapshot) {
+        if (self && self->m_generation == generation)
+            self->build(std::move(snapshot));
+    });
+}
+
+void PasteboardWatcher::build(PasteboardSnapshot snapshot)
+{
+    if (snapshot.ownerPid && m_ownerApplications)
+        snapshot.ownerBundleIDs = m_ownerApplications(*snapshot.ownerPid);
+    const CaptureRules rules = m_rules;
+    const QDateTime now = m_now();
+    if (m_builds.empty() && !isHeavy(snapshot)) {
+        if (auto made = item(snapshot, rules, now, m_oversizedReason))
+            Q_EMIT captured(*made);
+        return;
+    }
+    auto build = std::make_shared<Build>();
+    build->generation = m_generation;
+    build->job = runIo([snapshot = std::move(snapshot), rules, now, reason = m_oversizedReason](std::stop_token) {
+        return item(snapshot, rules, now, reason);
+    });
+    m_builds.push_back(build);
+    QFuture<std::optional<ClipboardItem>> future = build->job.future();
+    future.then(this, [this, build](std::optional<ClipboardItem> made) {
+        build->result = std::move(made);
+        build->finished = true;
+        deliverFinishedBuilds();
+    });
+}
+
+void PasteboardWatcher::deliverFinishedBuilds()
+{
+    while (!m_builds.empty() && m_builds.front()->finished) {
+        const std::shared_ptr<Build> done = std::move(m_builds.front());
+        m_builds.pop_front();
+        if (done->generation == m_generation && done->result)
+            Q_EMIT captured(*done->result);
+    }
+}
+
+bool PasteboardWatcher::isConcealed(const PasteboardSnapshot& s)
+{
+    return s.types.contains(concealedType) || (s.passwordHint && *s.passwordHint == QLatin1String("secret"));
+}
+
+std::optional<ClipboardItem> PasteboardWatcher::item(const PasteboardSnapshot& s, const CaptureRules& rules,
+                                                     const QDateTime& now,
+                                                     const ClipboardStore::OversizedReason& reason)
+{
+    if (isConcealed(s))
+        return std::nullopt;
+    if (rules.ignoresRemoteItems && s.types.contains(remoteType))
+        return std::nullopt;
+    if (s.sourceBundleID && rules.excludedBundleIDs.contains(*s.sourceBundleID))
+        return std::nullopt;
+    for (const QString& owner : s.ownerBundleIDs) {
+        if (rules.excludedBundleIDs.contains(owner))
+            return std::nullopt;
+    }
+    Classification c = classify(s);
+    if (c.refused) {
+        const auto& why = reason ? reason : ClipboardStore::OversizedReason(ClipboardStore::defaultOversizedReason);
+        return ClipboardItem::placeholder(QUuid::createUuid(), why(c.refused->receivedBytes, c.refused->limitBytes),
+                                          c.refused->digest, s.sourceBundleID, s.sourceName, now);
+    }
+    if (!c.payload)
+        return std::nullopt;
+    return ClipboardItem(QUuid::createUuid(), std::move(*c.payload), s.sourceBundleID, s.sourceName, now, false);
+}
+
+std::optional<ClipboardPayload> PasteboardWatcher::payload(const PasteboardSnapshot& snapshot)
+{
+    return classify(snapshot).payload;
+}
+
+bool PasteboardWatcher::isHeavy(const PasteboardSnapshot& s)
+{
+    const qint64 total =
+        (s.imageData ? s.imageData->size() : 0) + (s.rtf ? s.rtf->size() : 0) + (s.string ? s.string->size() : 0);
+    return total >= heavyThreshold;
+}
+
+}  // namespace qv::clipboard

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QDateTime>
+#include <QObject>
+
+#include "Clipboard/ClipboardItem.h"
+#include "Clipboard/ClipboardStore.h"
+#include "Clipboard/PasteboardReading.h"
+#include "Clipboard/PasteboardSnapshot.h"
+
+class QTimer;
+
+namespace qv::clipboard {
+
+/// Turns changes of the clipboard into history items: polls the reader's change counter, reads a snapshot only
+/// when it moved, applies the capture rules and reports each item in the order the changes were seen. Snapshots of
+/// 64 KiB or more are turned into items on the I/O pool. Main thread only.
+class PasteboardWatcher final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr auto defaultInterval = std::chrono::milliseconds(500);
+    static constexpr qint64 heavyThreshold = 65536;
+    /// Marks content a password manager hands over: never captured.
+    static constexpr QStringView concealedType = u"org.nspasteboard.ConcealedType";
+    /// Marks content from another device; no Linux clipboard carries it.
+    static constexpr QStringView remoteType = u"com.apple.is-remote-clipboard";
+    /// The target a KDE password manager adds, whose content "secret" conceals the selection.
+    static constexpr QStringView passwordHintType = u"x-kde-passwordManagerHint";
+
+    /// The application identities of a process's windows.
+    using OwnerApplications = std::function<QStringList(qint64 pid)>;
+
+    PasteboardWatcher(std::shared_ptr<PasteboardReading> reader, std::chrono::milliseconds interval,
+                      std::function<QDateTime()> now, QObject* parent = nullptr);
+    ~PasteboardWatcher() override;
+
+    /// Polling starts from the reader's current count: what is on the clipboard now is never captured.
+    void start();
+    /// Ends polling; snapshots and builds under way still finish but deliver nothing.
+    void stop();
+    bool isRunning() const;
+    /// One poll, as the timer makes it.
+    void poll();
+    /// The change the agent's own write produced: not captured.
+    void ignoreNextChange(qint64 changeCount) { m_ignoredChangeCount = changeCount; }
+
+    const CaptureRules& rules() const { return m_rules; }
+    void setRules(const CaptureRules& rules) { m_rules = rules; }
+    /// The text of a placeholder for content refused by size.
+    void setOversizedReason(ClipboardStore::OversizedReason reason);
+    /// How the selection owner's process maps to applications; without it only the frontmost one is checked.
+    void setOwnerApplications(OwnerApplications lookup) { m_ownerApplications = std::move(lookup); }
+    int pendingBuildCount() const { return int(m_builds.size()); }
+
+    /// The capture rules: none for concealed content, for remote content the rules ignore, for a copy made in or
+    /// owned by an excluded application, and for content without a payload. Pure; any thread.
+    static std::optional<ClipboardItem>
+    item(const PasteboardSnapshot& snapshot, const CaptureRules& rules, const QDateTime& now,
+         const ClipboardStore::OversizedReason& reason = ClipboardStore::defaultOversizedReason);
+    static bool isHeavy(const PasteboardSnapshot& snapshot);
+    static std::optional<ClipboardPayload> payload(const PasteboardSnapshot& snapshot);
+    static bool isConcealed(const PasteboardSnapshot& snapshot);
+
+Q_SIGNALS:
+    /// At every poll, whether the clipboard changed or not.
+    void ticked();
+    void captured(const qv::clipboard::ClipboardItem& item);
+
+private:
+    struct Build;
+    void build(PasteboardSnapshot snapshot);
+    void deliverFinishedBuilds();
+
+    std::shared_ptr<PasteboardReading> m_reader;
+    std::chrono::milliseconds m_interval;
+    std::function<QDateTime()> m_now;
+    QTimer* m_timer = nullptr;
+    std::optional<qint64> m_lastChangeCount;
+    std::optional<qint64> m_ignoredChangeCount;
+    quint64 m_generation = 0;
+    CaptureRules m_rules;
+    ClipboardStore::OversizedReason m_oversizedReason = ClipboardStore::defaultOversizedReason;
+    OwnerApplications m_ownerApplications;
+    // Builds on the pool in the order their snapshots arrived; each delivers only after those before it.
+    std::deque<std::shared_ptr<Build>> m_builds;
+};
+
+}  // namespace qv::clipboard

@@ -1,0 +1,244 @@
+#include "ClipboardX11/SystemPasteboardReader.h"
+
+#include <future>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
+#include "Clipboard/ClipboardSettings.h"
+#include "Clipboard/PasteboardWatcher.h"
+#include "ClipboardX11/ImageHeader.h"
+#include "QuorvelleCore/Foundation/MainThread.h"
+#include "QuorvelleCore/Foundation/Sha256.h"
+
+namespace qv::clipboard {
+
+namespace {
+
+using platform::X11SelectionReader;
+using Kind = TooLargeRepresentation::Kind;
+
+// The tag byte of the payload each representation makes, as the content key has it.
+char tagOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::string:
+        return char(ClipboardPayload(payload::Text{}).index());
+    case Kind::rtf:
+        return char(ClipboardPayload(payload::RichText{}).index());
+    case Kind::image:
+        return char(ClipboardPayload(payload::Image{}).index());
+    }
+    return 0;
+}
+
+struct Read {
+    QByteArray bytes;
+    std::optional<TooLargeRepresentation> refused;
+};
+
+// The first of `targets` the owner offers and converts; a refusal by size ends the search, since a smaller
+// form of the same content would be a different item.
+std::optional<Read> readFirst(X11SelectionReader::Session& session, const QByteArrayList& offered,
+                              std::initializer_list<const char*> targets, Kind kind, qint64 cap)
+{
+    for (const char* target : targets) {
+        if (!offered.contains(target) || session.changed())
+            continue;
+        Sha256 digest;
+        const char tag = tagOf(kind);
+        digest.append(QByteArrayView(&tag, 1));
+        auto c = session.convert(target, [&digest](QByteArrayView chunk) { digest.append(chunk); });
+        if (c.status == X11SelectionReader::Status::read)
+            return Read{std::move(c.data), std::nullopt};
+        if (c.status == X11SelectionReader::Status::tooLarge)
+            return Read{
+                {}, TooLargeRepresentation{kind, c.receivedBytes, std::max<qint64>(cap - 1, 0), digest.finishHex()}};
+    }
+    return std::nullopt;
+}
+
+// Only a list whose every line is a URL counts; of those, file URLs.
+QList<QUrl> fileURLs(const QByteArray& uriList)
+{
+    QList<QUrl> urls;
+    for (QByteArray line : uriList.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
+        if (!url.isValid() || url.scheme().isEmpty())
+            return {};
+        if (url.isLocalFile())
+            urls.append(url);
+    }
+    return urls;
+}
+
+}  // namespace
+
+SystemPasteboardReader::Options SystemPasteboardReader::defaultOptions()
+{
+    Options options;
+    options.byteCap = ClipboardSettings::maxCapBytes + 1;
+    return options;
+}
+
+Expected<std::shared_ptr<SystemPasteboardReader>, QString> SystemPasteboardReader::start(SourceLookup source,
+                                                                                         Options options)
+{
+    X11SelectionReader::Options o;
+    o.threadName = QString::fromLatin1(threadName);
+    o.displayName = options.displayName;
+    o.inactivityTimeout = options.inactivityTimeout;
+    o.overallTimeout = options.overallTimeout;
+    o.byteCap = options.byteCap;
+    auto reader = X11SelectionReader::start(std::move(o));
+    if (!reader)
+        return Unexpected(reader.error());
+    return std::shared_ptr<SystemPasteboardReader>(new SystemPasteboardReader(std::move(source), std::move(*reader)));
+}
+
+SystemPasteboardReader::SystemPasteboardReader(SourceLookup source, std::unique_ptr<X11SelectionReader> reader)
+    : m_source(std::move(source)), m_reader(std::move(reader))
+{
+}
+
+SystemPasteboardReader::~SystemPasteboardReader()
+{
+    // The thread ends first, so that no job finishes against a reader that is going.
+    m_reader.reset();
+}
+
+qint64 SystemPasteboardReader::changeCount() const
+{
+    return qint64(m_reader->changeCount());
+}
+
+void SystemPasteboardReader::setByteCap(qint64 bytes)
+{
+    m_reader->setByteCap(bytes);
+}
+
+qint64 SystemPasteboardReader::byteCap() const
+{
+    return m_reader->byteCap();
+}
+
+void SystemPasteboardReader::setTimeouts(std::chrono::milliseconds inactivity, std::chrono::milliseconds overall)
+{
+    m_reader->setTimeouts(inactivity, overall);
+}
+
+qint64 SystemPasteboardReader::receivedBytes() const
+{
+    return m_reader->receivedBytes();
+}
+
+SystemPasteboardReader::Source SystemPasteboardReader::sourceOnMainThread()
+{
+    if (!m_source)
+        return {};
+    if (isMainThread())
+        return m_source();
+    Source source;
+    QMetaObject::invokeMethod(
+        this, [this, &source] { source = m_source(); }, Qt::BlockingQueuedConnection);
+    return source;
+}
+
+PasteboardSnapshot SystemPasteboardReader::snapshot()
+{
+    Q_ASSERT_X(!isMainThread(), Q_FUNC_INFO, "the main thread serves the agent's own selection");
+    const Source source = sourceOnMainThread();
+    std::promise<PasteboardSnapshot> promise;
+    auto result = promise.get_future();
+    m_reader->post([&promise, cap = m_reader->byteCap()](X11SelectionReader::Session& session) {
+        promise.set_value(read(session, cap));
+    });
+    PasteboardSnapshot s;
+    try {
+        s = result.get();
+    } catch (const std::future_error&) {
+        return {};  // the reader stopped first
+    }
+    s.sourceBundleID = source.bundleID;
+    s.sourceName = source.name;
+    return s;
+}
+
+void SystemPasteboardReader::readSnapshot(std::function<void(PasteboardSnapshot)> done)
+{
+    QV_ASSERT_MAIN_THREAD();
+    const Source source = m_source ? m_source() : Source{};
+    m_reader->post([self = QPointer(this), done = std::move(done), source,
+                    cap = m_reader->byteCap()](X11SelectionReader::Session& session) mutable {
+        PasteboardSnapshot s = read(session, cap);
+        s.sourceBundleID = source.bundleID;
+        s.sourceName = source.name;
+        // The reader lives as long as its thread, which runs this job: `self` is still valid to post to.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, done = std::move(done), s = std::move(s)]() mutable {
+                // A newer change overtook the read: the next poll reads again.
+                if (self && self->changeCount() == s.changeCount)
+                    done(std::move(s));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+PasteboardSnapshot SystemPasteboardReader::read(X11SelectionReader::Session& session, qint64 byteCap)
+{
+    PasteboardSnapshot s;
+    s.changeCount = qint64(session.changeCount());
+    const QByteArrayList offered = session.targets();
+    for (const QByteArray& target : offered)
+        s.types.append(QString::fromLatin1(target));
+    s.ownerPid = session.ownerPid();
+    if (offered.contains(PasteboardWatcher::passwordHintType.toLatin1())) {
+        const auto hint = session.convert(PasteboardWatcher::passwordHintType.toLatin1());
+        if (hint.status == X11SelectionReader::Status::read)
+            s.passwordHint = QString::fromUtf8(hint.data).trimmed();
+    }
+    // Concealed content is read no further.
+    if (PasteboardWatcher::isConcealed(s))
+        return s;
+    if (offered.contains("text/uri-list")) {
+        const auto list = session.convert("text/uri-list");
+        if (list.status == X11SelectionReader::Status::read)
+            s.fileURLs = fileURLs(list.data);
+        if (!s.fileURLs.isEmpty())
+            return s;
+    }
+    for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING"}) {
+        if (!offered.contains(target))
+            continue;
+        if (auto text = readFirst(session, offered, {target}, Kind::string, byteCap)) {
+            if (text->refused)
+                s.tooLarge.append(*text->refused);
+            else
+                s.string =
+                    qstrcmp(target, "STRING") == 0 ? QString::fromLatin1(text->bytes) : QString::fromUtf8(text->bytes);
+            break;
+        }
+    }
+    if (auto rtf = readFirst(session, offered, {"text/rtf", "application/rtf"}, Kind::rtf, byteCap)) {
+        if (rtf->refused)
+            s.tooLarge.append(*rtf->refused);
+        else
+            s.rtf = std::move(rtf->bytes);
+    }
+    if (auto image = readFirst(session, offered, {"image/png", "image/tiff"}, Kind::image, byteCap)) {
+        if (image->refused) {
+            s.tooLarge.append(*image->refused);
+        } else {
+            s.imageSize = ImageHeader::pointSize(image->bytes);
+            s.imageData = std::move(image->bytes);
+        }
+    }
+    return s;
+}
+
+}  // namespace qv::clipboard

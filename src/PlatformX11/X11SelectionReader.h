@@ -1,0 +1,101 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QString>
+
+#include "QuorvelleCore/Foundation/Expected.h"
+
+namespace qv::platform {
+
+/// Reads one X selection (CLIPBOARD unless told otherwise) on a thread of its own, with a connection and an
+/// invisible window of its own there, so that an owner that is slow, hung, huge or hostile never holds up the
+/// caller's thread. It counts the selection's owner changes (XFixes: owner set, owner window destroyed, owner
+/// client closed), asks for the targets an owner offers and converts them, INCR transfers included, each bounded
+/// by an inactivity and an overall time-out and by a byte cap, and abandons a read as soon as the owner changes.
+/// It keeps no policy of what to read and logs nothing of what it reads.
+class X11SelectionReader final {
+public:
+    struct Options {
+        QByteArray selection = "CLIPBOARD";
+        /// The worker thread's name.
+        QString threadName = QStringLiteral("app.quorvelle.selection.reader");
+        /// The display (DISPLAY of the environment when empty).
+        QByteArray displayName;
+        /// A conversion ends when the owner sends nothing for this long, and in any case after the overall bound.
+        std::chrono::milliseconds inactivityTimeout = defaultInactivityTimeout;
+        std::chrono::milliseconds overallTimeout = defaultOverallTimeout;
+        /// A representation of more bytes is stopped and dropped.
+        qint64 byteCap = qint64(1) << 30;
+    };
+    static constexpr std::chrono::milliseconds defaultInactivityTimeout{2000};
+    static constexpr std::chrono::milliseconds defaultOverallTimeout{15000};
+
+    enum class Status {
+        read,
+        refused,    // the owner answered without data, or there is no owner
+        timedOut,   // the owner stopped answering, or the whole transfer took too long
+        tooLarge,   // more bytes came than the cap allows; they were dropped
+        abandoned,  // the selection changed during the read, or the reader is stopping
+    };
+
+    struct Conversion {
+        Status status = Status::refused;
+        /// The property type's name (e.g. "UTF8_STRING", "ATOM") and format (8, 16 or 32).
+        QByteArray type;
+        int format = 0;
+        QByteArray data;
+        /// Bytes the owner sent, also those dropped past the cap.
+        qint64 receivedBytes = 0;
+    };
+
+    /// Sees the bytes of a conversion as they arrive, at most the cap's worth.
+    using ChunkObserver = std::function<void(QByteArrayView chunk)>;
+
+    /// One read against the owner the selection had when it began; valid inside a job, on the reader's thread.
+    class Session {
+    public:
+        virtual ~Session() = default;
+        /// The change count when the read began, and whether the selection changed since.
+        virtual quint64 changeCount() const = 0;
+        virtual bool changed() const = 0;
+        /// The names of the targets the owner offers; none when it offers none in time.
+        virtual QByteArrayList targets() = 0;
+        virtual Conversion convert(const QByteArray& target, const ChunkObserver& observer = {}) = 0;
+        /// The owner window's client process as the X server names it (X-Resource); none without an owner or the
+        /// extension.
+        virtual std::optional<qint64> ownerPid() = 0;
+    };
+    using Job = std::function<void(Session& session)>;
+
+    /// Connects and starts the thread; fails with a description when the display or XFixes is missing.
+    [[nodiscard]] static Expected<std::unique_ptr<X11SelectionReader>, QString> start(Options options);
+    /// Stops the thread (a read under way is abandoned) and closes the connection; jobs not yet run are dropped.
+    ~X11SelectionReader();
+    X11SelectionReader(const X11SelectionReader&) = delete;
+    X11SelectionReader& operator=(const X11SelectionReader&) = delete;
+
+    /// Owner changes counted since the start; any thread, asks the X server nothing.
+    quint64 changeCount() const;
+    /// Bytes received by every conversion since the start; any thread.
+    qint64 receivedBytes() const;
+    void setByteCap(qint64 bytes);
+    qint64 byteCap() const;
+    void setTimeouts(std::chrono::milliseconds inactivity, std::chrono::milliseconds overall);
+
+    /// Runs `job` on the reader's thread; jobs run one at a time in the order posted. Any thread.
+    void post(Job job);
+
+private:
+    class Worker;
+    explicit X11SelectionReader(std::unique_ptr<Worker> worker);
+    std::unique_ptr<Worker> m_worker;
+};
+
+}  // namespace qv::platform

@@ -1,0 +1,350 @@
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include "Clipboard/PasteboardWatcher.h"
+
+namespace qv::clipboard {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An in-memory clipboard: a counter and what a read finds; it counts the reads it answered.
+class MemoryReader final : public PasteboardReading {
+public:
+    qint64 changeCount() const override { return count; }
+    PasteboardSnapshot snapshot() override
+    {
+        ++reads;
+        PasteboardSnapshot s = content;
+        s.changeCount = count;
+        return s;
+    }
+    void copy(PasteboardSnapshot s)
+    {
+        content = std::move(s);
+        ++count;
+    }
+
+    qint64 count = 7;
+    PasteboardSnapshot content;
+    int reads = 0;
+};
+
+PasteboardSnapshot textSnapshot(const QString& text)
+{
+    PasteboardSnapshot s;
+    s.types = {QStringLiteral("UTF8_STRING")};
+    s.string = text;
+    return s;
+}
+
+const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+
+bool waitUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(10s);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+struct Fixture {
+    Fixture() : reader(std::make_shared<MemoryReader>()), watcher(reader, 1h, [] { return kNow; })
+    {
+        QObject::connect(&watcher, &PasteboardWatcher::captured,
+                         [this](const ClipboardItem& item) { captured.append(item); });
+    }
+    std::shared_ptr<MemoryReader> reader;
+    PasteboardWatcher watcher;
+    QList<ClipboardItem> captured;
+};
+
+TEST(PasteboardWatcherTest, ContentPresentAtStartIsNotCapturedAndAnUnchangedCountReadsNothing)
+{
+    Fixture f;
+    f.reader->copy(textSnapshot(QStringLiteral("before")));
+    QSignalSpy ticks(&f.watcher, &PasteboardWatcher::ticked);
+    f.watcher.start();
+    EXPECT_TRUE(f.watcher.isRunning());
+    f.watcher.poll();
+    f.watcher.poll();
+    EXPECT_EQ(ticks.size(), 2);
+    EXPECT_EQ(f.reader->reads, 0);
+    EXPECT_TRUE(f.captured.isEmpty());
+
+    f.reader->copy(textSnapshot(QStringLiteral("after")));
+    f.watcher.poll();
+    f.watcher.poll();
+    EXPECT_EQ(f.reader->reads, 1);
+    ASSERT_EQ(f.captured.size(), 1);
+    const ClipboardItem item = f.captured.front();
+    EXPECT_EQ(item.payload(), ClipboardPayload(payload::Text{QStringLiteral("after")}));
+    EXPECT_EQ(item.capturedAt(), kNow);
+}
+
+TEST(PasteboardWatcherTest, AnIgnoredCountIsSkippedOnceAndKeptWhileAnotherComes)
+{
+    Fixture f;
+    f.watcher.start();
+    f.watcher.ignoreNextChange(f.reader->count + 1);
+    f.reader->copy(textSnapshot(QStringLiteral("own write")));
+    f.watcher.poll();
+    EXPECT_TRUE(f.captured.isEmpty());
+    EXPECT_EQ(f.reader->reads, 0);
+
+    // Another change than the one announced is captured, and the announced count stays ignored.
+    f.watcher.ignoreNextChange(f.reader->count + 5);
+    f.reader->copy(textSnapshot(QStringLiteral("someone else")));
+    f.watcher.poll();
+    ASSERT_EQ(f.captured.size(), 1);
+    f.reader->count += 4;
+    f.reader->content = textSnapshot(QStringLiteral("late own write"));
+    f.watcher.poll();
+    EXPECT_EQ(f.captured.size(), 1);
+}
+
+struct ItemCase {
+    const char* name;
+    PasteboardSnapshot snapshot;
+    CaptureRules rules;
+    std::optional<ClipboardPayload> expected;  // nothing: skipped
+};
+
+TEST(PasteboardWatcherTest, CaptureRulesAndClassification)
+{
+    const auto with = [](PasteboardSnapshot s, auto&& change) {
+        change(s);
+        return s;
+    };
+    const PasteboardSnapshot text = textSnapshot(QStringLiteral("hello"));
+    const QByteArray png("\x89PNG\r\n\x1a\n....", 12);
+    const QList<QUrl> files{QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))};
+    const CaptureRules none;
+    const CaptureRules excluding{{QStringLiteral("org.example.vault")}, false};
+    const CaptureRules noRemote{{}, true};
+    const ItemCase cases[] = {
+        {"text", text, none, payload::Text{QStringLiteral("hello")}},
+        {"concealed type", with(text, [](auto& s) { s.types << QStringLiteral("org.nspasteboard.ConcealedType"); }),
+         none, std::nullopt},
+        {"password hint secret", with(text, [](auto& s) { s.passwordHint = QStringLiteral("secret"); }), none,
+         std::nullopt},
+        {"password hint other", with(text, [](auto& s) { s.passwordHint = QStringLiteral("public"); }), none,
+         payload::Text{QStringLiteral("hello")}},
+        {"remote kept", with(text, [](auto& s) { s.types << QStringLiteral("com.apple.is-remote-clipboard"); }), none,
+         payload::Text{QStringLiteral("hello")}},
+        {"remote ignored", with(text, [](auto& s) { s.types << QStringLiteral("com.apple.is-remote-clipboard"); }),
+         noRemote, std::nullopt},
+        {"frontmost excluded", with(text, [](auto& s) { s.sourceBundleID = QStringLiteral("org.example.vault"); }),
+         excluding, std::nullopt},
+        {"no frontmost application", text, excluding, payload::Text{QStringLiteral("hello")}},
+        {"owner excluded, another in front",
+         with(text,
+              [](auto& s) {
+                  s.sourceBundleID = QStringLiteral("org.example.editor");
+                  s.ownerBundleIDs = {QStringLiteral("org.example.other"), QStringLiteral("org.example.vault")};
+              }),
+         excluding, std::nullopt},
+        {"files with an image",
+         with(text,
+              [&](auto& s) {
+                  s.fileURLs = files;
+                  s.imageData = png;
+              }),
+         none, payload::Files{files}},
+        {"image without a size", with(PasteboardSnapshot{}, [&](auto& s) { s.imageData = png; }), none,
+         payload::Image{png, ImageSize{0, 0}}},
+        {"image with a size",
+         with(PasteboardSnapshot{},
+              [&](auto& s) {
+                  s.imageData = png;
+                  s.imageSize = ImageSize{100, 50};
+              }),
+         none, payload::Image{png, ImageSize{100, 50}}},
+        {"rtf with blank text",
+         with(text,
+              [](auto& s) {
+                  s.string = QStringLiteral(" \n\t ");
+                  s.rtf = "{\\rtf1}";
+              }),
+         none, std::nullopt},
+        {"rtf keeps the spaces",
+         with(text,
+              [](auto& s) {
+                  s.string = QStringLiteral(" a \n");
+                  s.rtf = "{\\rtf1 a}";
+              }),
+         none, payload::RichText{"{\\rtf1 a}", QStringLiteral(" a \n")}},
+        {"rtf without text", with(PasteboardSnapshot{}, [](auto& s) { s.rtf = "{\\rtf1 a}"; }), none, std::nullopt},
+        {"blank text", textSnapshot(QStringLiteral("\n  \n")), none, std::nullopt},
+        {"nothing", PasteboardSnapshot{}, none, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto item = PasteboardWatcher::item(c.snapshot, c.rules, kNow);
+        ASSERT_EQ(item.has_value(), c.expected.has_value());
+        if (item) {
+            EXPECT_EQ(item->payload(), *c.expected);
+            EXPECT_EQ(item->sourceBundleID(), c.snapshot.sourceBundleID);
+            EXPECT_FALSE(item->isPinned());
+        }
+    }
+}
+
+// A representation refused by size becomes the placeholder where its content would have been the payload; its key
+// follows what was read, so the same content again is the same placeholder.
+TEST(PasteboardWatcherTest, RefusedRepresentationsBecomePlaceholders)
+{
+    const auto reason = [](qint64 size, qint64 limit) { return QStringLiteral("%1>%2").arg(size).arg(limit); };
+    const auto refusal = [](TooLargeRepresentation::Kind kind, QString digest) {
+        return TooLargeRepresentation{kind, 1'100, 1'000, digest};
+    };
+    using Kind = TooLargeRepresentation::Kind;
+    struct Case {
+        const char* name;
+        PasteboardSnapshot snapshot;
+        std::optional<QString> key;  // nothing: the item is no placeholder
+    };
+    PasteboardSnapshot image;
+    image.tooLarge = {refusal(Kind::image, QStringLiteral("aa"))};
+    PasteboardSnapshot imageWithText = image;
+    imageWithText.string = QStringLiteral("caption");
+    PasteboardSnapshot string;
+    string.tooLarge = {refusal(Kind::string, QStringLiteral("bb"))};
+    PasteboardSnapshot rtf;
+    rtf.string = QStringLiteral("plain");
+    rtf.tooLarge = {refusal(Kind::rtf, QStringLiteral("cc"))};
+    PasteboardSnapshot rtfAlone;
+    rtfAlone.tooLarge = {refusal(Kind::rtf, QStringLiteral("dd"))};
+    PasteboardSnapshot filesWin = image;
+    filesWin.fileURLs = {QUrl::fromLocalFile(QStringLiteral("/tmp/x"))};
+    const Case cases[] = {
+        {"image", image, QStringLiteral("oversized:aa")},
+        {"image before text", imageWithText, QStringLiteral("oversized:aa")},
+        {"text", string, QStringLiteral("oversized:bb")},
+        {"rtf with its text", rtf, QStringLiteral("oversized:cc")},
+        {"rtf without text", rtfAlone, std::nullopt},
+        {"files win", filesWin, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto item = PasteboardWatcher::item(c.snapshot, CaptureRules{}, kNow, reason);
+        if (!c.key) {
+            EXPECT_TRUE(!item || item->kind() != ItemKind::oversized);
+            continue;
+        }
+        ASSERT_TRUE(item.has_value());
+        EXPECT_EQ(item->kind(), ItemKind::oversized);
+        EXPECT_EQ(item->contentKey(), *c.key);
+        EXPECT_EQ(item->payload(), ClipboardPayload(payload::Oversized{QStringLiteral("1100>1000")}));
+    }
+    // Concealment still wins over a refusal.
+    image.passwordHint = QStringLiteral("secret");
+    EXPECT_FALSE(PasteboardWatcher::item(image, CaptureRules{}, kNow, reason).has_value());
+}
+
+TEST(PasteboardWatcherTest, WeightCountsTextUnitsAndBytes)
+{
+    const struct {
+        qsizetype text, rtf, image;
+        bool heavy;
+    } cases[] = {
+        {65'535, 0, 0, false},         {65'536, 0, 0, true}, {30'000, 30'000, 5'535, false},
+        {30'000, 30'000, 5'536, true}, {0, 0, 65'536, true},
+    };
+    for (const auto& c : cases) {
+        PasteboardSnapshot s;
+        if (c.text)
+            s.string = QString(c.text, QLatin1Char('x'));
+        if (c.rtf)
+            s.rtf = QByteArray(c.rtf, 'r');
+        if (c.image)
+            s.imageData = QByteArray(c.image, 'i');
+        s.fileURLs = {QUrl::fromLocalFile(QStringLiteral("/not/counted"))};
+        EXPECT_EQ(PasteboardWatcher::isHeavy(s), c.heavy) << c.text << " " << c.rtf << " " << c.image;
+    }
+}
+
+TEST(PasteboardWatcherTest, AHeavyItemIsDeliveredBeforeALightOneThatFollows)
+{
+    Fixture f;
+    f.watcher.start();
+    f.reader->copy(textSnapshot(QString(3'000'000, QLatin1Char('h'))));
+    f.watcher.poll();
+    EXPECT_EQ(f.watcher.pendingBuildCount(), 1);
+    f.reader->copy(textSnapshot(QStringLiteral("light")));
+    f.watcher.poll();
+    EXPECT_EQ(f.watcher.pendingBuildCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return f.captured.size() == 2; }));
+    const auto items = f.captured;
+    EXPECT_EQ(items[0].searchableText().size() > 100, true);
+    EXPECT_EQ(items[1].payload(), ClipboardPayload(payload::Text{QStringLiteral("light")}));
+    EXPECT_EQ(f.watcher.pendingBuildCount(), 0);
+}
+
+TEST(PasteboardWatcherTest, StopDuringABuildDeliversNothing)
+{
+    Fixture f;
+    f.watcher.start();
+    f.reader->copy(textSnapshot(QString(3'000'000, QLatin1Char('h'))));
+    f.watcher.poll();
+    f.watcher.stop();
+    EXPECT_FALSE(f.watcher.isRunning());
+    ASSERT_TRUE(waitUntil([&] { return f.watcher.pendingBuildCount() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.captured.isEmpty());
+}
+
+TEST(PasteboardWatcherTest, TheOwnersApplicationsAreLookedUpOnTheMainThread)
+{
+    Fixture f;
+    f.watcher.setRules({{QStringLiteral("org.example.vault")}, false});
+    QList<qint64> asked;
+    f.watcher.setOwnerApplications([&](qint64 pid) {
+        asked.append(pid);
+        return pid == 4242 ? QStringList{QStringLiteral("org.example.vault")} : QStringList{};
+    });
+    f.watcher.start();
+    PasteboardSnapshot s = textSnapshot(QStringLiteral("password"));
+    s.sourceBundleID = QStringLiteral("org.example.editor");
+    s.ownerPid = 4242;
+    f.reader->copy(s);
+    f.watcher.poll();
+    s.ownerPid = 99;
+    f.reader->copy(s);
+    f.watcher.poll();
+    EXPECT_EQ(asked, (QList<qint64>{4242, 99}));
+    ASSERT_EQ(f.captured.size(), 1);
+    EXPECT_EQ(f.captured.front().sourceBundleID(), QStringLiteral("org.example.editor"));
+}
+
+TEST(PasteboardWatcherTest, RulesAndSnapshotsInJson)
+{
+    const CaptureRules rules{{QStringLiteral("b"), QStringLiteral("a")}, true};
+    EXPECT_EQ(json::toBytes(rules.toJson()), R"({"excludedBundleIDs":["a","b"],"ignoresRemoteItems":true})");
+    EXPECT_EQ(CaptureRules::fromJson(rules.toJson()).value(), rules);
+    for (const char* broken : {R"({"excludedBundleIDs":[]})", R"({"ignoresRemoteItems":false})",
+                               R"({"excludedBundleIDs":"a","ignoresRemoteItems":false})"}) {
+        EXPECT_FALSE(json::decodeBytes<CaptureRules>(broken).has_value()) << broken;
+    }
+    PasteboardSnapshot s = textSnapshot(QStringLiteral("x"));
+    s.changeCount = 12;
+    s.rtf = QByteArray("\0\1", 2);
+    s.imageSize = ImageSize{1.5, 2};
+    s.fileURLs = {QUrl::fromLocalFile(QStringLiteral("/a b"))};
+    s.tooLarge = {{TooLargeRepresentation::Kind::image, 5, 4, QStringLiteral("ff")}};
+    s.ownerPid = 3;
+    const auto back = PasteboardSnapshot::fromJson(s.toJson());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->toJson(), s.toJson());
+    EXPECT_FALSE(json::decodeBytes<PasteboardSnapshot>(R"({"types":[]})").has_value());
+}
+
+}  // namespace
+}  // namespace qv::clipboard

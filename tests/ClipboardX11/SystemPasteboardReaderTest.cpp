@@ -1,0 +1,507 @@
+#include <algorithm>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "Clipboard/PasteboardWatcher.h"
+#include "ClipboardX11/SystemPasteboardReader.h"
+#include "ImageIO/ImageFixtures.h"
+#include "QuorvelleCore/Foundation/Sha256.h"
+#include "QvTestPaths.h"
+#include "WindowKitX11/X11WindowService.h"
+
+namespace qv::clipboard {
+namespace {
+
+using namespace std::chrono_literals;
+using windowkit::X11WindowService;
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s)
+{
+    QDeadlineTimer deadline(bound);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+/// A qv-clipowner holding CLIPBOARD; its log of requests is read as it comes.
+class Owner final {
+public:
+    explicit Owner(const QStringList& args)
+    {
+        m_process.start(QStringLiteral(CLIPOWNER_PATH), args);
+        m_started = waitForLine("owner ");
+    }
+    ~Owner()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool started() const { return m_started; }
+    qint64 pid() const { return m_process.processId(); }
+    bool waitForLine(const QByteArray& prefix)
+    {
+        return waitUntil([&] {
+                   read();
+                   return std::ranges::any_of(m_lines, [&](const QByteArray& l) { return l.startsWith(prefix); })
+                          || m_process.state() == QProcess::NotRunning;
+               })
+               && std::ranges::any_of(m_lines, [&](const QByteArray& l) { return l.startsWith(prefix); });
+    }
+    QByteArrayList requests()
+    {
+        read();
+        QByteArrayList targets;
+        for (const QByteArray& line : m_lines) {
+            if (line.startsWith("request "))
+                targets.append(line.mid(8));
+        }
+        return targets;
+    }
+
+private:
+    void read()
+    {
+        m_buffer += m_process.readAllStandardOutput();
+        qsizetype end = 0;
+        while ((end = m_buffer.indexOf('\n')) >= 0) {
+            m_lines.append(m_buffer.left(end));
+            m_buffer.remove(0, end + 1);
+        }
+    }
+
+    QProcess m_process;
+    QByteArray m_buffer;
+    QByteArrayList m_lines;
+    bool m_started = false;
+};
+
+class SystemPasteboardReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            if (qEnvironmentVariableIsSet("QV_TEST_SESSION"))
+                FAIL() << "the test session provides no display";
+            GTEST_SKIP() << "needs the X display of scripts/test-session";
+        }
+        ASSERT_TRUE(m_dir.isValid());
+    }
+
+    std::shared_ptr<SystemPasteboardReader> startReader(SystemPasteboardReader::SourceLookup source = {},
+                                                        std::optional<qint64> cap = std::nullopt)
+    {
+        auto options = SystemPasteboardReader::defaultOptions();
+        options.inactivityTimeout = 1s;
+        options.overallTimeout = 5s;
+        if (cap)
+            options.byteCap = *cap;
+        auto reader = SystemPasteboardReader::start(std::move(source), options);
+        EXPECT_TRUE(reader.has_value()) << qPrintable(reader ? QString() : reader.error());
+        return reader ? *reader : nullptr;
+    }
+
+    // Starts an owner and waits until the reader has counted its ownership.
+    std::unique_ptr<Owner> own(SystemPasteboardReader& reader, const QStringList& args)
+    {
+        const qint64 before = reader.changeCount();
+        auto owner = std::make_unique<Owner>(args);
+        EXPECT_TRUE(owner->started());
+        EXPECT_TRUE(waitUntil([&] { return reader.changeCount() > before; }));
+        return owner;
+    }
+
+    std::optional<PasteboardSnapshot> readOnce(SystemPasteboardReader& reader)
+    {
+        std::optional<PasteboardSnapshot> got;
+        reader.readSnapshot([&](PasteboardSnapshot s) { got = std::move(s); });
+        waitUntil([&] { return got.has_value(); });
+        return got;
+    }
+
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+QByteArray randomBytes(qsizetype n, quint32 seed)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    random.fillRange(reinterpret_cast<quint32*>(b.data()), n / 4);
+    return b;
+}
+
+TEST_F(SystemPasteboardReaderTest, OnlyWhatTheClassificationNeedsIsAskedFor)
+{
+    const QByteArray png = image::test::withPngDensity(image::test::pngHeader(200, 100), 5669, 0, 1);
+    const QByteArray tiff = image::test::tiffHeader(20, 10);
+    const QString pngPath = file(QStringLiteral("a.png"), png);
+    const QString tiffPath = file(QStringLiteral("a.tiff"), tiff);
+    const QString rtfPath = file(QStringLiteral("a.rtf"), "{\\rtf1 caf\\'e9}");
+    const QString junkPath = file(QStringLiteral("junk.png"), "no header here");
+    struct Case {
+        const char* name;
+        QStringList args;
+        std::function<void(const PasteboardSnapshot&)> check;
+        QByteArrayList unasked;
+    };
+    const Case cases[] = {
+        {"text",
+         {QStringLiteral("--text"), QStringLiteral("grüße")},
+         [](const PasteboardSnapshot& s) {
+             EXPECT_EQ(s.string, QStringLiteral("grüße"));
+             EXPECT_TRUE(s.types.contains(QStringLiteral("UTF8_STRING")));
+         },
+         {"STRING", "text/plain;charset=utf-8", "image/png"}},
+        {"rich text",
+         {QStringLiteral("--text"), QStringLiteral("café"), QStringLiteral("--rtf"), rtfPath},
+         [](const PasteboardSnapshot& s) {
+             EXPECT_EQ(s.rtf, QByteArray("{\\rtf1 caf\\'e9}"));
+             EXPECT_EQ(PasteboardWatcher::payload(s),
+                       ClipboardPayload(payload::RichText{"{\\rtf1 caf\\'e9}", QStringLiteral("café")}));
+         },
+         {}},
+        {"files with an image",
+         {QStringLiteral("--png"), pngPath, QStringLiteral("--uris"), QStringLiteral("file:///tmp/one%20a.txt"),
+          QStringLiteral("file:///tmp/two")},
+         [](const PasteboardSnapshot& s) {
+             EXPECT_EQ(s.fileURLs, (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/one a.txt")),
+                                                QUrl::fromLocalFile(QStringLiteral("/tmp/two"))}));
+             EXPECT_FALSE(s.imageData.has_value());
+         },
+         {"image/png"}},
+        {"png with tiff",
+         {QStringLiteral("--tiff"), tiffPath, QStringLiteral("--png"), pngPath},
+         [&](const PasteboardSnapshot& s) {
+             EXPECT_EQ(s.imageData, png);
+             ASSERT_TRUE(s.imageSize.has_value());
+             EXPECT_EQ(*s.imageSize, (ImageSize{100, 100}));
+         },
+         {"image/tiff"}},
+        {"tiff alone",
+         {QStringLiteral("--tiff"), tiffPath},
+         [&](const PasteboardSnapshot& s) { EXPECT_EQ(s.imageData, tiff); },
+         {}},
+        {"image without dimensions",
+         {QStringLiteral("--png"), junkPath},
+         [](const PasteboardSnapshot& s) {
+             EXPECT_EQ(s.imageData, QByteArray("no header here"));
+             EXPECT_FALSE(s.imageSize.has_value());
+             EXPECT_EQ(PasteboardWatcher::payload(s),
+                       ClipboardPayload(payload::Image{"no header here", ImageSize{0, 0}}));
+         },
+         {}},
+        {"password hint",
+         {QStringLiteral("--text"), QStringLiteral("hunter2"), QStringLiteral("--password-hint")},
+         [](const PasteboardSnapshot& s) {
+             EXPECT_TRUE(PasteboardWatcher::isConcealed(s));
+             EXPECT_FALSE(s.string.has_value());
+         },
+         {"UTF8_STRING", "STRING"}},
+        {"concealed type",
+         {QStringLiteral("--text"), QStringLiteral("hunter2"), QStringLiteral("--concealed")},
+         [](const PasteboardSnapshot& s) {
+             EXPECT_TRUE(PasteboardWatcher::isConcealed(s));
+             EXPECT_FALSE(PasteboardWatcher::item(s, {}, QDateTime::currentDateTimeUtc()).has_value());
+         },
+         {"UTF8_STRING", "org.nspasteboard.ConcealedType"}},
+    };
+    const auto reader = startReader();
+    ASSERT_TRUE(reader);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto owner = own(*reader, c.args);
+        const auto s = readOnce(*reader);
+        ASSERT_TRUE(s.has_value());
+        EXPECT_EQ(s->changeCount, reader->changeCount());
+        EXPECT_EQ(s->ownerPid.value_or(-1), owner->pid());
+        c.check(*s);
+        // The owner's log trails its answers; every read starts with TARGETS.
+        EXPECT_TRUE(waitUntil([&] { return owner->requests().contains("TARGETS"); }));
+        const QByteArrayList asked = owner->requests();
+        EXPECT_EQ(asked.count("TARGETS"), 1);
+        for (const QByteArray& target : c.unasked)
+            EXPECT_FALSE(asked.contains(target)) << target.constData();
+    }
+}
+
+TEST_F(SystemPasteboardReaderTest, TheWatcherCapturesChangesAndAsksNothingWhileNothingChanges)
+{
+    const auto reader = startReader();
+    ASSERT_TRUE(reader);
+    const auto before = own(*reader, {QStringLiteral("--text"), QStringLiteral("already there")});
+    PasteboardWatcher watcher(reader, 1h, [] { return QDateTime::currentDateTimeUtc(); });
+    QList<ClipboardItem> items;
+    QObject::connect(&watcher, &PasteboardWatcher::captured, [&](const ClipboardItem& i) { items.append(i); });
+    watcher.start();
+    watcher.poll();
+    EXPECT_TRUE(before->requests().isEmpty());
+
+    const auto owner = own(*reader, {QStringLiteral("--text"), QStringLiteral("copied")});
+    watcher.poll();
+    ASSERT_TRUE(waitUntil([&] { return items.size() == 1; }));
+    EXPECT_EQ(items.front().payload(), ClipboardPayload(payload::Text{QStringLiteral("copied")}));
+    // The owner's log trails its answers.
+    ASSERT_TRUE(waitUntil([&] { return owner->requests().contains("UTF8_STRING"); }));
+    const qsizetype asked = owner->requests().size();
+    for (int i = 0; i < 5; ++i)
+        watcher.poll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(owner->requests().size(), asked);
+    EXPECT_EQ(items.size(), 1);
+}
+
+TEST_F(SystemPasteboardReaderTest, AnIncrTransferArrivesWhole)
+{
+    const QByteArray bytes = randomBytes(3 * 1024 * 1024 + 17, 43);
+    const QString path = file(QStringLiteral("big.png"), bytes);
+    const auto reader = startReader();
+    ASSERT_TRUE(reader);
+    const auto owner =
+        own(*reader, {QStringLiteral("--png"), path, QStringLiteral("--chunk"), QStringLiteral("65536")});
+    const auto s = readOnce(*reader);
+    ASSERT_TRUE(s.has_value());
+    ASSERT_TRUE(s->imageData.has_value());
+    EXPECT_EQ(Sha256::hex(*s->imageData), Sha256::hex(bytes));
+}
+
+// Nothing an owner does holds up the main thread: a hung owner's read ends by its time-out, and queued calls run
+// meanwhile.
+TEST_F(SystemPasteboardReaderTest, AHungOwnerGivesNothingAndTheMainThreadRunsMeanwhile)
+{
+    const auto reader = startReader();
+    ASSERT_TRUE(reader);
+    reader->setTimeouts(300ms, 600ms);
+    const auto owner = own(*reader, {QStringLiteral("--text"), QStringLiteral("never sent"), QStringLiteral("--hang")});
+    std::optional<PasteboardSnapshot> got;
+    bool queuedRanFirst = false;
+    reader->readSnapshot([&](PasteboardSnapshot s) { got = std::move(s); });
+    QTimer::singleShot(0, [&] { queuedRanFirst = !got.has_value(); });
+    ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
+    EXPECT_TRUE(queuedRanFirst);
+    EXPECT_TRUE(got->types.isEmpty());
+    EXPECT_FALSE(PasteboardWatcher::item(*got, {}, QDateTime::currentDateTimeUtc()).has_value());
+}
+
+TEST_F(SystemPasteboardReaderTest, AnOwnerDyingMidTransferGivesNoImage)
+{
+    const QString path = file(QStringLiteral("big.png"), randomBytes(2 * 1024 * 1024, 7));
+    const auto reader = startReader();
+    ASSERT_TRUE(reader);
+    const auto owner =
+        own(*reader, {QStringLiteral("--png"), path, QStringLiteral("--die-after"), QStringLiteral("300000")});
+    PasteboardSnapshot s;
+    bool done = false;
+    std::thread worker([&] {
+        s = reader->snapshot();
+        done = true;
+    });
+    const bool ended = waitUntil([&] { return done; });
+    worker.join();
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(s.imageData.has_value());
+    EXPECT_TRUE(s.tooLarge.isEmpty());
+    // The owner's end is a change: the watcher would drop this read and find no owner at the next.
+    EXPECT_GT(reader->changeCount(), s.changeCount);
+}
+
+// An owner feeding chunks without end is stopped at the cap: one placeholder, whose key the same content gives
+// again.
+TEST_F(SystemPasteboardReaderTest, AnEndlessTransferStopsAtTheCapAndRepeatsTheSamePlaceholder)
+{
+    constexpr qint64 cap = 1'000'000;
+    constexpr qint64 chunk = 65'536;
+    const QString path = file(QStringLiteral("loop.png"), randomBytes(300'000, 11));
+    const auto reader = startReader({}, cap);
+    ASSERT_TRUE(reader);
+    PasteboardWatcher watcher(reader, 1h, [] { return QDateTime::currentDateTimeUtc(); });
+    watcher.setOversizedReason([](qint64 size, qint64 limit) { return QStringLiteral("%1/%2").arg(size).arg(limit); });
+    QList<ClipboardItem> items;
+    QObject::connect(&watcher, &PasteboardWatcher::captured, [&](const ClipboardItem& i) { items.append(i); });
+    watcher.start();
+    for (int copy = 1; copy <= 2; ++copy) {
+        SCOPED_TRACE(copy);
+        const qint64 receivedBefore = reader->receivedBytes();
+        const auto owner = own(*reader, {QStringLiteral("--png"), path, QStringLiteral("--endless"),
+                                         QStringLiteral("--chunk"), QString::number(chunk)});
+        watcher.poll();
+        ASSERT_TRUE(waitUntil([&] { return items.size() == copy; }));
+        const qint64 received = reader->receivedBytes() - receivedBefore;
+        EXPECT_GT(received, cap);
+        EXPECT_LE(received, cap + chunk + 1024);  // plus TARGETS
+    }
+    EXPECT_EQ(items[0].kind(), ItemKind::oversized);
+    EXPECT_TRUE(items[0].contentKey().startsWith(u"oversized:"));
+    EXPECT_EQ(items[0].contentKey(), items[1].contentKey());
+    // The reason names the bytes seen, past the cap by less than a chunk, and the limit.
+    const QStringList reason = std::get<payload::Oversized>(items[0].payload()).reason.split(u'/');
+    ASSERT_EQ(reason.size(), 2);
+    EXPECT_GT(reason[0].toLongLong(), cap);
+    EXPECT_LE(reason[0].toLongLong(), cap + chunk);
+    EXPECT_EQ(reason[1], QString::number(cap - 1));
+}
+
+// Owners that answer wrongly end a read with what could be read, never with a crash or an X error.
+TEST_F(SystemPasteboardReaderTest, MisbehavingOwnersEndReadsCleanly)
+{
+    const QString big = file(QStringLiteral("big.png"), randomBytes(400'000, 3));
+    const auto reader = startReader();
+    ASSERT_TRUE(reader);
+    reader->setTimeouts(300ms, 1s);
+    for (const char* mode : {"wrong-type", "wrong-format", "incr-lie", "delete", "no-property"}) {
+        SCOPED_TRACE(mode);
+        const auto owner = own(*reader, {QStringLiteral("--text"), QStringLiteral("odd"), QStringLiteral("--png"), big,
+                                         QStringLiteral("--misbehave"), QString::fromLatin1(mode)});
+        const auto s = readOnce(*reader);
+        ASSERT_TRUE(s.has_value());
+        (void)PasteboardWatcher::item(*s, {}, QDateTime::currentDateTimeUtc());
+    }
+}
+
+/// A qv-testwin window, activated.
+class TextWindow final {
+public:
+    explicit TextWindow(const QString& wmClass)
+    {
+        m_process.start(QStringLiteral(TESTWIN_PATH),
+                        {QStringLiteral("--class"), QStringLiteral("qv-testwin,") + wmClass, QStringLiteral("--title"),
+                         QStringLiteral("text window")});
+        waitUntil([&] {
+            m_out += m_process.readAllStandardOutput();
+            return m_out.contains("mapped ") || m_process.state() == QProcess::NotRunning;
+        });
+        const qsizetype at = m_out.indexOf("window ");
+        if (at >= 0)
+            m_id = m_out.mid(at + 7, m_out.indexOf('\n', at) - at - 7).trimmed();
+    }
+    ~TextWindow()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    // Through the window manager, as a click would; true once the service reports it active.
+    bool activate(X11WindowService& service, const QString& wmClass)
+    {
+        if (QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::fromLatin1(m_id)})
+            != 0)
+            return false;
+        return waitUntil([&] {
+            const auto focused = service.focusedWindow();
+            return focused && focused->bundleID == wmClass;
+        });
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_out;
+    QByteArray m_id;
+};
+
+SystemPasteboardReader::SourceLookup frontmostOf(X11WindowService& service)
+{
+    return [&service] {
+        SystemPasteboardReader::Source source;
+        if (const auto window = service.focusedWindow()) {
+            source.bundleID = window->bundleID;
+            source.name = window->appName;
+        }
+        return source;
+    };
+}
+
+QStringList applicationsOf(X11WindowService& service, qint64 pid)
+{
+    QStringList ids;
+    for (const auto& info : service.windows()) {
+        if (info.handle.ownerPID == pid && info.bundleID)
+            ids.append(*info.bundleID);
+    }
+    return ids;
+}
+
+// A copy made with xclip is one text item whose source is the application of the active window.
+TEST_F(SystemPasteboardReaderTest, AnXclipCopyComesFromTheActiveApplication)
+{
+    const auto service = X11WindowService::create(windowkit::PixelScale(1.0));
+    ASSERT_TRUE(service);
+    TextWindow window(QStringLiteral("QvTextEditor"));
+    ASSERT_TRUE(window.activate(*service, QStringLiteral("QvTextEditor")));
+    const auto reader = startReader(frontmostOf(*service));
+    ASSERT_TRUE(reader);
+    PasteboardWatcher watcher(reader, 1h, [] { return QDateTime::currentDateTimeUtc(); });
+    QList<ClipboardItem> items;
+    QObject::connect(&watcher, &PasteboardWatcher::captured, [&](const ClipboardItem& i) { items.append(i); });
+    watcher.start();
+    const qint64 before = reader->changeCount();
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                          QStringLiteral("-quiet"), QStringLiteral("-i")});
+    ASSERT_TRUE(xclip.waitForStarted());
+    xclip.write("copied with xclip");
+    xclip.closeWriteChannel();
+    ASSERT_TRUE(waitUntil([&] { return reader->changeCount() > before; }));
+    watcher.poll();
+    const bool captured = waitUntil([&] { return !items.isEmpty(); });
+    xclip.kill();
+    xclip.waitForFinished(5000);
+    ASSERT_TRUE(captured);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.front().payload(), ClipboardPayload(payload::Text{QStringLiteral("copied with xclip")}));
+    EXPECT_EQ(items.front().sourceBundleID(), QStringLiteral("QvTextEditor"));
+}
+
+// A copy an excluded application makes while another is in front is not recorded; the same copy by an application
+// that is not excluded is, and its source stays the frontmost application.
+TEST_F(SystemPasteboardReaderTest, AnExcludedOwnerIsSkippedWhileAnotherApplicationIsInFront)
+{
+    const auto service = X11WindowService::create(windowkit::PixelScale(1.0));
+    ASSERT_TRUE(service);
+    TextWindow window(QStringLiteral("QvTextEditor"));
+    const auto reader = startReader(frontmostOf(*service));
+    ASSERT_TRUE(reader);
+    PasteboardWatcher watcher(reader, 1h, [] { return QDateTime::currentDateTimeUtc(); });
+    watcher.setRules({{QStringLiteral("QvVault")}, false});
+    watcher.setOwnerApplications([&](qint64 pid) { return applicationsOf(*service, pid); });
+    QList<ClipboardItem> items;
+    QObject::connect(&watcher, &PasteboardWatcher::captured, [&](const ClipboardItem& i) { items.append(i); });
+    watcher.start();
+    for (const char* owner : {"QvVault", "QvNotes"}) {
+        SCOPED_TRACE(owner);
+        const auto copy = own(*reader, {QStringLiteral("--text"), QStringLiteral("from ") + QLatin1String(owner),
+                                        QStringLiteral("--class"), QString::fromLatin1(owner)});
+        // The owner's window is listed before the read, so that its process can be looked up.
+        ASSERT_TRUE(waitUntil([&] { return applicationsOf(*service, copy->pid()).contains(QLatin1String(owner)); }));
+        ASSERT_TRUE(window.activate(*service, QStringLiteral("QvTextEditor")));
+        const qsizetype before = items.size();
+        watcher.poll();
+        // Reads run and deliver in order: once a later read is back, the watcher's has been handled.
+        ASSERT_TRUE(readOnce(*reader).has_value());
+        if (QLatin1String(owner) == u"QvVault") {
+            EXPECT_EQ(items.size(), before);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return items.size() == before + 1; }));
+            EXPECT_EQ(items.back().sourceBundleID(), QStringLiteral("QvTextEditor"));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qv::clipboard

@@ -1,0 +1,332 @@
+// A test owner of CLIPBOARD on raw xcb: it offers exactly the targets its options give and serves them as the
+// options say, well or badly. Never installed.
+//
+//   qv-clipowner [options]
+//     --text S             UTF8_STRING, text/plain;charset=utf-8, STRING and TEXT
+//     --text-file FILE     the same, with the file's bytes
+//     --rtf FILE           text/rtf
+//     --png FILE           image/png
+//     --tiff FILE          image/tiff
+//     --uris URI...        text/uri-list, one URI a line (every argument up to the next option)
+//     --password-hint      x-kde-passwordManagerHint, "secret"
+//     --concealed          org.nspasteboard.ConcealedType
+//     --class C            WM_CLASS of its window ("qv-clipowner,C"); default QvClipowner
+//     --chunk N            bytes per INCR chunk (default 65536)
+//     --incr-above N       data longer than N bytes goes by INCR (default 262144)
+//     --endless            an INCR transfer never ends: the data again and again
+//     --hang               answers no request
+//     --die-after BYTES    exits at once once a transfer has sent that many bytes
+//     --misbehave MODE     wrong-type (every answer typed ATOM), wrong-format (format 16 or 32 on odd data),
+//                          incr-lie (an INCR size hint far beyond the data), delete (the property deleted right
+//                          after the notice), no-property (a notice naming a property never set)
+//     --no-map             leave its window unmapped
+//
+// Prints one line per event on stdout, flushed at once:
+//   owner XID          it owns CLIPBOARD
+//   request TARGET     a conversion was asked for
+//   sent TARGET BYTES  a transfer ended (the last INCR chunk included)
+//   lost               another client took CLIPBOARD (the program then exits)
+
+#include <xcb/xcb.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Options {
+    std::vector<std::pair<std::string, std::string>> targets;  // name, bytes
+    std::string wmClass = "QvClipowner";
+    size_t chunk = 65536;
+    size_t incrAbove = 262144;
+    bool endless = false;
+    bool hang = false;
+    long long dieAfter = -1;
+    std::string misbehave;
+    bool map = true;
+};
+
+xcb_connection_t* c = nullptr;
+xcb_window_t window = 0;
+Options options;
+long long totalSent = 0;
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "qv-clipowner: %s\n", what);
+    std::exit(2);
+}
+
+void say(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string readFile(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        fail("cannot read a file");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+xcb_atom_t intern(const std::string& name)
+{
+    auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.data()), nullptr);
+    if (!r)
+        fail("no answer from the X server");
+    const xcb_atom_t a = r->atom;
+    std::free(r);
+    return a;
+}
+
+std::string atomName(xcb_atom_t a)
+{
+    auto* r = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, a), nullptr);
+    if (!r)
+        return "?";
+    std::string name(xcb_get_atom_name_name(r), size_t(xcb_get_atom_name_name_length(r)));
+    std::free(r);
+    return name;
+}
+
+void countSent(size_t bytes)
+{
+    totalSent += (long long)bytes;
+    if (options.dieAfter >= 0 && totalSent >= options.dieAfter) {
+        xcb_flush(c);
+        _exit(0);
+    }
+}
+
+struct Transfer {
+    std::string target;
+    xcb_atom_t type;
+    std::string data;
+    size_t offset = 0;
+    bool finished = false;  // the empty closing chunk is written
+};
+std::map<std::pair<xcb_window_t, xcb_atom_t>, Transfer> transfers;
+
+void notify(const xcb_selection_request_event_t& r, xcb_atom_t property)
+{
+    xcb_selection_notify_event_t n{};
+    n.response_type = XCB_SELECTION_NOTIFY;
+    n.time = r.time;
+    n.requestor = r.requestor;
+    n.selection = r.selection;
+    n.target = r.target;
+    n.property = property;
+    xcb_send_event(c, 0, r.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+}
+
+void writeChunk(xcb_window_t requestor, xcb_atom_t property, Transfer& t)
+{
+    const size_t left = t.data.size() - t.offset;
+    const size_t n = std::min(left, options.chunk);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, t.type, 8, uint32_t(n),
+                        t.data.data() + t.offset);
+    t.offset += n;
+    if (options.endless && t.offset == t.data.size())
+        t.offset = 0;
+    if (n == 0) {
+        t.finished = true;
+        say("sent " + t.target + " " + std::to_string(t.data.size()));
+    }
+    xcb_flush(c);
+    countSent(n);
+}
+
+void serve(const xcb_selection_request_event_t& r, xcb_atom_t targetsAtom, xcb_atom_t incrAtom,
+           const std::vector<xcb_atom_t>& offered, xcb_atom_t atomType)
+{
+    const std::string name = atomName(r.target);
+    say("request " + name);
+    if (options.hang)
+        return;
+    const xcb_atom_t property = r.property != XCB_NONE ? r.property : r.target;
+    if (r.target == targetsAtom) {
+        std::vector<xcb_atom_t> list{targetsAtom};
+        list.insert(list.end(), offered.begin(), offered.end());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, r.requestor, property, atomType, 32, uint32_t(list.size()),
+                            list.data());
+        notify(r, property);
+        xcb_flush(c);
+        return;
+    }
+    const std::string* data = nullptr;
+    for (size_t i = 0; i < offered.size(); ++i) {
+        if (offered[i] == r.target)
+            data = &options.targets[i].second;
+    }
+    if (!data) {
+        notify(r, XCB_NONE);
+        xcb_flush(c);
+        return;
+    }
+    if (options.misbehave == "no-property") {
+        notify(r, property);
+        xcb_flush(c);
+        return;
+    }
+    const xcb_atom_t type = options.misbehave == "wrong-type" ? atomType : r.target;
+    if (data->size() > options.incrAbove || options.endless) {
+        uint32_t size = options.misbehave == "incr-lie" ? 0xFFFFFFFFu : uint32_t(data->size());
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c, r.requestor, XCB_CW_EVENT_MASK, &events);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, r.requestor, property, incrAtom, 32, 1, &size);
+        transfers[{r.requestor, property}] = Transfer{name, type, *data};
+        notify(r, property);
+        xcb_flush(c);
+        return;
+    }
+    uint8_t format = 8;
+    uint32_t units = uint32_t(data->size());
+    if (options.misbehave == "wrong-format") {
+        format = data->size() % 2 ? 32 : 16;  // a length that is no whole number of units
+        units = uint32_t(data->size() / (format / 8));
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, r.requestor, property, type, format, units, data->data());
+    notify(r, property);
+    if (options.misbehave == "delete")
+        xcb_delete_property(c, r.requestor, property);
+    xcb_flush(c);
+    say("sent " + name + " " + std::to_string(data->size()));
+    countSent(data->size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const auto next = [&]() -> const char* {
+            if (i + 1 >= argc)
+                fail("an option lacks its value");
+            return argv[++i];
+        };
+        if (a == "--text") {
+            const std::string s = next();
+            for (const char* t : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT"})
+                options.targets.push_back({t, s});
+        } else if (a == "--text-file") {
+            const std::string s = readFile(next());
+            for (const char* t : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT"})
+                options.targets.push_back({t, s});
+        } else if (a == "--rtf") {
+            options.targets.push_back({"text/rtf", readFile(next())});
+        } else if (a == "--png") {
+            options.targets.push_back({"image/png", readFile(next())});
+        } else if (a == "--tiff") {
+            options.targets.push_back({"image/tiff", readFile(next())});
+        } else if (a == "--uris") {
+            std::string list;
+            while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
+                list += std::string(argv[++i]) + "\r\n";
+            options.targets.push_back({"text/uri-list", list});
+        } else if (a == "--password-hint") {
+            options.targets.push_back({"x-kde-passwordManagerHint", "secret"});
+        } else if (a == "--concealed") {
+            options.targets.push_back({"org.nspasteboard.ConcealedType", ""});
+        } else if (a == "--class") {
+            options.wmClass = next();
+        } else if (a == "--chunk") {
+            options.chunk = std::max<size_t>(1, std::strtoull(next(), nullptr, 10));
+        } else if (a == "--incr-above") {
+            options.incrAbove = std::strtoull(next(), nullptr, 10);
+        } else if (a == "--endless") {
+            options.endless = true;
+        } else if (a == "--hang") {
+            options.hang = true;
+        } else if (a == "--die-after") {
+            options.dieAfter = std::strtoll(next(), nullptr, 10);
+        } else if (a == "--misbehave") {
+            options.misbehave = next();
+        } else if (a == "--no-map") {
+            options.map = false;
+        } else {
+            fail("unknown option");
+        }
+    }
+
+    c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c))
+        fail("no display");
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_atom_t clipboard = intern("CLIPBOARD");
+    const xcb_atom_t targetsAtom = intern("TARGETS");
+    const xcb_atom_t incrAtom = intern("INCR");
+    const xcb_atom_t atomType = intern("ATOM");
+    const xcb_atom_t stamp = intern("QV_CLIPOWNER_TIME");
+    std::vector<xcb_atom_t> offered;
+    for (const auto& [name, bytes] : options.targets)
+        offered.push_back(intern(name));
+
+    window = xcb_generate_id(c);
+    const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 120, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    const std::string wmClass = "qv-clipowner" + std::string(1, '\0') + options.wmClass + std::string(1, '\0');
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        uint32_t(wmClass.size()), wmClass.data());
+    const std::string title = "qv-clipowner";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, uint32_t(title.size()),
+                        title.data());
+    if (options.map)
+        xcb_map_window(c, window);
+    // A server time for the ownership: the notice of a property change carries one.
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, stamp, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(c);
+    xcb_timestamp_t time = XCB_CURRENT_TIME;
+    while (time == XCB_CURRENT_TIME) {
+        xcb_generic_event_t* e = xcb_wait_for_event(c);
+        if (!e)
+            fail("the X server closed the connection");
+        if ((e->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+            const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            if (p->window == window && p->atom == stamp)
+                time = p->time;
+        }
+        std::free(e);
+    }
+    xcb_set_selection_owner(c, window, clipboard, time);
+    auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
+    if (!owner || owner->owner != window)
+        fail("could not take CLIPBOARD");
+    std::free(owner);
+    say("owner " + std::to_string(window));
+
+    while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
+        const uint8_t type = e->response_type & 0x7F;
+        if (type == XCB_SELECTION_REQUEST) {
+            serve(*reinterpret_cast<xcb_selection_request_event_t*>(e), targetsAtom, incrAtom, offered, atomType);
+        } else if (type == XCB_SELECTION_CLEAR) {
+            say("lost");
+            std::free(e);
+            return 0;
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            const auto it = transfers.find({p->window, p->atom});
+            if (p->state == XCB_PROPERTY_DELETE && it != transfers.end()) {
+                if (it->second.finished)
+                    transfers.erase(it);
+                else
+                    writeChunk(p->window, p->atom, it->second);
+            }
+        }
+        std::free(e);
+    }
+    return 0;
+}

@@ -1,0 +1,294 @@
+// qvctl clipboard watch | snapshot | image-size | classify: the capture of copies from the X11 clipboard.
+//
+//   watch [--excluded IDS] [--ignore-remote] [--cap BYTES] [--interval MS] [--inactivity MS] [--overall MS]
+//       the watcher over the system reader, until killed. First "{"watching":COUNT}", then one line per captured
+//       item: {"kind","key","preview","bytes","source","imageSize"} (source: the bundle id, else null; imageSize
+//       [w,h] for images). IDS: bundle ids separated by commas.
+//   snapshot [--cap BYTES] [--inactivity MS] [--overall MS]
+//       one read: {"changeCount","types","bytes":{"string","rtf","image","files"},"imageSize","source",
+//       "sourceName","ownerPid","owner","concealed","tooLarge":[{"kind","receivedBytes","limitBytes","digest"}],
+//       "receivedBytes"}; absent representations are left out of "bytes".
+//   image-size FILE      "[w,h]" in points, or "none"
+//   classify SNAPSHOT.json [--excluded IDS] [--ignore-remote]
+//       {"isHeavy":B,"item":{"kind","key"}} or {"isHeavy":B,"item":"skipped"}; the snapshot in PasteboardSnapshot's
+//       JSON form.
+
+#include <thread>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+
+#include "Clipboard/PasteboardWatcher.h"
+#include "ClipboardX11/ImageHeader.h"
+#include "ClipboardX11/SystemPasteboardReader.h"
+#include "Commands.h"
+#include "QuorvelleCore/Foundation/JsonOrder.h"
+#include "WindowKitX11/X11WindowService.h"
+
+namespace qvctl {
+
+namespace {
+
+using namespace qv::clipboard;
+using qv::windowkit::X11WindowService;
+
+constexpr qint64 kMaxImageFile = 1ll << 30;
+
+struct Flags {
+    CaptureRules rules;
+    std::optional<qint64> cap;
+    std::optional<qint64> interval;
+    std::optional<qint64> inactivity;
+    std::optional<qint64> overall;
+    QStringList positional;
+    bool ok = true;
+};
+
+std::optional<qint64> boundedNumber(const QString& text, qint64 low, qint64 high)
+{
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    if (!ok || n < low || n > high)
+        return std::nullopt;
+    return n;
+}
+
+Flags parseFlags(const QStringList& args)
+{
+    Flags f;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const auto number = [&](std::optional<qint64>& into, qint64 low, qint64 high) {
+            into = i + 1 < args.size() ? boundedNumber(args[++i], low, high) : std::nullopt;
+            if (!into) {
+                err(QStringLiteral("qvctl clipboard: %1 needs a number from %2 to %3").arg(a).arg(low).arg(high));
+                f.ok = false;
+            }
+        };
+        if (a == u"--excluded" && i + 1 < args.size()) {
+            for (const QString& id : args[++i].split(u',', Qt::SkipEmptyParts))
+                f.rules.excludedBundleIDs.insert(id);
+        } else if (a == u"--ignore-remote") {
+            f.rules.ignoresRemoteItems = true;
+        } else if (a == u"--cap") {
+            number(f.cap, 1, qint64(1) << 40);
+        } else if (a == u"--interval") {
+            number(f.interval, 1, 60'000);
+        } else if (a == u"--inactivity") {
+            number(f.inactivity, 1, 600'000);
+        } else if (a == u"--overall") {
+            number(f.overall, 1, 600'000);
+        } else if (a.startsWith(u"--")) {
+            err(QStringLiteral("qvctl clipboard: unknown option ") + a);
+            f.ok = false;
+        } else {
+            f.positional.append(a);
+        }
+    }
+    return f;
+}
+
+QJsonValue sizeJson(const std::optional<ImageSize>& size)
+{
+    return size ? QJsonValue(QJsonArray{size->width, size->height}) : QJsonValue();
+}
+
+QJsonValue optionalJson(const std::optional<QString>& s)
+{
+    return s ? QJsonValue(*s) : QJsonValue();
+}
+
+SystemPasteboardReader::SourceLookup frontmost(X11WindowService& service)
+{
+    return [&service] {
+        SystemPasteboardReader::Source source;
+        if (const auto window = service.focusedWindow()) {
+            source.bundleID = window->bundleID;
+            source.name = window->appName;
+        }
+        return source;
+    };
+}
+
+QStringList applicationsOf(X11WindowService& service, qint64 pid)
+{
+    QStringList ids;
+    for (const auto& info : service.windows()) {
+        if (info.handle.ownerPID == pid && info.bundleID && !ids.contains(*info.bundleID))
+            ids.append(*info.bundleID);
+    }
+    return ids;
+}
+
+std::shared_ptr<SystemPasteboardReader> startReader(X11WindowService& service, const Flags& f)
+{
+    auto options = SystemPasteboardReader::defaultOptions();
+    if (f.cap)
+        options.byteCap = *f.cap;
+    if (f.inactivity)
+        options.inactivityTimeout = std::chrono::milliseconds(*f.inactivity);
+    if (f.overall)
+        options.overallTimeout = std::chrono::milliseconds(*f.overall);
+    auto reader = SystemPasteboardReader::start(frontmost(service), options);
+    if (!reader) {
+        err(QStringLiteral("qvctl clipboard: ") + reader.error());
+        return nullptr;
+    }
+    return *reader;
+}
+
+int watch(const Flags& f)
+{
+    const auto service = X11WindowService::create(qv::windowkit::PixelScale(1.0));
+    if (!service) {
+        err(QStringLiteral("qvctl clipboard: no X display can be reached"));
+        return 1;
+    }
+    const auto reader = startReader(*service, f);
+    if (!reader)
+        return 1;
+    PasteboardWatcher watcher(reader, std::chrono::milliseconds(f.interval.value_or(100)),
+                              [] { return QDateTime::currentDateTimeUtc(); });
+    watcher.setRules(f.rules);
+    watcher.setOwnerApplications([&service](qint64 pid) { return applicationsOf(*service, pid); });
+    QObject::connect(&watcher, &PasteboardWatcher::captured, [](const ClipboardItem& item) {
+        const auto* image = std::get_if<payload::Image>(&item.payload());
+        printJson(qv::json::orderedObject({
+            {QStringLiteral("kind"), qv::rawString(item.kind())},
+            {QStringLiteral("key"), item.contentKey()},
+            {QStringLiteral("preview"), item.rowPreview()},
+            {QStringLiteral("bytes"), double(item.byteSize())},
+            {QStringLiteral("source"), optionalJson(item.sourceBundleID())},
+            {QStringLiteral("imageSize"), image ? sizeJson(image->size) : QJsonValue()},
+        }));
+    });
+    watcher.start();
+    printJson(QJsonObject{{QStringLiteral("watching"), double(reader->changeCount())}});
+    return QCoreApplication::exec();
+}
+
+int snapshot(const Flags& f)
+{
+    const auto service = X11WindowService::create(qv::windowkit::PixelScale(1.0));
+    if (!service) {
+        err(QStringLiteral("qvctl clipboard: no X display can be reached"));
+        return 1;
+    }
+    const auto reader = startReader(*service, f);
+    if (!reader)
+        return 1;
+    // The synchronous read never runs on the main thread, which answers the source lookup meanwhile.
+    PasteboardSnapshot s;
+    QEventLoop loop;
+    std::thread worker([&] {
+        s = reader->snapshot();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    if (s.ownerPid)
+        s.ownerBundleIDs = applicationsOf(*service, *s.ownerPid);
+    QList<std::pair<QString, QJsonValue>> bytes;
+    if (s.string)
+        bytes.append({QStringLiteral("string"), double(s.string->toUtf8().size())});
+    if (s.rtf)
+        bytes.append({QStringLiteral("rtf"), double(s.rtf->size())});
+    if (s.imageData)
+        bytes.append({QStringLiteral("image"), double(s.imageData->size())});
+    if (!s.fileURLs.isEmpty())
+        bytes.append({QStringLiteral("files"), double(s.fileURLs.size())});
+    QJsonArray refused;
+    for (const auto& r : s.tooLarge)
+        refused.append(qv::json::orderedObject({{QStringLiteral("kind"), qv::rawString(r.kind)},
+                                                {QStringLiteral("receivedBytes"), double(r.receivedBytes)},
+                                                {QStringLiteral("limitBytes"), double(r.limitBytes)},
+                                                {QStringLiteral("digest"), r.digest}}));
+    printJson(qv::json::orderedObject({
+        {QStringLiteral("changeCount"), double(s.changeCount)},
+        {QStringLiteral("types"), QJsonArray::fromStringList(s.types)},
+        {QStringLiteral("bytes"), qv::json::orderedObject(bytes)},
+        {QStringLiteral("imageSize"), sizeJson(s.imageSize)},
+        {QStringLiteral("source"), optionalJson(s.sourceBundleID)},
+        {QStringLiteral("sourceName"), optionalJson(s.sourceName)},
+        {QStringLiteral("ownerPid"), s.ownerPid ? QJsonValue(double(*s.ownerPid)) : QJsonValue()},
+        {QStringLiteral("owner"), QJsonArray::fromStringList(s.ownerBundleIDs)},
+        {QStringLiteral("concealed"), PasteboardWatcher::isConcealed(s)},
+        {QStringLiteral("tooLarge"), refused},
+        {QStringLiteral("receivedBytes"), double(reader->receivedBytes())},
+    }));
+    return 0;
+}
+
+int imageSize(const Flags& f)
+{
+    if (f.positional.size() != 1) {
+        err(QStringLiteral("qvctl clipboard: image-size FILE"));
+        return 1;
+    }
+    QFile file(f.positional[0]);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImageFile) {
+        err(QStringLiteral("qvctl clipboard: cannot read ") + f.positional[0]);
+        return 1;
+    }
+    const auto size = ImageHeader::pointSize(file.read(kMaxImageFile));
+    if (!size)
+        out(QStringLiteral("none"));
+    else
+        printJson(sizeJson(size));
+    return 0;
+}
+
+int classify(const Flags& f)
+{
+    if (f.positional.size() != 1) {
+        err(QStringLiteral("qvctl clipboard: classify SNAPSHOT.json"));
+        return 1;
+    }
+    const auto json = readJsonFile(QStringLiteral("clipboard"), f.positional[0]);
+    if (!json)
+        return 1;
+    const auto snapshot = PasteboardSnapshot::fromJson(*json);
+    if (!snapshot) {
+        err(QStringLiteral("qvctl clipboard: ") + snapshot.error().description);
+        return 1;
+    }
+    const auto item = PasteboardWatcher::item(*snapshot, f.rules, QDateTime::currentDateTimeUtc());
+    printJson(qv::json::orderedObject({
+        {QStringLiteral("isHeavy"), PasteboardWatcher::isHeavy(*snapshot)},
+        {QStringLiteral("item"),
+         item ? QJsonValue(qv::json::orderedObject(
+             {{QStringLiteral("kind"), qv::rawString(item->kind())}, {QStringLiteral("key"), item->contentKey()}}))
+              : QJsonValue(QStringLiteral("skipped"))},
+    }));
+    return 0;
+}
+
+}  // namespace
+
+std::optional<int> clipboardX11(const QStringList& args)
+{
+    const QString verb = args.value(0);
+    using Run = int (*)(const Flags&);
+    Run run = nullptr;
+    if (verb == u"watch")
+        run = watch;
+    else if (verb == u"snapshot")
+        run = snapshot;
+    else if (verb == u"image-size")
+        run = imageSize;
+    else if (verb == u"classify")
+        run = classify;
+    if (!run)
+        return std::nullopt;
+    const Flags f = parseFlags(args.mid(1));
+    if (!f.ok)
+        return 1;
+    return run(f);
+}
+
+}  // namespace qvctl
