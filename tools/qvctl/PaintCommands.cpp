@@ -1,6 +1,7 @@
 // qvctl paint: drives the paint model library from a JSON script.
 //
 //   qvctl paint replay SCRIPT.json --size WxH [--fill RRGGBBAA] --out OUT.png
+//   qvctl paint doc, qvctl paint pixel: see PaintDocCommands.cpp
 //
 // Makes a WxH canvas of the fill colour (default opaque white), applies the script's steps in order as the
 // paint document would (one committed undo step per tool gesture, whole-canvas transforms recorded as
@@ -37,6 +38,7 @@
 #include "PaintCore/PencilTool.h"
 #include "PaintCore/ToolContext.h"
 #include "PaintCore/Transforms.h"
+#include "PaintDocCommands.h"
 #include "PaintReplaySelection.h"
 #include "PaintReplayShapes.h"
 
@@ -560,14 +562,18 @@ int replay(const QStringList& args)
 int paint(const QStringList& args)
 {
     if (args.isEmpty() || args.first() == u"--help" || args.first() == u"help") {
-        const QString help =
-            QString::fromUtf8(kPaintScriptHelp) + PaintReplaySelection::help() + PaintReplayShapes::help();
+        const QString help = QString::fromUtf8(kPaintScriptHelp) + PaintReplaySelection::help()
+                             + PaintReplayShapes::help() + QString::fromUtf8(kPaintDocHelp);
         for (const QString& line : help.split(QLatin1Char('\n')))
             (args.isEmpty() ? err : out)(line);
         return args.isEmpty() ? 2 : 0;
     }
     if (args.first() == u"replay")
         return replay(args.mid(1));
+    if (args.first() == u"doc")
+        return paintDoc(args.mid(1));
+    if (args.first() == u"pixel")
+        return paintPixel(args.mid(1));
     err(QStringLiteral("paint: unknown command '%1'; see 'qvctl paint --help'").arg(args.first()));
     return 2;
 }

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QStringList>
+
+namespace qvctl {
+
+/// The help of `paint doc` and `paint pixel`.
+extern const char kPaintDocHelp[];
+int paintDoc(const QStringList& args);
+int paintPixel(const QStringList& args);
+
+}  // namespace qvctl
