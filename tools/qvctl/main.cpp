@@ -72,6 +72,9 @@ const Subcommand kSubcommands[] = {
      "clipboard item|merge|looks-like-url|budget|store|settings|filter|shortcut-index|status-key|origin|anchor ...   "
      "the clipboard history's items, store scripts, settings record and panel rules in compact JSON (formats: "
      "ClipboardCommands.cpp)"},
+    {"power", qvctl::power,
+     "power request|status encode JSON|decode HEX | policy SCRIPT.json   the power helper's records and keep-awake "
+     "policy (formats: PowerCommands.cpp)"},
 };
 
 void usage()
