@@ -2,6 +2,7 @@
 //   power request encode JSON | decode HEX     {"allowBattery":…,"batteryFloorPercent":…,"leaseSeconds":…}
 //   power status encode JSON | decode HEX      {"engaged":…,"reason":…,"code":…,"mechanism":…,"build":…}
 //   power policy SCRIPT.json                   one {"action":…,"engaged":…,"reason":…,"code":…} per event
+//   (engine, blocker, reading and thermal: PowerEngineCommands.cpp)
 #include <cmath>
 
 #include <QCborValue>
@@ -281,11 +282,6 @@ int power(const QStringList& args)
         return *more;
     err(QStringLiteral("usage: qvctl power request|status|policy ..."));
     return 2;
-}
-
-std::optional<int> powerMore(const QStringList&)
-{
-    return std::nullopt;
 }
 
 }  // namespace qvctl

@@ -73,8 +73,9 @@ const Subcommand kSubcommands[] = {
      "the clipboard history's items, store scripts, settings record and panel rules in compact JSON (formats: "
      "ClipboardCommands.cpp)"},
     {"power", qvctl::power,
-     "power request|status encode JSON|decode HEX | policy SCRIPT.json   the power helper's records and keep-awake "
-     "policy (formats: PowerCommands.cpp)"},
+     "power request|status encode JSON|decode HEX | policy|engine SCRIPT.json | blocker engage|state | reading|thermal "
+     "--sysfs-root DIR   the power helper's records, policy, engine, logind lock and readings (formats: "
+     "PowerCommands.cpp, PowerEngineCommands.cpp)"},
 };
 
 void usage()
