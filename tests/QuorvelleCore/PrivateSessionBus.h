@@ -1,14 +1,3 @@
 #pragma once
 
-#include <QString>
-
-namespace qv::test {
-
-/// A dbus-daemon of this test process alone. Notifications are broadcast to every connection of a bus,
-/// so tests running in parallel with keys of their own would see (and log the refusal of) each other's
-/// messages on a shared bus. Call before anything touches the session bus; later calls in the same
-/// process reuse the first bus. Other uids may connect too, for tests that check the caller's uid.
-/// Returns false, with the reason in `problem`, when no daemon could be started.
-bool startPrivateSessionBus(QString* problem = nullptr);
-
-}  // namespace qv::test
+#include "Common/PrivateBus.h"

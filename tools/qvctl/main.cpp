@@ -77,6 +77,10 @@ const Subcommand kSubcommands[] = {
      "clipboard item|merge|looks-like-url|budget|store|settings|filter|shortcut-index|status-key|origin|anchor ...   "
      "the clipboard history's items, store scripts, settings record and panel rules in compact JSON (formats: "
      "ClipboardCommands.cpp)"},
+    {"power", qvctl::power,
+     "power request|status encode JSON|decode HEX | policy|engine SCRIPT.json | blocker engage|state | reading|thermal "
+     "--sysfs-root DIR   the power helper's records, policy, engine, logind lock and readings (formats: "
+     "PowerCommands.cpp, PowerEngineCommands.cpp)"},
 };
 
 // Verbs that work on the session's display (Qt's X11 platform, widgets), whatever their top-level subcommand

@@ -1,4 +1,4 @@
-#include "PrivateSessionBus.h"
+#include "Common/PrivateBus.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -15,45 +15,55 @@
 namespace qv::test {
 namespace {
 
-pid_t g_daemon = 0;
-QTemporaryDir* g_folder = nullptr;
+struct Bus {
+    pid_t daemon = 0;
+    QTemporaryDir* folder = nullptr;
+};
 
-void stopDaemon()
+Bus g_session;
+Bus g_system;
+
+void stop(Bus& bus)
 {
-    if (g_daemon > 0) {
-        ::kill(g_daemon, SIGTERM);
-        ::waitpid(g_daemon, nullptr, 0);
-        g_daemon = 0;
+    if (bus.daemon > 0) {
+        ::kill(bus.daemon, SIGTERM);
+        ::waitpid(bus.daemon, nullptr, 0);
+        bus.daemon = 0;
     }
-    delete g_folder;
-    g_folder = nullptr;
+    delete bus.folder;
+    bus.folder = nullptr;
 }
 
-}  // namespace
+void stopDaemons()
+{
+    stop(g_session);
+    stop(g_system);
+}
 
-bool startPrivateSessionBus(QString* problem)
+// One dbus-daemon of the given type for this process, its address exported in `variable`.
+bool startBus(Bus& bus, const char* type, const char* variable, QString* problem)
 {
     auto fail = [problem](const QString& why) {
         if (problem)
             *problem = why;
         return false;
     };
-    if (g_daemon > 0)
+    if (bus.daemon > 0)
         return true;
 
-    g_folder = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/qv-bus-XXXXXX"));
-    if (!g_folder->isValid())
+    bus.folder = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/qv-bus-XXXXXX"));
+    if (!bus.folder->isValid())
         return fail(QStringLiteral("no temporary folder"));
     // Other uids reach the socket only through a folder they may traverse.
-    ::chmod(QFile::encodeName(g_folder->path()).constData(), 0755);
-    const QString config = g_folder->filePath(QStringLiteral("bus.conf"));
+    ::chmod(QFile::encodeName(bus.folder->path()).constData(), 0755);
+    const QString config = bus.folder->filePath(QStringLiteral("bus.conf"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("cannot write %1").arg(config));
     file.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
-  <type>session</type>
+  <type>%3</type>
   <listen>unix:dir=%1</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
@@ -64,7 +74,7 @@ bool startPrivateSessionBus(QString* problem)
   </policy>
 </busconfig>
 )")
-                   .arg(g_folder->path(), QStringLiteral("<allow user=\"*\"/>"))
+                   .arg(bus.folder->path(), QStringLiteral("<allow user=\"*\"/>"), QString::fromLatin1(type))
                    .toUtf8());
     file.close();
 
@@ -79,7 +89,7 @@ bool startPrivateSessionBus(QString* problem)
     if (pid == 0) {
         ::fcntl(pipeFds[1], F_SETFD, 0);  // keep the write end open across exec
         // The daemon's own chatter goes to a file beside its socket, not into the test's output.
-        const int log = ::open(QFile::encodeName(g_folder->filePath(QStringLiteral("bus.log"))).constData(),
+        const int log = ::open(QFile::encodeName(bus.folder->filePath(QStringLiteral("bus.log"))).constData(),
                                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (log >= 0)
             ::dup2(log, STDERR_FILENO);
@@ -88,8 +98,9 @@ bool startPrivateSessionBus(QString* problem)
         ::_exit(127);
     }
     ::close(pipeFds[1]);
-    g_daemon = pid;
-    std::atexit(stopDaemon);
+    bus.daemon = pid;
+    static const bool registered = [] { return std::atexit(stopDaemons) == 0; }();
+    (void)registered;
 
     // The daemon writes its address once it listens; the read ends at the newline or when it dies.
     QByteArray address;
@@ -99,8 +110,20 @@ bool startPrivateSessionBus(QString* problem)
     ::close(pipeFds[0]);
     if (address.isEmpty())
         return fail(QStringLiteral("dbus-daemon gave no address"));
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    qputenv(variable, address);
     return true;
+}
+
+}  // namespace
+
+bool startPrivateSessionBus(QString* problem)
+{
+    return startBus(g_session, "session", "DBUS_SESSION_BUS_ADDRESS", problem);
+}
+
+bool startPrivateSystemBus(QString* problem)
+{
+    return startBus(g_system, "system", "DBUS_SYSTEM_BUS_ADDRESS", problem);
 }
 
 }  // namespace qv::test

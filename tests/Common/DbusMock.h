@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+
+#include <QDBusConnection>
+#include <QString>
+#include <QVariantList>
+
+class QProcess;
+
+namespace qv::test {
+
+/// A python3-dbusmock process on the private system bus (`startPrivateSystemBus` first): a template ("logind",
+/// "upower", "systemd") or a plain object whose methods a test adds. It goes, by its own pid, with this object.
+class DbusMock final {
+public:
+    /// Nothing, with the reason in `problem`, when it did not own its name within a few seconds.
+    static std::unique_ptr<DbusMock> startTemplate(const QString& name, QString* problem = nullptr);
+    static std::unique_ptr<DbusMock> startObject(const QString& busName, const QString& path, const QString& interface,
+                                                 QString* problem = nullptr);
+    ~DbusMock();
+
+    /// `AddMethod` of the mock: `code` is Python run for each call (`ret` is the answer; `args` the arguments).
+    bool addMethod(const QString& interface, const QString& name, const QString& inSignature,
+                   const QString& outSignature, const QString& code);
+    /// How often the mock saw a method called since it started or was last cleared.
+    int callCount(const QString& method);
+    /// The arguments of each call of a method.
+    QList<QVariantList> calls(const QString& method);
+    void clearCalls();
+
+    const QString& busName() const { return m_busName; }
+    const QString& path() const { return m_path; }
+
+private:
+    DbusMock(QString busName, QString path);
+    static std::unique_ptr<DbusMock> start(const QStringList& arguments, const QString& busName, const QString& path,
+                                           QString* problem);
+
+    QString m_busName;
+    QString m_path;
+    std::unique_ptr<QProcess> m_process;
+};
+
+}  // namespace qv::test
