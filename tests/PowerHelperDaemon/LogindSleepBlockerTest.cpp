@@ -21,6 +21,8 @@ protected:
     {
         QString problem;
         ASSERT_TRUE(qv::test::startPrivateSystemBus(&problem)) << problem.toStdString();
+        // The connection and its thread stay for the process; open them before any descriptor count.
+        ASSERT_TRUE(QDBusConnection::systemBus().isConnected());
     }
 
     // Quick enough for tests, long enough for the mock to notice a closed descriptor.
