@@ -72,6 +72,9 @@ const Subcommand kSubcommands[] = {
      "clipboard item|merge|looks-like-url|budget|store|settings|filter|shortcut-index|status-key|origin|anchor ...   "
      "the clipboard history's items, store scripts, settings record and panel rules in compact JSON (formats: "
      "ClipboardCommands.cpp)"},
+    {"explorer", qvctl::explorer,
+     "explorer path|map-error|name|blank-image|resolve|phone-location ...   the explorer's path rules, error "
+     "classifier, names and new images (formats: ExplorerCommands.cpp)"},
 };
 
 void usage()
