@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "QuorvelleCore/Foundation/EnumTable.h"
+#include "QuorvelleCore/Foundation/Expected.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Foundation/SerialExecutor.h"
@@ -48,6 +49,55 @@ TEST(EnumTableTest, RawValuesParseAndJson)
     EXPECT_EQ(*json::decode<Fruit>(QJsonValue(QStringLiteral("pear"))), Fruit::pear);
     EXPECT_FALSE(json::decode<Fruit>(QJsonValue(QStringLiteral("plum"))));
     EXPECT_FALSE(json::decode<Level>(QJsonValue(QStringLiteral("10"))));
+}
+
+TEST(SuiteErrorTest, EqualityFollowsTheChainAndStopsAtSelfNamingErrors)
+{
+    const auto posix = [](qint64 code, std::shared_ptr<const SuiteError> under = {}) {
+        return SuiteError{QStringLiteral("NSPOSIXErrorDomain"), code, {}, std::move(under)};
+    };
+    // A code beyond 32 bits survives as it is.
+    EXPECT_EQ(posix(qint64(1) << 40).code, qint64(1) << 40);
+    EXPECT_NE(posix(qint64(1) << 40), posix(0));
+
+    std::vector<std::shared_ptr<SuiteError>> cycles;  // broken at the end, so nothing leaks
+    const auto selfNaming = [&cycles](qint64 code) {
+        auto e = std::make_shared<SuiteError>(SuiteError{QStringLiteral("x"), code, {}});
+        e->underlying = e;
+        cycles.push_back(e);
+        return std::shared_ptr<const SuiteError>(e);
+    };
+    const auto a = selfNaming(1);
+    const auto b = selfNaming(1);
+    EXPECT_TRUE(a->namesItself());
+
+    struct Case {
+        const char* what;
+        SuiteError left;
+        SuiteError right;
+        bool equal;
+    };
+    const std::vector<Case> cases{
+        {"three members", SuiteError{QStringLiteral("d"), 2, QStringLiteral("m")},
+         SuiteError{QStringLiteral("d"), 2, QStringLiteral("m")}, true},
+        {"message differs", SuiteError{QStringLiteral("d"), 2, QStringLiteral("m")},
+         SuiteError{QStringLiteral("d"), 2, QStringLiteral("n")}, false},
+        {"equal chains in distinct objects", posix(1, std::make_shared<SuiteError>(posix(13))),
+         posix(1, std::make_shared<SuiteError>(posix(13))), true},
+        {"underlying differs", posix(1, std::make_shared<SuiteError>(posix(13))),
+         posix(1, std::make_shared<SuiteError>(posix(2))), false},
+        {"one side has no underlying", posix(1, std::make_shared<SuiteError>(posix(13))), posix(1), false},
+        {"two self-naming errors", *a, *b, true},
+        {"self-naming against a plain one", *selfNaming(1), SuiteError{QStringLiteral("x"), 1, {}}, false},
+        {"chains ending in self-naming errors", posix(5, a), posix(5, b), true},
+        {"chains ending in different self-naming errors", posix(5, a), posix(5, selfNaming(2)), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.left == c.right, c.equal) << c.what;
+        EXPECT_EQ(c.right == c.left, c.equal) << c.what;
+    }
+    for (const auto& e : cycles)
+        e->underlying.reset();
 }
 
 TEST(SubscriptionTest, CancelsOnceOnDestructionMoveAndReset)

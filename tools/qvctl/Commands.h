@@ -60,6 +60,7 @@ std::optional<int> dockReader(const QStringList& args);
 /// The verbs of `clipboard` that read the X11 clipboard; nothing when none knows the verb.
 std::optional<int> clipboardX11(const QStringList& args);
 int power(const QStringList& args);
+int explorer(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);

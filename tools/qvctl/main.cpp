@@ -81,6 +81,9 @@ const Subcommand kSubcommands[] = {
      "power request|status encode JSON|decode HEX | policy|engine SCRIPT.json | blocker engage|state | reading|thermal "
      "--sysfs-root DIR   the power helper's records, policy, engine, logind lock and readings (formats: "
      "PowerCommands.cpp, PowerEngineCommands.cpp)"},
+    {"explorer", qvctl::explorer,
+     "explorer path|map-error|name|blank-image|resolve|phone-location ...   the explorer's path rules, error "
+     "classifier, names and new images (formats: ExplorerCommands.cpp)"},
 };
 
 // Verbs that work on the session's display (Qt's X11 platform, widgets), whatever their top-level subcommand

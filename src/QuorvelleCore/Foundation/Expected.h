@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <utility>
 
 #include <QString>
@@ -35,13 +36,39 @@ template <class E>
 using Unexpected = std::unexpected<E>;
 
 /// An error from any layer when the caller only needs to show or log it. `domain` names the area
-/// ("settings", "windowkit", ...), `code` is that area's own error number, `message` is for logs only.
+/// ("settings", "windowkit", ...), `code` is that area's own error number (64 bits: some domains' codes do not
+/// fit 32), `message` is for logs only. `underlying` is the error that caused this one, when a layer wraps
+/// another's; it is shared and immutable, so copies stay cheap and the three-member form still initialises.
 struct SuiteError {
     QString domain;
-    int code = 0;
+    qint64 code = 0;
     QString message;
+    std::shared_ptr<const SuiteError> underlying = {};
 
-    bool operator==(const SuiteError&) const = default;
+    /// True when the underlying error is this very object: the end of a chain that names itself.
+    bool namesItself() const { return underlying.get() == this; }
+
+    /// Equal by value along the chain: domain, code and message, then the underlying errors, where an error
+    /// that names itself matches only another that does, and the walk stops there.
+    friend bool operator==(const SuiteError& a, const SuiteError& b)
+    {
+        const SuiteError* x = &a;
+        const SuiteError* y = &b;
+        while (true) {
+            if (x == y)
+                return true;
+            if (x->domain != y->domain || x->code != y->code || x->message != y->message)
+                return false;
+            const bool xSelf = x->namesItself();
+            const bool ySelf = y->namesItself();
+            if (xSelf || ySelf)
+                return xSelf == ySelf;
+            if (!x->underlying || !y->underlying)
+                return !x->underlying && !y->underlying;
+            x = x->underlying.get();
+            y = y->underlying.get();
+        }
+    }
 };
 
 }  // namespace qv

@@ -1,0 +1,53 @@
+#include "ExplorerCore/FileSystemService.h"
+
+namespace qv::explorer {
+
+std::optional<DriveCapacity> FileSystemService::volumeCapacity(const QString&, std::stop_token) const
+{
+    return std::nullopt;
+}
+
+bool FileSystemService::isWritable(const QString&, std::stop_token) const
+{
+    return true;
+}
+
+Expected<std::optional<QString>, ReadFailure> FileSystemService::readTextPrefix(const QString&, qint64,
+                                                                                std::stop_token) const
+{
+    return std::optional<QString>();
+}
+
+Expected<QByteArray, ReadFailure> FileSystemService::readTail(const QString&, qint64, std::stop_token) const
+{
+    return QByteArray();
+}
+
+Expected<QByteArray, ReadFailure> FileSystemService::readRange(const QString&, qint64, qint64, std::stop_token) const
+{
+    return QByteArray();
+}
+
+std::optional<QString> FileSystemService::itemIdentity(const QString&, std::stop_token) const
+{
+    return std::nullopt;
+}
+
+Expected<FileAttributes, ChangeFailure> FileSystemService::attributes(const QString&, std::stop_token) const
+{
+    return FileAttributes{};
+}
+
+DeviceUploadState FileSystemService::deviceUploadState(const QString&, std::stop_token) const
+{
+    return DeviceUploadState::notApplicable;
+}
+
+bool FileSystemService::moveLanded(const QString& source, const QString& destination) const
+{
+    if (entry(source, std::stop_token{}).has_value())
+        return false;
+    return entry(destination, std::stop_token{}).has_value();
+}
+
+}  // namespace qv::explorer

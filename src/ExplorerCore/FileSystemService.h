@@ -1,0 +1,74 @@
+#pragma once
+
+#include <optional>
+#include <stop_token>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include "ExplorerCore/DeviceUploadState.h"
+#include "ExplorerCore/DriveCapacity.h"
+#include "ExplorerCore/FileAttributes.h"
+#include "ExplorerCore/FileEntry.h"
+#include "ExplorerCore/OperationError.h"
+#include "QuorvelleCore/Foundation/Expected.h"
+
+namespace qv::explorer {
+
+/// The one gateway through which the explorer reads and changes files and volumes. Every call is synchronous,
+/// blocks, and belongs on the I/O pool (`qv::runIo`), never on the GUI thread; implementations are safe to call
+/// from many threads at once. The stop token comes last; a call that sees it raised answers `Cancelled`. Paths
+/// are absolute. Reading calls fail with a FileSystemError, changing calls with an OperationError; callers pass
+/// what they get through `mapped` once more.
+class FileSystemService {
+public:
+    virtual ~FileSystemService() = default;
+
+    /// Every child of the folder, hidden ones flagged; a child that cannot be described is left out.
+    virtual Expected<QList<FileEntry>, ReadFailure> contents(const QString& folder, std::stop_token stop) const = 0;
+    virtual Expected<FileEntry, ReadFailure> entry(const QString& path, std::stop_token stop) const = 0;
+    /// The mounted volumes shown to the user, each as the record of its root folder.
+    virtual QList<FileEntry> volumes(std::stop_token stop) const = 0;
+    virtual QList<FileEntry> homeDirectories(std::stop_token stop) const = 0;
+    virtual std::optional<qint64> freeSpace(const QString& path, std::stop_token stop) const = 0;
+    virtual std::optional<DriveCapacity> volumeCapacity(const QString& path, std::stop_token stop) const;
+    virtual bool isWritable(const QString& folder, std::stop_token stop) const;
+    /// The first bytes of a file as text, none when they are not text.
+    virtual Expected<std::optional<QString>, ReadFailure> readTextPrefix(const QString& path, qint64 maxBytes,
+                                                                         std::stop_token stop) const;
+    virtual Expected<QByteArray, ReadFailure> readTail(const QString& path, qint64 bytes, std::stop_token stop) const;
+    virtual Expected<QByteArray, ReadFailure> readRange(const QString& path, qint64 offset, qint64 length,
+                                                        std::stop_token stop) const;
+    /// Equal texts for two items on one volume; none when unknown.
+    virtual std::optional<QString> volumeIdentifier(const QString& path, std::stop_token stop) const = 0;
+    /// A text naming the item itself, whatever its path; none when it cannot be found.
+    virtual std::optional<QString> itemIdentity(const QString& path, std::stop_token stop) const;
+
+    /// The destination must not exist; nothing is ever replaced.
+    [[nodiscard]] virtual Expected<void, ChangeFailure> copyItem(const QString& source, const QString& destination,
+                                                                 std::stop_token stop) const = 0;
+    [[nodiscard]] virtual Expected<void, ChangeFailure> moveItem(const QString& source, const QString& destination,
+                                                                 std::stop_token stop) const = 0;
+    /// Deletes for good, a folder with its contents. Once begun it runs to its end.
+    [[nodiscard]] virtual Expected<void, OperationError> removeItem(const QString& path,
+                                                                    std::stop_token stop) const = 0;
+    /// Where the item landed inside the trash.
+    [[nodiscard]] virtual Expected<QString, ChangeFailure> trashItem(const QString& path,
+                                                                     std::stop_token stop) const = 0;
+    [[nodiscard]] virtual Expected<void, ChangeFailure> createDirectory(const QString& path,
+                                                                        std::stop_token stop) const = 0;
+    [[nodiscard]] virtual Expected<void, ChangeFailure> createFile(const QString& path, std::stop_token stop) const = 0;
+    [[nodiscard]] virtual Expected<void, ChangeFailure> write(const QByteArray& bytes, const QString& path,
+                                                              std::stop_token stop) const = 0;
+    virtual Expected<FileAttributes, ChangeFailure> attributes(const QString& path, std::stop_token stop) const;
+    /// Whether a finished copy matches its source.
+    virtual bool verify(const QString& source, const QString& destination, std::stop_token stop) const = 0;
+    virtual DeviceUploadState deviceUploadState(const QString& path, std::stop_token stop) const;
+
+    /// Whether a move that failed still arrived: the source is gone and the destination present. Both lookups
+    /// run with a token of their own that is never raised, so stopping the caller cannot falsify the answer.
+    bool moveLanded(const QString& source, const QString& destination) const;
+};
+
+}  // namespace qv::explorer

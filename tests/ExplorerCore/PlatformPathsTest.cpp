@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "ExplorerCore/PathBar.h"
+#include "ExplorerCore/PhoneLocation.h"
+#include "ExplorerCore/PlatformPaths.h"
+#include "ExplorerCore/StandardFolderName.h"
+#include "QuorvelleCore/Foundation/L.h"
+
+using namespace qv::explorer;
+
+namespace {
+
+QString q(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+TEST(PathBarTest, ResolveTypedText)
+{
+    const QString current = QStringLiteral("/home/ana/Docs");
+    const QString home = QStringLiteral("/home/ana");
+    struct Case {
+        const char* text;
+        std::optional<const char*> path;
+    };
+    const std::vector<Case> cases{
+        {"", std::nullopt},
+        {" \n\t", std::nullopt},
+        {"~", "/home/ana"},
+        {" ~ ", "/home/ana"},
+        {"~/", "/home/ana"},
+        {"~/Music/", "/home/ana/Music"},
+        {"/", "/"},
+        {"//etc//", "/etc"},
+        {"/usr/../etc/./x", "/etc/x"},
+        {"/..", "/"},
+        {"sub/dir/", "/home/ana/Docs/sub/dir"},
+        {"..", "/home/ana"},
+        {"../../../..", "/"},
+        {"~user", "/home/ana/Docs/~user"},
+        {"./a", "/home/ana/Docs/a"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PathBar::resolve(q(c.text), current, home), c.path ? std::optional(q(*c.path)) : std::nullopt)
+            << c.text;
+}
+
+TEST(PhoneLocationTest, PhoneDomainsUnderTheRuntimeFolder)
+{
+    struct Case {
+        const char* path;
+        std::optional<const char*> volume;
+    };
+    const std::vector<Case> cases{
+        {"/run/user/1000/quorvelle/phones/Quorvelle-Pixel", "phone:Quorvelle-Pixel"},
+        {"/run/user/1000/quorvelle/phones/Quorvelle-Pixel/DCIM/a.jpg", "phone:Quorvelle-Pixel"},
+        {"/run/user/1000/quorvelle/phones/Quorvelle-Pixel/", "phone:Quorvelle-Pixel"},
+        {"/tmp/rt//quorvelle//phones/Quorvelle-A/quorvelle/phones/Quorvelle-B", "phone:Quorvelle-A"},
+        // any runtime folder: the rule never compares with this session's
+        {"/quorvelle/phones/Quorvelle-X", "phone:Quorvelle-X"},
+        {"/run/user/1000/quorvelle/phones/Quorvelle-", std::nullopt},
+        {"/run/user/1000/quorvelle/phones", std::nullopt},
+        {"/run/user/1000/quorvelle/phones/Pixel", std::nullopt},
+        {"/run/user/1000/Quorvelle/phones/Quorvelle-Pixel", std::nullopt},
+        {"/run/user/1000/phones/Quorvelle-Pixel", std::nullopt},
+        // the other system's form no longer counts
+        {"/home/ana/Library/CloudStorage/Quorvelle-Pixel", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto expected = c.volume ? std::optional(q(*c.volume)) : std::nullopt;
+        EXPECT_EQ(PhoneLocation::volumeIdentifier(q(c.path)), expected) << c.path;
+        EXPECT_EQ(PhoneLocation::isInsidePhone(q(c.path)), expected.has_value()) << c.path;
+    }
+}
+
+PlatformPaths::Folders folders()
+{
+    return PlatformPaths::Folders{QStringLiteral("/home/ana"),
+                                  QStringLiteral("/home/ana/.local/share/"),
+                                  QStringLiteral("/home/ana/Mesa/"),
+                                  QStringLiteral("/home/ana/Videos"),
+                                  QStringLiteral("ana"),
+                                  QStringLiteral("/run/user/1000/")};
+}
+
+TEST(PlatformPathsTest, FoldersMountParentsAndVolumeRoots)
+{
+    const PlatformPaths paths(folders());
+    EXPECT_EQ(paths.trashFiles(), u"/home/ana/.local/share/Trash/files");
+    EXPECT_EQ(paths.desktop(), q("/home/ana/Mesa"));
+    EXPECT_EQ(paths.movies(), q("/home/ana/Videos"));
+    EXPECT_EQ(paths.phonesFolder(), q("/run/user/1000/quorvelle/phones"));
+    EXPECT_EQ(paths.mountParents(), (QStringList{q("/media/ana"), q("/run/media/ana"), q("/media"), q("/mnt")}));
+
+    struct Case {
+        const char* path;
+        std::optional<const char*> parent;
+        bool root;
+    };
+    const std::vector<Case> cases{
+        {"/media/ana/USB", "/media/ana", true},
+        {"/media/ana/USB/photos", "/media/ana", false},
+        {"/media/ana", "/media", false},
+        {"/media/bob", "/media", true},
+        {"/media", std::nullopt, false},
+        {"/mnt/disk/", "/mnt", true},
+        {"/run/media/ana/Stick", "/run/media/ana", true},
+        {"/run/media/bob/Stick", std::nullopt, false},
+        {"/mntx/disk", std::nullopt, false},
+        {"/home/ana", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(paths.mountParent(q(c.path)), c.parent ? std::optional(q(*c.parent)) : std::nullopt) << c.path;
+        EXPECT_EQ(paths.isVolumeRoot(q(c.path)), c.root) << c.path;
+    }
+
+    auto plain = folders();
+    plain.desktop = QStringLiteral("/home/ana/");  // a user folder equal to home is none
+    plain.videos = std::nullopt;
+    plain.userName.clear();
+    plain.runtimeDirectory = std::nullopt;
+    const PlatformPaths bare(plain);
+    EXPECT_EQ(bare.desktop(), std::nullopt);
+    EXPECT_EQ(bare.movies(), std::nullopt);
+    EXPECT_EQ(bare.phonesFolder(), std::nullopt);
+    EXPECT_EQ(bare.mountParents(), (QStringList{q("/media"), q("/mnt")}));
+}
+
+TEST(StandardFolderNameTest, TitlesOfTheTrashDesktopAndVideos)
+{
+    const PlatformPaths paths(folders());
+    const QString en = QStringLiteral("en");
+    const auto title = [&](const char* item, std::optional<QString> desktop, std::optional<QString> trash,
+                           std::optional<QString> movies) {
+        return StandardFolderName::override(q(item), desktop, trash, movies, en);
+    };
+    const auto text = [&](const char* key) { return std::optional(qv::L::string(q(key), en)); };
+    // A trailing "/" on the folder does not prevent the match.
+    EXPECT_EQ(title("/home/ana/Mesa", q("/home/ana/Mesa/"), paths.trashFiles(), paths.movies()),
+              text("explorer.folder.desktop"));
+    EXPECT_EQ(title("/home/ana/.local/share/Trash/files/", paths.desktop(), paths.trashFiles() + u'/', paths.movies()),
+              text("explorer.tree.trash"));
+    EXPECT_EQ(title("/home/ana/Videos", paths.desktop(), paths.trashFiles(), paths.movies()),
+              text("explorer.folder.movies"));
+    // The trash is asked first when two folders are one.
+    EXPECT_EQ(title("/x", q("/x"), q("/x"), q("/x")), text("explorer.tree.trash"));
+    // A folder the system does not report never matches.
+    EXPECT_EQ(title("/home/ana/Desktop", std::nullopt, std::nullopt, std::nullopt), std::nullopt);
+    EXPECT_EQ(title("/home/ana/Mesa/sub", paths.desktop(), paths.trashFiles(), paths.movies()), std::nullopt);
+    // Exact comparison: another case is another folder.
+    EXPECT_EQ(title("/home/ana/mesa", paths.desktop(), paths.trashFiles(), paths.movies()), std::nullopt);
+
+    // This process's trash follows the data folder of the test session.
+    EXPECT_TRUE(StandardFolderName::currentTrash().value_or(QString()).endsWith(u"/Trash/files"));
+}
+
+}  // namespace

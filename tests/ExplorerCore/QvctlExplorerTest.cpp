@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "QvTestPaths.h"
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+};
+
+Outcome qvctl(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("explorer")} + args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
+}
+
+TEST(QvctlExplorerTest, VerbsPrintTheModelsAnswers)
+{
+    struct Case {
+        QStringList args;
+        const char* out;
+    };
+    const auto a = [](std::initializer_list<const char*> words) {
+        QStringList l;
+        for (const char* w : words)
+            l << QString::fromUtf8(w);
+        return l;
+    };
+    const std::vector<Case> cases{
+        {a({"path", "normalize", "/a/b//"}), "/a/b"},
+        {a({"path", "parent", "/"}), "none"},
+        {a({"path", "standardize", "/Users/ana/../bob/"}), "/Users/bob"},
+        {a({"path", "within", "/ab", "/a"}), "false"},
+        {a({"path", "child", "/", "tmp"}), "/tmp"},
+        {a({"map-error", "posix:EACCES"}), "permissionDenied"},
+        {a({"map-error", "posix:122"}), "outOfSpace"},
+        {a({"map-error", "posix:69"}), "unknown"},
+        {a({"map-error", "cocoa:4,posix:13"}), "sourceDisappeared"},
+        {a({"map-error", "cocoa:512,posix:13"}), "permissionDenied"},
+        {a({"map-error", "posix:4294967309,posix:ENOSPC"}), "outOfSpace"},
+        {a({"map-error", "cocoa:512,cocoa:1,self"}), "unknown"},
+        {a({"map-error", "cocoa:512,op:toolUnavailable"}), "toolUnavailable"},
+        {a({"map-error", "fs:notADirectory"}), "sourceDisappeared"},
+        {a({"map-error", "cancel"}), "cancelled"},
+        {a({"name", "validate", ".."}), "reserved"},
+        {a({"name", "validate", "ok.txt"}), "none"},
+        {a({"name", "split", ".config.json"}), R"({"ext":"json","stem":".config"})"},
+        {a({"name", "candidate", "photo.jpg", "2"}), "photo (2).jpg"},
+        {a({"name", "unique", "Folder", "Folder", "Folder (2)"}), "Folder (3)"},
+        {a({"name", "untitled", "image", "--format", "jpeg", "--language", "en"}), "New image.jpg"},
+        {a({"resolve", "~/Music/", "--relative", "/x", "--home", "/home/ana"}), "/home/ana/Music"},
+        {a({"resolve", "  ", "--relative", "/x", "--home", "/home/ana"}), "none"},
+        {a({"phone-location", "/run/user/7/quorvelle/phones/Quorvelle-Pixel/DCIM"}),
+         R"({"insidePhone":true,"volumeIdentifier":"phone:Quorvelle-Pixel"})"},
+        {a({"phone-location", "/home/ana/Library/CloudStorage/Quorvelle-Pixel"}),
+         R"({"insidePhone":false,"volumeIdentifier":null})"},
+    };
+    for (const auto& c : cases) {
+        const auto result = qvctl(c.args);
+        EXPECT_EQ(result.exitCode, 0) << c.args.join(u' ').toStdString();
+        EXPECT_EQ(result.out, QString::fromUtf8(c.out)) << c.args.join(u' ').toStdString();
+    }
+    for (const auto& bad : {a({"map-error", "posix:EWHAT"}), a({"map-error", "op:Cancelled"}), a({"path"}),
+                            a({"name", "untitled", "Folder"})})
+        EXPECT_EQ(qvctl(bad).exitCode, 2) << bad.join(u' ').toStdString();
+}
+
+TEST(QvctlExplorerTest, BlankImageIsWrittenBeforeDone)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("new.png"));
+    const auto written = qvctl({QStringLiteral("blank-image"), QStringLiteral("png"), out});
+    EXPECT_EQ(written.exitCode, 0);
+    EXPECT_EQ(written.out, u"done");
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("\x89PNG\r\n\x1a\n"));
+
+    // A folder that does not exist: no "done".
+    const auto refused =
+        qvctl({QStringLiteral("blank-image"), QStringLiteral("png"), dir.filePath(QStringLiteral("no/x.png"))});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.out.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// qvctl explorer: the explorer's model without a display.
+//
+//   qvctl explorer path normalize|parent|standardize PATH     the path, or "none"
+//   qvctl explorer path within PATH ANCESTOR                  true or false
+//   qvctl explorer path child FOLDER NAME                     the child's path
+//   qvctl explorer map-error SPEC                             the OperationError case name
+//   qvctl explorer name validate NAME                         the NameError case name, or "none"
+//   qvctl explorer name split NAME                            {"stem": S, "ext": E}
+//   qvctl explorer name candidate NAME SUFFIX                 the numbered name
+//   qvctl explorer name unique NAME [TAKEN...]                the free name among the taken ones
+//   qvctl explorer name untitled KIND [--format F] [--language L] [TAKEN...]   the free default name of a new item
+//   qvctl explorer blank-image FORMAT OUT                     writes the blank new image, then prints "done"
+//   qvctl explorer resolve TEXT --relative DIR --home DIR     the path typed text names, or "none"
+//   qvctl explorer phone-location PATH                        {"insidePhone": B, "volumeIdentifier": S|null}
+//
+// SPEC is a comma-separated chain from an error to its underlying errors: "cocoa:CODE", "posix:CODE" (a number or
+// an errno name such as EACCES), "op:CASE" (an OperationError), "fs:CASE" (a FileSystemError), "cancel" (the
+// cancellation of a job), and a last "self" that makes the last error its own underlying error. Bad input: a
+// message and exit 2.
+
+#include <cerrno>
+
+#include <QFile>
+#include <QJsonObject>
+
+#include "Commands.h"
+#include "ExplorerCore/FilePath.h"
+#include "ExplorerCore/NameValidator.h"
+#include "ExplorerCore/OperationError.h"
+#include "ExplorerCore/PathBar.h"
+#include "ExplorerCore/PhoneLocation.h"
+#include "ExplorerImageIO/BlankImage.h"
+#include "ImageFormats/ImageFormatSupport.h"
+#include "PaintCore/ImageEncoders.h"
+
+namespace qvctl {
+
+namespace {
+
+using namespace qv::explorer;
+
+const char kUsage[] = "usage: qvctl explorer path normalize|parent|standardize|within|child ARGS | map-error SPEC | "
+                      "name validate|split|candidate|unique|untitled ARGS | blank-image FORMAT OUT | "
+                      "resolve TEXT --relative DIR --home DIR | phone-location PATH";
+
+int usage()
+{
+    err(QString::fromLatin1(kUsage));
+    return 2;
+}
+
+void outOptional(const std::optional<QString>& value)
+{
+    out(value.value_or(QStringLiteral("none")));
+}
+
+int path(const QStringList& args)
+{
+    const QString verb = args.value(0);
+    if (args.size() == 2 && verb == u"normalize")
+        out(FilePath::normalize(args[1]));
+    else if (args.size() == 2 && verb == u"standardize")
+        out(FilePath::standardized(args[1]));
+    else if (args.size() == 2 && verb == u"parent")
+        outOptional(FilePath::parent(args[1]));
+    else if (args.size() == 3 && verb == u"within")
+        out(FilePath::isWithin(args[1], args[2]) ? QStringLiteral("true") : QStringLiteral("false"));
+    else if (args.size() == 3 && verb == u"child")
+        out(FilePath::child(args[1], args[2]));
+    else
+        return usage();
+    return 0;
+}
+
+struct ErrnoName {
+    const char* name;
+    int value;
+};
+
+const ErrnoName kErrnoNames[] = {
+    {"EPERM", EPERM},
+    {"ENOENT", ENOENT},
+    {"EIO", EIO},
+    {"EACCES", EACCES},
+    {"EEXIST", EEXIST},
+    {"EXDEV", EXDEV},
+    {"ENOTDIR", ENOTDIR},
+    {"EISDIR", EISDIR},
+    {"EINVAL", EINVAL},
+    {"EFBIG", EFBIG},
+    {"ENOSPC", ENOSPC},
+    {"EROFS", EROFS},
+    {"EDQUOT", EDQUOT},
+    {"ECANCELED", ECANCELED},
+    {"ENOTEMPTY", ENOTEMPTY},
+    {"ELOOP", ELOOP},
+    {"ENAMETOOLONG", ENAMETOOLONG},
+};
+
+std::optional<qint64> errnoCode(const QString& text)
+{
+    for (const auto& e : kErrnoNames)
+        if (text == QLatin1StringView(e.name))
+            return e.value;
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    return ok ? std::optional(n) : std::nullopt;
+}
+
+std::optional<qv::SuiteError> link(const QString& token)
+{
+    if (token == u"cancel")
+        return asSuiteError(Cancelled{});
+    const qsizetype colon = token.indexOf(u':');
+    if (colon < 0)
+        return std::nullopt;
+    const QString kind = token.left(colon);
+    const QString value = token.mid(colon + 1);
+    if (kind == u"cocoa") {
+        bool ok = false;
+        const qint64 n = value.toLongLong(&ok);
+        return ok ? std::optional(cocoaError(n)) : std::nullopt;
+    }
+    if (kind == u"posix") {
+        const auto n = errnoCode(value);
+        return n ? std::optional(posixError(*n)) : std::nullopt;
+    }
+    if (kind == u"op") {
+        const auto e = qv::enumFromString<OperationError>(value);
+        return e ? std::optional(asSuiteError(*e)) : std::nullopt;
+    }
+    if (kind == u"fs") {
+        const auto e = qv::enumFromString<FileSystemError>(value);
+        return e ? std::optional(asSuiteError(*e)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+int mapError(const QStringList& args)
+{
+    if (args.size() != 1)
+        return usage();
+    QStringList tokens = args[0].split(u',');
+    const bool selfNaming = !tokens.isEmpty() && tokens.last() == u"self";
+    if (selfNaming)
+        tokens.removeLast();
+    if (tokens.isEmpty())
+        return usage();
+    std::vector<std::shared_ptr<qv::SuiteError>> chain;
+    for (const QString& token : tokens) {
+        const auto e = link(token);
+        if (!e) {
+            err(QStringLiteral("qvctl explorer map-error: not an error: ") + token);
+            return 2;
+        }
+        chain.push_back(std::make_shared<qv::SuiteError>(*e));
+    }
+    for (std::size_t i = chain.size() - 1; i > 0; --i)
+        chain[i - 1]->underlying = chain[i];
+    if (selfNaming)
+        chain.back()->underlying = chain.back();
+    out(qv::rawString(mapped(*chain.front())));
+    chain.back()->underlying.reset();  // ends the cycle a self-naming error makes
+    return 0;
+}
+
+int name(const QStringList& args)
+{
+    const QString verb = args.value(0);
+    if (args.size() == 2 && verb == u"validate") {
+        const auto error = NameValidator::validate(args[1]);
+        out(error ? qv::rawString(*error) : QStringLiteral("none"));
+    } else if (args.size() == 2 && verb == u"split") {
+        const auto split = NameValidator::splitExtension(args[1]);
+        printJson(QJsonObject{{QStringLiteral("stem"), split.stem}, {QStringLiteral("ext"), split.ext}});
+    } else if (args.size() == 3 && verb == u"candidate") {
+        out(NameValidator::candidate(args[1], args[2]));
+    } else if (args.size() >= 2 && verb == u"unique") {
+        const QStringList taken = args.mid(2);
+        out(NameValidator::uniqueName(args[1], QSet<QString>(taken.begin(), taken.end())));
+    } else if (args.size() >= 2 && verb == u"untitled") {
+        const auto kind = qv::enumFromString<NewItemKind>(args[1]);
+        if (!kind)
+            return usage();
+        NewImageFormat format = NewImageFormat::png;
+        std::optional<QString> language;
+        QSet<QString> taken;
+        for (qsizetype i = 2; i < args.size(); ++i) {
+            if (args[i] == u"--format" && i + 1 < args.size()) {
+                const auto f = qv::enumFromString<NewImageFormat>(args[++i]);
+                if (!f)
+                    return usage();
+                format = *f;
+            } else if (args[i] == u"--language" && i + 1 < args.size()) {
+                language = args[++i];
+            } else {
+                taken.insert(args[i]);
+            }
+        }
+        out(NameValidator::untitled(*kind, taken, format, language));
+    } else {
+        return usage();
+    }
+    return 0;
+}
+
+int blankImage(const QStringList& args)
+{
+    if (args.size() != 2)
+        return usage();
+    const auto format = qv::enumFromString<NewImageFormat>(args[0]);
+    if (!format)
+        return usage();
+    qv::paint::ImageEncoders::setSystem(qv::image::ImageFormatSupport::probedEncoders());
+    const auto bytes = blankImageData(*format);
+    if (!bytes) {
+        err(QStringLiteral("qvctl explorer blank-image: the encoder failed"));
+        return 1;
+    }
+    QFile file(args[1]);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*bytes) != bytes->size()
+        || !file.flush()) {
+        err(QStringLiteral("qvctl explorer blank-image: ") + file.errorString());
+        return 1;
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        err(QStringLiteral("qvctl explorer blank-image: ") + file.errorString());
+        return 1;
+    }
+    out(QStringLiteral("done"));
+    return 0;
+}
+
+int resolve(const QStringList& args)
+{
+    if (args.size() != 5 || args[1] != u"--relative" || args[3] != u"--home")
+        return usage();
+    outOptional(PathBar::resolve(args[0], args[2], args[4]));
+    return 0;
+}
+
+int phoneLocation(const QStringList& args)
+{
+    if (args.size() != 1)
+        return usage();
+    const auto volume = PhoneLocation::volumeIdentifier(args[0]);
+    printJson(QJsonObject{{QStringLiteral("insidePhone"), PhoneLocation::isInsidePhone(args[0])},
+                          {QStringLiteral("volumeIdentifier"), volume ? QJsonValue(*volume) : QJsonValue()}});
+    return 0;
+}
+
+}  // namespace
+
+int explorer(const QStringList& args)
+{
+    const QString verb = args.value(0);
+    const QStringList rest = args.mid(1);
+    if (verb == u"path")
+        return path(rest);
+    if (verb == u"map-error")
+        return mapError(rest);
+    if (verb == u"name")
+        return name(rest);
+    if (verb == u"blank-image")
+        return blankImage(rest);
+    if (verb == u"resolve")
+        return resolve(rest);
+    if (verb == u"phone-location")
+        return phoneLocation(rest);
+    return usage();
+}
+
+}  // namespace qvctl
