@@ -41,6 +41,7 @@
 #include "PaintDocCommands.h"
 #include "PaintReplaySelection.h"
 #include "PaintReplayShapes.h"
+#include "PaintScriptArgs.h"
 
 namespace qvctl {
 
@@ -95,17 +96,6 @@ constexpr qint64 kMaxScriptBytes = 64 * 1024 * 1024;
 struct ScriptError {
     QString message;
 };
-
-std::optional<RGBA> parseColor(const QString& text)
-{
-    if (text.size() != 8)
-        return std::nullopt;
-    bool ok = false;
-    const quint32 v = text.toUInt(&ok, 16);
-    if (!ok)
-        return std::nullopt;
-    return RGBA{std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
-}
 
 QString colorText(RGBA c)
 {
@@ -434,18 +424,6 @@ void runScript(Session& s, const QJsonObject& script)
     s.shapes.finish(*s.canvas, s.undo, s.context);
 }
 
-std::optional<PixelSize> parseSize(const QString& text)
-{
-    const QStringList parts = text.split(QLatin1Char('x'));
-    if (parts.size() != 2)
-        return std::nullopt;
-    bool okW = false, okH = false;
-    const PixelSize size{parts[0].toLongLong(&okW), parts[1].toLongLong(&okH)};
-    if (!okW || !okH || !Transforms::isAcceptableSize(size))
-        return std::nullopt;
-    return size;
-}
-
 /// Writes through a temporary file renamed into place, so a failed write leaves any earlier file intact.
 bool writePng(const Canvas& canvas, const QString& path, QString* error)
 {
@@ -474,34 +452,10 @@ bool writePng(const Canvas& canvas, const QString& path, QString* error)
 
 int replay(const QStringList& args)
 {
-    QString scriptPath, outPath;
-    std::optional<PixelSize> size;
-    RGBA fill = RGBA::white;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == u"--size" && hasValue) {
-            size = parseSize(args[++i]);
-            if (!size) {
-                err(QStringLiteral("paint replay: --size must be WxH within 1 ... 20000 a side and 100000000 pixels"));
-                return 2;
-            }
-        } else if (a == u"--fill" && hasValue) {
-            const auto c = parseColor(args[++i]);
-            if (!c) {
-                err(QStringLiteral("paint replay: --fill must be a colour RRGGBBAA"));
-                return 2;
-            }
-            fill = *c;
-        } else if (a == u"--out" && hasValue) {
-            outPath = args[++i];
-        } else if (!a.startsWith(u"--") && scriptPath.isEmpty()) {
-            scriptPath = a;
-        } else {
-            err(QStringLiteral("paint replay: unexpected argument '%1'").arg(a));
-            return 2;
-        }
-    }
+    const auto parsed = parsePaintScriptArgs(QStringLiteral("paint replay"), args);
+    if (!parsed)
+        return 2;
+    const auto& [scriptPath, outPath, size, fill] = *parsed;
     if (scriptPath.isEmpty() || !size || outPath.isEmpty()) {
         err(QStringLiteral("usage: qvctl paint replay SCRIPT.json --size WxH [--fill RRGGBBAA] --out OUT.png"));
         return 2;

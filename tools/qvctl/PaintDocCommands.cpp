@@ -20,6 +20,7 @@
 #include "ImageIO/PaintFile.h"
 #include "PaintApp/PaintDocument.h"
 #include "PaintCore/Transforms.h"
+#include "PaintScriptArgs.h"
 #include "PaintText/QtTextRenderer.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 
@@ -38,17 +39,6 @@ struct ScriptError {
     QString message;
 };
 
-std::optional<RGBA> parseColor(const QString& text)
-{
-    if (text.size() != 8)
-        return std::nullopt;
-    bool ok = false;
-    const quint32 v = text.toUInt(&ok, 16);
-    if (!ok)
-        return std::nullopt;
-    return RGBA{std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
-}
-
 QString colorText(RGBA c)
 {
     return QStringLiteral("%1%2%3%4")
@@ -57,18 +47,6 @@ QString colorText(RGBA c)
         .arg(c.b, 2, 16, QLatin1Char('0'))
         .arg(c.a, 2, 16, QLatin1Char('0'))
         .toUpper();
-}
-
-std::optional<PixelSize> parseSize(const QString& text)
-{
-    const QStringList parts = text.split(QLatin1Char('x'));
-    if (parts.size() != 2)
-        return std::nullopt;
-    bool okW = false, okH = false;
-    const qint64 w = parts[0].toLongLong(&okW), h = parts[1].toLongLong(&okH);
-    if (!okW || !okH || !Transforms::isAcceptableSize({w, h}))
-        return std::nullopt;
-    return PixelSize{w, h};
 }
 
 /// Coordinates from the script, bounded so that no tool arithmetic can overflow.
@@ -325,34 +303,10 @@ usage: qvctl paint pixel FILE X Y [W H]
 
 int paintDoc(const QStringList& args)
 {
-    QString scriptPath, outPath;
-    std::optional<PixelSize> size;
-    RGBA fill = RGBA::white;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == u"--size" && hasValue) {
-            size = parseSize(args[++i]);
-            if (!size) {
-                err(QStringLiteral("paint doc: --size must be WxH within 1 ... 20000 a side and 100000000 pixels"));
-                return 2;
-            }
-        } else if (a == u"--fill" && hasValue) {
-            const auto c = parseColor(args[++i]);
-            if (!c) {
-                err(QStringLiteral("paint doc: --fill must be a colour RRGGBBAA"));
-                return 2;
-            }
-            fill = *c;
-        } else if (a == u"--out" && hasValue) {
-            outPath = args[++i];
-        } else if (!a.startsWith(u"--") && scriptPath.isEmpty()) {
-            scriptPath = a;
-        } else {
-            err(QStringLiteral("paint doc: unexpected argument '%1'").arg(a));
-            return 2;
-        }
-    }
+    const auto parsed = parsePaintScriptArgs(QStringLiteral("paint doc"), args);
+    if (!parsed)
+        return 2;
+    const auto& [scriptPath, outPath, size, fill] = *parsed;
     if (scriptPath.isEmpty() || !size) {
         err(QStringLiteral("usage: qvctl paint doc SCRIPT.json --size WxH [--fill RRGGBBAA] [--out OUT.png]"));
         return 2;
