@@ -100,7 +100,7 @@ void AppDelegate::listenForPreferencesRequests()
 
 Expected<void, QString> AppDelegate::applyLanguage(const std::optional<QString>& language)
 {
-    L::setLanguageOverride(language);
+    L::setPreferredLanguage(language);
     if (m_services.installEditMenu)
         m_services.installEditMenu();
     m_model->incrementLanguageVersion();

@@ -138,7 +138,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_services.rotateSessionKey)
         m_services.rotateSessionKey();
     Permissions::setService(m_windowLayer.windows.get());
-    L::setLanguageOverride(m_model->preferences().language);
+    L::setPreferredLanguage(m_model->preferences().language);
     if (m_services.installEditMenu)
         m_services.installEditMenu();
 

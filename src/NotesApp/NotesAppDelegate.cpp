@@ -188,7 +188,7 @@ QCoro::Task<> NotesAppDelegate::loadPreferences()
         co_return;
     m_findOptions = findOptions.value_or(notes::FindOptions{});
 
-    L::setLanguageOverride(m_rerur.language);
+    L::setPreferredLanguage(m_rerur.language);
     if (!m_hasLoadedPreferences) {
         m_hasLoadedPreferences = true;
         buildMenu();

@@ -45,7 +45,7 @@ void SystemRequirementAlert::refuseUnsupportedSystem(SystemRequirement::Program 
     if (!refusal)
         return;
 
-    L::setLanguageOverride(RerurPreferences::stored(KeyValueStore::rerur()).language);
+    L::setPreferredLanguage(RerurPreferences::stored(KeyValueStore::rerur()).language);
     const QString title = filled(L::string(titleKey), refusal->required);
     const QString message = filled(L::string(messageKey), refusal->found, refusal->required);
     std::fprintf(stderr, "%s\n%s\n", title.toUtf8().constData(), message.toUtf8().constData());

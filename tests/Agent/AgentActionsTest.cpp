@@ -77,7 +77,7 @@ protected:
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             GTEST_SKIP() << "needs widgets";
     }
-    void TearDown() override { L::setLanguageOverride(std::nullopt); }
+    void TearDown() override { L::setPreferredLanguage(std::nullopt); }
 
     agent::AppDelegate& launch(QList<agent::BuiltInModule> modules = {})
     {
@@ -227,8 +227,8 @@ TEST_F(AgentActionsTest, ApplicationInterface)
 
 // MARK: language, login item, Dock, system settings
 
-// A language sets the override, bumps the counter once, rebuilds the edit actions and writes the domains;
-// the system's languages remove the override again.
+// A language becomes the preferred language, bumps the counter once, rebuilds the edit actions and writes the domains;
+// the system's languages clear it again.
 TEST_F(AgentActionsTest, ApplyingALanguage)
 {
     QTemporaryDir folder;
@@ -242,7 +242,7 @@ TEST_F(AgentActionsTest, ApplyingALanguage)
     const qsizetype menusBefore = f.log->count(QStringLiteral("editMenu.install"));
 
     ASSERT_TRUE(delegate.applyLanguage(QStringLiteral("en")));
-    EXPECT_EQ(L::languageOverride(), std::optional<QString>(QStringLiteral("en")));
+    EXPECT_EQ(L::preferredLanguage(), std::optional<QString>(QStringLiteral("en")));
     EXPECT_EQ(counter.count(), 1);
     EXPECT_EQ(delegate.model().languageVersion(), 1);
     EXPECT_EQ(f.log->count(QStringLiteral("editMenu.install")), menusBefore + 1);
@@ -254,7 +254,7 @@ TEST_F(AgentActionsTest, ApplyingALanguage)
                   QStringList{QStringLiteral("en")});
 
     ASSERT_TRUE(delegate.applyLanguage(std::nullopt));
-    EXPECT_EQ(L::languageOverride(), std::nullopt);
+    EXPECT_EQ(L::preferredLanguage(), std::nullopt);
     EXPECT_EQ(counter.count(), 2);
     EXPECT_EQ(stored().language, std::nullopt);
     EXPECT_TRUE(

@@ -52,7 +52,7 @@ QStringList registeredIDs(const ModuleRegistry& registry)
 
 class AppDelegateTest : public ::testing::Test {
 protected:
-    void TearDown() override { L::setLanguageOverride(std::nullopt); }
+    void TearDown() override { L::setPreferredLanguage(std::nullopt); }
     AgentFixture f;
 };
 

@@ -87,7 +87,7 @@ protected:
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             GTEST_SKIP() << "needs widgets";
     }
-    void TearDown() override { L::setLanguageOverride(std::nullopt); }
+    void TearDown() override { L::setPreferredLanguage(std::nullopt); }
 
     std::shared_ptr<FakeModule> add(const QString& id, ModuleKind kind = ModuleKind::builtIn)
     {

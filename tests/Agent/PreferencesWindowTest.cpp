@@ -92,7 +92,7 @@ protected:
             || QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs the test session's display";
     }
-    void TearDown() override { L::setLanguageOverride(std::nullopt); }
+    void TearDown() override { L::setPreferredLanguage(std::nullopt); }
 
     agent::AppDelegate& launch(QList<agent::BuiltInModule> modules = {})
     {

@@ -254,7 +254,7 @@ TEST_F(SatelliteRelauncherTest, LanguageChangeOffersOnlyWhileOneRuns)
     start(SatelliteDescriptor::notes());
     ASSERT_TRUE(delegate.applyLanguage(QStringLiteral("pt-BR")));
     EXPECT_EQ(offers, QList<QWidget*>{nullptr});
-    L::setLanguageOverride(std::nullopt);
+    L::setPreferredLanguage(std::nullopt);
 }
 
 // qvctl relaunches what runs, without asking, and tells each outcome.

@@ -108,7 +108,7 @@ QStringList ids(const QList<OnboardingItem>& items)
 
 class StatusMenuTest : public ::testing::Test {
 protected:
-    void TearDown() override { L::setLanguageOverride(std::nullopt); }
+    void TearDown() override { L::setPreferredLanguage(std::nullopt); }
 
     std::shared_ptr<MenuFakeModule> module(const QString& id)
     {

@@ -379,7 +379,7 @@ TEST_F(PaintDocumentTest, ACurveUnderConstructionIsDirty)
 
 TEST_F(PaintDocumentTest, UndoActionNamesAreLocalizedWhenTheyCan)
 {
-    qv::L::setLanguageOverride(QStringLiteral("en"));
+    qv::L::setPreferredLanguage(QStringLiteral("en"));
     EXPECT_EQ(doc->undoActionName(), std::nullopt);
     doc->selectTool(PaintToolKind::fill);
     click({1, 1});
@@ -387,7 +387,7 @@ TEST_F(PaintDocumentTest, UndoActionNamesAreLocalizedWhenTheyCan)
     EXPECT_NE(doc->undoActionName(), "paint.action.fill");
     doc->replaceCanvas(Canvas(3, 3, red), QStringLiteral("Unnamed step"));
     EXPECT_EQ(doc->undoActionName(), "Unnamed step");
-    qv::L::setLanguageOverride(std::nullopt);
+    qv::L::setPreferredLanguage(std::nullopt);
 }
 
 TEST_F(PaintDocumentTest, SelectShapeChoosesTheToolAndKind)

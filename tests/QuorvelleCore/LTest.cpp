@@ -26,11 +26,11 @@ class LTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        L::setLanguageOverride(std::nullopt);
+        L::setPreferredLanguage(std::nullopt);
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("bundle")));
     }
-    void TearDown() override { L::setLanguageOverride(std::nullopt); }
+    void TearDown() override { L::setPreferredLanguage(std::nullopt); }
 
     void writeTable(const QString& name, const QByteArray& json, const QString& folder = QStringLiteral("bundle"))
     {
@@ -98,7 +98,7 @@ TEST_F(LTest, LanguageChoiceAndFallbacks)
         {"pt finds pt-BR", "pt", std::nullopt, {"en"}, "greeting", "olá"},
         {"regional English finds en", std::nullopt, std::nullopt, {"en-GB"}, "greeting", "hello"},
         {"system order is kept", std::nullopt, std::nullopt, {"fr-FR", "en-US", "pt-BR"}, "greeting", "hello"},
-        {"explicit language beats the override", "en", "pt-BR", {"en"}, "greeting", "olá"},
+        {"explicit language beats the preferred language", "en", "pt-BR", {"en"}, "greeting", "olá"},
         {"empty explicit language adds nothing", "en", "", {"pt-BR"}, "greeting", "hello"},
         {"the chosen table answers even without the key", "en", std::nullopt, {"pt-BR"}, "only.pt", "only.pt"},
         {"a missing key is the key", std::nullopt, std::nullopt, {"pt-BR"}, "no.such.key", "no.such.key"},
@@ -106,7 +106,7 @@ TEST_F(LTest, LanguageChoiceAndFallbacks)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        L::setLanguageOverride(c.override);
+        L::setPreferredLanguage(c.override);
         EXPECT_EQ(L::string(QString::fromUtf8(c.key), c.language, bundle(), c.system), QString::fromUtf8(c.expected));
     }
 }
@@ -140,12 +140,12 @@ TEST_F(LTest, OverrideIsNeverTorn)
     std::atomic<bool> done = false;
     std::thread writer([&] {
         for (int i = 0; i < 20000; ++i)
-            L::setLanguageOverride(i % 3 == 2 ? std::nullopt : std::optional<QString>(i % 2 ? a : b));
+            L::setPreferredLanguage(i % 3 == 2 ? std::nullopt : std::optional<QString>(i % 2 ? a : b));
         done = true;
     });
     int bad = 0;
     while (!done) {
-        const auto v = L::languageOverride();
+        const auto v = L::preferredLanguage();
         if (v && *v != a && *v != b)
             ++bad;
     }
@@ -168,7 +168,7 @@ TEST_F(LTest, SuiteTablesHoldTheSameKeysAndPlaceholders)
         EXPECT_NE(enText, key);
         EXPECT_EQ(placeholders(ptText), placeholders(enText));
     }
-    L::setLanguageOverride(QStringLiteral("en"));
+    L::setPreferredLanguage(QStringLiteral("en"));
     EXPECT_EQ(L::string(QStringLiteral("prefs.modules.title")), QStringLiteral("Modules"));
     EXPECT_EQ(L::string(QStringLiteral("prefs.modules.title"), QStringLiteral("pt")), QStringLiteral("Módulos"));
 }

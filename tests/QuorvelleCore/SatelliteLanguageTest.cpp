@@ -46,12 +46,12 @@ TEST(SatelliteLanguageTest, WritesOrRemovesTheLanguageInFourDomains)
     }
 }
 
-// What a program reads from its own domain at launch leads its texts: after the override, before the system's
+// What a program reads from its own domain at launch leads its texts: after the preferred language, before the system's
 // languages; a language without a table falls back as any other does.
 TEST(SatelliteLanguageTest, DomainLanguagesLeadTheTexts)
 {
     const auto restore = qScopeGuard([] {
-        L::setLanguageOverride(std::nullopt);
+        L::setPreferredLanguage(std::nullopt);
         L::setApplicationLanguages({});
     });
     struct Case {
@@ -79,7 +79,7 @@ TEST(SatelliteLanguageTest, DomainLanguagesLeadTheTexts)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(defaults->setObject(c.stored, SatelliteLanguage::key));
         L::setApplicationLanguages(SatelliteLanguage::stored(*defaults));
-        L::setLanguageOverride(c.override);
+        L::setPreferredLanguage(c.override);
         const auto table = L::resolvedTable(std::nullopt, L::bundle(), L::preferredLanguages(c.system));
         ASSERT_TRUE(table.has_value());
         EXPECT_EQ(QFileInfo(*table).completeBaseName(), QString::fromUtf8(c.table));

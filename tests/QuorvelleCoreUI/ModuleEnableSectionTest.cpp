@@ -38,8 +38,8 @@ struct Owner {
 
 class ModuleEnableSectionTest : public ::testing::Test {
 protected:
-    void SetUp() override { L::setLanguageOverride(QStringLiteral("en")); }
-    void TearDown() override { L::setLanguageOverride(std::nullopt); }
+    void SetUp() override { L::setPreferredLanguage(QStringLiteral("en")); }
+    void TearDown() override { L::setPreferredLanguage(std::nullopt); }
     Owner owner;
 };
 

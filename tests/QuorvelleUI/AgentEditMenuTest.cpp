@@ -25,10 +25,10 @@ public Q_SLOTS:
 
 class AgentEditMenuTest : public ::testing::Test {
 protected:
-    void SetUp() override { L::setLanguageOverride(QStringLiteral("pt-BR")); }
+    void SetUp() override { L::setPreferredLanguage(QStringLiteral("pt-BR")); }
     void TearDown() override
     {
-        L::setLanguageOverride(std::nullopt);
+        L::setPreferredLanguage(std::nullopt);
         delete qApp->findChild<QObject*>(QStringLiteral("qv.agentEditMenu"));
     }
 
@@ -87,7 +87,7 @@ TEST_F(AgentEditMenuTest, ControlKeysRunTheFocusedWidgetsSlot)
 TEST_F(AgentEditMenuTest, MenuHoldsTheAppItemAndTheEditEntriesInTheLanguageInForce)
 {
     AgentEditMenu::install(qApp);
-    L::setLanguageOverride(QStringLiteral("en"));
+    L::setPreferredLanguage(QStringLiteral("en"));
     AgentEditMenu::install(qApp);
     EXPECT_EQ(qApp->findChildren<QObject*>(QStringLiteral("qv.agentEditMenu"), Qt::FindDirectChildrenOnly).size(), 1);
 

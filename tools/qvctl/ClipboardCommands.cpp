@@ -274,7 +274,7 @@ int item(QStringList args)
 {
     const auto sourceName = takeOption(args, "--source-name");
     if (const auto language = takeOption(args, "--language"))
-        qv::L::setLanguageOverride(*language);
+        qv::L::setPreferredLanguage(*language);
     if (args.size() != 1)
         bad(QStringLiteral("item takes one PAYLOAD"));
     const QJsonValue v = parsed(args[0]);

@@ -20,13 +20,13 @@ namespace {
 
 using Table = QHash<QString, QString>;
 
-std::mutex& overrideLock()
+std::mutex& languageLock()
 {
     static std::mutex lock;
     return lock;
 }
 
-std::optional<QString>& overrideValue()
+std::optional<QString>& preferredValue()
 {
     static std::optional<QString> value;
     return value;
@@ -122,27 +122,27 @@ QStringList candidates(const QString& tag)
     return out;
 }
 
-std::optional<QString> languageOverride()
+std::optional<QString> preferredLanguage()
 {
-    std::lock_guard guard(overrideLock());
-    return overrideValue();
+    std::lock_guard guard(languageLock());
+    return preferredValue();
 }
 
-void setLanguageOverride(std::optional<QString> language)
+void setPreferredLanguage(std::optional<QString> language)
 {
-    std::lock_guard guard(overrideLock());
-    overrideValue() = std::move(language);
+    std::lock_guard guard(languageLock());
+    preferredValue() = std::move(language);
 }
 
 QStringList applicationLanguages()
 {
-    std::lock_guard guard(overrideLock());
+    std::lock_guard guard(languageLock());
     return applicationLanguagesValue();
 }
 
 void setApplicationLanguages(QStringList languages)
 {
-    std::lock_guard guard(overrideLock());
+    std::lock_guard guard(languageLock());
     applicationLanguagesValue() = std::move(languages);
 }
 
@@ -169,7 +169,7 @@ std::optional<QString> resolvedTable(const std::optional<QString>& language, con
     QStringList tags;
     if (language)
         tags.append(*language);
-    if (auto chosen = languageOverride())
+    if (auto chosen = preferredLanguage())
         tags.append(*chosen);
     tags.append(systemLanguages);
     tags.append(QStringLiteral("pt-BR"));

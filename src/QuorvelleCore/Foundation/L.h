@@ -16,12 +16,12 @@ namespace qv::L {
 /// The text of `key` in the chosen language, or `key` when no table (or the chosen table) has it.
 QString string(const QString& key, const std::optional<QString>& language = std::nullopt);
 
-/// Language tag that takes precedence over the system's languages; none lets the system's apply.
-std::optional<QString> languageOverride();
-void setLanguageOverride(std::optional<QString> language);
+/// The language the user chose in the suite; it takes precedence over the system's languages, none lets them apply.
+std::optional<QString> preferredLanguage();
+void setPreferredLanguage(std::optional<QString> language);
 
 /// The running program's own preferred languages, most preferred first (a document application reads them from
-/// its domain at launch); tried after the override and before the system's. Empty: the system's alone.
+/// its domain at launch); tried after the preferred language and before the system's. Empty: the system's alone.
 QStringList applicationLanguages();
 void setApplicationLanguages(QStringList languages);
 
@@ -39,14 +39,14 @@ QStringList candidates(const QString& tag);
 /// The system's preferred languages, most preferred first.
 QStringList systemLanguages();
 
-/// What a lookup tries after the override: the program's own languages, then `system`.
+/// What a lookup tries after the preferred language: the program's own languages, then `system`.
 QStringList preferredLanguages(const QStringList& system = systemLanguages());
 
 /// The table file `string` would read, with every input given; none when no candidate exists.
 std::optional<QString> resolvedTable(const std::optional<QString>& language, const QString& bundle,
                                      const QStringList& systemLanguages);
 
-/// `string` with every input given (the override is still read): for tests and for other bundles.
+/// `string` with every input given (the preferred language is still read): for tests and for other bundles.
 QString string(const QString& key, const std::optional<QString>& language, const QString& bundle,
                const QStringList& systemLanguages);
 
