@@ -90,4 +90,46 @@ TEST(QvctlExplorerTest, BlankImageIsWrittenBeforeDone)
     EXPECT_TRUE(refused.out.isEmpty());
 }
 
+TEST(QvctlExplorerTest, OrientRewritesOrRefuses)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in.jpg"));
+    QFile f(in);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(QByteArray("\xFF\xD8\xFF\xDA\x00\x08"
+                                 "abcdef\xFF\xD9",
+                                 14)),
+              14);
+    f.close();
+    const QString out = dir.filePath(QStringLiteral("out.jpg"));
+
+    const auto written = qvctl({QStringLiteral("orient"), QStringLiteral("jpeg"), in, QStringLiteral("6"), out});
+    EXPECT_EQ(written.exitCode, 0);
+    EXPECT_EQ(written.out, u"done");
+    QFile result(out);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(result.size(), 14 + 36) << "a minimal Exif segment was inserted";
+
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* out;
+    };
+    const QString other = dir.filePath(QStringLiteral("other.jpg"));
+    const std::vector<Case> cases{
+        {{QStringLiteral("heif"), in, QStringLiteral("6"), other}, 1, "refused"},
+        {{QStringLiteral("jpeg"), in, QStringLiteral("9"), other}, 1, "refused"},
+        {{QStringLiteral("jpeg"), dir.filePath(QStringLiteral("gone.jpg")), QStringLiteral("6"), other}, 1, ""},
+        {{QStringLiteral("jpeg"), in, QStringLiteral("6"), dir.filePath(QStringLiteral("no/x.jpg"))}, 1, ""},
+        {{QStringLiteral("png"), in, QStringLiteral("6"), other}, 2, ""},
+        {{QStringLiteral("jpeg"), in, QStringLiteral("65536"), other}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        const auto outcome = qvctl(QStringList{QStringLiteral("orient")} + c.args);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.args.join(u' ').toStdString();
+        EXPECT_EQ(outcome.out, QString::fromUtf8(c.out)) << c.args.join(u' ').toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(other)) << "nothing is written for a refusal";
+}
+
 }  // namespace

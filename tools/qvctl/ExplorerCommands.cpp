@@ -12,6 +12,9 @@
 //   qvctl explorer blank-image FORMAT OUT                     writes the blank new image, then prints "done"
 //   qvctl explorer resolve TEXT --relative DIR --home DIR     the path typed text names, or "none"
 //   qvctl explorer phone-location PATH                        {"insidePhone": B, "volumeIdentifier": S|null}
+//   qvctl explorer orient jpeg|heif IN VALUE OUT             writes IN with Exif orientation VALUE to OUT without
+//                                                             re-encoding, then "done"; "refused" and exit 1 when
+//                                                             the file cannot be rewritten so
 //
 // SPEC is a comma-separated chain from an error to its underlying errors: "cocoa:CODE", "posix:CODE" (a number or
 // an errno name such as EACCES), "op:CASE" (an OperationError), "fs:CASE" (a FileSystemError), "cancel" (the
@@ -25,6 +28,8 @@
 
 #include "Commands.h"
 #include "ExplorerCore/FilePath.h"
+#include "ExplorerCore/HEIFRotation.h"
+#include "ExplorerCore/JPEGOrientation.h"
 #include "ExplorerCore/NameValidator.h"
 #include "ExplorerCore/OperationError.h"
 #include "ExplorerCore/PathBar.h"
@@ -41,7 +46,7 @@ using namespace qv::explorer;
 
 const char kUsage[] = "usage: qvctl explorer path normalize|parent|standardize|within|child ARGS | map-error SPEC | "
                       "name validate|split|candidate|unique|untitled ARGS | blank-image FORMAT OUT | "
-                      "resolve TEXT --relative DIR --home DIR | phone-location PATH";
+                      "resolve TEXT --relative DIR --home DIR | phone-location PATH | orient jpeg|heif IN VALUE OUT";
 
 int usage()
 {
@@ -204,6 +209,21 @@ int name(const QStringList& args)
     return 0;
 }
 
+[[nodiscard]] bool writeWhole(const QString& path, const QByteArray& bytes, const QString& verb)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+        err(QStringLiteral("qvctl explorer %1: ").arg(verb) + file.errorString());
+        return false;
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        err(QStringLiteral("qvctl explorer %1: ").arg(verb) + file.errorString());
+        return false;
+    }
+    return true;
+}
+
 int blankImage(const QStringList& args)
 {
     if (args.size() != 2)
@@ -217,17 +237,39 @@ int blankImage(const QStringList& args)
         err(QStringLiteral("qvctl explorer blank-image: the encoder failed"));
         return 1;
     }
-    QFile file(args[1]);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*bytes) != bytes->size()
-        || !file.flush()) {
-        err(QStringLiteral("qvctl explorer blank-image: ") + file.errorString());
+    if (!writeWhole(args[1], *bytes, QStringLiteral("blank-image")))
+        return 1;
+    out(QStringLiteral("done"));
+    return 0;
+}
+
+int orient(const QStringList& args)
+{
+    if (args.size() != 4 || (args[0] != u"jpeg" && args[0] != u"heif"))
+        return usage();
+    bool ok = false;
+    const uint value = args[2].toUInt(&ok);
+    if (!ok || value > 0xFFFF)
+        return usage();
+    QFile in(args[1]);
+    if (!in.open(QIODevice::ReadOnly)) {
+        err(QStringLiteral("qvctl explorer orient: ") + in.errorString());
         return 1;
     }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        err(QStringLiteral("qvctl explorer blank-image: ") + file.errorString());
+    const QByteArray content = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        err(QStringLiteral("qvctl explorer orient: ") + in.errorString());
         return 1;
     }
+    const auto orientation = std::uint16_t(value);
+    const auto rewritten =
+        args[0] == u"jpeg" ? JPEGOrientation::write(content, orientation) : HEIFRotation::write(content, orientation);
+    if (!rewritten) {
+        out(QStringLiteral("refused"));
+        return 1;
+    }
+    if (!writeWhole(args[3], *rewritten, QStringLiteral("orient")))
+        return 1;
     out(QStringLiteral("done"));
     return 0;
 }
@@ -268,6 +310,8 @@ int explorer(const QStringList& args)
         return resolve(rest);
     if (verb == u"phone-location")
         return phoneLocation(rest);
+    if (verb == u"orient")
+        return orient(rest);
     return usage();
 }
 
