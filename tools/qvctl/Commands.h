@@ -20,6 +20,8 @@ int sign(const QStringList& args);
 int notify(const QStringList& args);
 int token(const QStringList& args);
 int paint(const QStringList& args);
+/// `paint glyph`: one paint glyph or menu sample as an alpha mask PNG.
+int paintGlyph(const QStringList& args);
 int windows(const QStringList& args);
 int satellite(const QStringList& args);
 int systemSetting(const QStringList& args);

@@ -528,6 +528,8 @@ int paint(const QStringList& args)
         return paintDoc(args.mid(1));
     if (args.first() == u"pixel")
         return paintPixel(args.mid(1));
+    if (args.first() == u"glyph")
+        return paintGlyph(args.mid(1));
     err(QStringLiteral("paint: unknown command '%1'; see 'qvctl paint --help'").arg(args.first()));
     return 2;
 }

@@ -35,7 +35,8 @@ const Subcommand kSubcommands[] = {
     {"paint", qvctl::paint,
      "paint replay SCRIPT.json --size WxH [--fill RRGGBBAA] --out OUT.png   replay paint tool, shape, selection and "
      "text events and transforms; paint doc SCRIPT.json --size WxH [--fill RRGGBBAA] [--out OUT.png]   run document "
-     "operations, one JSON line per step; paint pixel FILE X Y [W H]   pixels of an image file (paint --help)",
+     "operations, one JSON line per step; paint pixel FILE X Y [W H]   pixels of an image file; paint glyph KIND NAME "
+     "--size PT [--width W] [--scale B] [--no-symbols] --out OUT.png   a paint glyph's alpha mask (paint --help)",
      true},
     {"windows", qvctl::windows,
      "windows list | frame NUMBER X Y W H | watch   other applications' windows on X11 (JSON listing, frame read back, "

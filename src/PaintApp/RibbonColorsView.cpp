@@ -1,0 +1,430 @@
+#include "PaintApp/RibbonColorsView.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include "PaintApp/PaintGlyph.h"
+#include "PaintApp/PaletteSwatchElement.h"
+#include "PaintApp/RibbonFlatButton.h"
+#include "PaintApp/RibbonSplitButton.h"
+#include "PaintCore/PaintCommand.h"
+#include "PaintCore/RibbonLayout.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/RerurToolTip.h"
+#include "QuorvelleUI/SystemPalette.h"
+
+namespace qv::paintapp {
+
+using namespace qv::paint;
+using qv::ui::SystemColor;
+using qv::ui::SystemPalette;
+
+namespace {
+
+constexpr qreal kDisabledAlpha = 0.4;
+
+QColor toColor(RGBA c)
+{
+    return QColor(c.r, c.g, c.b, c.a);
+}
+
+QFont smallFont()
+{
+    return RibbonSplitButton::titleFont();
+}
+
+class ColorWellAccessible final : public QAccessibleWidget {
+public:
+    explicit ColorWellAccessible(ColorWellButton* well) : QAccessibleWidget(well, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name:
+            return well()->title();
+        case QAccessible::Value:
+            return describeColor(well()->color());
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = well()->isActive();
+        s.disabled = !well()->isWellEnabled();
+        return s;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            well()->press();
+    }
+
+private:
+    ColorWellButton* well() const { return static_cast<ColorWellButton*>(widget()); }
+};
+
+class PaletteAccessible final : public QAccessibleWidget {
+public:
+    explicit PaletteAccessible(PaletteGridView* grid) : QAccessibleWidget(grid, QAccessible::Grouping) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return L::string(QStringLiteral("paint.ribbon.palette"));
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return int(grid()->accessibilityChildren().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QAccessibleInterface*> children = grid()->accessibilityChildren();
+        return index >= 0 && index < children.size() ? children[index] : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return int(grid()->accessibilityChildren().indexOf(const_cast<QAccessibleInterface*>(child)));
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (QAccessibleInterface* child : grid()->accessibilityChildren())
+            if (child->rect().contains(x, y))
+                return child;
+        return nullptr;
+    }
+
+private:
+    PaletteGridView* grid() const { return static_cast<PaletteGridView*>(widget()); }
+};
+
+QAccessibleInterface* colorsFactory(const QString&, QObject* object)
+{
+    if (auto* well = qobject_cast<ColorWellButton*>(object))
+        return new ColorWellAccessible(well);
+    if (auto* grid = qobject_cast<PaletteGridView*>(object))
+        return new PaletteAccessible(grid);
+    return nullptr;
+}
+
+void installAccessibilityFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(colorsFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void notifyAccessibility(QWidget* widget, QAccessible::Event event)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent e(widget, event);
+    QAccessible::updateAccessibility(&e);
+}
+
+}  // namespace
+
+QString describeColor(RGBA color)
+{
+    return L::string(QStringLiteral("paint.ribbon.colorValue")).arg(color.r).arg(color.g).arg(color.b);
+}
+
+// MARK: colour well
+
+ColorWellButton::ColorWellButton(const QString& title, QWidget* parent) : QWidget(parent), m_title(title)
+{
+    installAccessibilityFactory();
+    setFixedSize(34, 46);
+    setAccessibleName(title);
+    setRerurToolTip(this, title);
+}
+
+void ColorWellButton::set(RGBA color, bool active)
+{
+    if (color == m_color && active == m_active)
+        return;
+    m_color = color;
+    m_active = active;
+    update();
+    notifyAccessibility(this, QAccessible::ValueChanged);
+    notifyAccessibility(this, QAccessible::StateChanged);
+}
+
+void ColorWellButton::setWellEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    update();
+    notifyAccessibility(this, QAccessible::StateChanged);
+}
+
+bool ColorWellButton::press()
+{
+    if (!m_enabled)
+        return false;
+    Q_EMIT clicked();
+    return true;
+}
+
+void ColorWellButton::mousePressEvent(QMouseEvent* event)
+{
+    // No release tracking: the press itself chooses the well.
+    if (event->button() == Qt::LeftButton)
+        press();
+    event->accept();
+}
+
+void ColorWellButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_enabled ? 1.0 : kDisabledAlpha);
+    if (m_active) {
+        QColor tint = SystemPalette::color(SystemColor::controlAccent);
+        tint.setAlphaF(0.22f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
+    const QRectF square(5, 4, 24, 24);
+    painter.fillRect(square, toColor(m_color));
+    painter.setPen(QPen(SystemPalette::color(SystemColor::separator), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(square.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.setFont(smallFont());
+    painter.setPen(SystemPalette::color(SystemColor::label));
+    const qreal titleWidth = painter.fontMetrics().horizontalAdvance(m_title);
+    painter.drawText(QPointF((width() - titleWidth) / 2, 31 + painter.fontMetrics().ascent()), m_title);
+}
+
+// MARK: palette
+
+PaletteGridView::PaletteGridView(QWidget* parent) : QWidget(parent)
+{
+    installAccessibilityFactory();
+    setFixedSize(10 * pitch - 2, 3 * pitch - 2);
+    setAccessibleName(L::string(QStringLiteral("paint.ribbon.palette")));
+}
+
+PaletteGridView::~PaletteGridView()
+{
+    dropAccessibilityCache();
+}
+
+QRectF PaletteGridView::swatchRect(int index)
+{
+    const int paletteCount = int(RibbonLayout::paletteColors().size());
+    if (index < paletteCount)
+        return QRectF((index % 10) * pitch, (index / 10) * pitch, swatch, swatch);
+    const int slot = index - paletteCount;
+    return QRectF((slot % 10) * pitch, 2 * pitch, swatch, swatch);
+}
+
+void PaletteGridView::setCustom(const QList<RGBA>& custom)
+{
+    if (custom == m_custom)
+        return;
+    m_custom = custom;
+    update();
+    dropAccessibilityCache();
+}
+
+void PaletteGridView::setPaletteEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    update();
+    if (m_swatches)
+        for (QAccessibleInterface* element : std::as_const(*m_swatches)) {
+            QAccessibleStateChangeEvent event(element, [] {
+                QAccessible::State s;
+                s.disabled = true;
+                return s;
+            }());
+            if (QAccessible::isActive())
+                QAccessible::updateAccessibility(&event);
+        }
+}
+
+std::optional<RGBA> PaletteGridView::colorAt(QPointF position) const
+{
+    // Half-open: a point on a swatch's right or bottom edge is outside it.
+    const auto inside = [&position](const QRectF& r) {
+        return position.x() >= r.left() && position.x() < r.left() + r.width() && position.y() >= r.top()
+               && position.y() < r.top() + r.height();
+    };
+    const QList<RGBA>& palette = RibbonLayout::paletteColors();
+    for (int i = 0; i < palette.size(); ++i)
+        if (inside(swatchRect(i)))
+            return palette[i];
+    for (int j = 0; j < std::min<qsizetype>(m_custom.size(), customSlots); ++j)
+        if (inside(swatchRect(int(palette.size()) + j)))
+            return m_custom[j];
+    return std::nullopt;
+}
+
+void PaletteGridView::pick(QPointF position, bool secondary)
+{
+    if (!m_enabled)
+        return;
+    if (const std::optional<RGBA> color = colorAt(position))
+        Q_EMIT picked(*color, secondary);
+}
+
+void PaletteGridView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
+        pick(event->position(), event->button() == Qt::RightButton);
+    event->accept();
+}
+
+void PaletteGridView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setOpacity(m_enabled ? 1.0 : kDisabledAlpha);
+    const QPen outline(SystemPalette::color(SystemColor::separator), 1);
+    const QList<RGBA>& palette = RibbonLayout::paletteColors();
+    for (int i = 0; i < palette.size(); ++i) {
+        const QRectF r = swatchRect(i);
+        painter.fillRect(r, toColor(palette[i]));
+        painter.setPen(outline);
+        painter.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    for (int j = 0; j < customSlots; ++j) {
+        const QRectF r = swatchRect(int(palette.size()) + j);
+        if (j < m_custom.size())
+            painter.fillRect(r, toColor(m_custom[j]));
+        painter.setPen(outline);
+        painter.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+QList<QAccessibleInterface*> PaletteGridView::accessibilityChildren()
+{
+    if (m_swatches)
+        return *m_swatches;
+    const QList<RGBA>& palette = RibbonLayout::paletteColors();
+    QList<RGBA> colors = palette;
+    colors.append(m_custom.mid(0, customSlots));
+    QList<QAccessibleInterface*> elements;
+    const QPointer<PaletteGridView> self(this);
+    for (int index = 0; index < colors.size(); ++index) {
+        const RGBA color = colors[index];
+        auto* element = new PaletteSwatchElement(
+            this, L::string(QStringLiteral("paint.ribbon.swatch")).arg(index + 1), describeColor(color),
+            [self] { return self && self->m_enabled; },
+            [self, color] {
+                if (self && self->m_enabled)
+                    Q_EMIT self->picked(color, false);
+            },
+            [self, index] {
+                if (!self || !self->window()->windowHandle())
+                    return QRect();
+                const QRectF r = swatchRect(index);
+                return QRect(self->mapToGlobal(r.topLeft().toPoint()), r.size().toSize());
+            });
+        QAccessible::registerAccessibleInterface(element);
+        elements.append(element);
+    }
+    m_swatches = elements;
+    return elements;
+}
+
+void PaletteGridView::dropAccessibilityCache()
+{
+    if (!m_swatches)
+        return;
+    const QList<QAccessibleInterface*> elements = *m_swatches;
+    m_swatches.reset();
+    for (QAccessibleInterface* element : elements)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(element));
+}
+
+// MARK: the group
+
+RibbonColorsView::RibbonColorsView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ribbon.colors"));
+    setAccessibleName(L::string(QStringLiteral("paint.ribbon.group.colors")));
+
+    m_grid = new PaletteGridView(this);
+    m_grid->setObjectName(QStringLiteral("ribbon.colors.palette"));
+
+    m_screenPickButton = new RibbonFlatButton(RibbonFlatButton::Kind::momentary, this);
+    m_screenPickButton->setObjectName(QStringLiteral("ribbon.colors.pickScreenColor"));
+    m_screenPickButton->setIcon(PaintGlyph::image(PaintCommand::pickScreenColor, 16).icon());
+    m_screenPickButton->setIconSize(QSize(16, 16));
+    const QString pickTitle = L::string(titleKey(PaintCommand::pickScreenColor));
+    m_screenPickButton->setAccessibleName(pickTitle);
+    setRerurToolTip(m_screenPickButton, pickTitle);
+    m_screenPickButton->setFixedSize(24, 22);
+
+    m_well1 = new ColorWellButton(L::string(titleKey(ColorWell::primary)), this);
+    m_well1->setObjectName(QStringLiteral("ribbon.colors.well1"));
+    m_well2 = new ColorWellButton(L::string(titleKey(ColorWell::secondary)), this);
+    m_well2->setObjectName(QStringLiteral("ribbon.colors.well2"));
+
+    m_editButton = new RibbonSplitButton(L::string(QStringLiteral("paint.ribbon.editColors")),
+                                         PaintGlyph::image(PaintCommand::editColors, 24),
+                                         RibbonSplitButton::Size::large, false, false, this);
+    m_editButton->setObjectName(QStringLiteral("ribbon.colors.editColors"));
+
+    // Connections made with this view as context end with it, so a late report from a control does nothing.
+    connect(m_well1, &ColorWellButton::clicked, this, [this] { Q_EMIT wellSelected(ColorWell::primary); });
+    connect(m_well2, &ColorWellButton::clicked, this, [this] { Q_EMIT wellSelected(ColorWell::secondary); });
+    connect(m_grid, &PaletteGridView::picked, this, [this](RGBA color, bool secondary) {
+        Q_EMIT colorPicked(color, secondary ? ColorWell::secondary : m_activeWell);
+    });
+    connect(m_editButton, &RibbonSplitButton::primaryTriggered, this, [this] { Q_EMIT editColorsRequested(); });
+    connect(m_screenPickButton, &QAbstractButton::clicked, this, [this] { Q_EMIT pickScreenColorRequested(); });
+
+    auto* wells = new QHBoxLayout;
+    wells->setSpacing(6);
+    wells->setContentsMargins(0, 0, 0, 0);
+    wells->addWidget(m_well1, 0, Qt::AlignTop);
+    wells->addWidget(m_well2, 0, Qt::AlignTop);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(2);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->addLayout(wells);
+    left->addWidget(m_screenPickButton, 0, Qt::AlignLeft);
+    left->addStretch();
+    auto* row = new QHBoxLayout(this);
+    row->setSpacing(6);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addLayout(left);
+    row->addWidget(m_grid, 0, Qt::AlignTop);
+    row->addWidget(m_editButton, 0, Qt::AlignTop);
+    row->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+ColorWellButton* RibbonColorsView::well(ColorWell well) const
+{
+    return well == ColorWell::primary ? m_well1 : m_well2;
+}
+
+void RibbonColorsView::setGroupEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    m_well1->setWellEnabled(enabled);
+    m_well2->setWellEnabled(enabled);
+    m_grid->setPaletteEnabled(enabled);
+    m_editButton->mainButton()->setEnabled(enabled);
+    m_editButton->arrowButton()->setEnabled(enabled);
+    m_screenPickButton->setEnabled(enabled);
+}
+
+}  // namespace qv::paintapp

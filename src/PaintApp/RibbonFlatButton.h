@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QToolButton>
+
+namespace qv::paintapp {
+
+/// The ribbon's flat button: no bezel but a border while the pointer is over it, its on state shown as a light
+/// accent tint, and in the large layout the image centred above the title.
+class RibbonFlatButton : public QToolButton {
+    Q_OBJECT
+
+public:
+    enum class Layout { large, compact };
+    /// Plain command buttons are momentary; buttons that show an on state are push on / push off.
+    enum class Kind { momentary, pushOnOff };
+
+    explicit RibbonFlatButton(Kind kind = Kind::momentary, QWidget* parent = nullptr);
+
+    Layout layout() const { return m_layout; }
+    void setLayout(Layout layout);
+
+    bool isOn() const { return isChecked(); }
+    /// Redraws only when the state changes.
+    void setOn(bool on);
+
+    /// Where the image and the title go in the large layout, for the button's current size.
+    QRect largeImageRect() const;
+    QRect largeTitleRect() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    Layout m_layout = Layout::compact;
+    bool m_hovered = false;
+};
+
+}  // namespace qv::paintapp
