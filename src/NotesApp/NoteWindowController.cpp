@@ -20,6 +20,7 @@
 #include "NotesCore/WordCount.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
+#include "QuorvelleCoreUI/WindowFrames.h"
 #include "QuorvelleUI/SymbolImages.h"
 
 namespace qv::notesapp {
@@ -50,7 +51,7 @@ NoteWindowController::NoteWindowController(notes::TextDocument note, notes::Note
     // Tabs dragged between windows change who is alone in a group.
     connect(m_window, &TabbedWindow::tabGroupChanged, this, &NoteWindowController::refreshTabAccessory);
 
-    if (const auto saved = TabbedWindow::savedFrame(tabbingIdentifier))
+    if (const auto saved = WindowFrames::saved(tabbingIdentifier))
         m_window->setFrame(*saved);
     else
         m_window->center();

@@ -11,13 +11,13 @@
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
-#include "QuorvelleCore/Satellites/BusSatelliteProcessControl.h"
 #include "QuorvelleCore/Satellites/SatelliteDockPresence.h"
 #include "QuorvelleCore/Satellites/SatelliteLanguage.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 #include "QuorvelleCore/Settings/KeyValueStore.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
+#include "QuorvelleCoreUI/QuietLaunch.h"
 #include "QuorvelleCoreUI/SystemRequirementAlert.h"
 
 namespace qv::notesapp {
@@ -25,23 +25,6 @@ namespace qv::notesapp {
 namespace {
 
 QPointer<NotesAppDelegate> g_delegate;
-
-/// Windows shown while the launch restores its tabs do not take the focus when the agent started the editor
-/// in the background.
-class QuietLaunchFilter final : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Polish) {
-            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow())
-                widget->setAttribute(Qt::WA_ShowWithoutActivating);
-        }
-        return false;
-    }
-};
 
 }  // namespace
 
@@ -79,9 +62,7 @@ int NotesApp::main(int argc, char** argv)
     SatelliteDockPresence::apply(rerur.keepsInDock(SatelliteModuleID::notes), application);
 
     QuietLaunchFilter quietLaunch;
-    const bool activates = qEnvironmentVariable(BusSatelliteProcessControl::activationVariable.toLatin1().constData())
-                           != QLatin1String("0");
-    if (!activates)
+    if (!QuietLaunchFilter::launchActivates())
         application.installEventFilter(&quietLaunch);
 
     NotesAppDelegate delegate(NotesAppDelegate::defaultEnvironment());

@@ -33,6 +33,7 @@
 #include "QuorvelleCore/Settings/SharedPreferences.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QuorvelleCoreUI/OutsideMainQueue.h"
+#include "QuorvelleCoreUI/WindowFrames.h"
 
 namespace qv::notesapp {
 
@@ -89,7 +90,7 @@ void NotesAppDelegate::applicationDidFinishLaunching(const QStringList& argument
     if (m_environment.standardDefaults) {
         m_environment.standardDefaults->set(QByteArrayLiteral("true"), kTabBarKey);
         // Window frames outlive the process in the application's own defaults.
-        TabbedWindow::setFrameStore(m_environment.standardDefaults);
+        WindowFrames::setStore(m_environment.standardDefaults);
     }
     platform::TerminationSignals::routeToTerminate([self = QPointer(this)] {
         if (self)

@@ -2,15 +2,13 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include "NotesApp/TabbedWindowDelegate.h"
 #include "NotesApp/WindowTabGroup.h"
 #include "QuorvelleCore/Settings/KeyValueStore.h"
+#include "QuorvelleCoreUI/WindowFrames.h"
 
 namespace qv::notesapp {
 
@@ -20,23 +18,6 @@ QPointer<TabbedWindow>& keyWindowSlot()
 {
     static QPointer<TabbedWindow> key;
     return key;
-}
-
-QHash<QString, QRect>& savedFrames()
-{
-    static QHash<QString, QRect> frames;
-    return frames;
-}
-
-std::shared_ptr<KeyValueStore>& frameStore()
-{
-    static std::shared_ptr<KeyValueStore> store;
-    return store;
-}
-
-QString frameKey(const QString& name)
-{
-    return QStringLiteral("windowFrame.") + name;
 }
 
 }  // namespace
@@ -167,31 +148,17 @@ void TabbedWindow::setFrameAutosaveName(const QString& name)
 
 void TabbedWindow::setFrameStore(std::shared_ptr<KeyValueStore> store)
 {
-    frameStore() = std::move(store);
+    WindowFrames::setStore(std::move(store));
 }
 
 std::optional<QRect> TabbedWindow::savedFrame(const QString& name)
 {
-    if (const auto& store = frameStore()) {
-        const auto bytes = store->data(frameKey(name));
-        const QJsonArray values = bytes ? QJsonDocument::fromJson(*bytes).array() : QJsonArray();
-        if (values.size() != 4)
-            return std::nullopt;
-        const QRect frame(values[0].toInt(), values[1].toInt(), values[2].toInt(), values[3].toInt());
-        return frame.isValid() ? std::optional<QRect>(frame) : std::nullopt;
-    }
-    const auto it = savedFrames().constFind(name);
-    return it == savedFrames().constEnd() ? std::nullopt : std::optional<QRect>(*it);
+    return WindowFrames::saved(name);
 }
 
 void TabbedWindow::saveFrame(const QString& name, const QRect& frame)
 {
-    if (const auto& store = frameStore()) {
-        const QJsonArray values{frame.x(), frame.y(), frame.width(), frame.height()};
-        store->set(QJsonDocument(values).toJson(QJsonDocument::Compact), frameKey(name));
-        return;
-    }
-    savedFrames().insert(name, frame);
+    WindowFrames::save(name, frame);
 }
 
 void TabbedWindow::orderFront()

@@ -68,8 +68,7 @@ public:
     /// The group's frame is stored under this name whenever it moves or resizes.
     QString frameAutosaveName() const { return m_frameAutosaveName; }
     void setFrameAutosaveName(const QString& name);
-    /// Frames by autosave name: in the store given here (the application's own defaults, under
-    /// "windowFrame." and the name), else for the life of the process.
+    /// Frames by autosave name, kept by the suite's shared store (`WindowFrames`); these forward to it.
     static void setFrameStore(std::shared_ptr<KeyValueStore> store);
     static std::optional<QRect> savedFrame(const QString& name);
     static void saveFrame(const QString& name, const QRect& frame);

@@ -9,6 +9,7 @@
 
 #include "NotesApp/TabbedWindow.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/WindowFrames.h"
 
 namespace qv::notesapp {
 
@@ -259,7 +260,7 @@ void WindowTabGroup::saveFrameIfOwned()
         return;
     for (TabbedWindow* window : std::as_const(m_windows))
         if (!window->frameAutosaveName().isEmpty())
-            TabbedWindow::saveFrame(window->frameAutosaveName(), geometry());
+            WindowFrames::save(window->frameAutosaveName(), geometry());
 }
 
 }  // namespace qv::notesapp

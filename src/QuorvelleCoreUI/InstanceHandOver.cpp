@@ -1,4 +1,4 @@
-#include "NotesApp/InstanceHandOver.h"
+#include "QuorvelleCoreUI/InstanceHandOver.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -8,7 +8,7 @@
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Foundation/Log.h"
 
-namespace qv::notesapp::InstanceHandOver {
+namespace qv::InstanceHandOver {
 
 QStringList documentPaths(const QStringList& arguments, const QString& workingDirectory)
 {
@@ -46,11 +46,11 @@ bool forward(const QString& busName, const QStringList& paths)
         call << paths;
     const QDBusMessage reply = bus.call(call, QDBus::Block, 10'000);
     if (reply.type() == QDBusMessage::ErrorMessage) {
-        qCCritical(lcNotes).noquote()
-            << QStringLiteral("editor em execução não recebeu os documentos: %1").arg(reply.errorMessage());
+        qCCritical(lcShell).noquote()
+            << QStringLiteral("%1 em execução não recebeu os documentos: %2").arg(busName, reply.errorMessage());
         return false;
     }
     return true;
 }
 
-}  // namespace qv::notesapp::InstanceHandOver
+}  // namespace qv::InstanceHandOver

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+#include "PaintCore/PaintSettings.h"
+#include "QuorvelleCore/Foundation/Subscription.h"
+#include "QuorvelleCore/Foundation/Time.h"
+#include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
+#include "QuorvelleCore/Settings/RerurPreferences.h"
+
+namespace qv {
+class KeyValueStore;
+class PreferencesProviding;
+class PreferenceWriter;
+}  // namespace qv
+
+namespace qv::paint {
+class TextRenderer;
+}
+
+namespace qv::paintapp {
+
+class PaintPasteboard;
+class PaintWindowController;
+
+/// The paint program as a process: it loads and follows the suite's records, makes its one window (fresh or
+/// from the window session), writes back what the window changes, answers open and reopen requests and decides
+/// termination. Main thread only.
+class PaintAppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString bundleIdentifier = QStringLiteral("app.quorvelle.paint");
+
+    enum class TerminateReply { now, cancel, later };
+
+    /// What the delegate is made over; the defaults are the production ones.
+    struct Environment {
+        /// The shared suite domain.
+        std::shared_ptr<PreferencesProviding> preferences;
+        /// The program's own defaults (window session, window frames).
+        std::shared_ptr<KeyValueStore> standardDefaults;
+        WallNow now = systemWallNow();
+        /// The process's clipboard inspector; none reads nothing.
+        std::shared_ptr<PaintPasteboard> pasteboard;
+        /// Where the unsaved-work entry goes (the shared suite domain); none reports nothing.
+        std::shared_ptr<KeyValueStore> unsavedWorkStore;
+    };
+    static Environment defaultEnvironment();
+
+    explicit PaintAppDelegate(Environment environment, QObject* parent = nullptr);
+    ~PaintAppDelegate() override;
+
+    const RerurPreferences& rerur() const { return m_rerur; }
+    const paint::PaintSettings& settings() const { return m_settings; }
+    PaintWindowController* controller() const { return m_controller.get(); }
+    bool isReady() const { return m_isReady; }
+    bool hasLoadedPreferences() const { return m_hasLoadedPreferences; }
+
+    /// The launch: records, then the window fresh or restored, then the following of changes. Returns at once.
+    void applicationDidFinishLaunching(const QStringList& arguments);
+    /// Files handed to the program: queued until the launch is ready, afterwards the first one only.
+    void open(const QStringList& paths);
+    /// A second launch or the Dock icon: a window when there is none.
+    void handleReopen();
+    /// The termination decision; after "now" the main loop ends with 0. A request while a decision is pending
+    /// starts nothing.
+    void terminate();
+    /// The app menu's quit item.
+    void paintQuit();
+    bool shouldTerminateAfterLastWindowClosed() const;
+
+    QCoro::Task<> loadPreferences();
+    void observePreferences();
+    /// The window controller, made and shown when absent.
+    QCoro::Task<PaintWindowController*> makeWindowController(bool activating);
+    SatelliteWindowSession currentSession() const;
+
+Q_SIGNALS:
+    void preferencesLoaded();
+    void launchFinished();
+    void menusRebuilt();
+    /// A file is handed to the window to open.
+    void openingFile(const QUrl& url);
+    /// The decision of a termination request: true when the process is about to end.
+    void terminationReplied(bool proceeds);
+
+private:
+    QCoro::Task<> launch(std::optional<SatelliteWindowSession> session);
+    QCoro::Task<> restoreWindow(SatelliteWindowSession session);
+    QCoro::Task<> openFirst(QUrl url);
+    QCoro::Task<> finishTermination(bool ask);
+    void finish(bool proceeds);
+    void saveSession();
+    void buildMenu();
+    void pushShortcutPolicy();
+    void relabelWindow();
+    void persistViewSettings(const paint::PaintSettings& window);
+    void writeViewSettings(paint::PaintSettings window, paint::PaintSettings previous);
+    void applyDockPresence(bool isReload);
+    QCoro::Task<> loadRecords();
+
+    Environment m_environment;
+    std::unique_ptr<paint::TextRenderer> m_textRenderer;
+    std::unique_ptr<PreferenceWriter> m_writer;
+    RerurPreferences m_rerur;
+    paint::PaintSettings m_settings;
+    std::unique_ptr<PaintWindowController> m_controller;
+    Subscription m_observation;
+    bool m_observing = false;
+    bool m_loading = false;
+    bool m_reloadWanted = false;
+    bool m_hasLoadedPreferences = false;
+    QList<QUrl> m_queuedUrls;
+    bool m_isReady = false;
+    bool m_terminating = false;
+    /// The window's view settings that could not be written over an unreadable record.
+    std::optional<std::pair<paint::PaintSettings, paint::PaintSettings>> m_heldViewFields;
+    bool m_loggedUnreadableSettings = false;
+};
+
+}  // namespace qv::paintapp

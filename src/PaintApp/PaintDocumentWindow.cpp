@@ -1,0 +1,64 @@
+#include "PaintApp/PaintDocumentWindow.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+
+namespace qv::paintapp {
+
+PaintDocumentWindow::PaintDocumentWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("paint.window"));
+    setAccessibleName(QStringLiteral("Paint"));
+}
+
+void PaintDocumentWindow::closeEvent(QCloseEvent* event)
+{
+    if (shouldClose && !shouldClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Q_EMIT closed();
+}
+
+void PaintDocumentWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Q_EMIT becameKey();
+}
+
+void PaintDocumentWindow::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier)) || event->key() == Qt::Key_Menu) {
+        Q_EMIT contextMenuKeyPressed();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void PaintDocumentWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        Q_EMIT contextMenuKeyPressed();
+        return;
+    }
+    QMainWindow::contextMenuEvent(event);
+}
+
+void PaintDocumentWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (isVisible())
+        Q_EMIT frameChanged();
+}
+
+void PaintDocumentWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isVisible())
+        Q_EMIT frameChanged();
+}
+
+}  // namespace qv::paintapp

@@ -1,0 +1,107 @@
+#include "PaintApp/PaintPasteboard.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
+#include "QuorvelleCore/Foundation/Log.h"
+
+namespace qv::paintapp {
+
+using platform::X11SelectionReader;
+
+platform::X11SelectionReader::Options PaintPasteboard::defaultOptions()
+{
+    X11SelectionReader::Options options;
+    options.threadName = QStringLiteral("app.quorvelle.paint.pasteboard");
+    // A file list only is read here; image data is read when pasting.
+    options.byteCap = qint64(4) << 20;
+    return options;
+}
+
+PaintPasteboard::PaintPasteboard(X11SelectionReader::Options options, QObject* parent) : QObject(parent)
+{
+    auto reader = X11SelectionReader::start(std::move(options));
+    if (reader)
+        m_reader = std::move(*reader);
+    else
+        qCWarning(lcPaint) << "clipboard cannot be read:" << reader.error();
+    if (auto* clipboard = QGuiApplication::clipboard()) {
+        connect(clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard)
+                ++m_changeCount;
+        });
+    }
+}
+
+PaintPasteboard::~PaintPasteboard() = default;
+
+QStringList PaintPasteboard::typeNames(const QByteArrayList& targets, bool listsLocalFiles)
+{
+    QStringList types;
+    if (listsLocalFiles && targets.contains("text/uri-list"))
+        types.append(QStringLiteral("public.file-url"));
+    if (targets.contains("image/png"))
+        types.append(QStringLiteral("public.png"));
+    if (targets.contains("image/tiff"))
+        types.append(QStringLiteral("public.tiff"));
+    return types;
+}
+
+QList<QUrl> PaintPasteboard::localFiles(const QByteArray& uriList)
+{
+    QList<QUrl> urls;
+    for (QByteArray line : uriList.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
+        if (!url.isValid() || url.scheme().isEmpty())
+            return {};
+        if (url.isLocalFile())
+            urls.append(url);
+    }
+    return urls;
+}
+
+void PaintPasteboard::inspect()
+{
+    if (!m_reader || m_running || m_changeCount == m_seenCount)
+        return;
+    m_running = true;
+    const qint64 count = m_changeCount;
+    m_reader->post([this, count](X11SelectionReader::Session& session) {
+        Result result;
+        const QByteArrayList targets = session.targets();
+        if (targets.contains("text/uri-list")) {
+            const auto list = session.convert("text/uri-list");
+            if (list.status == X11SelectionReader::Status::read)
+                result.fileUrls = localFiles(list.data);
+        }
+        QStringList extensions;
+        for (const QUrl& url : result.fileUrls)
+            extensions.append(QFileInfo(url.toLocalFile()).suffix());
+        result.source = paint::PaintRules::pasteSource(typeNames(targets, !result.fileUrls.isEmpty()), extensions);
+        // Queued to this object: Qt drops the call if the object is gone, and the reader's thread has stopped
+        // before that.
+        QMetaObject::invokeMethod(
+            this, [this, count, result = std::move(result)]() mutable { finish(count, std::move(result)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void PaintPasteboard::finish(qint64 count, Result result)
+{
+    m_running = false;
+    m_seenCount = count;
+    const bool changed = result.source != m_source || result.fileUrls != m_fileUrls;
+    m_source = result.source;
+    m_fileUrls = std::move(result.fileUrls);
+    Q_EMIT inspected(changed);
+    // A change seen during the read gets a read of its own.
+    if (m_changeCount != m_seenCount)
+        inspect();
+}
+
+}  // namespace qv::paintapp

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+
+#include <QByteArrayList>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+#include "PaintCore/PaintRules.h"
+#include "PlatformX11/X11SelectionReader.h"
+
+namespace qv::paintapp {
+
+/// What the clipboard offers the paint window, read through the suite's selection reader on its own thread, so
+/// that an owner that never answers cannot hold up the window. The change count moves with the clipboard's
+/// owner changes as Qt reports them; source() answers the last completed inspection. Main thread.
+class PaintPasteboard final : public QObject {
+    Q_OBJECT
+public:
+    using PasteSource = paint::PaintRules::PasteSource;
+
+    /// The reader's thread name, and a cap that fits any list of file names.
+    static platform::X11SelectionReader::Options defaultOptions();
+
+    /// Without a display (or XFixes) the reader does not start: logged once, and the answer stays `none`.
+    explicit PaintPasteboard(platform::X11SelectionReader::Options options = defaultOptions(),
+                             QObject* parent = nullptr);
+    ~PaintPasteboard() override;
+
+    qint64 changeCount() const { return m_changeCount; }
+    PasteSource source() const { return m_source; }
+    /// The local files the last inspection found.
+    const QList<QUrl>& fileUrls() const { return m_fileUrls; }
+    /// Starts an inspection unless the last one already saw this change count; one runs at a time.
+    void inspect();
+
+    /// The type names the paint rules compare: "public.file-url" for a list naming local files, "public.png",
+    /// "public.tiff".
+    static QStringList typeNames(const QByteArrayList& targets, bool listsLocalFiles);
+    /// The local files of a text/uri-list; none unless every line is a URL.
+    static QList<QUrl> localFiles(const QByteArray& uriList);
+
+Q_SIGNALS:
+    /// An inspection completed; `changed` when its answer differs from the one before.
+    void inspected(bool changed);
+
+private:
+    struct Result {
+        PasteSource source = PasteSource::none;
+        QList<QUrl> fileUrls;
+    };
+    void finish(qint64 count, Result result);
+
+    std::unique_ptr<platform::X11SelectionReader> m_reader;
+    qint64 m_changeCount = 0;
+    qint64 m_seenCount = -1;
+    bool m_running = false;
+    PasteSource m_source = PasteSource::none;
+    QList<QUrl> m_fileUrls;
+};
+
+}  // namespace qv::paintapp

@@ -1,0 +1,196 @@
+#include "PaintApp/PaintViewStandIns.h"
+
+#include <algorithm>
+#include <climits>
+
+#include <QScrollBar>
+
+#include "PaintApp/PaintDocument.h"
+
+namespace qv::paintapp {
+
+namespace {
+
+void name(QWidget* widget, const char* objectName, const QString& accessible)
+{
+    widget->setObjectName(QString::fromLatin1(objectName));
+    widget->setAccessibleName(accessible);
+}
+
+}  // namespace
+
+CanvasViewStandIn::CanvasViewStandIn(PaintDocument& document, QWidget* parent) : QWidget(parent), m_document(&document)
+{
+    name(this, "paint.canvas", QStringLiteral("Canvas"));
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void CanvasViewStandIn::setZoom(paint::ZoomLevel zoom)
+{
+    m_zoom = zoom;
+    Q_EMIT settingWritten(QStringLiteral("zoom"));
+}
+
+void CanvasViewStandIn::setBackingScale(double scale)
+{
+    m_backingScale = scale;
+    Q_EMIT settingWritten(QStringLiteral("backingScale"));
+}
+
+void CanvasViewStandIn::setShowsGridLines(bool shows)
+{
+    m_showsGridLines = shows;
+    Q_EMIT settingWritten(QStringLiteral("showsGridLines"));
+}
+
+void CanvasViewStandIn::setSnapsToGrid(bool snaps)
+{
+    m_snapsToGrid = snaps;
+    Q_EMIT settingWritten(QStringLiteral("snapsToGrid"));
+}
+
+void CanvasViewStandIn::setGridSpacing(paint::GridSpacing spacing)
+{
+    m_gridSpacing = spacing;
+    Q_EMIT settingWritten(QStringLiteral("gridSpacing"));
+}
+
+void CanvasViewStandIn::setInputFrozen(bool frozen)
+{
+    m_inputFrozen = frozen;
+}
+
+void CanvasViewStandIn::pointerPressed(paint::PixelPoint point)
+{
+    if (m_inputFrozen)
+        return;
+    m_gesturePoint = point;
+    m_document->mouseDown(point, false, 1);
+}
+
+void CanvasViewStandIn::pointerDragged(paint::PixelPoint point)
+{
+    if (m_inputFrozen || !m_gesturePoint)
+        return;
+    m_gesturePoint = point;
+    m_document->mouseDragged(point);
+}
+
+void CanvasViewStandIn::pointerReleased(paint::PixelPoint point)
+{
+    if (m_inputFrozen || !m_gesturePoint)
+        return;
+    finishGesture(point, false);
+}
+
+void CanvasViewStandIn::finishGesture(paint::PixelPoint at, bool /*stretching*/)
+{
+    if (!m_gesturePoint)
+        return;
+    m_gesturePoint.reset();
+    m_document->mouseUp(at);
+}
+
+void CanvasViewStandIn::commitText(bool /*cancelling*/) {}
+
+void CanvasViewStandIn::showContextMenuFromKeyboard()
+{
+    Q_EMIT contextMenuShown();
+}
+
+RibbonViewStandIn::RibbonViewStandIn(QWidget* parent) : QWidget(parent)
+{
+    name(this, "paint.ribbon", QStringLiteral("Ribbon"));
+}
+
+void RibbonViewStandIn::apply(const paint::RibbonState& state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    Q_EMIT applied(state);
+}
+
+QuickAccessBarStandIn::QuickAccessBarStandIn(QWidget* parent) : QWidget(parent)
+{
+    name(this, "paint.quickAccessBar", QStringLiteral("Quick access"));
+}
+
+void QuickAccessBarStandIn::apply(const paint::PaintCommandState& state,
+                                  const std::optional<paint::QuickAccessBar::TextEditorState>& textEditor)
+{
+    m_state = state;
+    m_textEditor = textEditor;
+}
+
+void QuickAccessBarStandIn::applyLanguage(const ShortcutPolicy& policy)
+{
+    m_policy = policy;
+    Q_EMIT relabelled();
+}
+
+StatusBarStandIn::StatusBarStandIn(QWidget* parent) : QWidget(parent)
+{
+    name(this, "paint.statusBar", QStringLiteral("Status bar"));
+}
+
+void StatusBarStandIn::setImageSize(qint64 width, qint64 height)
+{
+    // Canvas sides are bounded by the image limits, far inside int.
+    m_imageSize = QSize(int(std::clamp<qint64>(width, 0, INT_MAX)), int(std::clamp<qint64>(height, 0, INT_MAX)));
+}
+
+TextOptionsBarStandIn::TextOptionsBarStandIn(QWidget* parent) : QWidget(parent)
+{
+    name(this, "paint.textOptionsBar", QStringLiteral("Text options"));
+}
+
+RulerViewStandIn::RulerViewStandIn(Qt::Orientation orientation, QWidget* parent) : QWidget(parent)
+{
+    if (orientation == Qt::Horizontal)
+        name(this, "paint.horizontalRuler", QStringLiteral("Horizontal ruler"));
+    else
+        name(this, "paint.verticalRuler", QStringLiteral("Vertical ruler"));
+}
+
+void RulerViewStandIn::setUnit(paint::LengthUnit unit)
+{
+    m_unit = unit;
+    Q_EMIT settingWritten(QStringLiteral("unit"));
+}
+
+PaintScrollViewStandIn::PaintScrollViewStandIn(QWidget* parent) : QScrollArea(parent)
+{
+    name(this, "paint.scrollView", QStringLiteral("Canvas scroll view"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void PaintScrollViewStandIn::setRulers(RulerViewStandIn* horizontal, RulerViewStandIn* vertical)
+{
+    m_horizontal = horizontal;
+    m_vertical = vertical;
+    setRulersVisible(m_rulersVisible);
+}
+
+void PaintScrollViewStandIn::setRulersVisible(bool visible)
+{
+    m_rulersVisible = visible;
+    for (RulerViewStandIn* ruler : {m_horizontal, m_vertical}) {
+        if (ruler)
+            ruler->setVisible(visible);
+    }
+}
+
+QPointF PaintScrollViewStandIn::visibleOrigin() const
+{
+    return QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+PaintDropViewStandIn::PaintDropViewStandIn(QWidget* parent) : QWidget(parent)
+{
+    name(this, "paint.content", QStringLiteral("Paint window content"));
+}
+
+}  // namespace qv::paintapp

@@ -1,0 +1,200 @@
+#pragma once
+
+// Stand-ins for the paint window's views until the real ones are wired in: each holds the interface the window
+// controller calls and reports what it was given, and draws nothing. Swapping a real view in means changing its
+// alias at the end of this file.
+
+#include <functional>
+#include <optional>
+
+#include <QScrollArea>
+#include <QWidget>
+
+#include "PaintCore/GridSpacing.h"
+#include "PaintCore/ImageFormat.h"
+#include "PaintCore/LengthUnit.h"
+#include "PaintCore/PaintCommand.h"
+#include "PaintCore/PaintCommandState.h"
+#include "PaintCore/PaintRules.h"
+#include "PaintCore/PixelPoint.h"
+#include "PaintCore/PixelRect.h"
+#include "PaintCore/QuickAccessBar.h"
+#include "PaintCore/RibbonState.h"
+#include "PaintCore/ZoomLevel.h"
+#include "QuorvelleCore/Keys/ShortcutPolicy.h"
+
+namespace qv::paintapp {
+
+class PaintDocument;
+
+/// The canvas of one document: its display settings, frozen input, and the pointer gesture in progress.
+class CanvasViewStandIn final : public QWidget {
+    Q_OBJECT
+public:
+    explicit CanvasViewStandIn(PaintDocument& document, QWidget* parent = nullptr);
+
+    PaintDocument& document() const { return *m_document; }
+
+    paint::ZoomLevel zoom() const { return m_zoom; }
+    void setZoom(paint::ZoomLevel zoom);
+    double backingScale() const { return m_backingScale; }
+    void setBackingScale(double scale);
+    bool showsGridLines() const { return m_showsGridLines; }
+    void setShowsGridLines(bool shows);
+    bool snapsToGrid() const { return m_snapsToGrid; }
+    void setSnapsToGrid(bool snaps);
+    paint::GridSpacing gridSpacing() const { return m_gridSpacing; }
+    void setGridSpacing(paint::GridSpacing spacing);
+
+    bool isInputFrozen() const { return m_inputFrozen; }
+    void setInputFrozen(bool frozen);
+    /// Pointer input in canvas pixels, as the real view hands it to the document; ignored while frozen.
+    void pointerPressed(paint::PixelPoint point);
+    void pointerDragged(paint::PixelPoint point);
+    void pointerReleased(paint::PixelPoint point);
+    bool isGestureInProgress() const { return m_gesturePoint.has_value(); }
+    paint::PixelPoint gesturePoint() const { return m_gesturePoint.value_or(paint::PixelPoint{}); }
+    void finishGesture(paint::PixelPoint at, bool stretching);
+
+    /// No in-place text editor yet.
+    bool hasTextEditor() const { return false; }
+    void commitText(bool cancelling);
+    void applyTextOptions() {}
+    void showContextMenuFromKeyboard();
+
+Q_SIGNALS:
+    /// Every setter call, changed or not: the real view redraws on each.
+    void settingWritten(const QString& name);
+    void contextMenuShown();
+
+private:
+    PaintDocument* m_document;
+    paint::ZoomLevel m_zoom = paint::ZoomLevel::normal();
+    double m_backingScale = 1;
+    bool m_showsGridLines = false;
+    bool m_snapsToGrid = false;
+    paint::GridSpacing m_gridSpacing = paint::GridSpacing::automatic();
+    bool m_inputFrozen = false;
+    std::optional<paint::PixelPoint> m_gesturePoint;
+};
+
+class RibbonViewStandIn final : public QWidget {
+    Q_OBJECT
+public:
+    explicit RibbonViewStandIn(QWidget* parent = nullptr);
+    /// A push equal to the previous one is skipped.
+    void apply(const paint::RibbonState& state);
+    const std::optional<paint::RibbonState>& state() const { return m_state; }
+    void applyLanguage() { Q_EMIT relabelled(); }
+
+Q_SIGNALS:
+    void applied(const qv::paint::RibbonState& state);
+    void relabelled();
+
+private:
+    std::optional<paint::RibbonState> m_state;
+};
+
+class QuickAccessBarStandIn final : public QWidget {
+    Q_OBJECT
+public:
+    explicit QuickAccessBarStandIn(QWidget* parent = nullptr);
+    void apply(const paint::PaintCommandState& state,
+               const std::optional<paint::QuickAccessBar::TextEditorState>& textEditor);
+    const std::optional<paint::PaintCommandState>& state() const { return m_state; }
+    void applyLanguage(const ShortcutPolicy& policy);
+
+Q_SIGNALS:
+    void commandRequested(qv::paint::PaintCommand command);
+    void relabelled();
+
+private:
+    std::optional<paint::PaintCommandState> m_state;
+    std::optional<paint::QuickAccessBar::TextEditorState> m_textEditor;
+    ShortcutPolicy m_policy;
+};
+
+class StatusBarStandIn final : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusBarStandIn(QWidget* parent = nullptr);
+    void setSelection(const paint::PixelRect& rect) { m_selection = rect; }
+    void setImageSize(qint64 width, qint64 height);
+    void setZoom(paint::ZoomLevel zoom) { m_zoom = zoom; }
+    paint::PixelRect selection() const { return m_selection; }
+    QSize imageSize() const { return m_imageSize; }
+    paint::ZoomLevel zoom() const { return m_zoom; }
+    void applyLanguage() { Q_EMIT relabelled(); }
+
+Q_SIGNALS:
+    void relabelled();
+
+private:
+    paint::PixelRect m_selection;
+    QSize m_imageSize;
+    paint::ZoomLevel m_zoom = paint::ZoomLevel::normal();
+};
+
+class TextOptionsBarStandIn final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TextOptionsBarStandIn(QWidget* parent = nullptr);
+    void applyLanguage() { Q_EMIT relabelled(); }
+
+Q_SIGNALS:
+    void relabelled();
+};
+
+class RulerViewStandIn final : public QWidget {
+    Q_OBJECT
+public:
+    explicit RulerViewStandIn(Qt::Orientation orientation, QWidget* parent = nullptr);
+    paint::LengthUnit unit() const { return m_unit; }
+    void setUnit(paint::LengthUnit unit);
+    void setClientView(QWidget* client) { m_client = client; }
+    QWidget* clientView() const { return m_client; }
+    void forgetPointerMarker() {}
+
+Q_SIGNALS:
+    void settingWritten(const QString& name);
+
+private:
+    paint::LengthUnit m_unit = paint::LengthUnit::pixels;
+    QWidget* m_client = nullptr;
+};
+
+/// The canvas's scroll view, with the two rulers it shows or hides.
+class PaintScrollViewStandIn final : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit PaintScrollViewStandIn(QWidget* parent = nullptr);
+    void setRulers(RulerViewStandIn* horizontal, RulerViewStandIn* vertical);
+    bool rulersVisible() const { return m_rulersVisible; }
+    void setRulersVisible(bool visible);
+    /// The top-left of the visible area in view points.
+    QPointF visibleOrigin() const;
+
+private:
+    RulerViewStandIn* m_horizontal = nullptr;
+    RulerViewStandIn* m_vertical = nullptr;
+    bool m_rulersVisible = false;
+};
+
+/// The window's content: it accepts drops as its owner decides.
+class PaintDropViewStandIn final : public QWidget {
+    Q_OBJECT
+public:
+    explicit PaintDropViewStandIn(QWidget* parent = nullptr);
+    std::function<paint::PaintRules::DropAction(std::optional<paint::ImageFormat>)> actionForDrop;
+};
+
+using WindowCanvasView = CanvasViewStandIn;
+using WindowRibbonView = RibbonViewStandIn;
+using WindowQuickAccessBar = QuickAccessBarStandIn;
+using WindowStatusBar = StatusBarStandIn;
+using WindowTextOptionsBar = TextOptionsBarStandIn;
+using WindowRulerView = RulerViewStandIn;
+using WindowScrollView = PaintScrollViewStandIn;
+using WindowDropView = PaintDropViewStandIn;
+
+}  // namespace qv::paintapp

@@ -1,0 +1,618 @@
+#include "PaintApp/PaintWindowController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
+#include <QDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "PaintApp/BusyTask.h"
+#include "PaintApp/PaintDocument.h"
+#include "PaintApp/PaintDocumentWindow.h"
+#include "PaintApp/PaintPasteboard.h"
+#include "PaintApp/ProgressSheet.h"
+#include "PaintCore/CanvasScale.h"
+#include "PaintCore/ShapeFill.h"
+#include "PaintCore/ShapeKind.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/OutsideMainQueue.h"
+#include "QuorvelleCoreUI/WindowFrames.h"
+
+namespace qv::paintapp {
+
+using namespace qv::paint;
+
+namespace {
+
+constexpr int rulerThickness = 20;
+
+}  // namespace
+
+PaintWindowController::PaintWindowController(std::unique_ptr<PaintDocument> document, const PaintSettings& settings,
+                                             std::shared_ptr<PaintPasteboard> pasteboard, QObject* parent)
+    : QObject(parent), m_document(std::move(document)), m_pasteboard(std::move(pasteboard)),
+      m_settings(settings.validated())
+{
+    m_ribbon = new WindowRibbonView;
+    m_quickAccessBar = new WindowQuickAccessBar;
+    m_statusBar = new WindowStatusBar;
+    m_textOptionsBar = new WindowTextOptionsBar;
+    m_scrollView = new WindowScrollView;
+    m_canvasView = new WindowCanvasView(*m_document);
+    m_canvasView->setShowsGridLines(m_settings.showsGridLines);
+    m_horizontalRuler = new WindowRulerView(Qt::Horizontal);
+    m_verticalRuler = new WindowRulerView(Qt::Vertical);
+
+    buildWindow();
+    buildLayout();
+    installQuickAccessBar();
+    connectDocument();
+    wireRibbon();
+    wire();
+    applyViewSettings();
+
+    if (m_pasteboard) {
+        connect(m_pasteboard.get(), &PaintPasteboard::inspected, this, [this](bool) {
+            updatePasteboardHasImage();
+            Q_EMIT pasteboardInspected();
+        });
+        m_pasteboard->inspect();
+        updatePasteboardHasImage();
+    }
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            applicationDidBecomeActive();
+    });
+}
+
+PaintWindowController::~PaintWindowController()
+{
+    for (const auto& c : std::as_const(m_documentConnections))
+        disconnect(c);
+    // The window's views point at the document: they go first.
+    m_window.reset();
+}
+
+PaintDocumentWindow* PaintWindowController::window() const
+{
+    return m_window.get();
+}
+
+void PaintWindowController::buildWindow()
+{
+    m_window = std::make_unique<PaintDocumentWindow>();
+    m_window->setMinimumSize(minimumContentSize);
+    m_window->resize(defaultContentSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), defaultContentSize);
+        frame.moveCenter(screen->availableGeometry().center());
+        m_window->move(frame.topLeft());
+    }
+    if (const auto saved = WindowFrames::saved(frameAutosaveName())) {
+        m_window->setGeometry(*saved);
+        const QSize size = m_window->size();
+        if (size.width() < minimumContentSize.width() || size.height() < minimumContentSize.height())
+            m_window->resize(size.expandedTo(minimumContentSize));
+    }
+    m_window->shouldClose = [this] { return windowShouldClose(); };
+    connect(m_window.get(), &PaintDocumentWindow::closed, this, [self = QPointer(this)] {
+        OutsideMainQueue::perform([self] {
+            if (self)
+                Q_EMIT self->closed();
+        });
+    });
+    connect(m_window.get(), &PaintDocumentWindow::becameKey, this,
+            [this] { (void)checkDiskAfterFocus(QPointer(this)); });
+    connect(m_window.get(), &PaintDocumentWindow::frameChanged, this, &PaintWindowController::saveFrame);
+    connect(m_window.get(), &PaintDocumentWindow::contextMenuKeyPressed, this, [this] {
+        if (m_canvasView)
+            m_canvasView->showContextMenuFromKeyboard();
+    });
+}
+
+void PaintWindowController::saveFrame()
+{
+    if (m_window && !m_window->isFullScreen() && !m_window->isMaximized() && !m_window->isMinimized())
+        WindowFrames::save(frameAutosaveName(), m_window->geometry());
+}
+
+void PaintWindowController::buildLayout()
+{
+    if (!m_window)
+        return;
+    auto* content = new WindowDropView;
+    content->actionForDrop = [self = QPointer(this)](std::optional<ImageFormat> format) {
+        if (!self)
+            return PaintRules::DropAction::reject;
+        return PaintRules::dropAction(format, self->m_document->isDirty(), self->m_document->fileUrl().has_value(),
+                                      self->m_isBusy);
+    };
+
+    m_scrollView->setWidget(m_canvasView);
+    m_horizontalRuler->setClientView(m_canvasView);
+    m_verticalRuler->setClientView(m_canvasView);
+    m_horizontalRuler->setFixedHeight(rulerThickness);
+    m_verticalRuler->setFixedWidth(rulerThickness);
+    auto* canvasArea = new QWidget;
+    canvasArea->setObjectName(QStringLiteral("paint.canvasArea"));
+    canvasArea->setAccessibleName(QStringLiteral("Canvas area"));
+    auto* grid = new QGridLayout(canvasArea);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(m_horizontalRuler, 0, 1);
+    grid->addWidget(m_verticalRuler, 1, 0);
+    grid->addWidget(m_scrollView, 1, 1);
+    m_scrollView->setRulers(m_horizontalRuler, m_verticalRuler);
+    m_scrollView->setRulersVisible(false);
+
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_ribbon);
+    layout->addWidget(m_textOptionsBar);
+    layout->addWidget(canvasArea, 1);
+    layout->addWidget(m_statusBar);
+    m_textOptionsBar->hide();
+    m_textOptionsBar->setFixedHeight(0);
+    m_statusBar->setFixedHeight(statusBarHeight);
+    m_window->setCentralWidget(content);
+}
+
+void PaintWindowController::installQuickAccessBar()
+{
+    connect(m_quickAccessBar, &WindowQuickAccessBar::commandRequested, this,
+            [self = QPointer(this)](PaintCommand command) {
+                if (self)
+                    self->perform(command);
+            });
+    m_quickAccessBar->applyLanguage(m_shortcutPolicy);
+    // The title bar belongs to the window manager here: the bar sits at the top of the window.
+    if (m_window)
+        m_window->setMenuWidget(m_quickAccessBar);
+}
+
+void PaintWindowController::connectDocument()
+{
+    for (const auto& c : std::as_const(m_documentConnections))
+        disconnect(c);
+    m_documentConnections = {
+        connect(m_document.get(), &PaintDocument::stateChanged, this, &PaintWindowController::refreshState),
+        connect(m_document.get(), &PaintDocument::selectionRectChanged, this, &PaintWindowController::refreshState),
+        connect(m_document.get(), &PaintDocument::canvasReplaced, this, &PaintWindowController::refreshState),
+    };
+}
+
+void PaintWindowController::setSettings(const PaintSettings& settings)
+{
+    m_settings = settings.validated();
+    applyViewSettings();
+}
+
+void PaintWindowController::applyViewSettings()
+{
+    ToolContext context = m_document->context();
+    if (context.corners != m_settings.shapeCorners || context.antialiasing != m_settings.antialiasing) {
+        context.corners = m_settings.shapeCorners;
+        context.antialiasing = m_settings.antialiasing;
+        m_document->setContext(context);
+    }
+    if (m_canvasView->showsGridLines() != m_settings.showsGridLines)
+        m_canvasView->setShowsGridLines(m_settings.showsGridLines);
+    if (m_canvasView->snapsToGrid() != m_settings.snapsToGrid)
+        m_canvasView->setSnapsToGrid(m_settings.snapsToGrid);
+    if (m_canvasView->gridSpacing() != m_settings.gridSpacing)
+        m_canvasView->setGridSpacing(m_settings.gridSpacing);
+    if (m_scrollView->rulersVisible() != m_settings.showsRulers)
+        m_scrollView->setRulersVisible(m_settings.showsRulers);
+    for (WindowRulerView* ruler : {m_horizontalRuler, m_verticalRuler}) {
+        if (ruler->unit() != m_settings.rulerUnit)
+            ruler->setUnit(m_settings.rulerUnit);
+    }
+    if (m_statusBarShown != m_settings.showsStatusBar) {
+        m_statusBarShown = m_settings.showsStatusBar;
+        m_statusBar->setFixedHeight(m_statusBarShown ? statusBarHeight : 0);
+        m_statusBar->setVisible(m_statusBarShown);
+    }
+    refreshState();
+}
+
+PaintCommandState PaintWindowController::commandState() const
+{
+    const PixelRect selection = m_document->selection().rect();
+    PaintCommandState state;
+    state.hasSelection = selection.width > 0 && selection.height > 0;
+    state.canUndo = m_document->canUndo();
+    state.canRedo = m_document->canRedo();
+    state.isBusy = m_isBusy;
+    state.hasPasteboardImage = m_pasteboardHasImage;
+    state.zoom = m_canvasView->zoom();
+    state.hasRecentFiles = !m_recentFiles.isEmpty();
+    return state;
+}
+
+RibbonState PaintWindowController::ribbonState() const
+{
+    const ToolContext& context = m_document->context();
+    const PaintToolKind tool = m_document->tool();
+    RibbonState state;
+    state.activeTab = m_settings.activeRibbonTab;
+    state.isCollapsed = m_settings.ribbonCollapsed;
+    state.tool = tool;
+    state.shape = tool == PaintToolKind::shape ? std::optional(m_document->galleryShape()) : shapeKindForTool(tool);
+    state.brush = tool == PaintToolKind::texturedBrush ? m_document->texturedBrushKind()
+                                                       : brushKindForTool(tool).value_or(m_lastBrush);
+    const bool pencil = tool == PaintToolKind::pencil;
+    state.thickness = pencil ? context.pencilSize : context.brushSize;
+    state.tip = pencil ? context.pencilTip : context.brushTip;
+    const ShapeFill fill = m_document->shapeFill();
+    state.outline = fill == ShapeFill::outline || fill == ShapeFill::filledWithSecondary;
+    state.fill = fill == ShapeFill::interiorOnly || fill == ShapeFill::filledWithSecondary;
+    state.outlineTexture = context.outlineTexture;
+    state.fillTexture = context.fillTexture;
+    state.color1 = context.primary;
+    state.color2 = context.secondary;
+    state.activeWell = m_activeWell;
+    state.custom = m_customPalette.colors();
+    state.transparentSelection = m_document->selection().isTransparent();
+    state.showsRulers = m_settings.showsRulers;
+    state.showsGridLines = m_settings.showsGridLines;
+    state.snapsToGrid = m_settings.snapsToGrid;
+    state.gridSpacing = m_settings.gridSpacing;
+    state.showsStatusBar = m_settings.showsStatusBar;
+    state.command = commandState();
+    return state;
+}
+
+std::optional<QuickAccessBar::TextEditorState> PaintWindowController::textEditorUndoState() const
+{
+    // The canvas has no in-place text editor of its own yet.
+    if (!m_canvasView->hasTextEditor())
+        return std::nullopt;
+    return QuickAccessBar::TextEditorState{};
+}
+
+PixelPoint PaintWindowController::visibleOrigin() const
+{
+    const CanvasScale scale(m_canvasView->zoom(), m_canvasView->backingScale());
+    const PixelPoint p = scale.canvasPoint(m_scrollView->visibleOrigin(), QPointF());
+    return {std::max<qint64>(p.x, 0), std::max<qint64>(p.y, 0)};
+}
+
+PaintRules::PasteSource PaintWindowController::pasteboardSource() const
+{
+    return m_pasteboard ? m_pasteboard->source() : PaintRules::PasteSource::none;
+}
+
+QList<QUrl> PaintWindowController::pasteboardFileUrls() const
+{
+    return m_pasteboard ? m_pasteboard->fileUrls() : QList<QUrl>();
+}
+
+void PaintWindowController::refreshState()
+{
+    m_ribbon->apply(ribbonState());
+    m_quickAccessBar->apply(commandState(), textEditorUndoState());
+    m_statusBar->setSelection(m_document->selection().rect());
+    m_statusBar->setImageSize(m_document->canvas().width(), m_document->canvas().height());
+    m_statusBar->setZoom(m_canvasView->zoom());
+    if (!m_window)
+        return;
+    const auto& url = m_document->fileUrl();
+    const QString title = url ? url->fileName() : L::string(QStringLiteral("paint.untitled"));
+    // "[*]" is where Qt shows the edited mark.
+    m_window->setWindowTitle(title + QStringLiteral("[*]"));
+    const bool edited = m_document->isDirty();
+    m_window->setWindowModified(edited);
+    if (edited != m_edited) {
+        m_edited = edited;
+        Q_EMIT editedChanged(edited);
+    }
+}
+
+void PaintWindowController::setBusy(bool busy)
+{
+    if (busy == m_isBusy)
+        return;
+    m_isBusy = busy;
+    if (busy && !m_canvasView->isInputFrozen() && m_canvasView->isGestureInProgress())
+        m_canvasView->finishGesture(m_canvasView->gesturePoint(), false);
+    m_canvasView->setInputFrozen(busy);
+    refreshState();
+}
+
+void PaintWindowController::adopt(std::unique_ptr<PaintDocument> document)
+{
+    m_diskStamp.reset();
+    document->setTextOptions(m_document->textOptions());
+    ToolContext context = document->context();
+    context.corners = m_settings.shapeCorners;
+    context.antialiasing = m_settings.antialiasing;
+    document->setContext(context);
+
+    std::unique_ptr<PaintDocument> old = std::exchange(m_document, std::move(document));
+    if (m_textOptionsBar->isVisible() || m_textOptionsBar->height() > 0) {
+        m_textOptionsBar->hide();
+        m_textOptionsBar->setFixedHeight(0);
+    }
+    WindowCanvasView* oldCanvas = m_canvasView;
+    auto* canvas = new WindowCanvasView(*m_document);
+    if (canvas->zoom() != oldCanvas->zoom())
+        canvas->setZoom(oldCanvas->zoom());
+    if (canvas->backingScale() != oldCanvas->backingScale())
+        canvas->setBackingScale(oldCanvas->backingScale());
+    canvas->setShowsGridLines(oldCanvas->showsGridLines());
+    canvas->setSnapsToGrid(oldCanvas->snapsToGrid());
+    canvas->setGridSpacing(oldCanvas->gridSpacing());
+    canvas->setInputFrozen(oldCanvas->isInputFrozen());
+
+    // The old view points at the old document: both go together, the view first.
+    delete m_scrollView->takeWidget();
+    old.reset();
+    m_scrollView->setWidget(canvas);
+    m_canvasView = canvas;
+    for (WindowRulerView* ruler : {m_horizontalRuler, m_verticalRuler}) {
+        ruler->setClientView(canvas);
+        ruler->forgetPointerMarker();
+    }
+    connectDocument();
+    wire();
+    refreshState();
+}
+
+void PaintWindowController::setColor(RGBA color, ColorWell well)
+{
+    ToolContext context = m_document->context();
+    (well == ColorWell::primary ? context.primary : context.secondary) = color;
+    m_document->setContext(context);
+    refreshState();
+    m_canvasView->applyTextOptions();
+}
+
+void PaintWindowController::setTransparentSelection(bool transparent)
+{
+    if (m_document->selection().isTransparent() == transparent)
+        return;
+    // The document carries the flag over to a floating selection and reports the change.
+    m_document->setSelectionTransparent(transparent);
+    m_canvasView->update();
+    refreshState();
+}
+
+void PaintWindowController::setCustomPalette(const CustomPalette& palette)
+{
+    if (palette == m_customPalette)
+        return;
+    m_customPalette = palette;
+    refreshState();
+    Q_EMIT customPaletteChanged(m_customPalette);
+}
+
+void PaintWindowController::setRecentFiles(const RecentFiles& files)
+{
+    if (files == m_recentFiles)
+        return;
+    m_recentFiles = files;
+    refreshState();
+    Q_EMIT recentFilesChanged(m_recentFiles);
+}
+
+void PaintWindowController::setShortcutPolicy(const ShortcutPolicy& policy)
+{
+    m_shortcutPolicy = policy;
+    m_primaryModifier = policy.primary;
+    m_quickAccessBar->applyLanguage(policy);
+}
+
+void PaintWindowController::applyLanguage()
+{
+    m_ribbon->applyLanguage();
+    m_statusBar->applyLanguage();
+    m_textOptionsBar->applyLanguage();
+    m_quickAccessBar->applyLanguage(m_shortcutPolicy);
+    refreshState();
+}
+
+void PaintWindowController::applicationDidBecomeActive()
+{
+    if (m_pasteboard)
+        m_pasteboard->inspect();
+    updatePasteboardHasImage();
+}
+
+void PaintWindowController::updatePasteboardHasImage()
+{
+    const bool has = pasteboardSource() != PaintRules::PasteSource::none;
+    if (has == m_pasteboardHasImage)
+        return;
+    m_pasteboardHasImage = has;
+    refreshState();
+}
+
+bool PaintWindowController::hasDialogOpen() const
+{
+    if (m_isAskingBeforeClosing || (m_isBusy && !m_busyTask))
+        return true;
+    if (QApplication::activeModalWidget())
+        return true;
+    if (m_window) {
+        const auto dialogs = m_window->findChildren<QDialog*>();
+        if (std::ranges::any_of(dialogs, [](const QDialog* d) { return d->isVisible(); }))
+            return true;
+    }
+    return false;
+}
+
+bool PaintWindowController::windowShouldClose()
+{
+    if (hasDialogOpen())
+        return false;
+    if (!m_isBusy)
+        commitText(false);
+    if (m_hasAnsweredUnsavedPrompt)
+        return true;
+    if (m_busyTask || m_document->isDirty()) {
+        setAskingBeforeClosing(true);
+        setBusy(true);
+        (void)closeAfterQuestion(QPointer(this));
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<> PaintWindowController::closeAfterQuestion(QPointer<PaintWindowController> self)
+{
+    const bool allowed = co_await self->askBeforeClosing(false);
+    if (!self || !allowed)
+        co_return;
+    self->m_hasAnsweredUnsavedPrompt = true;
+    // Not from inside the close request that asked: Qt ignores a close nested in another.
+    if (self->m_window)
+        QMetaObject::invokeMethod(self->m_window.get(), &QWidget::close, Qt::QueuedConnection);
+}
+
+PaintWindowController::TerminateReply PaintWindowController::replyToTermination()
+{
+    if (hasDialogOpen())
+        return TerminateReply::cancel;
+    if (!m_isBusy)
+        commitText(false);
+    if (m_hasAnsweredUnsavedPrompt || (!m_busyTask && !m_document->isDirty()) || !m_window)
+        return TerminateReply::now;
+    setAskingBeforeClosing(true);
+    setBusy(true);
+    return TerminateReply::later;
+}
+
+void PaintWindowController::requestQuit(std::function<void(bool)> onDecision)
+{
+    if (isShowingProgress()) {
+        switch (replyToTermination()) {
+        case TerminateReply::cancel:
+            QApplication::beep();
+            if (onDecision)
+                onDecision(false);
+            return;
+        case TerminateReply::later:
+            (void)quitAfterQuestion(QPointer(this), std::move(onDecision));
+            return;
+        case TerminateReply::now:
+            m_progressHeld = false;
+            hideProgress();
+            break;
+        }
+    }
+    if (onDecision)
+        onDecision(true);
+    OutsideMainQueue::perform([self = QPointer(this)] {
+        if (self)
+            Q_EMIT self->terminationRequested();
+    });
+}
+
+QCoro::Task<> PaintWindowController::quitAfterQuestion(QPointer<PaintWindowController> self,
+                                                       std::function<void(bool)> onDecision)
+{
+    const bool allowed = co_await self->askBeforeClosing(true);
+    if (!self)
+        co_return;
+    if (!allowed) {
+        if (onDecision)
+            onDecision(false);
+        co_return;
+    }
+    self->m_hasAnsweredUnsavedPrompt = true;
+    if (onDecision)
+        onDecision(true);
+    OutsideMainQueue::perform([self] {
+        if (self)
+            Q_EMIT self->terminationRequested();
+    });
+}
+
+QCoro::Task<bool> PaintWindowController::askBeforeClosing(bool quitting)
+{
+    QPointer self(this);
+    Q_EMIT closeQuestionAsked(quitting);
+    // The questions themselves come later; until then nothing is ever closed over unsaved work.
+    bool allowed = false;
+    if (closeQuestionOverride)
+        allowed = co_await closeQuestionOverride(quitting);
+    if (!self)
+        co_return false;
+    self->setAskingBeforeClosing(false);
+    if (!self->m_busyTask)
+        self->setBusy(false);
+    co_return allowed;
+}
+
+void PaintWindowController::toggleFullScreen()
+{
+    if (m_window)
+        m_window->setWindowState(m_window->windowState() ^ Qt::WindowFullScreen);
+}
+
+void PaintWindowController::showProgressSheet(const QString& text)
+{
+    if (!m_window)
+        return;
+    if (!m_progressSheet)
+        m_progressSheet = new ProgressSheet(m_window->centralWidget() ? m_window->centralWidget() : m_window.get());
+    m_progressSheet->setText(text);
+    m_progressSheet->show();
+    m_progressSheet->raise();
+}
+
+void PaintWindowController::hideProgress()
+{
+    if (m_progressTimer)
+        m_progressTimer->deleteLater();
+    if (m_progressSheet) {
+        m_progressSheet->hide();
+        m_progressSheet->deleteLater();
+    }
+    m_progressSheet.clear();
+}
+
+QCoro::Task<> PaintWindowController::checkDiskAfterFocus(QPointer<PaintWindowController> self)
+{
+    co_await self->checkDiskOnFocus();
+}
+
+void PaintWindowController::perform(PaintCommand) {}
+
+QCoro::Task<> PaintWindowController::open(QUrl)
+{
+    co_return;
+}
+
+QCoro::Task<> PaintWindowController::checkDiskOnFocus()
+{
+    co_return;
+}
+
+void PaintWindowController::commitText(bool cancelling)
+{
+    if (m_canvasView)
+        m_canvasView->commitText(cancelling);
+}
+
+void PaintWindowController::wire() {}
+
+void PaintWindowController::wireRibbon() {}
+
+void PaintWindowController::handleDrop(const DroppedImageSource&) {}
+
+void PaintWindowController::textEditorDidChange()
+{
+    if (!m_canvasView->hasTextEditor())
+        return;
+    m_quickAccessBar->apply(commandState(), textEditorUndoState());
+    QTimer::singleShot(0, this, [this] { m_quickAccessBar->apply(commandState(), textEditorUndoState()); });
+}
+
+}  // namespace qv::paintapp

@@ -1,0 +1,214 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include "PaintApp/PaintViewStandIns.h"
+#include "PaintCore/BrushKind.h"
+#include "PaintCore/ColorWell.h"
+#include "PaintCore/CustomPalette.h"
+#include "PaintCore/PaintCommand.h"
+#include "PaintCore/PaintCommandState.h"
+#include "PaintCore/PaintRules.h"
+#include "PaintCore/PaintSettings.h"
+#include "PaintCore/QuickAccessBar.h"
+#include "PaintCore/RGBA.h"
+#include "PaintCore/RibbonState.h"
+#include "QuorvelleCore/Documents/FileStamp.h"
+#include "QuorvelleCore/Documents/RecentFiles.h"
+#include "QuorvelleCore/Keys/ModifierCombo.h"
+#include "QuorvelleCore/Keys/ShortcutPolicy.h"
+
+class QTimer;
+
+namespace qv::paintapp {
+
+class BusyTask;
+class PaintDocument;
+class PaintDocumentWindow;
+class PaintPasteboard;
+class ProgressSheet;
+struct DroppedImageSource;
+
+/// The controller of the paint program's one window: it owns the document, the window and every view in it,
+/// applies the view settings, pushes one consistent state into the views, title and edited mark after every
+/// change, carries the busy state that freezes the window during long operations, and answers the window's
+/// close requests and the application's termination. Main thread only.
+class PaintWindowController final : public QObject {
+    Q_OBJECT
+public:
+    enum class TerminateReply { now, cancel, later };
+
+    /// Content size in points; a smaller saved frame is enlarged to the minimum.
+    static constexpr QSize defaultContentSize{1280, 800};
+    static constexpr QSize minimumContentSize{620, 620};
+    static constexpr int statusBarHeight = 24;
+    static QString frameAutosaveName() { return QStringLiteral("PaintWindow"); }
+
+    /// Builds the window (not shown) around `document`. `pasteboard` is the process's clipboard inspector;
+    /// without one the clipboard never offers anything.
+    PaintWindowController(std::unique_ptr<PaintDocument> document, const paint::PaintSettings& settings,
+                          std::shared_ptr<PaintPasteboard> pasteboard = {}, QObject* parent = nullptr);
+    ~PaintWindowController() override;
+
+    PaintDocumentWindow* window() const;
+    PaintDocument& document() const { return *m_document; }
+    WindowCanvasView* canvasView() const { return m_canvasView; }
+
+    /// Makes `document` the window's document with a fresh canvas view, keeping zoom, grid and text options.
+    void adopt(std::unique_ptr<PaintDocument> document);
+
+    const paint::PaintSettings& settings() const { return m_settings; }
+    /// Keeps the settings validated and applies them.
+    void setSettings(const paint::PaintSettings& settings);
+    void applyViewSettings();
+    void refreshState();
+
+    // Busy state.
+    bool isBusy() const { return m_isBusy; }
+    void setBusy(bool busy);
+    BusyTask* busyTask() const { return m_busyTask.get(); }
+    void setBusyTask(std::shared_ptr<BusyTask> task) { m_busyTask = std::move(task); }
+    bool isAskingBeforeClosing() const { return m_isAskingBeforeClosing; }
+    void setAskingBeforeClosing(bool asking) { m_isAskingBeforeClosing = asking; }
+    bool isOpeningImage() const { return m_isOpeningImage; }
+    void setOpeningImage(bool opening) { m_isOpeningImage = opening; }
+    qint64 failedSaveCount() const { return m_failedSaveCount; }
+    void setFailedSaveCount(qint64 count) { m_failedSaveCount = count; }
+    bool hasAnsweredUnsavedPrompt() const { return m_hasAnsweredUnsavedPrompt; }
+    /// A close or quit question allowed closing; never undone in the window's life.
+    void setAnsweredUnsavedPrompt() { m_hasAnsweredUnsavedPrompt = true; }
+
+    // Derived state.
+    paint::PaintCommandState commandState() const;
+    paint::RibbonState ribbonState() const;
+    std::optional<paint::QuickAccessBar::TextEditorState> textEditorUndoState() const;
+    /// The canvas pixel at the top left of the visible area, never negative.
+    paint::PixelPoint visibleOrigin() const;
+    paint::PaintRules::PasteSource pasteboardSource() const;
+    QList<QUrl> pasteboardFileUrls() const;
+
+    // Colours, palette, brush and recent files.
+    void setColor(paint::RGBA color, paint::ColorWell well);
+    void setTransparentSelection(bool transparent);
+    paint::ColorWell activeWell() const { return m_activeWell; }
+    void setActiveWell(paint::ColorWell well) { m_activeWell = well; }
+    paint::BrushKind lastBrush() const { return m_lastBrush; }
+    void setLastBrush(paint::BrushKind brush) { m_lastBrush = brush; }
+    const paint::CustomPalette& customPalette() const { return m_customPalette; }
+    void setCustomPalette(const paint::CustomPalette& palette);
+    const RecentFiles& recentFiles() const { return m_recentFiles; }
+    void setRecentFiles(const RecentFiles& files);
+
+    // The suite's shortcut policy and language.
+    ModifierCombo primaryModifier() const { return m_primaryModifier; }
+    const ShortcutPolicy& shortcutPolicy() const { return m_shortcutPolicy; }
+    void setShortcutPolicy(const ShortcutPolicy& policy);
+    /// Relabels the ribbon, status bar, text options bar and quick access bar.
+    void applyLanguage();
+
+    // The document's file on disk.
+    const std::optional<FileStamp>& diskStamp() const { return m_diskStamp; }
+    void setDiskStamp(std::optional<FileStamp> stamp) { m_diskStamp = std::move(stamp); }
+    /// Replaces the disk-change question.
+    std::function<QCoro::Task<bool>()> diskChangeQuestionOverride;
+    /// Replaces the close and quit question, whose answer says whether closing may go on.
+    std::function<QCoro::Task<bool>(bool quitting)> closeQuestionOverride;
+
+    // Close and quit.
+    /// The window's close request: whether it may close now.
+    bool windowShouldClose();
+    TerminateReply replyToTermination();
+    /// The quit command and the quit event: `onDecision` learns whether quitting goes on.
+    void requestQuit(std::function<void(bool)> onDecision = {});
+    void toggleFullScreen();
+
+    // The progress panel.
+    void showProgressSheet(const QString& text);
+    void hideProgress();
+    bool isShowingProgress() const { return !m_progressSheet.isNull(); }
+    bool isProgressHeld() const { return m_progressHeld; }
+    void setProgressHeld(bool held) { m_progressHeld = held; }
+
+    // Operations whose work arrives with later parts of the window; until then they do nothing.
+    void perform(paint::PaintCommand command);
+    QCoro::Task<> open(QUrl url);
+    QCoro::Task<> checkDiskOnFocus();
+    void commitText(bool cancelling);
+    void wire();
+    void wireRibbon();
+    void handleDrop(const DroppedImageSource& source);
+    void textEditorDidChange();
+    /// The close or quit question; answers whether closing may go on. It clears the question's busy state.
+    QCoro::Task<bool> askBeforeClosing(bool quitting);
+
+Q_SIGNALS:
+    /// After the window has closed.
+    void closed();
+    /// An allowed quit asks the application to terminate.
+    void terminationRequested();
+    void viewSettingsChanged(const qv::paint::PaintSettings& settings);
+    void recentFilesChanged(const qv::RecentFiles& files);
+    void customPaletteChanged(const qv::paint::CustomPalette& palette);
+    /// The window's edited mark changed.
+    void editedChanged(bool edited);
+    /// A clipboard inspection completed.
+    void pasteboardInspected();
+    void closeQuestionAsked(bool quitting);
+
+private:
+    void buildWindow();
+    void buildLayout();
+    void installQuickAccessBar();
+    void connectDocument();
+    void applicationDidBecomeActive();
+    void updatePasteboardHasImage();
+    bool hasDialogOpen() const;
+    void saveFrame();
+    static QCoro::Task<> closeAfterQuestion(QPointer<PaintWindowController> self);
+    static QCoro::Task<> quitAfterQuestion(QPointer<PaintWindowController> self, std::function<void(bool)> onDecision);
+    static QCoro::Task<> checkDiskAfterFocus(QPointer<PaintWindowController> self);
+
+    std::unique_ptr<PaintDocument> m_document;
+    std::unique_ptr<PaintDocumentWindow> m_window;
+    WindowCanvasView* m_canvasView = nullptr;
+    WindowRibbonView* m_ribbon = nullptr;
+    WindowQuickAccessBar* m_quickAccessBar = nullptr;
+    WindowStatusBar* m_statusBar = nullptr;
+    WindowTextOptionsBar* m_textOptionsBar = nullptr;
+    WindowScrollView* m_scrollView = nullptr;
+    WindowRulerView* m_horizontalRuler = nullptr;
+    WindowRulerView* m_verticalRuler = nullptr;
+    bool m_statusBarShown = true;
+    QPointer<ProgressSheet> m_progressSheet;
+    QPointer<QTimer> m_progressTimer;
+    bool m_progressHeld = false;
+    bool m_isBusy = false;
+    std::shared_ptr<BusyTask> m_busyTask;
+    qint64 m_failedSaveCount = 0;
+    bool m_isOpeningImage = false;
+    bool m_isAskingBeforeClosing = false;
+    paint::ColorWell m_activeWell = paint::ColorWell::primary;
+    std::shared_ptr<PaintPasteboard> m_pasteboard;
+    bool m_pasteboardHasImage = false;
+    paint::BrushKind m_lastBrush = paint::BrushKind::brush;
+    paint::CustomPalette m_customPalette;
+    RecentFiles m_recentFiles;
+    bool m_hasAnsweredUnsavedPrompt = false;
+    ModifierCombo m_primaryModifier = ModifierCombo::command;
+    ShortcutPolicy m_shortcutPolicy;
+    paint::PaintSettings m_settings;
+    std::optional<FileStamp> m_diskStamp;
+    bool m_edited = false;
+    QList<QMetaObject::Connection> m_documentConnections;
+};
+
+}  // namespace qv::paintapp

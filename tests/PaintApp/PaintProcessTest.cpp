@@ -1,0 +1,131 @@
+// The built paint program as a process in the test session, on a session bus of its own.
+#include <csignal>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "QuorvelleCore/Bus/ApplicationIdentity.h"
+#include "QuorvelleCore/PrivateSessionBus.h"
+#include "QvTestPaths.h"
+
+namespace {
+
+constexpr int kBound = 20000;
+const QString kBusName = QStringLiteral("app.quorvelle.paint");
+
+class PaintProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            if (qEnvironmentVariableIsSet("QV_TEST_SESSION"))
+                FAIL() << "the test session provides no display";
+            GTEST_SKIP() << "needs the X display of scripts/test-session";
+        }
+        QString problem;
+        ASSERT_TRUE(qv::test::startPrivateSessionBus(&problem)) << problem.toStdString();
+        ASSERT_TRUE(m_root.isValid());
+        for (const char* folder : {"config", "data", "runtime", "home"})
+            QDir(m_root.path()).mkpath(QString::fromLatin1(folder));
+        QFile::setPermissions(m_root.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("config")));
+        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_root.filePath(QStringLiteral("data")));
+        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root.filePath(QStringLiteral("runtime")));
+        m_environment.insert(QStringLiteral("HOME"), m_root.filePath(QStringLiteral("home")));
+        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        m_environment.remove(QStringLiteral("QV_TEST_WIDGETS"));
+    }
+
+    void TearDown() override
+    {
+        for (const auto& process : m_processes) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(kBound);
+            }
+        }
+    }
+
+    QProcess* launch(const QStringList& arguments = {})
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(m_environment);
+        process->start(QStringLiteral(QV_PAINT_PATH), arguments);
+        EXPECT_TRUE(process->waitForStarted(kBound));
+        m_processes.push_back(std::move(process));
+        return m_processes.back().get();
+    }
+
+    static bool ownsName() { return QDBusConnection::sessionBus().interface()->isServiceRegistered(kBusName).value(); }
+
+    /// Its window is mapped once the window manager lists a visible window of its process.
+    static bool waitForWindow(QProcess* process)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                QProcess search;
+                search.start(QStringLiteral("xdotool"),
+                             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                              QString::number(process->processId())});
+                search.waitForFinished(kBound);
+                return !search.readAllStandardOutput().trimmed().isEmpty();
+            },
+            kBound);
+    }
+
+    static bool call(const QString& method)
+    {
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            kBusName, qv::ApplicationIdentity::objectPath, qv::ApplicationIdentity::interfaceName, method));
+        return reply.type() != QDBusMessage::ErrorMessage;
+    }
+
+    QTemporaryDir m_root;
+    QProcessEnvironment m_environment;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+}  // namespace
+
+// Quit over the bus and SIGTERM take the same orderly path, and the process ends with 0.
+TEST_F(PaintProcessTest, StartsAndQuitsCleanly)
+{
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "Quit()");
+        QProcess* paint = launch();
+        ASSERT_TRUE(waitForWindow(paint));
+        ASSERT_TRUE(QTest::qWaitFor(ownsName, kBound));
+        if (bySignal)
+            ::kill(pid_t(paint->processId()), SIGTERM);
+        else
+            ASSERT_TRUE(call(QStringLiteral("Quit")));
+        ASSERT_TRUE(paint->waitForFinished(kBound));
+        EXPECT_EQ(paint->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(paint->exitCode(), 0);
+    }
+}
+
+// A second launch hands its files to the running program and ends with 0.
+TEST_F(PaintProcessTest, ASecondLaunchForwardsAndExits)
+{
+    QProcess* first = launch();
+    ASSERT_TRUE(waitForWindow(first));
+    ASSERT_TRUE(QTest::qWaitFor(ownsName, kBound));
+    QProcess* second = launch({m_root.filePath(QStringLiteral("picture.png"))});
+    ASSERT_TRUE(second->waitForFinished(kBound));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    ASSERT_TRUE(call(QStringLiteral("Quit")));
+    ASSERT_TRUE(first->waitForFinished(kBound));
+    EXPECT_EQ(first->exitCode(), 0);
+}
