@@ -124,6 +124,13 @@ public:
     void airbrushTick();
 
     // Selection.
+    enum class GestureKind { marking, moving };
+    /// A running selection-tool gesture: marking from its origin, or moving with its last point.
+    struct SelectionGesture {
+        GestureKind kind = GestureKind::marking;
+        paint::PixelPoint point;
+    };
+    const std::optional<SelectionGesture>& selectionGesture() const { return m_selectionGesture; }
     bool liftForEditing();
     void stampFloating();
     void moveFloating(qint64 dx, qint64 dy);
@@ -168,11 +175,6 @@ Q_SIGNALS:
     void colorPicked(qv::paint::RGBA color, bool secondary);
 
 private:
-    enum class GestureKind { marking, moving };
-    struct SelectionGesture {
-        GestureKind kind = GestureKind::marking;
-        paint::PixelPoint point;
-    };
     struct DeferredDown {
         paint::PixelPoint point;
         bool secondaryButton = false;

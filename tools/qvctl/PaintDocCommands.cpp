@@ -348,6 +348,23 @@ int paintDoc(const QStringList& args)
     return 0;
 }
 
+bool runDocScript(PaintDocument& doc, const QString& scriptPath, const QString& verb)
+{
+    const auto script = readScript(scriptPath);
+    if (!script)
+        return false;
+    const QJsonArray steps = script->value(QStringLiteral("steps")).toArray();
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        try {
+            runStep(doc, steps[i].toObject());
+        } catch (const ScriptError& e) {
+            err(QStringLiteral("%1: step %2: %3").arg(verb).arg(i).arg(e.message));
+            return false;
+        }
+    }
+    return true;
+}
+
 int paintPixel(const QStringList& args)
 {
     if (args.size() != 3 && args.size() != 5) {

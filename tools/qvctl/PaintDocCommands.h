@@ -2,11 +2,20 @@
 
 #include <QStringList>
 
+namespace qv::paintapp {
+class PaintDocument;
+}
+
 namespace qvctl {
 
 /// The help of `paint doc` and `paint pixel`.
 extern const char kPaintDocHelp[];
 int paintDoc(const QStringList& args);
 int paintPixel(const QStringList& args);
+/// Runs the steps of a `paint doc` script on a document without printing; false after the error was printed.
+/// One frame of the canvas view over a scripted document (help in PaintViewCommands.cpp).
+extern const char kPaintViewHelp[];
+int paintView(const QStringList& args);
+bool runDocScript(qv::paintapp::PaintDocument& doc, const QString& scriptPath, const QString& verb);
 
 }  // namespace qvctl

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <functional>
+#include <span>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -36,7 +37,8 @@ const Subcommand kSubcommands[] = {
      "paint replay SCRIPT.json --size WxH [--fill RRGGBBAA] --out OUT.png   replay paint tool, shape, selection and "
      "text events and transforms; paint doc SCRIPT.json --size WxH [--fill RRGGBBAA] [--out OUT.png]   run document "
      "operations, one JSON line per step; paint pixel FILE X Y [W H]   pixels of an image file; paint glyph KIND NAME "
-     "--size PT [--width W] [--scale B] [--no-symbols] --out OUT.png   a paint glyph's alpha mask (paint --help)",
+     "--size PT [--width W] [--scale B] [--no-symbols] --out OUT.png   a paint glyph's alpha mask; paint view "
+     "SCRIPT.json --zoom PERMILLE ... --out OUT.png   one frame of the canvas view (paint --help)",
      true},
     {"windows", qvctl::windows,
      "windows list | frame NUMBER X Y W H | watch   other applications' windows on X11 (JSON listing, frame read back, "
@@ -100,6 +102,19 @@ const DisplayVerb kDisplayVerbs[] = {
     {"snap", "panel"},
 };
 
+// Verbs that build widgets but draw them offscreen: they need a QApplication, never a display.
+const DisplayVerb kOffscreenWidgetVerbs[] = {
+    {"paint", "view"},
+};
+
+bool matches(std::span<const DisplayVerb> verbs, int argc, char** argv)
+{
+    for (const auto& v : verbs)
+        if (argc > 2 && std::strcmp(argv[1], v.subcommand) == 0 && std::strcmp(argv[2], v.verb) == 0)
+            return true;
+    return false;
+}
+
 bool needsDisplay(int argc, char** argv)
 {
     for (const auto& v : kDisplayVerbs)
@@ -128,6 +143,10 @@ int main(int argc, char** argv)
             continue;
         std::unique_ptr<QCoreApplication> app;
         if (needsDisplay(argc, argv)) {
+            app = std::make_unique<QApplication>(argc, argv);
+        } else if (matches(kOffscreenWidgetVerbs, argc, argv)) {
+            if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
             app = std::make_unique<QApplication>(argc, argv);
         } else if (s.needsGui) {
             if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

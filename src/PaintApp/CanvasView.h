@@ -1,0 +1,200 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include "PaintCore/CanvasScale.h"
+#include "PaintCore/CompositeLedger.h"
+#include "PaintCore/FloatingImageCache.h"
+#include "PaintCore/GridSpacing.h"
+#include "PaintCore/PaintRules.h"
+#include "PaintCore/PixelPoint.h"
+#include "PaintCore/PixelRect.h"
+#include "PaintCore/PixelSize.h"
+#include "PaintCore/ZoomLevel.h"
+
+class QMenu;
+
+namespace qv::paint {
+class Canvas;
+}
+
+namespace qv::paintapp {
+
+class PaintDocument;
+
+/// Shows the document's canvas at a zoom with everything that floats above the pixels, and turns pointer and
+/// key events into document calls. Qt logical pixels are points; the device pixel ratio is the backing scale, so
+/// one canvas pixel is zoom ÷ 1000 ÷ backing scale points wide and the canvas's top-left pixel lies at (0, 0).
+///
+/// The canvas is kept as a premultiplied composite image that a frame patches only in the rectangles the
+/// document reported as damage; overlay changes repaint from the unchanged composite. The view only reads the
+/// document; its reports arrive as signals. Main thread only.
+class CanvasView final : public QWidget {
+    Q_OBJECT
+public:
+    /// Pixels the view grows beyond the canvas on the right and at the bottom, in points.
+    static constexpr double margin = 8;
+
+    /// `document` must outlive the view.
+    explicit CanvasView(PaintDocument* document, QWidget* parent = nullptr);
+    ~CanvasView() override;
+
+    PaintDocument* document() const { return m_document; }
+
+    paint::ZoomLevel zoom() const { return m_zoom; }
+    void setZoom(paint::ZoomLevel zoom);
+    double backingScale() const { return m_backingScale; }
+    /// Takes a new device pixel ratio and keeps the canvas point at the centre of the visible area in place.
+    void adoptBackingScale(double scale);
+    paint::CanvasScale scale() const { return {m_zoom, m_backingScale}; }
+
+    bool showsGridLines() const { return m_showsGridLines; }
+    void setShowsGridLines(bool shows);
+    bool snapsToGrid() const { return m_snapsToGrid; }
+    void setSnapsToGrid(bool snaps) { m_snapsToGrid = snaps; }
+    const paint::GridSpacing& gridSpacing() const { return m_gridSpacing; }
+    void setGridSpacing(const paint::GridSpacing& spacing);
+
+    /// The canvas in view points.
+    QRectF canvasFrame() const;
+    /// The canvas (or a larger canvas-resize preview) in points plus the margin.
+    QSize sizeHint() const override;
+
+    /// What the frames copied and redrew so far.
+    const paint::CompositeLedger& ledger() const { return m_ledger; }
+    /// How many times the floating selection's image was built.
+    qint64 floatingImageBuilds() const { return m_floatingCache.builds(); }
+
+    /// An image of straight-alpha RGBA bytes, rows top-down; none for a size below 1 or too few bytes.
+    static std::optional<QImage> image(const std::uint8_t* data, qint64 byteCount, qint64 width, qint64 height);
+    /// The canvas pixels of the rectangle clipped to the canvas; none when that is empty.
+    static std::optional<QImage> image(const paint::Canvas& canvas, const paint::PixelRect& rect);
+    /// The floating pixels with those equal to `hidden` left transparent, as stamping leaves them out.
+    static std::optional<QImage> floatingImage(const std::vector<paint::RGBA>& pixels, qint64 width, qint64 height,
+                                               std::optional<paint::RGBA> hidden);
+
+    // Input.
+    bool isInputFrozen() const { return m_inputFrozen; }
+    void setInputFrozen(bool frozen) { m_inputFrozen = frozen; }
+    /// The last snapped and constrained canvas point of the running gesture; none between gestures.
+    const std::optional<paint::PixelPoint>& gesturePoint() const { return m_gesturePoint; }
+    /// Ends the running gesture at a point: a release, a recovered lost release, or input being frozen.
+    void finishGesture(paint::PixelPoint point, bool stretching);
+    /// Grid snapping of a canvas point for the current tool.
+    paint::PixelPoint snapped(paint::PixelPoint point, paint::PaintRules::SelectionGesturePhase phase) const;
+    /// Replaces the source of the currently pressed mouse buttons (the application's by default).
+    void setPressedMouseButtons(std::function<Qt::MouseButtons()> source);
+    /// Supplies the canvas context menu; the view shows what it answers and never keeps it.
+    void setContextMenuProvider(std::function<QMenu*()> provider);
+    void showContextMenuFromKeyboard();
+    /// Where the keyboard's context menu opens, in view points.
+    QPoint contextMenuAnchor() const;
+    /// Whether a screen colour sample waits for the release, and for which button.
+    const std::optional<bool>& pendingScreenSample() const { return m_pendingScreenSample; }
+
+Q_SIGNALS:
+    /// The pointer's canvas pixel, or none outside the canvas.
+    void cursorMoved(std::optional<qv::paint::PixelPoint> point);
+    /// The zoom or backing scale changed the view size.
+    void zoomChanged();
+    void screenSampleRequested(bool secondary);
+    /// Delete or Backspace with a selection: the Delete command.
+    void deleteRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct CoalescingSaved {
+        bool value = false;
+    };
+
+    // Document reports.
+    void invalidateCanvas(const paint::PixelRect& rect);
+    void refreshOverlay(const paint::PixelRect& rect);
+    void onCanvasReplaced();
+    void updateAccessibleName();
+    void zoomOrScaleChanged();
+    QRect viewRectGrown(const paint::PixelRect& rect, double points) const;
+
+    // Drawing.
+    void applyFrameWork();
+    void drawFloatingSelection(QPainter& painter);
+    void drawPreview(QPainter& painter) const;
+    void drawSelectionFrame(QPainter& painter) const;
+    void drawTextDragFrame(QPainter& painter) const;
+    void drawPixelGrid(QPainter& painter, const QRect& dirty) const;
+    void drawPendingShapeFrame(QPainter& painter) const;
+    void drawPendingShapeSquares(QPainter& painter, const QRect& dirty) const;
+    static void drawHandleSquare(QPainter& painter, const QRectF& square);
+
+    // Input.
+    paint::PixelPoint canvasPoint(QPointF viewPoint) const;
+    paint::PixelPoint constrained(paint::PixelPoint point, Qt::KeyboardModifiers modifiers) const;
+    void begin(QMouseEvent* event, bool secondary);
+    void rightPress(QMouseEvent* event);
+    void drag(QMouseEvent* event);
+    void release(QMouseEvent* event);
+    void moved(QMouseEvent* event);
+    void windowDeactivated();
+    void saveCoalescing();
+    void restoreCoalescing();
+    int gridStep() const;
+
+    // Handles and the in-place text box, which take presses before the tools.
+    bool anyDragOpen() const;
+    /// Starts a text-box or handle drag for the press; false when the press ends there.
+    bool beginHandlePress(QPointF viewPoint, bool secondary);
+    /// One step of an open handle or text-box drag; false when none is open.
+    bool dragStep(QPointF viewPoint);
+    /// Ends an open handle or text-box drag; false when none was open.
+    bool finishHandleGesture(bool stretching);
+    void updateCursor(QPointF viewPoint);
+    void pointerLeft();
+    bool isEditingText() const;
+    void commitText(bool cancelling);
+    void openTextEditor(const paint::PixelRect& rect);
+    /// Moves the dashed rectangle being dragged out with the text tool, or clears it.
+    void updateTextDrag(std::optional<paint::PixelPoint> to);
+    void layoutTextBox();
+    void applyTextOptions();
+    /// Invalidates the four thin edges of a frame given in view points.
+    void refreshFrameEdges(const QRectF& frame);
+
+    PaintDocument* m_document;
+    paint::ZoomLevel m_zoom = paint::ZoomLevel::normal();
+    double m_backingScale = 1;
+    bool m_showsGridLines = false;
+    bool m_snapsToGrid = false;
+    paint::GridSpacing m_gridSpacing = paint::GridSpacing::automatic();
+
+    std::optional<bool> m_pendingScreenSample;
+    bool m_inputFrozen = false;
+    std::optional<paint::PixelPoint> m_gesturePoint;
+    std::function<Qt::MouseButtons()> m_pressedMouseButtons;
+    std::function<QMenu*()> m_contextMenuProvider;
+    std::optional<CoalescingSaved> m_coalescingBeforeStroke;
+    bool m_secondaryButton = false;
+    std::optional<paint::PixelPoint> m_textOrigin;
+    std::optional<paint::PixelRect> m_textDragRect;
+
+    /// Null until the first frame and after a canvas replacement.
+    QImage m_composite;
+    paint::CompositeLedger m_ledger;
+    paint::FloatingImageCache<QImage> m_floatingCache;
+};
+
+}  // namespace qv::paintapp
