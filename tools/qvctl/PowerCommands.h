@@ -18,5 +18,7 @@ qv::Expected<std::optional<qv::powerhelper::HelperPolicy::Action>, QString>
 runPolicyEvent(qv::powerhelper::HelperPolicy& policy, const QJsonValue& event);
 /// The power verbs of later files; nothing when none knows the verb.
 std::optional<int> powerMore(const QStringList& args);
+/// The verbs that speak to the daemon or run its life; nothing when none knows the verb.
+std::optional<int> powerDaemon(const QStringList& args);
 
 }  // namespace qvctl

@@ -179,7 +179,7 @@ std::optional<int> powerMore(const QStringList& args)
         out(QString::number(int(ThermalReader(*root).read())));
         return 0;
     }
-    return std::nullopt;
+    return powerDaemon(args);
 }
 
 }  // namespace qvctl

@@ -81,9 +81,9 @@ const Subcommand kSubcommands[] = {
      "the clipboard history's items, store scripts, settings record and panel rules in compact JSON (formats: "
      "ClipboardCommands.cpp)"},
     {"power", qvctl::power,
-     "power request|status encode JSON|decode HEX | policy|engine SCRIPT.json | blocker engage|state | reading|thermal "
-     "--sysfs-root DIR   the power helper's records, policy, engine, logind lock and readings (formats: "
-     "PowerCommands.cpp, PowerEngineCommands.cpp)"},
+     "power request|status encode JSON|decode HEX | policy|engine|daemon-sim SCRIPT.json | blocker engage|state | "
+     "reading|thermal --sysfs-root DIR | hold|call --socket PATH ...   the power helper's records, policy, engine, "
+     "logind lock, readings and daemon (formats: PowerCommands.cpp, PowerEngineCommands.cpp, PowerDaemonCommands.cpp)"},
     {"explorer", qvctl::explorer,
      "explorer path|map-error|name|blank-image|resolve|phone-location|orient ...   the explorer's path rules, error "
      "classifier, names, new images and lossless orientation rewrites (formats: ExplorerCommands.cpp)"},
