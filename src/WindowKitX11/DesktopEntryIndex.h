@@ -18,6 +18,8 @@ public:
         QString id;
         QString name;
         QString startupWMClass;
+        /// A theme icon name or an absolute file path; empty when the entry names none.
+        QString icon;
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 
@@ -26,7 +28,7 @@ public:
 
     /// $XDG_DATA_HOME (or ~/.local/share), then $XDG_DATA_DIRS (or /usr/local/share:/usr/share).
     static QStringList standardDataDirs();
-    /// The [Desktop Entry] group's Name and StartupWMClass; absent for a file that is not an application entry
+    /// The [Desktop Entry] group's Name, StartupWMClass and Icon; absent for a file that is not an application entry
     /// or is hidden.
     static std::optional<Entry> parse(const QByteArray& contents, const QString& id);
 

@@ -53,9 +53,10 @@ enum class X11Atom {
     GtkApplicationId,
     KdeNetWmDesktopFile,
     NetWmIconGeometry,
+    NetWmIcon,
 };
 
-inline constexpr std::array<const char*, 46> kX11AtomNames = {
+inline constexpr std::array<const char*, 47> kX11AtomNames = {
     "WM_PROTOCOLS",
     "WM_DELETE_WINDOW",
     "WM_STATE",
@@ -102,10 +103,11 @@ inline constexpr std::array<const char*, 46> kX11AtomNames = {
     "_GTK_APPLICATION_ID",
     "_KDE_NET_WM_DESKTOP_FILE",
     "_NET_WM_ICON_GEOMETRY",
+    "_NET_WM_ICON",
 };
 
 inline constexpr std::size_t kX11AtomCount = kX11AtomNames.size();
-static_assert(static_cast<std::size_t>(X11Atom::NetWmIconGeometry) + 1 == kX11AtomCount,
+static_assert(static_cast<std::size_t>(X11Atom::NetWmIcon) + 1 == kX11AtomCount,
               "one name per atom, in enum order");
 
 }  // namespace qv::windowkit

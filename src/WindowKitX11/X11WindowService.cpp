@@ -25,6 +25,8 @@ const QString kDialog = QStringLiteral("AXDialog");
 
 // Long enough for any desktop; a longer list is not a client list.
 constexpr quint32 kMaxClients = 65536;
+// Room for a 512 × 512 icon and its smaller sizes; a bigger property is cut here.
+constexpr quint32 kMaxIconValues = 1 << 20;
 
 }  // namespace
 
@@ -427,6 +429,49 @@ QString X11WindowService::describe(const QRectF& rect)
         return QString::number(static_cast<qint64>(whole));
     };
     return QStringLiteral("(%1,%2 %3x%4)").arg(number(r.x()), number(r.y()), number(r.width()), number(r.height()));
+}
+
+std::optional<QImage> X11WindowService::largestIcon(quint32 window)
+{
+    const auto values =
+        WindowDetailsReader::cardinals(*m_connection, window, m_connection->atom(X11Atom::NetWmIcon), kMaxIconValues);
+    if (!values)
+        return std::nullopt;
+    return largestIconIn(*values);
+}
+
+std::optional<QImage> X11WindowService::largestIconIn(const QList<quint32>& values)
+{
+    qsizetype best = -1;
+    quint64 bestArea = 0;
+    QSize bestSize;
+    qsizetype at = 0;
+    while (values.size() - at >= 2) {
+        const quint64 width = values[at];
+        const quint64 height = values[at + 1];
+        const quint64 area = width * height;  // both below 2^32: no overflow
+        const auto remaining = quint64(values.size() - at - 2);
+        if (width == 0 || height == 0 || area > remaining)
+            break;
+        if (area > bestArea) {
+            // area <= remaining < 2^31, so both sides fit an int
+            best = at + 2;
+            bestArea = area;
+            bestSize = QSize(int(width), int(height));
+        }
+        at += 2 + qsizetype(area);
+    }
+    if (best < 0)
+        return std::nullopt;
+    QImage image(bestSize, QImage::Format_ARGB32);
+    if (image.isNull())
+        return std::nullopt;
+    for (int y = 0; y < bestSize.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        const qsizetype row = best + qsizetype(y) * bestSize.width();
+        std::copy(values.cbegin() + row, values.cbegin() + row + bestSize.width(), line);
+    }
+    return image;
 }
 
 }  // namespace qv::windowkit

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -159,6 +160,12 @@ public:
     std::optional<QRect> setRootFrame(quint32 window, const QRect& frame);
     std::optional<QRect> usableRootFrame(const QRect& around);
     AppIdentityResolver::Identity identity(const WindowDetails& details) const;
+    /// The largest image of a window's _NET_WM_ICON, read bounded like the other properties; none when the window
+    /// has none or no complete image.
+    std::optional<QImage> largestIcon(quint32 window);
+    /// The largest complete image of a _NET_WM_ICON value (width, height, then width × height ARGB pixels, for each
+    /// image in turn); the images after a malformed one are not read. Among equal areas the first wins.
+    static std::optional<QImage> largestIconIn(const QList<quint32>& values);
 
 private:
     /// The client stack as the hit test knows it.

@@ -27,10 +27,12 @@ void write(const QString& path, const QByteArray& contents)
 TEST(DesktopEntryIndexTest, ParsesTheApplicationEntryGroupOnly)
 {
     const auto entry = DesktopEntryIndex::parse("# comment\n[Desktop Entry]\nType=Application\nName=Caf\\sé\n"
-                                                "StartupWMClass=Cafe\n[Desktop Action New]\nName=Novo\n",
+                                                "StartupWMClass=Cafe\nIcon=cafe-app\nIcon[pt]=cafe-pt\n"
+                                                "[Desktop Action New]\nName=Novo\nIcon=novo\n",
                                                 QStringLiteral("cafe"));
     ASSERT_TRUE(entry);
-    EXPECT_EQ(*entry, (DesktopEntryIndex::Entry{"cafe", "Caf é", "Cafe"}));
+    EXPECT_EQ(*entry, (DesktopEntryIndex::Entry{"cafe", "Caf é", "Cafe", "cafe-app"}))
+        << "only the unlocalized Icon of the entry's own group";
     EXPECT_FALSE(DesktopEntryIndex::parse("[Desktop Entry]\nType=Link\nName=X\n", "x")) << "not an application";
     EXPECT_FALSE(DesktopEntryIndex::parse("[Desktop Entry]\nType=Application\nName=X\nHidden=true\n", "x"));
     EXPECT_FALSE(DesktopEntryIndex::parse("[Other]\nType=Application\n", "x"));
