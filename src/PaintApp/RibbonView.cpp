@@ -88,7 +88,7 @@ QFont titleFont()
 RibbonView::RibbonView(qv::SteadyNow now, QWidget* parent) : QWidget(parent), m_now(std::move(now))
 {
     setObjectName(QStringLiteral("ribbon"));
-    setAccessibleName(QStringLiteral("Ribbon"));
+    setAccessibleName(L::string(QStringLiteral("paint.ribbon")));
     build();
 }
 
@@ -141,7 +141,7 @@ void RibbonView::build()
 
     m_bodyScroll = new QScrollArea(this);
     m_bodyScroll->setObjectName(QStringLiteral("ribbon.bodyScroll"));
-    m_bodyScroll->setAccessibleName(QStringLiteral("Ribbon body"));
+    m_bodyScroll->setAccessibleName(L::string(QStringLiteral("paint.ribbon")));
     m_bodyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_bodyScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_bodyScroll->setFrameShape(QFrame::NoFrame);
@@ -967,6 +967,8 @@ void RibbonView::setRecentFilesMenuFactory(std::function<std::unique_ptr<QMenu>(
 void RibbonView::applyLanguage()
 {
     retitleTabs();
+    setAccessibleName(L::string(QStringLiteral("paint.ribbon")));
+    m_bodyScroll->setAccessibleName(accessibleName());
     if (!m_applied)
         return;
     rebuildBody(m_applied->activeTab, m_peek && m_peekLayout ? m_peekLayout : m_bodyLayout);
