@@ -38,8 +38,9 @@ protected:
         view->setPressedMouseButtons([this] { return buttonsDown; });
         QObject::connect(view.get(), &CanvasView::canvasResizePreview,
                          [this](std::optional<PixelSize> s) { previews.push_back(s); });
-        QObject::connect(view.get(), &CanvasView::canvasResizeRequested,
-                         [this](PixelSize s, bool stretching) { requests.push_back({s, stretching}); });
+        QObject::connect(view.get(), &CanvasView::canvasResizeRequested, [this](PixelSize s, bool stretching) {
+            requests.push_back({s, stretching});
+        });
     }
 
     double s() const { return view->scale().pointsPerPixel(); }
@@ -180,6 +181,21 @@ TEST_F(CanvasViewHandlesTest, SelectionHandleDragLiftsAndFollowsThePointer)
     EXPECT_EQ(doc->selection().floating()->rect, (PixelRect{10, 10, 10, 10}));  // moves at the release
     mouse(QEvent::MouseButtonRelease, pt(25, 22));
     EXPECT_EQ(doc->selection().floating()->rect, (PixelRect{10, 10, 15, 12}));
+}
+
+TEST_F(CanvasViewHandlesTest, SelectionHandleDragDoesNotStartWhenTheLiftIsRefused)
+{
+    // A stamped paste reaching past the canvas's top-left stays marked but cannot be lifted again.
+    const std::vector<std::uint8_t> bytes(10 * 10 * 4, 200);
+    ASSERT_EQ(doc->paste(*PixelImage::make(10, 10, bytes), {-5, -5}), qv::paintapp::PasteResult::pasted);
+    doc->stampFloating();
+    ASSERT_EQ(doc->selection().rect(), (PixelRect{-5, -5, 10, 10}));
+    ASSERT_EQ(view->handle(pt(5, 5)), (Handle{SelectionHandle::bottomRight}));
+    QSignalSpy rects(doc.get(), &PaintDocument::selectionRectChanged);
+    dragPath({pt(5, 5), pt(9, 9)});
+    EXPECT_EQ(rects.count(), 0);
+    EXPECT_FALSE(doc->selection().floating());
+    EXPECT_EQ(doc->selection().rect(), (PixelRect{-5, -5, 10, 10}));
 }
 
 TEST_F(CanvasViewHandlesTest, PendingShapeDragNeverDriftsAndEndsWithTheOpenHand)
