@@ -66,8 +66,8 @@ PixelPoint CanvasView::snapped(PixelPoint point, Phase phase) const
         const PixelRect& rect = m_document->selection().rect();
         const auto& gesture = m_document->selectionGesture();
         const bool marking = gesture && gesture->kind == PaintDocument::GestureKind::marking;
-        return PaintRules::selectionPoint(point, step, phase,
-                                          rect.isEmpty() ? std::nullopt : std::optional(rect), marking);
+        return PaintRules::selectionPoint(point, step, phase, rect.isEmpty() ? std::nullopt : std::optional(rect),
+                                          marking);
     }
     return point;
 }
@@ -92,8 +92,7 @@ void CanvasView::saveCoalescing()
 {
     if (m_coalescingBeforeStroke)
         return;
-    m_coalescingBeforeStroke =
-        CoalescingSaved{QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents)};
+    m_coalescingBeforeStroke = CoalescingSaved{QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents)};
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
 }
 

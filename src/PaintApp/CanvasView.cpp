@@ -119,8 +119,7 @@ QPainterPath corneredPath(const std::vector<PixelPoint>& points, qint64 thicknes
 }  // namespace
 
 CanvasView::CanvasView(PaintDocument* document, QWidget* parent)
-    : QWidget(parent), m_document(document),
-      m_pressedMouseButtons([] { return QGuiApplication::mouseButtons(); }),
+    : QWidget(parent), m_document(document), m_pressedMouseButtons([] { return QGuiApplication::mouseButtons(); }),
       m_ledger(document->canvas().width(), document->canvas().height())
 {
     static const bool factoryInstalled = [] {
@@ -164,6 +163,8 @@ void CanvasView::zoomOrScaleChanged()
 {
     resize(sizeHint());
     updateGeometry();
+    layoutTextBox();
+    applyTextOptions();
     update();
     Q_EMIT zoomChanged();
 }
@@ -222,6 +223,10 @@ QSize CanvasView::sizeHint() const
 {
     qint64 width = m_document->canvas().width();
     qint64 height = m_document->canvas().height();
+    if (m_previewSize) {
+        width = std::max(width, m_previewSize->width);
+        height = std::max(height, m_previewSize->height);
+    }
     const double s = scale().pointsPerPixel();
     return {int(std::ceil(double(width) * s + margin)), int(std::ceil(double(height) * s + margin))};
 }
@@ -306,8 +311,8 @@ void CanvasView::applyFrameWork()
                         continue;
                     // Rows of the rectangle straight from the canvas buffer: no intermediate copy.
                     const std::uint8_t* first = bytes.data() + (clipped.y * canvas.width() + clipped.x) * 4;
-                    const QImage rows(first, int(clipped.width), int(clipped.height),
-                                      qsizetype(canvas.width() * 4), QImage::Format_RGBA8888);
+                    const QImage rows(first, int(clipped.width), int(clipped.height), qsizetype(canvas.width() * 4),
+                                      QImage::Format_RGBA8888);
                     p.drawImage(QPoint(int(clipped.x), int(clipped.y)), rows);
                 }
             });
@@ -360,6 +365,8 @@ void CanvasView::paintEvent(QPaintEvent* event)
         drawPixelGrid(painter, dirty);
         painter.restore();
     }
+    drawCanvasHandles(painter, dirty);
+    drawSelectionHandles(painter, dirty);
     drawPendingShapeSquares(painter, dirty);
 }
 

@@ -2,22 +2,29 @@
 
 #include <functional>
 #include <optional>
+#include <variant>
 
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 
+#include "PaintCore/CanvasHandle.h"
 #include "PaintCore/CanvasScale.h"
 #include "PaintCore/CompositeLedger.h"
 #include "PaintCore/FloatingImageCache.h"
 #include "PaintCore/GridSpacing.h"
+#include "PaintCore/PaintCommand.h"
 #include "PaintCore/PaintRules.h"
+#include "PaintCore/PendingShape.h"
 #include "PaintCore/PixelPoint.h"
 #include "PaintCore/PixelRect.h"
 #include "PaintCore/PixelSize.h"
+#include "PaintCore/SelectionHandle.h"
+#include "PaintCore/TextBoxFrame.h"
 #include "PaintCore/ZoomLevel.h"
 
 class QMenu;
+class QPlainTextEdit;
 
 namespace qv::paint {
 class Canvas;
@@ -26,6 +33,7 @@ class Canvas;
 namespace qv::paintapp {
 
 class PaintDocument;
+class TextBoxFrameView;
 
 /// Shows the document's canvas at a zoom with everything that floats above the pixels, and turns pointer and
 /// key events into document calls. Qt logical pixels are points; the device pixel ratio is the backing scale, so
@@ -97,6 +105,38 @@ public:
     /// Whether a screen colour sample waits for the release, and for which button.
     const std::optional<bool>& pendingScreenSample() const { return m_pendingScreenSample; }
 
+    // Handles.
+    /// What lies under the pointer: a canvas or selection handle, the text box frame or the pending shape.
+    struct Handle {
+        std::variant<paint::CanvasHandle, paint::SelectionHandle, paint::TextBoxFrame::Hit, paint::PendingShape::Hit>
+            value;
+        bool operator==(const Handle&) const = default;
+    };
+    /// The handle under a view point; the text box first, then the pending shape, the selection, the canvas.
+    std::optional<Handle> handle(QPointF point) const;
+    /// The cursor of a handle, open or closed hand depending on the running drag.
+    Qt::CursorShape cursorShape(const Handle& handle) const;
+    /// The canvas size the running canvas-handle drag proposes.
+    const std::optional<paint::PixelSize>& previewSize() const { return m_previewSize; }
+
+    // In-place text.
+    bool isEditingText() const;
+    /// The open editor; null while no text is edited.
+    QPlainTextEdit* textEditor() const;
+    /// The text box in canvas pixels while editing.
+    const paint::PixelRect& textRect() const { return m_textRect; }
+    /// Closes the editor, drawing its text into the canvas as one step unless cancelling.
+    void commitText(bool cancelling);
+    /// Opens the editor on a rectangle clipped to the canvas, when it is larger than 4 × 4 pixels.
+    void openTextEditor(const paint::PixelRect& rect);
+    /// Styles the editor from the document's text options and colours.
+    void applyTextOptions();
+    /// Whether an Edit command acts on the text being edited instead of the image.
+    bool textEditorTakes(paint::PaintCommand command) const;
+    bool textEditorCanPerform(paint::PaintCommand command) const;
+    /// Runs an Edit command in the editor; false when it takes none.
+    bool forwardToTextEditor(paint::PaintCommand command);
+
 Q_SIGNALS:
     /// The pointer's canvas pixel, or none outside the canvas.
     void cursorMoved(std::optional<qv::paint::PixelPoint> point);
@@ -105,6 +145,10 @@ Q_SIGNALS:
     void screenSampleRequested(bool secondary);
     /// Delete or Backspace with a selection: the Delete command.
     void deleteRequested();
+    /// The canvas size a canvas-handle drag proposes; none when the drag ends.
+    void canvasResizePreview(std::optional<qv::paint::PixelSize> size);
+    void canvasResizeRequested(qv::paint::PixelSize size, bool stretching);
+    void textEditingChanged(bool editing);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -116,10 +160,31 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct CoalescingSaved {
         bool value = false;
+    };
+    struct HandleDrag {
+        paint::CanvasHandle handle;
+        QPointF start;
+        paint::PixelSize size;
+    };
+    struct SelectionDrag {
+        paint::SelectionHandle handle;
+        QPointF start;
+        paint::PixelRect rect;
+    };
+    struct ShapeDrag {
+        paint::PendingShape::Hit hit;
+        QPointF start;
+        paint::PendingShape shape;
+    };
+    struct TextDrag {
+        paint::TextBoxFrame::Hit hit;
+        QPointF start;
+        paint::PixelRect rect;
     };
 
     // Document reports.
@@ -164,13 +229,26 @@ private:
     bool finishHandleGesture(bool stretching);
     void updateCursor(QPointF viewPoint);
     void pointerLeft();
-    bool isEditingText() const;
-    void commitText(bool cancelling);
-    void openTextEditor(const paint::PixelRect& rect);
+    QPointF pointerLocation() const;
+    void setHandleCursor(const Handle& handle);
+    void dragHandle(QPointF point);
+    void dragSelectionHandle(QPointF point);
+    void dragShapeFrame(QPointF point);
+    void dragTextFrame(QPointF point);
+    void endHandleDrag(bool stretching);
+    void endSelectionDrag();
+    void endShapeDrag();
+    void endTextDrag();
+    void refreshPreviewFrame(const QRectF& from, const QRectF& to, bool first);
+    /// Every strip counts one overlay redraw.
+    void invalidateStrip(const QRectF& strip);
+    void drawCanvasHandles(QPainter& painter, const QRect& dirty) const;
+    void drawSelectionHandles(QPainter& painter, const QRect& dirty) const;
+    static void strokeDashedFrame(QPainter& painter, const QRectF& rect);
+    QFont editorFont() const;
     /// Moves the dashed rectangle being dragged out with the text tool, or clears it.
     void updateTextDrag(std::optional<paint::PixelPoint> to);
     void layoutTextBox();
-    void applyTextOptions();
     /// Invalidates the four thin edges of a frame given in view points.
     void refreshFrameEdges(const QRectF& frame);
 
@@ -190,6 +268,17 @@ private:
     bool m_secondaryButton = false;
     std::optional<paint::PixelPoint> m_textOrigin;
     std::optional<paint::PixelRect> m_textDragRect;
+    std::optional<HandleDrag> m_handleDrag;
+    std::optional<paint::PixelSize> m_previewSize;
+    std::optional<Handle> m_hoveredHandle;
+    std::optional<SelectionDrag> m_selectionDrag;
+    std::optional<paint::PixelRect> m_selectionPreview;
+    std::optional<ShapeDrag> m_shapeDrag;
+    std::optional<TextDrag> m_textDrag;
+    paint::PixelRect m_textRect;
+    /// Children of the view while text is edited in place.
+    QPlainTextEdit* m_textEditor = nullptr;
+    TextBoxFrameView* m_textFrameView = nullptr;
 
     /// Null until the first frame and after a canvas replacement.
     QImage m_composite;

@@ -155,7 +155,7 @@ TEST_F(CanvasViewTest, FramesPatchOnlyDamageAndRebuildOnlyWhenTheCanvasIsNew)
     EXPECT_EQ(view->size(), QSize(int(std::ceil(30 * s() + 8)), int(std::ceil(40 * s() + 8))));
     const QImage after = frame();
     EXPECT_EQ(view->ledger().rebuilds(), 3);
-    EXPECT_EQ(shown(after, 29 * 8 + 4, 39 * 8 + 4), blue);
+    EXPECT_EQ(shown(after, 28 * 8 + 4, 38 * 8 + 4), blue);  // clear of the canvas handle squares
 }
 
 TEST_F(CanvasViewTest, GridIsDrawnOnlyWhereItsLinesAreFarEnoughApart)
@@ -167,12 +167,9 @@ TEST_F(CanvasViewTest, GridIsDrawnOnlyWhereItsLinesAreFarEnoughApart)
         int step;  // 0: no grid
     };
     const Case cases[] = {
-        {"800 % automatic", 8000, GridSpacing::automatic(), 1},
-        {"300 % automatic", 3000, GridSpacing::automatic(), 5},
-        {"300 % every pixel", 3000, GridSpacing::fixed(1), 0},
-        {"400 % every pixel", 4000, GridSpacing::fixed(1), 1},
-        {"100 % automatic", 1000, GridSpacing::automatic(), 10},
-        {"100 % every 2", 1000, GridSpacing::fixed(2), 0},
+        {"800 % automatic", 8000, GridSpacing::automatic(), 1},  {"300 % automatic", 3000, GridSpacing::automatic(), 5},
+        {"300 % every pixel", 3000, GridSpacing::fixed(1), 0},   {"400 % every pixel", 4000, GridSpacing::fixed(1), 1},
+        {"100 % automatic", 1000, GridSpacing::automatic(), 10}, {"100 % every 2", 1000, GridSpacing::fixed(2), 0},
     };
     make(40, 40);
     view->setShowsGridLines(true);
@@ -201,8 +198,8 @@ TEST_F(CanvasViewTest, TransparentFloatingSelectionShowsWhatStampingWrites)
     for (const RGBA& secondary : secondaries) {
         SCOPED_TRACE(secondary.a);
         make(6, 6, red);
-        // Pixel centres at 800 % lie clear of the dashed selection outline.
-        view->setZoom(ZoomLevel{8000});
+        // Pixel centres at 1600 % lie clear of the dashed selection outline and the handle squares.
+        view->setZoom(ZoomLevel{16000});
         ToolContext context = doc->context();
         context.secondary = secondary;
         doc->setContext(context);
@@ -243,18 +240,61 @@ TEST_F(CanvasViewTest, PencilDragLeavesTheBytesOfTheSameReplay)
                            "release": [4, 18]}]})");
     f.close();
     QProcess p;
-    p.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("paint"), QStringLiteral("replay"), script,
-                                         QStringLiteral("--size"), QStringLiteral("20x20"), QStringLiteral("--out"),
-                                         dir.filePath(QStringLiteral("out.png"))});
+    p.start(QStringLiteral(QVCTL_PATH),
+            {QStringLiteral("paint"), QStringLiteral("replay"), script, QStringLiteral("--size"),
+             QStringLiteral("20x20"), QStringLiteral("--out"), dir.filePath(QStringLiteral("out.png"))});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString output = QString::fromUtf8(p.readAllStandardOutput());
     const QByteArray bytes = doc->canvas().withUnsafePixelBytes([](std::span<const std::uint8_t> b) {
         return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
     });
-    const QString digest =
-        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     EXPECT_TRUE(output.contains(QStringLiteral("sha256 ") + digest)) << output.toStdString();
     EXPECT_EQ(doc->undoLabel(), QStringLiteral("Pencil"));
+}
+
+TEST_F(CanvasViewTest, QvctlViewRendersOneFrameAtTheZoomAndScale)
+{
+    struct Case {
+        const char* name;
+        QStringList options;
+        const char* points;
+        const char* pixels;
+    };
+    const Case cases[] = {
+        {"400 % with a grid",
+         {QStringLiteral("--zoom"), QStringLiteral("4000"), QStringLiteral("--grid"), QStringLiteral("px2")},
+         "points 88x48",
+         "pixels 88x48"},
+        {"200 % at scale 2",
+         {QStringLiteral("--zoom"), QStringLiteral("2000"), QStringLiteral("--scale"), QStringLiteral("2")},
+         "points 28x18",
+         "pixels 56x36"},
+    };
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("doc.json"));
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"steps": [{"op": "tool", "tool": "pencil"}, {"op": "down", "x": 1, "y": 1},
+                          {"op": "up", "x": 1, "y": 1}]})");
+    f.close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString png = dir.filePath(QStringLiteral("frame.png"));
+        QFile::remove(png);
+        QProcess p;
+        p.start(QStringLiteral(QVCTL_PATH),
+                QStringList{QStringLiteral("paint"), QStringLiteral("view"), script, QStringLiteral("--size"),
+                            QStringLiteral("20x10"), QStringLiteral("--out"), png}
+                    + c.options);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QStringList lines =
+            QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(lines, (QStringList{QString::fromLatin1(c.points), QString::fromLatin1(c.pixels)}));
+        const QImage frame(png);
+        EXPECT_EQ(QStringLiteral("pixels %1x%2").arg(frame.width()).arg(frame.height()), QString::fromLatin1(c.pixels));
+    }
 }
 
 TEST_F(CanvasViewTest, SnapsToTheGridPerToolAndPhase)
@@ -388,7 +428,7 @@ TEST_F(CanvasViewTest, MagnifierStepsThroughTheLevelsAndStopsAtTheEnds)
         {1500, Qt::LeftButton, 2000}, {1500, Qt::RightButton, 1000}, {16000, Qt::LeftButton, 16000},
         {125, Qt::RightButton, 125},  {1000, Qt::LeftButton, 2000},
     };
-    make(4, 4);
+    make(400, 400);  // the canvas handles lie far from the clicked pixel at every level
     doc->selectTool(PaintToolKind::magnifier);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
