@@ -1,3 +1,5 @@
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -196,6 +198,34 @@ TEST(QvctlSnapSettingsTest, LogTextsAndSelection)
     }
 }
 
+TEST(QvctlSnapSettingsTest, ClaimsFollowTheRecordGivenOrStored)
+{
+    const QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    SnapSettings stored;
+    stored.layoutPanelEnabled = false;
+    ASSERT_EQ(prefsPut(compact(stored), home.path()).exitCode, 0);
+    struct Case {
+        const char* name;
+        QStringList args;
+        QStringList firstActions;
+        qsizetype count;
+    };
+    const Case cases[] = {
+        {"the stored record: no strip, no panel.open", {}, {"group.1"}, 8},
+        {"direct shortcuts off", {"--settings", R"({"triggersEnabled":["directShortcuts",false]})"}, {"panel.open"}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessRun run = snap(QStringList{QStringLiteral("claims")} + c.args, home.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList lines = run.out.split(u'\n');
+        ASSERT_EQ(lines.size(), c.count);
+        EXPECT_EQ(QJsonDocument::fromJson(lines.first().toUtf8()).object().value(QLatin1String("action")).toString(),
+                  c.firstActions.first());
+    }
+}
+
 TEST(QvctlSnapSettingsTest, RefusesBadArguments)
 {
     const QStringList cases[] = {
@@ -208,6 +238,8 @@ TEST(QvctlSnapSettingsTest, RefusesBadArguments)
         {"describe", "applications", R"([{"window":{"id":-1,"pid":7},"requested":{},"applied":{}}])"},
         {"layouts", "save", R"({"id":"x"})"},
         {"layouts", "rename", "x"},
+        {"claims", "--settings", "[]"},
+        {"claims", "--settings"},
         {"selection", "--all", "a"},
         {"selection", "--all", "a", "--enabled", "a", "--move", "0", "x"},
     };

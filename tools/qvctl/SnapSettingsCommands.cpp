@@ -5,6 +5,9 @@
 //   qvctl snap settings [--decode JSON] [--raw]
 //       the record decoded from JSON (else loaded from the shared domain), validated unless --raw; the decoding's
 //       log lines go to standard error
+//   qvctl snap claims [--settings JSON]
+//       the module's hot-key claims for the record (else the one in the shared domain), in claim order, one line
+//       each: {"action", "binding": {"key", "modifiers"}, "display"}
 //   qvctl snap describe rect RECT                      the compact form, then the labeled form, one line each
 //   qvctl snap describe divider vertical|horizontal POSITION
 //   qvctl snap describe handle ID|- PID TOKEN          "-" for a handle without a window number
@@ -37,6 +40,7 @@
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "Snap/LayoutSelectionModel.h"
 #include "Snap/LayoutStore.h"
+#include "Snap/SnapHotkeys.h"
 #include "Snap/SnapLog.h"
 #include "Snap/SnapSettings.h"
 
@@ -48,7 +52,8 @@ using namespace qv::snap;
 namespace json = qv::json;
 
 const char kUsage[] =
-    "usage: qvctl snap settings [--decode JSON] [--raw] | describe rect RECT | describe divider AXIS POSITION | "
+    "usage: qvctl snap settings [--decode JSON] [--raw] | claims [--settings JSON] | describe rect RECT | describe "
+    "divider AXIS POSITION | "
     "describe handle ID|- PID TOKEN | describe applications JSON | layouts list | layouts save LAYOUT | "
     "layouts delete ID | selection --all IDS --enabled IDS [--toggle ID]... [--move FROM TO]...";
 
@@ -90,6 +95,26 @@ int settings(const QStringList& a)
     if (!raw)
         record = record.validated();
     printJson(record.toJson());
+    return 0;
+}
+
+int claims(const QStringList& a)
+{
+    if (!(a.isEmpty() || (a.size() == 2 && a[0] == QLatin1String("--settings"))))
+        return usageError(QStringLiteral("claims takes [--settings JSON]"));
+    SnapSettings record;
+    if (a.isEmpty()) {
+        record = qv::RerurSettings::settingsStore()->load(SnapSettings::key(), SnapSettings{});
+    } else {
+        auto decoded = qv::RecordCoding::decode<SnapSettings>(a[1].toUtf8());
+        if (!decoded)
+            return usageError(QStringLiteral("claims: --settings takes a snap settings record"));
+        record = *decoded;
+    }
+    for (const qv::HotkeyClaim& claim : SnapHotkeys::claims(record.validated()))
+        printJson(json::orderedObject({{QStringLiteral("action"), claim.actionID},
+                                       {QStringLiteral("binding"), claim.binding.toJson()},
+                                       {QStringLiteral("display"), claim.binding.displayName()}}));
     return 0;
 }
 
@@ -272,8 +297,8 @@ int selection(const QStringList& a)
                                          {QStringLiteral("nameKey"), row.layout.nameKey},
                                          {QStringLiteral("isEnabled"), row.isEnabled}}));
     printJson(json::orderedObject({{QStringLiteral("rows"), rows},
-                               {QStringLiteral("enabledIDs"), QJsonArray::fromStringList(model.enabledIDs())},
-                               {QStringLiteral("canEnableMore"), model.canEnableMore()}}));
+                                   {QStringLiteral("enabledIDs"), QJsonArray::fromStringList(model.enabledIDs())},
+                                   {QStringLiteral("canEnableMore"), model.canEnableMore()}}));
     return 0;
 }
 
@@ -285,6 +310,8 @@ std::optional<int> snapMore(const QStringList& args)
     const QStringList rest = args.mid(1);
     if (verb == QLatin1String("settings"))
         return settings(rest);
+    if (verb == QLatin1String("claims"))
+        return claims(rest);
     if (verb == QLatin1String("describe"))
         return describe(rest);
     if (verb == QLatin1String("layouts"))
