@@ -226,6 +226,24 @@ TEST(QvctlSnapSettingsTest, ClaimsFollowTheRecordGivenOrStored)
     }
 }
 
+TEST(QvctlSnapSettingsTest, FittingPrintsHowManyCandidatesAZoneShows)
+{
+    struct Case {
+        const char* count;
+        const char* available;
+        const char* fitting;
+    };
+    // Cells of 100 × 80 with 10 between them: three to a row in 330 points.
+    const Case cases[] = {{"5", R"({"width":330,"height":170})", "5"}, {"5", R"({"width":330,"height":80})", "3"}};
+    for (const Case& c : cases) {
+        const ProcessRun run = snap({QStringLiteral("fitting"), QString::fromLatin1(c.count),
+                                     QStringLiteral(R"({"width":100,"height":80})"), QStringLiteral("10"),
+                                     QString::fromLatin1(c.available)});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, QString::fromLatin1(c.fitting)) << c.available;
+    }
+}
+
 TEST(QvctlSnapSettingsTest, RefusesBadArguments)
 {
     const QStringList cases[] = {
@@ -240,6 +258,9 @@ TEST(QvctlSnapSettingsTest, RefusesBadArguments)
         {"layouts", "rename", "x"},
         {"claims", "--settings", "[]"},
         {"claims", "--settings"},
+        {"fitting", "5"},
+        {"fitting", "5000", R"({"width":100,"height":80})", "10", R"({"width":330,"height":170})"},
+        {"fitting", "5", R"({"width":100})", "10", R"({"width":330,"height":170})"},
         {"selection", "--all", "a"},
         {"selection", "--all", "a", "--enabled", "a", "--move", "0", "x"},
     };

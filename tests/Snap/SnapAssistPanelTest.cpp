@@ -215,6 +215,16 @@ TEST_F(SnapAssistPanelTest, FreshCacheImagesShowAtOnceAndCapturesAllTogetherOnce
     EXPECT_TRUE(m_cache.stale(WindowHandle(2, 4002), now()).isNull()) << "no image removes the old entry";
 }
 
+TEST_F(SnapAssistPanelTest, AReusedWindowNumberShowsNoImageOfItsFormerOwner)
+{
+    // Window 1 belonged to another process when its image was stored.
+    m_cache.store(solid(Qt::red), WindowHandle(1, 9999), now());
+    m_panel->showAssist({{0, 25, 800, 575}}, candidates(1));
+    EXPECT_TRUE(withImages(0).isEmpty());
+    ASSERT_EQ(m_thumbnails.requests().size(), 1) << "captured afresh";
+    EXPECT_EQ(m_thumbnails.requests()[0].window, WindowHandle(1, 4001));
+}
+
 TEST_F(SnapAssistPanelTest, AnEndedLoadChangesNoCellButStillFillsTheCache)
 {
     struct Case {
