@@ -18,6 +18,30 @@ qsizetype fittingCandidates(qsizetype count, const QSizeF& cellSize, double spac
     return 1;
 }
 
+QList<windowkit::WindowInfo> candidates(const QList<windowkit::WindowInfo>& all,
+                                        const QSet<windowkit::WindowHandle>& excluding, qsizetype limit,
+                                        const std::function<bool(const windowkit::WindowHandle&)>& isFullScreen)
+{
+    QList<windowkit::WindowInfo> taken;
+    for (const windowkit::WindowInfo& window : all) {
+        if (taken.size() >= limit)
+            break;
+        if (!window.isOnCurrentSpace || window.isMinimized || !window.handle.hasAXElement()
+            || excluding.contains(window.handle) || (isFullScreen && isFullScreen(window.handle)))
+            continue;
+        taken.append(window);
+    }
+    return taken;
+}
+
+std::optional<Zone> nextEmptyZone(const Layout& layout, const QList<Zone>& filled)
+{
+    for (const Zone& zone : layout.zones)
+        if (!filled.contains(zone))
+            return zone;
+    return std::nullopt;
+}
+
 bool dismissal(const AssistInput& input)
 {
     return input.kind != AssistInput::Kind::pick;

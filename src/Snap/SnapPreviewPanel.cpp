@@ -2,15 +2,13 @@
 
 #include <cmath>
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
 
-#include <xcb/xcb.h>
-
 #include "QuorvelleUI/SystemPalette.h"
-#include "Snap/DividerPanel.h"
+#include "Snap/CompositorWatch.h"
+#include "Snap/PanelStacking.h"
 #include "WindowKit/CoordinateSpace.h"
 #include "WindowKitX11/ScreenFrames.h"
 
@@ -24,16 +22,24 @@ namespace {
 constexpr int kBorder = 2;
 }
 
-SnapPreviewPanel::SnapPreviewPanel()
-    : OverlayPanel(snapPreviewLevel),
-      m_translucent(DividerPanel::presentationForDisplay() == DividerPanel::Presentation::translucentWindow)
+SnapPreviewPanel::SnapPreviewPanel() : OverlayPanel(snapPreviewLevel)
 {
     setObjectName(QStringLiteral("snap.preview"));
     setAccessibleName(QStringLiteral("snap.preview"));
     setWindowFlag(Qt::WindowTransparentForInput);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (m_translucent)
-        setAttribute(Qt::WA_TranslucentBackground);
+    CompositorWatch& watch = CompositorWatch::shared();
+    m_translucent = watch.isCompositing();
+    connect(&watch, &CompositorWatch::compositingChanged, this, &SnapPreviewPanel::setTranslucent);
+}
+
+void SnapPreviewPanel::setTranslucent(bool translucent)
+{
+    if (translucent == m_translucent)
+        return;
+    m_translucent = translucent;
+    updateMask();
+    update();
 }
 
 void SnapPreviewPanel::showPreview(const QRectF& frame)
@@ -63,8 +69,15 @@ void SnapPreviewPanel::hidePreview()
 
 void SnapPreviewPanel::resizeEvent(QResizeEvent*)
 {
-    if (m_translucent)
+    updateMask();
+}
+
+void SnapPreviewPanel::updateMask()
+{
+    if (m_translucent) {
+        clearMask();
         return;
+    }
     // The ring alone: without compositing the inside must not cover the windows below.
     const QRegion outer(rect());
     setMask(outer.subtracted(QRegion(rect().adjusted(kBorder, kBorder, -kBorder, -kBorder))));
@@ -93,20 +106,11 @@ void SnapPreviewPanel::paintEvent(QPaintEvent*)
 
 void SnapPreviewPanel::restack()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !isVisible())
-        return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
-        return;
     for (const QPointer<QWidget>& panel : std::as_const(m_above)) {
-        if (!panel || !panel->isVisible())
-            continue;
-        // Requests only on Qt's connection: nothing waits for a reply there.
-        const quint32 values[] = {quint32(panel->winId()), XCB_STACK_MODE_BELOW};
-        xcb_configure_window(x11->connection(), quint32(winId()),
-                             XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
-        xcb_flush(x11->connection());
-        return;
+        if (panel && panel->isVisible()) {
+            stackDirectlyBelow(*this, *panel);
+            return;
+        }
     }
 }
 

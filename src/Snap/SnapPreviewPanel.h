@@ -10,7 +10,7 @@ namespace qv::snap {
 
 /// The accent frame where a dragged window would land, one level below the strips. Clicks go through it. With a
 /// compositing manager it is a translucent fill with its outline; without one only the 2-point outline is shown (the
-/// window's shape is the ring), since the alpha would come out black.
+/// window's shape is the ring), since the alpha would come out black. Follows managers coming and going.
 class SnapPreviewPanel final : public ui::OverlayPanel, public SnapPreviewPresenting {
     Q_OBJECT
 public:
@@ -28,6 +28,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void setTranslucent(bool translucent);
+    void updateMask();
     void restack();
 
     bool m_translucent = false;

@@ -1,3 +1,5 @@
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -196,6 +198,52 @@ TEST(QvctlSnapSettingsTest, LogTextsAndSelection)
     }
 }
 
+TEST(QvctlSnapSettingsTest, ClaimsFollowTheRecordGivenOrStored)
+{
+    const QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    SnapSettings stored;
+    stored.layoutPanelEnabled = false;
+    ASSERT_EQ(prefsPut(compact(stored), home.path()).exitCode, 0);
+    struct Case {
+        const char* name;
+        QStringList args;
+        QStringList firstActions;
+        qsizetype count;
+    };
+    const Case cases[] = {
+        {"the stored record: no strip, no panel.open", {}, {"group.1"}, 8},
+        {"direct shortcuts off", {"--settings", R"({"triggersEnabled":["directShortcuts",false]})"}, {"panel.open"}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessRun run = snap(QStringList{QStringLiteral("claims")} + c.args, home.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList lines = run.out.split(u'\n');
+        ASSERT_EQ(lines.size(), c.count);
+        EXPECT_EQ(QJsonDocument::fromJson(lines.first().toUtf8()).object().value(QLatin1String("action")).toString(),
+                  c.firstActions.first());
+    }
+}
+
+TEST(QvctlSnapSettingsTest, FittingPrintsHowManyCandidatesAZoneShows)
+{
+    struct Case {
+        const char* count;
+        const char* available;
+        const char* fitting;
+    };
+    // Cells of 100 × 80 with 10 between them: three to a row in 330 points.
+    const Case cases[] = {{"5", R"({"width":330,"height":170})", "5"}, {"5", R"({"width":330,"height":80})", "3"}};
+    for (const Case& c : cases) {
+        const ProcessRun run = snap({QStringLiteral("fitting"), QString::fromLatin1(c.count),
+                                     QStringLiteral(R"({"width":100,"height":80})"), QStringLiteral("10"),
+                                     QString::fromLatin1(c.available)});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, QString::fromLatin1(c.fitting)) << c.available;
+    }
+}
+
 TEST(QvctlSnapSettingsTest, RefusesBadArguments)
 {
     const QStringList cases[] = {
@@ -208,6 +256,11 @@ TEST(QvctlSnapSettingsTest, RefusesBadArguments)
         {"describe", "applications", R"([{"window":{"id":-1,"pid":7},"requested":{},"applied":{}}])"},
         {"layouts", "save", R"({"id":"x"})"},
         {"layouts", "rename", "x"},
+        {"claims", "--settings", "[]"},
+        {"claims", "--settings"},
+        {"fitting", "5"},
+        {"fitting", "5000", R"({"width":100,"height":80})", "10", R"({"width":330,"height":170})"},
+        {"fitting", "5", R"({"width":100})", "10", R"({"width":330,"height":170})"},
         {"selection", "--all", "a"},
         {"selection", "--all", "a", "--enabled", "a", "--move", "0", "x"},
     };

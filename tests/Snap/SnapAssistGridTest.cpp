@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Snap/SnapAssistGrid.h"
+#include "SnapPrinters.h"
 
 using namespace qv::snap;
 
@@ -29,6 +30,83 @@ TEST(SnapAssist, FittingCandidates)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(SnapAssist::fittingCandidates(c.count, {100, 80}, 10, c.available), c.fitting);
     }
+}
+
+TEST(SnapAssist, CandidatesAreEligibleWindowsInOrderUpToTheLimit)
+{
+    using qv::windowkit::WindowHandle;
+    using qv::windowkit::WindowInfo;
+    const auto window = [](quint32 id, bool onSpace = true, bool minimized = false, qint64 token = 1) {
+        WindowInfo info;
+        info.handle = WindowHandle(id, 500, token);
+        info.isOnCurrentSpace = onSpace;
+        info.isMinimized = minimized;
+        return info;
+    };
+    const QList<WindowInfo> all{window(1),
+                                window(2, false),
+                                window(3, true, true),
+                                window(4, true, false, WindowHandle::noAXElement),
+                                window(5),
+                                window(6),
+                                window(7),
+                                window(8)};
+    const QSet<WindowHandle> excluding{window(5).handle};
+    QList<quint32> asked;
+    const auto fullScreen = [&asked](const WindowHandle& handle) {
+        asked.append(*handle.id);
+        return *handle.id == 6;
+    };
+    struct Case {
+        const char* name;
+        qsizetype limit;
+        QList<quint32> taken;
+        QList<quint32> askedFullScreen;
+    };
+    const Case cases[] = {
+        {"every eligible window", 12, {1, 7, 8}, {1, 6, 7, 8}},
+        {"stops at the limit", 2, {1, 7}, {1, 6, 7}},
+        {"a limit of none", 0, {}, {}},
+        {"a negative limit", -1, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        QList<quint32> taken;
+        for (const WindowInfo& w : SnapAssist::candidates(all, excluding, c.limit, fullScreen))
+            taken.append(*w.handle.id);
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(asked, c.askedFullScreen) << "asked last, only of windows that passed the rest";
+    }
+}
+
+TEST(SnapAssist, NextEmptyZoneComparesZonesExactly)
+{
+    const Layout thirds = [] {
+        for (const Layout& layout : Layout::factoryCatalog())
+            if (layout.id == QLatin1String("thirds"))
+                return layout;
+        return Layout{};
+    }();
+    const Zone first = thirds.zones[0], second = thirds.zones[1], third = thirds.zones[2];
+    const Zone almostSecond{second.x + 1e-9, second.y, second.width, second.height};
+    struct Case {
+        const char* name;
+        QList<Zone> filled;
+        std::optional<Zone> next;
+    };
+    const Case cases[] = {
+        {"nothing filled", {}, first},
+        {"the first filled", {first}, second},
+        {"a zone off by a billionth fills nothing", {first, almostSecond}, second},
+        {"the last left", {second, first}, third},
+        {"all filled", {third, first, second}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SnapAssist::nextEmptyZone(thirds, c.filled), c.next);
+    }
+    EXPECT_EQ(SnapAssist::nextEmptyZone(Layout{}, {}), std::nullopt) << "a layout without zones";
 }
 
 TEST(SnapAssist, EveryInputButAPickEndsTheOffer)

@@ -18,6 +18,10 @@
 //       "zoneClick L Z" per zone click and "dismiss" per dismissal by the user.
 //   qvctl snap panel preview RECT [--after RECT]...
 //       shows the preview, then moves it to each --after RECT in turn; prints {"window", "geometry"} after each.
+//   qvctl snap panel assist --zones [RECT,...] [--candidates N]
+//       shows snap assist over the zones (top-left) with the N most recent windows of the registry (12 at most,
+//       6 by default), prints {"window", "geometry"} once shown, then "pick Z WINDOW" per pick and
+//       "dismiss escape|clickOutside" per dismissal by the user. No application icons.
 
 #include <cmath>
 #include <memory>
@@ -36,11 +40,16 @@
 #include "Snap/MissionControlDetector.h"
 #include "Snap/PointerMonitor.h"
 #include "Snap/RecordingSnapDoubles.h"
+#include "Snap/SnapAssistGrid.h"
+#include "Snap/SnapAssistPanel.h"
 #include "Snap/SnapEngine.h"
 #include "Snap/SnapPreviewPanel.h"
 #include "Snap/SnapSettings.h"
 #include "Snap/TitleBarProbe.h"
 #include "Snap/X11PointerSources.h"
+#include "WindowKit/WindowRegistry.h"
+#include "WindowKitThumbnails/ThumbnailCache.h"
+#include "WindowKitX11/ScreenCaptureThumbnails.h"
 #include "WindowKitX11/X11WindowService.h"
 
 namespace qvctl {
@@ -109,20 +118,25 @@ GlobalInputListener* startListener()
     return &listener;
 }
 
-std::optional<QRectF> rectArgument(const QString& text)
+std::optional<QRectF> rectValue(const QJsonValue& v)
 {
-    const auto v = parseJson(text);
-    if (!v || !v->isObject())
+    if (!v.isObject())
         return std::nullopt;
     double m[4];
     const char* const keys[] = {"x", "y", "width", "height"};
     for (int i = 0; i < 4; ++i) {
-        const QJsonValue value = v->toObject().value(QLatin1String(keys[i]));
+        const QJsonValue value = v.toObject().value(QLatin1String(keys[i]));
         if (!value.isDouble() || !std::isfinite(value.toDouble()) || std::abs(value.toDouble()) > 1e6)
             return std::nullopt;
         m[i] = value.toDouble();
     }
     return QRectF(m[0], m[1], m[2], m[3]);
+}
+
+std::optional<QRectF> rectArgument(const QString& text)
+{
+    const auto v = parseJson(text);
+    return v ? rectValue(*v) : std::nullopt;
 }
 
 void printWindow(const QWidget& panel)
@@ -217,6 +231,77 @@ int panelPreview(const QStringList& args)
     return QCoreApplication::exec();
 }
 
+int panelAssist(const QStringList& args)
+{
+    QList<QRectF> zones;
+    qsizetype count = 6;
+    bool ok = args.size() == 2 || args.size() == 4;
+    for (qsizetype i = 0; ok && i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--zones")) {
+            const auto value = parseJson(args[i + 1]);
+            ok = value && value->isArray() && value->toArray().size() <= 64;
+            for (const QJsonValue& zone : ok ? value->toArray() : QJsonArray()) {
+                const auto rect = rectValue(zone);
+                ok = ok && rect;
+                if (rect)
+                    zones.append(*rect);
+            }
+        } else if (args[i] == QLatin1String("--candidates")) {
+            count = args[i + 1].toLongLong(&ok);
+            ok = ok && count >= 0 && count <= SnapAssist::maxCandidates;
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok || zones.isEmpty()) {
+        err(QStringLiteral("usage: qvctl snap panel assist --zones [RECT,...] [--candidates 0...12]"));
+        return 2;
+    }
+    const auto service = X11WindowService::create();
+    if (!service) {
+        err(QStringLiteral("qvctl snap panel assist: no display"));
+        return 1;
+    }
+    GlobalInputListener* listener = startListener();
+    if (!listener)
+        return 1;
+    qv::windowkit::WindowRegistry registry;
+    registry.seed(service->windows(), std::nullopt, std::nullopt);
+    QList<qv::windowkit::WindowInfo> candidates;
+    for (const auto& window : registry.windowsByRecentUse()) {
+        if (candidates.size() >= count)
+            break;
+        qv::windowkit::WindowInfo info;
+        info.handle = window.handle;
+        info.title = window.title;
+        info.appName = window.appName;
+        if (!window.appBundleID.isEmpty())
+            info.bundleID = window.appBundleID;
+        info.frame = window.frame;
+        info.isMinimized = window.isMinimized;
+        info.isOnCurrentSpace = window.isOnCurrentSpace;
+        candidates.append(info);
+    }
+    auto* thumbnails = new qv::windowkit::ScreenCaptureThumbnails(*service);
+    (void)thumbnails->refreshShareableWindows();
+    auto* cache = new qv::windowkit::ThumbnailCache(2, 30, 64, qv::windowkit::ThumbnailCache::defaultMaxBytes);
+    auto* panel = new SnapAssistPanel(*thumbnails, *cache, listener);
+    panel->setPickHandler([](qsizetype zone, const WindowHandle& window) {
+        out(QStringLiteral("pick %1 %2").arg(zone).arg(window.id ? qint64(*window.id) : -1));
+    });
+    panel->setDismissHandler([](const AssistInput& input) {
+        out(input.kind == AssistInput::Kind::escape ? QStringLiteral("dismiss escape")
+                                                    : QStringLiteral("dismiss clickOutside"));
+    });
+    panel->showAssist(zones, candidates);
+    QTimer::singleShot(0, panel, [panel] { printWindow(*panel); });
+    const int result = QCoreApplication::exec();
+    delete panel;
+    delete cache;
+    delete thumbnails;
+    return result;
+}
+
 }  // namespace
 
 int snapPanel(const QStringList& args)
@@ -225,7 +310,9 @@ int snapPanel(const QStringList& args)
         return panelStrip(args.mid(1));
     if (args.value(0) == QLatin1String("preview"))
         return panelPreview(args.mid(1));
-    err(QStringLiteral("usage: qvctl snap panel strip|preview ..."));
+    if (args.value(0) == QLatin1String("assist"))
+        return panelAssist(args.mid(1));
+    err(QStringLiteral("usage: qvctl snap panel strip|preview|assist ..."));
     return 2;
 }
 

@@ -5,6 +5,12 @@
 //   qvctl snap settings [--decode JSON] [--raw]
 //       the record decoded from JSON (else loaded from the shared domain), validated unless --raw; the decoding's
 //       log lines go to standard error
+//   qvctl snap fitting COUNT CELL SPACING AVAILABLE
+//       how many of COUNT candidates snap assist shows in a zone: CELL and AVAILABLE are sizes
+//       {"width","height"}, SPACING points; prints the number
+//   qvctl snap claims [--settings JSON]
+//       the module's hot-key claims for the record (else the one in the shared domain), in claim order, one line
+//       each: {"action", "binding": {"key", "modifiers"}, "display"}
 //   qvctl snap describe rect RECT                      the compact form, then the labeled form, one line each
 //   qvctl snap describe divider vertical|horizontal POSITION
 //   qvctl snap describe handle ID|- PID TOKEN          "-" for a handle without a window number
@@ -20,6 +26,7 @@
 //       "enabledIDs", "canEnableMore"}.
 // Rectangles are {"x","y","width","height"} of any finite numbers. Bad input: a message and exit 2.
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -37,6 +44,8 @@
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "Snap/LayoutSelectionModel.h"
 #include "Snap/LayoutStore.h"
+#include "Snap/SnapAssistGrid.h"
+#include "Snap/SnapHotkeys.h"
 #include "Snap/SnapLog.h"
 #include "Snap/SnapSettings.h"
 
@@ -48,7 +57,9 @@ using namespace qv::snap;
 namespace json = qv::json;
 
 const char kUsage[] =
-    "usage: qvctl snap settings [--decode JSON] [--raw] | describe rect RECT | describe divider AXIS POSITION | "
+    "usage: qvctl snap settings [--decode JSON] [--raw] | claims [--settings JSON] | fitting COUNT CELL SPACING "
+    "AVAILABLE | describe rect RECT | describe "
+    "divider AXIS POSITION | "
     "describe handle ID|- PID TOKEN | describe applications JSON | layouts list | layouts save LAYOUT | "
     "layouts delete ID | selection --all IDS --enabled IDS [--toggle ID]... [--move FROM TO]...";
 
@@ -90,6 +101,54 @@ int settings(const QStringList& a)
     if (!raw)
         record = record.validated();
     printJson(record.toJson());
+    return 0;
+}
+
+int fitting(const QStringList& a)
+{
+    if (a.size() != 4)
+        return usageError(QStringLiteral("fitting takes COUNT CELL SPACING AVAILABLE"));
+    bool countOK = false;
+    bool spacingOK = false;
+    const qint64 count = a[0].toLongLong(&countOK);
+    const double spacing = a[2].toDouble(&spacingOK);
+    const auto size = [](const QString& text) -> std::optional<QSizeF> {
+        const auto v = parseJson(text);
+        const QJsonObject o = v ? v->toObject() : QJsonObject();
+        const QJsonValue w = o.value(QLatin1String("width"));
+        const QJsonValue h = o.value(QLatin1String("height"));
+        if (!w.isDouble() || !h.isDouble() || !std::isfinite(w.toDouble()) || !std::isfinite(h.toDouble())
+            || std::abs(w.toDouble()) > 1e6 || std::abs(h.toDouble()) > 1e6)
+            return std::nullopt;
+        return QSizeF(w.toDouble(), h.toDouble());
+    };
+    const auto cell = size(a[1]);
+    const auto available = size(a[3]);
+    // Bounded: the count is a loop bound and the spacing a measure.
+    if (!countOK || count < -1'000 || count > 1'000 || !spacingOK || !std::isfinite(spacing) || std::abs(spacing) > 1e6
+        || !cell || !available)
+        return usageError(QStringLiteral("fitting takes COUNT (-1000...1000) CELL SPACING AVAILABLE"));
+    out(QString::number(SnapAssist::fittingCandidates(count, *cell, spacing, *available)));
+    return 0;
+}
+
+int claims(const QStringList& a)
+{
+    if (!(a.isEmpty() || (a.size() == 2 && a[0] == QLatin1String("--settings"))))
+        return usageError(QStringLiteral("claims takes [--settings JSON]"));
+    SnapSettings record;
+    if (a.isEmpty()) {
+        record = qv::RerurSettings::settingsStore()->load(SnapSettings::key(), SnapSettings{});
+    } else {
+        auto decoded = qv::RecordCoding::decode<SnapSettings>(a[1].toUtf8());
+        if (!decoded)
+            return usageError(QStringLiteral("claims: --settings takes a snap settings record"));
+        record = *decoded;
+    }
+    for (const qv::HotkeyClaim& claim : SnapHotkeys::claims(record.validated()))
+        printJson(json::orderedObject({{QStringLiteral("action"), claim.actionID},
+                                       {QStringLiteral("binding"), claim.binding.toJson()},
+                                       {QStringLiteral("display"), claim.binding.displayName()}}));
     return 0;
 }
 
@@ -272,8 +331,8 @@ int selection(const QStringList& a)
                                          {QStringLiteral("nameKey"), row.layout.nameKey},
                                          {QStringLiteral("isEnabled"), row.isEnabled}}));
     printJson(json::orderedObject({{QStringLiteral("rows"), rows},
-                               {QStringLiteral("enabledIDs"), QJsonArray::fromStringList(model.enabledIDs())},
-                               {QStringLiteral("canEnableMore"), model.canEnableMore()}}));
+                                   {QStringLiteral("enabledIDs"), QJsonArray::fromStringList(model.enabledIDs())},
+                                   {QStringLiteral("canEnableMore"), model.canEnableMore()}}));
     return 0;
 }
 
@@ -285,6 +344,10 @@ std::optional<int> snapMore(const QStringList& args)
     const QStringList rest = args.mid(1);
     if (verb == QLatin1String("settings"))
         return settings(rest);
+    if (verb == QLatin1String("fitting"))
+        return fitting(rest);
+    if (verb == QLatin1String("claims"))
+        return claims(rest);
     if (verb == QLatin1String("describe"))
         return describe(rest);
     if (verb == QLatin1String("layouts"))
