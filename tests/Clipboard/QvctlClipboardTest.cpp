@@ -174,3 +174,30 @@ TEST(QvctlClipboardTest, MalformedInputFails)
         EXPECT_TRUE(r.err.contains(QStringLiteral("qvctl clipboard: "))) << qPrintable(r.err);
     }
 }
+
+TEST(QvctlClipboardTest, ImageTypeOfAFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* out;
+    } cases[] = {
+        {"png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "png"},
+        {"tiff", QByteArray("MM\0*\0\0\0\x08", 8), "tiff"},
+        {"short", QByteArray("\x89PNG", 4), "tiff"},
+        {"empty", QByteArray(), "tiff"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size());
+        file.close();
+        const Result r = clipboard({QStringLiteral("image-type"), path});
+        EXPECT_EQ(r.exitCode, 0) << qPrintable(r.err);
+        EXPECT_EQ(r.out, QLatin1String(c.out));
+    }
+    EXPECT_EQ(clipboard({QStringLiteral("image-type"), dir.filePath(QStringLiteral("missing"))}).exitCode, 1);
+}

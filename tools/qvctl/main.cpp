@@ -97,6 +97,8 @@ const DisplayVerb kDisplayVerbs[] = {
     {"snap", "monitor"},
     {"snap", "live"},
     {"snap", "panel"},
+    {"clipboard", "write"},
+    {"clipboard", "paste"},
 };
 
 bool needsDisplay(int argc, char** argv)
