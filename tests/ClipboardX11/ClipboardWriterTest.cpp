@@ -256,6 +256,8 @@ TEST_F(ClipboardWriterTest, WritesAreNeverCaptured)
         copied.append(text);
         copies.emplace_back(text.toUtf8());
         ASSERT_TRUE(waitUntil([&] { return captured.size() == copied.size(); })) << i;
+        // The agent writes after it has heard that it lost the clipboard, as it does when the user picks an item.
+        ASSERT_TRUE(waitUntil([] { return !QGuiApplication::clipboard()->ownsClipboard(); })) << i;
         if (copies.size() > 4)
             copies.pop_front();
     }
