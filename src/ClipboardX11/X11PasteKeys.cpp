@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "PlatformX11/XcbConnection.h"
+#include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Foundation/MainThread.h"
 #include "QuorvelleCore/Keys/ModifierCombo.h"
 
@@ -182,6 +183,18 @@ std::shared_ptr<CGEventKeystroke> X11PasteKeys::keystroke(double delay, std::sha
     auto post = [keys](bool down) { keys->post(down); };
     return std::make_shared<CGEventKeystroke>(delay, std::move(isTrusted), std::move(frontmost), std::move(schedule),
                                               std::move(post));
+}
+
+std::shared_ptr<CGEventKeystroke> X11PasteKeys::systemKeystroke(double delay, std::function<bool()> isTrusted,
+                                                                CGEventKeystroke::FrontmostLookup frontmost,
+                                                                const QByteArray& displayName)
+{
+    auto keys = open(displayName);
+    if (keys)
+        return keystroke(delay, *keys, std::move(isTrusted), std::move(frontmost));
+    qCWarning(lcClipboard) << "pasting is not possible:" << keys.error();
+    return std::make_shared<CGEventKeystroke>(
+        delay, [] { return false; }, std::move(frontmost), [](double, std::function<void()>) {}, [](bool) {});
 }
 
 }  // namespace qv::clipboard

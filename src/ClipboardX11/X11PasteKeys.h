@@ -56,6 +56,12 @@ public:
                                                        CGEventKeystroke::FrontmostLookup frontmost,
                                                        std::chrono::milliseconds modifierWait = defaultModifierWait);
 
+    /// The same over keys of its own on `displayName` (the DISPLAY of the environment when empty); without XTest
+    /// or XKB the shortcut is never sent, as without trust, and that is logged once here.
+    static std::shared_ptr<CGEventKeystroke> systemKeystroke(double delay, std::function<bool()> isTrusted,
+                                                             CGEventKeystroke::FrontmostLookup frontmost,
+                                                             const QByteArray& displayName = {});
+
     /// The key that yields `keysym` at the first level of `group`, else at any position of the mapping; the core
     /// mapping holds groups 1 and 2 in columns 0-1 and 2-3. Pure.
     static std::optional<quint8> keycodeFor(quint32 keysym, const KeyboardMapping& mapping, int group);

@@ -12,6 +12,7 @@
 #include "ClipboardX11/SystemPasteboardReader.h"
 #include "ClipboardX11/SystemPasteboardWriter.h"
 #include "ClipboardX11/X11PasteKeys.h"
+#include "Common/LogCapture.h"
 #include "QuorvelleCore/Keys/ModifierCombo.h"
 #include "QvTestPaths.h"
 #include "WindowKitX11/X11WindowService.h"
@@ -108,6 +109,25 @@ TEST(PasteKeysTest, OnlyHeldModifiersOtherThanControlBlock)
     for (const auto& c : cases)
         EXPECT_EQ(X11PasteKeys::blockingModifiers(c.depressed, c.latched), c.blocking)
             << c.depressed << ' ' << c.latched;
+}
+
+// Without a display with XTest the shortcut is refused as without trust, and nothing is scheduled.
+TEST(PasteKeysTest, NoKeysNoPaste)
+{
+    test::LogCapture log;
+    int frontmostReads = 0;
+    const auto keystroke = X11PasteKeys::systemKeystroke(
+        0, [] { return true; },
+        [&]() -> std::optional<CGEventKeystroke::Frontmost> {
+            ++frontmostReads;
+            return std::nullopt;
+        },
+        QByteArrayLiteral(":4097"));
+    EXPECT_FALSE(keystroke->sendPasteShortcut());
+    EXPECT_EQ(frontmostReads, 0);
+    const QStringList lines = log.messages(QStringLiteral("app.quorvelle.clipboard"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("pasting is not possible:"))) << qPrintable(lines[0]);
 }
 
 /// A qv-textwin whose lines are read as they come.
