@@ -201,3 +201,24 @@ TEST(QvctlClipboardTest, ImageTypeOfAFile)
     }
     EXPECT_EQ(clipboard({QStringLiteral("image-type"), dir.filePath(QStringLiteral("missing"))}).exitCode, 1);
 }
+
+TEST(QvctlClipboardTest, PanelSize)
+{
+    const struct {
+        QStringList args;
+        int exitCode;
+        QString out;
+    } cases[] = {
+        {{"panel-size", "5"}, 0, "[420,262]"},
+        {{"panel-size", "3", "--kind-filter"}, 0, "[420,212]"},
+        {{"panel-size", "100000"}, 0, "[420,600]"},
+        {{"panel-size", "-1"}, 1, ""},
+        {{"panel-size", "2.5"}, 1, ""},
+        {{"panel-size"}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        const Result r = clipboard(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << qPrintable(c.args.join(u' '));
+        EXPECT_EQ(r.out, c.out) << qPrintable(c.args.join(u' '));
+    }
+}

@@ -15,6 +15,7 @@
 //   qvctl clipboard status-key KIND              the status line's key
 //   qvctl clipboard origin TOPLEFT SIZE [AREA]   [x, y]
 //   qvctl clipboard anchor --near P [--remembered P] --size S --screens SCREENS   {"topLeft": P, "area": AREA|null}
+//   qvctl clipboard panel-size COUNT [--kind-filter]   [w, h], the panel's content size for COUNT listed items
 //   qvctl clipboard image-type FILE              "png" or "tiff", the type stored image bytes go out under
 //
 // A PAYLOAD is {"text": S}, {"text": {"repeat": S, "count": N}}, {"richText": {"rtf": BASE64, "plain": S}},
@@ -62,7 +63,8 @@ const char kUsage[] =
     "usage: qvctl clipboard item PAYLOAD [--source-name N] [--language L] | merge ITEMS | looks-like-url TEXT | "
     "budget --physical BYTES [--budget BUDGET] | store SCRIPT.json | settings [--decode JSON] [--raw] | filter "
     "--query Q ITEMS | shortcut-index KEYCODE | status-key KIND | origin TOPLEFT SIZE [AREA] | anchor --near P "
-    "[--remembered P] --size S --screens SCREENS | image-type FILE | write ITEM [--plain] | paste [--delay S] "
+    "[--remembered P] --size S --screens SCREENS | panel-size COUNT [--kind-filter] | image-type FILE | write ITEM "
+    "[--plain] | paste [--delay S] "
     "[--modifier-wait MS] | watch [--excluded IDS] [--ignore-remote] [--cap BYTES] | snapshot "
     "[--cap BYTES] | image-size FILE | classify SNAPSHOT.json [--excluded IDS] [--ignore-remote]";
 
@@ -477,6 +479,19 @@ int anchor(QStringList args)
     return 0;
 }
 
+int panelSize(QStringList args)
+{
+    const bool kindFiltered = args.removeAll(QStringLiteral("--kind-filter")) > 0;
+    if (args.size() != 1)
+        bad(QStringLiteral("panel-size COUNT [--kind-filter]"));
+    const double count = number(parsed(args[0]), double(kMaxBytes), "COUNT");
+    if (count < 0 || count != std::floor(count))
+        bad(QStringLiteral("COUNT: a whole number from 0"));
+    const QSizeF size = PanelPlacement::contentSize(qsizetype(count), kindFiltered);
+    printJson(QJsonArray{size.width(), size.height()});
+    return 0;
+}
+
 int imageType(QStringList args)
 {
     if (args.size() != 1)
@@ -522,6 +537,7 @@ int clipboard(const QStringList& args)
         {"status-key", statusKey},
         {"origin", origin},
         {"anchor", anchor},
+        {"panel-size", panelSize},
         {"image-type", imageType},
     };
     try {
