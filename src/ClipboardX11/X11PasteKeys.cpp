@@ -138,8 +138,12 @@ void X11PasteKeys::post(bool keyDown)
         m_down.reset();
     }
     m_connection->flush();
-    if (!keyDown)
-        Q_EMIT shortcutPosted();
+    if (keyDown)
+        return;
+    // Until the server has answered, the keys may still lie unread on the socket, and a client that ends now
+    // would lose them.
+    (void)m_connection->sync(XcbConnection::Deadline::fromNow());
+    Q_EMIT shortcutPosted();
 }
 
 void X11PasteKeys::whenModifiersReleased(std::chrono::milliseconds bound, std::function<void()> work)
