@@ -73,4 +73,16 @@ Anchor anchor(QPointF near, const std::optional<QPointF>& remembered, QSizeF pan
     return {near, (holding != screens.cend() ? *holding : screens.front()).visibleFrame};
 }
 
+QSizeF contentSize(qsizetype count, bool kindFiltered)
+{
+    constexpr double rowHeight = 36;
+    constexpr double chrome = 82;
+    constexpr double statusLine = 22;
+    constexpr double maxHeight = 600;
+    // Beyond the height's bound the count no longer matters; bounding it first keeps the product small.
+    const qsizetype rows = std::clamp<qsizetype>(count, 1, qsizetype(maxHeight / rowHeight) + 1);
+    const double height = double(rows) * rowHeight + chrome + (kindFiltered ? statusLine : 0);
+    return {420, std::min(height, maxHeight)};
+}
+
 }  // namespace qv::clipboard::PanelPlacement

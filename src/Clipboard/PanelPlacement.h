@@ -32,4 +32,8 @@ QPointF origin(QPointF topLeft, QSizeF panelSize, const std::optional<QRectF>& a
 /// with the visible frame of the screen holding it, else of the first screen.
 Anchor anchor(QPointF near, const std::optional<QPointF>& remembered, QSizeF panelSize, const QList<Screen>& screens);
 
+/// The panel's content size for `count` listed items: 420 wide, 36 per row (one row's room when none) under the
+/// title bar and the query field, the kind filter's status line (22) when one is set, at most 600 high.
+QSizeF contentSize(qsizetype count, bool kindFiltered);
+
 }  // namespace qv::clipboard::PanelPlacement

@@ -145,3 +145,27 @@ TEST(PanelPlacementTest, Anchor)
     for (const Case& c : cases)
         EXPECT_EQ(PanelPlacement::anchor(c.near, c.remembered, panel, c.screens), c.anchor) << c.name;
 }
+
+TEST(PanelRulesTest, ContentSizeFollowsTheListedRows)
+{
+    const struct {
+        qsizetype count;
+        bool kindFiltered;
+        double height;
+    } cases[] = {
+        {0, false, 118},
+        {1, false, 118},
+        {5, false, 262},
+        {14, false, 586},
+        {15, false, 600},
+        {0, true, 140},
+        {5, true, 284},
+        {13, true, 572},
+        {14, true, 600},
+        {-3, false, 118},
+        {qsizetype(1) << 62, true, 600},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PanelPlacement::contentSize(c.count, c.kindFiltered), QSizeF(420, c.height))
+            << c.count << (c.kindFiltered ? " with a kind filter" : "");
+}

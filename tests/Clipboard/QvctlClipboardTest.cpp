@@ -174,3 +174,51 @@ TEST(QvctlClipboardTest, MalformedInputFails)
         EXPECT_TRUE(r.err.contains(QStringLiteral("qvctl clipboard: "))) << qPrintable(r.err);
     }
 }
+
+TEST(QvctlClipboardTest, ImageTypeOfAFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* out;
+    } cases[] = {
+        {"png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "png"},
+        {"tiff", QByteArray("MM\0*\0\0\0\x08", 8), "tiff"},
+        {"short", QByteArray("\x89PNG", 4), "tiff"},
+        {"empty", QByteArray(), "tiff"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size());
+        file.close();
+        const Result r = clipboard({QStringLiteral("image-type"), path});
+        EXPECT_EQ(r.exitCode, 0) << qPrintable(r.err);
+        EXPECT_EQ(r.out, QLatin1String(c.out));
+    }
+    EXPECT_EQ(clipboard({QStringLiteral("image-type"), dir.filePath(QStringLiteral("missing"))}).exitCode, 1);
+}
+
+TEST(QvctlClipboardTest, PanelSize)
+{
+    const struct {
+        QStringList args;
+        int exitCode;
+        QString out;
+    } cases[] = {
+        {{"panel-size", "5"}, 0, "[420,262]"},
+        {{"panel-size", "3", "--kind-filter"}, 0, "[420,212]"},
+        {{"panel-size", "100000"}, 0, "[420,600]"},
+        {{"panel-size", "-1"}, 1, ""},
+        {{"panel-size", "2.5"}, 1, ""},
+        {{"panel-size"}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        const Result r = clipboard(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << qPrintable(c.args.join(u' '));
+        EXPECT_EQ(r.out, c.out) << qPrintable(c.args.join(u' '));
+    }
+}

@@ -15,6 +15,8 @@
 //   qvctl clipboard status-key KIND              the status line's key
 //   qvctl clipboard origin TOPLEFT SIZE [AREA]   [x, y]
 //   qvctl clipboard anchor --near P [--remembered P] --size S --screens SCREENS   {"topLeft": P, "area": AREA|null}
+//   qvctl clipboard panel-size COUNT [--kind-filter]   [w, h], the panel's content size for COUNT listed items
+//   qvctl clipboard image-type FILE              "png" or "tiff", the type stored image bytes go out under
 //
 // A PAYLOAD is {"text": S}, {"text": {"repeat": S, "count": N}}, {"richText": {"rtf": BASE64, "plain": S}},
 // {"image": {"bytes": BASE64 | "file": PATH, "size": [W, H]}}, {"files": [PATH...]} or {"oversized": S}. An ITEM
@@ -42,6 +44,7 @@
 #include "Clipboard/ClipboardStore.h"
 #include "Clipboard/PanelFilter.h"
 #include "Clipboard/PanelPlacement.h"
+#include "Clipboard/Paster.h"
 #include "Commands.h"
 #include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
@@ -60,7 +63,9 @@ const char kUsage[] =
     "usage: qvctl clipboard item PAYLOAD [--source-name N] [--language L] | merge ITEMS | looks-like-url TEXT | "
     "budget --physical BYTES [--budget BUDGET] | store SCRIPT.json | settings [--decode JSON] [--raw] | filter "
     "--query Q ITEMS | shortcut-index KEYCODE | status-key KIND | origin TOPLEFT SIZE [AREA] | anchor --near P "
-    "[--remembered P] --size S --screens SCREENS | watch [--excluded IDS] [--ignore-remote] [--cap BYTES] | snapshot "
+    "[--remembered P] --size S --screens SCREENS | panel-size COUNT [--kind-filter] | image-type FILE | write ITEM "
+    "[--plain] | paste [--delay S] "
+    "[--modifier-wait MS] | watch [--excluded IDS] [--ignore-remote] [--cap BYTES] | snapshot "
     "[--cap BYTES] | image-size FILE | classify SNAPSHOT.json [--excluded IDS] [--ignore-remote]";
 
 constexpr double kCoordinateBound = 1'000'000'000;
@@ -474,7 +479,43 @@ int anchor(QStringList args)
     return 0;
 }
 
+int panelSize(QStringList args)
+{
+    const bool kindFiltered = args.removeAll(QStringLiteral("--kind-filter")) > 0;
+    if (args.size() != 1)
+        bad(QStringLiteral("panel-size COUNT [--kind-filter]"));
+    const double count = number(parsed(args[0]), double(kMaxBytes), "COUNT");
+    if (count < 0 || count != std::floor(count))
+        bad(QStringLiteral("COUNT: a whole number from 0"));
+    const QSizeF size = PanelPlacement::contentSize(qsizetype(count), kindFiltered);
+    printJson(QJsonArray{size.width(), size.height()});
+    return 0;
+}
+
+int imageType(QStringList args)
+{
+    if (args.size() != 1)
+        bad(QStringLiteral("image-type FILE"));
+    QFile file(args[0]);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBytes)
+        bad(QStringLiteral("file: unreadable or larger than 512 MiB"));
+    // The signature is all the type depends on.
+    const auto type = ClipboardImageFormat::pasteboardType(file.read(16));
+    out(type == ClipboardImageFormat::Type::png ? QStringLiteral("png") : QStringLiteral("tiff"));
+    return 0;
+}
+
 }  // namespace
+
+std::optional<ClipboardItem> clipboardItemArgument(const QString& json)
+{
+    try {
+        return itemOf(parsed(json));
+    } catch (const BadInput& e) {
+        err(QStringLiteral("qvctl clipboard: ") + e.message);
+        return std::nullopt;
+    }
+}
 
 int clipboard(const QStringList& args)
 {
@@ -496,6 +537,8 @@ int clipboard(const QStringList& args)
         {"status-key", statusKey},
         {"origin", origin},
         {"anchor", anchor},
+        {"panel-size", panelSize},
+        {"image-type", imageType},
     };
     try {
         for (const Verb& v : verbs)

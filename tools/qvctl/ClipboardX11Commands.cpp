@@ -12,9 +12,18 @@
 //   classify SNAPSHOT.json [--excluded IDS] [--ignore-remote]
 //       {"isHeavy":B,"item":{"kind","key"}} or {"isHeavy":B,"item":"skipped"}; the snapshot in PasteboardSnapshot's
 //       JSON form.
+//   write ITEM [--plain]
+//       puts the item on the clipboard through the system writer, prints the change count and serves the clipboard
+//       until another owner takes it (or at once when the write left it empty) or until killed.
+//   paste [--delay S] [--modifier-wait MS]
+//       sends the paste shortcut to the active window: "sent" or "not sent", then "waiting MASK" while modifiers
+//       (X masks) are held, "posted" once the keys went up, or "dropped" when they stayed held too long; exits
+//       when the shortcut was posted or dropped (a shortcut dropped for another active window prints nothing).
 
 #include <thread>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
@@ -22,10 +31,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QTimer>
 
 #include "Clipboard/PasteboardWatcher.h"
 #include "ClipboardX11/ImageHeader.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
+#include "ClipboardX11/SystemPasteboardWriter.h"
+#include "ClipboardX11/X11PasteKeys.h"
 #include "Commands.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
 #include "WindowKitX11/X11WindowService.h"
@@ -268,11 +280,104 @@ int classify(const Flags& f)
     return 0;
 }
 
+int write(const QStringList& args)
+{
+    QStringList rest = args;
+    const bool plain = rest.removeAll(QStringLiteral("--plain")) > 0;
+    if (rest.size() != 1) {
+        err(QStringLiteral("qvctl clipboard: write ITEM [--plain]"));
+        return 1;
+    }
+    const auto item = clipboardItemArgument(rest[0]);
+    if (!item)
+        return 1;
+    auto reader = SystemPasteboardReader::start({});
+    if (!reader) {
+        err(QStringLiteral("qvctl clipboard: ") + reader.error());
+        return 1;
+    }
+    SystemPasteboardWriter writer([reader = *reader] { return reader->changeCount(); });
+    const qint64 count = writer.write(*item, plain);
+    printJson(double(count));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->ownsClipboard())
+        return 0;
+    QObject::connect(clipboard, &QClipboard::changed, clipboard, [clipboard](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard && !clipboard->ownsClipboard())
+            QCoreApplication::quit();
+    });
+    return QCoreApplication::exec();
+}
+
+int paste(const QStringList& args)
+{
+    double delay = 0.15;
+    std::chrono::milliseconds modifierWait = X11PasteKeys::defaultModifierWait;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        std::optional<qint64> n;
+        if (args[i] == u"--delay" && i + 1 < args.size()) {
+            bool ok = false;
+            delay = args[++i].toDouble(&ok);
+            if (!ok || !(delay >= 0 && delay <= 60)) {
+                err(QStringLiteral("qvctl clipboard: --delay needs seconds from 0 to 60"));
+                return 1;
+            }
+        } else if (args[i] == u"--modifier-wait" && i + 1 < args.size() && (n = boundedNumber(args[++i], 0, 600'000))) {
+            modifierWait = std::chrono::milliseconds(*n);
+        } else {
+            err(QStringLiteral("qvctl clipboard: paste [--delay S] [--modifier-wait MS]"));
+            return 1;
+        }
+    }
+    const auto service = X11WindowService::create(qv::windowkit::PixelScale(1.0));
+    auto keys = X11PasteKeys::open();
+    if (!service || !keys) {
+        if (!keys)
+            err(QStringLiteral("qvctl clipboard: ") + keys.error());
+        out(QStringLiteral("not sent"));
+        return 0;
+    }
+    auto* window = service.get();
+    const auto keystroke = X11PasteKeys::keystroke(
+        delay, *keys, [window] { return window->isTrusted(); },
+        [window]() -> std::optional<CGEventKeystroke::Frontmost> {
+            const auto focused = window->focusedWindow();
+            if (!focused)
+                return std::nullopt;
+            return CGEventKeystroke::Frontmost{focused->handle.id.value_or(0), qint64(focused->handle.ownerPID)};
+        },
+        modifierWait);
+    X11PasteKeys* k = keys->get();
+    QObject::connect(k, &X11PasteKeys::waitingForModifiers, k,
+                     [](quint16 held) { out(QStringLiteral("waiting %1").arg(held)); });
+    QObject::connect(k, &X11PasteKeys::modifierWaitExpired, k, [] {
+        out(QStringLiteral("dropped"));
+        QCoreApplication::quit();
+    });
+    QObject::connect(k, &X11PasteKeys::shortcutPosted, k, [] {
+        out(QStringLiteral("posted"));
+        QCoreApplication::quit();
+    });
+    if (!keystroke->sendPasteShortcut()) {
+        out(QStringLiteral("not sent"));
+        return 0;
+    }
+    out(QStringLiteral("sent"));
+    // A shortcut dropped because another window became active says nothing: give up after its time.
+    QTimer::singleShot(std::chrono::milliseconds(qint64(delay * 1000)) + modifierWait + std::chrono::seconds(1), k,
+                       [] { QCoreApplication::quit(); });
+    return QCoreApplication::exec();
+}
+
 }  // namespace
 
 std::optional<int> clipboardX11(const QStringList& args)
 {
     const QString verb = args.value(0);
+    if (verb == u"write")
+        return write(args.mid(1));
+    if (verb == u"paste")
+        return paste(args.mid(1));
     using Run = int (*)(const Flags&);
     Run run = nullptr;
     if (verb == u"watch")

@@ -5,6 +5,10 @@
 #include <QJsonValue>
 #include <QStringList>
 
+namespace qv::clipboard {
+class ClipboardItem;
+}
+
 // One function per top-level subcommand. Each takes the arguments after its own name, prints its
 // results to stdout and problems to stderr, and returns the exit status. Output formats are stable:
 // tests and scripts read them.
@@ -61,6 +65,8 @@ std::optional<int> dockPreview(const QStringList& args);
 std::optional<int> dockReader(const QStringList& args);
 /// The verbs of `clipboard` that read the X11 clipboard; nothing when none knows the verb.
 std::optional<int> clipboardX11(const QStringList& args);
+/// An ITEM of `clipboard` (see ClipboardCommands.cpp) given as JSON; nothing, the reason told on stderr, when bad.
+std::optional<qv::clipboard::ClipboardItem> clipboardItemArgument(const QString& json);
 int power(const QStringList& args);
 int explorer(const QStringList& args);
 

@@ -100,6 +100,8 @@ const DisplayVerb kDisplayVerbs[] = {
     {"snap", "monitor"},
     {"snap", "live"},
     {"snap", "panel"},
+    {"clipboard", "write"},
+    {"clipboard", "paste"},
 };
 
 // Verbs that build widgets but draw them offscreen: they need a QApplication, never a display.
