@@ -61,6 +61,8 @@ std::optional<int> dockReader(const QStringList& args);
 std::optional<int> clipboardX11(const QStringList& args);
 int power(const QStringList& args);
 int explorer(const QStringList& args);
+/// The explorer verbs of other files: `explorer` hands over every verb it does not know; nothing when none knows it.
+std::optional<int> explorerMore(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);

@@ -41,7 +41,8 @@ using namespace qv::explorer;
 
 const char kUsage[] = "usage: qvctl explorer path normalize|parent|standardize|within|child ARGS | map-error SPEC | "
                       "name validate|split|candidate|unique|untitled ARGS | blank-image FORMAT OUT | "
-                      "resolve TEXT --relative DIR --home DIR | phone-location PATH";
+                      "resolve TEXT --relative DIR --home DIR | phone-location PATH | text ... | writable ... | "
+                      "scenario FILE.json";
 
 int usage()
 {
@@ -268,6 +269,8 @@ int explorer(const QStringList& args)
         return resolve(rest);
     if (verb == u"phone-location")
         return phoneLocation(rest);
+    if (const auto handled = explorerMore(args))
+        return *handled;
     return usage();
 }
 

@@ -82,8 +82,9 @@ const Subcommand kSubcommands[] = {
      "--sysfs-root DIR   the power helper's records, policy, engine, logind lock and readings (formats: "
      "PowerCommands.cpp, PowerEngineCommands.cpp)"},
     {"explorer", qvctl::explorer,
-     "explorer path|map-error|name|blank-image|resolve|phone-location ...   the explorer's path rules, error "
-     "classifier, names and new images (formats: ExplorerCommands.cpp)"},
+     "explorer path|map-error|name|blank-image|resolve|phone-location|text|writable|scenario ...   the explorer's "
+     "path rules, error classifier, names, new images, text rules and in-memory file system scenarios (formats: "
+     "ExplorerCommands.cpp, ExplorerFsCommands.cpp)"},
 };
 
 // Verbs that work on the session's display (Qt's X11 platform, widgets), whatever their top-level subcommand
