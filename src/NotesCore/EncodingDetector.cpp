@@ -12,7 +12,7 @@
 
 #include "NotesCore/EncodingScan.h"
 #include "NotesCore/LineIndex.h"
-#include "NotesCore/Windows1252.h"
+#include "QuorvelleCore/Foundation/Windows1252.h"
 
 namespace qv::notes::EncodingDetector {
 

@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "NotesCore/Windows1252.h"
+#include "QuorvelleCore/Foundation/Windows1252.h"
 
 namespace qv::notes {
 

@@ -132,4 +132,87 @@ TEST(QvctlExplorerTest, OrientRewritesOrRefuses)
     EXPECT_FALSE(QFile::exists(other)) << "nothing is written for a refusal";
 }
 
+TEST(QvctlExplorerTest, TextRulesAndWritability)
+{
+    QTemporaryDir dir;
+    const auto file = [&](const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        EXPECT_EQ(f.write(bytes), bytes.size());
+        return path;
+    };
+    const QString cut = file("cut.txt", QByteArray("ab\xE2\x82", 4));
+    const QString quotes = file("quotes.txt", QByteArray("\x93hi\x94", 4));
+    const QString binary = file("binary", QByteArray("\xFF\x01zzzz", 6));
+    const QString phones =
+        QStringLiteral(R"([{"id":"s","name":"P","url":"file:///run/user/7/quorvelle/phones/Quorvelle-P"}])");
+    struct Case {
+        QStringList args;
+        QString out;
+    };
+    const std::vector<Case> cases{
+        {{u"text"_qs, u"prefix"_qs, cut, u"100"_qs}, u"\"ab\""_qs},
+        {{u"text"_qs, u"prefix"_qs, binary, u"100"_qs}, u"null"_qs},
+        {{u"text"_qs, u"prefix"_qs, quotes, u"-5"_qs}, u"\"\""_qs},
+        {{u"text"_qs, u"content"_qs, quotes}, QString::fromUtf8("\"\u201Chi\u201D\"")},
+        {{u"text"_qs, u"content"_qs, binary}, QString::fromUtf8("\"\u00FF\\u0001zzzz\"")},
+        {{u"text"_qs, u"copyable"_qs, u"text/x-python"_qs}, u"true"_qs},
+        {{u"text"_qs, u"copyable"_qs, u"application/rtf"_qs}, u"false"_qs},
+        {{u"writable"_qs, u"/home/ana"_qs, u"--disk"_qs, u"true"_qs}, u"true"_qs},
+        {{u"writable"_qs, u"/run/user/7/quorvelle/phones/Quorvelle-P"_qs, u"--disk"_qs, u"true"_qs, u"--phones"_qs,
+          phones},
+         u"false"_qs},
+        {{u"writable"_qs, u"/run/user/7/quorvelle/phones/Quorvelle-P/DCIM"_qs, u"--disk"_qs, u"true"_qs, u"--phones"_qs,
+          phones},
+         u"true"_qs},
+    };
+    for (const auto& c : cases) {
+        const auto result = qvctl(c.args);
+        EXPECT_EQ(result.exitCode, 0) << c.args.join(u' ').toStdString();
+        EXPECT_EQ(result.out, c.out) << c.args.join(u' ').toStdString();
+    }
+    EXPECT_EQ(qvctl({u"writable"_qs, u"/x"_qs, u"--disk"_qs, u"maybe"_qs}).exitCode, 2);
+}
+
+TEST(QvctlExplorerTest, ScenarioRunsCallsInOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"s.json"_qs);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({
+        "entries": [{"path": "/x/report.pdf", "size": 3}, {"path": "/x/sub", "dir": true},
+                    {"path": "/x/note"}],
+        "texts": [{"path": "/x/note", "text": "hello"}],
+        "volumes": [{"prefix": "/", "id": "root"}, {"prefix": "/x", "id": "x"}],
+        "uploadStates": [{"path": "/p", "states": ["pending", "done"]}],
+        "fail": {"copy": {"/x/sub": "outOfSpace"}, "enumerate": {"/y": "permissionDenied"}},
+        "calls": [
+            {"call": "trash", "path": "/x/report.pdf"},
+            {"call": "contents", "path": "/y"},
+            {"call": "copy", "source": "/x/sub", "destination": "/z"},
+            {"call": "volumeId", "path": "/x/a"},
+            {"call": "uploadState", "path": "/p"},
+            {"call": "uploadState", "path": "/p"},
+            {"call": "textPrefix", "path": "/x/note", "maxBytes": 4},
+            {"call": "mkfile", "path": "/nope/x"},
+            {"call": "trashed"}
+        ]})");
+    f.close();
+    const auto result = qvctl({u"scenario"_qs, path});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out.split(u'\n'), (QStringList{
+                                           uR"({"call":"trash","result":"/.Trash/report.pdf"})"_qs,
+                                           uR"({"call":"contents","error":"permissionDenied"})"_qs,
+                                           uR"({"call":"copy","error":"outOfSpace"})"_qs,
+                                           uR"({"call":"volumeId","result":"x"})"_qs,
+                                           uR"({"call":"uploadState","result":"pending"})"_qs,
+                                           uR"({"call":"uploadState","result":"done"})"_qs,
+                                           uR"({"call":"textPrefix","result":"hell"})"_qs,
+                                           uR"({"call":"mkfile","error":"sourceDisappeared"})"_qs,
+                                           uR"({"call":"trashed","result":["/x/report.pdf"]})"_qs,
+                                       }));
+}
+
 }  // namespace

@@ -5,8 +5,8 @@
 #include "NotesCore/EncodingDetector.h"
 #include "NotesCore/EncodingScan.h"
 #include "NotesCore/SaveEncodingOption.h"
-#include "NotesCore/Windows1252.h"
 #include "QuorvelleCore/Foundation/Json.h"
+#include "QuorvelleCore/Foundation/Windows1252.h"
 
 using namespace qv;
 using namespace qv::notes;

@@ -16,7 +16,7 @@
 #include "NotesCore/NotesRecentFiles.h"
 #include "NotesCore/TextFile.h"
 #include "NotesCore/TextFileTypes.h"
-#include "NotesCore/Windows1252.h"
+#include "QuorvelleCore/Foundation/Windows1252.h"
 
 using namespace qv;
 using namespace qv::notes;

@@ -69,6 +69,8 @@ std::optional<int> clipboardX11(const QStringList& args);
 std::optional<qv::clipboard::ClipboardItem> clipboardItemArgument(const QString& json);
 int power(const QStringList& args);
 int explorer(const QStringList& args);
+/// The explorer verbs of other files: `explorer` hands over every verb it does not know; nothing when none knows it.
+std::optional<int> explorerMore(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);

@@ -46,7 +46,8 @@ using namespace qv::explorer;
 
 const char kUsage[] = "usage: qvctl explorer path normalize|parent|standardize|within|child ARGS | map-error SPEC | "
                       "name validate|split|candidate|unique|untitled ARGS | blank-image FORMAT OUT | "
-                      "resolve TEXT --relative DIR --home DIR | phone-location PATH | orient jpeg|heif IN VALUE OUT";
+                      "resolve TEXT --relative DIR --home DIR | phone-location PATH | orient jpeg|heif IN VALUE OUT | "
+                      "text ... | writable ... | scenario FILE.json";
 
 int usage()
 {
@@ -312,6 +313,8 @@ int explorer(const QStringList& args)
         return phoneLocation(rest);
     if (verb == u"orient")
         return orient(rest);
+    if (const auto handled = explorerMore(args))
+        return *handled;
     return usage();
 }
 

@@ -1,6 +1,6 @@
-#include "NotesCore/Windows1252.h"
+#include "QuorvelleCore/Foundation/Windows1252.h"
 
-namespace qv::notes::Windows1252 {
+namespace qv::Windows1252 {
 
 namespace {
 
@@ -56,4 +56,4 @@ bool isUnassigned(unsigned char b)
     return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
 }
 
-}  // namespace qv::notes::Windows1252
+}  // namespace qv::Windows1252
