@@ -1,8 +1,13 @@
 #include "Agent/AgentApp.h"
+#include "Agent/ModuleServices.h"
+#include "SwitcherX11/SwitcherModuleFactory.h"
 
 int main(int argc, char** argv)
 {
     // Each module's factory joins this list when the module exists.
-    const QList<qv::agent::BuiltInModule> modules;
+    const QList<qv::agent::BuiltInModule> modules{
+        {QStringLiteral("switcher"),
+         [](const qv::agent::ModuleServices& services) { return qv::switcher::makeSwitcherModule(services); }},
+    };
     return qv::agent::AgentApp::main(argc, argv, modules);
 }

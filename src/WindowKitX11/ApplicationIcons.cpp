@@ -20,9 +20,8 @@ QImage ApplicationIcons::fitted(const QImage& image)
     out.fill(Qt::transparent);
     if (image.isNull())
         return out;
-    const QImage scaled = image.size() == out.size()
-                              ? image
-                              : image.scaled(out.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QImage scaled =
+        image.size() == out.size() ? image : image.scaled(out.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QPainter painter(&out);
     painter.drawImage(QPoint((kSide - scaled.width()) / 2, (kSide - scaled.height()) / 2), scaled);
     return out;

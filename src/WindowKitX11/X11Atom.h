@@ -107,7 +107,6 @@ inline constexpr std::array<const char*, 47> kX11AtomNames = {
 };
 
 inline constexpr std::size_t kX11AtomCount = kX11AtomNames.size();
-static_assert(static_cast<std::size_t>(X11Atom::NetWmIcon) + 1 == kX11AtomCount,
-              "one name per atom, in enum order");
+static_assert(static_cast<std::size_t>(X11Atom::NetWmIcon) + 1 == kX11AtomCount, "one name per atom, in enum order");
 
 }  // namespace qv::windowkit

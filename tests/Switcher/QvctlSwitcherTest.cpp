@@ -149,6 +149,22 @@ TEST(QvctlSwitcherTest, Decisions)
         {"watched", {"watched", R"({"base":{"key":48,"modifiers":12},"reverse":true,"mode":"windows"})"}, "8"},
         {"escape in a session", {"escape", "53", "8", "--open"}, "true"},
         {"escape outside", {"escape", "53", "0", "--closed"}, "false"},
+        {"recorder: no modifier",
+         {"propose", "48", "0", "--replacing",
+          R"({"base":{"key":48,"modifiers":2},"reverse":false,"mode":"applications"})"},
+         R"("rejectedNoModifier")"},
+        {"recorder: reserved",
+         {"propose", "49", "8", "--replacing",
+          R"({"base":{"key":48,"modifiers":2},"reverse":false,"mode":"applications"})"},
+         R"("rejectedReservedBySystem")"},
+        {"recorder: another row's",
+         {"propose", "48", "8", "--replacing",
+          R"({"base":{"key":48,"modifiers":2},"reverse":false,"mode":"applications"})"},
+         R"({"duplicate":{"base":{"key":48,"modifiers":8},"reverse":false,"mode":"windows"}})"},
+        {"recorder: accepted",
+         {"propose", "50", "1", "--replacing", R"({"base":{"key":48,"modifiers":8},"reverse":false,"mode":"windows"})",
+          "--bindings", R"([{"base":{"key":48,"modifiers":8},"reverse":false,"mode":"windows"}])"},
+         R"({"accepted":[{"base":{"key":50,"modifiers":1},"reverse":false,"mode":"windows"}]})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -164,8 +164,8 @@ TEST_F(ApplicationIconsWindowTest, ProcessesShowTheirEntrysIconElseTheirLargestW
     QTemporaryDir pictures;
     writeImage(pictures.filePath("entry.png"), QSize(64, 64), 0xff00ff00);
     const QString entryPath = dataHome + QStringLiteral("/applications/org.quorvelle.IconProbe.desktop");
-    write(entryPath, "[Desktop Entry]\nType=Application\nName=Icon probe\nIcon=" + pictures.filePath("entry.png").toUtf8()
-                         + "\n");
+    write(entryPath,
+          "[Desktop Entry]\nType=Application\nName=Icon probe\nIcon=" + pictures.filePath("entry.png").toUtf8() + "\n");
     const auto removeEntry = qScopeGuard([&] { QFile::remove(entryPath); });
 
     TestClient withEntry({"--title", "E", "--gtk-app-id", "org.quorvelle.IconProbe", "--geometry", "120x80+50+700"});
@@ -177,7 +177,8 @@ TEST_F(ApplicationIconsWindowTest, ProcessesShowTheirEntrysIconElseTheirLargestW
     QStringList values{"2", "2"};
     for (int i = 0; i < 4; ++i)
         values << "0xffff0000";
-    values << "3" << "3";
+    values << "3"
+           << "3";
     for (int i = 0; i < 9; ++i)
         values << "0xff0000ff";
     run(QStringLiteral("xprop"), {"-id", QString::number(withIcon.window()), "-f", "_NET_WM_ICON", "32c", "-set",

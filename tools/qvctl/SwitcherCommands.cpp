@@ -15,6 +15,9 @@
 //       --raw. Its decoding and validation lines go to standard error.
 //   qvctl switcher tap [--bindings BINDINGS]
 //       the keyboard capture on the display, until killed (formats: SwitcherTapCommands.cpp)
+//   qvctl switcher propose KEY MODS --replacing BINDING [--bindings BINDINGS]
+//       the shortcut recorder's verdict over BINDINGS (default: the default bindings): {"accepted": BINDINGS},
+//       {"duplicate": BINDING}, "rejectedNoModifier" or "rejectedReservedBySystem"
 //
 // KEY is a virtual key number (0 ... 65535; one without a key is passed through and is no Escape); MODS, PREVIOUS,
 // CURRENT and WATCHING are modifier bits as stored (control 1, option 2, shift 4, command 8; 0 ... 255). BINDING
@@ -50,6 +53,7 @@
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "Switcher/EntryFilter.h"
 #include "Switcher/HotkeyCapture.h"
+#include "Switcher/SwitcherBindingRecorder.h"
 #include "Switcher/SwitcherSession.h"
 #include "Switcher/SwitcherSettings.h"
 #include "WindowKit/WindowGroupSnapshot.h"
@@ -68,7 +72,7 @@ const char kUsage[] =
     "usage: qvctl switcher entries WINDOWS [--snapshots SNAPSHOTS] [--mode windows|applications] [--options "
     "OPTIONS] | session SCRIPT.json | decide KEY MODS [--bindings BINDINGS] | release PREVIOUS CURRENT WATCHING | "
     "watched BINDING | escape KEY MODS --open|--closed | settings [--decode JSON] [--raw] | tap [--bindings "
-    "BINDINGS]";
+    "BINDINGS] | propose KEY MODS --replacing BINDING [--bindings BINDINGS]";
 
 constexpr double kCoordinateBound = 1'000'000'000;
 
@@ -537,6 +541,50 @@ int escape(const QStringList& a)
     return 0;
 }
 
+// ---- the recorder's verdict
+
+int proposeBinding(const QStringList& a)
+{
+    QStringList args = a;
+    bool missing = false;
+    const auto replacingText = takeOption(args, "--replacing", missing);
+    const auto bindingsText = takeOption(args, "--bindings", missing);
+    if (missing || !replacingText || args.size() != 2)
+        return fail(QStringLiteral("propose takes KEY MODS --replacing BINDING [--bindings BINDINGS]"));
+    const auto key = keyArg(args[0]);
+    const auto modifiers = modifiersArg(args[1]);
+    if (!key || !*key || !modifiers)
+        return fail(QStringLiteral("bad KEY or MODS"));
+    const auto replacing = json::decodeBytes<SwitcherBinding>(replacingText->toUtf8());
+    if (!replacing)
+        return fail(QStringLiteral("BINDING: ") + replacing.error().description);
+    QList<SwitcherBinding> bindings = HotkeyCapture::defaultBindings();
+    if (bindingsText) {
+        const auto decoded = json::decodeBytes<QList<SwitcherBinding>>(bindingsText->toUtf8());
+        if (!decoded)
+            return fail(QStringLiteral("BINDINGS: ") + decoded.error().description);
+        bindings = *decoded;
+    }
+    const SwitcherBindingProposal verdict = SwitcherBindingRecorder::propose(**key, *modifiers, *replacing, bindings);
+    std::visit(qv::overloaded{
+                   [](const bindingproposal::Accepted& accepted) {
+                       QJsonArray list;
+                       for (const SwitcherBinding& b : accepted.bindings)
+                           list.append(b.toJson());
+                       printJson(QJsonObject{{QStringLiteral("accepted"), list}});
+                   },
+                   [](const bindingproposal::Duplicate& duplicate) {
+                       printJson(QJsonObject{{QStringLiteral("duplicate"), duplicate.existing.toJson()}});
+                   },
+                   [](const bindingproposal::RejectedNoModifier&) { printJson(QStringLiteral("rejectedNoModifier")); },
+                   [](const bindingproposal::RejectedReservedBySystem&) {
+                       printJson(QStringLiteral("rejectedReservedBySystem"));
+                   },
+               },
+               verdict);
+    return 0;
+}
+
 // ---- settings
 
 int settings(const QStringList& a)
@@ -571,8 +619,9 @@ int switcher(const QStringList& args)
         int (*run)(const QStringList&);
     };
     static const Verb verbs[] = {
-        {"entries", entries}, {"session", session}, {"decide", decide},     {"release", release},
-        {"watched", watched}, {"escape", escape},   {"settings", settings}, {"tap", switcherTap},
+        {"entries", entries},   {"session", session}, {"decide", decide},
+        {"release", release},   {"watched", watched}, {"escape", escape},
+        {"settings", settings}, {"tap", switcherTap}, {"propose", proposeBinding},
     };
     for (const Verb& v : verbs)
         if (verb == QLatin1String(v.name))

@@ -73,7 +73,8 @@ const Subcommand kSubcommands[] = {
      "proximity|editor|from-layout|drag|mission-control ...   snapping geometry, drag scripts and the overview "
      "decision in compact JSON (script formats: snap drag --help)"},
     {"switcher", qvctl::switcher,
-     "switcher entries|session|decide|release|watched|escape|settings|tap ...   the keyboard switcher's entries, "
+     "switcher entries|session|decide|release|watched|escape|settings|tap|propose ...   the keyboard switcher's "
+     "entries, "
      "session scripts, key decisions and settings record in compact JSON, and its keyboard capture (formats: "
      "SwitcherCommands.cpp)"},
     {"clipboard", qvctl::clipboard,

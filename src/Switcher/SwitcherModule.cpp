@@ -1,0 +1,805 @@
+#include "Switcher/SwitcherModule.h"
+
+#include <algorithm>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QPainter>
+
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
+#include "QuorvelleCore/Settings/SettingsStore.h"
+#include "QuorvelleCoreUI/MenuActionItem.h"
+#include "Switcher/EntryFilter.h"
+#include "Switcher/SwitcherPane.h"
+#include "Switcher/SwitcherPaneModel.h"
+#include "WindowKit/DelayScheduler.h"
+#include "WindowKit/GroupProviderRegistry.h"
+#include "WindowKit/TimerDelayScheduler.h"
+#include "WindowKit/WindowActionPlan.h"
+#include "WindowKit/WindowEventHub.h"
+#include "WindowKit/WindowInfo.h"
+#include "WindowKit/WindowRegistry.h"
+#include "WindowKit/WindowService.h"
+#include "WindowKitThumbnails/ThumbnailCache.h"
+#include "WindowKitThumbnails/ThumbnailImageProviding.h"
+
+namespace qv::switcher {
+
+namespace {
+
+const windowkit::WindowHandle kPlaceholder(std::nullopt, 0, -1);
+
+}  // namespace
+
+/// One capture's shared state: the task checks `cancelled` after every wait.
+struct SwitcherModule::CaptureRun {
+    bool cancelled = false;
+};
+
+std::optional<QImage> ThumbnailComposer::sideBySide(const QList<QImage>& images)
+{
+    if (images.isEmpty())
+        return std::nullopt;
+    if (images.size() == 1)
+        return images.first();
+    int slotWidth = 0;
+    int slotHeight = 0;
+    for (const QImage& image : images) {
+        slotWidth = std::max(slotWidth, image.width());
+        slotHeight = std::max(slotHeight, image.height());
+    }
+    if (slotWidth <= 0 || slotHeight <= 0)
+        return std::nullopt;
+    const qint64 width = qint64(slotWidth) * images.size();
+    // QImage's own limit; a wider strip cannot be made.
+    if (width > std::numeric_limits<int>::max() / 4)
+        return std::nullopt;
+    QImage out(int(width), slotHeight, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return std::nullopt;
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const QImage& image = images[i];
+        if (image.width() <= 0 || image.height() <= 0)
+            continue;
+        const QRectF slot(qreal(i) * slotWidth, 0, slotWidth, slotHeight);
+        const qreal scale = std::min(qreal(slotHeight) / image.height(), qreal(slotWidth) / image.width());
+        const QSizeF drawn(image.width() * scale, image.height() * scale);
+        const QRectF target(slot.center().x() - drawn.width() / 2, slot.center().y() - drawn.height() / 2,
+                            drawn.width(), drawn.height());
+        painter.drawImage(target, image);
+    }
+    painter.end();
+    return out;
+}
+
+SwitcherModule::SwitcherModule(const Services& services, std::unique_ptr<HotkeyCapturing> capture, Callbacks callbacks,
+                               std::chrono::milliseconds panelDelay, QObject* parent)
+    : Module(parent), m_settings(services.settings), m_windows(services.windows), m_windowEvents(services.windowEvents),
+      m_registry(services.registry), m_thumbnails(services.thumbnails), m_cache(services.cache),
+      m_groupProviders(services.groupProviders), m_scheduler(services.scheduler), m_capture(std::move(capture)),
+      m_callbacks(std::move(callbacks)), m_panelDelay(panelDelay)
+{
+    if (!m_scheduler) {
+        m_ownScheduler = std::make_unique<windowkit::TimerDelayScheduler>();
+        m_scheduler = m_ownScheduler.get();
+    }
+    if (!m_callbacks.clock)
+        m_callbacks.clock = [] { return SteadyClock::now(); };
+    m_preferences = m_settings.load(SwitcherSettings::key(), SwitcherSettings{}).validated();
+    QPointer<SwitcherModule> self(this);
+    const auto changed = [self] {
+        if (self)
+            self->settingsDidChange();
+    };
+    m_settingsObserver = m_settings.observe(SwitcherSettings::key(), changed);
+    // Another process of the suite may write the record too.
+    m_sharedDomainObserver = m_settings.observeSharedDomain(changed);
+}
+
+SwitcherModule::~SwitcherModule()
+{
+    stop();
+}
+
+double SwitcherModule::seconds() const
+{
+    return windowkit::ThumbnailCache::seconds(m_callbacks.clock());
+}
+
+SwitcherPaneModel* SwitcherModule::paneModelIfNeeded()
+{
+    if (!m_paneModel)
+        m_paneModel = new SwitcherPaneModel(m_preferences, this, this);
+    return m_paneModel;
+}
+
+QWidget* SwitcherModule::makePreferencesPane(const ModulePaneContext& context, QWidget* parent)
+{
+    return new SwitcherPane(*paneModelIfNeeded(), context, parent);
+}
+
+bool SwitcherModule::persist(const SwitcherSettings& settings)
+{
+    const auto saved = m_settings.save(settings.validated(), SwitcherSettings::key());
+    if (!saved)
+        qWarning("switcher: settings not saved: %s", qPrintable(saved.error()));
+    return bool(saved);
+}
+
+QList<OnboardingItem> SwitcherModule::onboardingItems() const
+{
+    return {OnboardingItem(
+        QStringLiteral("switcher.screenRecording"), id(), onboardingkind::Permission{PermissionKind::screenRecording},
+        QStringLiteral("onboarding.screenRecording.title"), QStringLiteral("onboarding.screenRecording.body"), false)};
+}
+
+QList<QAction*> SwitcherModule::menuItems(QObject* parent)
+{
+    const bool isOn = m_preferences.applicationsHotkeyEnabled;
+    QPointer<SwitcherModule> self(this);
+    auto* item = new MenuActionItem(
+        L::string(QStringLiteral("switcher.pane.applicationsHotkey")), isOn,
+        [self, isOn] {
+            if (!self)
+                return;
+            SwitcherSettings next = self->m_preferences;
+            next.applicationsHotkeyEnabled = !isOn;
+            (void)self->persist(next);
+        },
+        parent);
+    item->setObjectName(QStringLiteral("switcher.pane.applicationsHotkey"));
+    return {item};
+}
+
+bool SwitcherModule::wantsAutomaticRestart() const
+{
+    return m_preferences.disabledByTimeout && m_preferences.timeoutDisableCount < timeoutDisableLimit;
+}
+
+Expected<void, SuiteError> SwitcherModule::start()
+{
+    if (m_isRunning)
+        return {};
+    if (!m_windows.isTrusted())
+        return Unexpected(SuiteError{QStringLiteral("switcher"), 0, QStringLiteral("accessibilityNotGranted")});
+    const SwitcherSettings before = m_preferences;
+    m_isRunning = true;
+    m_sawTimeoutEpisode = false;
+    if (m_preferences.disabledByTimeout) {
+        SwitcherSettings next = m_preferences;
+        next.disabledByTimeout = false;
+        (void)persist(next);
+    }
+    QPointer<SwitcherModule> self(this);
+    m_windowSubscription = m_windowEvents.subscribe([self](const windowkit::WindowEvent&) {
+        if (self)
+            self->refreshPanelIfOpen();
+    });
+    if (m_callbacks.screenLock) {
+        m_screenLock = m_callbacks.screenLock();
+        if (m_screenLock)
+            connect(m_screenLock.get(), &ui::ScreenLockObserver::locked, this, &SwitcherModule::dismissByEscape);
+    }
+    connect(m_capture.get(), &HotkeyCapturing::hotkeyPressed, this, &SwitcherModule::hotkeyPressed);
+    connect(m_capture.get(), &HotkeyCapturing::modifierReleased, this, &SwitcherModule::modifierReleased);
+    connect(m_capture.get(), &HotkeyCapturing::escapePressed, this, &SwitcherModule::dismissByEscape);
+    connect(m_capture.get(), &HotkeyCapturing::excessiveTimeouts, this, &SwitcherModule::keyboardDelayDetected);
+    const auto started = m_capture->start(bindings());
+    if (!started) {
+        undoStart(before);
+        return Unexpected(SuiteError{QStringLiteral("switcher"), qint64(started.error()),
+                                     QStringLiteral("the keyboard capture did not start")});
+    }
+    return {};
+}
+
+void SwitcherModule::undoStart(const SwitcherSettings& before)
+{
+    m_capture->stop();
+    m_windowSubscription.cancel();
+    m_screenLock.reset();
+    m_isRunning = false;
+    if (m_preferences.disabledByTimeout != before.disabledByTimeout) {
+        SwitcherSettings restored = m_preferences;
+        restored.disabledByTimeout = before.disabledByTimeout;
+        (void)persist(restored);
+    }
+}
+
+void SwitcherModule::stop()
+{
+    if (!m_isRunning)
+        return;
+    m_isRunning = false;
+    m_capture->stop();
+    m_windowSubscription.cancel();
+    m_screenLock.reset();
+    m_panelTask.cancel();
+    m_panelPending = false;
+    if (m_captureRun)
+        m_captureRun->cancelled = true;
+    m_captureRun.reset();
+    ++m_thumbnailGeneration;
+    m_session = SwitcherSession();
+    if (m_panel) {
+        m_panel->hide();
+        m_panel->close();
+        m_panel.reset();
+    }
+    m_currentEntries.clear();
+    m_currentCells.clear();
+    m_thumbnailImages.clear();
+    m_requestedThumbnailIDs.clear();
+    m_iconCache.clear();
+    if (!m_sawTimeoutEpisode && m_preferences.timeoutDisableCount > 0) {
+        SwitcherSettings next = m_preferences;
+        next.timeoutDisableCount = 0;
+        next.disabledByTimeout = false;
+        (void)persist(next);
+    }
+}
+
+void SwitcherModule::settingsDidChange()
+{
+    const SwitcherSettings loaded = m_settings.load(SwitcherSettings::key(), SwitcherSettings{}).validated();
+    if (loaded == m_preferences)
+        return;
+    const QList<SwitcherBinding> previous = bindings();
+    m_preferences = loaded;
+    if (m_paneModel)
+        m_paneModel->setSettings(m_preferences);
+    if (m_panel)
+        m_panel->setActions(m_preferences.thumbnailActions);
+    if (m_isRunning && bindings() != previous)
+        (void)m_capture->start(bindings());
+    if (m_panel)
+        m_panel->setCellSize(m_preferences.cellSize());
+    refreshPanelIfOpen();
+}
+
+void SwitcherModule::keyboardDelayDetected()
+{
+    if (!m_isRunning)
+        return;
+    m_sawTimeoutEpisode = true;
+    const qint64 count = m_preferences.timeoutDisableCount + 1;
+    SwitcherSettings next = m_preferences;
+    next.timeoutDisableCount = count;
+    next.disabledByTimeout = true;
+    (void)persist(next);
+    QPointer<SwitcherModule> self(this);
+    Q_EMIT disableRequested();
+    if (!self)
+        return;
+    if (m_isRunning)
+        stop();
+    if (m_callbacks.notifyTimeout)
+        m_callbacks.notifyTimeout(L::string(QStringLiteral("switcher.timeout.title")),
+                                  L::string(count == 1 ? QStringLiteral("switcher.timeout.body.first")
+                                                       : QStringLiteral("switcher.timeout.body.final")));
+}
+
+// Session driving
+
+QList<SwitcherEntry> SwitcherModule::entriesFor(SwitcherMode mode) const
+{
+    const QList<windowkit::RegisteredWindow>& windows = m_registry.windowsByRecentUse();
+    if (mode == SwitcherMode::applications)
+        return EntryFilter::applications(windows, m_preferences.filter);
+    return SwitcherEntry::groupEntries(m_groupProviders.groupSnapshots(),
+                                       EntryFilter::eligible(windows, m_preferences.filter));
+}
+
+void SwitcherModule::hotkeyPressed(const SwitcherBinding& binding)
+{
+    if (!m_isRunning)
+        return;
+    m_registry.reseedIfNeeded();
+    const QList<SwitcherEntry> entries = entriesFor(binding.mode);
+    handle(m_session.handle(sessioninput::Hotkey{binding.reverse, binding.mode}, entries), entries);
+    if (!m_session.isOpen())
+        m_capture->endSession();
+}
+
+void SwitcherModule::modifierReleased()
+{
+    const QList<SwitcherEntry> entries = m_currentEntries;
+    handle(m_session.handle(sessioninput::ModifierReleased{}, entries), entries);
+}
+
+void SwitcherModule::dismissByEscape()
+{
+    const QList<SwitcherEntry> entries = m_currentEntries;
+    handle(m_session.handle(sessioninput::Escape{}, entries), entries);
+}
+
+void SwitcherModule::handle(const SessionOutput& output, const QList<SwitcherEntry>& entries)
+{
+    Q_UNUSED(entries);
+    std::visit(overloaded{
+                   [this](const sessionoutput::ShowPanel& show) { showPanel(show.entries, show.selected); },
+                   [this](const sessionoutput::Select& select) {
+                       m_pendingSelection = select.index;
+                       if (m_panelPending)
+                           return;
+                       if (m_panel)
+                           m_panel->render(m_currentCells, select.index);
+                   },
+                   [this](const sessionoutput::Activate& activation) {
+                       closePanel();
+                       activate(activation.entry);
+                   },
+                   [this](const sessionoutput::CloseWindow& close) {
+                       if (const auto* window = std::get_if<SwitcherEntry::Window>(&close.entry.value))
+                           m_windows.close(window->window.handle);
+                   },
+                   [](const sessionoutput::None&) {},
+                   [this](const sessionoutput::Dismiss&) { closePanel(); },
+               },
+               output);
+}
+
+void SwitcherModule::showPanel(const QList<SwitcherEntry>& entries, qsizetype selected)
+{
+    m_currentEntries = entries;
+    m_thumbnailImages.clear();
+    m_fullScreenByHandle.clear();
+    m_fillsByHandle.clear();
+    m_currentCells = cells(entries, false);
+    m_pendingSelection = selected;
+    if (m_panelDelay <= std::chrono::milliseconds(0)) {
+        m_panelTask.cancel();
+        m_panelPending = false;
+        presentPanel();
+        return;
+    }
+    QPointer<SwitcherModule> self(this);
+    m_panelPending = true;
+    m_panelTask = m_scheduler->schedule(m_panelDelay, [self] {
+        if (self)
+            self->presentPanel();
+    });
+}
+
+void SwitcherModule::presentPanel()
+{
+    m_panelTask = Subscription();
+    m_panelPending = false;
+    if (!m_panel && m_callbacks.panelFactory)
+        m_panel = m_callbacks.panelFactory();
+    if (!m_panel)
+        return;
+    m_panel->setCellSize(m_preferences.cellSize());
+    m_panel->setActions(m_preferences.thumbnailActions);
+    QPointer<SwitcherModule> self(this);
+    m_panel->setOnHover([self](qsizetype index) {
+        if (self)
+            self->handle(self->m_session.handle(sessioninput::Hover{index}, self->m_currentEntries),
+                         self->m_currentEntries);
+    });
+    m_panel->setOnClick([self](qsizetype index) {
+        if (self)
+            self->handle(self->m_session.handle(sessioninput::Click{index}, self->m_currentEntries),
+                         self->m_currentEntries);
+    });
+    m_panel->setOnAction([self](ui::ThumbnailAction action, qsizetype index) {
+        if (self)
+            self->perform(action, index);
+    });
+    m_currentCells = cells(m_currentEntries, true);
+    m_panel->render(m_currentCells, m_pendingSelection);
+    m_panel->show(m_callbacks.screenUnderCursor ? m_callbacks.screenUnderCursor() : std::nullopt);
+    Q_EMIT panelPresented();
+    captureThumbnails(m_currentEntries);
+}
+
+void SwitcherModule::closePanel()
+{
+    m_capture->endSession();
+    m_panelTask.cancel();
+    const bool wasPending = m_panelPending;
+    m_panelPending = false;
+    ++m_thumbnailGeneration;
+    if (m_captureRun)
+        m_captureRun->cancelled = true;
+    m_captureRun.reset();
+    if (m_panel)
+        m_panel->hide();
+    m_currentEntries.clear();
+    m_currentCells.clear();
+    m_fullScreenByHandle.clear();
+    m_fillsByHandle.clear();
+    m_thumbnailImages.clear();
+    m_requestedThumbnailIDs.clear();
+    if (m_panel || wasPending)
+        Q_EMIT panelClosed();
+}
+
+void SwitcherModule::refreshPanelIfOpen()
+{
+    if (!m_session.isOpen() || !m_session.mode())
+        return;
+    const QList<SwitcherEntry> entries = entriesFor(*m_session.mode());
+    if (entries.isEmpty()) {
+        dismissByEscape();
+        return;
+    }
+    m_currentEntries = entries;
+    m_currentCells = cells(entries, !m_panelPending);
+    m_pendingSelection = std::min(entries.size() - 1, m_session.selection());
+    if (m_panelPending)
+        return;
+    bool anyNew = false;
+    for (const SwitcherEntry& entry : entries) {
+        std::visit(overloaded{
+                       [&](const SwitcherEntry::Window& w) {
+                           if (w.window.handle.id && !m_requestedThumbnailIDs.contains(*w.window.handle.id))
+                               anyNew = true;
+                       },
+                       [&](const SwitcherEntry::Group& g) {
+                           for (const auto& member : g.windows)
+                               if (member.handle.id && !m_requestedThumbnailIDs.contains(*member.handle.id))
+                                   anyNew = true;
+                       },
+                       [](const SwitcherEntry::Application&) {},
+                   },
+                   entry.value);
+    }
+    if (anyNew)
+        captureThumbnails(entries);
+    if (m_panel)
+        m_panel->render(m_currentCells, m_pendingSelection);
+}
+
+void SwitcherModule::activate(const SwitcherEntry& entry)
+{
+    Q_EMIT activated(entry);
+    std::visit(overloaded{
+                   [this](const SwitcherEntry::Window& w) {
+                       const windowkit::WindowHandle& handle = w.window.handle;
+                       if (!handle.hasAXElement()) {
+                           if (m_callbacks.activateApplication)
+                               m_callbacks.activateApplication(handle.ownerPID);
+                           return;
+                       }
+                       if (w.window.isMinimized)
+                           m_windows.deminimize(handle);
+                       m_windows.raise(handle);
+                   },
+                   [this](const SwitcherEntry::Application& application) {
+                       for (const auto& window : m_registry.windowsByRecentUse()) {
+                           if (window.appBundleID == application.bundleID) {
+                               if (m_callbacks.activateApplication)
+                                   m_callbacks.activateApplication(window.handle.ownerPID);
+                               return;
+                           }
+                       }
+                       if (m_callbacks.activateBundle)
+                           m_callbacks.activateBundle(application.bundleID);
+                   },
+                   [this](const SwitcherEntry::Group& group) { m_groupProviders.restoreGroup(group.id); },
+               },
+               entry.value);
+}
+
+void SwitcherModule::perform(ui::ThumbnailAction action, qsizetype index)
+{
+    if (!m_session.isOpen() || index < 0 || index >= m_currentEntries.size())
+        return;
+    const auto* entry = std::get_if<SwitcherEntry::Window>(&m_currentEntries[index].value);
+    if (!entry)
+        return;
+    const windowkit::RegisteredWindow window = entry->window;
+    m_fullScreenByHandle.remove(window.handle);
+    m_fillsByHandle.remove(window.handle);
+    switch (action) {
+    case ui::ThumbnailAction::close: {
+        const QList<SwitcherEntry> entries = m_currentEntries;
+        handle(m_session.handle(sessioninput::Close{index}, entries), entries);
+        break;
+    }
+    case ui::ThumbnailAction::minimize: {
+        const QList<SwitcherEntry> entries = m_currentEntries;
+        handle(m_session.handle(sessioninput::Minimize{index}, entries), entries);
+        m_windows.minimize(window.handle);
+        break;
+    }
+    case ui::ThumbnailAction::maximize:
+        if (m_preferences.greenButtonMode == ui::GreenButtonMode::fillScreen) {
+            m_windows.fill(window.handle);
+        } else {
+            dismissByEscape();
+            m_windows.maximize(window.handle);
+        }
+        break;
+    case ui::ThumbnailAction::terminate:
+        terminate(window);
+        break;
+    }
+}
+
+void SwitcherModule::terminate(const windowkit::RegisteredWindow& window)
+{
+    dismissByEscape();
+    const qint32 pid = window.handle.ownerPID;
+    if (m_terminateGesture.registerPress(window.handle, seconds()) == ui::TerminateGesture::Decision::terminate) {
+        m_windows.terminate(pid, false);
+        return;
+    }
+    if (!m_callbacks.confirmForceTerminate)
+        return;
+    QPointer<SwitcherModule> self(this);
+    m_callbacks.confirmForceTerminate(window.appName, [self, pid](bool confirmed) {
+        if (confirmed && self)
+            self->m_windows.terminate(pid, true);
+    });
+}
+
+// Cells and thumbnails
+
+QList<ui::ThumbnailCell> SwitcherModule::cells(const QList<SwitcherEntry>& entries, bool probing)
+{
+    QList<ui::ThumbnailCell> result;
+    result.reserve(entries.size());
+    for (const SwitcherEntry& entry : entries) {
+        result.append(std::visit(overloaded{
+                                     [&](const SwitcherEntry::Window& w) { return windowCell(w.window, probing); },
+                                     [&](const SwitcherEntry::Application& a) { return applicationCell(a); },
+                                     [&](const SwitcherEntry::Group& g) { return groupCell(g.windows); },
+                                 },
+                                 entry.value));
+    }
+    return result;
+}
+
+ui::ThumbnailCell SwitcherModule::windowCell(const windowkit::RegisteredWindow& window, bool probing)
+{
+    ui::ThumbnailCell cell;
+    cell.handle = window.handle;
+    cell.title = window.title.trimmed().isEmpty() ? window.appName : window.title;
+    cell.appName = window.appName;
+    cell.appIcon = icon(window.handle.ownerPID);
+    if (window.handle.id)
+        cell.thumbnail = m_thumbnailImages.value(*window.handle.id);
+    cell.isMinimized = window.isMinimized;
+    cell.isFullScreen = probing && isFullScreen(window);
+    if (!window.isOnCurrentSpace)
+        cell.badge = L::string(QStringLiteral("common.badge.otherSpace"));
+    cell.showsActions = true;
+    cell.greenMode = m_preferences.greenButtonMode;
+    cell.fillsUsableArea = probing && fillsUsableArea(window);
+    return cell;
+}
+
+ui::ThumbnailCell SwitcherModule::applicationCell(const SwitcherEntry::Application& application)
+{
+    ui::ThumbnailCell cell;
+    cell.handle = kPlaceholder;
+    for (const auto& window : m_registry.windowsByRecentUse()) {
+        if (window.appBundleID == application.bundleID) {
+            cell.handle = window.handle;
+            cell.appIcon = icon(window.handle.ownerPID);
+            break;
+        }
+    }
+    cell.title = application.name;
+    cell.appName =
+        L::string(QStringLiteral("switcher.application.windows")).arg(QString::number(application.windowCount));
+    cell.greenMode = ui::GreenButtonMode::newSpace;
+    return cell;
+}
+
+ui::ThumbnailCell SwitcherModule::groupCell(const QList<windowkit::RegisteredWindow>& members)
+{
+    ui::ThumbnailCell cell;
+    cell.handle = members.isEmpty() ? kPlaceholder : members.first().handle;
+    cell.title = L::string(QStringLiteral("switcher.group.title")).arg(QString::number(members.size()));
+    if (!members.isEmpty())
+        cell.appIcon = icon(members.first().handle.ownerPID);
+    QList<QImage> images;
+    bool allMinimized = true;
+    for (const auto& member : members) {
+        if (member.handle.id) {
+            const QImage image = m_thumbnailImages.value(*member.handle.id);
+            if (!image.isNull())
+                images.append(image);
+        }
+        allMinimized = allMinimized && member.isMinimized;
+    }
+    cell.thumbnail = ThumbnailComposer::sideBySide(images).value_or(QImage());
+    cell.isMinimized = allMinimized;
+    cell.badge = L::string(QStringLiteral("switcher.badge.group"));
+    cell.greenMode = ui::GreenButtonMode::newSpace;
+    return cell;
+}
+
+QImage SwitcherModule::icon(qint32 pid)
+{
+    if (const auto it = m_iconCache.constFind(pid); it != m_iconCache.cend())
+        return *it;
+    if (!m_callbacks.icons)
+        return {};
+    QList<windowkit::WindowInfo> windows;
+    for (const auto& window : m_registry.windowsByRecentUse())
+        if (window.handle.ownerPID == pid)
+            windows.append(window.info());
+    const auto image = m_callbacks.icons(pid, windows);
+    if (!image || image->isNull())
+        return {};
+    m_iconCache.insert(pid, *image);
+    return *image;
+}
+
+bool SwitcherModule::isFullScreen(const windowkit::RegisteredWindow& window)
+{
+    if (window.isMinimized || !window.handle.hasAXElement())
+        return false;
+    if (const auto it = m_fullScreenByHandle.constFind(window.handle); it != m_fullScreenByHandle.cend())
+        return *it;
+    const bool answer = m_windows.isFullScreen(window.handle);
+    m_fullScreenByHandle.insert(window.handle, answer);
+    return answer;
+}
+
+bool SwitcherModule::fillsUsableArea(const windowkit::RegisteredWindow& window)
+{
+    if (m_preferences.greenButtonMode != ui::GreenButtonMode::fillScreen)
+        return false;
+    if (window.isMinimized || !window.handle.hasAXElement())
+        return false;
+    if (const auto it = m_fillsByHandle.constFind(window.handle); it != m_fillsByHandle.cend())
+        return *it;
+    const bool answer = windowkit::WindowActionPlan::fillsUsableArea(m_windows.frame(window.handle),
+                                                                     m_windows.usableFrame(window.handle));
+    m_fillsByHandle.insert(window.handle, answer);
+    return answer;
+}
+
+namespace {
+
+struct CaptureTargets {
+    QList<windowkit::WindowHandle> capturable;
+    QList<windowkit::WindowHandle> others;
+};
+
+CaptureTargets handlesToCapture(const QList<SwitcherEntry>& entries)
+{
+    CaptureTargets targets;
+    const auto add = [&](const windowkit::RegisteredWindow& window) {
+        if (!window.handle.id)
+            return;
+        targets.capturable.append(window.handle);
+        if (window.isMinimized || !window.isOnCurrentSpace)
+            targets.others.append(window.handle);
+    };
+    for (const SwitcherEntry& entry : entries) {
+        std::visit(overloaded{
+                       [&](const SwitcherEntry::Window& w) { add(w.window); },
+                       [&](const SwitcherEntry::Group& g) {
+                           for (const auto& member : g.windows)
+                               add(member);
+                       },
+                       [](const SwitcherEntry::Application&) {},
+                   },
+                   entry.value);
+    }
+    return targets;
+}
+
+using Result = std::pair<windowkit::WindowHandle, QImage>;
+
+QCoro::Task<void> runCapture(QPointer<SwitcherModule> self, std::shared_ptr<bool> cancelled,
+                             std::function<void(const QHash<quint32, QImage>&)> apply, CaptureTargets targets,
+                             double now, QSizeF size, windowkit::ThumbnailCache* cache,
+                             windowkit::ThumbnailImageProviding* provider, SteadyNow clock)
+{
+    QHash<quint32, QImage> images;
+    for (const auto& handle : std::as_const(targets.others)) {
+        const QImage image = cache->stale(handle, now);
+        if (!image.isNull())
+            images.insert(*handle.id, image);
+    }
+    QList<windowkit::WindowHandle> misses;
+    for (const auto& handle : std::as_const(targets.capturable)) {
+        const QImage image = cache->fresh(handle, now);
+        if (!image.isNull())
+            images.insert(*handle.id, image);
+        else
+            misses.append(handle);
+    }
+    if (*cancelled || !self)
+        co_return;
+    if (!images.isEmpty())
+        apply(images);
+    if (misses.isEmpty())
+        co_return;
+
+    const auto startCapture = [&](const windowkit::WindowHandle& handle) {
+        return provider->thumbnail(handle, size).then([handle](const QImage& image) { return Result{handle, image}; });
+    };
+    QList<QFuture<Result>> inFlight;
+    qsizetype next = 0;
+    while (next < misses.size() && inFlight.size() < SwitcherModule::maxConcurrentCaptures)
+        inFlight.append(startCapture(misses[next++]));
+    QHash<quint32, QImage> pending;
+    SteadyClock::time_point lastFlush = clock();
+    while (!inFlight.isEmpty()) {
+        const auto any = co_await QtFuture::whenAny(inFlight.begin(), inFlight.end());
+        if (!self)
+            co_return;
+        const qsizetype index = qsizetype(any.index);
+        QFuture<Result> finished = inFlight.takeAt(index);
+        if (next < misses.size() && !*cancelled)
+            inFlight.append(startCapture(misses[next++]));
+        if (*cancelled)
+            continue;
+        const Result result = finished.isValid() && finished.isResultReadyAt(0) ? finished.result() : Result{};
+        const windowkit::WindowHandle& handle = result.first;
+        if (!handle.id)
+            continue;
+        const bool present = !result.second.isNull();
+        if (present || !targets.others.contains(handle))
+            cache->store(result.second, handle, now);
+        if (present)
+            pending.insert(*handle.id, result.second);
+        const SteadyClock::time_point at = clock();
+        if (!pending.isEmpty() && at - lastFlush >= SwitcherModule::batchInterval) {
+            apply(pending);
+            if (!self || *cancelled)
+                co_return;
+            pending.clear();
+            lastFlush = at;
+        }
+    }
+    if (!*cancelled && self && !pending.isEmpty())
+        apply(pending);
+}
+
+}  // namespace
+
+void SwitcherModule::captureThumbnails(const QList<SwitcherEntry>& entries)
+{
+    if (m_captureRun)
+        m_captureRun->cancelled = true;
+    const qint64 generation = ++m_thumbnailGeneration;
+    CaptureTargets targets = handlesToCapture(entries);
+    if (targets.capturable.isEmpty() && targets.others.isEmpty())
+        return;
+    m_requestedThumbnailIDs.clear();
+    for (const auto& handle : std::as_const(targets.capturable))
+        m_requestedThumbnailIDs.insert(*handle.id);
+    auto run = std::make_shared<CaptureRun>();
+    m_captureRun = run;
+    // The coroutine watches the run's flag through an aliasing pointer: it outlives the module's reference.
+    std::shared_ptr<bool> cancelled(run, &run->cancelled);
+    QPointer<SwitcherModule> self(this);
+    auto apply = [self, generation](const QHash<quint32, QImage>& images) {
+        if (self)
+            self->applyThumbnails(images, generation);
+    };
+    runCapture(self, cancelled, std::move(apply), std::move(targets), seconds(), m_preferences.cellSize(), &m_cache,
+               &m_thumbnails, m_callbacks.clock);
+}
+
+void SwitcherModule::applyThumbnails(const QHash<quint32, QImage>& images, qint64 generation)
+{
+    if (generation != m_thumbnailGeneration)
+        return;
+    if (!m_session.isOpen() || m_currentEntries.isEmpty())
+        return;
+    m_thumbnailImages.insert(images);
+    m_currentCells = cells(m_currentEntries, true);
+    if (m_panel) {
+        // The session's selection lies beyond a list a refresh shortened: draw the entry a release activates.
+        const qsizetype selected = std::min(m_session.selection(), m_currentEntries.size() - 1);
+        m_panel->render(m_currentCells, selected);
+    }
+    Q_EMIT thumbnailsApplied(images.size());
+}
+
+}  // namespace qv::switcher

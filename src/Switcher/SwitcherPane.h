@@ -1,0 +1,87 @@
+#pragma once
+
+#include <optional>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "QuorvelleCoreUI/ModulePaneContext.h"
+#include "Switcher/SwitcherBinding.h"
+
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QVBoxLayout;
+
+namespace qv {
+class ModuleEnableSection;
+}
+namespace qv::ui {
+class ThumbnailActionsSection;
+}
+
+namespace qv::switcher {
+
+class SwitcherPaneModel;
+
+/// The label key of a binding's row: its mode and direction.
+QString bindingLabelKey(const SwitcherBinding& binding);
+
+/// Records a new combination for one switcher shortcut. While recording, an application-wide event filter takes
+/// every key press, so no other control sees it; recording stops on Escape, on any verdict but a missing
+/// modifier, on a second click, when hidden, and when `stop()` is called (the preferences window closing).
+class SwitcherBindingRecorderButton final : public QWidget {
+    Q_OBJECT
+public:
+    SwitcherBindingRecorderButton(SwitcherPaneModel& model, const SwitcherBinding& binding, QWidget* parent = nullptr);
+    ~SwitcherBindingRecorderButton() override;
+
+    bool isRecording() const { return m_recording; }
+    std::optional<QString> message() const { return m_message; }
+    QPushButton* button() const { return m_button; }
+
+    void start();
+    void stop();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void handle(const QKeyEvent& event);
+    void refresh();
+
+    QPointer<SwitcherPaneModel> m_model;
+    SwitcherBinding m_binding;
+    bool m_recording = false;
+    std::optional<QString> m_message;
+    QPushButton* m_button = nullptr;
+    QLabel* m_messageLabel = nullptr;
+};
+
+/// The switcher's page in the preferences window: the module switch, the listing switches, the thumbnail size,
+/// the hover actions and the shortcuts. Every control writes through the model and shows the stored record.
+class SwitcherPane final : public QWidget {
+    Q_OBJECT
+public:
+    SwitcherPane(SwitcherPaneModel& model, const ModulePaneContext& context, QWidget* parent = nullptr);
+
+private:
+    void render();
+    void rebuildShortcuts();
+
+    QPointer<SwitcherPaneModel> m_model;
+    QWidget* m_applicationsToggle = nullptr;
+    QWidget* m_minimizedToggle = nullptr;
+    QWidget* m_hiddenToggle = nullptr;
+    QSlider* m_sizeSlider = nullptr;
+    QLabel* m_sizeValue = nullptr;
+    ui::ThumbnailActionsSection* m_actions = nullptr;
+    QWidget* m_shortcutRows = nullptr;
+    QVBoxLayout* m_shortcutLayout = nullptr;
+    QPushButton* m_restore = nullptr;
+    QList<SwitcherBinding> m_shownBindings;
+};
+
+}  // namespace qv::switcher

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "QuorvelleUI/OverlayPanel.h"
+#include "Switcher/SwitcherPanelPresenting.h"
+
+namespace qv::ui {
+class ScrollableThumbnailHost;
+}
+
+namespace qv::switcher {
+
+/// The switcher's card: a rounded backdrop in the window colour with a separator outline, y downwards so the
+/// grid's first row is at the top. Opaque unless told otherwise: without a compositing manager a translucent window
+/// shows whatever lay beneath it when it was mapped.
+class PanelBackdropView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal cornerRadius = 14;
+    static constexpr qreal fillAlpha = 0.92;
+
+    explicit PanelBackdropView(QWidget* parent = nullptr);
+    void setTranslucent(bool translucent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_translucent = false;
+};
+
+/// The switcher panel: an overlay panel at the floating level (override-redirect, never activating) holding the
+/// thumbnail grid 20 points in from every side, scrolling when its rows pass 0.8 of the screen's usable height.
+/// The panel is resized and re-centred only when its content size changes, so new images and a moving highlight
+/// never move it.
+class SwitcherPanel final : public ui::OverlayPanel, public SwitcherPanelPresenting {
+    Q_OBJECT
+public:
+    static constexpr qreal padding = 20;
+    static constexpr qreal screenShare = 0.8;
+    /// Content area when no screen is known.
+    static constexpr QSizeF fallbackArea{1152, 720};
+
+    SwitcherPanel();
+    ~SwitcherPanel() override;
+
+    void render(const QList<ui::ThumbnailCell>& cells, qsizetype selected) override;
+    void show(std::optional<QRectF> usableFrame) override;
+    void hide() override;
+    void close() override;
+    QSizeF cellSize() const override { return m_cellSize; }
+    void setCellSize(QSizeF size) override;
+    ui::ThumbnailActionSet actions() const override;
+    void setActions(const ui::ThumbnailActionSet& actions) override;
+    void setOnHover(IndexHandler handler) override { m_onHover = std::move(handler); }
+    void setOnClick(IndexHandler handler) override { m_onClick = std::move(handler); }
+    void setOnAction(ActionHandler handler) override { m_onAction = std::move(handler); }
+
+    /// The content size last applied; empty before the first.
+    QSizeF appliedContentSize() const { return m_applied; }
+    bool isScrolling() const;
+
+private:
+    /// The usable frame the panel is on (bottom-up), else the primary screen's; none without screens.
+    std::optional<QRectF> currentArea() const;
+    QSizeF layOutWithin(std::optional<QRectF> area);
+    void apply(QSizeF size);
+    void centreIn(const QRectF& usableFrame);
+
+    QSizeF m_cellSize{200, 150};
+    QSizeF m_applied;
+    std::optional<QRectF> m_shownOn;
+    QPointer<PanelBackdropView> m_backdrop;
+    std::unique_ptr<ui::ScrollableThumbnailHost> m_host;
+    IndexHandler m_onHover;
+    IndexHandler m_onClick;
+    ActionHandler m_onAction;
+};
+
+}  // namespace qv::switcher

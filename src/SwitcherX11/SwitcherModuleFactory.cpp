@@ -1,0 +1,114 @@
+#include "SwitcherX11/SwitcherModuleFactory.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include "Agent/ModuleServices.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleUI/ForceTerminateConfirmation.h"
+#include "Switcher/EventTapCapture.h"
+#include "Switcher/SwitcherPanel.h"
+#include "SwitcherX11/X11TapPort.h"
+#include "WindowKit/CoordinateSpace.h"
+#include "WindowKit/RegisteredWindow.h"
+#include "WindowKit/WindowRegistry.h"
+#include "WindowKit/WindowService.h"
+#include "WindowKitX11/ApplicationIcons.h"
+#include "WindowKitX11/ScreenFrames.h"
+#include "WindowKitX11/X11WindowService.h"
+
+namespace qv::switcher {
+
+std::function<void(qint32)> SwitcherSystem::activator(windowkit::WindowRegistry& registry,
+                                                      windowkit::WindowService& windows)
+{
+    return [&registry, &windows](qint32 pid) {
+        for (const windowkit::RegisteredWindow& window : registry.windowsByRecentUse()) {
+            if (window.handle.ownerPID == pid) {
+                windows.raise(window.handle);
+                return;
+            }
+        }
+    };
+}
+
+std::function<void(const QString&)> SwitcherSystem::bundleActivator(windowkit::WindowService& windows)
+{
+    return [&windows](const QString& bundleID) {
+        for (const windowkit::WindowInfo& window : windows.windows()) {
+            if (window.bundleID == bundleID) {
+                windows.raise(window.handle);
+                return;
+            }
+        }
+    };
+}
+
+void SwitcherSystem::notifier(const QString& title, const QString& body)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, title, title);
+    box->setObjectName(QStringLiteral("switcher.timeout"));
+    box->setAccessibleName(title);
+    box->setInformativeText(body);
+    QPushButton* dismiss =
+        box->addButton(L::string(QStringLiteral("switcher.timeout.dismiss")), QMessageBox::AcceptRole);
+    dismiss->setObjectName(QStringLiteral("switcher.timeout.dismiss"));
+    dismiss->setAccessibleName(dismiss->text());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    box->raise();
+    box->activateWindow();
+}
+
+SwitcherModule::IconSource SwitcherSystem::icons(windowkit::WindowService& windows)
+{
+    auto helper = std::make_shared<windowkit::ApplicationIcons>(dynamic_cast<windowkit::X11WindowService*>(&windows));
+    return [helper](qint32 pid, const QList<windowkit::WindowInfo>& list) { return helper->forProcess(pid, list); };
+}
+
+SwitcherModule::ScreenUnderCursor SwitcherSystem::screenUnderCursor(windowkit::WindowService& windows)
+{
+    auto* x11 = dynamic_cast<windowkit::X11WindowService*>(&windows);
+    QPointer<windowkit::X11WindowService> service(x11);
+    return [service]() -> std::optional<QRectF> {
+        const qreal height = windowkit::ScreenFrames::primaryHeight();
+        QList<QRectF> frames;
+        if (service) {
+            for (const QRectF& frame : windowkit::ScreenFrames::usable(*service))
+                frames.append(windowkit::CoordinateSpace::toAppKit(frame, height));
+        } else {
+            for (const QScreen* screen : QGuiApplication::screens())
+                frames.append(windowkit::CoordinateSpace::toAppKit(QRectF(screen->availableGeometry()), height));
+        }
+        const QPointF pointer = windowkit::CoordinateSpace::toAppKit(QPointF(QCursor::pos()), height);
+        const auto index = windowkit::CoordinateSpace::screenIndex(pointer, frames);
+        if (!index)
+            return std::nullopt;
+        return frames[*index];
+    };
+}
+
+std::shared_ptr<SwitcherModule> makeSwitcherModule(const agent::ModuleServices& services,
+                                                   std::chrono::milliseconds panelDelay)
+{
+    SwitcherModule::Callbacks callbacks;
+    callbacks.panelFactory = [] { return std::make_unique<SwitcherPanel>(); };
+    callbacks.activateApplication = SwitcherSystem::activator(services.windowRegistry, services.windows);
+    callbacks.activateBundle = SwitcherSystem::bundleActivator(services.windows);
+    callbacks.notifyTimeout = SwitcherSystem::notifier;
+    callbacks.confirmForceTerminate = ui::ForceTerminateConfirmation::system;
+    callbacks.clock = [] { return SteadyClock::now(); };
+    callbacks.icons = SwitcherSystem::icons(services.windows);
+    callbacks.screenUnderCursor = SwitcherSystem::screenUnderCursor(services.windows);
+    callbacks.screenLock = [] { return std::make_unique<ui::ScreenLockObserver>(); };
+    return std::make_shared<SwitcherModule>(
+        SwitcherModule::Services{services.settings, services.windows, services.windowEvents, services.windowRegistry,
+                                 services.thumbnails, services.cache, services.groupProviders, nullptr},
+        std::make_unique<EventTapCapture>(systemPort), std::move(callbacks), panelDelay);
+}
+
+}  // namespace qv::switcher
