@@ -49,6 +49,7 @@
 #include "Snap/X11PointerSources.h"
 #include "WindowKit/WindowRegistry.h"
 #include "WindowKitThumbnails/ThumbnailCache.h"
+#include "WindowKitX11/ApplicationIcons.h"
 #include "WindowKitX11/ScreenCaptureThumbnails.h"
 #include "WindowKitX11/X11WindowService.h"
 
@@ -285,7 +286,14 @@ int panelAssist(const QStringList& args)
     auto* thumbnails = new qv::windowkit::ScreenCaptureThumbnails(*service);
     (void)thumbnails->refreshShareableWindows();
     auto* cache = new qv::windowkit::ThumbnailCache(2, 30, 64, qv::windowkit::ThumbnailCache::defaultMaxBytes);
-    auto* panel = new SnapAssistPanel(*thumbnails, *cache, listener);
+    // By the desktop entry the window names, else by its process's own window icons.
+    auto icons = std::make_shared<qv::windowkit::ApplicationIcons>(service.get());
+    SnapAssistPanel::IconLookup iconLookup = [icons, windows = service->windows()](qint32 pid, const QString& id) {
+        if (const auto image = icons->forDesktopId(id))
+            return *image;
+        return icons->forProcess(pid, windows).value_or(QImage());
+    };
+    auto* panel = new SnapAssistPanel(*thumbnails, *cache, listener, std::move(iconLookup));
     panel->setPickHandler([](qsizetype zone, const WindowHandle& window) {
         out(QStringLiteral("pick %1 %2").arg(zone).arg(window.id ? qint64(*window.id) : -1));
     });
