@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QStringList>
+
+#include "QuorvelleCore/Bus/ApplicationIdentity.h"
+#include "QuorvelleCore/Satellites/SatelliteDockPresence.h"
+#include "QuorvelleCore/Settings/KeyValueStore.h"
+#include "QuorvelleCore/Settings/RerurPreferences.h"
+#include "QuorvelleCoreUI/InstanceHandOver.h"
+#include "QuorvelleCoreUI/QuietLaunch.h"
+
+namespace qv {
+
+/// The part of a document application's entry that follows making the `QApplication`, the same for every such
+/// program: the paths handed over on the command line, the bus name (a second launch forwards them and leaves),
+/// Dock presence, a quiet background launch, the delegate wired to the bus and to the last window, then the event
+/// loop. `current` points at the delegate while the loop runs.
+template <class Delegate>
+int runDocumentApplication(QApplication& application, const QString& identifier, const QString& moduleID,
+                           const std::function<void()>& reportNoBusName, QPointer<Delegate>& current)
+{
+    const QStringList arguments = QApplication::arguments().mid(1);
+    const QStringList paths = InstanceHandOver::documentPaths(arguments, QDir::currentPath());
+
+    ApplicationIdentity identity(identifier);
+    if (const auto claimed = identity.claim(); !claimed) {
+        if (claimed.error() == ApplicationIdentity::ClaimError::alreadyRunning)
+            return InstanceHandOver::forward(identifier, paths) ? 0 : 1;
+        // Without the bus the program still works; it is only not found by a second launch or the agent.
+        reportNoBusName();
+    }
+
+    const RerurPreferences rerur = RerurPreferences::stored(KeyValueStore::rerur());
+    SatelliteDockPresence::apply(rerur.keepsInDock(moduleID), application);
+
+    QuietLaunchFilter quietLaunch;
+    if (!QuietLaunchFilter::launchActivates())
+        application.installEventFilter(&quietLaunch);
+
+    Delegate delegate(Delegate::defaultEnvironment());
+    current = &delegate;
+    QObject::connect(&delegate, &Delegate::launchFinished, &application,
+                     [&] { application.removeEventFilter(&quietLaunch); });
+    QObject::connect(&identity, &ApplicationIdentity::openRequested, &delegate,
+                     [&](const QStringList& requested) { delegate.open(requested); });
+    QObject::connect(&identity, &ApplicationIdentity::activateRequested, &delegate, [&] { delegate.handleReopen(); });
+    QObject::connect(&identity, &ApplicationIdentity::quitRequested, &delegate, [&] { delegate.terminate(); });
+    QObject::connect(&application, &QGuiApplication::lastWindowClosed, &delegate, [&] {
+        if (delegate.shouldTerminateAfterLastWindowClosed())
+            delegate.terminate();
+    });
+
+    delegate.open(paths);
+    delegate.applicationDidFinishLaunching(arguments);
+    const int status = QApplication::exec();
+    current = nullptr;
+    return status;
+}
+
+}  // namespace qv
