@@ -10,8 +10,8 @@
 
 #include <xcb/xcb.h>
 
-#include "DockPreview/DockPanelBackdropView.h"
 #include "PlatformX11/XcbConnection.h"
+#include "QuorvelleUI/PanelBackdropView.h"
 #include "QuorvelleUI/GridMetrics.h"
 #include "QuorvelleUI/ScrollableThumbnailHost.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"
@@ -43,7 +43,8 @@ DockPreviewPanel::DockPreviewPanel() : ui::OverlayPanel(ui::OverlayPanel::popUpM
 {
     setObjectName(QStringLiteral("dockPreviewPanel"));
     setAccessibleName(QStringLiteral("dockPreviewPanel"));
-    auto* backdrop = new DockPanelBackdropView();
+    // y downwards, so the grid's first row is at the top
+    auto* backdrop = new ui::PanelBackdropView(QStringLiteral("dockPreviewBackdrop"), backdropCornerRadius, true);
     m_backdrop = backdrop;
     m_host = std::make_unique<ui::ScrollableThumbnailHost>(backdrop, padding);
     ui::WindowThumbnailGrid* grid = m_host->grid();
@@ -156,7 +157,7 @@ void DockPreviewPanel::updateMask()
         return;
     }
     QPainterPath path;
-    path.addRoundedRect(QRectF(card), DockPanelBackdropView::cornerRadius, DockPanelBackdropView::cornerRadius);
+    path.addRoundedRect(QRectF(card), backdropCornerRadius, backdropCornerRadius);
     setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 

@@ -8,12 +8,11 @@
 #include "QuorvelleUI/OverlayPanel.h"
 
 namespace qv::ui {
+class PanelBackdropView;
 class ScrollableThumbnailHost;
-}
+}  // namespace qv::ui
 
 namespace qv::dockpreview {
-
-class DockPanelBackdropView;
 
 /// The preview panel: an overlay panel at the pop-up level (override-redirect, never activating, no taskbar
 /// entry), so the first click on a thumbnail acts at once. A rounded backdrop holds the thumbnail grid 8 points
@@ -25,6 +24,7 @@ class DockPreviewPanel final : public ui::OverlayPanel, public DockPreviewPanelP
 public:
     static constexpr qreal padding = 8;
     static constexpr qreal spacing = 8;
+    static constexpr qreal backdropCornerRadius = 12;
     /// Share of the available width the grid may take when sizing.
     static constexpr qreal widthShare = 0.6;
 
@@ -65,7 +65,7 @@ private:
     void updateMask();
 
     QSizeF m_cellSize{180, 135};
-    QPointer<DockPanelBackdropView> m_backdrop;
+    QPointer<ui::PanelBackdropView> m_backdrop;
     std::unique_ptr<ui::ScrollableThumbnailHost> m_host;
     ClickHandler m_onClick;
     ActionHandler m_onAction;

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QScreen>
 
+#include "QuorvelleUI/PanelBackdropView.h"
 #include "QuorvelleUI/ScrollableThumbnailHost.h"
 #include "QuorvelleUI/SystemPalette.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"
@@ -17,37 +18,11 @@ namespace qv::switcher {
 
 SwitcherPanelPresenting::~SwitcherPanelPresenting() = default;
 
-PanelBackdropView::PanelBackdropView(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("switcherBackdrop"));
-    setAccessibleName(QStringLiteral("switcherBackdrop"));
-}
-
-void PanelBackdropView::setTranslucent(bool translucent)
-{
-    if (m_translucent == translucent)
-        return;
-    m_translucent = translucent;
-    update();
-}
-
-void PanelBackdropView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    QColor fill = ui::SystemPalette::color(ui::SystemColor::windowBackground);
-    fill.setAlphaF(m_translucent ? float(fillAlpha) : 1.0f);
-    painter.fillPath(path, fill);
-    painter.strokePath(path, QPen(ui::SystemPalette::color(ui::SystemColor::separator), 1));
-}
-
 SwitcherPanel::SwitcherPanel() : ui::OverlayPanel(ui::OverlayPanel::floatingLevel)
 {
     setObjectName(QStringLiteral("switcherPanel"));
     setAccessibleName(QStringLiteral("switcherPanel"));
-    auto* backdrop = new PanelBackdropView();
+    auto* backdrop = new ui::PanelBackdropView(QStringLiteral("switcherBackdrop"), backdropCornerRadius, false);
     m_backdrop = backdrop;
     m_host = std::make_unique<ui::ScrollableThumbnailHost>(backdrop, padding);
     ui::WindowThumbnailGrid* grid = m_host->grid();

@@ -10,38 +10,22 @@
 #include "Switcher/SwitcherPanelPresenting.h"
 
 namespace qv::ui {
+class PanelBackdropView;
 class ScrollableThumbnailHost;
-}
+}  // namespace qv::ui
 
 namespace qv::switcher {
-
-/// The switcher's card: a rounded backdrop in the window colour with a separator outline, y downwards so the
-/// grid's first row is at the top. Opaque unless told otherwise: without a compositing manager a translucent window
-/// shows whatever lay beneath it when it was mapped.
-class PanelBackdropView final : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr qreal cornerRadius = 14;
-    static constexpr qreal fillAlpha = 0.92;
-
-    explicit PanelBackdropView(QWidget* parent = nullptr);
-    void setTranslucent(bool translucent);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool m_translucent = false;
-};
 
 /// The switcher panel: an overlay panel at the floating level (override-redirect, never activating) holding the
 /// thumbnail grid 20 points in from every side, scrolling when its rows pass 0.8 of the screen's usable height.
 /// The panel is resized and re-centred only when its content size changes, so new images and a moving highlight
-/// never move it.
+/// never move it. The card is opaque: without a compositing manager a translucent window shows whatever lay beneath
+/// it when it was mapped.
 class SwitcherPanel final : public ui::OverlayPanel, public SwitcherPanelPresenting {
     Q_OBJECT
 public:
     static constexpr qreal padding = 20;
+    static constexpr qreal backdropCornerRadius = 14;
     static constexpr qreal screenShare = 0.8;
     /// Content area when no screen is known.
     static constexpr QSizeF fallbackArea{1152, 720};
@@ -75,7 +59,7 @@ private:
     QSizeF m_cellSize{200, 150};
     QSizeF m_applied;
     std::optional<QRectF> m_shownOn;
-    QPointer<PanelBackdropView> m_backdrop;
+    QPointer<ui::PanelBackdropView> m_backdrop;
     std::unique_ptr<ui::ScrollableThumbnailHost> m_host;
     IndexHandler m_onHover;
     IndexHandler m_onClick;

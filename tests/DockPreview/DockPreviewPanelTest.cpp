@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
-#include "DockPreview/DockPanelBackdropView.h"
+#include "QuorvelleUI/PanelBackdropView.h"
 #include "DockPreview/DockPreviewPanel.h"
 #include "DockPreview/FakeDockPreviewPanel.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"
@@ -128,7 +128,7 @@ TEST(DockPreviewPanelTest, ShowLaysOutForTheFrameAndHideKeepsTheContent)
     panel.showCells(five, frame);
     EXPECT_TRUE(panel.isPanelVisible());
     EXPECT_EQ(panel.frameOnScreen(), frame);
-    auto* backdrop = panel.findChild<DockPanelBackdropView*>();
+    auto* backdrop = panel.findChild<ui::PanelBackdropView*>();
     ASSERT_TRUE(backdrop);
     EXPECT_EQ(backdrop->size(), QSize(760, 294));
     WindowThumbnailGrid* grid = gridOf(panel);
