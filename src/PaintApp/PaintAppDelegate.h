@@ -28,6 +28,7 @@ class TextRenderer;
 namespace qv::paintapp {
 
 class PaintPasteboard;
+class PaintWindowQuestions;
 class PaintWindowController;
 
 /// The paint program as a process: it loads and follows the suite's records, makes its one window (fresh or
@@ -49,6 +50,8 @@ public:
         WallNow now = systemWallNow();
         /// The process's clipboard inspector; none reads nothing.
         std::shared_ptr<PaintPasteboard> pasteboard;
+        /// The window's questions; none answers every close question no.
+        std::shared_ptr<PaintWindowQuestions> questions;
         /// Where the unsaved-work entry goes (the shared suite domain); none reports nothing.
         std::shared_ptr<KeyValueStore> unsavedWorkStore;
     };

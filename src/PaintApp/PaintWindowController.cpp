@@ -34,9 +34,10 @@ constexpr int rulerThickness = 20;
 }  // namespace
 
 PaintWindowController::PaintWindowController(std::unique_ptr<PaintDocument> document, const PaintSettings& settings,
-                                             std::shared_ptr<PaintPasteboard> pasteboard, QObject* parent)
+                                             std::shared_ptr<PaintPasteboard> pasteboard,
+                                             std::shared_ptr<PaintWindowQuestions> questions, QObject* parent)
     : QObject(parent), m_document(std::move(document)), m_pasteboard(std::move(pasteboard)),
-      m_settings(settings.validated())
+      m_questions(std::move(questions)), m_settings(settings.validated())
 {
     m_ribbon = new WindowRibbonView;
     m_quickAccessBar = new WindowQuickAccessBar;
@@ -538,10 +539,11 @@ QCoro::Task<bool> PaintWindowController::askBeforeClosing(bool quitting)
 {
     QPointer self(this);
     Q_EMIT closeQuestionAsked(quitting);
-    // The questions themselves come later; until then nothing is ever closed over unsaved work.
+    // Without the questions nothing is ever closed over unsaved work. A copy: the window may go while it waits.
+    const std::shared_ptr<PaintWindowQuestions> questions = m_questions;
     bool allowed = false;
-    if (closeQuestionOverride)
-        allowed = co_await closeQuestionOverride(quitting);
+    if (questions)
+        allowed = co_await questions->askToClose(quitting);
     if (!self)
         co_return false;
     self->setAskingBeforeClosing(false);

@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTask>
 
 #include "PaintApp/PaintViewStandIns.h"
+#include "PaintApp/PaintWindowQuestions.h"
 #include "PaintCore/BrushKind.h"
 #include "PaintCore/ColorWell.h"
 #include "PaintCore/CustomPalette.h"
@@ -54,9 +55,11 @@ public:
     static QString frameAutosaveName() { return QStringLiteral("PaintWindow"); }
 
     /// Builds the window (not shown) around `document`. `pasteboard` is the process's clipboard inspector;
-    /// without one the clipboard never offers anything.
+    /// without one the clipboard never offers anything. `questions` puts the close question; without them (the
+    /// dialogs come later) the answer is always no, so nothing is ever closed over unsaved work.
     PaintWindowController(std::unique_ptr<PaintDocument> document, const paint::PaintSettings& settings,
-                          std::shared_ptr<PaintPasteboard> pasteboard = {}, QObject* parent = nullptr);
+                          std::shared_ptr<PaintPasteboard> pasteboard = {},
+                          std::shared_ptr<PaintWindowQuestions> questions = {}, QObject* parent = nullptr);
     ~PaintWindowController() override;
 
     PaintDocumentWindow* window() const;
@@ -118,10 +121,6 @@ public:
     // The document's file on disk.
     const std::optional<FileStamp>& diskStamp() const { return m_diskStamp; }
     void setDiskStamp(std::optional<FileStamp> stamp) { m_diskStamp = std::move(stamp); }
-    /// Replaces the disk-change question.
-    std::function<QCoro::Task<bool>()> diskChangeQuestionOverride;
-    /// Replaces the close and quit question, whose answer says whether closing may go on.
-    std::function<QCoro::Task<bool>(bool quitting)> closeQuestionOverride;
 
     // Close and quit.
     /// The window's close request: whether it may close now.
@@ -198,6 +197,7 @@ private:
     bool m_isAskingBeforeClosing = false;
     paint::ColorWell m_activeWell = paint::ColorWell::primary;
     std::shared_ptr<PaintPasteboard> m_pasteboard;
+    std::shared_ptr<PaintWindowQuestions> m_questions;
     bool m_pasteboardHasImage = false;
     paint::BrushKind m_lastBrush = paint::BrushKind::brush;
     paint::CustomPalette m_customPalette;

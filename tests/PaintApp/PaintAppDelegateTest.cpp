@@ -22,6 +22,7 @@
 #include "QuorvelleCore/Settings/InProcessPreferences.h"
 #include "QuorvelleCore/Settings/RecordCoding.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
+#include "ScriptedPaintQuestions.h"
 
 using namespace qv;
 using namespace std::chrono_literals;
@@ -105,6 +106,8 @@ protected:
         environment.preferences = preferences;
         environment.standardDefaults = defaults;
         environment.now = [this] { return now; };
+        windowQuestions->onClose = {};  // each delegate starts with no answer of the test's
+        environment.questions = windowQuestions;
         delegate = std::make_unique<PaintAppDelegate>(std::move(environment));
         return *delegate;
     }
@@ -142,6 +145,8 @@ protected:
 
     std::shared_ptr<HeldPreferences> preferences = std::make_shared<HeldPreferences>();
     std::shared_ptr<InMemoryStore> defaults = std::make_shared<InMemoryStore>();
+    std::shared_ptr<qv::paintapp::test::ScriptedPaintQuestions> windowQuestions =
+        std::make_shared<qv::paintapp::test::ScriptedPaintQuestions>();
     std::shared_ptr<InMemoryStore> unsavedWork;
     WallClock::time_point now = WallClock::time_point(std::chrono::hours(24 * 365 * 20));
     std::unique_ptr<PaintAppDelegate> delegate;
@@ -385,7 +390,7 @@ TEST_F(PaintAppDelegateTest, TerminationDecision)
         // The question stays open until the test answers it.
         auto question = std::make_shared<QPromise<bool>>();
         question->start();
-        controller->closeQuestionOverride = [&](bool quitting) -> QCoro::Task<bool> {
+        windowQuestions->onClose = [&](bool quitting) -> QCoro::Task<bool> {
             EXPECT_TRUE(quitting);
             co_return co_await question->future();
         };

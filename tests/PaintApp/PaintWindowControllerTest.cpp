@@ -27,6 +27,7 @@
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "QvTestPaths.h"
+#include "ScriptedPaintQuestions.h"
 
 using namespace qv::paint;
 using namespace std::chrono_literals;
@@ -70,6 +71,9 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    std::shared_ptr<qv::paintapp::test::ScriptedPaintQuestions> windowQuestions =
+        std::make_shared<qv::paintapp::test::ScriptedPaintQuestions>();
+
     std::unique_ptr<PaintDocument> document(qint64 width = 40, qint64 height = 30)
     {
         return std::make_unique<PaintDocument>(Canvas(width, height, RGBA::white), 50, renderer);
@@ -77,7 +81,9 @@ public:
 
     PaintWindowController& make(const PaintSettings& settings = {}, std::shared_ptr<PaintPasteboard> pasteboard = {})
     {
-        controller = std::make_unique<PaintWindowController>(document(), settings, std::move(pasteboard));
+        windowQuestions->onClose = {};  // each window starts with no answer of the test's
+        controller =
+            std::make_unique<PaintWindowController>(document(), settings, std::move(pasteboard), windowQuestions);
         return *controller;
     }
 
@@ -399,7 +405,7 @@ TEST_F(PaintWindowTest, CloseProtocol)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         int questions = 0;
         QObject::connect(controller.get(), &PaintWindowController::closeQuestionAsked, [&] { ++questions; });
-        controller->closeQuestionOverride = [&](bool) { return answer(c.answer.value_or(false)); };
+        windowQuestions->onClose = [&](bool) { return answer(c.answer.value_or(false)); };
         QSignalSpy closed(controller.get(), &PaintWindowController::closed);
         std::unique_ptr<QDialog> dialog;
         switch (c.holds) {
@@ -443,7 +449,7 @@ TEST_F(PaintWindowTest, AnAllowedCloseIsNeverAskedAgain)
     dirty();
     int questions = 0;
     QObject::connect(controller.get(), &PaintWindowController::closeQuestionAsked, [&] { ++questions; });
-    controller->closeQuestionOverride = [](bool) { return answer(true); };
+    windowQuestions->onClose = [](bool) { return answer(true); };
     QSignalSpy closed(controller.get(), &PaintWindowController::closed);
     controller->window()->show();
     controller->window()->close();
@@ -511,7 +517,7 @@ TEST_F(PaintWindowTest, QuitRequestWithTheProgressPanel)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         make();
-        controller->closeQuestionOverride = [&](bool quitting) {
+        windowQuestions->onClose = [&](bool quitting) {
             EXPECT_TRUE(quitting);
             return answer(c.answer);
         };
