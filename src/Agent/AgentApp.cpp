@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QPointer>
 #include <QTimer>
 
 #include "Agent/AppDelegate.h"
@@ -13,7 +14,9 @@
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCoreUI/SystemRequirementAlert.h"
 #include "WindowKit/TimerDelayScheduler.h"
+#include "WindowKitX11/ApplicationIcons.h"
 #include "WindowKitX11/ScreenCaptureThumbnails.h"
+#include "WindowKitX11/ScreenFrames.h"
 #include "WindowKitX11/X11ActivationSource.h"
 #include "WindowKitX11/X11WindowObserver.h"
 #include "WindowKitX11/X11WindowService.h"
@@ -46,6 +49,13 @@ std::optional<AppDelegate::WindowLayer> x11WindowLayer()
     };
     layer.scheduler = std::make_shared<windowkit::TimerDelayScheduler>();
     layer.keepAlive = activations;
+    auto icons = std::make_shared<windowkit::ApplicationIcons>(service.get());
+    layer.processIcons = [icons](qint32 pid, const QList<windowkit::WindowInfo>& windows) {
+        return icons->forProcess(pid, windows);
+    };
+    layer.usableScreens = [weak = QPointer<windowkit::X11WindowService>(service.get())] {
+        return weak ? windowkit::ScreenFrames::usable(*weak) : QList<QRectF>();
+    };
     layer.windows = std::move(service);
     return layer;
 }

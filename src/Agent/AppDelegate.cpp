@@ -212,9 +212,16 @@ void AppDelegate::reloadPreferences()
 
 void AppDelegate::registerBuiltInModules()
 {
-    const ModuleServices services{*m_settings,       *m_windowLayer.windows,    *m_windowEvents,
-                                  *m_windowRegistry, *m_windowLayer.thumbnails, *m_cache,
-                                  *m_systemSettings, *m_groupProviders};
+    const ModuleServices services{*m_settings,
+                                  *m_windowLayer.windows,
+                                  *m_windowEvents,
+                                  *m_windowRegistry,
+                                  *m_windowLayer.thumbnails,
+                                  *m_cache,
+                                  *m_systemSettings,
+                                  *m_groupProviders,
+                                  m_windowLayer.processIcons,
+                                  m_windowLayer.usableScreens};
     for (const BuiltInModule& factory : m_builtInModules) {
         std::shared_ptr<Module> module = factory.make(services);
         if (!module)

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "Agent/BuiltInModules.h"
+#include "Agent/ModuleServices.h"
 #include "Agent/PreferencesSection.h"
 #include "Agent/SatelliteRelauncher.h"
 #include "Agent/WindowPresenter.h"
@@ -79,6 +80,9 @@ public:
         std::shared_ptr<windowkit::DelayScheduler> scheduler;
         /// Whatever else the layer's sources need alive.
         std::shared_ptr<void> keepAlive;
+        /// Applications' icons and the screens' usable areas, for the modules; empty where the layer has none.
+        ProcessIcons processIcons;
+        UsableScreens usableScreens;
     };
 
     /// Observes the screen locking (or the screen saver starting) and calls the handler on the main thread

@@ -17,9 +17,7 @@
 #include "WindowKit/RegisteredWindow.h"
 #include "WindowKit/WindowRegistry.h"
 #include "WindowKit/WindowService.h"
-#include "WindowKitX11/ApplicationIcons.h"
 #include "WindowKitX11/ScreenFrames.h"
-#include "WindowKitX11/X11WindowService.h"
 
 namespace qv::switcher {
 
@@ -64,21 +62,13 @@ void SwitcherSystem::notifier(const QString& title, const QString& body)
     box->activateWindow();
 }
 
-SwitcherModule::IconSource SwitcherSystem::icons(windowkit::WindowService& windows)
+SwitcherModule::ScreenUnderCursor SwitcherSystem::screenUnderCursor(agent::UsableScreens usableScreens)
 {
-    auto helper = std::make_shared<windowkit::ApplicationIcons>(dynamic_cast<windowkit::X11WindowService*>(&windows));
-    return [helper](qint32 pid, const QList<windowkit::WindowInfo>& list) { return helper->forProcess(pid, list); };
-}
-
-SwitcherModule::ScreenUnderCursor SwitcherSystem::screenUnderCursor(windowkit::WindowService& windows)
-{
-    auto* x11 = dynamic_cast<windowkit::X11WindowService*>(&windows);
-    QPointer<windowkit::X11WindowService> service(x11);
-    return [service]() -> std::optional<QRectF> {
+    return [usableScreens = std::move(usableScreens)]() -> std::optional<QRectF> {
         const qreal height = windowkit::ScreenFrames::primaryHeight();
         QList<QRectF> frames;
-        if (service) {
-            for (const QRectF& frame : windowkit::ScreenFrames::usable(*service))
+        if (usableScreens) {
+            for (const QRectF& frame : usableScreens())
                 frames.append(windowkit::CoordinateSpace::toAppKit(frame, height));
         } else {
             for (const QScreen* screen : QGuiApplication::screens())
@@ -102,8 +92,8 @@ std::shared_ptr<SwitcherModule> makeSwitcherModule(const agent::ModuleServices& 
     callbacks.notifyTimeout = SwitcherSystem::notifier;
     callbacks.confirmForceTerminate = ui::ForceTerminateConfirmation::system;
     callbacks.clock = [] { return SteadyClock::now(); };
-    callbacks.icons = SwitcherSystem::icons(services.windows);
-    callbacks.screenUnderCursor = SwitcherSystem::screenUnderCursor(services.windows);
+    callbacks.icons = services.processIcons;
+    callbacks.screenUnderCursor = SwitcherSystem::screenUnderCursor(services.usableScreens);
     callbacks.screenLock = [] { return std::make_unique<ui::ScreenLockObserver>(); };
     return std::make_shared<SwitcherModule>(
         SwitcherModule::Services{services.settings, services.windows, services.windowEvents, services.windowRegistry,

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include "Agent/ModuleServices.h"
 #include "Switcher/SwitcherModule.h"
 
 namespace qv::agent {
@@ -32,10 +33,8 @@ struct SwitcherSystem {
     static std::function<void(const QString&)> bundleActivator(windowkit::WindowService& windows);
     /// Raises the agent and shows a warning box without a nested loop.
     static void notifier(const QString& title, const QString& body);
-    /// Icons by process through the desktop entries and the windows' own icons.
-    static SwitcherModule::IconSource icons(windowkit::WindowService& windows);
-    /// The usable frame of the screen under the pointer, bottom-up.
-    static SwitcherModule::ScreenUnderCursor screenUnderCursor(windowkit::WindowService& windows);
+    /// The usable frame of the screen under the pointer, bottom-up; Qt's screens when `usableScreens` is empty.
+    static SwitcherModule::ScreenUnderCursor screenUnderCursor(agent::UsableScreens usableScreens);
 };
 
 }  // namespace qv::switcher
