@@ -40,6 +40,7 @@
 #include <QJsonObject>
 #include <QTimeZone>
 
+#include "BadInput.h"
 #include "Clipboard/ClipboardSettings.h"
 #include "Clipboard/ClipboardStore.h"
 #include "Clipboard/PanelFilter.h"
@@ -72,43 +73,6 @@ constexpr double kCoordinateBound = 1'000'000'000;
 constexpr double kDateBound = 1e11;
 constexpr qint64 kMaxBytes = 512ll * 1024 * 1024;
 constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
-
-// Malformed input ends the command: thrown inside, reported once at the verb's edge.
-struct BadInput {
-    QString message;
-};
-
-[[noreturn]] void bad(const QString& message)
-{
-    throw BadInput{message};
-}
-
-QJsonValue parsed(const QString& text)
-{
-    auto v = json::parse(text.toUtf8());
-    if (!v)
-        bad(QStringLiteral("not JSON: ") + text.left(80));
-    return *v;
-}
-
-std::optional<QString> takeOption(QStringList& args, const char* name)
-{
-    const qsizetype i = args.indexOf(QLatin1String(name));
-    if (i < 0)
-        return std::nullopt;
-    if (i + 1 >= args.size())
-        bad(QStringLiteral("%1 needs a value").arg(QLatin1String(name)));
-    const QString value = args[i + 1];
-    args.remove(i, 2);
-    return value;
-}
-
-double number(const QJsonValue& v, double bound, const char* what)
-{
-    if (!v.isDouble() || !std::isfinite(v.toDouble()) || std::abs(v.toDouble()) > bound)
-        bad(QStringLiteral("%1: a number within ±%2").arg(QLatin1String(what)).arg(bound));
-    return v.toDouble();
-}
 
 QList<double> numbers(const QJsonValue& v, qsizetype count, const char* what)
 {
@@ -474,8 +438,9 @@ int anchor(QStringList args)
         remembered ? std::optional<QPointF>(point(parsed(*remembered), "remembered")) : std::nullopt;
     const PanelPlacement::Anchor a =
         PanelPlacement::anchor(point(parsed(*near), "near"), r, QSizeF(s.x(), s.y()), screens);
-    printJson(json::orderedObject({{QStringLiteral("topLeft"), pointJson(a.topLeft)},
-                               {QStringLiteral("area"), a.area ? rectJson(*a.area) : QJsonValue(QJsonValue::Null)}}));
+    printJson(
+        json::orderedObject({{QStringLiteral("topLeft"), pointJson(a.topLeft)},
+                             {QStringLiteral("area"), a.area ? rectJson(*a.area) : QJsonValue(QJsonValue::Null)}}));
     return 0;
 }
 

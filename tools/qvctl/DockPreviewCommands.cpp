@@ -33,6 +33,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "BadInput.h"
 #include "Commands.h"
 #include "DockPreview/DockDoubleClickGesture.h"
 #include "DockPreview/DockHoverMachine.h"
@@ -64,23 +65,6 @@ constexpr double kCoordinateBound = 1'000'000;
 constexpr double kTimeBound = 1e9;
 constexpr qint64 kMaxCells = 100'000;
 
-struct BadInput {
-    QString message;
-};
-
-[[noreturn]] void bad(const QString& message)
-{
-    throw BadInput{message};
-}
-
-QJsonValue parsed(const QString& text)
-{
-    auto v = json::parse(text.toUtf8());
-    if (!v)
-        bad(QStringLiteral("not JSON: ") + text.left(80));
-    return *v;
-}
-
 QJsonObject scriptFile(const QString& path)
 {
     const auto v = readJsonFile(QStringLiteral("dock"), path);
@@ -89,25 +73,6 @@ QJsonObject scriptFile(const QString& path)
     if (!v->isObject())
         bad(QStringLiteral("the script is not an object"));
     return v->toObject();
-}
-
-std::optional<QString> takeOption(QStringList& args, const char* name)
-{
-    const qsizetype i = args.indexOf(QLatin1String(name));
-    if (i < 0)
-        return std::nullopt;
-    if (i + 1 >= args.size())
-        bad(QStringLiteral("%1 needs a value").arg(QLatin1String(name)));
-    const QString value = args[i + 1];
-    args.remove(i, 2);
-    return value;
-}
-
-double number(const QJsonValue& v, double bound, const char* what)
-{
-    if (!v.isDouble() || !std::isfinite(v.toDouble()) || std::abs(v.toDouble()) > bound)
-        bad(QStringLiteral("%1: a number within ±%2").arg(QLatin1String(what)).arg(bound));
-    return v.toDouble();
 }
 
 double time(const QJsonValue& v, const char* what)
