@@ -17,7 +17,26 @@ function(qv_apply_common target)
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER)
 endfunction()
 
-# qv_add_library(NAME SOURCES a.cpp b.cpp ... LINKS Qt6::Core ... [PRIVATE_LINKS ...] [PCH <QtCore> ...])
+# Precompiled headers are shared, one per kind of target: a copy per target cost 160 MB of disk and 16 s of compiling
+# each. An anchor links the least its users link, so its flags and macros are theirs; where they differ in a way that
+# matters GCC falls back to the plain header and -Winvalid-pch says so.
+set(QV_PCH_HEADERS_qv_pch_core <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QJsonObject> <QtCore/QObject>)
+set(QV_PCH_HEADERS_qv_pch_widgets ${QV_PCH_HEADERS_qv_pch_core} <QtWidgets/QWidget>)
+set(QV_PCH_HEADERS_qv_pch_tests <gtest/gtest.h> <QtCore/QString> <QtCore/QByteArray> <QtCore/QJsonObject>)
+
+function(qv_reuse_pch target anchor)
+  if(NOT TARGET ${anchor})
+    add_library(${anchor} OBJECT ${CMAKE_SOURCE_DIR}/cmake/PchAnchor.cpp)
+    qv_apply_common(${anchor})
+    target_link_libraries(${anchor} PRIVATE ${ARGN})
+    set_target_properties(${anchor} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_precompile_headers(${anchor} PRIVATE ${QV_PCH_HEADERS_${anchor}})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${anchor})
+endfunction()
+
+# qv_add_library(NAME SOURCES a.cpp b.cpp ... LINKS Qt6::Core ... [PRIVATE_LINKS ...] [PCH <QtCore> ...]): a PCH list
+# naming QtWidgets takes the shared header with QWidget, any other the QtCore one.
 function(qv_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PRIVATE_LINKS;PCH" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -25,10 +44,13 @@ function(qv_add_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  if(ARG_PCH)
-    target_precompile_headers(${name} PRIVATE ${ARG_PCH})
+  if(ARG_PRIVATE_LINKS MATCHES "PkgConfig::")
+    # glib's flags bring -pthread, whose _REENTRANT a shared header compiled without it refuses.
+    target_precompile_headers(${name} PRIVATE ${QV_PCH_HEADERS_qv_pch_core})
+  elseif(ARG_PCH MATCHES "QtWidgets")
+    qv_reuse_pch(${name} qv_pch_widgets Qt6::Widgets)
   else()
-    target_precompile_headers(${name} PRIVATE <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QJsonObject> <QtCore/QObject>)
+    qv_reuse_pch(${name} qv_pch_core Qt6::Core)
   endif()
 endfunction()
 
@@ -66,7 +88,7 @@ function(qv_add_test_suite name)
   qv_apply_common(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} QvTestSupport GTest::gtest GTest::gmock)
   qv_test_paths(${name} ${ARG_PATHS})
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <QtCore/QString> <QtCore/QByteArray> <QtCore/QJsonObject>)
+  qv_reuse_pch(${name} qv_pch_tests GTest::gtest Qt6::Core)
   # One variable per property: gtest_discover_tests splits list values into property names.
   set(props ENVIRONMENT "QV_TEST=1")
   if(ARG_WIDGETS)
