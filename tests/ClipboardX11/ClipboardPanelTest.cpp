@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
+#include <QToolButton>
 
 #include "ClipboardX11/ClipboardPanel.h"
 #include "Common/LogCapture.h"
@@ -729,6 +730,34 @@ TEST_F(ClipboardPanelTest, HoldsNothingAfterDismissal)
     EXPECT_FALSE(pressHandler) << "presses elsewhere are watched only while shown";
     panel->show({100, 900}, std::nullopt);
     EXPECT_TRUE(panel->listedItems().isEmpty()) << "a showing lists only what the module reloads";
+}
+
+TEST_F(ClipboardPanelTest, ClosingHidesAndEmpties)
+{
+    const struct {
+        const char* name;
+        std::function<void(ClipboardPanel&)> close;
+    } cases[] = {
+        {"the title bar's close button",
+         [](ClipboardPanel& p) {
+             auto* button = p.findChild<QToolButton*>(QStringLiteral("panelTitleBar.close"));
+             ASSERT_NE(button, nullptr);
+             button->click();
+         }},
+        {"the window's close", [](ClipboardPanel& p) { p.close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make();
+        showWith(everyKind());
+        panel->move(400, 300);
+        QSignalSpy moves(panel.get(), &ClipboardPanel::moved);
+        c.close(*panel);
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_EQ(panel->closeCount(), 1);
+        EXPECT_TRUE(panel->listedItems().isEmpty());
+        EXPECT_EQ(moves.count(), 1) << "a pending move is reported before the window goes";
+    }
 }
 
 TEST_F(ClipboardPanelTest, KeyboardGrab)
