@@ -98,6 +98,12 @@ constexpr std::array kSymbols{
     SymbolEntry{"pentagon", "draw-polygon", true},
     SymbolEntry{"aqi.medium", "draw-spray", false},
     SymbolEntry{"star", "draw-star", true},
+    // The clipboard history's kinds and its pin.
+    SymbolEntry{"text.alignleft", "format-justify-left", false},
+    SymbolEntry{"link", "insert-link", false},
+    SymbolEntry{"photo", "image-x-generic", false},
+    SymbolEntry{"exclamationmark.triangle", "dialog-warning", false},
+    SymbolEntry{"pin.fill", "window-pin", false},
 };
 
 const SymbolEntry* entry(const QString& symbol)

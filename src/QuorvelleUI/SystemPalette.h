@@ -18,6 +18,8 @@ enum class SystemColor {
     red,
     purple,
     orange,
+    blue,
+    link,
     unemphasizedSelectedContentBackground,
 };
 

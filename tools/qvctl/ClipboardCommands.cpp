@@ -472,6 +472,16 @@ int imageType(QStringList args)
 
 }  // namespace
 
+std::optional<QList<ClipboardItem>> clipboardItemsArgument(const QString& json)
+{
+    try {
+        return itemsOf(parsed(json));
+    } catch (const BadInput& e) {
+        err(QStringLiteral("qvctl clipboard: ") + e.message);
+        return std::nullopt;
+    }
+}
+
 std::optional<ClipboardItem> clipboardItemArgument(const QString& json)
 {
     try {

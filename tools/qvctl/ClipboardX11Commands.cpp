@@ -19,6 +19,12 @@
 //       sends the paste shortcut to the active window: "sent" or "not sent", then "waiting MASK" while modifiers
 //       (X masks) are held, "posted" once the keys went up, or "dropped" when they stayed held too long; exits
 //       when the shortcut was posted or dropped (a shortcut dropped for another active window prints nothing).
+//   panel --items ITEMS [--near X,Y] [--remembered X,Y] [--hotkey KEY,MODIFIERS]
+//       shows the history panel with those items (bottom-up coordinates; near defaults to the pointer), prints
+//       {"window": ID, "geometry": [x, y, w, h]} (Qt's top-down geometry), then one line per signal until killed:
+//       {"choose": KEY, "plain": B}, {"chooseMany": [KEY...], "plain": B}, {"singleClick": KEY}, {"copy": [KEY...]},
+//       {"revealFiles": [URL...]}, {"togglePin": KEY}, {"remove": KEY}, {"move": [x, y]}, {"resetPosition": true},
+//       {"hotkey": true}, where KEY is the item's content key. KEY and MODIFIERS are the suite's numbers.
 
 #include <thread>
 
@@ -33,13 +39,18 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <QCursor>
+#include <QScreen>
+
 #include "Clipboard/PasteboardWatcher.h"
+#include "ClipboardX11/ClipboardPanel.h"
 #include "ClipboardX11/ImageHeader.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
 #include "ClipboardX11/SystemPasteboardWriter.h"
 #include "ClipboardX11/X11PasteKeys.h"
 #include "Commands.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
+#include "WindowKit/CoordinateSpace.h"
 #include "WindowKitX11/X11WindowService.h"
 
 namespace qvctl {
@@ -369,11 +380,127 @@ int paste(const QStringList& args)
     return QCoreApplication::exec();
 }
 
+std::optional<QPointF> pointOption(const QString& text)
+{
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool okX = false;
+    bool okY = false;
+    const double x = parts[0].toDouble(&okX);
+    const double y = parts[1].toDouble(&okY);
+    if (!okX || !okY || std::abs(x) > 1e6 || std::abs(y) > 1e6)
+        return std::nullopt;
+    return QPointF(x, y);
+}
+
+QJsonArray keysOf(const QList<ClipboardItem>& items)
+{
+    QJsonArray keys;
+    for (const ClipboardItem& item : items)
+        keys.append(item.contentKey());
+    return keys;
+}
+
+int showPanel(const QStringList& args)
+{
+    std::optional<QList<ClipboardItem>> items;
+    std::optional<QPointF> near;
+    std::optional<QPointF> remembered;
+    std::optional<qv::HotkeyBinding> hotkey;
+    const QString usage =
+        QStringLiteral("qvctl clipboard: panel --items ITEMS [--near X,Y] [--remembered X,Y] [--hotkey KEY,MODIFIERS]");
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString value = i + 1 < args.size() ? args[i + 1] : QString();
+        if (args[i] == u"--items" && i + 1 < args.size()) {
+            items = clipboardItemsArgument(value);
+            if (!items)
+                return 1;
+        } else if (args[i] == u"--near" && (near = pointOption(value))) {
+        } else if (args[i] == u"--remembered" && (remembered = pointOption(value))) {
+        } else if (args[i] == u"--hotkey" && i + 1 < args.size()) {
+            const QStringList parts = value.split(u',');
+            const auto key = parts.size() == 2 ? boundedNumber(parts[0], 0, 0xFFFF) : std::nullopt;
+            const auto modifiers = parts.size() == 2 ? boundedNumber(parts[1], 0, 255) : std::nullopt;
+            const auto code = key ? qv::enumFromRaw<qv::KeyCode>(quint16(*key)) : std::nullopt;
+            if (!code || !modifiers) {
+                err(usage);
+                return 1;
+            }
+            hotkey = qv::HotkeyBinding{*code, qv::ModifierCombo(quint8(*modifiers))};
+        } else {
+            err(usage);
+            return 1;
+        }
+        ++i;
+    }
+    if (!items) {
+        err(usage);
+        return 1;
+    }
+    ClipboardPanel panel;
+    panel.setHotkey(hotkey);
+    const auto line = [](const QJsonObject& o) { printJson(o); };
+    QObject::connect(&panel, &ClipboardPanel::chosen, &panel, [line](const ClipboardItem& item, bool plain) {
+        line({{QStringLiteral("choose"), item.contentKey()}, {QStringLiteral("plain"), plain}});
+    });
+    QObject::connect(&panel, &ClipboardPanel::chosenMany, &panel,
+                     [line](const QList<ClipboardItem>& chosen, bool plain) {
+                         line({{QStringLiteral("chooseMany"), keysOf(chosen)}, {QStringLiteral("plain"), plain}});
+                     });
+    QObject::connect(&panel, &ClipboardPanel::singleClicked, &panel, [line](const ClipboardItem& item) {
+        line({{QStringLiteral("singleClick"), item.contentKey()}});
+    });
+    QObject::connect(&panel, &ClipboardPanel::copyRequested, &panel, [line](const QList<ClipboardItem>& copied) {
+        line({{QStringLiteral("copy"), keysOf(copied)}});
+    });
+    QObject::connect(&panel, &ClipboardPanel::revealFilesRequested, &panel, [line](const QList<QUrl>& urls) {
+        QJsonArray list;
+        for (const QUrl& url : urls)
+            list.append(url.toString());
+        line({{QStringLiteral("revealFiles"), list}});
+    });
+    const auto keyOf = [&panel, all = *items](const QUuid& id) {
+        for (const ClipboardItem& item : all)
+            if (item.id() == id)
+                return item.contentKey();
+        return QString();
+    };
+    QObject::connect(&panel, &ClipboardPanel::togglePinRequested, &panel, [line, keyOf](const QUuid& id) {
+        line({{QStringLiteral("togglePin"), keyOf(id)}});
+    });
+    QObject::connect(&panel, &ClipboardPanel::removeRequested, &panel, [line, keyOf](const QUuid& id) {
+        line({{QStringLiteral("remove"), keyOf(id)}});
+    });
+    QObject::connect(&panel, &ClipboardPanel::moved, &panel, [line](QPointF topLeft) {
+        line({{QStringLiteral("move"), QJsonArray{topLeft.x(), topLeft.y()}}});
+    });
+    QObject::connect(&panel, &ClipboardPanel::resetPositionRequested, &panel, [line] {
+        line({{QStringLiteral("resetPosition"), true}});
+    });
+    QObject::connect(&panel, &ClipboardPanel::hotkeyPressed, &panel, [line] {
+        line({{QStringLiteral("hotkey"), true}});
+    });
+    if (!near) {
+        const qreal height =
+            QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().height() : 0;
+        near = qv::windowkit::CoordinateSpace::toAppKit(QPointF(QCursor::pos()), height);
+    }
+    panel.reload(*items);
+    panel.show(*near, remembered);
+    const QRect g = panel.geometry();
+    printJson(qv::json::orderedObject({{QStringLiteral("window"), double(panel.winId())},
+                                       {QStringLiteral("geometry"), QJsonArray{g.x(), g.y(), g.width(), g.height()}}}));
+    return QCoreApplication::exec();
+}
+
 }  // namespace
 
 std::optional<int> clipboardX11(const QStringList& args)
 {
     const QString verb = args.value(0);
+    if (verb == u"panel")
+        return showPanel(args.mid(1));
     if (verb == u"write")
         return write(args.mid(1));
     if (verb == u"paste")

@@ -67,6 +67,8 @@ std::optional<int> dockReader(const QStringList& args);
 std::optional<int> clipboardX11(const QStringList& args);
 /// An ITEM of `clipboard` (see ClipboardCommands.cpp) given as JSON; nothing, the reason told on stderr, when bad.
 std::optional<qv::clipboard::ClipboardItem> clipboardItemArgument(const QString& json);
+/// ITEMS of `clipboard` given as JSON; nothing, the reason told on stderr, when bad.
+std::optional<QList<qv::clipboard::ClipboardItem>> clipboardItemsArgument(const QString& json);
 int power(const QStringList& args);
 int explorer(const QStringList& args);
 /// The explorer verbs of other files: `explorer` hands over every verb it does not know; nothing when none knows it.

@@ -104,6 +104,7 @@ const DisplayVerb kDisplayVerbs[] = {
     {"snap", "panel"},
     {"clipboard", "write"},
     {"clipboard", "paste"},
+    {"clipboard", "panel"},  // the history panel holds the session's keyboard
 };
 
 // Verbs that build widgets but draw them offscreen: they need a QApplication, never a display.

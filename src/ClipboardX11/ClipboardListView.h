@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QListView>
+
+namespace qv::clipboard {
+
+/// The history panel's list: uniform 36-pixel rows over a flat model, several rows selectable, never taking the
+/// focus (the query field keeps the keyboard). Super-click toggles a row like Control-click, since Super is the
+/// suite's command key. Main thread only.
+class ClipboardListView final : public QListView {
+    Q_OBJECT
+public:
+    explicit ClipboardListView(QWidget* parent = nullptr);
+
+    /// The keyboard modifiers of the last button release on a row.
+    Qt::KeyboardModifiers lastClickModifiers() const { return m_lastClickModifiers; }
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    Qt::KeyboardModifiers m_lastClickModifiers;
+};
+
+}  // namespace qv::clipboard
