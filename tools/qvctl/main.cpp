@@ -73,7 +73,7 @@ const Subcommand kSubcommands[] = {
      "proximity|editor|from-layout|drag|mission-control ...   snapping geometry, drag scripts and the overview "
      "decision in compact JSON (script formats: snap drag --help)"},
     {"switcher", qvctl::switcher,
-     "switcher entries|session|decide|release|watched|escape|settings|tap|propose ...   the keyboard switcher's "
+     "switcher entries|session|decide|release|watched|escape|settings|tap|propose|run ...   the keyboard switcher's "
      "entries, "
      "session scripts, key decisions and settings record in compact JSON, and its keyboard capture (formats: "
      "SwitcherCommands.cpp)"},
@@ -104,6 +104,7 @@ const DisplayVerb kDisplayVerbs[] = {
     {"snap", "panel"},
     {"clipboard", "write"},
     {"clipboard", "paste"},
+    {"switcher", "run"},
 };
 
 // Verbs that build widgets but draw them offscreen: they need a QApplication, never a display.
