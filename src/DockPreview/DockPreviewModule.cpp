@@ -2,6 +2,7 @@
 
 #include <QFuture>
 
+#include "DockPreview/DockPane.h"
 #include "DockPreview/DockPaneModel.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
@@ -65,8 +66,7 @@ QList<OnboardingItem> DockPreviewModule::onboardingItems() const
 
 QWidget* DockPreviewModule::makePreferencesPane(const ModulePaneContext& context, QWidget* parent)
 {
-    // The page comes with its own change; until then the module has none.
-    return Module::makePreferencesPane(context, parent);
+    return new DockPane(*paneModelIfNeeded(), context, parent);
 }
 
 DockPaneModel* DockPreviewModule::paneModelIfNeeded()
