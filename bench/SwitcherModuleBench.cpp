@@ -107,6 +107,9 @@ struct Desktop {
             std::make_shared<platform::GSettingsDomainDefaults>(), settings);
         usableScreens = [this] { return windowkit::ScreenFrames::usable(*service); };
         feeder->start();
+        // The provider captures only the windows of its table: renewed once before anything is timed.
+        QFuture<void> refreshed = thumbnails->refreshShareableWindows();
+        waitFor([&] { return refreshed.isFinished(); });
         // Every window managed and listed before anything is timed.
         waitFor([&] {
             registry.reseedIfNeeded();
@@ -200,6 +203,7 @@ void BM_PressToPanel(benchmark::State& state)
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (!done) {
+            qWarning("panel %s, %lld images applied", panel ? "shown" : "not shown", qint64(applied));
             state.SkipWithError("the panel or its thumbnails did not come");
             break;
         }
@@ -233,15 +237,14 @@ void BM_CaptureDirectly(benchmark::State& state)
         QList<QFuture<QImage>> futures;
         for (const windowkit::RegisteredWindow& window : windows)
             futures.append(desktop.thumbnails->thumbnail(window.handle, QSizeF(200, 150)));
-        captured = 0;
         waitFor([&] {
-            captured =
-                int(std::count_if(futures.cbegin(), futures.cend(), [](const auto& f) { return f.isFinished(); }));
-            return captured == futures.size();
+            return std::all_of(futures.cbegin(), futures.cend(), [](const auto& f) { return f.isFinished(); });
         });
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        captured = int(std::count_if(futures.cbegin(), futures.cend(),
+                                     [](const auto& f) { return f.resultCount() > 0 && !f.result().isNull(); }));
     }
-    state.counters["windows"] = captured;
+    state.counters["images"] = captured;
 }
 BENCHMARK(BM_CaptureDirectly)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
