@@ -321,6 +321,7 @@ void SwitcherModule::dismissByEscape()
 void SwitcherModule::handle(const SessionOutput& output, const QList<SwitcherEntry>& entries)
 {
     Q_UNUSED(entries);
+    Q_EMIT sessionOutput(output);
     std::visit(overloaded{
                    [this](const sessionoutput::ShowPanel& show) { showPanel(show.entries, show.selected); },
                    [this](const sessionoutput::Select& select) {

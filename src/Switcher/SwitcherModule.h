@@ -127,6 +127,8 @@ Q_SIGNALS:
     /// An entry is being brought to the front.
     void activated(const qv::switcher::SwitcherEntry& entry);
     void thumbnailsApplied(qsizetype imageCount);
+    /// What the session machine answered, before the module acts on it; for drivers and logs.
+    void sessionOutput(const qv::switcher::SessionOutput& output);
 
 private:
     struct CaptureRun;

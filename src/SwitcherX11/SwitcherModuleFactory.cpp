@@ -83,8 +83,11 @@ SwitcherModule::ScreenUnderCursor SwitcherSystem::screenUnderCursor(agent::Usabl
 }
 
 std::shared_ptr<SwitcherModule> makeSwitcherModule(const agent::ModuleServices& services,
-                                                   std::chrono::milliseconds panelDelay)
+                                                   std::chrono::milliseconds panelDelay,
+                                                   std::unique_ptr<HotkeyCapturing> capture)
 {
+    if (!capture)
+        capture = std::make_unique<EventTapCapture>(systemPort);
     SwitcherModule::Callbacks callbacks;
     callbacks.panelFactory = [] { return std::make_unique<SwitcherPanel>(); };
     callbacks.activateApplication = SwitcherSystem::activator(services.windowRegistry, services.windows);
@@ -98,7 +101,7 @@ std::shared_ptr<SwitcherModule> makeSwitcherModule(const agent::ModuleServices& 
     return std::make_shared<SwitcherModule>(
         SwitcherModule::Services{services.settings, services.windows, services.windowEvents, services.windowRegistry,
                                  services.thumbnails, services.cache, services.groupProviders, nullptr},
-        std::make_unique<EventTapCapture>(systemPort), std::move(callbacks), panelDelay);
+        std::move(capture), std::move(callbacks), panelDelay);
 }
 
 }  // namespace qv::switcher

@@ -19,10 +19,11 @@ class WindowService;
 
 namespace qv::switcher {
 
-/// The switcher as the agent builds it: the X11 tap, the production callbacks and a `SwitcherPanel`.
+/// The switcher as the agent builds it: the X11 tap (or `capture`), the production callbacks and a `SwitcherPanel`.
 std::shared_ptr<SwitcherModule>
 makeSwitcherModule(const agent::ModuleServices& services,
-                   std::chrono::milliseconds panelDelay = SwitcherModule::defaultPanelDelay);
+                   std::chrono::milliseconds panelDelay = SwitcherModule::defaultPanelDelay,
+                   std::unique_ptr<HotkeyCapturing> capture = nullptr);
 
 /// The production callbacks over the agent's window services.
 struct SwitcherSystem {

@@ -4,6 +4,7 @@
 
 #include "QuorvelleCore/Foundation/L.h"
 #include "SwitcherModuleFixture.h"
+#include "WindowKit/WindowGroupProviding.h"
 
 namespace qv::switcher::test {
 
@@ -348,6 +349,71 @@ TEST_F(SwitcherModuleTest, StopClosesAndForgetsThePanel)
     ASSERT_TRUE(m_module->start());
     m_capture->simulateHotkey(windowsBinding());
     EXPECT_EQ(m_panelsMade, 2) << "the next session makes a new panel";
+}
+
+namespace {
+
+/// One group of the editor's two windows, recording what it is asked to restore.
+class OneGroup final : public windowkit::WindowGroupProviding {
+public:
+    explicit OneGroup(QList<quint32> members) : m_members(std::move(members)) {}
+    QList<windowkit::WindowGroupSnapshot> groupSnapshots() const override
+    {
+        windowkit::WindowGroupSnapshot group;
+        group.id = 7;
+        group.layoutID = QStringLiteral("halves");
+        group.windowIDs = m_members;
+        return {group};
+    }
+    void restoreGroup(int id) override { restored.append(id); }
+    QList<int> restored;
+
+private:
+    QList<quint32> m_members;
+};
+
+}  // namespace
+
+TEST_F(SwitcherModuleTest, AGroupEntryShowsItsMembersSideBySideAndRestoresTheGroup)
+{
+    auto provider = std::make_shared<OneGroup>(QList<quint32>{*m_desktop.editorDocument.id, *m_desktop.editorNotes.id});
+    m_groups.registerProvider(provider);
+    makeModule(0ms);
+    ASSERT_TRUE(m_module->start());
+    m_capture->simulateHotkey(windowsBinding());
+    ASSERT_TRUE(m_panel);
+    const QString groupTitle = L::string(QStringLiteral("switcher.group.title")).arg(QStringLiteral("2"));
+    qsizetype groupCell = -1;
+    for (qsizetype i = 0; i < m_panel->cells().size(); ++i)
+        if (m_panel->cells()[i].title == groupTitle)
+            groupCell = i;
+    ASSERT_GE(groupCell, 0);
+    EXPECT_EQ(m_panel->cells()[groupCell].badge, L::string(QStringLiteral("switcher.badge.group")));
+
+    m_thumbnails.finish(*m_desktop.editorDocument.id, filled(QSize(40, 30), 0xffff0000));
+    m_thumbnails.finish(*m_desktop.editorNotes.id, filled(QSize(40, 30), 0xff0000ff));
+    drainEvents();
+    // The other windows' captures end the run, which applies what is left.
+    QSet<quint32> finished{*m_desktop.editorDocument.id, *m_desktop.editorNotes.id};
+    while (m_thumbnails.inFlight() > 0) {
+        for (const auto& id : m_thumbnails.requestedIDs()) {
+            if (id && !finished.contains(*id)) {
+                finished.insert(*id);
+                m_thumbnails.finish(*id, filled(QSize(40, 30), 0xff808080));
+            }
+        }
+        drainEvents();
+    }
+    m_env.advance(200ms);
+    drainEvents();
+    const QImage composed = m_panel->cells()[groupCell].thumbnail;
+    ASSERT_EQ(composed.size(), QSize(80, 30)) << "both members in slots of the larger size";
+    EXPECT_EQ(composed.pixel(20, 15), 0xffff0000u);
+    EXPECT_EQ(composed.pixel(60, 15), 0xff0000ffu);
+
+    m_panel->hover(groupCell);
+    m_capture->simulateRelease();
+    EXPECT_EQ(provider->restored, QList<int>{7});
 }
 
 }  // namespace qv::switcher::test

@@ -63,6 +63,8 @@ std::optional<int> dockPreview(const QStringList& args);
 /// The Dock reader's and the tap's verbs of `dock` against the X server (snapshot, listen); nothing when none
 /// knows the verb.
 std::optional<int> dockReader(const QStringList& args);
+/// The Dock previews module's verbs of `dock` (attempt-open, live); nothing when none knows the verb.
+std::optional<int> dockModule(const QStringList& args);
 /// The verbs of `clipboard` that read the X11 clipboard; nothing when none knows the verb.
 std::optional<int> clipboardX11(const QStringList& args);
 /// An ITEM of `clipboard` (see ClipboardCommands.cpp) given as JSON; nothing, the reason told on stderr, when bad.

@@ -18,6 +18,13 @@
 //   qvctl switcher propose KEY MODS --replacing BINDING [--bindings BINDINGS]
 //       the shortcut recorder's verdict over BINDINGS (default: the default bindings): {"accepted": BINDINGS},
 //       {"duplicate": BINDING}, "rejectedNoModifier" or "rejectedReservedBySystem"
+//   qvctl switcher run [--panel-delay-ms N]
+//       the switcher module on the display over the suite domain's settings, with the agent's window services,
+//       until killed (N: 0 ... 60000, default 150). One line per event: {"capture": {"hotkey": BINDING}|"release"|
+//       "escape"|{"timeouts": N}|{"refused": BINDING}}, {"output": OUTPUT}, {"activated": ENTRY},
+//       {"panel": {"shown": [x, y, width, height], "cells": N}} or {"panel": "hidden"} (root pixels) and
+//       {"thumbnails": N}. "running" goes to stderr once the module runs; a module that cannot start prints
+//       {"startFailed": MESSAGE} (exit 1).
 //
 // KEY is a virtual key number (0 ... 65535; one without a key is passed through and is no Escape); MODS, PREVIOUS,
 // CURRENT and WATCHING are modifier bits as stored (control 1, option 2, shift 4, command 8; 0 ... 255). BINDING
@@ -41,22 +48,44 @@
 #include <optional>
 #include <variant>
 
+#include <QApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QWidget>
 
+#include "Agent/ModuleServices.h"
 #include "Commands.h"
+#include "PlatformGSettings/GSettingsDomainDefaults.h"
 #include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
+#include "QuorvelleCore/System/DirectSystemSettingController.h"
+#include "QuorvelleUI/WindowThumbnailGrid.h"
 #include "Switcher/EntryFilter.h"
+#include "Switcher/EventTapCapture.h"
 #include "Switcher/HotkeyCapture.h"
 #include "Switcher/SwitcherBindingRecorder.h"
+#include "Switcher/SwitcherPanel.h"
 #include "Switcher/SwitcherSession.h"
 #include "Switcher/SwitcherSettings.h"
+#include "SwitcherX11/SwitcherModuleFactory.h"
+#include "SwitcherX11/X11TapPort.h"
+#include "WindowKit/GroupProviderRegistry.h"
+#include "WindowKit/TimerDelayScheduler.h"
+#include "WindowKit/WindowEventHub.h"
 #include "WindowKit/WindowGroupSnapshot.h"
+#include "WindowKit/WindowRegistry.h"
+#include "WindowKit/WindowRegistryFeeder.h"
+#include "WindowKitThumbnails/ThumbnailCache.h"
+#include "WindowKitX11/ApplicationIcons.h"
+#include "WindowKitX11/ScreenCaptureThumbnails.h"
+#include "WindowKitX11/ScreenFrames.h"
+#include "WindowKitX11/X11ActivationSource.h"
+#include "WindowKitX11/X11WindowObserver.h"
+#include "WindowKitX11/X11WindowService.h"
 
 namespace qvctl {
 
@@ -72,7 +101,7 @@ const char kUsage[] =
     "usage: qvctl switcher entries WINDOWS [--snapshots SNAPSHOTS] [--mode windows|applications] [--options "
     "OPTIONS] | session SCRIPT.json | decide KEY MODS [--bindings BINDINGS] | release PREVIOUS CURRENT WATCHING | "
     "watched BINDING | escape KEY MODS --open|--closed | settings [--decode JSON] [--raw] | tap [--bindings "
-    "BINDINGS] | propose KEY MODS --replacing BINDING [--bindings BINDINGS]";
+    "BINDINGS] | propose KEY MODS --replacing BINDING [--bindings BINDINGS] | run [--panel-delay-ms N]";
 
 constexpr double kCoordinateBound = 1'000'000'000;
 
@@ -608,6 +637,128 @@ int settings(const QStringList& a)
     return 0;
 }
 
+// ---- the module on the display
+
+/// Reports the switcher panel's showing and hiding as the window system sees them.
+class PanelWatcher final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
+            return false;
+        auto* panel = qobject_cast<SwitcherPanel*>(watched);
+        if (!panel)
+            return false;
+        if (event->type() == QEvent::Hide) {
+            printJson(QJsonObject{{QStringLiteral("panel"), QStringLiteral("hidden")}});
+            return false;
+        }
+        const QRect frame = panel->geometry();
+        const auto* grid = panel->findChild<qv::ui::WindowThumbnailGrid*>();
+        printJson(QJsonObject{
+            {QStringLiteral("panel"),
+             json::orderedObject(
+                 {{QStringLiteral("shown"), QJsonArray{frame.x(), frame.y(), frame.width(), frame.height()}},
+                  {QStringLiteral("cells"), grid ? qint64(grid->cells().size()) : 0}})}});
+        return false;
+    }
+};
+
+int runModule(const QStringList& a)
+{
+    QStringList args = a;
+    bool missing = false;
+    const auto delayText = takeOption(args, "--panel-delay-ms", missing);
+    if (missing || !args.isEmpty())
+        return fail(QStringLiteral("run takes [--panel-delay-ms N]"));
+    std::chrono::milliseconds delay = SwitcherModule::defaultPanelDelay;
+    if (delayText) {
+        bool ok = false;
+        const qint64 ms = delayText->toLongLong(&ok);
+        if (!ok || ms < 0 || ms > 60000)
+            return fail(QStringLiteral("--panel-delay-ms: 0 ... 60000"));
+        delay = std::chrono::milliseconds(ms);
+    }
+
+    // The window layer as the agent builds it.
+    std::shared_ptr<qv::windowkit::X11WindowService> service = qv::windowkit::X11WindowService::create();
+    if (!service)
+        return fail(QStringLiteral("no display"));
+    qv::windowkit::X11ActivationSource activations(*service);
+    qv::windowkit::X11WindowObserver observer(*service);
+    qv::windowkit::ScreenCaptureThumbnails thumbnails(*service);
+    qv::windowkit::TimerDelayScheduler scheduler;
+    qv::windowkit::ApplicationIcons icons(service.get());
+    const qv::agent::ProcessIcons processIcons = [&icons](qint32 pid, const QList<qv::windowkit::WindowInfo>& windows) {
+        return icons.forProcess(pid, windows);
+    };
+    const qv::agent::UsableScreens usableScreens = [&service] { return qv::windowkit::ScreenFrames::usable(*service); };
+    std::unique_ptr<qv::SettingsStore> settings = qv::RerurSettings::settingsStore();
+    qv::windowkit::WindowEventHub hub(observer);
+    qv::windowkit::WindowRegistry registry;
+    qv::windowkit::WindowRegistryFeeder feeder(
+        registry, *service, hub, thumbnails, scheduler, &qv::windowkit::X11WindowService::hiddenProcesses,
+        [&activations](qv::windowkit::WindowRegistryFeeder::ActivationHandler h) {
+            return activations.subscribe(std::move(h));
+        });
+    qv::windowkit::ThumbnailCache cache(30.0, std::numeric_limits<double>::infinity(), 512,
+                                        qv::windowkit::ThumbnailCache::defaultMaxBytes);
+    qv::windowkit::GroupProviderRegistry groups;
+    qv::DirectSystemSettingController systemSettings(std::make_shared<qv::platform::GSettingsDomainDefaults>(),
+                                                     *settings);
+    const qv::agent::ModuleServices services{*settings, *service,       hub,    registry,     thumbnails,
+                                             cache,     systemSettings, groups, processIcons, usableScreens};
+    feeder.start();
+
+    // Refusals come from the tap thread; they are printed from the main thread with the rest.
+    auto refused = [](const SwitcherBinding& binding) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [value = binding.toJson()] {
+                printJson(QJsonObject{{QStringLiteral("capture"), QJsonObject{{QStringLiteral("refused"), value}}}});
+            },
+            Qt::QueuedConnection);
+    };
+    auto capture = std::make_unique<EventTapCapture>(systemPortReporting(refused));
+    auto captureEvent = [](const QJsonValue& value) { printJson(QJsonObject{{QStringLiteral("capture"), value}}); };
+    QObject::connect(capture.get(), &HotkeyCapturing::hotkeyPressed, capture.get(),
+                     [captureEvent](const SwitcherBinding& b) {
+                         captureEvent(QJsonObject{{QStringLiteral("hotkey"), b.toJson()}});
+                     });
+    QObject::connect(capture.get(), &HotkeyCapturing::modifierReleased, capture.get(),
+                     [captureEvent] { captureEvent(QStringLiteral("release")); });
+    QObject::connect(capture.get(), &HotkeyCapturing::escapePressed, capture.get(),
+                     [captureEvent] { captureEvent(QStringLiteral("escape")); });
+    QObject::connect(capture.get(), &HotkeyCapturing::excessiveTimeouts, capture.get(), [captureEvent](qint64 count) {
+        captureEvent(QJsonObject{{QStringLiteral("timeouts"), count}});
+    });
+
+    std::shared_ptr<SwitcherModule> module = makeSwitcherModule(services, delay, std::move(capture));
+    QObject::connect(module.get(), &SwitcherModule::sessionOutput, module.get(), [](const SessionOutput& output) {
+        printJson(QJsonObject{{QStringLiteral("output"), outputJson(output)}});
+    });
+    QObject::connect(module.get(), &SwitcherModule::activated, module.get(), [](const SwitcherEntry& entry) {
+        printJson(QJsonObject{{QStringLiteral("activated"), entryJson(entry)}});
+    });
+    QObject::connect(module.get(), &SwitcherModule::thumbnailsApplied, module.get(), [](qsizetype count) {
+        printJson(QJsonObject{{QStringLiteral("thumbnails"), qint64(count)}});
+    });
+    PanelWatcher watcher;
+    QCoreApplication::instance()->installEventFilter(&watcher);
+    if (const auto started = module->start(); !started) {
+        printJson(QJsonObject{{QStringLiteral("startFailed"), started.error().message}});
+        return 1;
+    }
+    err(QStringLiteral("running"));
+    const int status = QCoreApplication::exec();
+    module->stop();
+    feeder.stop();
+    return status;
+}
+
 }  // namespace
 
 int switcher(const QStringList& args)
@@ -619,9 +770,9 @@ int switcher(const QStringList& args)
         int (*run)(const QStringList&);
     };
     static const Verb verbs[] = {
-        {"entries", entries},   {"session", session}, {"decide", decide},
-        {"release", release},   {"watched", watched}, {"escape", escape},
-        {"settings", settings}, {"tap", switcherTap}, {"propose", proposeBinding},
+        {"entries", entries},        {"session", session}, {"decide", decide},     {"release", release},
+        {"watched", watched},        {"escape", escape},   {"settings", settings}, {"tap", switcherTap},
+        {"propose", proposeBinding}, {"run", runModule},
     };
     for (const Verb& v : verbs)
         if (verb == QLatin1String(v.name))

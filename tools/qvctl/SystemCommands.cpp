@@ -102,6 +102,8 @@ int dock(const QStringList& args)
         return *previews;
     if (const auto reader = dockReader(args))
         return *reader;
+    if (const auto module = dockModule(args))
+        return *module;
     auto store = std::make_shared<qv::platform::SystemDockPreferences>();
     if (args.value(0) == QLatin1String("list") && args.size() == 1) {
         const auto apps = store->persistentApps();

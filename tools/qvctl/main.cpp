@@ -55,7 +55,8 @@ const Subcommand kSubcommands[] = {
      "dock list | pin APP JSON | unpin APP JSON   the dock's favourites (JSON: satellite locations); dock edge|screen|"
      "icon-at ...   the Dock reader's geometry (see OverlayCommands.cpp); dock hover|placement|settings|frontmost|"
      "double-click|panel-size ...   the Dock previews' decisions (see DockPreviewCommands.cpp); dock snapshot|listen   "
-     "the taskbar read as a Dock and the listen-only tap (see DockReaderCommands.cpp)"},
+     "the taskbar read as a Dock and the listen-only tap (see DockReaderCommands.cpp); dock attempt-open|live   the "
+     "Dock previews module (see DockModuleCommands.cpp)"},
     {"thumbs", qvctl::thumbs,
      "thumbs size FW FH BW BH SCALE | cache --ttl T ... | capture WINDOW --box WxH | actions available|visible|parse "
      "... | gesture   window thumbnails, their actions and the terminate gesture (see ThumbnailCommands.cpp)"},
@@ -73,7 +74,7 @@ const Subcommand kSubcommands[] = {
      "proximity|editor|from-layout|drag|mission-control ...   snapping geometry, drag scripts and the overview "
      "decision in compact JSON (script formats: snap drag --help)"},
     {"switcher", qvctl::switcher,
-     "switcher entries|session|decide|release|watched|escape|settings|tap|propose ...   the keyboard switcher's "
+     "switcher entries|session|decide|release|watched|escape|settings|tap|propose|run ...   the keyboard switcher's "
      "entries, "
      "session scripts, key decisions and settings record in compact JSON, and its keyboard capture (formats: "
      "SwitcherCommands.cpp)"},
@@ -105,6 +106,8 @@ const DisplayVerb kDisplayVerbs[] = {
     {"clipboard", "write"},
     {"clipboard", "paste"},
     {"clipboard", "panel"},  // the history panel holds the session's keyboard
+    {"switcher", "run"},
+    {"dock", "live"},
 };
 
 // Verbs that build widgets but draw them offscreen: they need a QApplication, never a display.

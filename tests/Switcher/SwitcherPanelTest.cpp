@@ -1,0 +1,174 @@
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include "Common/LogCapture.h"
+#include "QuorvelleUI/ThumbnailCell.h"
+#include "QuorvelleUI/WindowThumbnailGrid.h"
+#include "Switcher/SwitcherPanel.h"
+#include "WindowKit/CoordinateSpace.h"
+#include "WindowKitX11/ScreenFrames.h"
+
+namespace qv::switcher::test {
+
+namespace {
+
+QList<ui::ThumbnailCell> someCells(int count)
+{
+    QList<ui::ThumbnailCell> cells;
+    for (int i = 0; i < count; ++i) {
+        ui::ThumbnailCell cell;
+        cell.handle.id = quint32(100 + i);
+        cell.handle.ownerPID = 4000 + i;
+        cell.title = QStringLiteral("Window %1").arg(i);
+        cell.appName = QStringLiteral("App");
+        cells.append(cell);
+    }
+    return cells;
+}
+
+ui::WindowThumbnailGrid* gridOf(const SwitcherPanel& panel)
+{
+    return panel.findChild<ui::WindowThumbnailGrid*>(QStringLiteral("windowThumbnailGrid"));
+}
+
+QRectF bottomUp(const QRect& frame)
+{
+    return windowkit::CoordinateSpace::toAppKit(QRectF(frame), windowkit::ScreenFrames::primaryHeight());
+}
+
+}  // namespace
+
+TEST(SwitcherPanelTest, SelectionsOutsideTheCellsShowNone)
+{
+    struct Case {
+        qsizetype selected;
+        std::optional<qsizetype> shown;
+    };
+    const Case cases[] = {{0, 0}, {2, 2}, {3, std::nullopt}, {-1, std::nullopt}, {-7, std::nullopt}};
+    SwitcherPanel panel;
+    for (const Case& c : cases) {
+        panel.render(someCells(3), c.selected);
+        EXPECT_EQ(gridOf(panel)->selectedIndex(), c.shown) << "selected " << c.selected;
+    }
+}
+
+TEST(SwitcherPanelTest, AnUnchangedCellSizeLaysNothingOut)
+{
+    SwitcherPanel panel;
+    panel.render(someCells(2), 0);
+    const QSizeF before = panel.appliedContentSize();
+    // Cells the panel has not laid out yet: a layout now would grow the panel.
+    gridOf(panel)->setCells(someCells(12));
+    panel.setCellSize(panel.cellSize());
+    EXPECT_EQ(panel.appliedContentSize(), before);
+    EXPECT_EQ(panel.size(), before.toSize());
+
+    panel.setCellSize(QSizeF(120, 90));
+    EXPECT_NE(panel.appliedContentSize(), before);
+    EXPECT_EQ(gridOf(panel)->cellSize(), QSizeF(120, 90));
+}
+
+TEST(SwitcherPanelTest, ShowingWithoutAScreenKeepsTheOriginAndTheFallbackArea)
+{
+    // The offscreen platform says it cannot raise a window or pass size hints on.
+    const qv::test::LogCapture platformNotes;
+    SwitcherPanel panel;
+    panel.move(37, 41);
+    panel.render(someCells(60), 0);
+    panel.show(std::nullopt);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.pos(), QPoint(37, 41));
+    const QSizeF applied = panel.appliedContentSize();
+    const qreal frame = 2 * SwitcherPanel::padding;
+    EXPECT_LE(applied.width(), SwitcherPanel::fallbackArea.width() + frame);
+    EXPECT_LE(applied.height(), SwitcherPanel::fallbackArea.height() + frame);
+    EXPECT_TRUE(panel.isScrolling());
+
+    // Hidden and shown again without a screen: still where it was.
+    panel.hide();
+    EXPECT_FALSE(panel.isVisible());
+    panel.show(std::nullopt);
+    EXPECT_EQ(panel.pos(), QPoint(37, 41));
+}
+
+TEST(SwitcherPanelTest, ShownOnAScreenItIsCentredInItsUsableFrame)
+{
+    // The offscreen platform says it cannot raise a window or pass size hints on.
+    const qv::test::LogCapture platformNotes;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    const QRectF usable = bottomUp(available);
+    SwitcherPanel panel;
+    panel.render(someCells(3), 1);
+    panel.show(usable);
+    const QSizeF applied = panel.appliedContentSize();
+    EXPECT_NEAR(panel.x() + applied.width() / 2, available.x() + available.width() / 2.0, 1.0);
+    EXPECT_NEAR(panel.y() + applied.height() / 2, available.y() + available.height() / 2.0, 1.0);
+
+    // More cells while visible: resized and centred again.
+    panel.render(someCells(6), 1);
+    const QSizeF grown = panel.appliedContentSize();
+    ASSERT_NE(grown, applied);
+    EXPECT_NEAR(panel.x() + grown.width() / 2, available.x() + available.width() / 2.0, 1.0);
+    EXPECT_NEAR(panel.y() + grown.height() / 2, available.y() + available.height() / 2.0, 1.0);
+}
+
+TEST(SwitcherPanelTest, AScrollingGridBringsEachSelectionIntoView)
+{
+    // The offscreen platform says it cannot raise a window or pass size hints on.
+    const qv::test::LogCapture platformNotes;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    const QRectF usable = bottomUp(available);
+    SwitcherPanel panel;
+    const QList<ui::ThumbnailCell> cells = someCells(80);
+    panel.render(cells, 0);
+    panel.show(usable);
+    ASSERT_TRUE(panel.isScrolling());
+    EXPECT_LE(panel.appliedContentSize().height(),
+              available.height() * SwitcherPanel::screenShare + 2 * SwitcherPanel::padding + 1);
+
+    auto* scroll = panel.findChild<QScrollArea*>(QStringLiteral("thumbnailScrollArea"));
+    ASSERT_NE(scroll, nullptr);
+    ui::WindowThumbnailGrid* grid = gridOf(panel);
+    for (const qsizetype selected : {qsizetype(79), qsizetype(40), qsizetype(0), qsizetype(79)}) {
+        panel.render(cells, selected);
+        const auto frame = grid->frameOfCell(selected);
+        ASSERT_TRUE(frame);
+        const int top = scroll->verticalScrollBar()->value();
+        const int bottom = top + scroll->viewport()->height();
+        EXPECT_GE(int(frame->center().y()), top) << "selected " << selected;
+        EXPECT_LE(int(frame->center().y()), bottom) << "selected " << selected;
+    }
+}
+
+TEST(SwitcherPanelTest, GridReportsReachOnlyTheHandlersStillSet)
+{
+    SwitcherPanel panel;
+    panel.render(someCells(3), 0);
+    QList<QString> seen;
+    panel.setOnHover([&seen](qsizetype i) { seen.append(QStringLiteral("hover %1").arg(i)); });
+    panel.setOnClick([&seen](qsizetype i) { seen.append(QStringLiteral("click %1").arg(i)); });
+    panel.setOnAction([&seen](ui::ThumbnailAction, qsizetype i) { seen.append(QStringLiteral("action %1").arg(i)); });
+    ui::WindowThumbnailGrid* grid = gridOf(panel);
+    Q_EMIT grid->hovered(1);
+    Q_EMIT grid->clicked(2);
+    Q_EMIT grid->actionTriggered(ui::ThumbnailAction::close, 0);
+    EXPECT_EQ(seen, (QList<QString>{"hover 1", "click 2", "action 0"}));
+
+    panel.setOnHover({});
+    panel.setOnClick({});
+    panel.setOnAction({});
+    Q_EMIT grid->hovered(1);
+    Q_EMIT grid->clicked(2);
+    Q_EMIT grid->actionTriggered(ui::ThumbnailAction::close, 0);
+    EXPECT_EQ(seen, (QList<QString>{"hover 1", "click 2", "action 0"}));
+}
+
+}  // namespace qv::switcher::test
