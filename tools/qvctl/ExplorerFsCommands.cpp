@@ -374,6 +374,8 @@ std::optional<int> explorerMore(const QStringList& args)
         return writable(rest);
     if (verb == u"scenario")
         return scenario(rest);
+    if (verb == u"fs")
+        return explorerDisk(rest);
     return std::nullopt;
 }
 

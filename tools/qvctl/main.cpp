@@ -86,9 +86,10 @@ const Subcommand kSubcommands[] = {
      "reading|thermal --sysfs-root DIR | hold|call --socket PATH ...   the power helper's records, policy, engine, "
      "logind lock, readings and daemon (formats: PowerCommands.cpp, PowerEngineCommands.cpp, PowerDaemonCommands.cpp)"},
     {"explorer", qvctl::explorer,
-     "explorer path|map-error|name|blank-image|resolve|phone-location|orient|text|writable|scenario ...   the "
+     "explorer path|map-error|name|blank-image|resolve|phone-location|orient|text|writable|scenario|fs ...   the "
      "explorer's path rules, error classifier, names, new images, lossless orientation rewrites, text rules and "
-     "in-memory file system scenarios (formats: ExplorerCommands.cpp, ExplorerFsCommands.cpp)"},
+     "in-memory file system scenarios, the disk gateway (formats: ExplorerCommands.cpp, ExplorerFsCommands.cpp, "
+     "ExplorerDiskCommands.cpp)"},
 };
 
 // Verbs that work on the session's display (Qt's X11 platform, widgets), whatever their top-level subcommand
@@ -99,11 +100,7 @@ struct DisplayVerb {
 };
 
 const DisplayVerb kDisplayVerbs[] = {
-    {"snap", "monitor"},
-    {"snap", "live"},
-    {"snap", "panel"},
-    {"clipboard", "write"},
-    {"clipboard", "paste"},
+    {"snap", "monitor"}, {"snap", "live"}, {"snap", "panel"}, {"clipboard", "write"}, {"clipboard", "paste"},
 };
 
 // Verbs that build widgets but draw them offscreen: they need a QApplication, never a display.
