@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 #include <QList>
@@ -26,6 +28,10 @@ public:
         QString labels = QStringLiteral("/dev/disk/by-label");
         /// The XDG Desktop, Documents, Downloads, Videos, Pictures and Music folders in this order, where set.
         QList<std::optional<QString>> userFolders;
+        /// A copy checks its stop token between chunks of this size.
+        qint64 copyChunkBytes = 8 << 20;
+        /// Told after each chunk a copy wrote, for tests that stop a copy half-way.
+        std::function<void()> chunkCopied;
 
         static Environment system();
     };
@@ -64,7 +70,15 @@ public:
     [[nodiscard]] Expected<void, ChangeFailure> createFile(const QString& path, std::stop_token stop) const override;
     [[nodiscard]] Expected<void, ChangeFailure> write(const QByteArray& bytes, const QString& path,
                                                       std::stop_token stop) const override;
+    Expected<FileAttributes, ChangeFailure> attributes(const QString& path, std::stop_token stop) const override;
+    /// Links by their text, folders by the count and sizes of their first level, files by size and modification
+    /// time within `modificationTolerance` of the destination's file system.
     bool verify(const QString& source, const QString& destination, std::stop_token stop) const override;
+
+    /// FAT keeps times in 2-second steps: 2 s for "vfat" and "msdos", 1 s elsewhere.
+    static std::chrono::nanoseconds modificationTolerance(const QString& fileSystemType);
+    /// The "files" folder of the trash directory that holds the path directly, when it is one.
+    static std::optional<QString> trashDirectoryOf(const QString& path);
 
     /// The attribute the phones extension sets on the files of its mount: "pending", "done" or "failed".
     static constexpr char uploadAttribute[] = "user.quorvelle.upload";
@@ -85,6 +99,9 @@ public:
 
 private:
     std::optional<QString> labelOf(const QString& source) const;
+    // The trash directory (holding "files" and "info") for an item, made when missing; none when no trash can be
+    // had. A volume's trash records paths relative to its top directory.
+    std::optional<QString> trashFor(const QString& item, bool& relativePaths, QString& topDirectory) const;
 
     Environment m_environment;
 };

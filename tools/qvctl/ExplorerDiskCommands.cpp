@@ -13,9 +13,19 @@
 //   qvctl explorer fs volume-id PATH             a text or null
 //   qvctl explorer fs identity PATH              a text or null
 //   qvctl explorer fs upload-state PATH          notApplicable, pending, done or failed
+//   qvctl explorer fs copy|move SOURCE DEST      {"result": null}
+//   qvctl explorer fs remove|mkdir|mkfile PATH   {"result": null}
+//   qvctl explorer fs write PATH                 the bytes from standard input; {"result": null}
+//   qvctl explorer fs trash PATH                 {"result": where the item now lies}
+//   qvctl explorer fs attributes PATH            {"permissions", "owner", "group"}
+//   qvctl explorer fs verify SOURCE DEST         true or false
 //
-// Entries are FileEntry JSON. A failure prints {"error": CASE} and exits 1; bad arguments exit 2.
+// Entries are FileEntry JSON. A failure prints {"error": CASE} (a FileSystemError case for reading, an
+// OperationError case for changes, or "cancelled") and exits 1; bad arguments exit 2.
 
+#include <cstdio>
+
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -32,7 +42,8 @@ using namespace qv::explorer;
 
 const char kUsage[] =
     "usage: qvctl explorer fs list|entry|home|space|capacity|writable|volume-id|identity|upload-state PATH | "
-    "volumes [--mountinfo FILE] | prefix PATH MAXBYTES | tail PATH BYTES | range PATH OFFSET LENGTH";
+    "volumes [--mountinfo FILE] | prefix PATH MAXBYTES | tail PATH BYTES | range PATH OFFSET LENGTH | "
+    "copy|move|verify SOURCE DEST | remove|trash|mkdir|mkfile|write|attributes PATH";
 
 int usage()
 {
@@ -136,6 +147,58 @@ int explorerDisk(const QStringList& args)
             return printed(nullable(onPool([&] { return fs.itemIdentity(path, {}); })));
         if (verb == u"upload-state")
             return printed(qv::rawString(onPool([&] { return fs.deviceUploadState(path, {}); })));
+    }
+    // Changes: the answer, or the OperationError case with exit 1.
+    const auto changed = [](const auto& result, auto&& toJson) {
+        if (!result) {
+            const auto* e = std::get_if<OperationError>(&result.error());
+            printJson(QJsonObject{{QStringLiteral("error"), e ? qv::rawString(*e) : QStringLiteral("cancelled")}});
+            return 1;
+        }
+        printJson(toJson(result));
+        return 0;
+    };
+    const auto none = [](const auto&) { return QJsonValue(QJsonObject{{QStringLiteral("result"), QJsonValue()}}); };
+    if (args.size() == 3 && (verb == u"copy" || verb == u"move" || verb == u"verify")) {
+        const QString destination = args[2];
+        if (verb == u"copy")
+            return changed(onPool([&] { return fs.copyItem(path, destination, {}); }), none);
+        if (verb == u"move")
+            return changed(onPool([&] { return fs.moveItem(path, destination, {}); }), none);
+        return printed(onPool([&] { return fs.verify(path, destination, {}); }));
+    }
+    if (args.size() == 2) {
+        if (verb == u"remove") {
+            const auto removed = onPool([&] { return fs.removeItem(path, {}); });
+            if (!removed) {
+                printJson(QJsonObject{{QStringLiteral("error"), qv::rawString(removed.error())}});
+                return 1;
+            }
+            return printed(QJsonObject{{QStringLiteral("result"), QJsonValue()}});
+        }
+        if (verb == u"trash")
+            return changed(onPool([&] { return fs.trashItem(path, {}); }), [](const auto& r) {
+                return QJsonValue(QJsonObject{{QStringLiteral("result"), *r}});
+            });
+        if (verb == u"mkdir")
+            return changed(onPool([&] { return fs.createDirectory(path, {}); }), none);
+        if (verb == u"mkfile")
+            return changed(onPool([&] { return fs.createFile(path, {}); }), none);
+        if (verb == u"write") {
+            QFile in;
+            if (!in.open(stdin, QIODevice::ReadOnly))
+                return usage();
+            const QByteArray bytes = in.read(TextFileContent::maxBytes * 50);
+            return changed(onPool([&] { return fs.write(bytes, path, {}); }), none);
+        }
+        if (verb == u"attributes")
+            return changed(onPool([&] { return fs.attributes(path, {}); }), [](const auto& r) {
+                const FileAttributes& a = *r;
+                return QJsonValue(QJsonObject{{QStringLiteral("permissions"),
+                                               a.posixPermissions ? QJsonValue(*a.posixPermissions) : QJsonValue()},
+                                              {QStringLiteral("owner"), nullable(a.ownerName)},
+                                              {QStringLiteral("group"), nullable(a.groupName)}});
+            });
     }
     if (verb == u"prefix" && args.size() == 3) {
         const auto maxBytes = number(args[2], 0, TextFileContent::maxBytes);
