@@ -57,6 +57,7 @@ TEST(QvctlExplorerTest, VerbsPrintTheModelsAnswers)
         {a({"name", "untitled", "image", "--format", "jpeg", "--language", "en"}), "New image.jpg"},
         {a({"resolve", "~/Music/", "--relative", "/x", "--home", "/home/ana"}), "/home/ana/Music"},
         {a({"resolve", "  ", "--relative", "/x", "--home", "/home/ana"}), "none"},
+        {a({"coalesce", "--window", "0.25", "--signals", "10.1875,10,10.0625,10.3125"}), "10.25\n10.5625"},
         {a({"phone-location", "/run/user/7/quorvelle/phones/Quorvelle-Pixel/DCIM"}),
          R"({"insidePhone":true,"volumeIdentifier":"phone:Quorvelle-Pixel"})"},
         {a({"phone-location", "/home/ana/Library/CloudStorage/Quorvelle-Pixel"}),

@@ -1,3 +1,5 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "QuorvelleCore/Documents/DocumentFileWriter.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 
 using namespace qv;
 
@@ -133,4 +136,32 @@ TEST_F(DocumentFileWriterTest, FailuresLeaveNoFileAndKeepTheOldOne)
     EXPECT_FALSE(DocumentFileWriter::write("x", path("folder")));
     EXPECT_EQ(contents(path("folder/inner")), QByteArray("keep"));
     EXPECT_EQ(entries(), QStringList{QStringLiteral("folder")});
+}
+
+TEST_F(DocumentFileWriterTest, NameThatIsNotUtf8IsWrittenUnderItsOwnBytes)
+{
+    const QByteArray folder = QFile::encodeName(m_dir.path());
+    const QByteArray native = folder + "/caf\xE9.txt";
+    const int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    const QString path = FileNameCodec::decode(native);
+    ASSERT_TRUE(DocumentFileWriter::write("saved", path));
+
+    char buffer[16] = {};
+    const int in = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(in, 0);
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    ::close(in);
+    EXPECT_EQ(QByteArray(buffer, int(n)), QByteArray("saved"));
+    // QDir cannot list such a name: count the folder's entries by their bytes.
+    int count = 0;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* d = ::readdir(dir))
+            count += d->d_name[0] != '.';
+        ::closedir(dir);
+    }
+    EXPECT_EQ(count, 1) << "no second file under a replacement-character name";
+    ::unlink(native.constData());
 }

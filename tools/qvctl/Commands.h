@@ -75,6 +75,8 @@ int power(const QStringList& args);
 int explorer(const QStringList& args);
 /// The explorer verbs of other files: `explorer` hands over every verb it does not know; nothing when none knows it.
 std::optional<int> explorerMore(const QStringList& args);
+/// `explorer fs`: the disk gateway's answers.
+int explorerDisk(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);

@@ -364,6 +364,9 @@ int scenario(const QStringList& args)
 
 }  // namespace
 
+// explorer watch and coalesce (ExplorerWatchCommands.cpp).
+std::optional<int> explorerWatch(const QStringList& args);
+
 std::optional<int> explorerMore(const QStringList& args)
 {
     const QString verb = args.value(0);
@@ -374,6 +377,10 @@ std::optional<int> explorerMore(const QStringList& args)
         return writable(rest);
     if (verb == u"scenario")
         return scenario(rest);
+    if (verb == u"fs")
+        return explorerDisk(rest);
+    if (auto watched = explorerWatch(args))
+        return watched;
     return std::nullopt;
 }
 

@@ -87,9 +87,11 @@ const Subcommand kSubcommands[] = {
      "reading|thermal --sysfs-root DIR | hold|call --socket PATH ...   the power helper's records, policy, engine, "
      "logind lock, readings and daemon (formats: PowerCommands.cpp, PowerEngineCommands.cpp, PowerDaemonCommands.cpp)"},
     {"explorer", qvctl::explorer,
-     "explorer path|map-error|name|blank-image|resolve|phone-location|orient|text|writable|scenario ...   the "
+     "explorer path|map-error|name|blank-image|resolve|phone-location|orient|text|writable|scenario|fs|watch|"
+     "coalesce ...   the "
      "explorer's path rules, error classifier, names, new images, lossless orientation rewrites, text rules and "
-     "in-memory file system scenarios (formats: ExplorerCommands.cpp, ExplorerFsCommands.cpp)"},
+     "in-memory file system scenarios, the disk gateway (formats: ExplorerCommands.cpp, ExplorerFsCommands.cpp, "
+     "ExplorerDiskCommands.cpp, ExplorerWatchCommands.cpp)"},
 };
 
 // Verbs that work on the session's display (Qt's X11 platform, widgets), whatever their top-level subcommand

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/PosixFiles.h"
 
 namespace qv {
@@ -49,10 +50,10 @@ QString DocumentFileWriter::target(const QString& path)
     QString current = path;
     for (int i = 0; i < maximumLinkDepth; ++i) {
         char buffer[PATH_MAX];
-        const ssize_t n = ::readlink(QFile::encodeName(current).constData(), buffer, sizeof buffer);
+        const ssize_t n = ::readlink(FileNameCodec::encode(current).constData(), buffer, sizeof buffer);
         if (n < 0 || n == ssize_t(sizeof buffer))
             return current;
-        const QString destination = QFile::decodeName(QByteArray(buffer, n));
+        const QString destination = FileNameCodec::decode(QByteArray(buffer, n));
         const QString base =
             QDir::isAbsolutePath(destination) ? destination : QFileInfo(current).absolutePath() + u'/' + destination;
         current = QDir::cleanPath(base);
@@ -64,20 +65,20 @@ Expected<void, SuiteError> DocumentFileWriter::write(const QByteArray& bytes, co
                                                      const StageObserver& observer)
 {
     const QString finalPath = target(path);
-    const QByteArray nativeTarget = QFile::encodeName(finalPath);
+    const QByteArray nativeTarget = FileNameCodec::encode(finalPath);
     struct stat old {};
     const bool hadFile = ::stat(nativeTarget.constData(), &old) == 0 && S_ISREG(old.st_mode);
     const mode_t mode = hadFile ? mode_t(old.st_mode & 07777) : defaultFileMode();
 
     const QFileInfo info(finalPath);
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    QByteArray pattern = folder + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
+    const QByteArray folder = FileNameCodec::encode(info.absolutePath());
+    QByteArray pattern = folder + "/." + FileNameCodec::encode(info.fileName()) + ".XXXXXX";
     // mkostemp: a random name, O_CREAT | O_EXCL, mode 0600.
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return Unexpected(
             failure(errno, QStringLiteral("não foi possível criar o arquivo temporário para"), finalPath));
-    const QString temporary = QFile::decodeName(pattern);
+    const QString temporary = FileNameCodec::decode(pattern);
     const auto abandon = [&](int code, const QString& what) {
         ::close(fd);
         ::unlink(pattern.constData());

@@ -1,0 +1,146 @@
+// The disk gateway against the system's tools, each timed in the same iteration as its peer on the same files, so
+// that the ratios hold on a noisy machine: listing and describing a folder of 100,000 files against `ls -f` (names
+// only) and `ls -l` (names and facts), reporting ls_f_ms, ls_l_ms, x_ls_f and x_ls_l; copying a 1 GiB file and a
+// folder of 20,000 small files against `cp -a`, reporting cp_ms and x_cp. Run:
+//   ExplorerDiskBench --benchmark_min_time=1
+// The fixtures are made in temporary folders at first use and removed at exit.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include "ExplorerCore/DiskFileSystem.h"
+#include "PeerTool.h"
+
+namespace {
+
+using namespace qv::explorer;
+using qv::bench::Clock;
+using qv::bench::runTool;
+using qv::bench::seconds;
+
+constexpr int kFiles = 100'000;
+
+const QTemporaryDir& fixture()
+{
+    static const QTemporaryDir dir = [] {
+        QTemporaryDir d;
+        const QByteArray base = QFile::encodeName(d.path());
+        const char* extensions[] = {".txt", ".jpg", ".pdf", ".c", ""};
+        for (int i = 0; i < kFiles; ++i) {
+            const QByteArray name = base + "/file-" + QByteArray::number(i) + extensions[i % 5];
+            const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                (void)!::write(fd, "x", size_t(i % 3));
+                ::close(fd);
+            }
+        }
+        return d;
+    }();
+    return dir;
+}
+
+void ListAndDescribe100k(benchmark::State& state)
+{
+    const QString folder = fixture().path();
+    const std::string native = QFile::encodeName(folder).toStdString();
+    const DiskFileSystem fs;
+    double ours = 0, lsF = 0, lsL = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const auto listing = fs.contents(folder, {});
+        const double elapsed = seconds(Clock::now() - start);
+        if (!listing || listing->size() != kFiles) {
+            state.SkipWithError("the listing failed");
+            return;
+        }
+        const double f = runTool({"ls", "-f", native});
+        const double l = runTool({"ls", "-l", native});
+        if (f < 0 || l < 0) {
+            state.SkipWithError("ls failed");
+            return;
+        }
+        state.SetIterationTime(elapsed);
+        ours += elapsed;
+        lsF += f;
+        lsL += l;
+    }
+    const double n = double(state.iterations());
+    state.counters["ls_f_ms"] = benchmark::Counter(lsF * 1000 / n);
+    state.counters["ls_l_ms"] = benchmark::Counter(lsL * 1000 / n);
+    state.counters["x_ls_f"] = benchmark::Counter(ours / lsF);
+    state.counters["x_ls_l"] = benchmark::Counter(ours / lsL);
+    state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+BENCHMARK(ListAndDescribe100k)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Copying through the gateway against `cp -a` of the same trees in the same iteration: one file of 1 GiB and a
+// folder of 20,000 small files. Each copy goes to a fresh name and is removed after the iteration, untimed.
+const QTemporaryDir& copyFixture()
+{
+    static const QTemporaryDir dir = [] {
+        QTemporaryDir d;
+        const QByteArray base = QFile::encodeName(d.path());
+        const int big = ::open(QByteArray(base + "/big").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        std::vector<char> block(1 << 20, 'b');
+        for (int i = 0; big >= 0 && i < 1024; ++i)
+            (void)!::write(big, block.data(), block.size());
+        if (big >= 0)
+            ::close(big);
+        ::mkdir(QByteArray(base + "/small").constData(), 0755);
+        for (int i = 0; i < 20'000; ++i) {
+            const QByteArray name = base + "/small/f" + QByteArray::number(i);
+            const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                (void)!::write(fd, block.data(), size_t(i % 4096));
+                ::close(fd);
+            }
+        }
+        return d;
+    }();
+    return dir;
+}
+
+void CopyAgainstCp(benchmark::State& state, const char* item)
+{
+    const QString base = copyFixture().path();
+    const QString source = base + u'/' + QString::fromLatin1(item);
+    const DiskFileSystem fs;
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const QString ourCopy = base + u"/ours";
+        const std::string theirCopy = QFile::encodeName(base + u"/theirs").toStdString();
+        const auto start = Clock::now();
+        const auto copied = fs.copyItem(source, ourCopy, {});
+        const double elapsed = seconds(Clock::now() - start);
+        if (!copied) {
+            state.SkipWithError("the copy failed");
+            return;
+        }
+        const double cp = runTool({"cp", "-a", QFile::encodeName(source).toStdString(), theirCopy});
+        state.PauseTiming();
+        (void)fs.removeItem(ourCopy, {});
+        runTool({"rm", "-rf", theirCopy});
+        state.ResumeTiming();
+        if (cp < 0) {
+            state.SkipWithError("cp failed");
+            return;
+        }
+        state.SetIterationTime(elapsed);
+        ours += elapsed;
+        theirs += cp;
+    }
+    state.counters["cp_ms"] = benchmark::Counter(theirs * 1000 / double(state.iterations()));
+    state.counters["x_cp"] = benchmark::Counter(ours / theirs);
+}
+
+BENCHMARK_CAPTURE(CopyAgainstCp, oneGiBFile, "big")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CopyAgainstCp, twentyThousandSmallFiles, "small")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

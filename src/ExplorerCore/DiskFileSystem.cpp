@@ -1,0 +1,834 @@
+#include "ExplorerCore/DiskFileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <QHash>
+#include <QMimeDatabase>
+#include <QSet>
+#include <QStandardPaths>
+
+#include "ExplorerCore/FilePath.h"
+#include "ExplorerCore/PhoneLocation.h"
+#include "ExplorerCore/StandardFolderName.h"
+#include "ExplorerCore/TextContent.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Foundation/MainThread.h"
+#include "QuorvelleCore/Foundation/UniqueFd.h"
+
+namespace qv::explorer {
+
+namespace {
+
+using platform::MountEntry;
+using platform::MountTable;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Off the pool: every call checks its token before and after the blocking work and drops a late value.
+
+template <class F>
+auto cancellable(std::stop_token stop, F&& work) -> decltype(work())
+{
+    Q_ASSERT_X(!isMainThread(), "DiskFileSystem", "blocking disk work on the GUI thread");
+    if (stop.stop_requested())
+        return Unexpected(ReadFailure(Cancelled{}));
+    auto result = work();
+    if (stop.stop_requested())
+        return Unexpected(ReadFailure(Cancelled{}));
+    return result;
+}
+
+template <class F>
+auto pooled(F&& work) -> decltype(work())
+{
+    Q_ASSERT_X(!isMainThread(), "DiskFileSystem", "blocking disk work on the GUI thread");
+    return work();
+}
+
+Unexpected<ReadFailure> failure(int error)
+{
+    return Unexpected(ReadFailure(DiskFileSystem::mapped(error)));
+}
+
+QByteArray native(const QString& path)
+{
+    return FileNameCodec::encode(path);
+}
+
+QByteArray childPath(const QByteArray& folder, const QByteArray& name)
+{
+    if (folder == "/")
+        return QByteArray("/").append(name);
+    return QByteArray(folder).append('/').append(name);
+}
+
+bool statxAt(int dirfd, const char* name, struct statx& st)
+{
+    return ::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID,
+                   &st)
+           == 0;
+}
+
+// Seconds beyond what nanoseconds in 64 bits hold are cut, so no time point overflows.
+WallClock::time_point toTime(const struct statx_timestamp& t)
+{
+    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1'000'000'000 - 1;
+    const qint64 seconds = std::clamp<qint64>(t.tv_sec, -limit, limit);
+    const qint64 nanos = std::min<quint32>(t.tv_nsec, 999'999'999);
+    return WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(std::chrono::seconds(seconds)
+                                                                                 + std::chrono::nanoseconds(nanos)));
+}
+
+quint64 deviceOf(const struct statx& st)
+{
+    return makedev(st.stx_dev_major, st.stx_dev_minor);
+}
+
+quint64 saturatedProduct(quint64 a, quint64 b)
+{
+    quint64 out = 0;
+    return __builtin_mul_overflow(a, b, &out) ? std::numeric_limits<quint64>::max() : out;
+}
+
+// Reads up to `count` bytes from `offset` in chunks, so a huge count allocates only what the file holds.
+std::optional<QByteArray> readAt(int fd, qint64 offset, qint64 count)
+{
+    constexpr qint64 chunk = 1 << 20;
+    QByteArray out;
+    while (out.size() < count) {
+        const qint64 want = std::min(chunk, count - out.size());
+        const qsizetype at = out.size();
+        out.resize(at + want);
+        ssize_t n;
+        do
+            n = ::pread(fd, out.data() + at, size_t(want), off_t(offset + at));
+        while (n < 0 && errno == EINTR);
+        if (n < 0)
+            return std::nullopt;
+        out.resize(at + n);
+        if (n == 0)
+            break;
+    }
+    return out;
+}
+
+// A reader's file: regular files only, opened without blocking so a FIFO or device cannot hold a pool thread.
+struct OpenedFile {
+    int error = 0;
+    std::unique_ptr<UniqueFd> fd;
+    bool regular = false;
+    qint64 size = 0;
+};
+
+OpenedFile openForReading(const QString& path)
+{
+    OpenedFile file;
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        file.error = errno;
+        return file;
+    }
+    file.fd = std::make_unique<UniqueFd>(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        file.error = errno;
+        return file;
+    }
+    file.regular = S_ISREG(st.st_mode);
+    file.size = st.st_size;
+    return file;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Volumes and their kinds
+
+constexpr std::array kPseudoTypes{"proc",     "sysfs",      "tmpfs",       "devtmpfs", "devpts", "cgroup",
+                                  "cgroup2",  "overlay",    "squashfs",    "autofs",   "bpf",    "tracefs",
+                                  "debugfs",  "securityfs", "pstore",      "efivarfs", "mqueue", "hugetlbfs",
+                                  "configfs", "fusectl",    "binfmt_misc", "nsfs",     "ramfs",  "rpc_pipefs"};
+constexpr std::array kNetworkTypes{"nfs", "nfs4", "cifs", "smb3", "smbfs", "ceph", "afs", "coda", "9p"};
+constexpr std::array kNetworkFuseSubtypes{"sshfs", "rclone", "davfs", "s3fs"};
+constexpr std::array kHiddenTrees{"/proc", "/sys", "/dev", "/boot", "/snap"};
+
+template <size_t N>
+bool among(const QString& text, const std::array<const char*, N>& names)
+{
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return text == QLatin1StringView(n); });
+}
+
+bool isFuseNetworkSubtype(const QString& subtype)
+{
+    return among(subtype, kNetworkFuseSubtypes);
+}
+
+// statfs magic numbers of network file systems.
+constexpr std::array<quint64, 9> kNetworkMagics{
+    0x6969,      // NFS
+    0x517B,      // SMB
+    0xFF534D42,  // CIFS
+    0xFE534D42,  // SMB2
+    0x00C36400,  // Ceph
+    0x5346414F,  // AFS
+    0x6B414653,  // kAFS
+    0x73757245,  // Coda
+    0x01021997,  // 9P
+};
+constexpr quint64 kFuseMagic = 0x65735546;
+
+// Whether items on one device lie on a local volume; computed once per device for a listing.
+class Locality {
+public:
+    explicit Locality(const QString& mountInfo) : m_mountInfo(mountInfo) {}
+
+    bool isLocal(quint64 device, const QByteArray& statfsPath)
+    {
+        if (const auto it = m_byDevice.constFind(device); it != m_byDevice.constEnd())
+            return *it;
+        const bool local = compute(device, statfsPath);
+        m_byDevice.insert(device, local);
+        return local;
+    }
+
+private:
+    bool compute(quint64 device, const QByteArray& path)
+    {
+        struct statfs fs {};
+        if (::statfs(path.constData(), &fs) != 0)
+            return true;  // a volume that does not say counts as local
+        const auto magic = quint64(quint32(fs.f_type));
+        if (std::find(kNetworkMagics.begin(), kNetworkMagics.end(), magic) != kNetworkMagics.end())
+            return false;
+        if (magic != kFuseMagic)
+            return true;
+        if (!m_mounts)
+            m_mounts = MountTable::read(m_mountInfo).value_or(QList<MountEntry>{});
+        for (auto it = m_mounts->crbegin(); it != m_mounts->crend(); ++it)
+            if (it->device == device)
+                return !isFuseNetworkSubtype(it->subtype);
+        return true;
+    }
+
+    QString m_mountInfo;
+    QHash<quint64, bool> m_byDevice;
+    std::optional<QList<MountEntry>> m_mounts;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Entries
+
+// The names a folder's `.hidden` file lists, one a line; read once per listing, bounded.
+QSet<QByteArray> hiddenNames(int dirfd)
+{
+    QSet<QByteArray> names;
+    const int fd = ::openat(dirfd, ".hidden", O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return names;
+    const UniqueFd owned(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return names;
+    const auto bytes = readAt(fd, 0, 1 << 20);
+    if (!bytes)
+        return names;
+    for (QByteArray line : bytes->split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            names.insert(line);
+    }
+    return names;
+}
+
+QStringList tagsOf(const QByteArray& path)
+{
+    char buffer[4096];
+    const ssize_t n = ::lgetxattr(path.constData(), DiskFileSystem::tagsAttribute, buffer, sizeof buffer);
+    if (n <= 0)
+        return {};
+    QStringList tags;
+    for (const QByteArray& part : QByteArray(buffer, n).split(',')) {
+        const QString tag = QString::fromUtf8(part).trimmed();
+        if (!tag.isEmpty())
+            tags.append(tag);
+    }
+    return tags;
+}
+
+QString contentTypeOf(const struct statx& st, const QString& shownName)
+{
+    const mode_t mode = st.stx_mode;
+    if (S_ISDIR(mode)) {
+        const bool mountRoot =
+            (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+        return mountRoot ? QString::fromLatin1(DiskFileSystem::mountPointType) : QStringLiteral("inode/directory");
+    }
+    if (S_ISLNK(mode))
+        return QStringLiteral("inode/symlink");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("inode/fifo");
+    if (S_ISCHR(mode))
+        return QStringLiteral("inode/chardevice");
+    if (S_ISBLK(mode))
+        return QStringLiteral("inode/blockdevice");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("inode/socket");
+    static const QMimeDatabase mimes;
+    return mimes.mimeTypeForFile(shownName, QMimeDatabase::MatchExtension).name();
+}
+
+// What one listing or lookup shares between its items.
+struct Describer {
+    const PlatformPaths& paths;
+    Locality locality;
+    QSet<QByteArray> hidden;
+
+    // The item `name` in the open folder `dirfd`, whose native path is `folder`; `id` is where it is shown.
+    Expected<FileEntry, int> describe(int dirfd, const QByteArray& folder, const QByteArray& name, const QString& id)
+    {
+        struct statx st {};
+        const QByteArray full = childPath(folder, name);
+        if (!statxAt(dirfd, dirfd == AT_FDCWD ? full.constData() : name.constData(), st))
+            return Unexpected(errno);
+        const bool isLink = S_ISLNK(st.stx_mode);
+        const bool isDirectory = S_ISDIR(st.stx_mode);
+        const QString leaf = id == u"/" ? id : id.mid(id.lastIndexOf(u'/') + 1);
+        const QString shown = FileNameCodec::displayed(leaf);
+
+        FileEntry e;
+        e.id = id;
+        e.name = leaf;
+        e.displayName = shown;
+        if (isDirectory)
+            if (const auto title =
+                    StandardFolderName::override(id, paths.desktop(), paths.trashFiles(), paths.movies()))
+                e.displayName = *title;
+        e.isDirectory = isDirectory;
+        e.isHidden = name.startsWith('.') || hidden.contains(name);
+        e.isSymbolicLink = isLink;
+        if (!isDirectory)
+            e.size = qint64(std::min<quint64>(st.stx_size, quint64(std::numeric_limits<qint64>::max())));
+        // Some file systems flag a birth time they do not keep and give 0.
+        if ((st.stx_mask & STATX_BTIME) && (st.stx_btime.tv_sec != 0 || st.stx_btime.tv_nsec != 0))
+            e.created = toTime(st.stx_btime);
+        if (st.stx_mask & STATX_MTIME)
+            e.modified = toTime(st.stx_mtime);
+        e.contentType = DiskFileSystem::listedContentType(contentTypeOf(st, shown), true);
+        // A link lies in its folder's file system; statfs would follow it.
+        const QByteArray statfsPath = isLink ? (folder.isEmpty() ? QByteArray("/") : folder) : full;
+        e.isOnLocalVolume = locality.isLocal(deviceOf(st), statfsPath);
+        if (e.isOnLocalVolume)
+            e.tags = tagsOf(full);
+        return e;
+    }
+};
+
+// The parent's native path of a native absolute path ("/" for items at the root).
+QByteArray parentOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+QByteArray leafOf(const QByteArray& path)
+{
+    return path == "/" ? path : path.mid(path.lastIndexOf('/') + 1);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Labels: /dev/disk/by-label escapes bytes as \xNN.
+
+QByteArray unescapedLabel(const QByteArray& name)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
+            bool ok = false;
+            const int value = name.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                out.append(char(value));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(name[i]);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Upload marks inside a phone's folder
+
+struct UploadFlags {
+    bool failed = false;
+    bool pending = false;
+};
+
+// The mark of one item: false when its state cannot be read.
+bool addMark(const QByteArray& path, bool isDirectory, UploadFlags& flags)
+{
+    char buffer[32];
+    const ssize_t n = ::lgetxattr(path.constData(), DiskFileSystem::uploadAttribute, buffer, sizeof buffer);
+    if (n < 0)
+        return errno == ENODATA || errno == ENOTSUP;
+    const QByteArrayView mark(buffer, n);
+    if (mark == "failed")
+        flags.failed = true;
+    else if (mark == "pending" && !isDirectory)
+        flags.pending = true;
+    return true;
+}
+
+// Depth first below an open folder, dot-names skipped, links never followed; ends at the first failure.
+void walkMarks(int dirfd, const QByteArray& folder, UploadFlags& flags, int depth)
+{
+    if (depth > 256) {
+        flags.failed = true;
+        return;
+    }
+    const int copy = ::dup(dirfd);
+    if (copy < 0) {
+        flags.failed = true;
+        return;
+    }
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+        ::close(copy);
+        flags.failed = true;
+        return;
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> owned(dir, ::closedir);
+    while (!flags.failed) {
+        errno = 0;
+        const dirent* d = ::readdir(dir);
+        if (!d) {
+            if (errno != 0)
+                flags.failed = true;
+            return;
+        }
+        const QByteArray name(d->d_name);
+        if (name.startsWith('.'))
+            continue;
+        const QByteArray full = childPath(folder, name);
+        struct stat st {};
+        if (::fstatat(dirfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            flags.failed = true;
+            return;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            const int child = ::openat(dirfd, d->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child < 0) {
+                flags.failed = true;
+                return;
+            }
+            const UniqueFd ownedChild(child);
+            if (!addMark(full, true, flags)) {
+                flags.failed = true;
+                return;
+            }
+            if (!flags.failed)
+                walkMarks(child, full, flags, depth + 1);
+        } else if (S_ISREG(st.st_mode)) {
+            if (!addMark(full, false, flags))
+                flags.failed = true;
+        }
+    }
+}
+
+DeviceUploadState uploadState(const QByteArray& path)
+{
+    UploadFlags flags;
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return DeviceUploadState::failed;
+    if (!addMark(path, S_ISDIR(st.st_mode), flags))
+        return DeviceUploadState::failed;
+    if (S_ISDIR(st.st_mode) && !flags.failed) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return DeviceUploadState::failed;
+        const UniqueFd owned(fd);
+        walkMarks(fd, path, flags, 0);
+    }
+    if (flags.failed)
+        return DeviceUploadState::failed;
+    return flags.pending ? DeviceUploadState::pending : DeviceUploadState::done;
+}
+
+}  // namespace
+
+// -------------------------------------------------------------------------------------------------------------------
+
+DiskFileSystem::Environment DiskFileSystem::Environment::system()
+{
+    Environment e{PlatformPaths::system()};
+    for (const auto location :
+         {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation,
+          QStandardPaths::MoviesLocation, QStandardPaths::PicturesLocation, QStandardPaths::MusicLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        e.userFolders.append(folder.startsWith(u'/') ? std::optional(FilePath::standardized(folder)) : std::nullopt);
+    }
+    return e;
+}
+
+DiskFileSystem::DiskFileSystem() : DiskFileSystem(Environment::system()) {}
+
+DiskFileSystem::DiskFileSystem(Environment environment) : m_environment(std::move(environment)) {}
+
+FileSystemError DiskFileSystem::mapped(int error)
+{
+    switch (error) {
+    case EPERM:
+    case EACCES:
+        return FileSystemError::permissionDenied;
+    case ENOTDIR:
+        return FileSystemError::notADirectory;
+    default:
+        return FileSystemError::notFound;
+    }
+}
+
+std::optional<QString> DiskFileSystem::listedContentType(const std::optional<QString>& type,
+                                                         std::optional<bool> volumeIsBrowsable)
+{
+    if (type && *type == QLatin1StringView(mountPointType) && volumeIsBrowsable == false)
+        return QStringLiteral("inode/directory");
+    return type;
+}
+
+bool DiskFileSystem::isNetworkMount(const MountEntry& row)
+{
+    if (among(row.type, kNetworkTypes))
+        return true;
+    return row.type == u"fuse" && isFuseNetworkSubtype(row.subtype);
+}
+
+QList<MountEntry> DiskFileSystem::shownMounts(const QList<MountEntry>& rows, const PlatformPaths& paths)
+{
+    QList<MountEntry> shown;
+    for (const MountEntry& row : rows) {
+        const QString& point = row.mountPoint;
+        if (row.fullType() == QLatin1StringView(phoneMountType) || among(row.type, kPseudoTypes))
+            continue;
+        const bool hiddenTree =
+            std::any_of(kHiddenTrees.begin(), kHiddenTrees.end(),
+                        [&](const char* tree) { return FilePath::isWithin(point, QString::fromLatin1(tree)); })
+            || (FilePath::isWithin(point, u"/run") && !FilePath::isWithin(point, u"/run/media"));
+        if (hiddenTree)
+            continue;
+        if (point != u"/" && !paths.mountParent(point) && !isNetworkMount(row))
+            continue;
+        shown.removeIf([&](const MountEntry& earlier) { return earlier.mountPoint == point; });
+        shown.append(row);
+    }
+    return shown;
+}
+
+std::optional<QString> DiskFileSystem::labelOf(const QString& source) const
+{
+    if (!source.startsWith(u"/dev/"))
+        return std::nullopt;
+    const QByteArray folder = native(m_environment.labels);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> owned(dir, ::closedir);
+    const QString wanted = FilePath::standardized(source);
+    char* realSource = ::realpath(native(source).constData(), nullptr);
+    const QByteArray resolvedSource = realSource ? QByteArray(realSource) : QByteArray();
+    std::free(realSource);
+    while (const dirent* d = ::readdir(dir)) {
+        const QByteArray name(d->d_name);
+        if (name.startsWith('.'))
+            continue;
+        char target[PATH_MAX];
+        const ssize_t n = ::readlinkat(::dirfd(dir), d->d_name, target, sizeof target);
+        if (n <= 0 || n == ssize_t(sizeof target))
+            continue;
+        const QByteArray text(target, n);
+        const QByteArray absolute = text.startsWith('/') ? text : QByteArray(folder).append('/').append(text);
+        bool same = FilePath::standardized(FileNameCodec::decode(absolute)) == wanted;
+        if (!same && !resolvedSource.isEmpty()) {
+            char* resolved = ::realpath(absolute.constData(), nullptr);
+            same = resolved && QByteArray(resolved) == resolvedSource;
+            std::free(resolved);
+        }
+        if (same)
+            return FileNameCodec::displayed(FileNameCodec::decode(unescapedLabel(name)));
+    }
+    return std::nullopt;
+}
+
+// -------------------------------------------------------------------------------------------------------------------
+// Listing and lookup
+
+Expected<QList<FileEntry>, ReadFailure> DiskFileSystem::contents(const QString& folder, std::stop_token stop) const
+{
+    return cancellable(stop, [&]() -> Expected<QList<FileEntry>, ReadFailure> {
+        const QString id = FilePath::normalize(folder);
+        QByteArray path = native(id);
+        struct statx st {};
+        if (!statxAt(AT_FDCWD, path.constData(), st))
+            return failure(errno);
+        int fd = -1;
+        if (S_ISLNK(st.stx_mode)) {
+            // Children appear under the link's path; their facts are the target's.
+            char* resolved = ::realpath(path.constData(), nullptr);
+            if (!resolved)
+                return Unexpected(ReadFailure(FileSystemError::notFound));
+            path = QByteArray(resolved);
+            std::free(resolved);
+            fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        } else if (S_ISDIR(st.stx_mode)) {
+            fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        } else {
+            return Unexpected(ReadFailure(FileSystemError::notADirectory));
+        }
+        if (fd < 0)
+            return failure(errno);
+        const UniqueFd folderFd(fd);
+        const int listFd = ::dup(fd);
+        DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+        if (!dir) {
+            const int error = errno;
+            if (listFd >= 0)
+                ::close(listFd);
+            return failure(error);
+        }
+        const std::unique_ptr<DIR, int (*)(DIR*)> owned(dir, ::closedir);
+
+        Describer describer{m_environment.paths, Locality(m_environment.mountInfo), hiddenNames(fd)};
+        QList<FileEntry> children;
+        for (int seen = 0;; ++seen) {
+            if ((seen & 1023) == 1023 && stop.stop_requested())
+                return Unexpected(ReadFailure(Cancelled{}));
+            errno = 0;
+            const dirent* d = ::readdir(dir);
+            if (!d) {
+                if (errno != 0)
+                    return failure(errno);
+                break;
+            }
+            const QByteArray name(d->d_name);
+            if (name == "." || name == "..")
+                continue;
+            auto child = describer.describe(fd, path, name, FilePath::child(id, FileNameCodec::decode(name)));
+            if (child)
+                children.append(std::move(*child));
+        }
+        return children;
+    });
+}
+
+Expected<FileEntry, ReadFailure> DiskFileSystem::entry(const QString& path, std::stop_token stop) const
+{
+    return cancellable(stop, [&]() -> Expected<FileEntry, ReadFailure> {
+        const QString id = FilePath::normalize(path);
+        const QByteArray full = native(id);
+        const QByteArray parent = parentOf(full);
+        QSet<QByteArray> hidden;
+        if (full != "/") {
+            const int parentFd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (parentFd >= 0) {
+                const UniqueFd owned(parentFd);
+                hidden = hiddenNames(parentFd);
+            }
+        }
+        Describer describer{m_environment.paths, Locality(m_environment.mountInfo), std::move(hidden)};
+        // The lookup runs on the full path: statx on a relative name would need a readable parent.
+        auto e = describer.describe(AT_FDCWD, parent, full == "/" ? full : leafOf(full), id);
+        if (!e)
+            return failure(e.error());
+        return std::move(*e);
+    });
+}
+
+// -------------------------------------------------------------------------------------------------------------------
+// Volumes and standard folders
+
+QList<FileEntry> DiskFileSystem::volumes(std::stop_token) const
+{
+    return pooled([&] {
+        QList<FileEntry> out;
+        const auto rows = MountTable::read(m_environment.mountInfo);
+        if (!rows)
+            return out;
+        for (const MountEntry& row : shownMounts(*rows, m_environment.paths)) {
+            auto e = entry(row.mountPoint, std::stop_token{});
+            if (!e)
+                continue;
+            QString name;
+            if (const auto label = labelOf(row.source))
+                name = *label;
+            else if (row.mountPoint == u"/")
+                name = L::string(QStringLiteral("explorer.volume.root"));
+            else
+                name = FileNameCodec::displayed(e->name);
+            e->name = name;
+            e->displayName = name;
+            out.append(std::move(*e));
+        }
+        return out;
+    });
+}
+
+QList<FileEntry> DiskFileSystem::homeDirectories(std::stop_token) const
+{
+    return pooled([&] {
+        const QString home = FilePath::normalize(m_environment.paths.home());
+        QStringList candidates{home};
+        for (const auto& folder : m_environment.userFolders)
+            if (folder && FilePath::normalize(*folder) != home)
+                candidates.append(FilePath::normalize(*folder));
+        QList<FileEntry> out;
+        for (const QString& candidate : candidates) {
+            struct stat st {};
+            if (::stat(native(candidate).constData(), &st) != 0)
+                continue;
+            if (auto e = entry(candidate, std::stop_token{}))
+                out.append(std::move(*e));
+        }
+        return out;
+    });
+}
+
+// -------------------------------------------------------------------------------------------------------------------
+// Space and writability
+
+std::optional<qint64> DiskFileSystem::freeSpace(const QString& path, std::stop_token) const
+{
+    return pooled([&]() -> std::optional<qint64> {
+        struct statvfs fs {};
+        if (::statvfs(native(FilePath::normalize(path)).constData(), &fs) != 0)
+            return std::nullopt;
+        // f_bavail leaves out the root reserve, which the user cannot fill.
+        const quint64 free = saturatedProduct(fs.f_bavail, fs.f_frsize);
+        return qint64(std::min<quint64>(free, quint64(std::numeric_limits<qint64>::max())));
+    });
+}
+
+std::optional<DriveCapacity> DiskFileSystem::volumeCapacity(const QString& path, std::stop_token) const
+{
+    return pooled([&]() -> std::optional<DriveCapacity> {
+        struct statvfs fs {};
+        if (::statvfs(native(FilePath::normalize(path)).constData(), &fs) != 0)
+            return std::nullopt;
+        return DriveCapacity::make(saturatedProduct(fs.f_blocks, fs.f_frsize),
+                                   saturatedProduct(fs.f_bavail, fs.f_frsize));
+    });
+}
+
+bool DiskFileSystem::isWritable(const QString& folder, std::stop_token) const
+{
+    return pooled([&] { return ::faccessat(AT_FDCWD, native(folder).constData(), W_OK, AT_EACCESS) == 0; });
+}
+
+// -------------------------------------------------------------------------------------------------------------------
+// Readers
+
+Expected<std::optional<QString>, ReadFailure> DiskFileSystem::readTextPrefix(const QString& path, qint64 maxBytes,
+                                                                             std::stop_token stop) const
+{
+    return cancellable(stop, [&]() -> Expected<std::optional<QString>, ReadFailure> {
+        const OpenedFile file = openForReading(path);
+        if (file.error != 0)
+            return failure(file.error);
+        if (!file.regular)
+            return std::optional<QString>();
+        const auto bytes = readAt(file.fd->get(), 0, std::max<qint64>(maxBytes, 0));
+        if (!bytes)
+            return failure(errno);
+        return TextDecoding::decode(*bytes);
+    });
+}
+
+Expected<QByteArray, ReadFailure> DiskFileSystem::readTail(const QString& path, qint64 bytes,
+                                                           std::stop_token stop) const
+{
+    return cancellable(stop, [&]() -> Expected<QByteArray, ReadFailure> {
+        if (bytes < 1)
+            return QByteArray();
+        const OpenedFile file = openForReading(path);
+        if (file.error != 0)
+            return failure(file.error);
+        if (!file.regular)
+            return QByteArray();
+        const qint64 count = std::min(bytes, file.size);
+        const auto out = readAt(file.fd->get(), file.size - count, count);
+        if (!out)
+            return failure(errno);
+        return *out;
+    });
+}
+
+Expected<QByteArray, ReadFailure> DiskFileSystem::readRange(const QString& path, qint64 offset, qint64 length,
+                                                            std::stop_token stop) const
+{
+    return cancellable(stop, [&]() -> Expected<QByteArray, ReadFailure> {
+        if (offset < 0 || length < 1)
+            return QByteArray();
+        const OpenedFile file = openForReading(path);
+        if (file.error != 0)
+            return failure(file.error);
+        if (!file.regular || offset >= file.size)
+            return QByteArray();
+        const auto out = readAt(file.fd->get(), offset, std::min(length, file.size - offset));
+        if (!out)
+            return failure(errno);
+        return *out;
+    });
+}
+
+// -------------------------------------------------------------------------------------------------------------------
+// Identifiers and upload state
+
+std::optional<QString> DiskFileSystem::volumeIdentifier(const QString& path, std::stop_token) const
+{
+    if (auto phone = PhoneLocation::volumeIdentifier(path))
+        return phone;
+    return pooled([&]() -> std::optional<QString> {
+        struct statx st {};
+        if (!statxAt(AT_FDCWD, native(FilePath::normalize(path)).constData(), st))
+            return std::nullopt;
+        QString id = QStringLiteral("%1:%2").arg(st.stx_dev_major).arg(st.stx_dev_minor);
+        if (st.stx_mask & STATX_MNT_ID)
+            id += QStringLiteral("/%1").arg(quint64(st.stx_mnt_id));
+        return id;
+    });
+}
+
+std::optional<QString> DiskFileSystem::itemIdentity(const QString& path, std::stop_token) const
+{
+    return pooled([&]() -> std::optional<QString> {
+        struct stat st {};
+        if (::lstat(native(FilePath::normalize(path)).constData(), &st) != 0)
+            return std::nullopt;
+        return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+    });
+}
+
+DeviceUploadState DiskFileSystem::deviceUploadState(const QString& path, std::stop_token) const
+{
+    if (!PhoneLocation::isInsidePhone(path))
+        return DeviceUploadState::notApplicable;
+    return pooled([&] { return uploadState(native(FilePath::normalize(path))); });
+}
+
+}  // namespace qv::explorer

@@ -1,0 +1,460 @@
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <thread>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "ExplorerCore/DiskFileSystem.h"
+#include "ExplorerCore/FilePath.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "QvTestPaths.h"
+
+using namespace qv::explorer;
+using qv::Expected;
+using qv::Unexpected;
+
+namespace {
+
+// The gateway never runs on the GUI thread. A thread of its own per call, rather than the I/O pool, because a
+// test that enters a mount namespace of its own moves only its thread and the threads it starts afterwards.
+template <class F>
+auto offGuiThread(F&& f)
+{
+    std::optional<std::invoke_result_t<F&>> result;
+    std::thread([&] { result.emplace(f()); }).join();
+    return std::move(*result);
+}
+
+QByteArray native(const QString& path)
+{
+    return qv::FileNameCodec::encode(path);
+}
+
+class DiskChangesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_EQ(::chmod(native(m_dir.path()).constData(), 0755), 0);
+    }
+
+    QString path(const char* relative) const { return m_dir.path() + u'/' + QString::fromUtf8(relative); }
+    void file(const char* relative, const QByteArray& bytes = {}) const
+    {
+        QFile f(path(relative));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    void folder(const char* relative) const { ASSERT_TRUE(QDir().mkpath(path(relative))); }
+    void link(const char* target, const char* relative) const
+    {
+        ASSERT_EQ(::symlink(target, native(path(relative)).constData()), 0);
+    }
+    QByteArray contents(const char* relative) const
+    {
+        QFile f(path(relative));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    bool exists(const char* relative) const
+    {
+        struct stat st {};
+        return ::lstat(native(path(relative)).constData(), &st) == 0;
+    }
+    QStringList names(const char* relative) const
+    {
+        return QDir(path(relative))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    void setTime(const char* relative, qint64 seconds, long nanos) const
+    {
+        const struct timespec t[2] = {{seconds, nanos}, {seconds, nanos}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, native(path(relative)).constData(), t, AT_SYMLINK_NOFOLLOW), 0);
+    }
+
+    DiskFileSystem::Environment environment() const
+    {
+        DiskFileSystem::Environment e{PlatformPaths(PlatformPaths::Folders{
+            path("home"), path("data"), std::nullopt, std::nullopt, QStringLiteral("ana"), std::nullopt})};
+        return e;
+    }
+
+    using Change = Expected<void, ChangeFailure>;
+    static Change error(OperationError e) { return Unexpected(ChangeFailure(e)); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(DiskChangesTest, NewItemsNeverReplace)
+{
+    folder("box");
+    file("box/old.txt", "old");
+    link("old.txt", "box/toOld");
+    file("plain");
+    const DiskFileSystem fs(environment());
+    struct Case {
+        const char* what;
+        std::function<Change()> run;
+        Change want;
+    };
+    const std::vector<Case> cases{
+        {"new file", [&] { return fs.createFile(path("box/new"), {}); }, Change()},
+        {"file over a file", [&] { return fs.createFile(path("box/old.txt"), {}); },
+         error(OperationError::destinationExists)},
+        {"file over a folder", [&] { return fs.createFile(path("box"), {}); },
+         error(OperationError::destinationExists)},
+        {"file over a link", [&] { return fs.createFile(path("box/toOld"), {}); },
+         error(OperationError::destinationExists)},
+        {"file in a missing folder", [&] { return fs.createFile(path("nowhere/x"), {}); },
+         error(OperationError::sourceDisappeared)},
+        {"file below a file", [&] { return fs.createFile(path("plain/x"), {}); },
+         error(OperationError::sourceDisappeared)},
+        {"written file", [&] { return fs.write("bytes", path("box/written"), {}); }, Change()},
+        {"written over a file", [&] { return fs.write("new", path("box/old.txt"), {}); },
+         error(OperationError::destinationExists)},
+        {"folder", [&] { return fs.createDirectory(path("box/sub"), {}); }, Change()},
+        {"folder over a file", [&] { return fs.createDirectory(path("box/old.txt"), {}); },
+         error(OperationError::destinationExists)},
+        {"folder two levels down", [&] { return fs.createDirectory(path("box/a/b"), {}); },
+         error(OperationError::sourceDisappeared)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(offGuiThread(c.run), c.want) << c.what;
+    EXPECT_EQ(contents("box/new"), QByteArray());
+    EXPECT_EQ(contents("box/written"), QByteArray("bytes"));
+    EXPECT_EQ(contents("box/old.txt"), QByteArray("old"));
+    EXPECT_FALSE(exists("box/a"));
+    EXPECT_TRUE(QFileInfo(path("box/sub")).isDir());
+}
+
+TEST_F(DiskChangesTest, CopiesAndMovesKeepWhatIsThere)
+{
+    file("a.txt", "source");
+    file("b.txt", "existing");
+    folder("full/inner");
+    file("full/inner/x", "x");
+    folder("empty");
+    const DiskFileSystem fs(environment());
+
+    EXPECT_EQ(offGuiThread([&] { return fs.copyItem(path("a.txt"), path("b.txt"), {}); }),
+              error(OperationError::destinationExists));
+    EXPECT_EQ(contents("b.txt"), QByteArray("existing"));
+    EXPECT_EQ(offGuiThread([&] { return fs.moveItem(path("a.txt"), path("b.txt"), {}); }),
+              error(OperationError::destinationExists));
+    EXPECT_EQ(contents("b.txt"), QByteArray("existing"));
+    EXPECT_EQ(offGuiThread([&] { return fs.moveItem(path("full"), path("empty"), {}); }),
+              error(OperationError::destinationExists));
+    EXPECT_EQ(names("full"), QStringList{u"inner"_qs});
+    EXPECT_TRUE(names("empty").isEmpty());
+    EXPECT_EQ(offGuiThread([&] { return fs.copyItem(path("full"), path("missing/full"), {}); }),
+              error(OperationError::sourceDisappeared));
+    EXPECT_EQ(offGuiThread([&] { return fs.copyItem(path("missing"), path("new"), {}); }),
+              error(OperationError::sourceDisappeared));
+
+    ASSERT_EQ(offGuiThread([&] { return fs.moveItem(path("a.txt"), path("full/moved.txt"), {}); }), Change());
+    EXPECT_FALSE(exists("a.txt"));
+    EXPECT_EQ(contents("full/moved.txt"), QByteArray("source"));
+    EXPECT_EQ(names(""), (QStringList{u"b.txt"_qs, u"empty"_qs, u"full"_qs}));
+}
+
+TEST_F(DiskChangesTest, ACopiedTreeKeepsLinksTimesTagsAndFifos)
+{
+    folder("tree/sub");
+    file("tree/sub/data", QByteArray(100'000, 'q'));
+    link("sub/data", "tree/link");
+    link("../nowhere", "tree/dangling");
+    ASSERT_EQ(::mkfifo(native(path("tree/pipe")).constData(), 0640), 0);
+    ASSERT_EQ(::chmod(native(path("tree/sub/data")).constData(), 0751), 0);
+    const bool tagged =
+        ::setxattr(native(path("tree/sub/data")).constData(), DiskFileSystem::tagsAttribute, "Red", 3, 0) == 0;
+    setTime("tree/sub/data", 1'600'000'000, 123'456'789);
+    setTime("tree/sub", 1'500'000'000, 987'654'321);
+    setTime("tree/link", 1'400'000'000, 5);
+
+    const DiskFileSystem fs(environment());
+    ASSERT_EQ(offGuiThread([&] { return fs.copyItem(path("tree"), path("copy"), {}); }), Change());
+    EXPECT_EQ(names(""), (QStringList{u"copy"_qs, u"tree"_qs})) << "no temporary item is left";
+
+    struct stat a {};
+    struct stat b {};
+    const auto both = [&](const char* relative) {
+        const QByteArray from = native(path("tree/") + QString::fromUtf8(relative));
+        const QByteArray to = native(path("copy/") + QString::fromUtf8(relative));
+        return ::lstat(from.constData(), &a) == 0 && ::lstat(to.constData(), &b) == 0;
+    };
+    for (const char* item : {"sub", "sub/data", "link", "dangling", "pipe"}) {
+        ASSERT_TRUE(both(item)) << item;
+        EXPECT_EQ(a.st_mode, b.st_mode) << item;
+        EXPECT_EQ(a.st_size, b.st_size) << item;
+        EXPECT_EQ(a.st_mtim.tv_sec, b.st_mtim.tv_sec) << item;
+        EXPECT_EQ(a.st_mtim.tv_nsec, b.st_mtim.tv_nsec) << item;
+        EXPECT_TRUE(offGuiThread([&] {
+            return fs.verify(path("tree/") + QString::fromUtf8(item), path("copy/") + QString::fromUtf8(item), {});
+        })) << item;
+    }
+    EXPECT_EQ(QFile::symLinkTarget(path("copy/link")), path("copy/sub/data"));
+    EXPECT_EQ(contents("copy/sub/data"), QByteArray(100'000, 'q'));
+    if (tagged) {
+        char value[8] = {};
+        EXPECT_EQ(
+            ::getxattr(native(path("copy/sub/data")).constData(), DiskFileSystem::tagsAttribute, value, sizeof value),
+            3);
+        EXPECT_STREQ(value, "Red");
+    }
+    EXPECT_TRUE(offGuiThread([&] { return fs.verify(path("tree"), path("copy"), {}); }));
+}
+
+TEST_F(DiskChangesTest, VerificationMeasures)
+{
+    file("src", "12345");
+    file("same", "12345");
+    file("longer", "123456");
+    folder("dirA/deep");
+    file("dirA/f", "abc");
+    file("dirA/deep/z", "zzz");
+    folder("dirB/other");
+    file("dirB/f", "xyz");
+    folder("dirC/deep");
+    file("dirC/f", "abc");
+    file("dirC/.extra");
+    link("target-text", "linkA");
+    link("target-text", "linkB");
+    link("other-text", "linkC");
+    setTime("src", 1'700'000'000, 0);
+    setTime("longer", 1'700'000'000, 0);
+    const DiskFileSystem fs(environment());
+    struct Case {
+        const char* what;
+        const char* destination;
+        qint64 seconds;
+        long nanos;
+        const char* source;
+        bool want;
+    };
+    const std::vector<Case> cases{
+        {"equal", "same", 1'700'000'000, 0, "src", true},
+        {"0.999 s later", "same", 1'700'000'000, 999'000'000, "src", true},
+        {"1 s later", "same", 1'700'000'001, 0, "src", false},
+        {"0.999 s earlier", "same", 1'699'999'999, 1'000'000, "src", true},
+        {"one byte more", "longer", 0, 0, "src", false},
+        {"missing", "missing", 0, 0, "src", false},
+        {"a file for a folder", "same", 1'700'000'000, 0, "dirA", false},
+        {"same first level", "dirB", 0, 0, "dirA", true},
+        {"an extra hidden file", "dirC", 0, 0, "dirA", false},
+        {"equal link texts, dangling", "linkB", 0, 0, "linkA", true},
+        {"other link text", "linkC", 0, 0, "linkA", false},
+        {"a file for a link", "same", 1'700'000'000, 0, "linkA", false},
+    };
+    for (const Case& c : cases) {
+        if (c.seconds != 0)
+            setTime(c.destination, c.seconds, c.nanos);
+        EXPECT_EQ(offGuiThread([&] { return fs.verify(path(c.source), path(c.destination), {}); }), c.want) << c.what;
+    }
+
+    const std::vector<std::pair<const char*, std::chrono::nanoseconds>> tolerances{{"ext4", std::chrono::seconds(1)},
+                                                                                   {"vfat", std::chrono::seconds(2)},
+                                                                                   {"msdos", std::chrono::seconds(2)},
+                                                                                   {"tmpfs", std::chrono::seconds(1)},
+                                                                                   {"", std::chrono::seconds(1)}};
+    for (const auto& [type, want] : tolerances)
+        EXPECT_EQ(DiskFileSystem::modificationTolerance(QString::fromLatin1(type)), want) << type;
+}
+
+TEST_F(DiskChangesTest, AStoppedCopyLeavesNothing)
+{
+    file("big", QByteArray(64 * 1024, 'b'));
+    std::stop_source stop;
+    auto e = environment();
+    e.copyChunkBytes = 4096;
+    int chunks = 0;
+    e.chunkCopied = [&] {
+        ++chunks;
+        stop.request_stop();
+    };
+    const DiskFileSystem fs(e);
+    EXPECT_EQ(offGuiThread([&] { return fs.copyItem(path("big"), path("copy"), stop.get_token()); }),
+              Change(Unexpected(ChangeFailure(Cancelled{}))));
+    EXPECT_EQ(chunks, 1);
+    EXPECT_EQ(names(""), QStringList{u"big"_qs});
+}
+
+TEST_F(DiskChangesTest, AttributesOfTheItemItself)
+{
+    file("tool");
+    ASSERT_EQ(::chmod(native(path("tool")).constData(), 04755), 0);
+    const DiskFileSystem fs(environment());
+    const auto a = offGuiThread([&] { return fs.attributes(path("tool"), {}); });
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->posixPermissions, 0755);
+    EXPECT_TRUE(a->ownerName.has_value());
+    EXPECT_TRUE(a->groupName.has_value());
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(native(path("tool")).constData(), 0, 54'321), 0);
+        const auto foreign = offGuiThread([&] { return fs.attributes(path("tool"), {}); });
+        ASSERT_TRUE(foreign.has_value());
+        EXPECT_EQ(foreign->ownerName, u"root"_qs);
+        EXPECT_FALSE(foreign->groupName.has_value()) << "a group without an entry has no name";
+    }
+    EXPECT_EQ(offGuiThread([&] { return fs.attributes(path("missing"), {}); }).error(),
+              ChangeFailure(OperationError::sourceDisappeared));
+}
+
+// The trash info file's grammar: the group header, a percent-encoded path and a local date to the second.
+void expectTrashInfo(const QString& infoPath, const QString& recordedPath)
+{
+    QFile info(infoPath);
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly)) << infoPath.toStdString();
+    const QStringList lines = QString::fromUtf8(info.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], u"[Trash Info]"_qs);
+    EXPECT_EQ(lines[1], u"Path="_qs + QString::fromLatin1(QUrl::toPercentEncoding(recordedPath, "/")));
+    EXPECT_TRUE(
+        QRegularExpression(u"^DeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$"_qs).match(lines[2]).hasMatch())
+        << lines[2].toStdString();
+}
+
+TEST_F(DiskChangesTest, TheHomeTrash)
+{
+    folder("data");
+    folder("one");
+    folder("two");
+    file("one/my report.txt", "1");
+    file("two/my report.txt", "2");
+    const DiskFileSystem fs(environment());
+    const auto first = offGuiThread([&] { return fs.trashItem(path("one/my report.txt/"), {}); });
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(*first, path("data/Trash/files/my report.txt"));
+    expectTrashInfo(path("data/Trash/info/my report.txt.trashinfo"), path("one/my report.txt"));
+    const auto second = offGuiThread([&] { return fs.trashItem(path("two/my report.txt"), {}); });
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(*second, path("data/Trash/files/my report (2).txt"));
+    EXPECT_EQ(contents("data/Trash/files/my report (2).txt"), QByteArray("2"));
+    expectTrashInfo(path("data/Trash/info/my report (2).txt.trashinfo"), path("two/my report.txt"));
+
+    if (!QStandardPaths::findExecutable(QStringLiteral("trash-list")).isEmpty()) {
+        QProcess list;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
+        list.setProcessEnvironment(env);
+        list.start(QStringLiteral("trash-list"), QStringList{});
+        ASSERT_TRUE(list.waitForFinished(60000));
+        const QString out = QString::fromUtf8(list.readAllStandardOutput());
+        EXPECT_TRUE(out.contains(path("one/my report.txt"))) << out.toStdString();
+        EXPECT_TRUE(out.contains(path("two/my report.txt"))) << out.toStdString();
+    } else {
+        ADD_FAILURE() << "trash-list (trash-cli) is missing: scripts/deps installs it";
+    }
+
+    // Put back: the item leaves the trash and so does its record; undoing that writes the record again.
+    ASSERT_EQ(offGuiThread([&] { return fs.moveItem(*first, path("one/my report.txt"), {}); }), Change());
+    EXPECT_FALSE(exists("data/Trash/info/my report.txt.trashinfo"));
+    ASSERT_EQ(offGuiThread([&] { return fs.moveItem(path("one/my report.txt"), *first, {}); }), Change());
+    expectTrashInfo(path("data/Trash/info/my report.txt.trashinfo"), path("one/my report.txt"));
+    // Emptying removes the record too.
+    ASSERT_TRUE(offGuiThread([&] { return fs.removeItem(*second, {}); }).has_value());
+    EXPECT_EQ(names("data/Trash/info"), QStringList{u"my report.txt.trashinfo"_qs});
+}
+
+class MountedChangesTest : public DiskChangesTest {
+protected:
+    void SetUp() override
+    {
+        DiskChangesTest::SetUp();
+        // Mounting needs root and a mount namespace of our own, so nothing outside this process sees the tmpfs.
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root (CI runs as root)";
+        ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
+        ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+        folder("mnt");
+        ASSERT_EQ(::mount("tmpfs", native(path("mnt")).constData(), "tmpfs", 0, "size=8m,mode=0755"), 0);
+        m_mounted = true;
+    }
+    void TearDown() override
+    {
+        if (m_mounted)
+            ::umount2(native(path("mnt")).constData(), MNT_DETACH);
+    }
+
+    bool m_mounted = false;
+};
+
+TEST_F(MountedChangesTest, AMoveBetweenMountsCopiesChecksAndRemoves)
+{
+    folder("tree/sub");
+    file("tree/sub/f", "content");
+    file("single", "one");
+    const DiskFileSystem fs(environment());
+    ASSERT_EQ(offGuiThread([&] { return fs.moveItem(path("tree"), path("mnt/tree"), {}); }), Change());
+    EXPECT_FALSE(exists("tree"));
+    EXPECT_EQ(contents("mnt/tree/sub/f"), QByteArray("content"));
+    ASSERT_EQ(offGuiThread([&] { return fs.moveItem(path("single"), path("mnt/single"), {}); }), Change());
+    EXPECT_FALSE(exists("single"));
+    EXPECT_EQ(names("mnt"), (QStringList{u"single"_qs, u"tree"_qs}));
+}
+
+TEST_F(MountedChangesTest, TheVolumeTrashAndItsRefusals)
+{
+    file("mnt/item", "x");
+    const QByteArray uid = QByteArray::number(::geteuid());
+    const DiskFileSystem fs(environment());
+    const auto trashed = offGuiThread([&] { return fs.trashItem(path("mnt/item"), {}); });
+    ASSERT_TRUE(trashed.has_value());
+    EXPECT_EQ(*trashed, path("mnt/.Trash-") + QString::fromLatin1(uid) + u"/files/item"_qs);
+    expectTrashInfo(path("mnt/.Trash-") + QString::fromLatin1(uid) + u"/info/item.trashinfo"_qs, u"item"_qs);
+
+    // A trash folder that is a link is not the user's: refused, and nothing moves.
+    ASSERT_EQ(::umount(native(path("mnt")).constData()), 0);
+    ASSERT_EQ(::mount("tmpfs", native(path("mnt")).constData(), "tmpfs", 0, "size=8m,mode=0755"), 0);
+    folder("elsewhere");
+    file("mnt/item", "x");
+    ASSERT_EQ(::symlink(native(path("elsewhere")).constData(),
+                        QByteArray(native(path("mnt")) + "/.Trash-" + uid).constData()),
+              0);
+    EXPECT_EQ(offGuiThread([&] { return fs.trashItem(path("mnt/item"), {}); }).error(),
+              ChangeFailure(OperationError::trashUnavailable));
+    EXPECT_TRUE(exists("mnt/item"));
+    EXPECT_TRUE(names("elsewhere").isEmpty());
+
+    // A read-only volume has no trash to offer.
+    ASSERT_EQ(::mount(nullptr, native(path("mnt")).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    ::unlink(QByteArray(native(path("mnt")) + "/.Trash-" + uid).constData());
+    EXPECT_EQ(offGuiThread([&] { return fs.trashItem(path("mnt/item"), {}); }).error(),
+              ChangeFailure(OperationError::trashUnavailable));
+    EXPECT_TRUE(exists("mnt/item"));
+}
+
+TEST_F(DiskChangesTest, CopyIntoAReadOnlyFolderAsAnUnprivilegedUser)
+{
+    file("item", "x");
+    folder("locked");
+    ASSERT_EQ(::chmod(native(path("locked")).constData(), 0555), 0);
+    QStringList command{QStringLiteral("explorer"), QStringLiteral("fs"), QStringLiteral("copy"), path("item"),
+                        path("locked/item")};
+    QString program = QStringLiteral(QVCTL_PATH);
+    if (::geteuid() == 0) {
+        command = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                              QStringLiteral("--clear-groups"), program}
+                  + command;
+        program = QStringLiteral("setpriv");
+    }
+    QProcess p;
+    p.start(program, command);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.readAllStandardOutput().trimmed(), QByteArray(R"({"error":"permissionDenied"})"));
+    EXPECT_TRUE(names("locked").isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// qvctl explorer fs: the disk gateway's answers as JSON, one call a run, on the I/O pool as the explorer calls it.
+//
+//   qvctl explorer fs list FOLDER                the children, an array of entries
+//   qvctl explorer fs entry PATH                 one entry
+//   qvctl explorer fs volumes [--mountinfo FILE] the volumes, an array of entries
+//   qvctl explorer fs home                       home and the standard folders, an array of entries
+//   qvctl explorer fs space PATH                 free bytes or null
+//   qvctl explorer fs capacity PATH              {"free","total"} or null
+//   qvctl explorer fs writable PATH              true or false
+//   qvctl explorer fs prefix PATH MAXBYTES       the text of the first bytes, or null
+//   qvctl explorer fs tail PATH BYTES            the last bytes, base64
+//   qvctl explorer fs range PATH OFFSET LENGTH   a slice, base64
+//   qvctl explorer fs volume-id PATH             a text or null
+//   qvctl explorer fs identity PATH              a text or null
+//   qvctl explorer fs upload-state PATH          notApplicable, pending, done or failed
+//   qvctl explorer fs copy|move SOURCE DEST      {"result": null}
+//   qvctl explorer fs remove|mkdir|mkfile PATH   {"result": null}
+//   qvctl explorer fs write PATH                 the bytes from standard input; {"result": null}
+//   qvctl explorer fs trash PATH                 {"result": where the item now lies}
+//   qvctl explorer fs attributes PATH            {"permissions", "owner", "group"}
+//   qvctl explorer fs verify SOURCE DEST         true or false
+//
+// Entries are FileEntry JSON. A failure prints {"error": CASE} (a FileSystemError case for reading, an
+// OperationError case for changes, or "cancelled") and exits 1; bad arguments exit 2.
+
+#include <cstdio>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "Commands.h"
+#include "ExplorerCore/DiskFileSystem.h"
+#include "ExplorerCore/TextContent.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
+
+namespace qvctl {
+
+namespace {
+
+using namespace qv::explorer;
+
+const char kUsage[] =
+    "usage: qvctl explorer fs list|entry|home|space|capacity|writable|volume-id|identity|upload-state PATH | "
+    "volumes [--mountinfo FILE] | prefix PATH MAXBYTES | tail PATH BYTES | range PATH OFFSET LENGTH | "
+    "copy|move|verify SOURCE DEST | remove|trash|mkdir|mkfile|write|attributes PATH";
+
+int usage()
+{
+    err(QString::fromLatin1(kUsage));
+    return 2;
+}
+
+// The gateway never runs on the main thread, so neither does this.
+template <class F>
+auto onPool(F&& f)
+{
+    auto job = qv::runIo([&](std::stop_token) { return f(); });
+    auto future = job.future();
+    future.waitForFinished();
+    return future.result();
+}
+
+QJsonValue nullable(const std::optional<QString>& text)
+{
+    return text ? QJsonValue(*text) : QJsonValue();
+}
+
+QJsonArray entries(const QList<FileEntry>& list)
+{
+    QJsonArray out;
+    for (const FileEntry& e : list)
+        out.append(e.toJson());
+    return out;
+}
+
+template <class T, class F>
+int answer(const qv::Expected<T, ReadFailure>& result, F&& toJson)
+{
+    if (!result) {
+        const auto* e = std::get_if<FileSystemError>(&result.error());
+        printJson(QJsonObject{{QStringLiteral("error"), e ? qv::rawString(*e) : QStringLiteral("cancelled")}});
+        return 1;
+    }
+    printJson(toJson(*result));
+    return 0;
+}
+
+int printed(const QJsonValue& value)
+{
+    printJson(value);
+    return 0;
+}
+
+std::optional<qint64> number(const QString& text, qint64 low, qint64 high)
+{
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return std::clamp(n, low, high);
+}
+
+}  // namespace
+
+int explorerDisk(const QStringList& args)
+{
+    const QString verb = args.value(0);
+    DiskFileSystem::Environment environment = DiskFileSystem::Environment::system();
+    if (verb == u"volumes") {
+        if (args.size() == 3 && args[1] == u"--mountinfo")
+            environment.mountInfo = args[2];
+        else if (args.size() != 1)
+            return usage();
+        const DiskFileSystem fs(environment);
+        return printed(entries(onPool([&] { return fs.volumes({}); })));
+    }
+    const DiskFileSystem fs(environment);
+    if (verb == u"home" && args.size() == 1)
+        return printed(entries(onPool([&] { return fs.homeDirectories({}); })));
+    if (args.size() < 2)
+        return usage();
+    const QString path = args[1];
+    const auto base64 = [](const QByteArray& b) { return QJsonValue(QString::fromLatin1(b.toBase64())); };
+    if (args.size() == 2) {
+        if (verb == u"list")
+            return answer(onPool([&] { return fs.contents(path, {}); }),
+                          [](const QList<FileEntry>& l) { return QJsonValue(entries(l)); });
+        if (verb == u"entry")
+            return answer(onPool([&] { return fs.entry(path, {}); }),
+                          [](const FileEntry& e) { return QJsonValue(e.toJson()); });
+        if (verb == u"space") {
+            const auto free = onPool([&] { return fs.freeSpace(path, {}); });
+            return printed(free ? QJsonValue(double(*free)) : QJsonValue());
+        }
+        if (verb == u"capacity") {
+            const auto capacity = onPool([&] { return fs.volumeCapacity(path, {}); });
+            return printed(capacity ? QJsonValue(QJsonObject{{QStringLiteral("total"), double(capacity->total())},
+                                                             {QStringLiteral("free"), double(capacity->free())}})
+                                    : QJsonValue());
+        }
+        if (verb == u"writable")
+            return printed(onPool([&] { return fs.isWritable(path, {}); }));
+        if (verb == u"volume-id")
+            return printed(nullable(onPool([&] { return fs.volumeIdentifier(path, {}); })));
+        if (verb == u"identity")
+            return printed(nullable(onPool([&] { return fs.itemIdentity(path, {}); })));
+        if (verb == u"upload-state")
+            return printed(qv::rawString(onPool([&] { return fs.deviceUploadState(path, {}); })));
+    }
+    // Changes: the answer, or the OperationError case with exit 1.
+    const auto changed = [](const auto& result, auto&& toJson) {
+        if (!result) {
+            const auto* e = std::get_if<OperationError>(&result.error());
+            printJson(QJsonObject{{QStringLiteral("error"), e ? qv::rawString(*e) : QStringLiteral("cancelled")}});
+            return 1;
+        }
+        printJson(toJson(result));
+        return 0;
+    };
+    const auto none = [](const auto&) { return QJsonValue(QJsonObject{{QStringLiteral("result"), QJsonValue()}}); };
+    if (args.size() == 3 && (verb == u"copy" || verb == u"move" || verb == u"verify")) {
+        const QString destination = args[2];
+        if (verb == u"copy")
+            return changed(onPool([&] { return fs.copyItem(path, destination, {}); }), none);
+        if (verb == u"move")
+            return changed(onPool([&] { return fs.moveItem(path, destination, {}); }), none);
+        return printed(onPool([&] { return fs.verify(path, destination, {}); }));
+    }
+    if (args.size() == 2) {
+        if (verb == u"remove") {
+            const auto removed = onPool([&] { return fs.removeItem(path, {}); });
+            if (!removed) {
+                printJson(QJsonObject{{QStringLiteral("error"), qv::rawString(removed.error())}});
+                return 1;
+            }
+            return printed(QJsonObject{{QStringLiteral("result"), QJsonValue()}});
+        }
+        if (verb == u"trash")
+            return changed(onPool([&] { return fs.trashItem(path, {}); }), [](const auto& r) {
+                return QJsonValue(QJsonObject{{QStringLiteral("result"), *r}});
+            });
+        if (verb == u"mkdir")
+            return changed(onPool([&] { return fs.createDirectory(path, {}); }), none);
+        if (verb == u"mkfile")
+            return changed(onPool([&] { return fs.createFile(path, {}); }), none);
+        if (verb == u"write") {
+            QFile in;
+            if (!in.open(stdin, QIODevice::ReadOnly))
+                return usage();
+            const QByteArray bytes = in.read(TextFileContent::maxBytes * 50);
+            return changed(onPool([&] { return fs.write(bytes, path, {}); }), none);
+        }
+        if (verb == u"attributes")
+            return changed(onPool([&] { return fs.attributes(path, {}); }), [](const auto& r) {
+                const FileAttributes& a = *r;
+                return QJsonValue(QJsonObject{{QStringLiteral("permissions"),
+                                               a.posixPermissions ? QJsonValue(*a.posixPermissions) : QJsonValue()},
+                                              {QStringLiteral("owner"), nullable(a.ownerName)},
+                                              {QStringLiteral("group"), nullable(a.groupName)}});
+            });
+    }
+    if (verb == u"prefix" && args.size() == 3) {
+        const auto maxBytes = number(args[2], 0, TextFileContent::maxBytes);
+        if (!maxBytes)
+            return usage();
+        return answer(onPool([&] { return fs.readTextPrefix(path, *maxBytes, {}); }),
+                      [](const std::optional<QString>& t) { return nullable(t); });
+    }
+    if (verb == u"tail" && args.size() == 3) {
+        const auto bytes = number(args[2], 0, TextFileContent::maxBytes);
+        if (!bytes)
+            return usage();
+        return answer(onPool([&] { return fs.readTail(path, *bytes, {}); }), base64);
+    }
+    if (verb == u"range" && args.size() == 4) {
+        const auto offset = number(args[2], -1, std::numeric_limits<qint64>::max());
+        const auto length = number(args[3], 0, TextFileContent::maxBytes);
+        if (!offset || !length)
+            return usage();
+        return answer(onPool([&] { return fs.readRange(path, *offset, *length, {}); }), base64);
+    }
+    return usage();
+}
+
+}  // namespace qvctl
