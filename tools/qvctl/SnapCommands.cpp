@@ -1605,6 +1605,7 @@ int snap(const QStringList& args)
         {"holds-place", holdsPlace},
         {"monitor", snapMonitor},
         {"live", snapLive},
+        {"run", snapRun},
         {"panel", snapPanel},
     };
     for (const Verb& v : verbs)
