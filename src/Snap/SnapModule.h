@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -44,6 +45,8 @@ namespace qv::snap {
 
 class GroupManager;
 class MissionControlDetector;
+class ResizeOverlay;
+struct Divider;
 class SnapEngine;
 class SnapPreviewPresenting;
 class TitleBarProbe;
@@ -85,6 +88,8 @@ public:
         std::function<std::unique_ptr<ui::ScreenLockObserver>()> screenLock;
         ScreenProvider screenProvider;
         ScreensProvider screensProvider;
+        /// The divider overlay of one snap group; none shows no overlays.
+        std::function<std::unique_ptr<ResizeOverlay>()> resizeOverlay;
         /// The group manager's clock; the steady clock when empty.
         SteadyNow clock;
     };
@@ -144,10 +149,11 @@ private:
     void restoreGroup(int id);
     void fillGroupsMenu(QMenu& menu);
 
-    // Filled in with group events, divider overlays and snap assist.
     void handleWindowEvent(const windowkit::WindowEvent& event);
     void syncResizeOverlays();
     void dismissResizeOverlays(const QString& reason);
+    void moveDivider(const Divider& divider, double position, int groupID);
+    // Filled in with snap assist.
     void presentAssist(const Layout& layout, const QRectF& screen);
     void hideAssist();
 
@@ -181,6 +187,8 @@ private:
     std::unique_ptr<SnapForming> m_forming;
     std::optional<windowkit::WindowEventSubscription> m_groupSubscription;
     std::unique_ptr<ui::ScreenLockObserver> m_screenLock;
+    /// The overlay of each standing group that shows one, by group id.
+    std::map<int, std::unique_ptr<ResizeOverlay>> m_resizeOverlays;
 };
 
 }  // namespace qv::snap

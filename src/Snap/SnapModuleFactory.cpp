@@ -7,6 +7,7 @@
 #include "Platform/Input/GlobalInputListener.h"
 #include "QuorvelleUI/ScreenLockObserver.h"
 #include "Snap/LayoutPanel.h"
+#include "Snap/ResizeOverlay.h"
 #include "Snap/SnapPreviewPanel.h"
 #include "Snap/X11PointerSources.h"
 
@@ -43,6 +44,7 @@ std::shared_ptr<SnapModule> makeSnapModule(const agent::ModuleServices& services
         platform::GlobalInputListener* input = listener();
         return input ? input->observePointerMoved(std::move(handler)) : std::nullopt;
     };
+    factories.resizeOverlay = [] { return std::make_unique<ResizeOverlay>(true); };
     factories.screenLock = [] { return std::make_unique<ui::ScreenLockObserver>(); };
     factories.screensProvider = screens;
     factories.screenProvider = [screens](const QRectF& frame) {

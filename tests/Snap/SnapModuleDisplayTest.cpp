@@ -193,6 +193,11 @@ TEST_F(SnapModuleDisplayTest, DirectShortcutsSnapTheFocusedWindowFormAGroupAndPu
     ASSERT_TRUE(key("ctrl+alt+Right"));
     EXPECT_TRUE(frameBecomes(right.window(), rightHalf));
     EXPECT_TRUE(run.waitForLine(groupsLine({{1, QStringLiteral("half-h"), {left.window(), right.window()}}})));
+    EXPECT_TRUE(
+        run.waitForLine(QStringLiteral("overlay criado grupo=1 janelas=[id=%1,id=%2] fronteiras=[vertical@0.500] "
+                                       "tela=(0,25 1440x875)")
+                            .arg(left.window())
+                            .arg(right.window())));
 
     ASSERT_TRUE(activate(left.window()));
     ASSERT_TRUE(key("ctrl+alt+Up"));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/LogCapture.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Modules/OnboardingStorage.h"
@@ -15,6 +16,7 @@
 #include "QuorvelleCore/System/FakeSystemSettingController.h"
 #include "Snap/GroupManager.h"
 #include "Snap/RecordingSnapDoubles.h"
+#include "Snap/ResizeOverlay.h"
 #include "Snap/SnapModule.h"
 #include "WindowKit/FakeWindowEnvironment.h"
 #include "WindowKit/GroupProviderRegistry.h"
@@ -68,6 +70,10 @@ protected:
             };
             f.pointerSources = [this] { return m_sources.make(); };
             f.screensProvider = [this] { return QList<QRectF>{m_env.service().usableArea()}; };
+            f.resizeOverlay = [this] {
+                ++m_overlaysMade;
+                return std::make_unique<ResizeOverlay>(false);
+            };
             m_module = std::make_unique<SnapModule>(SnapModule::Services{m_settings, m_env.service(), m_env.hub(),
                                                                          m_env.registry(), m_thumbnails, m_cache,
                                                                          *m_system, &m_providers},
@@ -117,6 +123,7 @@ protected:
     CountedSources m_sources;
     QStringList m_panelCalls;
     int m_panelsMade = 0;
+    int m_overlaysMade = 0;
     std::unique_ptr<SnapModule> m_module;
 };
 
@@ -304,6 +311,106 @@ TEST_F(SnapModuleTest, GroupHotKeyBringsMinimisedMembersBack)
     fire(QStringLiteral("group.%1").arg(id));
     EXPECT_FALSE(m_env.service().info(m_desktop.browser)->isMinimized);
     EXPECT_FALSE(m_env.service().info(m_desktop.editorNotes)->isMinimized);
+}
+
+/// Two windows snapped left and right: one group with a vertical boundary.
+class SnapModuleGroupTest : public SnapModuleTest {
+protected:
+    void formHalves()
+    {
+        ASSERT_TRUE(module().start());
+        m_env.focus(m_desktop.browser);
+        fire(QStringLiteral("direct.left"));
+        m_env.focus(m_desktop.editorNotes);
+        fire(QStringLiteral("direct.right"));
+        ASSERT_EQ(groups().size(), 1);
+        m_id = module().groupManager()->groups().front().id;
+    }
+    QString id() const { return QString::number(m_id); }
+    int m_id = 0;
+};
+
+TEST_F(SnapModuleGroupTest, AStandingGroupWithABoundaryShowsAnOverlayLoggedOnce)
+{
+    test::LogCapture logs;
+    formHalves();
+    const QRectF area = m_env.service().usableArea();
+    EXPECT_EQ(logs.messages(QStringLiteral("app.quorvelle.snap")),
+              QStringList{QStringLiteral("overlay criado grupo=%1 janelas=[id=%2,id=%3] fronteiras=[vertical@0.500] "
+                                         "tela=(%4,%5 %6x%7)")
+                              .arg(id())
+                              .arg(*m_desktop.browser.id)
+                              .arg(*m_desktop.editorNotes.id)
+                              .arg(int(area.x()))
+                              .arg(int(area.y()))
+                              .arg(int(area.width()))
+                              .arg(int(area.height()))});
+    EXPECT_EQ(m_overlaysMade, 1);
+    logs.clear();
+    fire(QStringLiteral("group.%1").arg(m_id));
+    EXPECT_EQ(m_overlaysMade, 1) << "presented again, not made anew";
+    EXPECT_TRUE(logs.messages(QStringLiteral("app.quorvelle.snap")).isEmpty());
+}
+
+struct GroupEventCase {
+    const char* name;
+    bool groupActions;
+    /// 0 closes, 1 minimises, 2 moves the window snapped left by hand.
+    int act;
+    bool groupStands;
+    const char* line;
+};
+
+const GroupEventCase kGroupEventCases[] = {
+    {"CloseWithGroupActions", true, 0, false, "overlay descartado grupo=%1 motivo=grupo dissolvido"},
+    {"CloseWithoutGroupActions", false, 0, false, nullptr},
+    {"MinimiseWithGroupActions", true, 1, true, "overlay descartado grupo=%1 motivo=grupo minimizado"},
+    {"MinimiseWithoutGroupActions", false, 1, true, nullptr},
+    {"MovedByHandWithGroupActions", true, 2, false, "overlay descartado grupo=%1 motivo=grupo dissolvido"},
+    {"MovedByHandWithoutGroupActions", false, 2, true, nullptr},
+};
+
+class SnapModuleGroupEventTest : public SnapModuleGroupTest, public ::testing::WithParamInterface<GroupEventCase> {};
+
+TEST_P(SnapModuleGroupEventTest, WindowEventsActOnTheGroupAsItsSettingSays)
+{
+    const GroupEventCase& c = GetParam();
+    save([&](SnapSettings& s) { s.groupActionsEnabled = c.groupActions; });
+    test::LogCapture logs;
+    formHalves();
+    // Without group actions no overlay is ever shown.
+    EXPECT_EQ(m_overlaysMade, c.groupActions ? 1 : 0);
+    logs.clear();
+    switch (c.act) {
+    case 0:
+        m_env.closeByUser(m_desktop.browser);
+        break;
+    case 1:
+        m_env.minimizeByUser(m_desktop.browser);
+        break;
+    default:
+        m_env.move(m_desktop.browser, QPointF(40, 40));
+        break;
+    }
+    EXPECT_EQ(groups().size(), c.groupStands ? 1 : 0);
+    EXPECT_EQ(logs.messages(QStringLiteral("app.quorvelle.snap")),
+              c.line ? QStringList{QString::fromLatin1(c.line).arg(id())} : QStringList());
+    if (c.act == 1)
+        EXPECT_EQ(m_env.service().info(m_desktop.editorNotes)->isMinimized, c.groupActions)
+            << "the other member follows only while groups act together";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SnapModuleGroupEventTest, ::testing::ValuesIn(kGroupEventCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SnapModuleGroupTest, AClosedWindowLeavesTheFormingGroup)
+{
+    ASSERT_TRUE(module().start());
+    m_env.focus(m_desktop.browser);
+    fire(QStringLiteral("direct.left"));
+    ASSERT_TRUE(module().forming());
+    m_env.closeByUser(m_desktop.browser);
+    EXPECT_FALSE(module().forming());
 }
 
 TEST_F(SnapModuleTest, MenuItemsShowGroupsAndStoreThePanelPosition)
