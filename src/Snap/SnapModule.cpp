@@ -11,12 +11,14 @@
 #include "QuorvelleCore/System/SystemSettingControlling.h"
 #include "QuorvelleCoreUI/MenuChoice.h"
 #include "QuorvelleUI/ScreenLockObserver.h"
+#include "Snap/AssistPresenting.h"
 #include "Snap/DirectShortcuts.h"
 #include "Snap/GroupManager.h"
 #include "Snap/GroupResizer.h"
 #include "Snap/GroupRestore.h"
 #include "Snap/MissionControlDetector.h"
 #include "Snap/ResizeOverlay.h"
+#include "Snap/SnapAssistGrid.h"
 #include "Snap/SnapEngine.h"
 #include "Snap/SnapHotkeys.h"
 #include "Snap/SnapLog.h"
@@ -24,9 +26,12 @@
 #include "Snap/SnapScreens.h"
 #include "Snap/TitleBarProbe.h"
 #include "WindowKit/GroupProviderRegistry.h"
+#include "WindowKit/RegisteredWindow.h"
 #include "WindowKit/TimerDelayScheduler.h"
 #include "WindowKit/WindowEvent.h"
+#include "WindowKit/WindowRegistry.h"
 #include "WindowKit/WindowService.h"
+#include "WindowKitThumbnails/ThumbnailImageProviding.h"
 
 namespace qv::snap {
 
@@ -157,6 +162,7 @@ void SnapModule::stop()
     m_preview.reset();
     m_panel.reset();
     hideAssist();
+    m_assistPanel.reset();
     m_forming.reset();
     m_groupSubscription.reset();
     const bool hadGroups = m_groupManager && !m_groupManager->groups().empty();
@@ -659,10 +665,96 @@ void SnapModule::moveDivider(const Divider& divider, double position, int groupI
 
 void SnapModule::presentAssist(const Layout& layout, const QRectF& screen)
 {
-    (void)layout;
-    (void)screen;
+    QList<Zone> filled;
+    QSet<windowkit::WindowHandle> excluded;
+    if (const auto& group = forming()) {
+        for (const SnapForming::Member& member : group->members) {
+            filled.append(member.zone);
+            excluded.insert(member.handle);
+        }
+    }
+    if (!m_isRunning || !m_preferences.snapAssistEnabled || !m_factories.assistPanel
+        || !SnapAssist::nextEmptyZone(layout, filled)) {
+        hideAssist();
+        return;
+    }
+    QList<Zone> empty;
+    for (const Zone& zone : layout.zones)
+        if (!filled.contains(zone))
+            empty.append(zone);
+    m_registry.reseedIfNeeded();
+    QList<windowkit::WindowInfo> all;
+    for (const windowkit::RegisteredWindow& window : m_registry.windowsOnCurrentSpaceByRecentUse())
+        if (!window.isHiddenApp)
+            all.append(window.info());
+    const QList<windowkit::WindowInfo> offered =
+        SnapAssist::candidates(all, excluded, SnapAssist::maxCandidates,
+                               [this](const windowkit::WindowHandle& h) { return m_windows.isFullScreen(h); });
+    if (offered.isEmpty()) {
+        hideAssist();
+        return;
+    }
+    if (!m_assistPanel) {
+        m_assistPanel = m_factories.assistPanel(m_thumbnails, m_cache);
+        QPointer<SnapModule> self(this);
+        m_assistPanel->setPickHandler([self](qsizetype zone, const windowkit::WindowHandle& window) {
+            if (self)
+                self->assistPicked(zone, window);
+        });
+        m_assistPanel->setDismissHandler([self](const AssistInput& input) {
+            if (self && SnapAssist::dismissal(input))
+                self->hideAssist();
+        });
+    }
+    m_assistZones = empty;
+    m_assistLayout = layout;
+    m_assistScreen = screen;
+    // Only the newest refresh matters; its result is never awaited by the offer.
+    if (m_shareableRefresh)
+        m_shareableRefresh->cancel();
+    m_shareableRefresh = m_thumbnails.refreshShareableWindows();
+    QList<QRectF> frames;
+    for (const Zone& zone : empty)
+        frames.append(zone.rect(screen, m_preferences.zoneMargin));
+    qCInfo(SnapLog::log).noquote()
+        << QStringLiteral("assistente oferecido zonas=%1 candidatos=%2").arg(empty.size()).arg(offered.size());
+    m_assistPanel->showAssist(frames, offered);
 }
 
-void SnapModule::hideAssist() {}
+void SnapModule::hideAssist()
+{
+    if (m_shareableRefresh) {
+        m_shareableRefresh->cancel();
+        m_shareableRefresh.reset();
+    }
+    const bool wasOffered = m_assistLayout.has_value();
+    if (m_assistPanel)
+        m_assistPanel->hideAssist();
+    m_assistZones.clear();
+    m_assistLayout.reset();
+    if (wasOffered)
+        qCInfo(SnapLog::log).noquote() << QStringLiteral("assistente escondido");
+}
+
+void SnapModule::assistPicked(qsizetype zone, const windowkit::WindowHandle& window)
+{
+    if (!m_engine || !m_assistLayout || zone < 0 || zone >= m_assistZones.size())
+        return;
+    const Zone picked = m_assistZones[zone];
+    const Layout layout = *m_assistLayout;
+    const QRectF screen = m_assistScreen;
+    qCInfo(SnapLog::log).noquote()
+        << QStringLiteral("assistente escolheu zona=%1 %2").arg(zone).arg(SnapLog::describe(window));
+    const std::optional<QRectF> applied = m_engine->snap(window, picked, screen);
+    if (applied && m_groupManager)
+        m_groupManager->noteAppliedFrame(*applied, window);
+    if (m_forming)
+        noteGroupsChange([&] {
+            m_forming->update(m_groupManager.get(), m_preferences.groupActionsEnabled, window, picked, layout, screen,
+                              applied, false);
+        });
+    syncResizeOverlays();
+    presentAssist(layout, screen);
+}
 
 }  // namespace qv::snap

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include <QFuture>
 #include <QList>
 #include <QPointer>
 #include <QRectF>
@@ -43,6 +44,7 @@ class WindowService;
 
 namespace qv::snap {
 
+class AssistPresenting;
 class GroupManager;
 class MissionControlDetector;
 class ResizeOverlay;
@@ -88,6 +90,10 @@ public:
         std::function<std::unique_ptr<ui::ScreenLockObserver>()> screenLock;
         ScreenProvider screenProvider;
         ScreensProvider screensProvider;
+        /// The snap-assist panel, made on first use and kept; none offers nothing.
+        std::function<std::unique_ptr<AssistPresenting>(windowkit::ThumbnailImageProviding&,
+                                                        windowkit::ThumbnailCache&)>
+            assistPanel;
         /// The divider overlay of one snap group; none shows no overlays.
         std::function<std::unique_ptr<ResizeOverlay>()> resizeOverlay;
         /// The group manager's clock; the steady clock when empty.
@@ -120,6 +126,8 @@ public:
     /// The group manager while running; none when stopped.
     const GroupManager* groupManager() const { return m_groupManager.get(); }
     const std::optional<SnapForming::Group>& forming() const;
+    /// The zones snap assist offers now, in layout order; empty while it is hidden.
+    const QList<Zone>& assistZones() const { return m_assistZones; }
 
     /// The first usable frame (top-left) holding the frame's centre, else the primary's, else the zero rectangle.
     static QRectF systemScreenProvider(const QRectF& frame, const QList<QRectF>& usable);
@@ -153,9 +161,9 @@ private:
     void syncResizeOverlays();
     void dismissResizeOverlays(const QString& reason);
     void moveDivider(const Divider& divider, double position, int groupID);
-    // Filled in with snap assist.
     void presentAssist(const Layout& layout, const QRectF& screen);
     void hideAssist();
+    void assistPicked(qsizetype zone, const windowkit::WindowHandle& window);
 
     SettingsStore& m_settings;
     windowkit::WindowService& m_windows;
@@ -187,6 +195,12 @@ private:
     std::unique_ptr<SnapForming> m_forming;
     std::optional<windowkit::WindowEventSubscription> m_groupSubscription;
     std::unique_ptr<ui::ScreenLockObserver> m_screenLock;
+    // Kept from its first use for the module's life.
+    std::unique_ptr<AssistPresenting> m_assistPanel;
+    QList<Zone> m_assistZones;
+    std::optional<Layout> m_assistLayout;
+    QRectF m_assistScreen;
+    std::optional<QFuture<void>> m_shareableRefresh;
     /// The overlay of each standing group that shows one, by group id.
     std::map<int, std::unique_ptr<ResizeOverlay>> m_resizeOverlays;
 };

@@ -8,8 +8,10 @@
 #include "QuorvelleUI/ScreenLockObserver.h"
 #include "Snap/LayoutPanel.h"
 #include "Snap/ResizeOverlay.h"
+#include "Snap/SnapAssistPanel.h"
 #include "Snap/SnapPreviewPanel.h"
 #include "Snap/X11PointerSources.h"
+#include "WindowKit/WindowService.h"
 
 namespace qv::snap {
 
@@ -43,6 +45,16 @@ std::shared_ptr<SnapModule> makeSnapModule(const agent::ModuleServices& services
     factories.hoverInstaller = [](ZoomButtonWatcher::MoveHandler handler) -> std::optional<qv::Subscription> {
         platform::GlobalInputListener* input = listener();
         return input ? input->observePointerMoved(std::move(handler)) : std::nullopt;
+    };
+    // Icons by the process's windows, from the agent's one lookup; none where the layer has none.
+    SnapAssistPanel::IconLookup icons;
+    if (services.processIcons) {
+        icons = [lookup = services.processIcons, &windows = services.windows](qint32 pid, const QString&) {
+            return lookup(pid, windows.windows()).value_or(QImage());
+        };
+    }
+    factories.assistPanel = [icons](windowkit::ThumbnailImageProviding& thumbnails, windowkit::ThumbnailCache& cache) {
+        return std::make_unique<SnapAssistPanel>(thumbnails, cache, listener(), icons);
     };
     factories.resizeOverlay = [] { return std::make_unique<ResizeOverlay>(true); };
     factories.screenLock = [] { return std::make_unique<ui::ScreenLockObserver>(); };

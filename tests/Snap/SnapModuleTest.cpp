@@ -14,6 +14,7 @@
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCore/System/FakeSystemSettingController.h"
+#include "Snap/AssistPresenting.h"
 #include "Snap/GroupManager.h"
 #include "Snap/RecordingSnapDoubles.h"
 #include "Snap/ResizeOverlay.h"
@@ -49,6 +50,26 @@ struct CountedSources {
     }
 };
 
+/// Snap assist as the module drives it: what is offered, and picks and dismissals the test makes.
+class RecordingAssist final : public AssistPresenting {
+public:
+    void showAssist(const QList<QRectF>& zones, const QList<windowkit::WindowInfo>& candidates) override
+    {
+        shownZones = zones;
+        shownCandidates.clear();
+        for (const auto& c : candidates)
+            shownCandidates.append(c.handle);
+        visible = true;
+    }
+    void hideAssist() override { visible = false; }
+    void pick(qsizetype zone, const WindowHandle& window) { reportPick(zone, window); }
+    void dismiss(const AssistInput& input) { reportDismiss(input); }
+
+    bool visible = false;
+    QList<QRectF> shownZones;
+    QList<WindowHandle> shownCandidates;
+};
+
 class SnapModuleTest : public ::testing::Test {
 protected:
     SnapModuleTest()
@@ -70,6 +91,14 @@ protected:
             };
             f.pointerSources = [this] { return m_sources.make(); };
             f.screensProvider = [this] { return QList<QRectF>{m_env.service().usableArea()}; };
+            if (m_withAssist) {
+                f.assistPanel = [this](windowkit::ThumbnailImageProviding&, windowkit::ThumbnailCache&) {
+                    ++m_assistPanelsMade;
+                    auto panel = std::make_unique<RecordingAssist>();
+                    m_assist = panel.get();
+                    return panel;
+                };
+            }
             f.resizeOverlay = [this] {
                 ++m_overlaysMade;
                 return std::make_unique<ResizeOverlay>(false);
@@ -124,6 +153,9 @@ protected:
     QStringList m_panelCalls;
     int m_panelsMade = 0;
     int m_overlaysMade = 0;
+    bool m_withAssist = false;
+    RecordingAssist* m_assist = nullptr;
+    int m_assistPanelsMade = 0;
     std::unique_ptr<SnapModule> m_module;
 };
 
@@ -411,6 +443,54 @@ TEST_F(SnapModuleGroupTest, AClosedWindowLeavesTheFormingGroup)
     ASSERT_TRUE(module().forming());
     m_env.closeByUser(m_desktop.browser);
     EXPECT_FALSE(module().forming());
+}
+
+TEST_F(SnapModuleTest, SnapAssistOffersTheEmptyZonesAndAPickFillsTheLayout)
+{
+    m_withAssist = true;
+    ASSERT_TRUE(module().start());
+    m_env.focus(m_desktop.browser);
+    fire(QStringLiteral("direct.left"));
+    ASSERT_NE(m_assist, nullptr);
+    EXPECT_TRUE(m_assist->visible);
+    const QRectF area = m_env.service().usableArea();
+    const double margin = module().preferences().zoneMargin;
+    EXPECT_EQ(m_assist->shownZones, QList<QRectF>{zone(EdgeTarget::right).rect(area, margin)});
+    // Only windows on this desktop, not minimised, not the one already snapped; most recent first.
+    EXPECT_EQ(m_assist->shownCandidates, (QList<WindowHandle>{m_desktop.editorDocument, m_desktop.editorNotes}));
+
+    m_assist->pick(0, m_desktop.editorNotes);
+    EXPECT_EQ(m_env.service().frame(m_desktop.editorNotes), zone(EdgeTarget::right).rect(area, margin));
+    using Groups = QList<std::pair<QString, QList<WindowHandle>>>;
+    EXPECT_EQ(groups(), (Groups{{QStringLiteral("half-h"), {m_desktop.browser, m_desktop.editorNotes}}}));
+    EXPECT_FALSE(m_assist->visible) << "the layout is full";
+    EXPECT_TRUE(module().assistZones().isEmpty());
+
+    // A stale pick after the offer ended does nothing.
+    const QRectF before = *m_env.service().frame(m_desktop.editorDocument);
+    m_assist->pick(0, m_desktop.editorDocument);
+    EXPECT_EQ(m_env.service().frame(m_desktop.editorDocument), before);
+    EXPECT_EQ(m_assistPanelsMade, 1);
+}
+
+TEST_F(SnapModuleTest, SnapAssistHidesOnDismissalAndStaysHiddenWhenSwitchedOff)
+{
+    m_withAssist = true;
+    ASSERT_TRUE(module().start());
+    m_env.focus(m_desktop.browser);
+    fire(QStringLiteral("direct.left"));
+    ASSERT_TRUE(m_assist && m_assist->visible);
+    m_assist->dismiss(AssistInput::escape());
+    EXPECT_FALSE(m_assist->visible);
+    EXPECT_TRUE(module().assistZones().isEmpty());
+
+    fire(QStringLiteral("direct.left"));
+    ASSERT_TRUE(m_assist->visible);
+    save([](SnapSettings& s) { s.snapAssistEnabled = false; });
+    EXPECT_FALSE(m_assist->visible);
+    fire(QStringLiteral("direct.left"));
+    EXPECT_FALSE(m_assist->visible);
+    EXPECT_EQ(m_assistPanelsMade, 1) << "the panel is reused";
 }
 
 TEST_F(SnapModuleTest, MenuItemsShowGroupsAndStoreThePanelPosition)
