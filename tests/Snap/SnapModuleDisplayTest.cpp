@@ -262,4 +262,28 @@ TEST_F(SnapModuleDisplayTest, AComboHeldElsewhereFailsTheWholeRegistrationOnceAn
     holder.waitForFinished(kWaitMs);
 }
 
+TEST_F(SnapModuleDisplayTest, AssistCandidatesLeaveOutMinimisedAwayAndExcludedWindows)
+{
+    TestClient windows({QStringLiteral("--count"), QStringLiteral("4")});
+    ASSERT_TRUE(windows.waitUntilManaged(4));
+    const QList<quint32> w = windows.windows();
+    ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(w[1])}));
+    ASSERT_TRUE(xdotool({QStringLiteral("set_desktop_for_window"), QString::number(w[2]), QStringLiteral("1")}));
+    ASSERT_TRUE(activate(w[3]));
+    ASSERT_TRUE(activate(w[0]));
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("snap"), QStringLiteral("assist-candidates"),
+                                               QStringLiteral("--exclude"), QString::number(w[0])});
+    ASSERT_TRUE(process.waitForFinished(kWaitMs));
+    ASSERT_EQ(process.exitCode(), 0);
+    const QJsonArray candidates =
+        QJsonDocument::fromJson(process.readAllStandardOutput()).object().value(QLatin1String("candidates")).toArray();
+    QList<qint64> ids;
+    for (const QJsonValue& c : candidates)
+        if (c.toObject().value(QLatin1String("pid")).toInt() == windows.pid())
+            ids.append(c.toObject().value(QLatin1String("id")).toInteger());
+    EXPECT_EQ(ids, QList<qint64>{qint64(w[3])}) << "not minimised, not on the other desktop, not excluded";
+}
+
 }  // namespace

@@ -1569,6 +1569,8 @@ int holdsPlace(const QStringList& a)
 
 }  // namespace
 
+int snapAssistCandidates(const QStringList& args);
+
 int snap(const QStringList& args)
 {
     const QString verb = args.value(0);
@@ -1606,6 +1608,7 @@ int snap(const QStringList& args)
         {"monitor", snapMonitor},
         {"live", snapLive},
         {"run", snapRun},
+        {"assist-candidates", snapAssistCandidates},
         {"panel", snapPanel},
     };
     for (const Verb& v : verbs)

@@ -7,7 +7,11 @@
 //       "hotkey error MODULE conflict" once per failed registration; "running" once the module runs (exit 1 with
 //       "not running: MESSAGE" when it refuses); and after each change of the standing groups one line
 //       {"groups": [{"id": N, "layoutID": S, "windowIDs": [N, ...]}]}. Standard input reaching its end stops the
-//       module (putting the desktop's tiling back) and ends the command.
+//       module (putting the desktop's tiling back) and ends the command. Lines of snap assist and of the divider
+//       overlays come through the category.
+//   qvctl snap assist-candidates [--exclude ID,...] [--limit N]
+//       the windows snap assist would offer now, most recent first: {"candidates": [{"id": N, "pid": N,
+//       "title": S}]}; windows on another desktop, minimised, full screen or excluded are left out; at most N (12).
 
 #include <cstdio>
 #include <memory>
@@ -30,10 +34,12 @@
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCore/System/SystemSettingControlling.h"
 #include "Snap/GroupManager.h"
+#include "Snap/SnapAssistGrid.h"
 #include "Snap/SnapModuleFactory.h"
 #include "Snap/SnapSettings.h"
 #include "WindowKit/DelayScheduler.h"
 #include "WindowKit/GroupProviderRegistry.h"
+#include "WindowKit/RegisteredWindow.h"
 #include "WindowKit/WindowEventHub.h"
 #include "WindowKit/WindowObserving.h"
 #include "WindowKit/WindowRegistry.h"
@@ -41,6 +47,7 @@
 #include "WindowKit/WindowService.h"
 #include "WindowKitThumbnails/ThumbnailCache.h"
 #include "WindowKitThumbnails/ThumbnailImageProviding.h"
+#include "WindowKitX11/X11WindowService.h"
 
 namespace qvctl {
 
@@ -175,6 +182,57 @@ int snapRun(const QStringList& args)
     layer->observer->stop();
     qInstallMessageHandler(g_previousHandler);
     return status;
+}
+
+int snapAssistCandidates(const QStringList& args)
+{
+    QSet<qv::windowkit::WindowHandle> excluded;
+    QSet<qint64> excludedIDs;
+    qsizetype limit = qv::snap::SnapAssist::maxCandidates;
+    bool ok = args.size() % 2 == 0;
+    for (qsizetype i = 0; ok && i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--exclude")) {
+            for (const QString& id : args[i + 1].split(u',', Qt::SkipEmptyParts)) {
+                const qint64 value = id.toLongLong(&ok, 0);
+                ok = ok && value >= 0 && value <= 0xffffffffLL;
+                if (ok)
+                    excludedIDs.insert(value);
+            }
+        } else if (args[i] == QLatin1String("--limit")) {
+            limit = args[i + 1].toLongLong(&ok);
+            ok = ok && limit >= 0 && limit <= qv::snap::SnapAssist::maxCandidates;
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        err(QStringLiteral("usage: qvctl snap assist-candidates [--exclude ID,...] [--limit 0...12]"));
+        return 2;
+    }
+    const auto service = qv::windowkit::X11WindowService::create();
+    if (!service) {
+        err(QStringLiteral("qvctl snap assist-candidates: no display"));
+        return 1;
+    }
+    qv::windowkit::WindowRegistry registry;
+    registry.seed(service->windows(), std::nullopt, std::nullopt);
+    QList<qv::windowkit::WindowInfo> all;
+    for (const qv::windowkit::RegisteredWindow& window : registry.windowsOnCurrentSpaceByRecentUse()) {
+        if (window.isHiddenApp)
+            continue;
+        all.append(window.info());
+        if (window.handle.id && excludedIDs.contains(qint64(*window.handle.id)))
+            excluded.insert(window.handle);
+    }
+    const auto offered = qv::snap::SnapAssist::candidates(
+        all, excluded, limit, [&service](const qv::windowkit::WindowHandle& h) { return service->isFullScreen(h); });
+    QJsonArray list;
+    for (const qv::windowkit::WindowInfo& info : offered)
+        list.append(json::orderedObject({{QStringLiteral("id"), info.handle.id ? qint64(*info.handle.id) : -1},
+                                         {QStringLiteral("pid"), info.handle.ownerPID},
+                                         {QStringLiteral("title"), info.title}}));
+    printJson(json::orderedObject({{QStringLiteral("candidates"), list}}));
+    return 0;
 }
 
 }  // namespace qvctl
