@@ -271,18 +271,25 @@ TEST_F(SnapModuleDisplayTest, AssistCandidatesLeaveOutMinimisedAwayAndExcludedWi
     ASSERT_TRUE(xdotool({QStringLiteral("set_desktop_for_window"), QString::number(w[2]), QStringLiteral("1")}));
     ASSERT_TRUE(activate(w[3]));
     ASSERT_TRUE(activate(w[0]));
-    QProcess process;
-    process.setProcessEnvironment(m_environment);
-    process.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("snap"), QStringLiteral("assist-candidates"),
-                                               QStringLiteral("--exclude"), QString::number(w[0])});
-    ASSERT_TRUE(process.waitForFinished(kWaitMs));
-    ASSERT_EQ(process.exitCode(), 0);
-    const QJsonArray candidates =
-        QJsonDocument::fromJson(process.readAllStandardOutput()).object().value(QLatin1String("candidates")).toArray();
+    // The window manager takes the minimise and the desktop change in its own time: asked again until they show.
     QList<qint64> ids;
-    for (const QJsonValue& c : candidates)
-        if (c.toObject().value(QLatin1String("pid")).toInt() == windows.pid())
-            ids.append(c.toObject().value(QLatin1String("id")).toInteger());
+    waitUntil([&] {
+        QProcess process;
+        process.setProcessEnvironment(m_environment);
+        process.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("snap"), QStringLiteral("assist-candidates"),
+                                                   QStringLiteral("--exclude"), QString::number(w[0])});
+        if (!process.waitForFinished(kWaitMs) || process.exitCode() != 0)
+            return false;
+        const QJsonArray candidates = QJsonDocument::fromJson(process.readAllStandardOutput())
+                                          .object()
+                                          .value(QLatin1String("candidates"))
+                                          .toArray();
+        ids.clear();
+        for (const QJsonValue& c : candidates)
+            if (c.toObject().value(QLatin1String("pid")).toInt() == windows.pid())
+                ids.append(c.toObject().value(QLatin1String("id")).toInteger());
+        return ids == QList<qint64>{qint64(w[3])};
+    });
     EXPECT_EQ(ids, QList<qint64>{qint64(w[3])}) << "not minimised, not on the other desktop, not excluded";
 }
 
