@@ -9,7 +9,9 @@
 // drag machine alone over the same inputs. BM_ReleaseSnap times a release at the left edge to the ConfigureNotify of
 // the snapped frame (the window service's setFrame returns once it has seen it) for a qv-testwin window; its peer,
 // BM_WmctrlSnap, runs `wmctrl -i -r ID -e` to the same frame and reads the frame back until it is there. Both report
-// p50 and p99 in milliseconds. BM_StripHitAndHighlight is one pointer event over the layout strip with six layouts
+// p50 and p99 in milliseconds. BM_DirectSnapKey times a Ctrl+Alt+Left press through XTest to the ConfigureNotify of
+// the left half for the focused qv-testwin window, through the snap module and the X11 hot-key service (its peer is
+// BM_WmctrlSnap, in the same run). BM_StripHitAndHighlight is one pointer event over the layout strip with six layouts
 // (hit tests and highlights, redraws only requested) and BM_StripPaint one full paint of it, both against the floor
 // BM_StripAreaFill, a QImage::fill of the strip's area. It starts tools/qv-testwin of the same build tree ($QV_TESTWIN overrides the path).
 
@@ -29,7 +31,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <xcb/xtest.h>
+
 #include "PeerTool.h"
+#include "PlatformX11/XcbThreadConnection.h"
+#include "QuorvelleCore/Bus/LocalNotificationCenter.h"
+#include "QuorvelleCore/Keys/KeyCode.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
+#include "QuorvelleCore/Settings/PreferencesChanged.h"
+#include "QuorvelleCore/Settings/SettingsStore.h"
+#include "QuorvelleCore/System/FakeSystemSettingController.h"
+#include "QuorvelleCoreUI/X11HotkeyService.h"
 #include "Snap/DragMachine.h"
 #include "Snap/LayoutPanel.h"
 #include "Snap/LayoutStripView.h"
@@ -38,11 +50,17 @@
 #include "Snap/PanelPresenting.h"
 #include "Snap/RecordingSnapDoubles.h"
 #include "Snap/SnapEngine.h"
+#include "Snap/SnapModule.h"
 #include "Snap/SnapPreviewPresenting.h"
 #include "TestwinPath.h"
 #include "WindowKit/FakeWindowService.h"
 #include "WindowKit/Geometry.h"
+#include "WindowKit/WindowEventHub.h"
+#include "WindowKit/WindowRegistry.h"
+#include "WindowKitThumbnails/FakeThumbnails.h"
+#include "WindowKitThumbnails/ThumbnailCache.h"
 #include "WindowKitX11/ScreenFrames.h"
+#include "WindowKitX11/X11WindowObserver.h"
 #include "WindowKitX11/X11WindowService.h"
 
 namespace {
@@ -417,6 +435,86 @@ void BM_WmctrlSnap(benchmark::State& state)
     report(state, samples);
 }
 BENCHMARK(BM_WmctrlSnap)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+void BM_DirectSnapKey(benchmark::State& state)
+{
+    using qv::platform::XcbThreadConnection;
+    Session s;
+    if (!s.open(state))
+        return;
+    auto opened = XcbThreadConnection::open();
+    if (!opened || !(*opened)->extension(&xcb_test_id, XcbThreadConnection::Deadline::fromNow())) {
+        state.SkipWithError("no XTest");
+        return;
+    }
+    XcbThreadConnection& keys = **opened;
+    // The first keys the modifier mapping puts on Control and Mod1.
+    auto mapping = keys.reply<xcb_get_modifier_mapping_reply_t>(xcb_get_modifier_mapping(keys.raw()),
+                                                                XcbThreadConnection::Deadline::fromNow());
+    if (!mapping) {
+        state.SkipWithError("no modifier mapping");
+        return;
+    }
+    const xcb_keycode_t* modifierKeys = xcb_get_modifier_mapping_keycodes(mapping.get());
+    const quint8 control = modifierKeys[2 * mapping->keycodes_per_modifier];
+    const quint8 alt = modifierKeys[3 * mapping->keycodes_per_modifier];
+    const quint8 left = qv::x11Keycode(qv::KeyCode::left);
+    const auto fake = [&keys](quint8 type, quint8 keycode) {
+        xcb_test_fake_input(keys.raw(), type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    };
+
+    qv::SettingsStore settings(std::make_shared<qv::InMemoryStore>(), qv::PreferencesChanged::notificationName,
+                               qv::SignedChannel::fixed(std::nullopt, std::make_shared<qv::LocalNotificationCenter>()));
+    qv::windowkit::X11WindowObserver observer(*s.service);
+    qv::windowkit::WindowEventHub hub(observer);
+    qv::windowkit::WindowRegistry registry;
+    qv::windowkit::FakeThumbnails thumbnails;
+    qv::windowkit::ThumbnailCache cache(30, 3600, 16, qv::windowkit::ThumbnailCache::defaultMaxBytes);
+    qv::FakeSystemSettingController system;
+    QStringList calls;
+    SnapModule::Factories factories;
+    factories.panel = [&calls] { return std::make_unique<RecordingPanel>(calls); };
+    factories.screensProvider = [&s] { return qv::windowkit::ScreenFrames::usable(*s.service); };
+    SnapModule module({settings, *s.service, hub, registry, thumbnails, cache, system, nullptr}, std::move(factories));
+    qv::X11HotkeyService hotkeys;
+    if (!module.start() || !hotkeys.registerClaims(module.hotkeys(), [&module](const qv::HotkeyClaim& claim) {
+            module.hotkeyFired(claim);
+        })) {
+        state.SkipWithError("the module's hot keys could not be registered");
+        return;
+    }
+    s.service->raise(s.window);
+    const QRectF target = Zone{0, 0, 0.5, 1}.rect(s.screen, SnapSettings().zoneMargin);
+    std::vector<double> samples;
+    for (auto _ : state) {
+        (void)s.service->setFrame(kStart, s.window);
+        const auto start = qv::bench::Clock::now();
+        fake(XCB_KEY_PRESS, control);
+        fake(XCB_KEY_PRESS, alt);
+        fake(XCB_KEY_PRESS, left);
+        fake(XCB_KEY_RELEASE, left);
+        fake(XCB_KEY_RELEASE, alt);
+        fake(XCB_KEY_RELEASE, control);
+        xcb_flush(keys.raw());
+        const QDeadlineTimer deadline(5000);
+        bool arrived = false;
+        while (!arrived && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            const auto frame = s.service->frame(s.window);
+            arrived = frame && qv::windowkit::geometry::edgesWithin(*frame, target, 1);
+        }
+        const double elapsed = qv::bench::seconds(qv::bench::Clock::now() - start);
+        if (!arrived) {
+            state.SkipWithError("the key did not snap the window");
+            return;
+        }
+        state.SetIterationTime(elapsed);
+        samples.push_back(elapsed);
+    }
+    report(state, samples);
+    module.stop();
+}
+BENCHMARK(BM_DirectSnapKey)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

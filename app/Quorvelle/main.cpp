@@ -1,12 +1,15 @@
 #include "Agent/AgentApp.h"
 #include "Agent/ModuleServices.h"
 #include "DockPreview/DockPreviewModuleFactory.h"
+#include "Snap/SnapModuleFactory.h"
 #include "SwitcherX11/SwitcherModuleFactory.h"
 
 int main(int argc, char** argv)
 {
     // Each module's factory joins this list when the module exists.
     const QList<qv::agent::BuiltInModule> modules{
+        {QStringLiteral("snap"),
+         [](const qv::agent::ModuleServices& services) { return qv::snap::makeSnapModule(services); }},
         {QStringLiteral("switcher"),
          [](const qv::agent::ModuleServices& services) { return qv::switcher::makeSwitcherModule(services); }},
         {QStringLiteral("dock"),

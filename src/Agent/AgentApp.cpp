@@ -33,8 +33,9 @@ void flushBus()
         (void)bus.interface()->isServiceRegistered(PreferencesRequest::rerurBundleID);
 }
 
-/// The X11 window layer, or none when the display cannot be reached.
-std::optional<AppDelegate::WindowLayer> x11WindowLayer()
+}  // namespace
+
+std::optional<AppDelegate::WindowLayer> AgentApp::x11WindowLayer()
 {
     std::shared_ptr<windowkit::X11WindowService> service = windowkit::X11WindowService::create();
     if (!service)
@@ -59,8 +60,6 @@ std::optional<AppDelegate::WindowLayer> x11WindowLayer()
     layer.windows = std::move(service);
     return layer;
 }
-
-}  // namespace
 
 int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
 {

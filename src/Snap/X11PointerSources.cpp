@@ -42,9 +42,19 @@ std::optional<PointerMonitor::ButtonEvent> buttonEvent(const platform::GlobalPoi
 PointerMonitor::Sources make(windowkit::X11WindowService& service, platform::GlobalInputListener& listener,
                              qv::SteadyNow clock, std::chrono::milliseconds pollInterval)
 {
-    auto lastPosition = std::make_shared<QPointF>();
     // Shared guards rather than copied QPointers: one guard per object, whatever the copies of the functions.
     const auto servicePointer = std::make_shared<QPointer<windowkit::X11WindowService>>(&service);
+    return make(
+        [servicePointer] {
+            return *servicePointer ? windowkit::ScreenFrames::usable(**servicePointer) : QList<QRectF>();
+        },
+        listener, std::move(clock), pollInterval);
+}
+
+PointerMonitor::Sources make(std::function<QList<QRectF>()> screens, platform::GlobalInputListener& listener,
+                             qv::SteadyNow clock, std::chrono::milliseconds pollInterval)
+{
+    auto lastPosition = std::make_shared<QPointF>();
     const auto listenerPointer = std::make_shared<QPointer<platform::GlobalInputListener>>(&listener);
     PointerMonitor::Sources sources;
     sources.buttons = [listenerPointer,
@@ -65,9 +75,7 @@ PointerMonitor::Sources make(windowkit::X11WindowService& service, platform::Glo
     };
     sources.ticker = PointerMonitor::timerTicker(pollInterval);
     sources.pointer = [lastPosition] { return *lastPosition; };
-    sources.screens = [servicePointer] {
-        return *servicePointer ? windowkit::ScreenFrames::usable(**servicePointer) : QList<QRectF>();
-    };
+    sources.screens = std::move(screens);
     sources.primaryHeight = [] { return windowkit::ScreenFrames::primaryHeight(); };
     sources.clock = std::move(clock);
     return sources;

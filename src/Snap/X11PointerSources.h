@@ -28,6 +28,10 @@ std::optional<PointerMonitor::ButtonEvent> buttonEvent(const platform::GlobalPoi
 PointerMonitor::Sources make(windowkit::X11WindowService& service, platform::GlobalInputListener& listener,
                              qv::SteadyNow clock = qv::systemSteadyNow(),
                              std::chrono::milliseconds pollInterval = std::chrono::milliseconds(50));
+/// As above with the usable frames (top-left, primary first) from `screens`.
+PointerMonitor::Sources make(std::function<QList<QRectF>()> screens, platform::GlobalInputListener& listener,
+                             qv::SteadyNow clock = qv::systemSteadyNow(),
+                             std::chrono::milliseconds pollInterval = std::chrono::milliseconds(50));
 
 }  // namespace X11PointerSources
 

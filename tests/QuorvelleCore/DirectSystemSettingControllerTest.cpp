@@ -129,7 +129,12 @@ TEST_F(DirectSystemSettingControllerTest, RefusesWhatCannotChangeHere)
     const SystemSetting unknown{
         QStringLiteral("other"), domain, {{QStringLiteral("edge"), v(false)}}, {}, std::nullopt};
     EXPECT_EQ(c.apply(unknown).error(), SystemSettingError::notPermitted);
+    EXPECT_FALSE(c.canApply(unknown));
+    EXPECT_TRUE(c.canApply(tiling));
     m_defaults->setUnavailable(domain);
+    // Asked beforehand, the answer agrees with what apply then does; canChange alone cannot tell.
+    EXPECT_TRUE(c.canChange());
+    EXPECT_FALSE(c.canApply(tiling));
     EXPECT_EQ(c.apply(tiling).error(), SystemSettingError::notPermitted);
     EXPECT_EQ(m_defaults->writeCount(), 0);
     EXPECT_FALSE(m_store->data(DirectSystemSettingController::appliedKey));

@@ -52,6 +52,7 @@ int input(const QStringList& args);
 /// The pointer monitor and the live engine of `snap`, on the display.
 int snapMonitor(const QStringList& args);
 int snapLive(const QStringList& args);
+int snapRun(const QStringList& args);
 /// The layout strip and the preview of `snap`, on the display.
 int snapPanel(const QStringList& args);
 /// The snap verbs of other files: `snap` hands over every verb it does not know; nothing when none knows it.

@@ -1569,6 +1569,8 @@ int holdsPlace(const QStringList& a)
 
 }  // namespace
 
+int snapAssistCandidates(const QStringList& args);
+
 int snap(const QStringList& args)
 {
     const QString verb = args.value(0);
@@ -1605,6 +1607,8 @@ int snap(const QStringList& args)
         {"holds-place", holdsPlace},
         {"monitor", snapMonitor},
         {"live", snapLive},
+        {"run", snapRun},
+        {"assist-candidates", snapAssistCandidates},
         {"panel", snapPanel},
     };
     for (const Verb& v : verbs)

@@ -104,6 +104,7 @@ struct DisplayVerb {
 const DisplayVerb kDisplayVerbs[] = {
     {"snap", "monitor"},
     {"snap", "live"},
+    {"snap", "run"},
     {"snap", "panel"},
     {"clipboard", "write"},
     {"clipboard", "paste"},

@@ -92,6 +92,18 @@ QList<SystemSetting> DirectSystemSettingController::applied() const
     return out;
 }
 
+bool DirectSystemSettingController::canApply(const SystemSetting& setting) const
+{
+    const auto def = definition(setting.id);
+    if (!def)
+        return false;
+    for (auto it = def->keys.begin(); it != def->keys.end(); ++it) {
+        if (!m_defaults->canChange(it.key(), def->domain))
+            return false;
+    }
+    return true;
+}
+
 SystemSettingControlling::Result DirectSystemSettingController::apply(const SystemSetting& setting)
 {
     const auto def = definition(setting.id);

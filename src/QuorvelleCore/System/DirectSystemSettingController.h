@@ -35,6 +35,9 @@ public:
                                   QList<SystemSetting> definitions = knownSettings(), Restart restart = {});
 
     bool canChange() const override { return true; }
+    /// A setting of this build whose every key its domain holds and may write (the build's definition, never the
+    /// caller's keys).
+    bool canApply(const SystemSetting& setting) const override;
     /// `notPermitted` for a setting unknown to this build or whose keys cannot be written here (nothing
     /// is written then); `originalUnavailable` when the replaced values cannot be kept, as in a settings
     /// domain that is not persistent (its values would not survive a crash).

@@ -12,6 +12,8 @@ namespace qv {
 class FakeSystemSettingController final : public SystemSettingControlling {
 public:
     bool changeAllowed = true;
+    /// What `canApply` answers for every setting.
+    bool applyPossible = true;
     std::optional<SystemSettingError> applyError;
     std::optional<SystemSettingError> restoreError;
     QList<SystemSetting> appliedSettings;
@@ -19,6 +21,7 @@ public:
     QStringList restoredIDs;
 
     bool canChange() const override { return changeAllowed; }
+    bool canApply(const SystemSetting&) const override { return applyPossible; }
     Result apply(const SystemSetting& setting) override;
     Result restore(const SystemSetting& setting) override;
     Result restoreAll() override;

@@ -20,6 +20,9 @@ public:
 
     /// Whether this controller may change system settings at all.
     virtual bool canChange() const = 0;
+    /// Whether `setting` could be written here now (its component's schema and keys exist); `canChange()`
+    /// unless the controller knows better.
+    virtual bool canApply(const SystemSetting& setting) const;
     virtual Result apply(const SystemSetting& setting) = 0;
     virtual Result restore(const SystemSetting& setting) = 0;
     /// Restores every applied setting in order; the first error stops it.

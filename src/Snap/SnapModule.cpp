@@ -1,0 +1,760 @@
+#include "Snap/SnapModule.h"
+
+#include <QAction>
+#include <QLoggingCategory>
+#include <QMenu>
+
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
+#include "QuorvelleCore/Modules/OnboardingStorage.h"
+#include "QuorvelleCore/Settings/SettingsStore.h"
+#include "QuorvelleCore/System/SystemSettingControlling.h"
+#include "QuorvelleCoreUI/MenuChoice.h"
+#include "QuorvelleUI/ScreenLockObserver.h"
+#include "Snap/AssistPresenting.h"
+#include "Snap/DirectShortcuts.h"
+#include "Snap/GroupManager.h"
+#include "Snap/GroupResizer.h"
+#include "Snap/GroupRestore.h"
+#include "Snap/MissionControlDetector.h"
+#include "Snap/ResizeOverlay.h"
+#include "Snap/SnapAssistGrid.h"
+#include "Snap/SnapEngine.h"
+#include "Snap/SnapHotkeys.h"
+#include "Snap/SnapLog.h"
+#include "Snap/SnapPreviewPresenting.h"
+#include "Snap/SnapScreens.h"
+#include "Snap/TitleBarProbe.h"
+#include "WindowKit/GroupProviderRegistry.h"
+#include "WindowKit/RegisteredWindow.h"
+#include "WindowKit/TimerDelayScheduler.h"
+#include "WindowKit/WindowEvent.h"
+#include "WindowKit/WindowRegistry.h"
+#include "WindowKit/WindowService.h"
+#include "WindowKitThumbnails/ThumbnailImageProviding.h"
+
+namespace qv::snap {
+
+namespace {
+
+const QString nativeTilingItem = QStringLiteral("snap.nativeTiling");
+
+struct GroupShape {
+    int id;
+    QString layoutID;
+    QList<windowkit::WindowHandle> windows;
+    bool operator==(const GroupShape&) const = default;
+};
+
+QList<GroupShape> shapes(const GroupManager* manager)
+{
+    QList<GroupShape> result;
+    if (!manager)
+        return result;
+    for (const SnapGroup& group : manager->groups()) {
+        GroupShape shape{group.id, group.layoutID, {}};
+        for (const SnapMember& member : group.members)
+            shape.windows.append(member.window);
+        result.append(std::move(shape));
+    }
+    return result;
+}
+
+}  // namespace
+
+SnapModule::SnapModule(const Services& services, Factories factories, QObject* parent)
+    : Module(parent), m_settings(services.settings), m_windows(services.windows), m_windowEvents(services.windowEvents),
+      m_registry(services.registry), m_thumbnails(services.thumbnails), m_cache(services.cache),
+      m_systemSettings(services.systemSettings), m_groupProviders(services.groupProviders),
+      m_factories(std::move(factories))
+{
+    if (!m_factories.clock)
+        m_factories.clock = systemSteadyNow();
+    m_preferences = m_settings.load(SnapSettings::key(), SnapSettings{}).validated();
+    QPointer<SnapModule> self(this);
+    const auto changed = [self] {
+        if (self)
+            self->settingsDidChange();
+    };
+    m_settingsObserver = m_settings.observe(SnapSettings::key(), changed);
+    // Another process of the suite may write the record too; an equal record is applied once.
+    m_sharedDomainObserver = m_settings.observeSharedDomain(changed);
+}
+
+SnapModule::~SnapModule()
+{
+    stop();
+}
+
+const std::optional<SnapForming::Group>& SnapModule::forming() const
+{
+    static const std::optional<SnapForming::Group> none;
+    return m_forming ? m_forming->forming() : none;
+}
+
+QRectF SnapModule::systemScreenProvider(const QRectF& frame, const QList<QRectF>& usable)
+{
+    return SnapScreens::screenFor(frame, usable);
+}
+
+QRectF SnapModule::screenFor(const QRectF& frame) const
+{
+    if (m_factories.screenProvider)
+        return m_factories.screenProvider(frame);
+    return systemScreenProvider(frame, m_factories.screensProvider ? m_factories.screensProvider() : QList<QRectF>());
+}
+
+// MARK: start and stop
+
+Expected<void, SuiteError> SnapModule::start()
+{
+    if (m_isRunning)
+        return {};
+    if (!m_windows.isTrusted())
+        return Unexpected(SuiteError{QStringLiteral("snap"), 0, QStringLiteral("accessibilityNotGranted")});
+    m_isRunning = true;
+    applyNativeTilingIfGranted();
+
+    m_panel = m_factories.panel();
+    m_preview = m_factories.preview ? m_factories.preview() : nullptr;
+    m_missionControl = std::make_unique<MissionControlDetector>();
+    m_titleBar = std::make_unique<TitleBarProbe>(m_windows);
+    m_engine = std::make_unique<SnapEngine>(m_windows, m_preferences, *m_panel, m_preview.get(), *m_missionControl,
+                                            *m_titleBar, DragConfig::moduleBase());
+    // Direct connections: the engine reports inside its step, after `lastSnappedFrame` is set.
+    connect(m_engine.get(), &SnapEngine::snapped, this, &SnapModule::onSnapped, Qt::DirectConnection);
+    connect(m_engine.get(), &SnapEngine::edgeSnapped, this, &SnapModule::onEdgeSnapped, Qt::DirectConnection);
+    connect(m_engine.get(), &SnapEngine::dragStarted, this, &SnapModule::hideAssist, Qt::DirectConnection);
+
+    m_groupManager = std::make_shared<GroupManager>(m_windows, maxGroups, m_preferences.customLayouts,
+                                                    m_preferences.zoneMargin, m_factories.clock, groupGraceInterval);
+    if (m_groupProviders)
+        m_groupProviders->registerProvider(m_groupManager);
+    m_forming = std::make_unique<SnapForming>(m_windows, m_registry);
+
+    QPointer<SnapModule> self(this);
+    m_groupSubscription = m_windowEvents.subscribe([self](const windowkit::WindowEvent& event) {
+        if (self)
+            self->handleWindowEvent(event);
+    });
+    if (m_factories.screenLock) {
+        m_screenLock = m_factories.screenLock();
+        if (m_screenLock)
+            connect(m_screenLock.get(), &ui::ScreenLockObserver::locked, this, &SnapModule::screenDidLock);
+    }
+    updateMonitor();
+    updateZoomWatcher();
+    return {};
+}
+
+void SnapModule::stop()
+{
+    if (!m_isRunning)
+        return;
+    m_isRunning = false;
+    updateMonitor();
+    updateZoomWatcher();
+    if (m_panel)
+        m_panel->hidePanel();
+    m_engine.reset();
+    m_titleBar.reset();
+    m_missionControl.reset();
+    m_preview.reset();
+    m_panel.reset();
+    hideAssist();
+    m_assistPanel.reset();
+    m_forming.reset();
+    m_groupSubscription.reset();
+    const bool hadGroups = m_groupManager && !m_groupManager->groups().empty();
+    if (m_groupManager && m_groupProviders)
+        m_groupProviders->unregisterProvider(m_groupManager);
+    m_groupManager.reset();
+    dismissResizeOverlays(QStringLiteral("módulo parado"));
+    m_screenLock.reset();
+    restoreNativeTilingIfApplied();
+    if (hadGroups)
+        Q_EMIT groupsChanged();
+}
+
+// MARK: the desktop's own tiling
+
+void SnapModule::applyNativeTilingIfGranted()
+{
+    m_tilingApplyFailed = false;
+    const OnboardingStatuses statuses = OnboardingStorage::load(m_settings);
+    if (statuses.value(nativeTilingItem) != OnboardingItemStatus::granted)
+        return;
+    const SystemSetting& setting = SystemSetting::nativeTiling();
+    // Without the desktop's schema nothing could be written: leave it alone rather than fail.
+    if (!m_systemSettings.canChange() || !m_systemSettings.canApply(setting))
+        return;
+    if (m_systemSettings.isApplied(setting)) {
+        m_appliedTiling = true;
+        return;
+    }
+    if (m_systemSettings.apply(setting))
+        m_appliedTiling = true;
+    else
+        m_tilingApplyFailed = true;
+}
+
+void SnapModule::restoreNativeTilingIfApplied()
+{
+    if (!m_appliedTiling)
+        return;
+    m_appliedTiling = false;
+    const SystemSetting& setting = SystemSetting::nativeTiling();
+    if (!m_systemSettings.isApplied(setting))
+        return;
+    if (const auto restored = m_systemSettings.restore(setting); !restored) {
+        qCCritical(SnapLog::log).noquote() << SnapLog::nativeTilingRestoreFailed(
+            restored.error() == SystemSettingError::notPermitted ? QStringLiteral("notPermitted")
+                                                                 : QStringLiteral("originalUnavailable"));
+        Q_EMIT tilingRestoreFailed();
+    }
+}
+
+// MARK: settings
+
+void SnapModule::settingsDidChange()
+{
+    const SnapSettings loaded = m_settings.load(SnapSettings::key(), SnapSettings{}).validated();
+    if (loaded == m_preferences)
+        return;
+    const QList<HotkeyClaim> before = hotkeys();
+    m_preferences = loaded;
+    if (m_engine)
+        m_engine->setSettings(m_preferences);
+    if (m_groupManager) {
+        m_groupManager->setCustomLayouts(m_preferences.customLayouts);
+        m_groupManager->setZoneMargin(m_preferences.zoneMargin);
+    }
+    if (!m_preferences.snapAssistEnabled)
+        hideAssist();
+    syncResizeOverlays();
+    updateMonitor();
+    updateZoomWatcher();
+    if (m_isRunning && hotkeys() != before)
+        Q_EMIT hotkeysChanged();
+}
+
+// MARK: monitors
+
+void SnapModule::updateMonitor()
+{
+    const bool wanted = m_isRunning && m_engine && m_factories.pointerSources
+                        && (m_preferences.isOn(SnapTrigger::topEdge) || m_preferences.isOn(SnapTrigger::edges));
+    if (wanted) {
+        if (m_monitor)
+            return;
+        QPointer<SnapModule> self(this);
+        m_monitor = std::make_unique<PointerMonitor>(m_factories.pointerSources(), [self] {
+            return self && self->m_engine && self->m_engine->wantsPointerPolling();
+        });
+        connect(m_monitor.get(), &PointerMonitor::input, this, [this](const PointerEvent& event, const QRectF& screen) {
+            if (m_engine)
+                m_engine->handle(event, screen);
+        });
+        m_monitor->start();
+        return;
+    }
+    if (m_monitor) {
+        m_monitor->stop();
+        m_monitor.reset();
+    }
+    resetDrag();
+}
+
+void SnapModule::updateZoomWatcher()
+{
+    const bool wanted = m_isRunning && m_engine && m_factories.hoverInstaller && m_preferences.layoutPanelEnabled
+                        && m_preferences.isOn(SnapTrigger::zoomButtonHover);
+    if (wanted) {
+        if (m_zoomWatcher)
+            return;
+        m_zoomScheduler = std::make_unique<windowkit::TimerDelayScheduler>();
+        m_zoomWatcher = std::make_unique<ZoomButtonWatcher>(
+            m_windows, *m_zoomScheduler, ZoomButtonWatcher::defaultDwell, m_factories.hoverInstaller);
+        connect(m_zoomWatcher.get(), &ZoomButtonWatcher::hovered, this,
+                [this](const windowkit::WindowHandle& window, const QRectF& frame) {
+                    if (m_engine)
+                        m_engine->openPanel(window, screenFor(frame));
+                });
+        m_zoomWatcher->start();
+        return;
+    }
+    if (m_zoomWatcher) {
+        m_zoomWatcher->stop();
+        m_zoomWatcher.reset();
+        m_zoomScheduler.reset();
+    }
+}
+
+void SnapModule::resetDrag()
+{
+    if (m_panel)
+        m_panel->hidePanel();
+    if (m_engine)
+        m_engine->reset();
+}
+
+void SnapModule::screenDidLock()
+{
+    hideAssist();
+    resetDrag();
+}
+
+// MARK: snaps and forming
+
+void SnapModule::onSnapped(const windowkit::WindowHandle& window, const Zone& zone, const Layout& layout,
+                           const QRectF& screen)
+{
+    if (m_engine && m_engine->lastSnappedFrame() && m_groupManager)
+        m_groupManager->noteAppliedFrame(*m_engine->lastSnappedFrame(), window);
+    updateForming(window, zone, layout, screen, false);
+    syncResizeOverlays();
+    presentAssist(layout, screen);
+}
+
+void SnapModule::onEdgeSnapped(const windowkit::WindowHandle& window, EdgeTarget target, const QRectF& screen,
+                               bool holds)
+{
+    if (holds && formsGroup(target) && m_forming) {
+        const Zone targetZone = zone(target);
+        if (const auto layout = m_forming->edgeLayout(m_groupManager.get(), window, targetZone, screen)) {
+            if (m_engine && m_engine->lastSnappedFrame() && m_groupManager)
+                m_groupManager->noteAppliedFrame(*m_engine->lastSnappedFrame(), window);
+            updateForming(window, targetZone, *layout, screen, true);
+            syncResizeOverlays();
+            presentAssist(*layout, screen);
+            return;
+        }
+    }
+    if (m_forming)
+        m_forming->forget(window);
+    hideAssist();
+}
+
+void SnapModule::updateForming(const windowkit::WindowHandle& window, const Zone& zone, const Layout& layout,
+                               const QRectF& screen, bool fromEdge)
+{
+    if (!m_forming)
+        return;
+    const std::optional<QRectF> applied = m_engine ? m_engine->lastSnappedFrame() : std::nullopt;
+    noteGroupsChange([&] {
+        m_forming->update(m_groupManager.get(), m_preferences.groupActionsEnabled, window, zone, layout, screen,
+                          applied, fromEdge);
+    });
+}
+
+void SnapModule::noteGroupsChange(const std::function<void()>& change)
+{
+    const QList<GroupShape> before = shapes(m_groupManager.get());
+    change();
+    if (shapes(m_groupManager.get()) != before)
+        Q_EMIT groupsChanged();
+}
+
+void SnapModule::restoreGroup(int id)
+{
+    if (!m_groupManager)
+        return;
+    noteGroupsChange([&] { m_groupManager->restore(id); });
+    syncResizeOverlays();
+}
+
+// MARK: hot keys
+
+QList<HotkeyClaim> SnapModule::hotkeys() const
+{
+    return SnapHotkeys::claims(m_preferences);
+}
+
+void SnapModule::hotkeyFired(const HotkeyClaim& claim)
+{
+    if (claim.ownerID != id() || !m_isRunning)
+        return;
+    const QString& action = claim.actionID;
+    if (action == SnapHotkeys::panelOpenAction) {
+        if (!m_preferences.layoutPanelEnabled || !m_preferences.isOn(SnapTrigger::panelShortcut))
+            return;
+        const auto focused = m_windows.focusedWindow();
+        if (!focused || !m_engine)
+            return;
+        m_engine->openPanel(focused->handle, screenFor(focused->frame));
+        return;
+    }
+    if (action.startsWith(QStringLiteral("group."))) {
+        const auto number = SnapHotkeys::groupNumber(action);
+        if (!number)
+            return;
+        restoreGroup(*number);
+        if (!m_groupManager)
+            syncResizeOverlays();
+        return;
+    }
+    directSnap(action);
+}
+
+void SnapModule::directSnap(const QString& actionID)
+{
+    if (!m_preferences.isOn(SnapTrigger::directShortcuts) || !m_engine)
+        return;
+    const auto focused = m_windows.focusedWindow();
+    if (!focused)
+        return;
+    if (const auto target = DirectShortcuts::target(actionID)) {
+        // Reported as an edge snap, so it forms groups as a drag would; a window gone during the move is not.
+        m_engine->snapToEdge(focused->handle, *target, screenFor(focused->frame), focused->isResizable);
+        return;
+    }
+    if (actionID == DirectShortcuts::restoreAction()) {
+        (void)m_engine->restore(focused->handle);
+        if (m_forming)
+            m_forming->forget(focused->handle);
+        hideAssist();
+    }
+}
+
+void SnapModule::setHotkey(const HotkeyBinding& binding, const QString& actionID)
+{
+    const auto next = SnapHotkeys::rebound(m_preferences, binding, actionID);
+    if (!next)
+        return;
+    if (const auto saved = m_settings.save(*next, SnapSettings::key()); !saved)
+        qCCritical(SnapLog::log).noquote() << QStringLiteral("atalho não gravado: %1").arg(saved.error());
+}
+
+// MARK: onboarding and menus
+
+QList<OnboardingItem> SnapModule::onboardingItems() const
+{
+    return {
+        OnboardingItem(nativeTilingItem, id(), onboardingkind::SystemSettingChange{SystemSetting::nativeTiling()},
+                       QStringLiteral("setting.nativeTiling"), QStringLiteral("setting.nativeTiling.body"), false),
+        OnboardingItem(QStringLiteral("snap.screenRecording"), id(),
+                       onboardingkind::Permission{PermissionKind::screenRecording},
+                       QStringLiteral("onboarding.screenRecording.title"),
+                       QStringLiteral("onboarding.screenRecording.body"), false),
+        OnboardingItem(QStringLiteral("snap.layoutsNote"), id(), onboardingkind::Notice{},
+                       QStringLiteral("onboarding.snapLayouts.title"), QStringLiteral("onboarding.snapLayouts.body"),
+                       false),
+    };
+}
+
+QList<QAction*> SnapModule::menuItems(QObject* parent)
+{
+    QPointer<SnapModule> self(this);
+    QAction* position = choiceMenuItem<PanelPosition>(
+        L::string(QStringLiteral("snap.menu.panelPosition")), m_preferences.panelPosition,
+        {{PanelPosition::top, L::string(QStringLiteral("snap.prefs.panel.position.top"))},
+         {PanelPosition::bottom, L::string(QStringLiteral("snap.prefs.panel.position.bottom"))}},
+        [self](const PanelPosition& chosen) {
+            if (!self)
+                return;
+            SnapSettings next = self->m_preferences;
+            next.panelPosition = chosen;
+            if (const auto saved = self->m_settings.save(next.validated(), SnapSettings::key()); !saved)
+                qCCritical(SnapLog::log).noquote()
+                    << QStringLiteral("posição do painel não gravada: %1").arg(saved.error());
+        },
+        parent);
+    position->setObjectName(QStringLiteral("snap.menu.panelPosition"));
+    position->setEnabled(m_preferences.layoutPanelEnabled);
+
+    const QString groupsTitle = L::string(QStringLiteral("snap.menu.groups"));
+    auto* groups = new QAction(groupsTitle, parent);
+    groups->setObjectName(QStringLiteral("snap.menu.groups"));
+    // The action does not own its menu; the menu follows the action.
+    auto* submenu = new QMenu(groupsTitle);
+    submenu->setObjectName(QStringLiteral("snap.menu.groups.menu"));
+    connect(groups, &QObject::destroyed, submenu, &QObject::deleteLater);
+    connect(submenu, &QMenu::aboutToShow, submenu, [self, submenu] {
+        submenu->clear();
+        if (self)
+            self->fillGroupsMenu(*submenu);
+        else
+            submenu->addAction(L::string(QStringLiteral("snap.menu.noGroups")))->setEnabled(false);
+    });
+    fillGroupsMenu(*submenu);
+    groups->setMenu(submenu);
+    return {position, groups};
+}
+
+void SnapModule::fillGroupsMenu(QMenu& menu)
+{
+    menu.clear();
+    if (!m_groupManager || m_groupManager->groups().empty()) {
+        QAction* none = menu.addAction(L::string(QStringLiteral("snap.menu.noGroups")));
+        none->setObjectName(QStringLiteral("snap.menu.noGroups"));
+        none->setEnabled(false);
+        return;
+    }
+    QList<Layout> catalog = Layout::factoryCatalog();
+    catalog.append(m_preferences.customLayouts);
+    const auto& groups = m_groupManager->groups();
+    const QStringList titles = GroupRestore::menuTitles(groups, catalog);
+    QPointer<SnapModule> self(this);
+    for (size_t i = 0; i < groups.size(); ++i) {
+        QAction* item = menu.addAction(titles.value(qsizetype(i)));
+        item->setObjectName(QStringLiteral("snap.menu.group.%1").arg(groups[i].id));
+        item->setData(groups[i].id);
+        connect(item, &QAction::triggered, this, [self, item] {
+            bool ok = false;
+            const int id = item->data().toInt(&ok);
+            if (self && ok)
+                self->restoreGroup(id);
+        });
+    }
+}
+
+// MARK: group events, overlays and snap assist
+
+void SnapModule::handleWindowEvent(const windowkit::WindowEvent& event)
+{
+    const auto& e = static_cast<const windowkit::windowevent::Variant&>(event);
+    // The forming group and the engine forget gone windows even while the manager moves windows itself.
+    std::visit(overloaded{
+                   [this](const windowkit::WindowEvent::Destroyed& d) {
+                       if (m_engine)
+                           m_engine->forget(d.handle);
+                       if (m_forming)
+                           m_forming->forget(d.handle);
+                   },
+                   [this](const windowkit::WindowEvent::AppTerminated& t) {
+                       if (m_engine)
+                           m_engine->forget(t.pid);
+                       if (m_forming)
+                           m_forming->forget(
+                               [pid = t.pid](const windowkit::WindowHandle& h) { return h.ownerPID == pid; });
+                   },
+                   [this](const windowkit::WindowEvent::ScreensChanged&) {
+                       if (m_forming)
+                           m_forming->reset();
+                   },
+                   [](const auto&) {},
+               },
+               e);
+    if (!m_groupManager || m_groupManager->suppression().isSuppressing())
+        return;
+    std::optional<GroupEvent::Any> groupEvent;
+    if (std::holds_alternative<windowkit::WindowEvent::ScreensChanged>(e))
+        groupEvent =
+            GroupEvent::ScreensChanged{m_factories.screensProvider ? m_factories.screensProvider() : QList<QRectF>()};
+    else
+        groupEvent = GroupEvent::from(event);
+    if (!groupEvent)
+        return;
+    const bool chained = m_preferences.groupActionsEnabled;
+    const bool memberEvent = std::holds_alternative<GroupEvent::Minimized>(*groupEvent)
+                             || std::holds_alternative<GroupEvent::Deminimized>(*groupEvent)
+                             || std::holds_alternative<GroupEvent::MovedByUser>(*groupEvent)
+                             || std::holds_alternative<GroupEvent::ResizedByUser>(*groupEvent);
+    if (memberEvent && !chained)
+        return;
+    noteGroupsChange([&] {
+        const GroupEffect::Any effect = m_groupManager->apply(*groupEvent, chained);
+        // Minimising and restoring the whole group only while groups act together.
+        if (chained || std::holds_alternative<GroupEffect::Dissolve>(effect)
+            || std::holds_alternative<GroupEffect::None>(effect))
+            m_groupManager->perform(effect);
+    });
+    syncResizeOverlays();
+}
+
+void SnapModule::syncResizeOverlays()
+{
+    if (!m_isRunning || !m_groupManager) {
+        dismissResizeOverlays(QStringLiteral("módulo parado"));
+        return;
+    }
+    if (!m_preferences.groupActionsEnabled) {
+        dismissResizeOverlays(QStringLiteral("cadeia desligada"));
+        return;
+    }
+    const auto& groups = m_groupManager->groups();
+    for (auto it = m_resizeOverlays.begin(); it != m_resizeOverlays.end();) {
+        const int id = it->first;
+        if (std::any_of(groups.begin(), groups.end(), [id](const SnapGroup& g) { return g.id == id; })) {
+            ++it;
+            continue;
+        }
+        it->second->dismiss();
+        it->second->close();
+        qCInfo(SnapLog::log).noquote() << SnapLog::overlayDismissedGroupDissolved(id);
+        it = m_resizeOverlays.erase(it);
+    }
+    if (!m_factories.resizeOverlay)
+        return;
+    // A copy: presenting may not change the groups, but a drag's report may reach the manager later.
+    const std::vector<SnapGroup> standing = groups;
+    for (const SnapGroup& group : standing) {
+        std::vector<Zone> zones;
+        for (const SnapMember& member : group.members)
+            zones.push_back(member.zone);
+        const std::vector<Divider> dividers = GroupResizer::dividers(zones);
+        const auto existing = m_resizeOverlays.find(group.id);
+        if (dividers.empty() || group.isMinimized) {
+            if (existing != m_resizeOverlays.end()) {
+                existing->second->dismiss();
+                existing->second->close();
+                qCInfo(SnapLog::log).noquote()
+                    << SnapLog::overlayDismissed(group.id, dividers.empty() ? QStringLiteral("sem fronteira interna")
+                                                                            : QStringLiteral("grupo minimizado"));
+                m_resizeOverlays.erase(existing);
+            }
+            continue;
+        }
+        ResizeOverlay* overlay = nullptr;
+        if (existing == m_resizeOverlays.end()) {
+            QStringList windows;
+            for (const SnapMember& member : group.members)
+                windows.append(SnapLog::describe(member.window));
+            QStringList boundaries;
+            for (const Divider& divider : dividers)
+                boundaries.append(SnapLog::describe(divider));
+            qCInfo(SnapLog::log).noquote()
+                << QStringLiteral("overlay criado grupo=%1 janelas=[%2] fronteiras=[%3] tela=%4")
+                       .arg(QString::number(group.id), windows.join(u','), boundaries.join(u','),
+                            SnapLog::describe(group.screen));
+            auto made = m_factories.resizeOverlay();
+            overlay = made.get();
+            QPointer<SnapModule> self(this);
+            connect(overlay, &ResizeOverlay::dividerMoved, this,
+                    [self, id = group.id](const Divider& divider, double position) {
+                        if (self)
+                            self->moveDivider(divider, position, id);
+                    });
+            m_resizeOverlays.emplace(group.id, std::move(made));
+        } else {
+            overlay = existing->second.get();
+        }
+        overlay->present(group, dividers, m_preferences.zoneMargin);
+    }
+}
+
+void SnapModule::dismissResizeOverlays(const QString& reason)
+{
+    for (auto& [id, overlay] : m_resizeOverlays) {
+        overlay->dismiss();
+        overlay->close();
+        qCInfo(SnapLog::log).noquote() << SnapLog::overlayDismissed(id, reason);
+    }
+    m_resizeOverlays.clear();
+}
+
+void SnapModule::moveDivider(const Divider& divider, double position, int groupID)
+{
+    if (!m_groupManager)
+        return;
+    const auto& groups = m_groupManager->groups();
+    const auto group =
+        std::find_if(groups.begin(), groups.end(), [groupID](const SnapGroup& g) { return g.id == groupID; });
+    if (group == groups.end())
+        return;
+    std::vector<Zone> zones;
+    for (const SnapMember& member : group->members)
+        zones.push_back(member.zone);
+    const std::vector<Zone> moved = GroupResizer::move(divider, position, zones, 0.1);
+    const auto applications = m_groupManager->updateZones(groupID, moved);
+    qCInfo(SnapLog::log).noquote() << QStringLiteral("fronteira %1 → %2 grupo=%3: %4")
+                                          .arg(SnapLog::describe(divider), QString::asprintf("%.3f", position),
+                                               QString::number(groupID), SnapLog::describe(applications));
+    syncResizeOverlays();
+}
+
+void SnapModule::presentAssist(const Layout& layout, const QRectF& screen)
+{
+    QList<Zone> filled;
+    QSet<windowkit::WindowHandle> excluded;
+    if (const auto& group = forming()) {
+        for (const SnapForming::Member& member : group->members) {
+            filled.append(member.zone);
+            excluded.insert(member.handle);
+        }
+    }
+    if (!m_isRunning || !m_preferences.snapAssistEnabled || !m_factories.assistPanel
+        || !SnapAssist::nextEmptyZone(layout, filled)) {
+        hideAssist();
+        return;
+    }
+    QList<Zone> empty;
+    for (const Zone& zone : layout.zones)
+        if (!filled.contains(zone))
+            empty.append(zone);
+    m_registry.reseedIfNeeded();
+    QList<windowkit::WindowInfo> all;
+    for (const windowkit::RegisteredWindow& window : m_registry.windowsOnCurrentSpaceByRecentUse())
+        if (!window.isHiddenApp)
+            all.append(window.info());
+    const QList<windowkit::WindowInfo> offered =
+        SnapAssist::candidates(all, excluded, SnapAssist::maxCandidates,
+                               [this](const windowkit::WindowHandle& h) { return m_windows.isFullScreen(h); });
+    if (offered.isEmpty()) {
+        hideAssist();
+        return;
+    }
+    if (!m_assistPanel) {
+        m_assistPanel = m_factories.assistPanel(m_thumbnails, m_cache);
+        QPointer<SnapModule> self(this);
+        m_assistPanel->setPickHandler([self](qsizetype zone, const windowkit::WindowHandle& window) {
+            if (self)
+                self->assistPicked(zone, window);
+        });
+        m_assistPanel->setDismissHandler([self](const AssistInput& input) {
+            if (self && SnapAssist::dismissal(input))
+                self->hideAssist();
+        });
+    }
+    m_assistZones = empty;
+    m_assistLayout = layout;
+    m_assistScreen = screen;
+    // Only the newest refresh matters; its result is never awaited by the offer.
+    if (m_shareableRefresh)
+        m_shareableRefresh->cancel();
+    m_shareableRefresh = m_thumbnails.refreshShareableWindows();
+    QList<QRectF> frames;
+    for (const Zone& zone : empty)
+        frames.append(zone.rect(screen, m_preferences.zoneMargin));
+    qCInfo(SnapLog::log).noquote()
+        << QStringLiteral("assistente oferecido zonas=%1 candidatos=%2").arg(empty.size()).arg(offered.size());
+    m_assistPanel->showAssist(frames, offered);
+}
+
+void SnapModule::hideAssist()
+{
+    if (m_shareableRefresh) {
+        m_shareableRefresh->cancel();
+        m_shareableRefresh.reset();
+    }
+    const bool wasOffered = m_assistLayout.has_value();
+    if (m_assistPanel)
+        m_assistPanel->hideAssist();
+    m_assistZones.clear();
+    m_assistLayout.reset();
+    if (wasOffered)
+        qCInfo(SnapLog::log).noquote() << QStringLiteral("assistente escondido");
+}
+
+void SnapModule::assistPicked(qsizetype zone, const windowkit::WindowHandle& window)
+{
+    if (!m_engine || !m_assistLayout || zone < 0 || zone >= m_assistZones.size())
+        return;
+    const Zone picked = m_assistZones[zone];
+    const Layout layout = *m_assistLayout;
+    const QRectF screen = m_assistScreen;
+    qCInfo(SnapLog::log).noquote()
+        << QStringLiteral("assistente escolheu zona=%1 %2").arg(zone).arg(SnapLog::describe(window));
+    const std::optional<QRectF> applied = m_engine->snap(window, picked, screen);
+    if (applied && m_groupManager)
+        m_groupManager->noteAppliedFrame(*applied, window);
+    if (m_forming)
+        noteGroupsChange([&] {
+            m_forming->update(m_groupManager.get(), m_preferences.groupActionsEnabled, window, picked, layout, screen,
+                              applied, false);
+        });
+    syncResizeOverlays();
+    presentAssist(layout, screen);
+}
+
+}  // namespace qv::snap

@@ -1,0 +1,238 @@
+// qvctl snap run: the snap module as the agent runs it, on the session's display and the real settings domain.
+//
+//   qvctl snap run [--settings JSON]
+//       stores the record under "snap" first when given, then registers the production module with a module
+//       registry and coordinator over the X11 hot-key service and starts it as the agent does at launch. Prints every
+//       line of the category "app.quorvelle.snap" verbatim; "hotkey error MODULE registrationFailed(CODE)" or
+//       "hotkey error MODULE conflict" once per failed registration; "running" once the module runs (exit 1 with
+//       "not running: MESSAGE" when it refuses); and after each change of the standing groups one line
+//       {"groups": [{"id": N, "layoutID": S, "windowIDs": [N, ...]}]}. Standard input reaching its end stops the
+//       module (putting the desktop's tiling back) and ends the command. Lines of snap assist and of the divider
+//       overlays come through the category.
+//   qvctl snap assist-candidates [--exclude ID,...] [--limit N]
+//       the windows snap assist would offer now, most recent first: {"candidates": [{"id": N, "pid": N,
+//       "title": S}]}; windows on another desktop, minimised, full screen or excluded are left out; at most N (12).
+
+#include <cstdio>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QSocketNotifier>
+#include <unistd.h>
+
+#include "Agent/AgentApp.h"
+#include "Agent/AppDelegate.h"
+#include "Agent/ModuleServices.h"
+#include "Commands.h"
+#include "QuorvelleCore/Foundation/JsonOrder.h"
+#include "QuorvelleCore/Foundation/Overloaded.h"
+#include "QuorvelleCore/Keys/HotkeyServicing.h"
+#include "QuorvelleCore/Modules/ModuleCoordinator.h"
+#include "QuorvelleCore/Modules/ModuleRegistry.h"
+#include "QuorvelleCore/Settings/SettingsStore.h"
+#include "QuorvelleCore/System/SystemSettingControlling.h"
+#include "Snap/GroupManager.h"
+#include "Snap/SnapAssistGrid.h"
+#include "Snap/SnapModuleFactory.h"
+#include "Snap/SnapSettings.h"
+#include "WindowKit/DelayScheduler.h"
+#include "WindowKit/GroupProviderRegistry.h"
+#include "WindowKit/RegisteredWindow.h"
+#include "WindowKit/WindowEventHub.h"
+#include "WindowKit/WindowObserving.h"
+#include "WindowKit/WindowRegistry.h"
+#include "WindowKit/WindowRegistryFeeder.h"
+#include "WindowKit/WindowService.h"
+#include "WindowKitThumbnails/ThumbnailCache.h"
+#include "WindowKitThumbnails/ThumbnailImageProviding.h"
+#include "WindowKitX11/X11WindowService.h"
+
+namespace qvctl {
+
+namespace {
+
+namespace json = qv::json;
+
+QtMessageHandler g_previousHandler = nullptr;
+
+void printSnapLines(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (context.category && qstrcmp(context.category, "app.quorvelle.snap") == 0) {
+        out(message);
+        return;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+void printGroups(const qv::snap::GroupManager* manager)
+{
+    QJsonArray groups;
+    if (manager) {
+        for (const qv::snap::SnapGroup& group : manager->groups()) {
+            QJsonArray ids;
+            for (const qv::snap::SnapMember& member : group.members)
+                ids.append(member.window.id ? qint64(*member.window.id) : -1);
+            groups.append(json::orderedObject({{QStringLiteral("id"), group.id},
+                                               {QStringLiteral("layoutID"), group.layoutID},
+                                               {QStringLiteral("windowIDs"), ids}}));
+        }
+    }
+    printJson(json::orderedObject({{QStringLiteral("groups"), groups}}));
+}
+
+QString hotkeyErrorText(const qv::HotkeyError& error)
+{
+    return std::visit(qv::overloaded{
+                          [](const qv::hotkeyerror::RegistrationFailed& e) {
+                              return QStringLiteral("registrationFailed(%1)").arg(e.status);
+                          },
+                          [](const qv::hotkeyerror::Conflict&) { return QStringLiteral("conflict"); },
+                      },
+                      error);
+}
+
+}  // namespace
+
+int snapRun(const QStringList& args)
+{
+    std::optional<qv::snap::SnapSettings> given;
+    if (args.size() == 2 && args[0] == QLatin1String("--settings")) {
+        const auto value = parseJson(args[1]);
+        auto decoded = qv::snap::SnapSettings::fromJson(value.value_or(QJsonValue()));
+        if (!value || !decoded) {
+            err(QStringLiteral("qvctl snap run: --settings takes a snap settings record"));
+            return 2;
+        }
+        given = decoded->validated();
+    } else if (!args.isEmpty()) {
+        err(QStringLiteral("usage: qvctl snap run [--settings JSON]"));
+        return 2;
+    }
+
+    // The agent's own window layer and production services, so the module runs as it does there.
+    auto layer = qv::agent::AgentApp::x11WindowLayer();
+    if (!layer) {
+        err(QStringLiteral("qvctl snap run: no display"));
+        return 1;
+    }
+    const auto production = qv::agent::AppDelegate::Services::production([layer = *layer] { return layer; }, {});
+    const std::unique_ptr<qv::SettingsStore> settings = production.settings();
+    if (given) {
+        if (const auto saved = settings->save(*given, qv::snap::SnapSettings::key()); !saved) {
+            err(QStringLiteral("qvctl snap run: the record was not stored: %1").arg(saved.error()));
+            return 1;
+        }
+    }
+    qv::windowkit::WindowEventHub hub(*layer->observer);
+    qv::windowkit::WindowRegistry registry;
+    qv::windowkit::WindowRegistryFeeder feeder(registry, *layer->windows, hub, *layer->thumbnails, *layer->scheduler,
+                                               layer->hiddenProcesses, layer->activations);
+    qv::windowkit::ThumbnailCache cache(30.0, std::numeric_limits<double>::infinity(), 512,
+                                        qv::windowkit::ThumbnailCache::defaultMaxBytes);
+    const std::unique_ptr<qv::SystemSettingControlling> systemSettings = production.systemSettings(*settings);
+    qv::windowkit::GroupProviderRegistry groupProviders;
+    const qv::agent::ModuleServices services{*settings,
+                                             *layer->windows,
+                                             hub,
+                                             registry,
+                                             *layer->thumbnails,
+                                             cache,
+                                             *systemSettings,
+                                             groupProviders,
+                                             layer->processIcons,
+                                             layer->usableScreens};
+
+    const std::unique_ptr<qv::HotkeyServicing> hotkeys = production.hotkeys();
+    qv::ModuleRegistry modules(*settings);
+    qv::ModuleCoordinator coordinator(modules, *hotkeys);
+    QObject::connect(&coordinator, &qv::ModuleCoordinator::hotkeyErrorOccurred, &coordinator,
+                     [](const QString& moduleID, const qv::HotkeyError& error) {
+                         out(QStringLiteral("hotkey error %1 %2").arg(moduleID, hotkeyErrorText(error)));
+                     });
+    const std::shared_ptr<qv::snap::SnapModule> module = qv::snap::makeSnapModule(services);
+    QObject::connect(module.get(), &qv::Module::hotkeysChanged, &coordinator,
+                     [&coordinator, id = module->id()] { coordinator.refreshHotkeys(id); });
+    QObject::connect(module.get(), &qv::snap::SnapModule::groupsChanged, module.get(),
+                     [raw = module.get()] { printGroups(raw->groupManager()); });
+    g_previousHandler = qInstallMessageHandler(printSnapLines);
+    modules.registerModule(module);
+
+    feeder.start();
+    coordinator.setEnabled(true, module->id());
+    if (!module->isRunning()) {
+        out(QStringLiteral("not running"));
+        return 1;
+    }
+    out(QStringLiteral("running"));
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &input, [&input] {
+        char buffer[256];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::exit(0);
+        }
+    });
+    const int status = QCoreApplication::exec();
+    coordinator.stopAll();
+    feeder.stop();
+    layer->observer->stop();
+    qInstallMessageHandler(g_previousHandler);
+    return status;
+}
+
+int snapAssistCandidates(const QStringList& args)
+{
+    QSet<qv::windowkit::WindowHandle> excluded;
+    QSet<qint64> excludedIDs;
+    qsizetype limit = qv::snap::SnapAssist::maxCandidates;
+    bool ok = args.size() % 2 == 0;
+    for (qsizetype i = 0; ok && i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--exclude")) {
+            for (const QString& id : args[i + 1].split(u',', Qt::SkipEmptyParts)) {
+                const qint64 value = id.toLongLong(&ok, 0);
+                ok = ok && value >= 0 && value <= 0xffffffffLL;
+                if (ok)
+                    excludedIDs.insert(value);
+            }
+        } else if (args[i] == QLatin1String("--limit")) {
+            limit = args[i + 1].toLongLong(&ok);
+            ok = ok && limit >= 0 && limit <= qv::snap::SnapAssist::maxCandidates;
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        err(QStringLiteral("usage: qvctl snap assist-candidates [--exclude ID,...] [--limit 0...12]"));
+        return 2;
+    }
+    const auto service = qv::windowkit::X11WindowService::create();
+    if (!service) {
+        err(QStringLiteral("qvctl snap assist-candidates: no display"));
+        return 1;
+    }
+    qv::windowkit::WindowRegistry registry;
+    registry.seed(service->windows(), std::nullopt, std::nullopt);
+    QList<qv::windowkit::WindowInfo> all;
+    for (const qv::windowkit::RegisteredWindow& window : registry.windowsOnCurrentSpaceByRecentUse()) {
+        if (window.isHiddenApp)
+            continue;
+        all.append(window.info());
+        if (window.handle.id && excludedIDs.contains(qint64(*window.handle.id)))
+            excluded.insert(window.handle);
+    }
+    const auto offered = qv::snap::SnapAssist::candidates(
+        all, excluded, limit, [&service](const qv::windowkit::WindowHandle& h) { return service->isFullScreen(h); });
+    QJsonArray list;
+    for (const qv::windowkit::WindowInfo& info : offered)
+        list.append(json::orderedObject({{QStringLiteral("id"), info.handle.id ? qint64(*info.handle.id) : -1},
+                                         {QStringLiteral("pid"), info.handle.ownerPID},
+                                         {QStringLiteral("title"), info.title}}));
+    printJson(json::orderedObject({{QStringLiteral("candidates"), list}}));
+    return 0;
+}
+
+}  // namespace qvctl
