@@ -61,11 +61,6 @@ void StatusBarStandIn::setImageSize(qint64 width, qint64 height)
     m_imageSize = QSize(int(std::clamp<qint64>(width, 0, INT_MAX)), int(std::clamp<qint64>(height, 0, INT_MAX)));
 }
 
-TextOptionsBarStandIn::TextOptionsBarStandIn(QWidget* parent) : QWidget(parent)
-{
-    name(this, "paint.textOptionsBar", QStringLiteral("Text options"));
-}
-
 RulerViewStandIn::RulerViewStandIn(Qt::Orientation orientation, QWidget* parent) : QWidget(parent)
 {
     if (orientation == Qt::Horizontal)

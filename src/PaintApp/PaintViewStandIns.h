@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "PaintApp/CanvasView.h"
+#include "PaintApp/TextOptionsBar.h"
 #include "PaintCore/GridSpacing.h"
 #include "PaintCore/ImageFormat.h"
 #include "PaintCore/LengthUnit.h"
@@ -85,16 +86,6 @@ private:
     paint::ZoomLevel m_zoom = paint::ZoomLevel::normal();
 };
 
-class TextOptionsBarStandIn final : public QWidget {
-    Q_OBJECT
-public:
-    explicit TextOptionsBarStandIn(QWidget* parent = nullptr);
-    void applyLanguage() { Q_EMIT relabelled(); }
-
-Q_SIGNALS:
-    void relabelled();
-};
-
 class RulerViewStandIn final : public QWidget {
     Q_OBJECT
 public:
@@ -142,7 +133,7 @@ using WindowCanvasView = CanvasView;
 using WindowRibbonView = RibbonViewStandIn;
 using WindowQuickAccessBar = QuickAccessBarStandIn;
 using WindowStatusBar = StatusBarStandIn;
-using WindowTextOptionsBar = TextOptionsBarStandIn;
+using WindowTextOptionsBar = TextOptionsBar;
 using WindowRulerView = RulerViewStandIn;
 using WindowScrollView = PaintScrollViewStandIn;
 using WindowDropView = PaintDropViewStandIn;

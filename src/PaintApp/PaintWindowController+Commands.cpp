@@ -66,6 +66,18 @@ void PaintWindowController::perform(PaintCommand command)
     case C::fullScreen:
         toggleFullScreen();
         break;
+    case C::zoomIn:
+        zoomIn();
+        break;
+    case C::zoomOut:
+        zoomOut();
+        break;
+    case C::zoomNormal:
+        zoomNormal();
+        break;
+    case C::zoomFit:
+        zoomToFit();
+        break;
     case C::newDocument:
     case C::open:
     case C::save:
@@ -93,11 +105,7 @@ void PaintWindowController::perform(PaintCommand command)
     case C::rotate180:
     case C::flipVertical:
     case C::flipHorizontal:
-    case C::zoomIn:
-    case C::zoomOut:
-    case C::zoomNormal:
-    case C::zoomFit:
-        // The file, edit, image, print and zoom flows arrive with their own parts of the window.
+        // The file, edit, image and print flows arrive with their own parts of the window.
         break;
     }
 }

@@ -625,9 +625,28 @@ void PaintWindowController::wire()
 {
     QPointer self(this);
     m_canvasView->setContextMenuProvider([self]() -> QMenu* { return self ? self->makeContextMenu() : nullptr; });
+    connect(m_canvasView, &WindowCanvasView::zoomChanged, this, &PaintWindowController::refreshState);
+    connect(m_canvasView, &WindowCanvasView::deleteRequested, this, [this] { perform(PaintCommand::deleteSelection); });
+    connect(m_canvasView, &WindowCanvasView::canvasResizePreview, this, [this](std::optional<PixelSize> size) {
+        const PixelSize shown = size.value_or(PixelSize{m_document->canvas().width(), m_document->canvas().height()});
+        m_statusBar->setImageSize(shown.width, shown.height);
+    });
+    connect(m_canvasView, &WindowCanvasView::textEditingChanged, this, [this](bool editing) {
+        setTextOptionsVisible(editing);
+        m_quickAccessBar->apply(commandState(), textEditorUndoState());
+    });
+    connect(m_document.get(), &PaintDocument::colorPicked, this, [this](RGBA color, bool secondary) {
+        setColor(color, secondary ? ColorWell::secondary : ColorWell::primary);
+    });
 }
 
-void PaintWindowController::wireRibbon() {}
+void PaintWindowController::wireRibbon()
+{
+    connect(m_textOptionsBar, &WindowTextOptionsBar::optionsChanged, this, [this](const TextOptions& options) {
+        m_document->setTextOptions(options);
+        m_canvasView->applyTextOptions();
+    });
+}
 
 void PaintWindowController::handleDrop(const DroppedImageSource&) {}
 

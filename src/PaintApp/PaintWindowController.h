@@ -56,6 +56,7 @@ public:
     static constexpr QSize defaultContentSize{1280, 800};
     static constexpr QSize minimumContentSize{620, 620};
     static constexpr int statusBarHeight = 24;
+    static constexpr int textOptionsBarHeight = 24;
     static QString frameAutosaveName() { return QStringLiteral("PaintWindow"); }
 
     /// Builds the window (not shown) around `document`. `pasteboard` is the process's clipboard inspector;
@@ -157,6 +158,18 @@ public:
     QMenu* makeContextMenu();
     /// Where the context menu's symbols come from; the system's table by default.
     void setSymbolLookup(PaintGlyph::SymbolLookup symbols) { m_symbols = std::move(symbols); }
+
+    // View commands.
+    void zoomIn();
+    void zoomOut();
+    void zoomNormal();
+    /// The whole canvas in the visible area less a margin, scrolled to its top-left.
+    void zoomToFit();
+    /// Zoom steps (positive in) keeping the canvas point under `around` (canvas view points) where it is, as far
+    /// as scrolling allows.
+    void zoom(int steps, QPointF around);
+    /// Shows the text options bar with the document's options, or hides it.
+    void setTextOptionsVisible(bool visible);
 
     // Operations whose work arrives with later parts of the window; until then they do nothing.
     QCoro::Task<> open(QUrl url);

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -19,6 +21,7 @@
 #include "PaintApp/PaintGlyph.h"
 #include "PaintApp/PaintMenuItem.h"
 #include "PaintApp/PaintWindowController.h"
+#include "PaintApp/TextOptionsBar.h"
 #include "PaintCore/PaintCommand.h"
 #include "PaintText/QtTextRenderer.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
@@ -338,3 +341,110 @@ TEST_F(PaintCommandsTest, ContextIconsFallBackToDrawnGlyphs)
 }
 
 }  // namespace
+
+namespace {
+
+/// A shown window, so that the scroll area has its real viewport.
+class PaintViewCommandsTest : public PaintCommandsTest {
+protected:
+    void show(qint64 width, qint64 height)
+    {
+        controller->adopt(std::make_unique<PaintDocument>(Canvas(width, height, RGBA::white), 50, renderer));
+        controller->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+        controller->canvasView()->adoptBackingScale(1);
+    }
+    QScrollArea* scroll() const
+    {
+        return controller->window()->findChild<QScrollArea*>(QStringLiteral("paint.scrollView"));
+    }
+};
+
+}  // namespace
+
+// Zoom steps stop at their ends; 100 % is 1000 permille.
+TEST_F(PaintViewCommandsTest, ZoomStepsStopAtTheirEnds)
+{
+    struct Case {
+        int from;
+        PaintCommand command;
+        int to;
+    };
+    const Case cases[] = {
+        {16000, C::zoomIn, 16000}, {125, C::zoomOut, 125},  {100, C::zoomOut, 125},
+        {1000, C::zoomIn, 2000},   {1000, C::zoomOut, 500}, {4000, C::zoomNormal, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        controller->canvasView()->setZoom(ZoomLevel{c.from});
+        controller->perform(c.command);
+        EXPECT_EQ(controller->canvasView()->zoom().permille, c.to);
+        EXPECT_EQ(controller->commandState().zoom.permille, c.to);
+    }
+}
+
+// Fitting a small image zooms in (never past the maximum) and shows its top-left corner.
+TEST_F(PaintViewCommandsTest, ZoomToFitScrollsToTheTopLeft)
+{
+    show(40, 30);
+    ASSERT_NE(scroll(), nullptr);
+    scroll()->horizontalScrollBar()->setValue(50);
+    controller->perform(C::zoomFit);
+    const int fitted = controller->canvasView()->zoom().permille;
+    EXPECT_GT(fitted, 1000);
+    EXPECT_LE(fitted, ZoomLevel::maximumPermille);
+    EXPECT_EQ(scroll()->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(scroll()->verticalScrollBar()->value(), 0);
+    const QRectF frame = controller->canvasView()->canvasFrame();
+    EXPECT_LE(frame.width(), scroll()->viewport()->width());
+    EXPECT_LE(frame.height(), scroll()->viewport()->height());
+}
+
+// Zooming around a point keeps the canvas pixel under it where it was, as far as scrolling allows.
+TEST_F(PaintViewCommandsTest, ZoomAroundAPointKeepsThePixelUnderIt)
+{
+    show(400, 300);
+    ASSERT_NE(scroll(), nullptr);
+    QScrollBar* h = scroll()->horizontalScrollBar();
+    QScrollBar* v = scroll()->verticalScrollBar();
+    const QPointF pointer(100.5, 80.5);
+    const QPointF onScreen = pointer - QPointF(h->value(), v->value());
+    controller->zoom(3, pointer);
+    EXPECT_EQ(controller->canvasView()->zoom().permille, 8000);
+    const QPointF moved = pointer * 8 - QPointF(h->value(), v->value());
+    EXPECT_NEAR(moved.x(), onScreen.x(), 1);
+    EXPECT_NEAR(moved.y(), onScreen.y(), 1);
+
+    // Near the bottom-right end, scrolling stops at its maximum.
+    controller->zoom(-3, QPointF(399.5, 299.5));
+    EXPECT_EQ(controller->canvasView()->zoom().permille, 1000);
+    EXPECT_EQ(h->value(), h->maximum());
+    // No steps, or a step past the end, change nothing.
+    controller->canvasView()->setZoom(ZoomLevel{16000});
+    const int before = h->value();
+    controller->zoom(2, pointer);
+    controller->zoom(0, pointer);
+    EXPECT_EQ(controller->canvasView()->zoom().permille, 16000);
+    EXPECT_EQ(h->value(), before);
+}
+
+// The text options bar appears with the document's options while text is edited, once, and reports back.
+TEST_F(PaintViewCommandsTest, TextOptionsBarFollowsTheTextBox)
+{
+    show(80, 60);
+    auto* bar = controller->window()->findChild<qv::paintapp::TextOptionsBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    TextOptions options = doc().textOptions();
+    options.isBold = true;
+    doc().setTextOptions(options);
+    controller->canvasView()->openTextEditor({2, 2, 30, 20});
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->height(), PaintWindowController::textOptionsBarHeight);
+    EXPECT_TRUE(bar->current().isBold);
+    controller->setTextOptionsVisible(true);
+    EXPECT_TRUE(bar->isVisible());
+    controller->commitText(true);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(bar->height(), 0);
+}
