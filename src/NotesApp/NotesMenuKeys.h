@@ -10,8 +10,8 @@
 // an item of their own.
 namespace qv::notesapp::NotesMenuKeys {
 
-/// Control, option, shift and command become Ctrl, Alt, Shift and Meta (the Super key). The function-key
-/// characters of F3 and F5 become those keys; any other key is its character. Empty for an empty key.
+/// The function-key characters of F3 and F5 become those keys; the rest is the suite's menu key conversion.
+/// Empty for an empty key.
 QKeySequence keySequence(const notes::NotesMenuShortcuts::Shortcut& shortcut);
 
 /// Every entry of the action under the policy, in order, without repeats; empty for an action without keys.

@@ -144,12 +144,18 @@ QCoro::Task<PaintWindowController*> PaintAppDelegate::makeWindowController(bool 
     pushShortcutPolicy();
     connect(controller, &PaintWindowController::viewSettingsChanged, this, &PaintAppDelegate::persistViewSettings);
     connect(controller, &PaintWindowController::closed, this, [this, controller] {
-        if (m_controller.get() == controller)
+        if (m_controller.get() == controller) {
             m_controller.release()->deleteLater();
+            validateMenus();
+        }
     });
     connect(controller, &PaintWindowController::terminationRequested, this, &PaintAppDelegate::terminate);
     // The beacon looks at the windows' edited marks whenever the loop idles; a change wakes it.
     connect(controller, &PaintWindowController::editedChanged, this, [] { UnsavedWorkBeacon::evaluateNow(); });
+    // Enabling follows every state push, so that the keys obey it as the menus do.
+    connect(controller, &PaintWindowController::stateRefreshed, this, &PaintAppDelegate::validateMenus);
+    attachMenus();
+    validateMenus();
 
     PaintDocumentWindow* window = controller->window();
     if (activating) {
@@ -338,12 +344,6 @@ void PaintAppDelegate::applyDockPresence(bool isReload)
 bool PaintAppDelegate::shouldTerminateAfterLastWindowClosed() const
 {
     return SatelliteDockPresence::terminatesAfterLastWindow(m_rerur.keepsInDock(SatelliteModuleID::paint));
-}
-
-void PaintAppDelegate::buildMenu()
-{
-    // The menus' contents come later; the rebuild is announced where it happens.
-    Q_EMIT menusRebuilt();
 }
 
 void PaintAppDelegate::pushShortcutPolicy()

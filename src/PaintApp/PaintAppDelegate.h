@@ -9,11 +9,15 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "PaintCore/PaintCommand.h"
 #include "PaintCore/PaintSettings.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
 #include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
+
+class QAction;
+class QMenu;
 
 namespace qv {
 class KeyValueStore;
@@ -85,10 +89,22 @@ public:
     QCoro::Task<PaintWindowController*> makeWindowController(bool activating);
     SatelliteWindowSession currentSession() const;
 
+    // The main menu, rebuilt whole when the language or the shortcut policy changes.
+    /// The application, File, Edit, Image, View and Window menus, in order; empty before the first load.
+    const QList<QMenu*>& menus() const { return m_menus; }
+    /// Action of every command item: to the window, or the windowless rules without one.
+    void performCommand(const QAction* item);
+    /// Enabling and check marks of one item; answers whether it is enabled.
+    bool validateMenuItem(QAction* item);
+    void validateMenus();
+
 Q_SIGNALS:
     void preferencesLoaded();
     void launchFinished();
     void menusRebuilt();
+    /// The recent-files submenu opens, emptied: the window fills it.
+    void recentsMenuAboutToShow(QMenu* menu);
+    void preferencesRequested();
     /// A file is handed to the window to open.
     void openingFile(const QUrl& url);
     /// The decision of a termination request: true when the process is about to end.
@@ -102,6 +118,13 @@ private:
     void finish(bool proceeds);
     void saveSession();
     void buildMenu();
+    QMenu* addMenu(const QString& titleKey);
+    QAction* addFixed(QMenu* menu, const QString& titleKey);
+    QAction* addCommand(QMenu* menu, paint::PaintCommand command, const QString& titleKey = {});
+    void addGridSpacingMenu(QMenu* view);
+    void attachMenus();
+    void validateMenu(QMenu* menu);
+    QCoro::Task<> openWindowFor(paint::PaintCommand command);
     void pushShortcutPolicy();
     void relabelWindow();
     void persistViewSettings(const paint::PaintSettings& window);
@@ -126,6 +149,11 @@ private:
     /// The window's view settings that could not be written over an unreadable record.
     std::optional<std::pair<paint::PaintSettings, paint::PaintSettings>> m_heldViewFields;
     bool m_loggedUnreadableSettings = false;
+    /// Owns the menus; replaced whole by a rebuild.
+    std::unique_ptr<QWidget> m_menuOwner;
+    QList<QMenu*> m_menus;
+    QPointer<QMenu> m_recentsMenu;
+    QPointer<QAction> m_windowItem;
 };
 
 }  // namespace qv::paintapp

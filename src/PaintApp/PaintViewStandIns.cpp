@@ -19,85 +19,6 @@ void name(QWidget* widget, const char* objectName, const QString& accessible)
 
 }  // namespace
 
-CanvasViewStandIn::CanvasViewStandIn(PaintDocument& document, QWidget* parent) : QWidget(parent), m_document(&document)
-{
-    name(this, "paint.canvas", QStringLiteral("Canvas"));
-    setFocusPolicy(Qt::StrongFocus);
-}
-
-void CanvasViewStandIn::setZoom(paint::ZoomLevel zoom)
-{
-    m_zoom = zoom;
-    Q_EMIT settingWritten(QStringLiteral("zoom"));
-}
-
-void CanvasViewStandIn::setBackingScale(double scale)
-{
-    m_backingScale = scale;
-    Q_EMIT settingWritten(QStringLiteral("backingScale"));
-}
-
-void CanvasViewStandIn::setShowsGridLines(bool shows)
-{
-    m_showsGridLines = shows;
-    Q_EMIT settingWritten(QStringLiteral("showsGridLines"));
-}
-
-void CanvasViewStandIn::setSnapsToGrid(bool snaps)
-{
-    m_snapsToGrid = snaps;
-    Q_EMIT settingWritten(QStringLiteral("snapsToGrid"));
-}
-
-void CanvasViewStandIn::setGridSpacing(paint::GridSpacing spacing)
-{
-    m_gridSpacing = spacing;
-    Q_EMIT settingWritten(QStringLiteral("gridSpacing"));
-}
-
-void CanvasViewStandIn::setInputFrozen(bool frozen)
-{
-    m_inputFrozen = frozen;
-}
-
-void CanvasViewStandIn::pointerPressed(paint::PixelPoint point)
-{
-    if (m_inputFrozen)
-        return;
-    m_gesturePoint = point;
-    m_document->mouseDown(point, false, 1);
-}
-
-void CanvasViewStandIn::pointerDragged(paint::PixelPoint point)
-{
-    if (m_inputFrozen || !m_gesturePoint)
-        return;
-    m_gesturePoint = point;
-    m_document->mouseDragged(point);
-}
-
-void CanvasViewStandIn::pointerReleased(paint::PixelPoint point)
-{
-    if (m_inputFrozen || !m_gesturePoint)
-        return;
-    finishGesture(point, false);
-}
-
-void CanvasViewStandIn::finishGesture(paint::PixelPoint at, bool /*stretching*/)
-{
-    if (!m_gesturePoint)
-        return;
-    m_gesturePoint.reset();
-    m_document->mouseUp(at);
-}
-
-void CanvasViewStandIn::commitText(bool /*cancelling*/) {}
-
-void CanvasViewStandIn::showContextMenuFromKeyboard()
-{
-    Q_EMIT contextMenuShown();
-}
-
 RibbonViewStandIn::RibbonViewStandIn(QWidget* parent) : QWidget(parent)
 {
     name(this, "paint.ribbon", QStringLiteral("Ribbon"));
@@ -138,11 +59,6 @@ void StatusBarStandIn::setImageSize(qint64 width, qint64 height)
 {
     // Canvas sides are bounded by the image limits, far inside int.
     m_imageSize = QSize(int(std::clamp<qint64>(width, 0, INT_MAX)), int(std::clamp<qint64>(height, 0, INT_MAX)));
-}
-
-TextOptionsBarStandIn::TextOptionsBarStandIn(QWidget* parent) : QWidget(parent)
-{
-    name(this, "paint.textOptionsBar", QStringLiteral("Text options"));
 }
 
 RulerViewStandIn::RulerViewStandIn(Qt::Orientation orientation, QWidget* parent) : QWidget(parent)

@@ -10,6 +10,8 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include "PaintApp/CanvasView.h"
+#include "PaintApp/TextOptionsBar.h"
 #include "PaintCore/GridSpacing.h"
 #include "PaintCore/ImageFormat.h"
 #include "PaintCore/LengthUnit.h"
@@ -26,57 +28,6 @@
 namespace qv::paintapp {
 
 class PaintDocument;
-
-/// The canvas of one document: its display settings, frozen input, and the pointer gesture in progress.
-class CanvasViewStandIn final : public QWidget {
-    Q_OBJECT
-public:
-    explicit CanvasViewStandIn(PaintDocument& document, QWidget* parent = nullptr);
-
-    PaintDocument& document() const { return *m_document; }
-
-    paint::ZoomLevel zoom() const { return m_zoom; }
-    void setZoom(paint::ZoomLevel zoom);
-    double backingScale() const { return m_backingScale; }
-    void setBackingScale(double scale);
-    bool showsGridLines() const { return m_showsGridLines; }
-    void setShowsGridLines(bool shows);
-    bool snapsToGrid() const { return m_snapsToGrid; }
-    void setSnapsToGrid(bool snaps);
-    paint::GridSpacing gridSpacing() const { return m_gridSpacing; }
-    void setGridSpacing(paint::GridSpacing spacing);
-
-    bool isInputFrozen() const { return m_inputFrozen; }
-    void setInputFrozen(bool frozen);
-    /// Pointer input in canvas pixels, as the real view hands it to the document; ignored while frozen.
-    void pointerPressed(paint::PixelPoint point);
-    void pointerDragged(paint::PixelPoint point);
-    void pointerReleased(paint::PixelPoint point);
-    bool isGestureInProgress() const { return m_gesturePoint.has_value(); }
-    paint::PixelPoint gesturePoint() const { return m_gesturePoint.value_or(paint::PixelPoint{}); }
-    void finishGesture(paint::PixelPoint at, bool stretching);
-
-    /// No in-place text editor yet.
-    bool hasTextEditor() const { return false; }
-    void commitText(bool cancelling);
-    void applyTextOptions() {}
-    void showContextMenuFromKeyboard();
-
-Q_SIGNALS:
-    /// Every setter call, changed or not: the real view redraws on each.
-    void settingWritten(const QString& name);
-    void contextMenuShown();
-
-private:
-    PaintDocument* m_document;
-    paint::ZoomLevel m_zoom = paint::ZoomLevel::normal();
-    double m_backingScale = 1;
-    bool m_showsGridLines = false;
-    bool m_snapsToGrid = false;
-    paint::GridSpacing m_gridSpacing = paint::GridSpacing::automatic();
-    bool m_inputFrozen = false;
-    std::optional<paint::PixelPoint> m_gesturePoint;
-};
 
 class RibbonViewStandIn final : public QWidget {
     Q_OBJECT
@@ -135,16 +86,6 @@ private:
     paint::ZoomLevel m_zoom = paint::ZoomLevel::normal();
 };
 
-class TextOptionsBarStandIn final : public QWidget {
-    Q_OBJECT
-public:
-    explicit TextOptionsBarStandIn(QWidget* parent = nullptr);
-    void applyLanguage() { Q_EMIT relabelled(); }
-
-Q_SIGNALS:
-    void relabelled();
-};
-
 class RulerViewStandIn final : public QWidget {
     Q_OBJECT
 public:
@@ -188,11 +129,11 @@ public:
     std::function<paint::PaintRules::DropAction(std::optional<paint::ImageFormat>)> actionForDrop;
 };
 
-using WindowCanvasView = CanvasViewStandIn;
+using WindowCanvasView = CanvasView;
 using WindowRibbonView = RibbonViewStandIn;
 using WindowQuickAccessBar = QuickAccessBarStandIn;
 using WindowStatusBar = StatusBarStandIn;
-using WindowTextOptionsBar = TextOptionsBarStandIn;
+using WindowTextOptionsBar = TextOptionsBar;
 using WindowRulerView = RulerViewStandIn;
 using WindowScrollView = PaintScrollViewStandIn;
 using WindowDropView = PaintDropViewStandIn;

@@ -7,7 +7,10 @@
 #include <QDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -44,7 +47,7 @@ PaintWindowController::PaintWindowController(std::unique_ptr<PaintDocument> docu
     m_statusBar = new WindowStatusBar;
     m_textOptionsBar = new WindowTextOptionsBar;
     m_scrollView = new WindowScrollView;
-    m_canvasView = new WindowCanvasView(*m_document);
+    m_canvasView = new WindowCanvasView(m_document.get());
     m_canvasView->setShowsGridLines(m_settings.showsGridLines);
     m_horizontalRuler = new WindowRulerView(Qt::Horizontal);
     m_verticalRuler = new WindowRulerView(Qt::Vertical);
@@ -172,9 +175,21 @@ void PaintWindowController::installQuickAccessBar()
                     self->perform(command);
             });
     m_quickAccessBar->applyLanguage(m_shortcutPolicy);
-    // The title bar belongs to the window manager here: the bar sits at the top of the window.
-    if (m_window)
-        m_window->setMenuWidget(m_quickAccessBar);
+    if (!m_window)
+        return;
+    // The title bar belongs to the window manager here: the menu bar and the quick access bar sit at the top.
+    auto* top = new QWidget;
+    top->setObjectName(QStringLiteral("paint.windowTop"));
+    top->setAccessibleName(QStringLiteral("Menu and quick access bar"));
+    auto* layout = new QVBoxLayout(top);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_menuBar = new QMenuBar;
+    m_menuBar->setObjectName(QStringLiteral("paint.menuBar"));
+    m_menuBar->setAccessibleName(QStringLiteral("Menu bar"));
+    layout->addWidget(m_menuBar);
+    layout->addWidget(m_quickAccessBar);
+    m_window->setMenuWidget(top);
 }
 
 void PaintWindowController::connectDocument()
@@ -271,10 +286,11 @@ RibbonState PaintWindowController::ribbonState() const
 
 std::optional<QuickAccessBar::TextEditorState> PaintWindowController::textEditorUndoState() const
 {
-    // The canvas has no in-place text editor of its own yet.
-    if (!m_canvasView->hasTextEditor())
+    const QPlainTextEdit* editor = m_canvasView->textEditor();
+    if (!editor)
         return std::nullopt;
-    return QuickAccessBar::TextEditorState{};
+    return QuickAccessBar::TextEditorState{editor->document()->isUndoAvailable(),
+                                           editor->document()->isRedoAvailable()};
 }
 
 PixelPoint PaintWindowController::visibleOrigin() const
@@ -301,8 +317,10 @@ void PaintWindowController::refreshState()
     m_statusBar->setSelection(m_document->selection().rect());
     m_statusBar->setImageSize(m_document->canvas().width(), m_document->canvas().height());
     m_statusBar->setZoom(m_canvasView->zoom());
-    if (!m_window)
+    if (!m_window) {
+        Q_EMIT stateRefreshed();
         return;
+    }
     const auto& url = m_document->fileUrl();
     const QString title = url ? url->fileName() : L::string(QStringLiteral("paint.untitled"));
     // "[*]" is where Qt shows the edited mark.
@@ -313,6 +331,7 @@ void PaintWindowController::refreshState()
         m_edited = edited;
         Q_EMIT editedChanged(edited);
     }
+    Q_EMIT stateRefreshed();
 }
 
 void PaintWindowController::setBusy(bool busy)
@@ -320,8 +339,9 @@ void PaintWindowController::setBusy(bool busy)
     if (busy == m_isBusy)
         return;
     m_isBusy = busy;
-    if (busy && !m_canvasView->isInputFrozen() && m_canvasView->isGestureInProgress())
-        m_canvasView->finishGesture(m_canvasView->gesturePoint(), false);
+    if (busy && !m_canvasView->isInputFrozen())
+        if (const std::optional<PixelPoint> point = m_canvasView->gesturePoint())
+            m_canvasView->finishGesture(*point, false);
     m_canvasView->setInputFrozen(busy);
     refreshState();
 }
@@ -341,11 +361,11 @@ void PaintWindowController::adopt(std::unique_ptr<PaintDocument> document)
         m_textOptionsBar->setFixedHeight(0);
     }
     WindowCanvasView* oldCanvas = m_canvasView;
-    auto* canvas = new WindowCanvasView(*m_document);
+    auto* canvas = new WindowCanvasView(m_document.get());
     if (canvas->zoom() != oldCanvas->zoom())
         canvas->setZoom(oldCanvas->zoom());
     if (canvas->backingScale() != oldCanvas->backingScale())
-        canvas->setBackingScale(oldCanvas->backingScale());
+        canvas->adoptBackingScale(oldCanvas->backingScale());
     canvas->setShowsGridLines(oldCanvas->showsGridLines());
     canvas->setSnapsToGrid(oldCanvas->snapsToGrid());
     canvas->setGridSpacing(oldCanvas->gridSpacing());
@@ -585,8 +605,6 @@ QCoro::Task<> PaintWindowController::checkDiskAfterFocus(QPointer<PaintWindowCon
     co_await self->checkDiskOnFocus();
 }
 
-void PaintWindowController::perform(PaintCommand) {}
-
 QCoro::Task<> PaintWindowController::open(QUrl)
 {
     co_return;
@@ -603,15 +621,38 @@ void PaintWindowController::commitText(bool cancelling)
         m_canvasView->commitText(cancelling);
 }
 
-void PaintWindowController::wire() {}
+void PaintWindowController::wire()
+{
+    QPointer self(this);
+    m_canvasView->setContextMenuProvider([self]() -> QMenu* { return self ? self->makeContextMenu() : nullptr; });
+    connect(m_canvasView, &WindowCanvasView::zoomChanged, this, &PaintWindowController::refreshState);
+    connect(m_canvasView, &WindowCanvasView::deleteRequested, this, [this] { perform(PaintCommand::deleteSelection); });
+    connect(m_canvasView, &WindowCanvasView::canvasResizePreview, this, [this](std::optional<PixelSize> size) {
+        const PixelSize shown = size.value_or(PixelSize{m_document->canvas().width(), m_document->canvas().height()});
+        m_statusBar->setImageSize(shown.width, shown.height);
+    });
+    connect(m_canvasView, &WindowCanvasView::textEditingChanged, this, [this](bool editing) {
+        setTextOptionsVisible(editing);
+        m_quickAccessBar->apply(commandState(), textEditorUndoState());
+    });
+    connect(m_document.get(), &PaintDocument::colorPicked, this, [this](RGBA color, bool secondary) {
+        setColor(color, secondary ? ColorWell::secondary : ColorWell::primary);
+    });
+}
 
-void PaintWindowController::wireRibbon() {}
+void PaintWindowController::wireRibbon()
+{
+    connect(m_textOptionsBar, &WindowTextOptionsBar::optionsChanged, this, [this](const TextOptions& options) {
+        m_document->setTextOptions(options);
+        m_canvasView->applyTextOptions();
+    });
+}
 
 void PaintWindowController::handleDrop(const DroppedImageSource&) {}
 
 void PaintWindowController::textEditorDidChange()
 {
-    if (!m_canvasView->hasTextEditor())
+    if (!m_canvasView->isEditingText())
         return;
     m_quickAccessBar->apply(commandState(), textEditorUndoState());
     QTimer::singleShot(0, this, [this] { m_quickAccessBar->apply(commandState(), textEditorUndoState()); });

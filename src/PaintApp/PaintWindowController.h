@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "PaintApp/PaintGlyph.h"
 #include "PaintApp/PaintViewStandIns.h"
 #include "PaintApp/PaintWindowQuestions.h"
 #include "PaintCore/BrushKind.h"
@@ -28,6 +29,9 @@
 #include "QuorvelleCore/Keys/ModifierCombo.h"
 #include "QuorvelleCore/Keys/ShortcutPolicy.h"
 
+class QAction;
+class QMenu;
+class QMenuBar;
 class QTimer;
 
 namespace qv::paintapp {
@@ -52,6 +56,7 @@ public:
     static constexpr QSize defaultContentSize{1280, 800};
     static constexpr QSize minimumContentSize{620, 620};
     static constexpr int statusBarHeight = 24;
+    static constexpr int textOptionsBarHeight = 24;
     static QString frameAutosaveName() { return QStringLiteral("PaintWindow"); }
 
     /// Builds the window (not shown) around `document`. `pasteboard` is the process's clipboard inspector;
@@ -63,6 +68,8 @@ public:
     ~PaintWindowController() override;
 
     PaintDocumentWindow* window() const;
+    /// The window's menu bar, above the quick access bar; the application fills it.
+    QMenuBar* menuBar() const { return m_menuBar; }
     PaintDocument& document() const { return *m_document; }
     WindowCanvasView* canvasView() const { return m_canvasView; }
 
@@ -137,8 +144,34 @@ public:
     bool isProgressHeld() const { return m_progressHeld; }
     void setProgressHeld(bool held) { m_progressHeld = held; }
 
-    // Operations whose work arrives with later parts of the window; until then they do nothing.
+    // Commands.
+    /// The one entry of every command, whichever control issued it: the in-place text editor takes its own
+    /// first; a command the state does not enable does nothing.
     void perform(paint::PaintCommand command);
+    /// Action of every command menu item: the command its data names; anything else does nothing.
+    void performCommand(const QAction* item);
+    /// Action of the grid-spacing items: the spacing their data names.
+    void setGridSpacing(const QAction* item);
+    /// Enables the item, sets its check mark and retitles undo and redo; answers whether it is enabled.
+    bool validateMenuItem(QAction* item);
+    /// The canvas context menu, deleted once it closes; null when nothing in it would be enabled.
+    QMenu* makeContextMenu();
+    /// Where the context menu's symbols come from; the system's table by default.
+    void setSymbolLookup(PaintGlyph::SymbolLookup symbols) { m_symbols = std::move(symbols); }
+
+    // View commands.
+    void zoomIn();
+    void zoomOut();
+    void zoomNormal();
+    /// The whole canvas in the visible area less a margin, scrolled to its top-left.
+    void zoomToFit();
+    /// Zoom steps (positive in) keeping the canvas point under `around` (canvas view points) where it is, as far
+    /// as scrolling allows.
+    void zoom(int steps, QPointF around);
+    /// Shows the text options bar with the document's options, or hides it.
+    void setTextOptionsVisible(bool visible);
+
+    // Operations whose work arrives with later parts of the window; until then they do nothing.
     QCoro::Task<> open(QUrl url);
     QCoro::Task<> checkDiskOnFocus();
     void commitText(bool cancelling);
@@ -162,6 +195,8 @@ Q_SIGNALS:
     /// A clipboard inspection completed.
     void pasteboardInspected();
     void closeQuestionAsked(bool quitting);
+    /// The views were given the current state.
+    void stateRefreshed();
 
 private:
     void buildWindow();
@@ -172,6 +207,7 @@ private:
     void updatePasteboardHasImage();
     bool hasDialogOpen() const;
     void saveFrame();
+    void toggleViewSetting(paint::PaintCommand command);
     static QCoro::Task<> closeAfterQuestion(QPointer<PaintWindowController> self);
     static QCoro::Task<> quitAfterQuestion(QPointer<PaintWindowController> self, std::function<void(bool)> onDecision);
     static QCoro::Task<> checkDiskAfterFocus(QPointer<PaintWindowController> self);
@@ -179,6 +215,7 @@ private:
     std::unique_ptr<PaintDocument> m_document;
     std::unique_ptr<PaintDocumentWindow> m_window;
     WindowCanvasView* m_canvasView = nullptr;
+    QMenuBar* m_menuBar = nullptr;
     WindowRibbonView* m_ribbon = nullptr;
     WindowQuickAccessBar* m_quickAccessBar = nullptr;
     WindowStatusBar* m_statusBar = nullptr;
@@ -209,6 +246,7 @@ private:
     std::optional<FileStamp> m_diskStamp;
     bool m_edited = false;
     QList<QMetaObject::Connection> m_documentConnections;
+    PaintGlyph::SymbolLookup m_symbols = PaintGlyph::systemSymbols();
 };
 
 }  // namespace qv::paintapp

@@ -8,6 +8,9 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,6 +27,7 @@
 #include "PaintApp/RibbonGroupView.h"
 #include "PaintApp/RibbonShapesGallery.h"
 #include "PaintApp/RibbonSplitButton.h"
+#include "PaintApp/RibbonStepper.h"
 #include "PaintCore/PaintRules.h"
 #include "PaintCore/RibbonLayout.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
@@ -292,6 +296,7 @@ void RibbonView::apply(const RibbonState& state)
 
     syncSelection();
     syncToggles();
+    syncGridSpacing();
     if (m_gridSpacing)
         m_gridSpacing->setEnabled(!c.isBusy);
 
@@ -474,6 +479,8 @@ void RibbonView::rebuildBody(RibbonTab tab, QHBoxLayout* target)
     m_brushesButton = nullptr;
     m_colorsView = nullptr;
     m_gridSpacing = nullptr;
+    m_gridSpacingField = nullptr;
+    m_gridSpacingStepper = nullptr;
     m_builtTab = tab;
 
     const QList<RibbonGroup> groups = RibbonLayout::groups(tab);
@@ -751,13 +758,83 @@ RibbonColorsView* RibbonView::makeColorsView()
 
 QWidget* RibbonView::makeGridSpacingControl()
 {
-    // Holds the place of the grid spacing field and stepper, which are built with the ribbon's small controls.
     auto* control = new QWidget;
     control->setObjectName(QStringLiteral("ribbon.gridSpacing"));
-    control->setAccessibleName(L::string(titleKey(PaintCommand::gridLines)));
+    control->setAccessibleName(L::string(QStringLiteral("paint.ribbon.gridSpacing")));
     control->setFixedHeight(22);
+    QFont small = font();
+    small.setPointSizeF(11);
+    auto* row = new QHBoxLayout(control);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(3);
+    auto* label = new QLabel(L::string(QStringLiteral("paint.ribbon.gridSpacing")));
+    label->setObjectName(QStringLiteral("ribbon.gridSpacing.label"));
+    label->setFont(small);
+    auto* field = new QLineEdit;
+    field->setObjectName(QStringLiteral("ribbon.gridSpacing.field"));
+    field->setAccessibleName(label->text());
+    field->setFont(small);
+    field->setAlignment(Qt::AlignCenter);
+    field->setPlaceholderText(L::string(QStringLiteral("paint.gridSpacing.auto")));
+    field->setFixedWidth(40);
+    auto* unit = new QLabel(L::string(QStringLiteral("paint.gridSpacing.unit")));
+    unit->setObjectName(QStringLiteral("ribbon.gridSpacing.unit"));
+    unit->setFont(small);
+    auto* stepper = new RibbonStepper;
+    stepper->setObjectName(QStringLiteral("ribbon.gridSpacing.stepper"));
+    stepper->setAccessibleName(label->text());
+    const QString tip = L::string(QStringLiteral("paint.ribbon.gridSpacing.tip"));
+    field->setToolTip(tip);
+    stepper->setToolTip(tip);
+    row->addWidget(label);
+    row->addWidget(field);
+    row->addWidget(unit);
+    row->addWidget(stepper);
+    connect(field, &QLineEdit::returnPressed, this, [this] { gridSpacingTyped(); });
+    connect(field, &QLineEdit::editingFinished, this, [this] { syncGridSpacing(); });
+    connect(stepper, &RibbonStepper::stepped, this, [this](int direction) { gridSpacingStepped(direction); });
     m_gridSpacing = control;
+    m_gridSpacingField = field;
+    m_gridSpacingStepper = stepper;
+    syncGridSpacing();
     return control;
+}
+
+void RibbonView::syncGridSpacing()
+{
+    if (!m_applied || !m_gridSpacingField || m_gridSpacingField->hasFocus())
+        return;
+    const std::optional<int> step = m_applied->gridSpacing.fixedStep();
+    m_gridSpacingField->setText(step ? QString::number(*step) : QString());
+}
+
+void RibbonView::gridSpacingTyped()
+{
+    if (!m_gridSpacingField)
+        return;
+    const QString text = m_gridSpacingField->text().trimmed();
+    if (text.isEmpty()) {
+        Q_EMIT gridSpacingChanged(GridSpacing::automatic());
+    } else {
+        static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+        bool ok = false;
+        const qint64 n = whole.match(text).hasMatch() ? text.toLongLong(&ok) : 0;
+        if (ok)
+            Q_EMIT gridSpacingChanged(GridSpacing::step(n));
+    }
+    // Typing is over: the field shows the pushed spacing again.
+    m_gridSpacingField->clearFocus();
+    syncGridSpacing();
+}
+
+void RibbonView::gridSpacingStepped(int direction)
+{
+    if (direction == 0)
+        return;
+    std::optional<int> base = m_applied ? m_applied->gridSpacing.fixedStep() : std::nullopt;
+    if (!base)
+        base = m_autoGridStep ? m_autoGridStep() : 1;
+    Q_EMIT gridSpacingChanged(GridSpacing::step(qint64(*base) + direction));
 }
 
 // MARK: menus

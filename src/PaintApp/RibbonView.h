@@ -31,6 +31,7 @@ class QAbstractButton;
 class QCheckBox;
 class QHBoxLayout;
 class QMenu;
+class QLineEdit;
 class QScrollArea;
 class QToolButton;
 
@@ -88,6 +89,8 @@ public:
     RibbonSplitButton* brushesButton() const { return m_brushesButton; }
     RibbonColorsView* colorsView() const { return m_colorsView; }
     QWidget* gridSpacingControl() const { return m_gridSpacing; }
+    /// The grid step the canvas uses at its zoom: where a step from automatic spacing starts (1 without it).
+    void setAutoGridStep(std::function<int()> step) { m_autoGridStep = std::move(step); }
 
     // The menus, made anew from the last pushed state each time.
     std::unique_ptr<QMenu> commandMenu(const QList<std::optional<qv::paint::PaintCommand>>& entries) const;
@@ -105,6 +108,8 @@ Q_SIGNALS:
     void shapeSelected(qv::paint::ShapeKind shape);
     void brushSelected(qv::paint::BrushKind brush);
     void thicknessSelected(int thickness);
+    /// Typed or stepped in the View tab's grid spacing control.
+    void gridSpacingChanged(const qv::paint::GridSpacing& spacing);
     void tipSelected(qv::paint::BrushTip tip);
     /// None: no outline.
     void outlineChanged(std::optional<qv::paint::ShapeTexture> texture);
@@ -151,6 +156,9 @@ private:
     RibbonSplitButton* makeSizeButton();
     RibbonColorsView* makeColorsView();
     QWidget* makeGridSpacingControl();
+    void syncGridSpacing();
+    void gridSpacingTyped();
+    void gridSpacingStepped(int direction);
     std::unique_ptr<QMenu> choiceMenu(const QString& offKey, std::optional<qv::paint::ShapeTexture> selected,
                                       bool outline) const;
 
@@ -188,6 +196,9 @@ private:
     QPointer<RibbonSplitButton> m_brushesButton;
     QPointer<RibbonColorsView> m_colorsView;
     QPointer<QWidget> m_gridSpacing;
+    QPointer<QLineEdit> m_gridSpacingField;
+    QPointer<QWidget> m_gridSpacingStepper;
+    std::function<int()> m_autoGridStep;
 };
 
 }  // namespace qv::paintapp

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QImage>
 #include <QLayout>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
@@ -16,6 +18,7 @@
 #include <QTimer>
 
 #include "PaintApp/BusyTask.h"
+#include "PaintApp/CanvasView.h"
 #include "PaintApp/PaintDocument.h"
 #include "PaintApp/PaintDocumentWindow.h"
 #include "PaintApp/PaintPasteboard.h"
@@ -32,7 +35,7 @@
 using namespace qv::paint;
 using namespace std::chrono_literals;
 using qv::paintapp::BusyTask;
-using qv::paintapp::CanvasViewStandIn;
+using qv::paintapp::CanvasView;
 using qv::paintapp::PaintDocument;
 using qv::paintapp::PaintPasteboard;
 using qv::paintapp::PaintWindowController;
@@ -92,7 +95,7 @@ public:
     {
         return controller->window()->findChild<T*>(QString::fromLatin1(name));
     }
-    CanvasViewStandIn* canvas() const { return find<CanvasViewStandIn>("paint.canvas"); }
+    CanvasView* canvas() const { return find<CanvasView>("paint.canvas"); }
     RibbonViewStandIn* ribbon() const { return find<RibbonViewStandIn>("paint.ribbon"); }
 
     /// A pencil dot: unsaved work.
@@ -139,7 +142,7 @@ TEST_F(PaintWindowTest, FrameIsCentredThenAutosavedAndNeverBelowTheMinimum)
     EXPECT_EQ(controller->window()->geometry(), QRect(10, 20, 620, 900));
 }
 
-// Only the settings that differ reach the views, so an unchanged record redraws nothing.
+// Only the settings that differ reach the rulers, so an unchanged record redraws nothing; the canvas holds them.
 TEST_F(PaintWindowTest, ViewSettingsAreWrittenOnlyWhereTheyDiffer)
 {
     struct Case {
@@ -149,9 +152,9 @@ TEST_F(PaintWindowTest, ViewSettingsAreWrittenOnlyWhereTheyDiffer)
     };
     const Case cases[] = {
         {"unchanged", [](PaintSettings&) {}, {}},
-        {"grid lines", [](PaintSettings& s) { s.showsGridLines = true; }, {"showsGridLines"}},
-        {"snapping", [](PaintSettings& s) { s.snapsToGrid = true; }, {"snapsToGrid"}},
-        {"spacing", [](PaintSettings& s) { s.gridSpacing = GridSpacing::fixed(12); }, {"gridSpacing"}},
+        {"grid lines", [](PaintSettings& s) { s.showsGridLines = true; }, {}},
+        {"snapping", [](PaintSettings& s) { s.snapsToGrid = true; }, {}},
+        {"spacing", [](PaintSettings& s) { s.gridSpacing = GridSpacing::fixed(12); }, {}},
         {"ruler unit", [](PaintSettings& s) { s.rulerUnit = LengthUnit::inches; }, {"unit", "unit"}},
         {"rulers shown", [](PaintSettings& s) { s.showsRulers = true; }, {}},
         {"preferences only", [](PaintSettings& s) { s.undoLevels = 7; }, {}},
@@ -160,17 +163,16 @@ TEST_F(PaintWindowTest, ViewSettingsAreWrittenOnlyWhereTheyDiffer)
         SCOPED_TRACE(c.name);
         make();
         QStringList writes;
-        for (QObject* view : std::initializer_list<QObject*>{canvas(), find<RulerViewStandIn>("paint.horizontalRuler"),
-                                                             find<RulerViewStandIn>("paint.verticalRuler")}) {
-            if (auto* v = qobject_cast<CanvasViewStandIn*>(view))
-                QObject::connect(v, &CanvasViewStandIn::settingWritten, [&](const QString& n) { writes.append(n); });
-            if (auto* v = qobject_cast<RulerViewStandIn*>(view))
-                QObject::connect(v, &RulerViewStandIn::settingWritten, [&](const QString& n) { writes.append(n); });
-        }
+        for (auto* ruler :
+             {find<RulerViewStandIn>("paint.horizontalRuler"), find<RulerViewStandIn>("paint.verticalRuler")})
+            QObject::connect(ruler, &RulerViewStandIn::settingWritten, [&](const QString& n) { writes.append(n); });
         PaintSettings settings;
         c.change(settings);
         controller->setSettings(settings);
         EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(canvas()->showsGridLines(), settings.showsGridLines);
+        EXPECT_EQ(canvas()->snapsToGrid(), settings.snapsToGrid);
+        EXPECT_EQ(canvas()->gridSpacing(), settings.gridSpacing);
         EXPECT_EQ(ribbon()->state()->showsRulers, settings.showsRulers);
         EXPECT_EQ(find<RulerViewStandIn>("paint.horizontalRuler")->isVisibleTo(controller->window()),
                   settings.showsRulers);
@@ -358,12 +360,21 @@ TEST_F(PaintWindowTest, BusyFreezesTheWindowAndFinishesTheGesture)
 {
     make();
     auto* view = canvas();
-    view->pointerPressed({2, 2});
-    view->pointerDragged({10, 2});
-    ASSERT_TRUE(view->isGestureInProgress());
+    view->setPressedMouseButtons([] { return Qt::LeftButton; });
+    const auto mouse = [view](QEvent::Type type, PixelPoint p) {
+        // A canvas pixel is one point at 100 % and a backing scale of 1.
+        const QPointF at(double(p.x) + 0.5, double(p.y) + 0.5);
+        QMouseEvent e(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &e);
+    };
+    view->adoptBackingScale(1);
+    mouse(QEvent::MouseButtonPress, {2, 2});
+    mouse(QEvent::MouseMove, {10, 2});
+    ASSERT_TRUE(view->gesturePoint().has_value());
 
     controller->setBusy(true);
-    EXPECT_FALSE(view->isGestureInProgress());
+    EXPECT_FALSE(view->gesturePoint().has_value());
     EXPECT_EQ(controller->document().undoLabel(), QStringLiteral("Pencil"));
     EXPECT_EQ(controller->document().canvas().pixel(10, 2), RGBA::black);
     EXPECT_TRUE(view->isInputFrozen());
@@ -372,9 +383,9 @@ TEST_F(PaintWindowTest, BusyFreezesTheWindowAndFinishesTheGesture)
             << qPrintable(qv::rawString(command));
     EXPECT_TRUE(ribbon()->state()->command.isBusy);
 
-    view->pointerPressed({20, 20});
-    view->pointerDragged({25, 20});
-    view->pointerReleased({25, 20});
+    mouse(QEvent::MouseButtonPress, {20, 20});
+    mouse(QEvent::MouseMove, {25, 20});
+    mouse(QEvent::MouseButtonRelease, {25, 20});
     EXPECT_EQ(controller->document().canvas().pixel(25, 20), RGBA::white);
 
     controller->setBusy(false);
@@ -565,7 +576,7 @@ TEST_F(PaintWindowTest, AdoptCarriesTheViewOverAndRewires)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto* view = canvas();
     ASSERT_NE(&controller->document(), old);
-    EXPECT_EQ(&view->document(), &controller->document());
+    EXPECT_EQ(view->document(), &controller->document());
     EXPECT_EQ(view->zoom(), ZoomLevel{2000});
     EXPECT_TRUE(view->showsGridLines());
     EXPECT_TRUE(view->snapsToGrid());
@@ -614,9 +625,21 @@ TEST_F(PaintWindowTest, KeyboardOpensTheCanvasContextMenu)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         make();
-        QSignalSpy shown(canvas(), &CanvasViewStandIn::contextMenuShown);
+        // As the user meets it: the menu opens over the active window.
+        controller->window()->show();
+        controller->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
         QTest::keyClick(controller->window(), c.key, c.modifiers);
-        EXPECT_EQ(shown.size(), c.opens ? 1 : 0);
+        auto* menu = find<QMenu>("paint.contextMenu");
+        EXPECT_EQ(menu && menu->isVisible(), c.opens);
+        if (menu) {
+            // Closed by the user, the menu gives the keyboard back to the window.
+            QTest::keyClick(menu, Qt::Key_Escape);
+            EXPECT_TRUE(waitUntil([&] { return !find<QMenu>("paint.contextMenu"); }));
+        }
+        // Hidden while it lives, the window hands the focus back, so no later test inherits an active application.
+        controller->window()->hide();
+        EXPECT_TRUE(waitUntil([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }));
     }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
+
 #include <chrono>
 
 #include <QAction>
@@ -19,6 +22,7 @@
 #include "PaintApp/RibbonGroupView.h"
 #include "PaintApp/RibbonShapesGallery.h"
 #include "PaintApp/RibbonSplitButton.h"
+#include "PaintApp/RibbonStepper.h"
 #include "PaintApp/RibbonView.h"
 #include "PaintCore/RibbonLayout.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -28,6 +32,7 @@ using namespace std::chrono_literals;
 using qv::paintapp::RibbonFlatButton;
 using qv::paintapp::RibbonGroupView;
 using qv::paintapp::RibbonSplitButton;
+using qv::paintapp::RibbonStepper;
 using qv::paintapp::RibbonView;
 using Entries = QList<std::optional<PaintCommand>>;
 
@@ -587,4 +592,73 @@ TEST_F(RibbonViewTest, LanguageChangeRebuildsWithThePushedState)
     ASSERT_EQ(groups.size(), 7);
     EXPECT_EQ(groups[0]->label()->text(), qv::L::string(QStringLiteral("paint.ribbon.group.clipboard")));
     EXPECT_NE(groups[0]->label()->text(), QStringLiteral("Clipboard"));
+}
+
+// The grid spacing field reads whole numbers, clamped; the stepper starts from the spacing in use and only says
+// which way.
+TEST_F(RibbonViewTest, GridSpacingTypedAndStepped)
+{
+    RibbonState state = stateOn(RibbonTab::view);
+    ribbon->apply(state);
+    auto* field = ribbon->findChild<QLineEdit*>(QStringLiteral("ribbon.gridSpacing.field"));
+    auto* stepper = ribbon->findChild<RibbonStepper*>(QStringLiteral("ribbon.gridSpacing.stepper"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(stepper, nullptr);
+    QList<GridSpacing> reported;
+    QObject::connect(ribbon.get(), &RibbonView::gridSpacingChanged,
+                     [&](const GridSpacing& s) { reported.append(s); });
+
+    struct Typed {
+        const char* text;
+        std::optional<GridSpacing> expected;
+    };
+    const Typed typed[] = {
+        {" 12 ", GridSpacing::fixed(12)}, {"0", GridSpacing::fixed(1)},   {"-5", GridSpacing::fixed(1)},
+        {"600", GridSpacing::fixed(500)}, {"+7", GridSpacing::fixed(7)},  {"", GridSpacing::automatic()},
+        {"   ", GridSpacing::automatic()}, {"12px", std::nullopt},        {"1.5", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.text);
+        reported.clear();
+        field->setText(QString::fromLatin1(t.text));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(reported, t.expected ? QList<GridSpacing>{*t.expected} : QList<GridSpacing>{});
+        // The field shows the pushed spacing again: automatic, so empty.
+        EXPECT_EQ(field->text(), QString());
+    }
+
+    struct Stepped {
+        GridSpacing pushed;
+        int direction;
+        GridSpacing expected;
+    };
+    ribbon->setAutoGridStep([] { return 8; });
+    const Stepped stepped[] = {
+        {GridSpacing::automatic(), +1, GridSpacing::fixed(9)},
+        {GridSpacing::automatic(), -1, GridSpacing::fixed(7)},
+        {GridSpacing::fixed(1), -1, GridSpacing::fixed(1)},
+        {GridSpacing::fixed(500), +1, GridSpacing::fixed(500)},
+        {GridSpacing::fixed(20), +1, GridSpacing::fixed(21)},
+    };
+    for (const Stepped& s : stepped) {
+        SCOPED_TRACE(s.pushed.rawValue().toStdString());
+        state.gridSpacing = s.pushed;
+        ribbon->apply(state);
+        EXPECT_EQ(field->text(), s.pushed.isAutomatic() ? QString() : QString::number(*s.pushed.fixedStep()));
+        reported.clear();
+        stepper->stepBy(s.direction);
+        EXPECT_EQ(reported, QList<GridSpacing>{s.expected});
+        EXPECT_EQ(stepper->value(), 0);
+    }
+
+    // A push while the field is being edited leaves the typing alone.
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000) || !field->isActiveWindow());
+    if (field->hasFocus()) {
+        field->setText(QStringLiteral("3"));
+        state.gridSpacing = GridSpacing::fixed(40);
+        ribbon->apply(state);
+        EXPECT_EQ(field->text(), QStringLiteral("3"));
+    }
 }

@@ -16,6 +16,9 @@ int paintPixel(const QStringList& args);
 /// One frame of the canvas view over a scripted document (help in PaintViewCommands.cpp).
 extern const char kPaintViewHelp[];
 int paintView(const QStringList& args);
+extern const char kPaintMenuHelp[];
+/// `paint menu`: the main menu and the canvas context menu, one line per item.
+int paintMenu(const QStringList& args);
 bool runDocScript(qv::paintapp::PaintDocument& doc, const QString& scriptPath, const QString& verb);
 
 }  // namespace qvctl

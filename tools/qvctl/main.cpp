@@ -38,7 +38,8 @@ const Subcommand kSubcommands[] = {
      "text events and transforms; paint doc SCRIPT.json --size WxH [--fill RRGGBBAA] [--out OUT.png]   run document "
      "operations, one JSON line per step; paint pixel FILE X Y [W H]   pixels of an image file; paint glyph KIND NAME "
      "--size PT [--width W] [--scale B] [--no-symbols] --out OUT.png   a paint glyph's alpha mask; paint view "
-     "SCRIPT.json --zoom PERMILLE ... --out OUT.png   one frame of the canvas view (paint --help)",
+     "SCRIPT.json --zoom PERMILLE ... --out OUT.png   one frame of the canvas view; paint menu [--rerur JSON] "
+     "[--language L] [--window]   the main menu and the canvas context menu, one line per item (paint --help)",
      true},
     {"windows", qvctl::windows,
      "windows list | frame NUMBER X Y W H | watch   other applications' windows on X11 (JSON listing, frame read back, "
@@ -116,6 +117,7 @@ const DisplayVerb kDisplayVerbs[] = {
 // Verbs that build widgets but draw them offscreen: they need a QApplication, never a display.
 const DisplayVerb kOffscreenWidgetVerbs[] = {
     {"paint", "view"},
+    {"paint", "menu"},
 };
 
 bool matches(std::span<const DisplayVerb> verbs, int argc, char** argv)

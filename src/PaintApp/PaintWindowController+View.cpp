@@ -1,0 +1,77 @@
+#include <QScrollBar>
+
+#include "PaintApp/CanvasView.h"
+#include "PaintApp/PaintDocument.h"
+#include "PaintApp/PaintDocumentWindow.h"
+#include "PaintApp/PaintWindowController.h"
+#include "PaintCore/PixelSize.h"
+
+namespace qv::paintapp {
+
+using namespace qv::paint;
+
+namespace {
+
+/// Points kept free around the canvas when it is fitted.
+constexpr double fitMargin = 8;
+
+}  // namespace
+
+void PaintWindowController::zoomIn()
+{
+    m_canvasView->setZoom(m_canvasView->zoom().next());
+}
+
+void PaintWindowController::zoomOut()
+{
+    m_canvasView->setZoom(m_canvasView->zoom().previous());
+}
+
+void PaintWindowController::zoomNormal()
+{
+    m_canvasView->setZoom(ZoomLevel::normal());
+}
+
+void PaintWindowController::zoomToFit()
+{
+    // The viewport already lies inside the scroll area's insets.
+    const QSize viewport = m_scrollView->viewport()->size();
+    const QSizeF available(viewport.width() - fitMargin, viewport.height() - fitMargin);
+    const PixelSize canvas{m_document->canvas().width(), m_document->canvas().height()};
+    m_canvasView->setZoom(ZoomLevel::fitting(canvas, available, m_canvasView->backingScale()));
+    m_scrollView->horizontalScrollBar()->setValue(m_scrollView->horizontalScrollBar()->minimum());
+    m_scrollView->verticalScrollBar()->setValue(m_scrollView->verticalScrollBar()->minimum());
+}
+
+void PaintWindowController::zoom(int steps, QPointF around)
+{
+    if (steps == 0)
+        return;
+    const ZoomLevel old = m_canvasView->zoom();
+    ZoomLevel level = old;
+    for (int i = 0; i < std::abs(steps); ++i)
+        level = steps > 0 ? level.next() : level.previous();
+    if (level == old)
+        return;
+    QScrollBar* horizontal = m_scrollView->horizontalScrollBar();
+    QScrollBar* vertical = m_scrollView->verticalScrollBar();
+    const QPointF origin(horizontal->value(), vertical->value());
+    const double ratio = double(level.permille) / double(old.permille);
+    const QPointF to(around.x() * ratio - (around.x() - origin.x()), around.y() * ratio - (around.y() - origin.y()));
+    m_canvasView->setZoom(level);
+    // The scroll bars take the new range from the resized view and clamp what scrolling cannot reach.
+    horizontal->setValue(int(std::lround(to.x())));
+    vertical->setValue(int(std::lround(to.y())));
+}
+
+void PaintWindowController::setTextOptionsVisible(bool visible)
+{
+    if (visible)
+        m_textOptionsBar->apply(m_document->textOptions());
+    if (m_textOptionsBar->isVisibleTo(m_window.get()) == visible && (m_textOptionsBar->height() > 0) == visible)
+        return;
+    m_textOptionsBar->setVisible(visible);
+    m_textOptionsBar->setFixedHeight(visible ? textOptionsBarHeight : 0);
+}
+
+}  // namespace qv::paintapp
