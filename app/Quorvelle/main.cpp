@@ -1,5 +1,6 @@
 #include "Agent/AgentApp.h"
 #include "Agent/ModuleServices.h"
+#include "Energy/EnergySystem.h"
 #include "SwitcherX11/SwitcherModuleFactory.h"
 
 int main(int argc, char** argv)
@@ -8,6 +9,10 @@ int main(int argc, char** argv)
     const QList<qv::agent::BuiltInModule> modules{
         {QStringLiteral("switcher"),
          [](const qv::agent::ModuleServices& services) { return qv::switcher::makeSwitcherModule(services); }},
+        {QStringLiteral("energy"),
+         [](const qv::agent::ModuleServices& services) {
+             return qv::energy::EnergySystem::makeModule(services.settings);
+         }},
     };
     return qv::agent::AgentApp::main(argc, argv, modules);
 }

@@ -5,12 +5,14 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "Common/DbusMock.h"
 #include "Common/PrivateBus.h"
 #include "Energy/SystemdPowerHelperRegistrar.h"
+#include "QvTestPaths.h"
 
 namespace qv::energy {
 namespace {
@@ -42,9 +44,9 @@ protected:
         QString problem;
         systemd = DbusMock::startTemplate(QStringLiteral("systemd"), &problem);
         ASSERT_TRUE(systemd) << problem.toStdString();
-        QDBusMessage add = QDBusMessage::createMethodCall(systemd->busName(), systemd->path(),
-                                                          QStringLiteral("org.freedesktop.DBus.Mock"),
-                                                          QStringLiteral("AddMockUnit"));
+        QDBusMessage add =
+            QDBusMessage::createMethodCall(systemd->busName(), systemd->path(),
+                                           QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMockUnit"));
         add << unit;
         ASSERT_EQ(QDBusConnection::systemBus().call(add, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
         // Allowing the service makes its unit file enabled.
@@ -130,7 +132,7 @@ TEST_F(RegistrarTest, registeringWritesOnlyThisUsersMark)
         SCOPED_TRACE(c.state);
         setState(QString::fromLatin1(c.state));
         ASSERT_TRUE(registrar.registerHelper());
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(registrar.markPath()).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
         EXPECT_EQ(registrar.status(), c.after);
@@ -173,6 +175,28 @@ TEST_F(RegistrarTest, approvalEnablesAndStartsTheSocketThenReports)
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(finished.takeFirst(), QVariantList{QStringLiteral("not allowed")});
     EXPECT_EQ(systemd->callCount(QStringLiteral("StartUnit")), 0);
+}
+
+TEST_F(RegistrarTest, aMarkFolderThatCannotBeWrittenFailsTheRegistration)
+{
+    setState(QStringLiteral("enabled"));
+    // The data folder is root's: an unprivileged user cannot make the mark's folder in it.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QProcess qvctl;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path());
+    qvctl.setProcessEnvironment(env);
+    qvctl.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                 QStringLiteral(QVCTL_PATH), QStringLiteral("energy"), QStringLiteral("registrar"),
+                 QStringLiteral("register")});
+    ASSERT_TRUE(qvctl.waitForFinished(30000));
+    EXPECT_EQ(qvctl.exitCode(), 1);
+    const QStringList errors = QString::fromUtf8(qvctl.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_EQ(errors.last(), QStringLiteral("não foi possível criar %1").arg(markFolder()));
+    EXPECT_EQ(qvctl.readAllStandardOutput(), QByteArray());
+    EXPECT_FALSE(QFile::exists(markFolder()));
 }
 
 }  // namespace

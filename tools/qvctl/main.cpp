@@ -85,6 +85,10 @@ const Subcommand kSubcommands[] = {
      "power request|status encode JSON|decode HEX | policy|engine|daemon-sim SCRIPT.json | blocker engage|state | "
      "reading|thermal --sysfs-root DIR | hold|call --socket PATH ...   the power helper's records, policy, engine, "
      "logind lock, readings and daemon (formats: PowerCommands.cpp, PowerEngineCommands.cpp, PowerDaemonCommands.cpp)"},
+    {"energy", qvctl::energy,
+     "energy settings [JSON] | decide --policy P (--ac | --battery [--percent N]) ... | registrar "
+     "status|register|unregister|approve | client --socket PATH ... | backoff N | state-line STATE_JSON   the "
+     "keep-awake module's record, rule, registrar, client and pane line (formats: EnergyCommands.cpp)"},
     {"explorer", qvctl::explorer,
      "explorer path|map-error|name|blank-image|resolve|phone-location|orient|text|writable|scenario ...   the "
      "explorer's path rules, error classifier, names, new images, lossless orientation rewrites, text rules and "
@@ -99,11 +103,7 @@ struct DisplayVerb {
 };
 
 const DisplayVerb kDisplayVerbs[] = {
-    {"snap", "monitor"},
-    {"snap", "live"},
-    {"snap", "panel"},
-    {"clipboard", "write"},
-    {"clipboard", "paste"},
+    {"snap", "monitor"}, {"snap", "live"}, {"snap", "panel"}, {"clipboard", "write"}, {"clipboard", "paste"},
 };
 
 // Verbs that build widgets but draw them offscreen: they need a QApplication, never a display.
