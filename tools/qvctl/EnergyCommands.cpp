@@ -10,23 +10,35 @@
 //                                     the production client holding that request until stdin closes; one line per
 //                                     event: {"status":{…}}, {"unreachable":"…"} or {"version":…,"build":"…"}
 //   energy backoff N                  the first N reconnect delays in seconds, one per line
+//   energy run --socket PATH [--build B] [--admin yes|no] [--consent yes|no] [--battery-confirm yes|no]
+//              [--lid open|closed|unknown] [--external-display yes|no]
+//                                     the production module on the real domain, registrar and client (a question not
+//                                     answered by an option is the real alert); stdin commands: start, stop, enable,
+//                                     disable, menu, choose 0|1, consent [true|false], decline, apply REASON,
+//                                     activate, holding. Prints {"helperState":…} at each change, the menu's items as
+//                                     {"title":…,"checked":…}, true or false for holding, and the
+//                                     "app.quorvelle.energy" lines as they are logged
 //   energy state-line STATE_JSON      the pane's state line of {"state":…,"isAdmin":…,"status":{…}} as
 //                                     {"key":…,"text":…,"symbol":…,"warning":…,"offersSettings":…}, or "none"
 #include <cstdio>
 #include <thread>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QSocketNotifier>
 
 #include "Commands.h"
+#include "Energy/EnergyModule.h"
 #include "Energy/EnergySettings.h"
 #include "Energy/EnergyStateLine.h"
+#include "Energy/EnergySystem.h"
 #include "Energy/SocketPowerHelperClient.h"
 #include "Energy/SystemdPowerHelperRegistrar.h"
 #include "PowerCommands.h"
 #include "PowerHelperCore/PowerHelperInterface.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
+#include "QuorvelleCore/Satellites/BundleVersion.h"
 #include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 
@@ -218,6 +230,155 @@ int backoff(const QStringList& args)
     return 0;
 }
 
+QJsonObject helperStateJson(const EnergyHelperState& state)
+{
+    static const char* const names[] = {"needsApproval", "helper",      "inactive",
+                                        "connecting",    "unreachable", "registrationFailed"};
+    QList<std::pair<QString, QJsonValue>> members{
+        {QStringLiteral("state"), QString::fromLatin1(names[int(state.kind)])}};
+    if (state.kind == EnergyHelperState::Kind::needsApproval)
+        members.append({QStringLiteral("isAdmin"), state.isAdmin});
+    if (state.status)
+        members.append({QStringLiteral("status"), statusJson(*state.status)});
+    return qv::json::orderedObject(members);
+}
+
+std::optional<bool> yesNo(const QString& text)
+{
+    if (text == QLatin1String("yes"))
+        return true;
+    if (text == QLatin1String("no"))
+        return false;
+    return std::nullopt;
+}
+
+QtMessageHandler g_previousHandler = nullptr;
+
+void printEnergyLines(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (context.category && QLatin1String(context.category) == QLatin1String("app.quorvelle.energy")) {
+        out(message);
+        std::fflush(stdout);
+        return;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+int run(const QStringList& args)
+{
+    QString socket;
+    QString build = qv::BundleVersion::current().build;
+    std::optional<bool> admin, consent, batteryConfirm, external;
+    std::optional<std::optional<bool>> lid;
+    bool ok = true;
+    for (qsizetype i = 0; ok && i + 1 < args.size(); i += 2) {
+        const QString& a = args[i];
+        const QString& v = args[i + 1];
+        if (a == QLatin1String("--socket"))
+            socket = v;
+        else if (a == QLatin1String("--build"))
+            build = v;
+        else if (a == QLatin1String("--admin"))
+            ok = (admin = yesNo(v)).has_value();
+        else if (a == QLatin1String("--consent"))
+            ok = (consent = yesNo(v)).has_value();
+        else if (a == QLatin1String("--battery-confirm"))
+            ok = (batteryConfirm = yesNo(v)).has_value();
+        else if (a == QLatin1String("--external-display"))
+            ok = (external = yesNo(v)).has_value();
+        else if (a == QLatin1String("--lid") && v == QLatin1String("open"))
+            lid = std::optional(false);
+        else if (a == QLatin1String("--lid") && v == QLatin1String("closed"))
+            lid = std::optional(true);
+        else if (a == QLatin1String("--lid") && v == QLatin1String("unknown"))
+            lid = std::optional<bool>();
+        else
+            ok = false;
+    }
+    if (!ok || socket.isEmpty() || args.size() % 2 != 0) {
+        err(QStringLiteral("usage: qvctl energy run --socket PATH [--build B] [--admin yes|no] [--consent yes|no] "
+                           "[--battery-confirm yes|no] [--lid open|closed|unknown] [--external-display yes|no]"));
+        return 2;
+    }
+    g_previousHandler = qInstallMessageHandler(printEnergyLines);
+    auto store = qv::RerurSettings::settingsStore();
+    auto registrar = std::make_unique<SystemdPowerHelperRegistrar>();
+    EnergyModule::Environment e{
+        *store,
+        std::move(registrar),
+        std::make_unique<SocketPowerHelperClient>(SocketPowerHelperClient::socketConnector(socket, 0)),
+        build,
+        admin ? std::function<bool()>([v = *admin] { return v; }) : &EnergySystem::currentUserIsAdmin,
+        EnergySystem::applicationActivation(),
+        batteryConfirm ? std::function<bool()>([v = *batteryConfirm] { return v; }) : &EnergySystem::confirmBattery,
+        consent ? std::function<bool()>([v = *consent] { return v; }) : &EnergySystem::confirmConsent,
+        std::chrono::seconds(1),
+        lid ? std::function<std::optional<bool>()>([v = *lid] { return v; }) : &EnergySystem::lidClosed,
+        external ? std::function<bool()>([v = *external] { return v; }) : &EnergySystem::hasActiveExternalDisplay,
+        nullptr,
+    };
+    EnergyModule module(std::move(e));
+    QObject::connect(&module, &EnergyModule::helperStateChanged, [](const EnergyHelperState& state) {
+        printJson(QJsonObject{{QStringLiteral("helperState"), helperStateJson(state)}});
+        std::fflush(stdout);
+    });
+    const auto command = [&module](const QString& line) {
+        const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+        const QString verb = words.value(0);
+        if (verb == QLatin1String("start") || verb == QLatin1String("enable")) {
+            (void)module.userEnabled();  // never fails
+        } else if (verb == QLatin1String("stop")) {
+            module.stop();
+        } else if (verb == QLatin1String("disable")) {
+            module.userDisabled();
+        } else if (verb == QLatin1String("menu")) {
+            const auto items = module.menuItems(nullptr);
+            for (QAction* item : items)
+                printJson(qv::json::orderedObject(
+                    {{QStringLiteral("title"), item->text()}, {QStringLiteral("checked"), item->isChecked()}}));
+            qDeleteAll(items);
+        } else if (verb == QLatin1String("choose")
+                   && (words.value(1) == QLatin1String("0") || words.value(1) == QLatin1String("1"))) {
+            const auto items = module.menuItems(nullptr);
+            items[words.value(1).toInt()]->trigger();
+            qDeleteAll(items);
+        } else if (verb == QLatin1String("consent")) {
+            const QString v = words.value(1);
+            module.consentToStayAwake(v == QLatin1String("true")    ? std::optional(true)
+                                      : v == QLatin1String("false") ? std::optional(false)
+                                                                    : std::nullopt);
+        } else if (verb == QLatin1String("decline")) {
+            module.declineSavedStayAwake();
+        } else if (verb == QLatin1String("apply") && words.size() == 2) {
+            module.apply(words[1]);
+        } else if (verb == QLatin1String("activate")) {
+            module.apply(QStringLiteral("ativação"));
+        } else if (verb == QLatin1String("holding")) {
+            out(module.isHoldingWithLidClosed() ? QStringLiteral("true") : QStringLiteral("false"));
+        } else if (!verb.isEmpty()) {
+            err(QStringLiteral("qvctl energy run: unknown command \"%1\"").arg(line));
+        }
+        std::fflush(stdout);
+    };
+    // Lines are read on a thread of their own and run on the main loop, one by one.
+    std::thread reader([&command] {
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof(buffer), stdin)) {
+            const QString line = QString::fromUtf8(buffer).trimmed();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [&command, line] { command(line); }, Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    QCoreApplication::exec();
+    module.stop();
+    reader.join();
+    qInstallMessageHandler(g_previousHandler);
+    return 0;
+}
+
 int stateLine(const QStringList& args)
 {
     const auto json = args.size() == 1 ? parseJson(args[0]) : std::nullopt;
@@ -279,6 +440,8 @@ int energy(const QStringList& args)
         return backoff(rest);
     if (verb == QLatin1String("state-line"))
         return stateLine(rest);
+    if (verb == QLatin1String("run"))
+        return run(rest);
     err(QStringLiteral("usage: qvctl energy settings|decide|registrar|client|backoff|state-line ..."));
     return 2;
 }

@@ -87,7 +87,8 @@ const Subcommand kSubcommands[] = {
      "logind lock, readings and daemon (formats: PowerCommands.cpp, PowerEngineCommands.cpp, PowerDaemonCommands.cpp)"},
     {"energy", qvctl::energy,
      "energy settings [JSON] | decide --policy P (--ac | --battery [--percent N]) ... | registrar "
-     "status|register|unregister|approve | client --socket PATH ... | backoff N | state-line STATE_JSON   the "
+     "status|register|unregister|approve | client --socket PATH ... | backoff N | state-line STATE_JSON | run --socket "
+     "PATH ...   the "
      "keep-awake module's record, rule, registrar, client and pane line (formats: EnergyCommands.cpp)"},
     {"explorer", qvctl::explorer,
      "explorer path|map-error|name|blank-image|resolve|phone-location|orient|text|writable|scenario ...   the "
@@ -103,7 +104,8 @@ struct DisplayVerb {
 };
 
 const DisplayVerb kDisplayVerbs[] = {
-    {"snap", "monitor"}, {"snap", "live"}, {"snap", "panel"}, {"clipboard", "write"}, {"clipboard", "paste"},
+    {"snap", "monitor"},    {"snap", "live"},       {"snap", "panel"},
+    {"clipboard", "write"}, {"clipboard", "paste"}, {"energy", "run"},
 };
 
 // Verbs that build widgets but draw them offscreen: they need a QApplication, never a display.
