@@ -7,9 +7,11 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "Common/DbusMock.h"
@@ -43,7 +45,7 @@ public:
         QDir().mkpath(socketFolder());
         const QByteArray folder = QFile::encodeName(socketFolder());
         m_ok = !m_root.isEmpty() && ::chown(folder.constData(), owner, owner) == 0
-            && ::chmod(folder.constData(), 0755) == 0;
+               && ::chmod(folder.constData(), 0755) == 0;
     }
     ~DaemonFolder()
     {
@@ -78,16 +80,15 @@ public:
         QStringList args{QStringLiteral("--listen"), folder.socket(), QStringLiteral("--sysfs-root"), folder.sysfs()};
         if (asUser) {
             const QString id = QString::number(*asUser);
-            m_process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=") + id,
-                                                                   QStringLiteral("--regid=") + id,
-                                                                   QStringLiteral("--clear-groups"),
-                                                                   QStringLiteral(QV_POWER_HELPER_PATH)}
-                                                           + args);
+            m_process.start(QStringLiteral("setpriv"),
+                            QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                                        QStringLiteral("--clear-groups"), QStringLiteral(QV_POWER_HELPER_PATH)}
+                                + args);
         } else {
             m_process.start(QStringLiteral(QV_POWER_HELPER_PATH), args);
         }
         return m_process.waitForStarted(10000)
-            && QTest::qWaitFor([&] { return QFile::exists(folder.socket()); }, 10000);
+               && QTest::qWaitFor([&] { return QFile::exists(folder.socket()); }, 10000);
     }
     void stop(int signal)
     {
@@ -137,7 +138,10 @@ protected:
                          [this](const PowerHelperClientEvent& e) { events.push_back(e); });
         return client;
     }
-    bool waitForEvents(size_t n) { return QTest::qWaitFor([&] { return events.size() >= n; }, 10000); }
+    bool waitForEvents(size_t n)
+    {
+        return QTest::qWaitFor([&] { return events.size() >= n; }, 10000);
+    }
     size_t count(Kind kind) const
     {
         return size_t(std::count_if(events.begin(), events.end(), [kind](const auto& e) { return e.kind == kind; }));
@@ -229,6 +233,97 @@ TEST_F(ClientDaemonTest, refusesADaemonOfAnotherUser)
         << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines.filter(QStringLiteral("engage")).isEmpty()) << lines.join(u'\n').toStdString();
     EXPECT_EQ(inhibitors(), 0);
+}
+
+/// `qvctl energy run` over its own domain and data folder, read line by line.
+class ModuleRun {
+public:
+    ModuleRun(const QString& socket, const QTemporaryDir& home)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        m_process.setProcessEnvironment(env);
+        m_process.start(QStringLiteral(QVCTL_PATH),
+                        {QStringLiteral("energy"), QStringLiteral("run"), QStringLiteral("--socket"), socket,
+                         QStringLiteral("--build"), QStringLiteral(QV_SUITE_BUILD), QStringLiteral("--admin"),
+                         QStringLiteral("yes"), QStringLiteral("--consent"), QStringLiteral("yes"),
+                         QStringLiteral("--lid"), QStringLiteral("closed"), QStringLiteral("--external-display"),
+                         QStringLiteral("no")});
+    }
+    ~ModuleRun()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool send(const QByteArray& command)
+    {
+        m_process.write(command + '\n');
+        return m_process.waitForBytesWritten(10000);
+    }
+    /// The first line from now on that starts with `prefix`; empty after 15 s.
+    QString waitFor(const QString& prefix)
+    {
+        const QDeadlineTimer deadline(15000);
+        for (;;) {
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                m_seen << line;
+                if (line.startsWith(prefix))
+                    return line;
+            }
+            if (deadline.hasExpired() || !m_process.waitForReadyRead(int(deadline.remainingTime())))
+                return {};
+        }
+    }
+    QString seen() const { return m_seen.join(u'\n'); }
+
+private:
+    QProcess m_process;
+    QStringList m_seen;
+};
+
+TEST_F(ClientDaemonTest, theModuleRegistersHoldsAndLetsGoThroughTheMenu)
+{
+    QString problem;
+    auto systemd = DbusMock::startTemplate(QStringLiteral("systemd"), &problem);
+    ASSERT_TRUE(systemd) << problem.toStdString();
+    ASSERT_TRUE(systemd->addMethod(QStringLiteral("org.freedesktop.systemd1.Manager"),
+                                   QStringLiteral("GetUnitFileState"), QStringLiteral("s"), QStringLiteral("s"),
+                                   QStringLiteral("ret = 'enabled'")));
+    DaemonFolder folder;
+    ASSERT_TRUE(folder.ok());
+    Daemon daemon;
+    ASSERT_TRUE(daemon.start(folder));
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString mark = home.path() + QStringLiteral("/data/Quorvelle/power-helper.registered");
+
+    ModuleRun run(folder.socket(), home);
+    ASSERT_TRUE(run.send("start"));
+    ASSERT_TRUE(run.send("choose 0"));
+    EXPECT_EQ(run.waitFor(QStringLiteral("{\"helperState\"")),
+              QStringLiteral("{\"helperState\":{\"state\":\"connecting\"}}"))
+        << run.seen().toStdString();
+    const QString held = run.waitFor(QStringLiteral("{\"helperState\""));
+    EXPECT_TRUE(held.startsWith(
+        QStringLiteral("{\"helperState\":{\"state\":\"helper\",\"status\":{\"engaged\":true,\"reason\":\"onAC\"")))
+        << run.seen().toStdString();
+    EXPECT_TRUE(QFile::exists(mark));
+    EXPECT_EQ(inhibitors(), 1);
+    ASSERT_TRUE(run.send("holding"));
+    EXPECT_EQ(run.waitFor(QStringLiteral("true")), QStringLiteral("true")) << run.seen().toStdString();
+
+    // The checked item turns it off: sleep stored, the lease and the mark gone.
+    ASSERT_TRUE(run.send("choose 0"));
+    EXPECT_EQ(run.waitFor(QStringLiteral("{\"helperState\"")),
+              QStringLiteral("{\"helperState\":{\"state\":\"inactive\"}}"))
+        << run.seen().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inhibitors() == 0; }, 10000));
+    EXPECT_FALSE(QFile::exists(mark));
 }
 
 }  // namespace
