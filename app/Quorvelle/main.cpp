@@ -2,6 +2,7 @@
 #include "Agent/ModuleServices.h"
 #include "DockPreview/DockPreviewModuleFactory.h"
 #include "Snap/SnapModuleFactory.h"
+#include "Energy/EnergySystem.h"
 #include "SwitcherX11/SwitcherModuleFactory.h"
 
 int main(int argc, char** argv)
@@ -14,6 +15,10 @@ int main(int argc, char** argv)
          [](const qv::agent::ModuleServices& services) { return qv::switcher::makeSwitcherModule(services); }},
         {QStringLiteral("dock"),
          [](const qv::agent::ModuleServices& services) { return qv::dockpreview::makeDockPreviewModule(services); }},
+        {QStringLiteral("energy"),
+         [](const qv::agent::ModuleServices& services) {
+             return qv::energy::EnergySystem::makeModule(services.settings);
+         }},
     };
     return qv::agent::AgentApp::main(argc, argv, modules);
 }

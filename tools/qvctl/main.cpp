@@ -87,6 +87,11 @@ const Subcommand kSubcommands[] = {
      "power request|status encode JSON|decode HEX | policy|engine|daemon-sim SCRIPT.json | blocker engage|state | "
      "reading|thermal --sysfs-root DIR | hold|call --socket PATH ...   the power helper's records, policy, engine, "
      "logind lock, readings and daemon (formats: PowerCommands.cpp, PowerEngineCommands.cpp, PowerDaemonCommands.cpp)"},
+    {"energy", qvctl::energy,
+     "energy settings [JSON] | decide --policy P (--ac | --battery [--percent N]) ... | registrar "
+     "status|register|unregister|approve | client --socket PATH ... | backoff N | state-line STATE_JSON | run --socket "
+     "PATH ...   the "
+     "keep-awake module's record, rule, registrar, client and pane line (formats: EnergyCommands.cpp)"},
     {"explorer", qvctl::explorer,
      "explorer path|map-error|name|blank-image|resolve|phone-location|orient|text|writable|scenario|fs|watch|"
      "coalesce ...   the "
@@ -112,6 +117,7 @@ const DisplayVerb kDisplayVerbs[] = {
     {"clipboard", "panel"},  // the history panel holds the session's keyboard
     {"switcher", "run"},
     {"dock", "live"},
+    {"energy", "run"},
 };
 
 // Verbs that build widgets but draw them offscreen: they need a QApplication, never a display.
