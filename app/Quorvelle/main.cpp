@@ -1,8 +1,8 @@
 #include "Agent/AgentApp.h"
 #include "Agent/ModuleServices.h"
 #include "DockPreview/DockPreviewModuleFactory.h"
-#include "Snap/SnapModuleFactory.h"
 #include "Energy/EnergySystem.h"
+#include "Snap/SnapModuleFactory.h"
 #include "SwitcherX11/SwitcherModuleFactory.h"
 
 int main(int argc, char** argv)
