@@ -7,9 +7,12 @@
 // The press comes through the capture's double, so the key path of the tap is left out (SwitcherTapBench has it).
 // Every iteration starts with an empty cache, so the module captures all 30 as the floor does.
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -34,6 +37,7 @@
 #include "Switcher/SwitcherPanel.h"
 #include "SwitcherX11/SwitcherModuleFactory.h"
 #include "WindowKit/GroupProviderRegistry.h"
+#include "WindowKit/RegisteredWindow.h"
 #include "WindowKit/TimerDelayScheduler.h"
 #include "WindowKit/WindowEventHub.h"
 #include "WindowKit/WindowRegistry.h"
@@ -107,14 +111,24 @@ struct Desktop {
             std::make_shared<platform::GSettingsDomainDefaults>(), settings);
         usableScreens = [this] { return windowkit::ScreenFrames::usable(*service); };
         feeder->start();
-        // The provider captures only the windows of its table: renewed once before anything is timed.
-        QFuture<void> refreshed = thumbnails->refreshShareableWindows();
-        waitFor([&] { return refreshed.isFinished(); });
-        // Every window managed and listed before anything is timed.
-        waitFor([&] {
+        // Every test window managed and listed before anything is timed.
+        const bool listed = waitFor([&] {
             registry.reseedIfNeeded();
-            return registry.windowsByRecentUse().size() >= kWindows;
+            if (std::ranges::all_of(windows, [&](quint32 id) { return registered(id).has_value(); }))
+                return true;
+            // A full listing next time, should the feeder have missed a window: this times the switcher, not it.
+            registry.markSpaceChanged();
+            return false;
         });
+        // The provider captures only the windows of its table, read from what the window manager publishes about
+        // its clients, which lags behind the client printing their numbers: renewed until it holds them all.
+        ready = listed && waitFor([&] {
+                    QFuture<void> refreshed = thumbnails->refreshShareableWindows();
+                    waitFor([&] { return refreshed.isFinished(); });
+                    return std::ranges::all_of(windows, [&](quint32 id) { return thumbnails->isShareable(id); });
+                });
+        if (!ready)
+            state.SkipWithError("the test windows were not listed");
     }
     ~Desktop()
     {
@@ -124,6 +138,14 @@ struct Desktop {
         process.waitForFinished();
     }
 
+    std::optional<windowkit::RegisteredWindow> registered(quint32 id) const
+    {
+        for (const windowkit::RegisteredWindow& window : registry.windowsByRecentUse())
+            if (window.handle.id == id)
+                return window;
+        return std::nullopt;
+    }
+
     agent::ModuleServices services()
     {
         return agent::ModuleServices{settings, *service,        *hub,   registry,     *thumbnails,
@@ -131,6 +153,7 @@ struct Desktop {
     }
 
     std::shared_ptr<windowkit::X11WindowService> service;
+    bool ready = false;
     QProcess process;
     QList<quint32> windows;
     SettingsStore settings;
@@ -166,19 +189,25 @@ protected:
 void BM_PressToPanel(benchmark::State& state)
 {
     Desktop desktop(state);
-    if (!desktop.service)
+    if (!desktop.ready)
         return;
     auto fake = std::make_unique<FakeHotkeyCapture>();
     FakeHotkeyCapture* capture = fake.get();
     std::shared_ptr<SwitcherModule> module =
         makeSwitcherModule(desktop.services(), std::chrono::milliseconds(0), std::move(fake));
+    PaintCounter painted;
     qsizetype applied = 0;
-    QObject::connect(module.get(), &SwitcherModule::thumbnailsApplied, [&applied](qsizetype n) { applied += n; });
+    // The paint of the last images is asked for when they are applied; the wait may not see that moment itself.
+    int paintsBeforeLast = 0;
+    QObject::connect(module.get(), &SwitcherModule::thumbnailsApplied, [&](qsizetype n) {
+        applied += n;
+        if (applied >= kWindows && applied - n < kWindows)
+            paintsBeforeLast = painted.paints;
+    });
     if (!module->start()) {
         state.SkipWithError("the module did not start");
         return;
     }
-    PaintCounter painted;
     QCoreApplication::instance()->installEventFilter(&painted);
     const bool toLastThumbnail = state.range(0) == 1;
     const SwitcherBinding binding = HotkeyCapture::defaultBindings()[0];
@@ -198,8 +227,7 @@ void BM_PressToPanel(benchmark::State& state)
         });
         if (done && toLastThumbnail) {
             done = waitFor([&] { return applied >= kWindows; });
-            const int before = painted.paints;
-            done = done && waitFor([&] { return painted.paints > before; });
+            done = done && waitFor([&] { return painted.paints > paintsBeforeLast; });
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (!done) {
@@ -228,9 +256,11 @@ BENCHMARK(BM_PressToPanel)
 void BM_CaptureDirectly(benchmark::State& state)
 {
     Desktop desktop(state);
-    if (!desktop.service)
+    if (!desktop.ready)
         return;
-    const QList<windowkit::RegisteredWindow> windows = desktop.registry.windowsByRecentUse();
+    QList<windowkit::RegisteredWindow> windows;
+    for (const quint32 id : std::as_const(desktop.windows))
+        windows.append(*desktop.registered(id));
     int captured = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
