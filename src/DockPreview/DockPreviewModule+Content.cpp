@@ -102,8 +102,7 @@ void DockPreviewModule::perform(ui::ThumbnailAction action, qsizetype index)
     if (index < 0 || index >= m_currentWindows.size())
         return;
     const windowkit::RegisteredWindow window = m_currentWindows[index];
-    m_fullScreenByHandle.remove(window.handle);
-    m_fillsByHandle.remove(window.handle);
+    m_cellFacts.forgetWindow(window.handle);
     Q_EMIT actionPerformed(action, window.handle);
     switch (action) {
     case ui::ThumbnailAction::maximize:

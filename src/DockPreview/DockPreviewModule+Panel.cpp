@@ -67,8 +67,7 @@ void DockPreviewModule::present(const windowkit::DockIcon& icon, const windowkit
     m_currentWindows = windows;
     m_thumbnailImages.clear();
     m_requestedThumbnailIDs.clear();
-    m_fullScreenByHandle.clear();
-    m_fillsByHandle.clear();
+    m_cellFacts.forgetWindows();
     const QList<ui::ThumbnailCell> cellList = cells(windows, {});
     if (!m_panel && m_callbacks.panelFactory)
         m_panel = m_callbacks.panelFactory();

@@ -24,62 +24,23 @@ QList<ui::ThumbnailCell> DockPreviewModule::cells(const QList<windowkit::Registe
         cell.handle = window.handle;
         cell.title = window.title.trimmed().isEmpty() ? window.appName : window.title;
         cell.appName = window.appName;
-        cell.appIcon = icon(window.handle.ownerPID);
+        cell.appIcon = m_cellFacts.icon(window.handle.ownerPID);
         if (window.handle.id)
             cell.thumbnail = images.value(*window.handle.id);
         cell.isMinimized = window.isMinimized;
-        cell.isFullScreen = isFullScreen(window);
+        cell.isFullScreen = m_cellFacts.isFullScreen(window);
         if (!window.isOnCurrentSpace)
             cell.badge = L::string(QStringLiteral("common.badge.otherSpace"));
         cell.showsActions = true;
         cell.greenMode = m_preferences.greenButtonMode;
-        cell.fillsUsableArea = fillsUsableArea(window);
+        cell.fillsUsableArea = m_cellFacts.fillsUsableArea(window, m_preferences.greenButtonMode);
         list.append(cell);
     }
     return list;
 }
 
-QImage DockPreviewModule::icon(qint32 pid)
-{
-    if (const auto it = m_iconCache.constFind(pid); it != m_iconCache.cend())
-        return *it;
-    if (!m_callbacks.icons)
-        return {};
-    QList<windowkit::WindowInfo> windows;
-    for (const windowkit::RegisteredWindow& window : m_registry.windowsByRecentUse())
-        if (window.handle.ownerPID == pid)
-            windows.append(window.info());
-    const std::optional<QImage> image = m_callbacks.icons(pid, windows);
-    // A miss is not remembered: the next cell asks again.
-    if (!image || image->isNull())
-        return {};
-    m_iconCache.insert(pid, *image);
-    return *image;
-}
 
-bool DockPreviewModule::isFullScreen(const windowkit::RegisteredWindow& window)
-{
-    if (window.isMinimized || !window.handle.hasAXElement())
-        return false;
-    if (const auto it = m_fullScreenByHandle.constFind(window.handle); it != m_fullScreenByHandle.cend())
-        return *it;
-    const bool answer = m_windows.isFullScreen(window.handle);
-    m_fullScreenByHandle.insert(window.handle, answer);
-    return answer;
-}
 
-bool DockPreviewModule::fillsUsableArea(const windowkit::RegisteredWindow& window)
-{
-    if (m_preferences.greenButtonMode != ui::GreenButtonMode::fillScreen || window.isMinimized
-        || !window.handle.hasAXElement())
-        return false;
-    if (const auto it = m_fillsByHandle.constFind(window.handle); it != m_fillsByHandle.cend())
-        return *it;
-    const bool answer = windowkit::WindowActionPlan::fillsUsableArea(m_windows.frame(window.handle),
-                                                                     m_windows.usableFrame(window.handle));
-    m_fillsByHandle.insert(window.handle, answer);
-    return answer;
-}
 
 namespace {
 

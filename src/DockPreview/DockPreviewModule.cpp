@@ -36,7 +36,7 @@ DockPreviewModule::DockPreviewModule(const Services& services, Callbacks callbac
     : Module(parent), m_settings(services.settings), m_windows(services.windows), m_windowEvents(services.windowEvents),
       m_registry(services.registry), m_thumbnails(services.thumbnails), m_cache(services.cache),
       m_dockReader(services.dockReader), m_passingScheduler(services.passingScheduler),
-      m_callbacks(std::move(callbacks))
+      m_callbacks(std::move(callbacks)), m_cellFacts(m_windows, m_registry, m_callbacks.icons)
 {
     if (!m_callbacks.clock)
         m_callbacks.clock = [] { return std::chrono::duration<double>(SteadyClock::now().time_since_epoch()).count(); };
@@ -168,7 +168,7 @@ void DockPreviewModule::stop()
     m_lastSnapshot.reset();
     m_lastUnusableReadAt.reset();
     m_refusedIcon.reset();
-    m_iconCache.clear();
+    m_cellFacts.forgetIcons();
 }
 
 // ---- the pointer feed

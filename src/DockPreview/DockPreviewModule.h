@@ -23,6 +23,7 @@
 #include "QuorvelleUI/ScreenLockObserver.h"
 #include "QuorvelleUI/TerminateGesture.h"
 #include "QuorvelleUI/ThumbnailCell.h"
+#include "QuorvelleUI/WindowCellFacts.h"
 #include "WindowKit/DockReader.h"
 #include "WindowKit/RegisteredWindow.h"
 #include "WindowKit/WindowEvent.h"
@@ -65,7 +66,7 @@ class DockPreviewModule final : public Module {
 public:
     enum class TimerPurpose { hover, reveal };
     using PanelFactory = std::function<std::unique_ptr<DockPreviewPanelPresenting>()>;
-    using IconSource = std::function<std::optional<QImage>(qint32 pid, const QList<windowkit::WindowInfo>& windows)>;
+    using IconSource = ui::WindowCellFacts::IconSource;
     using ScreenLockFactory = std::function<std::unique_ptr<ui::ScreenLockObserver>()>;
 
     struct Services {
@@ -204,9 +205,6 @@ private:
                                    const QHash<quint32, QImage>& images);
     void captureThumbnails(const QList<windowkit::RegisteredWindow>& windows, bool reenumerating);
     void applyThumbnails(const QHash<quint32, QImage>& images, qint64 generation);
-    QImage icon(qint32 pid);
-    bool isFullScreen(const windowkit::RegisteredWindow& window);
-    bool fillsUsableArea(const windowkit::RegisteredWindow& window);
 
     SettingsStore& m_settings;
     windowkit::WindowService& m_windows;
@@ -230,8 +228,7 @@ private:
     std::optional<double> m_lastUnusableReadAt;
     std::optional<windowkit::DockIcon> m_refusedIcon;
     QList<windowkit::RegisteredWindow> m_currentWindows;
-    QHash<windowkit::WindowHandle, bool> m_fullScreenByHandle;
-    QHash<windowkit::WindowHandle, bool> m_fillsByHandle;
+    ui::WindowCellFacts m_cellFacts;
     ui::TerminateGesture m_terminateGesture;
     std::optional<Canceller> m_cancelTimer;
     std::optional<TimerPurpose> m_timerPurpose;
@@ -242,7 +239,6 @@ private:
     qint64 m_thumbnailGeneration = 0;
     QHash<quint32, QImage> m_thumbnailImages;
     QSet<quint32> m_requestedThumbnailIDs;
-    QHash<qint32, QImage> m_iconCache;
     std::shared_ptr<CaptureRun> m_captureRun;
     /// The provider's table refresh of this presentation; captures wait for it.
     std::shared_ptr<QFuture<void>> m_reenumeration;

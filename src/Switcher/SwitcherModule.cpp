@@ -82,7 +82,8 @@ SwitcherModule::SwitcherModule(const Services& services, std::unique_ptr<HotkeyC
     : Module(parent), m_settings(services.settings), m_windows(services.windows), m_windowEvents(services.windowEvents),
       m_registry(services.registry), m_thumbnails(services.thumbnails), m_cache(services.cache),
       m_groupProviders(services.groupProviders), m_scheduler(services.scheduler), m_capture(std::move(capture)),
-      m_callbacks(std::move(callbacks)), m_panelDelay(panelDelay)
+      m_callbacks(std::move(callbacks)), m_panelDelay(panelDelay),
+      m_cellFacts(m_windows, m_registry, m_callbacks.icons)
 {
     if (!m_scheduler) {
         m_ownScheduler = std::make_unique<windowkit::TimerDelayScheduler>();
@@ -235,7 +236,7 @@ void SwitcherModule::stop()
     m_currentCells.clear();
     m_thumbnailImages.clear();
     m_requestedThumbnailIDs.clear();
-    m_iconCache.clear();
+    m_cellFacts.forgetIcons();
     if (!m_sawTimeoutEpisode && m_preferences.timeoutDisableCount > 0) {
         SwitcherSettings next = m_preferences;
         next.timeoutDisableCount = 0;
@@ -349,8 +350,7 @@ void SwitcherModule::showPanel(const QList<SwitcherEntry>& entries, qsizetype se
 {
     m_currentEntries = entries;
     m_thumbnailImages.clear();
-    m_fullScreenByHandle.clear();
-    m_fillsByHandle.clear();
+    m_cellFacts.forgetWindows();
     m_currentCells = cells(entries, false);
     m_pendingSelection = selected;
     if (m_panelDelay <= std::chrono::milliseconds(0)) {
@@ -413,8 +413,7 @@ void SwitcherModule::closePanel()
         m_panel->hide();
     m_currentEntries.clear();
     m_currentCells.clear();
-    m_fullScreenByHandle.clear();
-    m_fillsByHandle.clear();
+    m_cellFacts.forgetWindows();
     m_thumbnailImages.clear();
     m_requestedThumbnailIDs.clear();
     if (m_panel || wasPending)
@@ -496,8 +495,7 @@ void SwitcherModule::perform(ui::ThumbnailAction action, qsizetype index)
     if (!entry)
         return;
     const windowkit::RegisteredWindow window = entry->window;
-    m_fullScreenByHandle.remove(window.handle);
-    m_fillsByHandle.remove(window.handle);
+    m_cellFacts.forgetWindow(window.handle);
     switch (action) {
     case ui::ThumbnailAction::close: {
         const QList<SwitcherEntry> entries = m_currentEntries;
@@ -564,16 +562,16 @@ ui::ThumbnailCell SwitcherModule::windowCell(const windowkit::RegisteredWindow& 
     cell.handle = window.handle;
     cell.title = window.title.trimmed().isEmpty() ? window.appName : window.title;
     cell.appName = window.appName;
-    cell.appIcon = icon(window.handle.ownerPID);
+    cell.appIcon = m_cellFacts.icon(window.handle.ownerPID);
     if (window.handle.id)
         cell.thumbnail = m_thumbnailImages.value(*window.handle.id);
     cell.isMinimized = window.isMinimized;
-    cell.isFullScreen = probing && isFullScreen(window);
+    cell.isFullScreen = probing && m_cellFacts.isFullScreen(window);
     if (!window.isOnCurrentSpace)
         cell.badge = L::string(QStringLiteral("common.badge.otherSpace"));
     cell.showsActions = true;
     cell.greenMode = m_preferences.greenButtonMode;
-    cell.fillsUsableArea = probing && fillsUsableArea(window);
+    cell.fillsUsableArea = probing && m_cellFacts.fillsUsableArea(window, m_preferences.greenButtonMode);
     return cell;
 }
 
@@ -584,7 +582,7 @@ ui::ThumbnailCell SwitcherModule::applicationCell(const SwitcherEntry::Applicati
     for (const auto& window : m_registry.windowsByRecentUse()) {
         if (window.appBundleID == application.bundleID) {
             cell.handle = window.handle;
-            cell.appIcon = icon(window.handle.ownerPID);
+            cell.appIcon = m_cellFacts.icon(window.handle.ownerPID);
             break;
         }
     }
@@ -601,7 +599,7 @@ ui::ThumbnailCell SwitcherModule::groupCell(const QList<windowkit::RegisteredWin
     cell.handle = members.isEmpty() ? kPlaceholder : members.first().handle;
     cell.title = L::string(QStringLiteral("switcher.group.title")).arg(QString::number(members.size()));
     if (!members.isEmpty())
-        cell.appIcon = icon(members.first().handle.ownerPID);
+        cell.appIcon = m_cellFacts.icon(members.first().handle.ownerPID);
     QList<QImage> images;
     bool allMinimized = true;
     for (const auto& member : members) {
@@ -619,47 +617,8 @@ ui::ThumbnailCell SwitcherModule::groupCell(const QList<windowkit::RegisteredWin
     return cell;
 }
 
-QImage SwitcherModule::icon(qint32 pid)
-{
-    if (const auto it = m_iconCache.constFind(pid); it != m_iconCache.cend())
-        return *it;
-    if (!m_callbacks.icons)
-        return {};
-    QList<windowkit::WindowInfo> windows;
-    for (const auto& window : m_registry.windowsByRecentUse())
-        if (window.handle.ownerPID == pid)
-            windows.append(window.info());
-    const auto image = m_callbacks.icons(pid, windows);
-    if (!image || image->isNull())
-        return {};
-    m_iconCache.insert(pid, *image);
-    return *image;
-}
 
-bool SwitcherModule::isFullScreen(const windowkit::RegisteredWindow& window)
-{
-    if (window.isMinimized || !window.handle.hasAXElement())
-        return false;
-    if (const auto it = m_fullScreenByHandle.constFind(window.handle); it != m_fullScreenByHandle.cend())
-        return *it;
-    const bool answer = m_windows.isFullScreen(window.handle);
-    m_fullScreenByHandle.insert(window.handle, answer);
-    return answer;
-}
 
-bool SwitcherModule::fillsUsableArea(const windowkit::RegisteredWindow& window)
-{
-    if (m_preferences.greenButtonMode != ui::GreenButtonMode::fillScreen)
-        return false;
-    if (window.isMinimized || !window.handle.hasAXElement())
-        return false;
-    if (const auto it = m_fillsByHandle.constFind(window.handle); it != m_fillsByHandle.cend())
-        return *it;
-    const bool answer = windowkit::WindowActionPlan::fillsUsableArea(m_windows.frame(window.handle),
-                                                                     m_windows.usableFrame(window.handle));
-    m_fillsByHandle.insert(window.handle, answer);
-    return answer;
-}
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "QuorvelleUI/ScreenLockObserver.h"
 #include "QuorvelleUI/TerminateGesture.h"
 #include "QuorvelleUI/ThumbnailCell.h"
+#include "QuorvelleUI/WindowCellFacts.h"
 #include "Switcher/HotkeyCapturing.h"
 #include "Switcher/SwitcherEntry.h"
 #include "Switcher/SwitcherPanelPresenting.h"
@@ -61,7 +62,7 @@ public:
     /// The usable frame (bottom-up space) of the screen under the pointer; none without screens.
     using ScreenUnderCursor = std::function<std::optional<QRectF>()>;
     /// An application's icon by process, from the windows it is given.
-    using IconSource = std::function<std::optional<QImage>(qint32 pid, const QList<windowkit::WindowInfo>& windows)>;
+    using IconSource = ui::WindowCellFacts::IconSource;
     using ScreenLockFactory = std::function<std::unique_ptr<ui::ScreenLockObserver>()>;
 
     struct Services {
@@ -155,9 +156,6 @@ private:
     ui::ThumbnailCell windowCell(const windowkit::RegisteredWindow& window, bool probing);
     ui::ThumbnailCell applicationCell(const SwitcherEntry::Application& application);
     ui::ThumbnailCell groupCell(const QList<windowkit::RegisteredWindow>& members);
-    QImage icon(qint32 pid);
-    bool isFullScreen(const windowkit::RegisteredWindow& window);
-    bool fillsUsableArea(const windowkit::RegisteredWindow& window);
     void captureThumbnails(const QList<SwitcherEntry>& entries);
     void applyThumbnails(const QHash<quint32, QImage>& images, qint64 generation);
 
@@ -187,10 +185,8 @@ private:
     QSet<quint32> m_requestedThumbnailIDs;
     QList<SwitcherEntry> m_currentEntries;
     QList<ui::ThumbnailCell> m_currentCells;
-    QHash<windowkit::WindowHandle, bool> m_fullScreenByHandle;
-    QHash<windowkit::WindowHandle, bool> m_fillsByHandle;
+    ui::WindowCellFacts m_cellFacts;
     ui::TerminateGesture m_terminateGesture;
-    QHash<qint32, QImage> m_iconCache;
     SwitcherSettings m_preferences;
     QPointer<SwitcherPaneModel> m_paneModel;
     Subscription m_settingsObserver;
