@@ -1,0 +1,593 @@
+// The module as `qvctl dock live` builds it, on the test session's display: a fake taskbar read as the Dock,
+// qv-testwin windows as applications, the pointer moved and clicked with xdotool.
+#include <xcb/res.h>
+
+#include <algorithm>
+#include <optional>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "../WindowKitX11/X11TestSupport.h"
+#include "DockPreview/DockPanelPlacement.h"
+#include "PlatformX11/XcbConnection.h"
+#include "QvTestPaths.h"
+#include "WindowKitX11/EwmhDockReader.h"
+#include "WindowKitX11/X11WindowService.h"
+
+namespace qv::dockpreview {
+namespace {
+
+using windowkit::test::TestClient;
+
+constexpr int kWaitMs = 10'000;
+/// Beyond the I/O pool's idle expiry.
+constexpr int kPoolIdleWaitMs = 45'000;
+
+std::optional<QString> run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(kWaitMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    return run(QStringLiteral("xdotool"), arguments).has_value();
+}
+
+/// The listener sees input only, and a warp is none: the pointer is warped beside the point and moved onto it by
+/// one pixel, which no acceleration changes.
+bool pointTo(QPoint at)
+{
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x() - 1), QString::number(at.y()),
+                    QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("1"),
+                    QStringLiteral("0")});
+}
+
+/// Clicks at `at` after a warp there, so the module sees the press and no motion before it.
+bool clickAt(QPoint at, int repeat = 1)
+{
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat), QStringLiteral("1")});
+}
+
+/// One field of `xwininfo -id`, as printed after its colon.
+QString windowInfo(quint32 window, const QString& field)
+{
+    const QString text =
+        run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)}).value_or(QString());
+    for (const QString& line : text.split(u'\n'))
+        if (line.trimmed().startsWith(field + u':'))
+            return line.section(u':', 1).trimmed();
+    return {};
+}
+
+QRect windowGeometry(quint32 window)
+{
+    return QRect(windowInfo(window, QStringLiteral("Absolute upper-left X")).toInt(),
+                 windowInfo(window, QStringLiteral("Absolute upper-left Y")).toInt(),
+                 windowInfo(window, QStringLiteral("Width")).toInt(),
+                 windowInfo(window, QStringLiteral("Height")).toInt());
+}
+
+bool isViewable(quint32 window)
+{
+    return windowInfo(window, QStringLiteral("Map State")) == QStringLiteral("IsViewable");
+}
+
+QRect rectOf(const QJsonValue& array)
+{
+    const QJsonArray a = array.toArray();
+    return QRect(a.at(0).toInt(), a.at(1).toInt(), a.at(2).toInt(), a.at(3).toInt());
+}
+
+QRectF rectFOf(const QJsonValue& object)
+{
+    const QJsonObject o = object.toObject();
+    return QRectF(o.value(QLatin1String("x")).toDouble(), o.value(QLatin1String("y")).toDouble(),
+                  o.value(QLatin1String("width")).toDouble(), o.value(QLatin1String("height")).toDouble());
+}
+
+/// The share of the pixels of `area` on the display within a small distance of `colour`.
+double shareOf(QRgb colour, const QRect& area)
+{
+    const QImage image = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        return 0;
+    qint64 matching = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(colour)) < 16 && std::abs(qGreen(p) - qGreen(colour)) < 16
+                && std::abs(qBlue(p) - qBlue(colour)) < 16)
+                ++matching;
+        }
+    return double(matching) / double(qMax(1, image.width() * image.height()));
+}
+
+/// Windows and pixmaps the server holds for every connection of process `pid` (X-Resource).
+std::optional<std::pair<quint32, quint32>> xResources(qint32 pid)
+{
+    auto opened = platform::XcbConnection::open();
+    if (!opened)
+        return std::nullopt;
+    platform::XcbConnection& c = **opened;
+    if (!c.extension(&xcb_res_id, platform::XcbConnection::Deadline::fromNow()))
+        return std::nullopt;
+    xcb_res_client_id_spec_t all{0, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    auto ids = c.reply<xcb_res_query_client_ids_reply_t>(xcb_res_query_client_ids(c.raw(), 1, &all),
+                                                         platform::XcbConnection::Deadline::fromNow());
+    if (!ids)
+        return std::nullopt;
+    QList<quint32> bases;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+        if (xcb_res_client_id_value_value_length(it.data) == 1
+            && qint32(*xcb_res_client_id_value_value(it.data)) == pid)
+            bases.append(it.data->spec.client);
+    }
+    if (bases.isEmpty())
+        return std::nullopt;
+    const auto atoms =
+        c.internAtoms(std::array<const char*, 2>{"WINDOW", "PIXMAP"}, platform::XcbConnection::Deadline::fromNow());
+    std::pair<quint32, quint32> counts{0, 0};
+    for (quint32 base : bases) {
+        auto resources = c.reply<xcb_res_query_client_resources_reply_t>(xcb_res_query_client_resources(c.raw(), base),
+                                                                         platform::XcbConnection::Deadline::fromNow());
+        if (!resources)
+            return std::nullopt;
+        for (auto it = xcb_res_query_client_resources_types_iterator(resources.get()); it.rem; xcb_res_type_next(&it)) {
+            if (it.data->resource_type == atoms.value(0))
+                counts.first += it.data->count;
+            else if (it.data->resource_type == atoms.value(1))
+                counts.second += it.data->count;
+        }
+    }
+    return counts;
+}
+
+/// The names of a process's threads, for a message.
+std::string threadNames(qint32 pid)
+{
+    QStringList names;
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(pid).arg(task));
+        if (comm.open(QIODevice::ReadOnly))
+            names.append(QString::fromUtf8(comm.readAll()).trimmed());
+    }
+    names.sort();
+    return names.join(u',').toStdString();
+}
+
+int threadCount(qint32 pid)
+{
+    return QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+/// A `qvctl dock live` process and the lines it printed, read as they come.
+class Live final {
+public:
+    explicit Live(const QString& settings)
+    {
+        m_process.start(QStringLiteral(QVCTL_PATH),
+                        {QStringLiteral("dock"), QStringLiteral("live"), QStringLiteral("--settings"), settings});
+    }
+    ~Live()
+    {
+        m_process.kill();
+        m_process.waitForFinished(kWaitMs);
+    }
+    qint32 pid() const { return qint32(m_process.processId()); }
+    bool waitUntilRunning()
+    {
+        return QTest::qWaitFor(
+                   [&] {
+                       m_err += m_process.readAllStandardError();
+                       return m_err.contains("running") || m_process.state() == QProcess::NotRunning;
+                   },
+                   kWaitMs)
+               && m_err.contains("running");
+    }
+    QByteArray err() const { return m_err; }
+    /// Where the next wait starts looking.
+    qsizetype mark()
+    {
+        read();
+        return m_lines.size();
+    }
+    /// The first line after `from` that is `text` or an object holding `key`; none after the bound.
+    std::optional<QJsonValue> waitFor(const QString& key, qsizetype from)
+    {
+        std::optional<QJsonValue> found;
+        (void)QTest::qWaitFor(
+            [&] {
+                read();
+                for (qsizetype i = from; i < m_lines.size(); ++i) {
+                    const QJsonValue& line = m_lines[i];
+                    if (line.toString() == key || line.toObject().contains(key)) {
+                        found = line.isObject() ? line.toObject().value(key) : line;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kWaitMs);
+        return found;
+    }
+    bool saw(const QString& key, qsizetype from)
+    {
+        read();
+        for (qsizetype i = from; i < m_lines.size(); ++i)
+            if (m_lines[i].toString() == key || m_lines[i].toObject().contains(key))
+                return true;
+        return false;
+    }
+
+private:
+    void read()
+    {
+        m_pending += m_process.readAllStandardOutput();
+        qsizetype end;
+        while ((end = m_pending.indexOf('\n')) >= 0) {
+            const QByteArray line = m_pending.left(end);
+            m_pending.remove(0, end + 1);
+            const QJsonDocument doc = QJsonDocument::fromJson("[" + line + "]");
+            m_lines.append(doc.array().at(0));
+        }
+    }
+
+    QProcess m_process;
+    QByteArray m_err;
+    QByteArray m_pending;
+    QList<QJsonValue> m_lines;
+};
+
+/// The fake taskbar along the bottom, with one icon per application.
+class FakeDock final {
+public:
+    static constexpr QRect frame{420, 840, 600, 60};
+
+    explicit FakeDock(const QStringList& icons)
+    {
+        QStringList args{QStringLiteral("--geometry"), QStringLiteral("600x60+420+840"), QStringLiteral("--edge"),
+                         QStringLiteral("bottom")};
+        for (const QString& icon : icons)
+            args << QStringLiteral("--icon") << icon;
+        m_process.start(QStringLiteral(QV_BINARY_DIR "/tools/qv-fakedock/qv-fakedock"), args);
+    }
+    ~FakeDock()
+    {
+        m_process.kill();
+        m_process.waitForFinished(kWaitMs);
+    }
+    bool waitUntilReady()
+    {
+        return QTest::qWaitFor(
+                   [&] {
+                       m_out += m_process.readAllStandardOutput();
+                       return m_out.contains("ready") || m_process.state() == QProcess::NotRunning;
+                   },
+                   kWaitMs)
+               && m_out.contains("ready");
+    }
+    QByteArray err() { return m_process.readAllStandardError(); }
+
+private:
+    QProcess m_process;
+    QByteArray m_out;
+};
+
+/// Icon rectangles relative to the dock; their centres in root pixels.
+constexpr QRect kAlphaIcon{20, 2, 56, 56};
+constexpr QRect kBetaIcon{90, 2, 56, 56};
+constexpr QRect kGammaIcon{160, 2, 56, 56};
+
+QPoint onRoot(const QRect& icon)
+{
+    return FakeDock::frame.topLeft() + icon.center();
+}
+
+QString iconArgument(const QString& title, const QRect& r)
+{
+    return QStringLiteral("%1=%2,%3,%4,%5").arg(title).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+/// Far from the dock and from every window the tests make.
+constexpr QPoint kAway{1300, 150};
+
+class DockPreviewLiveTest : public windowkit::test::X11Test {
+protected:
+    void SetUp() override
+    {
+        X11Test::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "runs inside scripts/test-session";
+        // Out of every later path: the pointer rests away from the dock.
+        ASSERT_TRUE(pointTo(kAway));
+        alpha = std::make_unique<TestClient>(QStringList{
+            QStringLiteral("--class"), QStringLiteral("alpha"), QStringLiteral("--title"), QStringLiteral("alpha"),
+            QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--fill"), QStringLiteral("ff0000"),
+            QStringLiteral("--geometry"), QStringLiteral("300x200+40+40"), QStringLiteral("--log-events")});
+        beta = std::make_unique<TestClient>(QStringList{
+            QStringLiteral("--class"), QStringLiteral("beta"), QStringLiteral("--title"), QStringLiteral("beta"),
+            QStringLiteral("--fill"), QStringLiteral("00ff00"), QStringLiteral("--geometry"),
+            QStringLiteral("300x200+400+40"), QStringLiteral("--log-events")});
+        gamma = std::make_unique<TestClient>(
+            QStringList{QStringLiteral("--class"), QStringLiteral("gamma"), QStringLiteral("--title"),
+                        QStringLiteral("gamma"), QStringLiteral("--type"), QStringLiteral("dialog"),
+                        QStringLiteral("--geometry"), QStringLiteral("200x100+800+40")});
+        ASSERT_TRUE(alpha->waitUntilManaged(2));
+        ASSERT_TRUE(beta->waitUntilManaged());
+        ASSERT_TRUE(gamma->waitUntilManaged());
+        dock = std::make_unique<FakeDock>(QStringList{
+            iconArgument(QStringLiteral("alpha 1"), kAlphaIcon), iconArgument(QStringLiteral("alpha 2"), kAlphaIcon),
+            iconArgument(QStringLiteral("beta"), kBetaIcon), iconArgument(QStringLiteral("gamma"), kGammaIcon)});
+        ASSERT_TRUE(dock->waitUntilReady()) << dock->err().toStdString();
+        live = std::make_unique<Live>(QStringLiteral(R"({"openDwell":0.1,"thumbnailActions":["close"]})"));
+        ASSERT_TRUE(live->waitUntilRunning()) << live->err().toStdString();
+    }
+
+    void TearDown() override
+    {
+        live.reset();
+        dock.reset();
+        gamma.reset();
+        beta.reset();
+        alpha.reset();
+        X11Test::TearDown();
+    }
+
+    /// The panel's window: a viewable override-redirect window of the module's process at `rootFrame`.
+    std::optional<quint32> panelWindow(const QRect& rootFrame)
+    {
+        const QString found = run(QStringLiteral("xdotool"),
+                                  {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(live->pid())})
+                                  .value_or(QString());
+        for (const QString& line : found.split(u'\n', Qt::SkipEmptyParts)) {
+            const quint32 window = line.toUInt();
+            if (isViewable(window) && windowGeometry(window) == rootFrame
+                && windowInfo(window, QStringLiteral("Override Redirect State")) == QStringLiteral("yes"))
+                return window;
+        }
+        return std::nullopt;
+    }
+
+    struct Shown {
+        QRectF frame;
+        QRect rootFrame;
+        QStringList titles;
+        quint32 window = 0;
+    };
+
+    /// Rests on `icon` from away and waits for the presentation and its mapped window.
+    std::optional<Shown> open(const QRect& icon)
+    {
+        const qsizetype from = live->mark();
+        if (!pointTo(onRoot(icon)))
+            return std::nullopt;
+        const auto presented = live->waitFor(QStringLiteral("presented"), from);
+        if (!presented)
+            return std::nullopt;
+        Shown shown;
+        shown.frame = rectFOf(presented->toObject().value(QLatin1String("frame")));
+        shown.rootFrame = rectOf(presented->toObject().value(QLatin1String("rootFrame")));
+        for (const QJsonValue& t : presented->toObject().value(QLatin1String("titles")).toArray())
+            shown.titles.append(t.toString());
+        std::optional<quint32> window;
+        (void)QTest::qWaitFor([&] { return (window = panelWindow(shown.rootFrame)).has_value(); }, kWaitMs);
+        if (!window)
+            return std::nullopt;
+        shown.window = *window;
+        return shown;
+    }
+
+    bool waitUntilUnmapped(quint32 window)
+    {
+        return QTest::qWaitFor([&] { return !isViewable(window); }, kWaitMs);
+    }
+
+    std::unique_ptr<TestClient> alpha;
+    std::unique_ptr<TestClient> beta;
+    std::unique_ptr<TestClient> gamma;
+    std::unique_ptr<FakeDock> dock;
+    std::unique_ptr<Live> live;
+};
+
+TEST_F(DockPreviewLiveTest, RestingOnAnIconShowsItsWindowsBesideItAndMovingAwayHidesThem)
+{
+    const auto shown = open(kAlphaIcon);
+    ASSERT_TRUE(shown);
+    QStringList titles = shown->titles;
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("alpha 1"), QStringLiteral("alpha 2")}));
+
+    // Where the placement puts a panel of this size for what the reader sees now.
+    windowkit::EwmhDockReader reader(service());
+    const auto snapshot = reader.snapshot();
+    ASSERT_TRUE(snapshot);
+    const auto icon = std::find_if(snapshot->icons().cbegin(), snapshot->icons().cend(),
+                                   [](const windowkit::DockIcon& i) { return i.appName.contains(u"alpha"); });
+    ASSERT_NE(icon, snapshot->icons().cend());
+    EXPECT_EQ(shown->frame, DockPanelPlacement::frame(*icon, shown->frame.size(), *snapshot,
+                                                      DockPanelPlacement::gap(*snapshot, std::nullopt),
+                                                      DockPanelPlacement::maxPanelHeight(*snapshot)));
+    EXPECT_FALSE(shown->rootFrame.intersects(FakeDock::frame));
+
+    // Both cells show the windows' red; nothing of the other application's green.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shareOf(qRgb(255, 0, 0), shown->rootFrame) > 0.2; }, kWaitMs));
+    EXPECT_EQ(shareOf(qRgb(0, 255, 0), shown->rootFrame), 0);
+
+    // The screenshot is kept with the build: the panel above the dock.
+    const QString folder = QStringLiteral(QV_BINARY_DIR "/test-artifacts");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/dock-preview-live.png");
+    QFile::remove(path);
+    const QRect area = shown->rootFrame.united(FakeDock::frame).adjusted(-10, -10, 10, 10);
+    ASSERT_TRUE(
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(path));
+    EXPECT_EQ(QImage(path).size(), area.size());
+
+    const qsizetype from = live->mark();
+    ASSERT_TRUE(pointTo(kAway));
+    EXPECT_TRUE(live->waitFor(QStringLiteral("closed"), from));
+    EXPECT_TRUE(waitUntilUnmapped(shown->window));
+}
+
+TEST_F(DockPreviewLiveTest, ClosingByCellEscapeAndAClickElsewhere)
+{
+    // A click on a cell brings its window forward.
+    auto shown = open(kAlphaIcon);
+    ASSERT_TRUE(shown);
+    const QString firstTitle = shown->titles.value(0);
+    const quint32 first = firstTitle == QStringLiteral("alpha 1") ? alpha->windows()[0] : alpha->windows()[1];
+    qsizetype from = live->mark();
+    // Across the gap into the panel: it stays open.
+    ASSERT_TRUE(pointTo(shown->rootFrame.center()));
+    const QPoint firstCell(shown->rootFrame.x() + shown->rootFrame.width() / 4, shown->rootFrame.center().y());
+    ASSERT_TRUE(clickAt(firstCell));
+    const auto clicked = live->waitFor(QStringLiteral("clicked"), from);
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(quint32(clicked->toInteger()), first);
+    EXPECT_TRUE(waitUntilUnmapped(shown->window));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowkit::test::xdotoolActiveWindow() == first; }, kWaitMs));
+
+    // Escape closes it and still reaches the focused window.
+    ASSERT_TRUE(pointTo(kAway));
+    shown = open(kAlphaIcon);
+    ASSERT_TRUE(shown);
+    from = live->mark();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_TRUE(live->waitFor(QStringLiteral("closed"), from));
+    EXPECT_TRUE(waitUntilUnmapped(shown->window));
+    EXPECT_TRUE(alpha->waitForLine(QStringLiteral("key 0x%1 Escape").arg(first, 0, 16)));
+
+    // A click elsewhere closes it.
+    ASSERT_TRUE(pointTo(kAway));
+    shown = open(kBetaIcon);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->titles, QStringList{QStringLiteral("beta")});
+    from = live->mark();
+    ASSERT_TRUE(clickAt(QPoint(1300, 600)));
+    EXPECT_TRUE(live->waitFor(QStringLiteral("closed"), from));
+    EXPECT_TRUE(waitUntilUnmapped(shown->window));
+}
+
+TEST_F(DockPreviewLiveTest, AnApplicationWithOnlyADialogShowsNothing)
+{
+    const qsizetype from = live->mark();
+    ASSERT_TRUE(pointTo(onRoot(kGammaIcon)));
+    const auto refused = live->waitFor(QStringLiteral("refused"), from);
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->toObject().value(QLatin1String("appName")).toString().contains(u"gamma"));
+    // Moving on the icon asks nothing more; leaving and coming back asks again.
+    const qsizetype refusedAt = live->mark();
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("2"), QStringLiteral("1")}));
+    ASSERT_TRUE(pointTo(kAway));
+    ASSERT_TRUE(pointTo(onRoot(kGammaIcon)));
+    EXPECT_TRUE(live->waitFor(QStringLiteral("refused"), refusedAt));
+    EXPECT_FALSE(live->saw(QStringLiteral("presented"), from));
+}
+
+TEST_F(DockPreviewLiveTest, ADoubleClickOnTheFrontApplicationsIconMinimisesItsWindows)
+{
+    const QList<quint32> windows = alpha->windows();
+    ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(windows[0])}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowkit::test::xdotoolActiveWindow() == windows[0]; }, kWaitMs));
+    const qsizetype from = live->mark();
+    ASSERT_TRUE(clickAt(onRoot(kAlphaIcon), 2));
+    const auto minimized = live->waitFor(QStringLiteral("minimizedAll"), from);
+    ASSERT_TRUE(minimized);
+    QList<quint32> numbers;
+    for (const QJsonValue& n : minimized->toObject().value(QLatin1String("windows")).toArray())
+        numbers.append(quint32(n.toInteger()));
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, windows);
+    for (const quint32 window : windows)
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return run(QStringLiteral("xprop"),
+                           {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")})
+                    .value_or(QString())
+                    .contains(QStringLiteral("_NET_WM_STATE_HIDDEN"));
+            },
+            kWaitMs))
+            << window;
+    EXPECT_FALSE(live->saw(QStringLiteral("presented"), from));
+}
+
+TEST_F(DockPreviewLiveTest, TheCloseButtonOfACellAsksItsWindowToClose)
+{
+    const auto shown = open(kAlphaIcon);
+    ASSERT_TRUE(shown);
+    const quint32 first =
+        shown->titles.value(0) == QStringLiteral("alpha 1") ? alpha->windows()[0] : alpha->windows()[1];
+    // The first cell lies 8 pixels in from the panel's corner, 180 wide; its one button 6 in from the cell's
+    // top-right corner, 16 square.
+    const QPoint button = shown->rootFrame.topLeft() + QPoint(8 + 180 - 6 - 8, 8 + 6 + 8);
+    const qsizetype from = live->mark();
+    ASSERT_TRUE(pointTo(button));
+    ASSERT_TRUE(clickAt(button));
+    const auto action = live->waitFor(QStringLiteral("action"), from);
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->toObject().value(QLatin1String("action")).toString(), QStringLiteral("close"));
+    EXPECT_EQ(quint32(action->toObject().value(QLatin1String("window")).toInteger()), first);
+    EXPECT_TRUE(alpha->waitForLine(QStringLiteral("delete-window 0x%1").arg(first, 0, 16)));
+}
+
+TEST_F(DockPreviewLiveTest, RepeatedOpeningsLeaveNoResourcesBehind)
+{
+    // Once, so that what is made once per process exists before counting.
+    auto shown = open(kAlphaIcon);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(pointTo(kAway));
+    ASSERT_TRUE(waitUntilUnmapped(shown->window));
+    const auto before = xResources(live->pid());
+    ASSERT_TRUE(before);
+    const int threadsBefore = threadCount(live->pid());
+    const std::string namesBefore = threadNames(live->pid());
+    for (int i = 0; i < 200; ++i) {
+        shown = open(i % 2 ? kBetaIcon : kAlphaIcon);
+        ASSERT_TRUE(shown) << i;
+        const qsizetype from = live->mark();
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        ASSERT_TRUE(live->waitFor(QStringLiteral("closed"), from)) << i;
+        ASSERT_TRUE(pointTo(kAway));
+    }
+    ASSERT_TRUE(waitUntilUnmapped(shown->window));
+    // Idle threads of a Qt thread pool end 30 s after their last job: the count comes back to what it was, or
+    // below when a thread of the first opening has ended meanwhile.
+    std::optional<std::pair<quint32, quint32>> after;
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            after = xResources(live->pid());
+            return after == before && threadCount(live->pid()) <= threadsBefore;
+        },
+        kPoolIdleWaitMs);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(settled);
+    EXPECT_EQ(after->first, before->first) << "windows";
+    EXPECT_EQ(after->second, before->second) << "pixmaps";
+    EXPECT_LE(threadCount(live->pid()), threadsBefore) << namesBefore << " / " << threadNames(live->pid());
+}
+
+}  // namespace
+}  // namespace qv::dockpreview
