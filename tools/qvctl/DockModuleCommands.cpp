@@ -26,6 +26,7 @@
 
 #include "Agent/ModuleServices.h"
 #include "Commands.h"
+#include "ModuleHost.h"
 #include "DockPreview/DockPreviewModule.h"
 #include "DockPreview/DockPreviewModuleFactory.h"
 #include "DockPreview/FakeDockPreviewPanel.h"
@@ -210,21 +211,6 @@ int live(const QStringList& args)
         return 2;
     }
 
-    // The window layer as the agent builds it.
-    std::shared_ptr<qv::windowkit::X11WindowService> service = qv::windowkit::X11WindowService::create();
-    if (!service) {
-        err(QStringLiteral("qvctl dock: no display"));
-        return 1;
-    }
-    qv::windowkit::X11ActivationSource activations(*service);
-    qv::windowkit::X11WindowObserver observer(*service);
-    qv::windowkit::ScreenCaptureThumbnails thumbnails(*service);
-    qv::windowkit::TimerDelayScheduler scheduler;
-    qv::windowkit::ApplicationIcons icons(service.get());
-    const qv::agent::ProcessIcons processIcons = [&icons](qint32 pid, const QList<qv::windowkit::WindowInfo>& windows) {
-        return icons.forProcess(pid, windows);
-    };
-    const qv::agent::UsableScreens usableScreens = [&service] { return qv::windowkit::ScreenFrames::usable(*service); };
     std::unique_ptr<qv::SettingsStore> settings =
         given ? std::make_unique<qv::SettingsStore>(
             std::make_shared<qv::InMemoryStore>(), qv::PreferencesChanged::notificationName,
@@ -234,21 +220,13 @@ int live(const QStringList& args)
         err(QStringLiteral("qvctl dock: the settings could not be kept"));
         return 1;
     }
-    qv::windowkit::WindowEventHub hub(observer);
-    qv::windowkit::WindowRegistry registry;
-    qv::windowkit::WindowRegistryFeeder feeder(
-        registry, *service, hub, thumbnails, scheduler, &qv::windowkit::X11WindowService::hiddenProcesses,
-        [&activations](qv::windowkit::WindowRegistryFeeder::ActivationHandler h) {
-            return activations.subscribe(std::move(h));
-        });
-    qv::windowkit::ThumbnailCache cache(30.0, std::numeric_limits<double>::infinity(), 512,
-                                        qv::windowkit::ThumbnailCache::defaultMaxBytes);
-    qv::windowkit::GroupProviderRegistry groups;
-    qv::DirectSystemSettingController systemSettings(std::make_shared<qv::platform::GSettingsDomainDefaults>(),
-                                                     *settings);
-    const qv::agent::ModuleServices services{*settings, *service,       hub,    registry,     thumbnails,
-                                             cache,     systemSettings, groups, processIcons, usableScreens};
-    feeder.start();
+    const std::unique_ptr<qvctl::ModuleHost> host = qvctl::ModuleHost::create(std::move(settings));
+    if (!host) {
+        err(QStringLiteral("qvctl dock: no display"));
+        return 1;
+    }
+    const qv::agent::ModuleServices& services = host->services();
+    host->start();
 
     std::shared_ptr<DockPreviewModule> module = makeDockPreviewModule(services);
     if (!module) {
@@ -321,7 +299,6 @@ int live(const QStringList& args)
     err(QStringLiteral("running"));
     const int status = QCoreApplication::exec();
     module->stop();
-    feeder.stop();
     return status;
 }
 

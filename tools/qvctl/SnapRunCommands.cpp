@@ -26,6 +26,7 @@
 #include "Agent/AppDelegate.h"
 #include "Agent/ModuleServices.h"
 #include "Commands.h"
+#include "ModuleHost.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QuorvelleCore/Keys/HotkeyServicing.h"
@@ -113,40 +114,23 @@ int snapRun(const QStringList& args)
     }
 
     // The agent's own window layer and production services, so the module runs as it does there.
-    auto layer = qv::agent::AgentApp::x11WindowLayer();
-    if (!layer) {
+    const auto production = qv::agent::AppDelegate::Services::production({}, {});
+    const std::unique_ptr<qvctl::ModuleHost> host = qvctl::ModuleHost::create(production.settings());
+    if (!host) {
         err(QStringLiteral("qvctl snap run: no display"));
         return 1;
     }
-    const auto production = qv::agent::AppDelegate::Services::production([layer = *layer] { return layer; }, {});
-    const std::unique_ptr<qv::SettingsStore> settings = production.settings();
+    qv::SettingsStore& settings = host->settings();
     if (given) {
-        if (const auto saved = settings->save(*given, qv::snap::SnapSettings::key()); !saved) {
+        if (const auto saved = settings.save(*given, qv::snap::SnapSettings::key()); !saved) {
             err(QStringLiteral("qvctl snap run: the record was not stored: %1").arg(saved.error()));
             return 1;
         }
     }
-    qv::windowkit::WindowEventHub hub(*layer->observer);
-    qv::windowkit::WindowRegistry registry;
-    qv::windowkit::WindowRegistryFeeder feeder(registry, *layer->windows, hub, *layer->thumbnails, *layer->scheduler,
-                                               layer->hiddenProcesses, layer->activations);
-    qv::windowkit::ThumbnailCache cache(30.0, std::numeric_limits<double>::infinity(), 512,
-                                        qv::windowkit::ThumbnailCache::defaultMaxBytes);
-    const std::unique_ptr<qv::SystemSettingControlling> systemSettings = production.systemSettings(*settings);
-    qv::windowkit::GroupProviderRegistry groupProviders;
-    const qv::agent::ModuleServices services{*settings,
-                                             *layer->windows,
-                                             hub,
-                                             registry,
-                                             *layer->thumbnails,
-                                             cache,
-                                             *systemSettings,
-                                             groupProviders,
-                                             layer->processIcons,
-                                             layer->usableScreens};
+    const qv::agent::ModuleServices& services = host->services();
 
     const std::unique_ptr<qv::HotkeyServicing> hotkeys = production.hotkeys();
-    qv::ModuleRegistry modules(*settings);
+    qv::ModuleRegistry modules(settings);
     qv::ModuleCoordinator coordinator(modules, *hotkeys);
     QObject::connect(&coordinator, &qv::ModuleCoordinator::hotkeyErrorOccurred, &coordinator,
                      [](const QString& moduleID, const qv::HotkeyError& error) {
@@ -160,7 +144,7 @@ int snapRun(const QStringList& args)
     g_previousHandler = qInstallMessageHandler(printSnapLines);
     modules.registerModule(module);
 
-    feeder.start();
+    host->start();
     coordinator.setEnabled(true, module->id());
     if (!module->isRunning()) {
         out(QStringLiteral("not running"));
@@ -178,8 +162,6 @@ int snapRun(const QStringList& args)
     });
     const int status = QCoreApplication::exec();
     coordinator.stopAll();
-    feeder.stop();
-    layer->observer->stop();
     qInstallMessageHandler(g_previousHandler);
     return status;
 }

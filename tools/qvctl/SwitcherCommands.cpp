@@ -56,6 +56,7 @@
 
 #include "Agent/ModuleServices.h"
 #include "Commands.h"
+#include "ModuleHost.h"
 #include "PlatformGSettings/GSettingsDomainDefaults.h"
 #include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
@@ -683,35 +684,11 @@ int runModule(const QStringList& a)
         delay = std::chrono::milliseconds(ms);
     }
 
-    // The window layer as the agent builds it.
-    std::shared_ptr<qv::windowkit::X11WindowService> service = qv::windowkit::X11WindowService::create();
-    if (!service)
+    const std::unique_ptr<qvctl::ModuleHost> host = qvctl::ModuleHost::create(qv::RerurSettings::settingsStore());
+    if (!host)
         return fail(QStringLiteral("no display"));
-    qv::windowkit::X11ActivationSource activations(*service);
-    qv::windowkit::X11WindowObserver observer(*service);
-    qv::windowkit::ScreenCaptureThumbnails thumbnails(*service);
-    qv::windowkit::TimerDelayScheduler scheduler;
-    qv::windowkit::ApplicationIcons icons(service.get());
-    const qv::agent::ProcessIcons processIcons = [&icons](qint32 pid, const QList<qv::windowkit::WindowInfo>& windows) {
-        return icons.forProcess(pid, windows);
-    };
-    const qv::agent::UsableScreens usableScreens = [&service] { return qv::windowkit::ScreenFrames::usable(*service); };
-    std::unique_ptr<qv::SettingsStore> settings = qv::RerurSettings::settingsStore();
-    qv::windowkit::WindowEventHub hub(observer);
-    qv::windowkit::WindowRegistry registry;
-    qv::windowkit::WindowRegistryFeeder feeder(
-        registry, *service, hub, thumbnails, scheduler, &qv::windowkit::X11WindowService::hiddenProcesses,
-        [&activations](qv::windowkit::WindowRegistryFeeder::ActivationHandler h) {
-            return activations.subscribe(std::move(h));
-        });
-    qv::windowkit::ThumbnailCache cache(30.0, std::numeric_limits<double>::infinity(), 512,
-                                        qv::windowkit::ThumbnailCache::defaultMaxBytes);
-    qv::windowkit::GroupProviderRegistry groups;
-    qv::DirectSystemSettingController systemSettings(std::make_shared<qv::platform::GSettingsDomainDefaults>(),
-                                                     *settings);
-    const qv::agent::ModuleServices services{*settings, *service,       hub,    registry,     thumbnails,
-                                             cache,     systemSettings, groups, processIcons, usableScreens};
-    feeder.start();
+    const qv::agent::ModuleServices& services = host->services();
+    host->start();
 
     // Refusals come from the tap thread; they are printed from the main thread with the rest.
     auto refused = [](const SwitcherBinding& binding) {
@@ -755,7 +732,6 @@ int runModule(const QStringList& a)
     err(QStringLiteral("running"));
     const int status = QCoreApplication::exec();
     module->stop();
-    feeder.stop();
     return status;
 }
 
