@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
@@ -222,8 +223,13 @@ TEST(RibbonButtonsTest, SettingTheCurrentStateDoesNotRedraw)
     RibbonFlatButton button(RibbonFlatButton::Kind::pushOnOff);
     button.setObjectName(QStringLiteral("flat"));
     button.setIcon(PaintGlyph::image(ShapeKind::heart, 16).icon());
+    // Hover and the window manager's activation repaint the button too: keep it away from the pointer, and let the
+    // activation come before counting.
+    const QPoint pointer = QCursor::pos();
+    button.move(pointer.x() > 300 ? 0 : 400, pointer.y() > 300 ? 0 : 400);
     button.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+    (void)QTest::qWaitForWindowActive(&button);
     QCoreApplication::processEvents();
     PaintCounter counter;
     button.installEventFilter(&counter);
