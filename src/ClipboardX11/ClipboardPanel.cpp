@@ -54,6 +54,20 @@ QFont smallFont(QFont font)
     return font;
 }
 
+QList<PanelPlacement::Screen> systemScreens()
+{
+    QList<QScreen*> all = QGuiApplication::screens();
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary && all.removeOne(primary))
+        all.prepend(primary);
+    const qreal height = primary ? primary->geometry().height() : 0;
+    QList<PanelPlacement::Screen> out;
+    for (QScreen* s : std::as_const(all))
+        out.append({windowkit::CoordinateSpace::toAppKit(QRectF(s->geometry()), height),
+                    windowkit::CoordinateSpace::toAppKit(QRectF(s->availableGeometry()), height)});
+    return out;
+}
+
 }  // namespace
 
 ClipboardPanel::Environment ClipboardPanel::systemEnvironment()
@@ -70,6 +84,7 @@ ClipboardPanel::Environment ClipboardPanel::systemEnvironment()
         return true;
     };
     env.releaseKeyboard = [](QWidget* field) { field->releaseKeyboard(); };
+    env.screens = systemScreens;
     env.observePresses = [](std::function<void(QPointF)> handler) -> std::optional<Subscription> {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             return std::nullopt;
@@ -262,25 +277,9 @@ void ClipboardPanel::reload(QList<ClipboardItem> items)
     applyFilter();
 }
 
-void ClipboardPanel::setScreensOverride(std::optional<QList<PanelPlacement::Screen>> screens)
-{
-    m_screensOverride = std::move(screens);
-}
-
 QList<PanelPlacement::Screen> ClipboardPanel::screens() const
 {
-    if (m_screensOverride)
-        return *m_screensOverride;
-    QList<QScreen*> all = QGuiApplication::screens();
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary && all.removeOne(primary))
-        all.prepend(primary);
-    const qreal height = primary ? primary->geometry().height() : 0;
-    QList<PanelPlacement::Screen> out;
-    for (QScreen* s : std::as_const(all))
-        out.append({windowkit::CoordinateSpace::toAppKit(QRectF(s->geometry()), height),
-                    windowkit::CoordinateSpace::toAppKit(QRectF(s->availableGeometry()), height)});
-    return out;
+    return m_env.screens ? m_env.screens() : systemScreens();
 }
 
 qreal ClipboardPanel::primaryHeight() const

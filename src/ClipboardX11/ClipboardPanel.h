@@ -71,6 +71,8 @@ public:
         /// Button presses anywhere on the display, in Qt's global coordinates (top-left origin). Watched only
         /// while the panel is shown; none where no such source exists.
         std::function<std::optional<Subscription>(std::function<void(QPointF)>)> observePresses;
+        /// The screens in the bottom-up space, the primary one first.
+        std::function<QList<PanelPlacement::Screen>()> screens;
     };
     static Environment systemEnvironment();
 
@@ -119,7 +121,6 @@ public:
     std::optional<QPointF> movedTopLeft() const { return m_movedTopLeft; }
     bool isScreenLayoutChanging() const { return m_screenLayoutChanging; }
     /// Replaces the system's screens, bottom-up, the primary first; none goes back to the system's.
-    void setScreensOverride(std::optional<QList<PanelPlacement::Screen>> screens);
     /// How often the window was closed; nothing else reads it.
     int closeCount() const { return m_closeCount; }
     /// The window's top-left corner, bottom-up.
@@ -212,7 +213,6 @@ private:
     std::optional<ItemKind> m_kindFilter;
     bool m_isAdjustingSelection = false;
     bool m_isFiltering = false;
-    std::optional<QList<PanelPlacement::Screen>> m_screensOverride;
     int m_closeCount = 0;
 
     bool m_monitoring = false;

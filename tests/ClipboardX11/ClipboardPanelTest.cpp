@@ -83,6 +83,7 @@ protected:
         };
         env.releaseKeyboard = [this](QWidget*) { ++releases; };
         env.grabRetryDelay = std::chrono::milliseconds(0);
+        env.screens = [this] { return screens; };
         env.observePresses = [this](std::function<void(QPointF)> handler) -> std::optional<Subscription> {
             pressHandler = std::move(handler);
             return Subscription([this] { pressHandler = nullptr; });
@@ -93,7 +94,6 @@ protected:
     void make()
     {
         panel = std::make_unique<ClipboardPanel>(environment());
-        panel->setScreensOverride(kOneScreen);
         tester = std::make_unique<QAbstractItemModelTester>(list()->model(),
                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
@@ -155,6 +155,7 @@ protected:
     // The offscreen platform says it cannot raise windows.
     test::LogCapture platformNotes;
     int beeps = 0;
+    QList<PanelPlacement::Screen> screens = kOneScreen;
     int grabs = 0;
     int releases = 0;
     bool grantsGrab = true;
@@ -616,7 +617,6 @@ TEST_F(ClipboardPanelTest, MoveReportAfterStillness)
     auto env = environment();
     env.moveReportDelay = std::chrono::milliseconds(0);
     panel = std::make_unique<ClipboardPanel>(env);
-    panel->setScreensOverride(kOneScreen);
     showWith(everyKind());
     QSignalSpy moves(panel.get(), &ClipboardPanel::moved);
     panel->move(300, 200);
@@ -680,8 +680,8 @@ TEST_F(ClipboardPanelTest, Placement)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        screens = c.screens;
         make();
-        panel->setScreensOverride(c.screens);
         panel->reload(everyKind());
         QSignalSpy moves(panel.get(), &ClipboardPanel::moved);
         panel->show(c.near, c.remembered);
@@ -790,7 +790,6 @@ TEST_F(ClipboardPanelTest, KeyboardGrab)
         grantsGrab = c.grants;
         grabs = 0;
         panel = std::make_unique<ClipboardPanel>(env);
-        panel->setScreensOverride(kOneScreen);
         showWith(everyKind());
         for (int turn = 0; turn < 2 * c.attempts; ++turn)
             QCoreApplication::processEvents();
