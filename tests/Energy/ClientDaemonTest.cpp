@@ -226,11 +226,14 @@ TEST_F(ClientDaemonTest, refusesADaemonOfAnotherUser)
     ASSERT_TRUE(waitForEvents(1));
     EXPECT_EQ(events, std::vector{PowerHelperClientEvent::ofUnreachable(QStringLiteral("conexão caiu"))});
     client->release();
+    // The client hangs up as soon as it reads the peer's credentials, which can be before
+    // the daemon has logged the accept: wait for that line before stopping it.
+    const QString opened = QStringLiteral("conexão 1 aberta (pid %1)").arg(::getpid());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return daemon.lines().contains(opened); }, 10000))
+        << daemon.lines().join(u'\n').toStdString();
     daemon.stop(SIGTERM);
     // The daemon saw the connection, and no call on it.
     const QStringList lines = daemon.lines();
-    EXPECT_TRUE(lines.contains(QStringLiteral("conexão 1 aberta (pid %1)").arg(::getpid())))
-        << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines.filter(QStringLiteral("engage")).isEmpty()) << lines.join(u'\n').toStdString();
     EXPECT_EQ(inhibitors(), 0);
 }
