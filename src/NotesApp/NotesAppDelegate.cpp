@@ -214,20 +214,7 @@ void NotesAppDelegate::observePreferences()
     m_observation = m_environment.preferences->changes(this, [this](const QString& key) {
         if (key != RerurPreferences::key && key != notes::NotesSettings::key() && key != notes::FindOptions::key())
             return;
-        // One load at a time: a change seen during a load is read by one more load after it.
-        if (m_loading) {
-            m_reloadWanted = true;
-            return;
-        }
-        [](QPointer<NotesAppDelegate> self) -> QCoro::Task<> {
-            self->m_loading = true;
-            do {
-                self->m_reloadWanted = false;
-                co_await self->loadPreferences();
-            } while (self && self->m_reloadWanted);
-            if (self)
-                self->m_loading = false;
-        }(QPointer(this));
+        m_reloads.request();
     });
 }
 

@@ -14,6 +14,7 @@
 #include "NotesCore/FindOptions.h"
 #include "NotesCore/NotesSettings.h"
 #include "QuorvelleCore/Documents/RecentFiles.h"
+#include "QuorvelleCore/Foundation/CoalescedLoad.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
 #include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
@@ -175,8 +176,8 @@ private:
     Subscription m_observation;
     bool m_observing = false;
     bool m_hasLoadedPreferences = false;
-    bool m_loading = false;
-    bool m_reloadWanted = false;
+    // One load at a time: a change seen during a load is read by one more load after it.
+    CoalescedLoad m_reloads{this, [this] { return loadPreferences(); }};
     QStringList m_queuedPaths;
     /// Holds every menu of the current build; the menus go with it.
     std::unique_ptr<QWidget> m_menuOwner;

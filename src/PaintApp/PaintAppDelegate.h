@@ -11,6 +11,7 @@
 
 #include "PaintCore/PaintCommand.h"
 #include "PaintCore/PaintSettings.h"
+#include "QuorvelleCore/Foundation/CoalescedLoad.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
 #include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
@@ -140,8 +141,8 @@ private:
     std::unique_ptr<PaintWindowController> m_controller;
     Subscription m_observation;
     bool m_observing = false;
-    bool m_loading = false;
-    bool m_reloadWanted = false;
+    // One load at a time: a change seen during a load is read by one more load after it.
+    CoalescedLoad m_reloads{this, [this] { return loadPreferences(); }};
     bool m_hasLoadedPreferences = false;
     QList<QUrl> m_queuedUrls;
     bool m_isReady = false;
