@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,7 +18,11 @@
 #include "Common/DbusMock.h"
 #include "Common/LogCapture.h"
 #include "Common/PrivateBus.h"
+#include "DaemonFixture.h"
+#include "Energy/EnergyModule.h"
+#include "Energy/EnergySettings.h"
 #include "Energy/SocketPowerHelperClient.h"
+#include "Energy/SystemdPowerHelperRegistrar.h"
 #include "ManualScheduler.h"
 #include "QvTestPaths.h"
 
@@ -28,91 +33,9 @@ using namespace std::chrono_literals;
 using powerhelper::HelperReason;
 using powerhelper::KeepAwakeRequest;
 using qv::test::DbusMock;
+using test::Daemon;
+using test::DaemonFolder;
 using Kind = PowerHelperClientEvent::Kind;
-
-/// A folder of the daemon's user (0755, as /run/quorvelle), with the socket and a sysfs tree on mains power.
-class DaemonFolder {
-public:
-    explicit DaemonFolder(uid_t owner = 0)
-    {
-        QByteArray name = QDir::tempPath().toLocal8Bit() + "/qv-energy-XXXXXX";
-        if (::mkdtemp(name.data()) && ::chmod(name.constData(), 0755) == 0)
-            m_root = QString::fromLocal8Bit(name);
-        const QString supply = sysfs() + QStringLiteral("/class/power_supply/AC");
-        QDir().mkpath(supply);
-        write(supply + QStringLiteral("/type"), "Mains\n");
-        write(supply + QStringLiteral("/online"), "1\n");
-        QDir().mkpath(socketFolder());
-        const QByteArray folder = QFile::encodeName(socketFolder());
-        m_ok = !m_root.isEmpty() && ::chown(folder.constData(), owner, owner) == 0
-               && ::chmod(folder.constData(), 0755) == 0;
-    }
-    ~DaemonFolder()
-    {
-        if (!m_root.isEmpty())
-            QDir(m_root).removeRecursively();
-    }
-    bool ok() const { return m_ok; }
-    QString socketFolder() const { return m_root + QStringLiteral("/run"); }
-    QString socket() const { return socketFolder() + QStringLiteral("/power-helper.sock"); }
-    QString sysfs() const { return m_root + QStringLiteral("/sys"); }
-
-private:
-    static void write(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(bytes);
-    }
-    QString m_root;
-    bool m_ok = false;
-};
-
-/// The daemon program; its own log lines are read from standard error.
-class Daemon {
-public:
-    ~Daemon() { stop(SIGKILL); }
-    bool start(const DaemonFolder& folder, std::optional<uid_t> asUser = std::nullopt)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{category}: %{message}"));
-        m_process.setProcessEnvironment(env);
-        QStringList args{QStringLiteral("--listen"), folder.socket(), QStringLiteral("--sysfs-root"), folder.sysfs()};
-        if (asUser) {
-            const QString id = QString::number(*asUser);
-            m_process.start(QStringLiteral("setpriv"),
-                            QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
-                                        QStringLiteral("--clear-groups"), QStringLiteral(QV_POWER_HELPER_PATH)}
-                                + args);
-        } else {
-            m_process.start(QStringLiteral(QV_POWER_HELPER_PATH), args);
-        }
-        return m_process.waitForStarted(10000)
-               && QTest::qWaitFor([&] { return QFile::exists(folder.socket()); }, 10000);
-    }
-    void stop(int signal)
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(m_process.processId()), signal);
-        m_process.waitForFinished(10000);
-    }
-    QStringList lines()
-    {
-        m_buffer += m_process.readAllStandardError();
-        QStringList out;
-        for (const QByteArray& line : m_buffer.split('\n')) {
-            static const QByteArray prefix = "app.quorvelle.energy.helper: ";
-            if (line.startsWith(prefix))
-                out << QString::fromUtf8(line.mid(prefix.size()));
-        }
-        return out;
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_buffer;
-};
 
 class ClientDaemonTest : public ::testing::Test {
 protected:
@@ -148,29 +71,7 @@ protected:
     }
 
     /// Our inhibitors in the mock's list.
-    int inhibitors()
-    {
-        const auto answer = QDBusConnection::systemBus().call(
-            QDBusMessage::createMethodCall(logind->busName(), logind->path(),
-                                           QStringLiteral("org.freedesktop.login1.Manager"),
-                                           QStringLiteral("ListInhibitors")),
-            QDBus::Block, 10000);
-        if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
-            return -1;
-        int ours = 0;
-        const auto list = answer.arguments().front().value<QDBusArgument>();
-        list.beginArray();
-        while (!list.atEnd()) {
-            QString what, who, why, mode;
-            uint uid = 0, pid = 0;
-            list.beginStructure();
-            list >> what >> who >> why >> mode >> uid >> pid;
-            list.endStructure();
-            ours += who == QLatin1String("Quorvelle") ? 1 : 0;
-        }
-        list.endArray();
-        return ours;
-    }
+    int inhibitors() { return test::ourInhibitors(*logind); }
 
     std::unique_ptr<DbusMock> logind;
     test::ManualScheduler* scheduler = nullptr;
@@ -238,23 +139,48 @@ TEST_F(ClientDaemonTest, refusesADaemonOfAnotherUser)
     EXPECT_EQ(inhibitors(), 0);
 }
 
+/// The options of `qvctl energy run` after "--socket PATH": the suite's build, an administrator who consents, the
+/// lid closed and no external display, each replaceable.
+QStringList runOptions(const QMap<QString, QString>& changes = {})
+{
+    QMap<QString, QString> options{{QStringLiteral("--build"), QStringLiteral(QV_SUITE_BUILD)},
+                                   {QStringLiteral("--admin"), QStringLiteral("yes")},
+                                   {QStringLiteral("--consent"), QStringLiteral("yes")},
+                                   {QStringLiteral("--lid"), QStringLiteral("closed")},
+                                   {QStringLiteral("--external-display"), QStringLiteral("no")}};
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (it.value().isEmpty())
+            options.remove(it.key());
+        else
+            options.insert(it.key(), it.value());
+    }
+    QStringList list;
+    for (auto it = options.begin(); it != options.end(); ++it)
+        list << it.key() << it.value();
+    return list;
+}
+
+/// The process environment of a run over its own domain and data folder.
+QProcessEnvironment runEnvironment(const QTemporaryDir& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return env;
+}
+
 /// `qvctl energy run` over its own domain and data folder, read line by line.
 class ModuleRun {
 public:
-    ModuleRun(const QString& socket, const QTemporaryDir& home)
+    ModuleRun(const QString& socket, const QTemporaryDir& home, const QStringList& options = runOptions())
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        m_process.setProcessEnvironment(env);
+        m_process.setProcessEnvironment(runEnvironment(home));
         m_process.start(QStringLiteral(QVCTL_PATH),
-                        {QStringLiteral("energy"), QStringLiteral("run"), QStringLiteral("--socket"), socket,
-                         QStringLiteral("--build"), QStringLiteral(QV_SUITE_BUILD), QStringLiteral("--admin"),
-                         QStringLiteral("yes"), QStringLiteral("--consent"), QStringLiteral("yes"),
-                         QStringLiteral("--lid"), QStringLiteral("closed"), QStringLiteral("--external-display"),
-                         QStringLiteral("no")});
+                        QStringList{QStringLiteral("energy"), QStringLiteral("run"), QStringLiteral("--socket"), socket}
+                            + options);
     }
+    qint64 pid() const { return m_process.processId(); }
     ~ModuleRun()
     {
         m_process.closeWriteChannel();
@@ -283,6 +209,35 @@ public:
         }
     }
     QString seen() const { return m_seen.join(u'\n'); }
+    /// The next "true" or "false" line.
+    QString waitForAnswer()
+    {
+        for (;;) {
+            const QString line = waitFor(QString());
+            if (line.isEmpty() || line == QLatin1String("true") || line == QLatin1String("false"))
+                return line;
+        }
+    }
+    /// Every line read so far that starts with `prefix`.
+    QStringList seenStartingWith(const QString& prefix) const
+    {
+        QStringList out;
+        for (const QString& line : m_seen) {
+            if (line.startsWith(prefix))
+                out << line;
+        }
+        return out;
+    }
+    /// Sends a command whose answer ends in a known line and reads up to it, so that every earlier line is seen.
+    bool menu(QStringList* items)
+    {
+        if (!send("menu"))
+            return false;
+        const QString first = waitFor(QStringLiteral("{\"title\""));
+        const QString second = waitFor(QStringLiteral("{\"title\""));
+        *items = {first, second};
+        return !second.isEmpty();
+    }
 
 private:
     QProcess m_process;
@@ -327,6 +282,290 @@ TEST_F(ClientDaemonTest, theModuleRegistersHoldsAndLetsGoThroughTheMenu)
         << run.seen().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return inhibitors() == 0; }, 10000));
     EXPECT_FALSE(QFile::exists(mark));
+}
+
+/// A program's standard output, trimmed; empty when it did not finish within 10 s.
+QString runTool(const QString& program, const QStringList& args, const QProcessEnvironment& env = {})
+{
+    QProcess p;
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(10000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString prefs(const QTemporaryDir& home, const QStringList& args)
+{
+    return runTool(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("prefs")} + args, runEnvironment(home));
+}
+
+/// The module over the daemon, with a mocked systemd whose socket unit starts in `unitState`; allowing the
+/// service enables it.
+class ModuleDaemonTest : public ClientDaemonTest {
+protected:
+    void startSystemd(const QString& unitState)
+    {
+        QString problem;
+        systemd = DbusMock::startTemplate(QStringLiteral("systemd"), &problem);
+        ASSERT_TRUE(systemd) << problem.toStdString();
+        QDBusMessage add =
+            QDBusMessage::createMethodCall(systemd->busName(), systemd->path(),
+                                           QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMockUnit"));
+        add << SystemdPowerHelperRegistrar::unitName();
+        ASSERT_EQ(QDBusConnection::systemBus().call(add, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
+        const QString manager = QStringLiteral("org.freedesktop.systemd1.Manager");
+        ASSERT_TRUE(systemd->addMethod(manager, QStringLiteral("GetUnitFileState"), QStringLiteral("s"),
+                                       QStringLiteral("s"),
+                                       QStringLiteral("ret = getattr(self, 'qv_state', '%1')").arg(unitState)));
+        ASSERT_TRUE(systemd->addMethod(manager, QStringLiteral("EnableUnitFiles"), QStringLiteral("asbb"),
+                                       QStringLiteral("ba(sss)"),
+                                       QStringLiteral("self.qv_state = 'enabled'; ret = (False, [])")));
+    }
+    QString markIn(const QTemporaryDir& home) const
+    {
+        return home.path() + QStringLiteral("/data/Quorvelle/power-helper.registered");
+    }
+
+    std::unique_ptr<DbusMock> systemd;
+};
+
+const QString stateLine = QStringLiteral("{\"helperState\"");
+const QString heldOnAC =
+    QStringLiteral("{\"helperState\":{\"state\":\"helper\",\"status\":{\"engaged\":true,\"reason\":\"onAC\"");
+
+TEST_F(ModuleDaemonTest, theModuleWaitsForALostDaemonAndHoldsAgainWhenItIsBack)
+{
+    startSystemd(QStringLiteral("enabled"));
+    DaemonFolder folder;
+    ASSERT_TRUE(folder.ok());
+    auto daemon = std::make_unique<Daemon>();
+    ASSERT_TRUE(daemon->start(folder));
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ModuleRun run(folder.socket(), home);
+    ASSERT_TRUE(run.send("start"));
+    ASSERT_TRUE(run.send("choose 0"));
+    ASSERT_EQ(run.waitFor(stateLine), QStringLiteral("{\"helperState\":{\"state\":\"connecting\"}}"))
+        << run.seen().toStdString();
+    ASSERT_TRUE(run.waitFor(stateLine).startsWith(heldOnAC)) << run.seen().toStdString();
+
+    daemon->stop(SIGKILL);
+    EXPECT_EQ(run.waitFor(stateLine), QStringLiteral("{\"helperState\":{\"state\":\"unreachable\"}}"))
+        << run.seen().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inhibitors() == 0; }, 10000));
+
+    // The killed daemon's socket stays behind; the client's back-off finds the new one without a command.
+    QFile::remove(folder.socket());
+    daemon = std::make_unique<Daemon>();
+    ASSERT_TRUE(daemon->start(folder));
+    EXPECT_TRUE(run.waitFor(stateLine).startsWith(heldOnAC)) << run.seen().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inhibitors() == 1; }, 10000));
+    EXPECT_TRUE(QFile::exists(markIn(home)));
+}
+
+TEST_F(ModuleDaemonTest, aDaemonOfAnotherBuildIsSwappedOnceAndItsNextVersionAnswerChangesNothing)
+{
+    startSystemd(QStringLiteral("enabled"));
+    DaemonFolder folder;
+    ASSERT_TRUE(folder.ok());
+    Daemon daemon;
+    ASSERT_TRUE(daemon.start(folder));
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString agentBuild = QStringLiteral("outro-build");
+    ModuleRun run(folder.socket(), home, runOptions({{QStringLiteral("--build"), agentBuild}}));
+    ASSERT_TRUE(run.send("start"));
+    ASSERT_TRUE(run.send("choose 0"));
+
+    const QString swap = QStringLiteral("ajudante registrado motivo=troca version() %1 ≠ %2 tentativa=1 status=enabled")
+                             .arg(QStringLiteral(QV_SUITE_BUILD), agentBuild);
+    EXPECT_EQ(run.waitFor(QStringLiteral("ajudante registrado motivo=troca")), swap) << run.seen().toStdString();
+    // The swap let go of the connection; the status on the next one follows its version answer.
+    EXPECT_TRUE(run.waitFor(stateLine).startsWith(heldOnAC)) << run.seen().toStdString();
+    ASSERT_TRUE(run.send("holding"));
+    EXPECT_EQ(run.waitForAnswer(), QStringLiteral("true")) << run.seen().toStdString();
+    EXPECT_EQ(run.seenStartingWith(QStringLiteral("ajudante registrado motivo=troca")), QStringList{swap});
+    EXPECT_EQ(prefs(home, {QStringLiteral("get"), EnergyModule::registeredBuildKey()}),
+              QStringLiteral("\"%1\"").arg(agentBuild));
+    EXPECT_TRUE(QFile::exists(markIn(home)));
+    EXPECT_EQ(inhibitors(), 1);
+}
+
+TEST_F(ModuleDaemonTest, holdingFollowsTheLidTheReasonAndTheDisplays)
+{
+    startSystemd(QStringLiteral("enabled"));
+    using Power = DaemonFolder::Power;
+    DaemonFolder mains(0, Power::mains);
+    DaemonFolder battery(0, Power::battery);
+    ASSERT_TRUE(mains.ok() && battery.ok());
+    Daemon onMains, onBattery;
+    ASSERT_TRUE(onMains.start(mains));
+    ASSERT_TRUE(onBattery.start(battery));
+    struct Case {
+        const char* name;
+        Power power;
+        const char* lid;
+        const char* external;
+        const char* choice;
+        const char* reason;
+        bool stopFirst;
+        const char* holding;
+    };
+    const Case cases[] = {
+        {"on AC, lid closed", Power::mains, "closed", "no", "choose 0", "\"engaged\":true,\"reason\":\"onAC\"", false,
+         "true"},
+        {"on AC, external display", Power::mains, "closed", "yes", "choose 0", "\"engaged\":true,\"reason\":\"onAC\"",
+         false, "false"},
+        {"lid open", Power::mains, "open", "no", "choose 0", "\"engaged\":true,\"reason\":\"onAC\"", false, "false"},
+        {"lid unknown", Power::mains, "unknown", "no", "choose 0", "\"engaged\":true,\"reason\":\"onAC\"", false,
+         "false"},
+        {"stopped", Power::mains, "closed", "no", "choose 0", "\"engaged\":true,\"reason\":\"onAC\"", true, "false"},
+        {"on battery above the floor, external display", Power::battery, "closed", "yes", "choose 1",
+         "\"engaged\":true,\"reason\":\"batteryAboveFloor\"", false, "true"},
+        {"on battery, not allowed", Power::battery, "closed", "no", "choose 0", "\"engaged\":false", false, "false"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        const DaemonFolder& folder = c.power == Power::mains ? mains : battery;
+        ModuleRun run(folder.socket(), home,
+                      runOptions({{QStringLiteral("--lid"), QString::fromLatin1(c.lid)},
+                                  {QStringLiteral("--external-display"), QString::fromLatin1(c.external)},
+                                  {QStringLiteral("--battery-confirm"), QStringLiteral("yes")}}));
+        ASSERT_TRUE(run.send("start"));
+        ASSERT_TRUE(run.send(c.choice));
+        // Connecting comes first, then the daemon's status.
+        QString line = run.waitFor(stateLine);
+        if (line.contains(QStringLiteral("\"connecting\"")))
+            line = run.waitFor(stateLine);
+        EXPECT_TRUE(line.contains(QString::fromLatin1(c.reason))) << run.seen().toStdString();
+        if (c.stopFirst) {
+            ASSERT_TRUE(run.send("stop"));
+        }
+        ASSERT_TRUE(run.send("holding"));
+        const QString last = run.waitForAnswer();
+        EXPECT_EQ(last, QString::fromLatin1(c.holding)) << run.seen().toStdString();
+    }
+}
+
+TEST_F(ModuleDaemonTest, aStoredRecordThatIsAnArrayRegistersAndHoldsNothing)
+{
+    startSystemd(QStringLiteral("enabled"));
+    DaemonFolder folder;
+    ASSERT_TRUE(folder.ok());
+    Daemon daemon;
+    ASSERT_TRUE(daemon.start(folder));
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    (void)prefs(home, {QStringLiteral("put"), EnergySettings::key(), QStringLiteral("[\"stayAwake\",true,40]")});
+    ASSERT_EQ(prefs(home, {QStringLiteral("get"), EnergySettings::key()}), QStringLiteral("[\"stayAwake\",true,40]"));
+
+    ModuleRun run(folder.socket(), home);
+    ASSERT_TRUE(run.send("start"));
+    ASSERT_TRUE(run.send("activate"));
+    QStringList items;
+    ASSERT_TRUE(run.menu(&items)) << run.seen().toStdString();
+    for (const QString& item : items)
+        EXPECT_TRUE(item.endsWith(QStringLiteral("\"checked\":false}"))) << item.toStdString();
+    ASSERT_TRUE(run.send("holding"));
+    EXPECT_EQ(run.waitForAnswer(), QStringLiteral("false")) << run.seen().toStdString();
+    // No state change, no registration line, no mark, no inhibitor.
+    EXPECT_TRUE(run.seenStartingWith(stateLine).isEmpty()) << run.seen().toStdString();
+    EXPECT_TRUE(run.seenStartingWith(QStringLiteral("ajudante")).isEmpty()) << run.seen().toStdString();
+    EXPECT_FALSE(QFile::exists(markIn(home)));
+    EXPECT_EQ(inhibitors(), 0);
+}
+
+/// The module's real alerts and the approval dialog, answered with keys through the window manager.
+class ModuleWindowTest : public ModuleDaemonTest {
+protected:
+    /// The visible top-level windows of a process.
+    static QStringList windowsOf(qint64 pid)
+    {
+        return runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                   QStringLiteral("--pid"), QString::number(pid)})
+            .split(u'\n', Qt::SkipEmptyParts);
+    }
+    static bool waitForWindows(qint64 pid, qsizetype n)
+    {
+        return QTest::qWaitFor([&] { return windowsOf(pid).size() == n; }, 15000);
+    }
+    /// Presses `key` in the process's one window, once the window manager has made it active.
+    static void press(qint64 pid, const QString& key)
+    {
+        const QString window = windowsOf(pid).value(0);
+        (void)runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        (void)runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+    }
+};
+
+TEST_F(ModuleWindowTest, theBatteryAlertIsCancelledByReturnAndByEscape)
+{
+    startSystemd(QStringLiteral("enabled"));
+    DaemonFolder folder;
+    ASSERT_TRUE(folder.ok());
+    Daemon daemon;
+    ASSERT_TRUE(daemon.start(folder));
+    for (const char* key : {"Return", "Escape"}) {
+        SCOPED_TRACE(key);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        ModuleRun run(folder.socket(), home, runOptions({{QStringLiteral("--battery-confirm"), QString()}}));
+        ASSERT_TRUE(run.send("start"));
+        ASSERT_TRUE(run.send("choose 0"));
+        ASSERT_TRUE(run.waitFor(QStringLiteral("{\"helperState\":{\"state\":\"helper\"")).startsWith(heldOnAC))
+            << run.seen().toStdString();
+        const QString stored = prefs(home, {QStringLiteral("get"), EnergySettings::key()});
+        ASSERT_FALSE(stored.isEmpty());
+
+        ASSERT_TRUE(run.send("choose 1"));
+        ASSERT_TRUE(waitForWindows(run.pid(), 1)) << run.seen().toStdString();
+        press(run.pid(), QString::fromLatin1(key));
+        EXPECT_TRUE(waitForWindows(run.pid(), 0));
+
+        QStringList items;
+        ASSERT_TRUE(run.menu(&items)) << run.seen().toStdString();
+        EXPECT_TRUE(items[0].endsWith(QStringLiteral("\"checked\":true}"))) << items[0].toStdString();
+        EXPECT_TRUE(items[1].endsWith(QStringLiteral("\"checked\":false}"))) << items[1].toStdString();
+        EXPECT_EQ(prefs(home, {QStringLiteral("get"), EnergySettings::key()}), stored);
+    }
+}
+
+TEST_F(ModuleWindowTest, consentWithTheUnitDisabledOpensTheApprovalOnceAndAllowingItConnects)
+{
+    startSystemd(QStringLiteral("disabled"));
+    DaemonFolder folder;
+    ASSERT_TRUE(folder.ok());
+    Daemon daemon;
+    ASSERT_TRUE(daemon.start(folder));
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ModuleRun run(folder.socket(), home);
+    ASSERT_TRUE(run.send("start"));
+    ASSERT_TRUE(run.send("consent"));
+    EXPECT_EQ(run.waitFor(stateLine),
+              QStringLiteral("{\"helperState\":{\"state\":\"needsApproval\",\"isAdmin\":true}}"))
+        << run.seen().toStdString();
+    ASSERT_TRUE(waitForWindows(run.pid(), 1)) << run.seen().toStdString();
+    EXPECT_TRUE(QFile::exists(markIn(home)));
+    EXPECT_EQ(systemd->callCount(QStringLiteral("EnableUnitFiles")), 0);
+    // Answering a command again shows that nothing raised a second window meanwhile.
+    ASSERT_TRUE(run.send("holding"));
+    EXPECT_EQ(run.waitForAnswer(), QStringLiteral("false"));
+    EXPECT_EQ(windowsOf(run.pid()).size(), 1);
+
+    // Return presses the dialog's allow button; the approval re-applies the policy by itself.
+    press(run.pid(), QStringLiteral("Return"));
+    EXPECT_EQ(run.waitFor(stateLine), QStringLiteral("{\"helperState\":{\"state\":\"connecting\"}}"))
+        << run.seen().toStdString();
+    EXPECT_TRUE(run.waitFor(stateLine).startsWith(heldOnAC)) << run.seen().toStdString();
+    EXPECT_EQ(systemd->callCount(QStringLiteral("EnableUnitFiles")), 1);
+    EXPECT_TRUE(waitForWindows(run.pid(), 0)) << windowsOf(run.pid()).join(u' ').toStdString() << "\n"
+                                              << run.seen().toStdString();
+    EXPECT_EQ(inhibitors(), 1);
 }
 
 }  // namespace

@@ -77,6 +77,9 @@ int energy(const QStringList& args);
 int explorer(const QStringList& args);
 /// The explorer verbs of other files: `explorer` hands over every verb it does not know; nothing when none knows it.
 std::optional<int> explorerMore(const QStringList& args);
+/// `explorer op zip`, `archive-name`, `copy-path`, `tally`, `transfer-candidates`, `eject-traits`; nothing for
+/// other verbs.
+std::optional<int> explorerArchive(const QStringList& args);
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
 

@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QJsonObject>
 #include <QSocketNotifier>
 
@@ -302,6 +303,9 @@ int run(const QStringList& args)
         return 2;
     }
     g_previousHandler = qInstallMessageHandler(printEnergyLines);
+    // The module's alerts and the approval dialog are its only windows: closing one must not end the run.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        app->setQuitOnLastWindowClosed(false);
     auto store = qv::RerurSettings::settingsStore();
     auto registrar = std::make_unique<SystemdPowerHelperRegistrar>();
     EnergyModule::Environment e{

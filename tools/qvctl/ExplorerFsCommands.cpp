@@ -381,6 +381,8 @@ std::optional<int> explorerMore(const QStringList& args)
         return explorerDisk(rest);
     if (auto watched = explorerWatch(args))
         return watched;
+    if (auto archived = explorerArchive(args))
+        return archived;
     return std::nullopt;
 }
 

@@ -1,0 +1,245 @@
+#include "ExplorerCore/ZipArchiver.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QSet>
+
+#include "ExplorerCore/FilePath.h"
+#include "ExplorerCore/NameValidator.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
+
+namespace qv::explorer {
+
+namespace {
+
+/// A file descriptor closed with its owner.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+/// One failure of a run, as the operation reads it.
+struct Stop {
+    ChangeFailure failure;
+};
+
+mode_t currentUmask()
+{
+    // umask() can only be read by setting it; the process's status file tells it without a race.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok && value <= 0777)
+                    return mode_t(value);
+            }
+        }
+    }
+    return 022;
+}
+
+/// The finished file to its name, never over anything. Where a file system does not know RENAME_NOREPLACE, a new
+/// link and an unlink do the same (the link fails on an existing name). An errno, 0 on success.
+int moveNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    (void)::unlink(from.constData());
+    return 0;
+}
+
+class Writer {
+public:
+    Writer(struct archive* a, std::stop_token stop) : m_archive(a), m_stop(std::move(stop)) {}
+
+    /// Adds the item at `path` under `name`, a folder with everything below it. Unreadable special files are
+    /// left out; anything else that cannot be read ends the run.
+    std::optional<Stop> add(const QByteArray& path, const QByteArray& name)
+    {
+        if (m_stop.stop_requested())
+            return Stop{Cancelled{}};
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0)
+            return Stop{OperationError::unknown};
+        const bool isDirectory = S_ISDIR(st.st_mode);
+        if (!isDirectory && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+            return std::nullopt;  // sockets, pipes and devices have no place in a ZIP archive
+
+        archive_entry* entry = archive_entry_new();
+        const QByteArray entryName = isDirectory ? name + '/' : name;
+        archive_entry_set_pathname_utf8(entry, entryName.constData());
+        archive_entry_set_perm(entry, st.st_mode & 07777);
+        archive_entry_set_mtime(entry, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        archive_entry_set_uid(entry, st.st_uid);
+        archive_entry_set_gid(entry, st.st_gid);
+        if (S_ISLNK(st.st_mode)) {
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            std::vector<char> target(size_t(std::min<off_t>(std::max<off_t>(st.st_size, 0), 65536)) + 1);
+            const ssize_t n = ::readlink(path.constData(), target.data(), target.size());
+            if (n < 0 || size_t(n) >= target.size()) {
+                archive_entry_free(entry);
+                return Stop{OperationError::unknown};
+            }
+            archive_entry_set_symlink_utf8(entry, QByteArray(target.data(), qsizetype(n)).constData());
+            archive_entry_set_size(entry, 0);
+        } else if (isDirectory) {
+            archive_entry_set_filetype(entry, AE_IFDIR);
+            archive_entry_set_size(entry, 0);
+        } else {
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_size(entry, la_int64_t(st.st_size));
+        }
+
+        std::optional<Stop> failed;
+        if (S_ISREG(st.st_mode)) {
+            Fd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+            if (fd.get() < 0)
+                failed = Stop{OperationError::unknown};
+            else if (archive_write_header(m_archive, entry) != ARCHIVE_OK)
+                failed = Stop{OperationError::unknown};
+            else
+                failed = stream(fd.get());
+        } else if (archive_write_header(m_archive, entry) != ARCHIVE_OK) {
+            failed = Stop{OperationError::unknown};
+        }
+        archive_entry_free(entry);
+        if (failed || !isDirectory)
+            return failed;
+
+        DIR* dir = ::opendir(path.constData());
+        if (!dir)
+            return Stop{OperationError::unknown};
+        QList<QByteArray> children;
+        while (const dirent* child = ::readdir(dir)) {
+            const QByteArray childName(child->d_name);
+            if (childName != "." && childName != "..")
+                children.append(childName);
+        }
+        ::closedir(dir);
+        std::sort(children.begin(), children.end());
+        for (const QByteArray& child : children) {
+            if (auto stop = add(path + '/' + child, name + '/' + child))
+                return stop;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::optional<Stop> stream(int fd)
+    {
+        std::vector<char> buffer(size_t(ZipArchiver::chunkBytes));
+        for (;;) {
+            if (m_stop.stop_requested())
+                return Stop{Cancelled{}};
+            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return Stop{OperationError::unknown};
+            if (n == 0)
+                return std::nullopt;
+            if (archive_write_data(m_archive, buffer.data(), size_t(n)) != n)
+                return Stop{OperationError::unknown};
+        }
+    }
+
+    struct archive* m_archive;
+    std::stop_token m_stop;
+};
+
+}  // namespace
+
+Expected<void, ChangeFailure> ZipArchiver::zip(const QStringList& sources, const QString& archivePath,
+                                               std::stop_token stop)
+{
+    if (sources.isEmpty())
+        return {};
+    const QByteArray target = FileNameCodec::encode(FilePath::normalize(archivePath));
+    struct stat st {};
+    if (::lstat(target.constData(), &st) == 0)
+        return Unexpected(ChangeFailure(OperationError::destinationExists));
+    if (stop.stop_requested())
+        return Unexpected(ChangeFailure(Cancelled{}));
+
+    struct archive* a = archive_write_new();
+    if (!a || archive_write_set_format_zip(a) != ARCHIVE_OK) {
+        if (a)
+            archive_write_free(a);
+        return Unexpected(ChangeFailure(OperationError::toolUnavailable));
+    }
+    // Names go in as UTF-8 and are flagged so, whatever the process's locale.
+    (void)archive_write_set_format_option(a, "zip", "hdrcharset", "UTF-8");
+
+    const QString folder = FilePath::parent(FilePath::normalize(archivePath)).value_or(QStringLiteral("/"));
+    const QString name = archivePath.section(u'/', -1);
+    QByteArray temporary = FileNameCodec::encode(FilePath::child(folder, QString(u'.' + name))) + ".XXXXXX";
+    Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (fd.get() < 0) {
+        archive_write_free(a);
+        return Unexpected(ChangeFailure(errno == EACCES || errno == EPERM ? OperationError::permissionDenied
+                                        : errno == ENOSPC                 ? OperationError::outOfSpace
+                                                                          : OperationError::unknown));
+    }
+    const auto fail = [&](ChangeFailure failure) -> Expected<void, ChangeFailure> {
+        if (a)
+            archive_write_free(a);
+        ::unlink(temporary.constData());
+        return Unexpected(failure);
+    };
+    if (::fchmod(fd.get(), 0666 & ~currentUmask()) != 0 || archive_write_open_fd(a, fd.get()) != ARCHIVE_OK)
+        return fail(OperationError::unknown);
+
+    Writer writer(a, stop);
+    QSet<QString> used;
+    for (const QString& source : sources) {
+        const QString normalized = FilePath::normalize(source);
+        const QString top = NameValidator::uniqueName(
+            normalized == QLatin1String("/") ? QStringLiteral("Arquivo") : normalized.section(u'/', -1), used);
+        used.insert(top);
+        if (auto stopped = writer.add(FileNameCodec::encode(normalized), FileNameCodec::encode(top)))
+            return fail(stopped->failure);
+    }
+    if (archive_write_close(a) != ARCHIVE_OK)
+        return fail(OperationError::unknown);
+    if (::fsync(fd.get()) != 0)
+        return fail(errno == ENOSPC ? OperationError::outOfSpace : OperationError::unknown);
+    if (stop.stop_requested())
+        return fail(Cancelled{});
+    archive_write_free(a);
+    a = nullptr;
+    if (const int error = moveNoReplace(temporary, target); error != 0) {
+        ::unlink(temporary.constData());
+        return Unexpected(ChangeFailure(error == EEXIST ? OperationError::destinationExists : OperationError::unknown));
+    }
+    return {};
+}
+
+}  // namespace qv::explorer

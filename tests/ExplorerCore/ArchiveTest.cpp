@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <thread>
+
+#include "ExplorerCore/ArchiveOperation.h"
+#include "ExplorerCore/FakeFileSystem.h"
+#include "ExplorerCore/PathClipboard.h"
+#include "ExplorerCore/ZipArchiver.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
+
+namespace qv::explorer {
+namespace {
+
+TEST(ArchiveNameTest, namesOfTheArchive)
+{
+    struct Case {
+        QStringList sources;
+        QStringList existing;
+        const char* name;
+    };
+    const std::vector<Case> cases{
+        {{}, {}, "Arquivo.zip"},
+        {{u"/Users/ana/report.pdf"_qs}, {}, "report.zip"},
+        {{u"/Users/ana/report.pdf"_qs}, {u"report.zip"_qs}, "report (2).zip"},
+        {{u"/Users/ana/Photos/"_qs}, {}, "Photos.zip"},
+        {{u"/Users/ana/.bashrc"_qs}, {}, ".bashrc.zip"},
+        {{u"/p/Photos.2024"_qs}, {}, "Photos.zip"},
+        {{u"/p/Photos.2024/a"_qs, u"/p/Photos.2024/b"_qs}, {}, "Photos.2024.zip"},
+        {{u"/Users/ana/Trip 2024/a.jpg"_qs, u"/Users/ana/Trip 2024/b.jpg"_qs}, {}, "Trip 2024.zip"},
+        {{u"/a/b/f"_qs, u"/a/c/g"_qs}, {}, "a.zip"},
+        {{u"/x"_qs, u"/y"_qs}, {}, "Arquivo.zip"},
+        {{u"/"_qs}, {}, "Arquivo.zip"},
+        {{u"/A/b/f"_qs, u"/a/b/g"_qs}, {}, "Arquivo.zip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sources.join(u' ').toStdString());
+        EXPECT_EQ(ArchiveOperation::archiveName(c.sources, QSet<QString>(c.existing.begin(), c.existing.end())),
+                  QString::fromUtf8(c.name));
+    }
+}
+
+TEST(PathClipboardTest, shellQuotedLines)
+{
+    struct Case {
+        QStringList paths;
+        const char* text;
+    };
+    const std::vector<Case> cases{
+        {{}, ""},
+        {{u"/tmp/it's"_qs}, "'/tmp/it'\\''s'"},
+        {{u"/a b"_qs, u"/c"_qs}, "'/a b'\n'/c'"},
+        {{u"/Users/ana/Photos/"_qs}, "'/Users/ana/Photos'"},
+        {{u"/"_qs}, "'/'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(PathClipboard::text(c.paths), QString::fromUtf8(c.text));
+    }
+}
+
+/// The operation over the in-memory file system and the recording archiver.
+class ArchiveOperationTest : public ::testing::Test {
+protected:
+    ArchiveOperationTest()
+    {
+        fs->add(u"/home/ana/report.pdf"_qs, false, 10);
+        fs->add(u"/home/ana/Photos"_qs, true);
+        fs->add(u"/home/out"_qs, true);
+        archiver->setFileSystem(fs);
+    }
+    OperationReport run(const QStringList& sources)
+    {
+        ArchiveOperation op(sources, u"/home/out"_qs, fs, archiver);
+        return op.run([this](const OperationProgress& p) { steps.append(p); }, {});
+    }
+    static OperationReport failed(const QStringList& sources, OperationError error)
+    {
+        OperationReport report;
+        for (const QString& s : sources)
+            report.outcomes.append(ItemOutcome{s, std::nullopt, error});
+        return report;
+    }
+
+    std::shared_ptr<FakeFileSystem> fs = std::make_shared<FakeFileSystem>();
+    std::shared_ptr<FakeArchiver> archiver = std::make_shared<FakeArchiver>();
+    QList<OperationProgress> steps;
+};
+
+TEST_F(ArchiveOperationTest, noSourcesDoNothing)
+{
+    EXPECT_EQ(run({}), OperationReport{});
+    EXPECT_TRUE(steps.isEmpty());
+    EXPECT_TRUE(archiver->calls().isEmpty());
+}
+
+TEST_F(ArchiveOperationTest, aTakenNameGivesTheNextFreeOneAndProgressComesTwice)
+{
+    fs->add(u"/home/out/report.zip"_qs, false, 3);
+    const QStringList sources{u"/home/ana/report.pdf"_qs, u"/home/ana/Photos"_qs};
+    ArchiveOperation single({sources[0]}, u"/home/out"_qs, fs, archiver);
+    const OperationReport report = single.run([this](const OperationProgress& p) { steps.append(p); }, {});
+    ASSERT_EQ(report.outcomes.size(), 1);
+    EXPECT_EQ(report.outcomes[0], (ItemOutcome{sources[0], u"/home/out/report (2).zip"_qs, std::nullopt}));
+    EXPECT_EQ(steps, (QList<OperationProgress>{{0, 0, 0, 0, u"report (2).zip"_qs, false},
+                                               {1, 1, 0, 0, u"report (2).zip"_qs, false}}));
+    EXPECT_EQ(archiver->calls(), (QList<FakeArchiver::Call>{{{sources[0]}, u"/home/out/report (2).zip"_qs}}));
+
+    steps.clear();
+    const OperationReport both = run(sources);
+    ASSERT_EQ(both.outcomes.size(), 2);
+    EXPECT_EQ(both.outcomes[1].destination, u"/home/out/ana.zip"_qs);
+    EXPECT_EQ(steps.back(), (OperationProgress{2, 2, 0, 0, u"ana.zip"_qs, false}));
+}
+
+TEST_F(ArchiveOperationTest, failuresMakeEveryOutcomeAlikeAndRemoveNothing)
+{
+    const QStringList sources{u"/home/ana/report.pdf"_qs, u"/home/ana/Photos"_qs};
+    {
+        SCOPED_TRACE("the destination cannot be listed");
+        fs->failEnumerate(u"/home/out"_qs, FileSystemError::permissionDenied);
+        EXPECT_EQ(run(sources), failed(sources, OperationError::permissionDenied));
+        EXPECT_TRUE(archiver->calls().isEmpty());
+        fs = std::make_shared<FakeFileSystem>();
+        fs->add(u"/home/out"_qs, true);
+        archiver->setFileSystem(fs);
+    }
+    {
+        SCOPED_TRACE("a name taken between the listing and the check");
+        fs->setOnEntry([this] { fs->add(u"/home/out/ana.zip"_qs, false, 7); });
+        EXPECT_EQ(run(sources), failed(sources, OperationError::destinationExists));
+        EXPECT_TRUE(archiver->calls().isEmpty());
+        EXPECT_EQ(fs->entry(u"/home/out/ana.zip"_qs, {})->size, 7);
+        fs->setOnEntry({});
+    }
+    {
+        SCOPED_TRACE("the writer fails: what stands at the archive's path stays");
+        archiver->setFailure(OperationError::unknown);
+        steps.clear();
+        EXPECT_EQ(run(sources), failed(sources, OperationError::unknown));
+        EXPECT_EQ(steps.size(), 1);
+        // The fake put the archive there itself, as another program might have: the operation leaves it.
+        EXPECT_TRUE(fs->entry(u"/home/out/ana (2).zip"_qs, {}).has_value());
+    }
+}
+
+// ---- the ZIP writer on disk, read back with libarchive's reader
+
+struct ReadEntry {
+    QByteArray name;
+    int type = 0;
+    int perm = 0;
+    qint64 mtime = 0;
+    QByteArray data;
+    QByteArray link;
+    int xattrs = 0;
+    bool operator==(const ReadEntry&) const = default;
+};
+
+std::optional<QMap<QByteArray, ReadEntry>> readZip(const QString& path)
+{
+    archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    if (archive_read_open_filename(a, QFile::encodeName(path).constData(), 65536) != ARCHIVE_OK) {
+        archive_read_free(a);
+        return std::nullopt;
+    }
+    QMap<QByteArray, ReadEntry> out;
+    archive_entry* entry = nullptr;
+    while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+        ReadEntry e;
+        const char* utf8 = archive_entry_pathname_utf8(entry);
+        e.name = utf8 ? QByteArray(utf8) : QByteArray(archive_entry_pathname(entry));
+        e.type = int(archive_entry_filetype(entry));
+        e.perm = int(archive_entry_perm(entry));
+        e.mtime = archive_entry_mtime(entry);
+        e.xattrs = archive_entry_xattr_reset(entry);
+        if (const char* link = archive_entry_symlink(entry))
+            e.link = link;
+        char buffer[8192];
+        la_ssize_t n = 0;
+        while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0)
+            e.data.append(buffer, n);
+        out.insert(e.name, e);
+    }
+    archive_read_free(a);
+    return out;
+}
+
+class ZipArchiverTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path(const QString& relative) const { return dir.path() + u'/' + relative; }
+    void file(const QString& relative, const QByteArray& bytes, int mode = 0644, qint64 mtime = 1700000000)
+    {
+        QDir().mkpath(QFileInfo(path(relative)).path());
+        QFile f(path(relative));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const QByteArray native = FileNameCodec::encode(path(relative));
+        ASSERT_EQ(::chmod(native.constData(), mode_t(mode)), 0);
+        const timespec times[2] = {{mtime, 0}, {mtime, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+    }
+    QStringList namesIn(const QString& relative) const
+    {
+        return QDir(path(relative)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir dir;
+    ZipArchiver zip;
+};
+
+TEST_F(ZipArchiverTest, oneFolderStandsAtTheTopWithItsContents)
+{
+    file(u"src/Fotos/a.txt"_qs, "alpha", 0640, 1700000000);
+    file(u"src/Fotos/sub/ção.txt"_qs, QByteArray(300 * 1024, 'x'), 0755, 1600000000);
+    ASSERT_EQ(::symlink("a.txt", QFile::encodeName(path(u"src/Fotos/link"_qs)).constData()), 0);
+    ASSERT_TRUE(QDir().mkpath(path(u"out"_qs)));
+    ASSERT_EQ(::setxattr(QFile::encodeName(path(u"src/Fotos/a.txt"_qs)).constData(), "user.note", "x", 1, 0) == 0
+                  || errno == ENOTSUP,
+              true);
+
+    ASSERT_TRUE(zip.zip({path(u"src/Fotos/"_qs)}, path(u"out/Fotos.zip"_qs), {}).has_value());
+    const auto entries = readZip(path(u"out/Fotos.zip"_qs));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->keys(), (QList<QByteArray>{"Fotos/", "Fotos/a.txt", "Fotos/link", "Fotos/sub/",
+                                                  QStringLiteral("Fotos/sub/ção.txt").toUtf8()}));
+    const ReadEntry a = entries->value("Fotos/a.txt");
+    EXPECT_EQ(a.data, "alpha");
+    EXPECT_EQ(a.perm, 0640);
+    EXPECT_EQ(a.mtime, 1700000000);
+    EXPECT_EQ(a.xattrs, 0);
+    const ReadEntry big = entries->value(QStringLiteral("Fotos/sub/ção.txt").toUtf8());
+    EXPECT_EQ(big.data.size(), 300 * 1024);
+    EXPECT_EQ(big.perm, 0755);
+    EXPECT_EQ(big.mtime, 1600000000);
+    EXPECT_EQ(entries->value("Fotos/link").type, int(AE_IFLNK));
+    EXPECT_EQ(entries->value("Fotos/link").link, "a.txt");
+    EXPECT_EQ(entries->value("Fotos/sub/").type, int(AE_IFDIR));
+    // Nothing but the archive is left in the folder.
+    EXPECT_EQ(namesIn(u"out"_qs), QStringList{u"Fotos.zip"_qs});
+}
+
+TEST_F(ZipArchiverTest, severalSourcesStandAtTheTopWithRepeatedNamesMadeFree)
+{
+    file(u"x/notes.txt"_qs, "first");
+    file(u"y/notes.txt"_qs, "second");
+    file(u"y/other"_qs, "third");
+    ASSERT_TRUE(
+        zip.zip({path(u"x/notes.txt"_qs), path(u"y/notes.txt"_qs), path(u"y/other"_qs)}, path(u"archive.zip"_qs), {})
+            .has_value());
+    const auto entries = readZip(path(u"archive.zip"_qs));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->keys(), (QList<QByteArray>{"notes (2).txt", "notes.txt", "other"}));
+    EXPECT_EQ(entries->value("notes.txt").data, "first");
+    EXPECT_EQ(entries->value("notes (2).txt").data, "second");
+}
+
+TEST_F(ZipArchiverTest, aFailedOrStoppedRunLeavesNeitherArchiveNorTemporaryFile)
+{
+    file(u"src/a"_qs, "a");
+    ASSERT_TRUE(QDir().mkpath(path(u"out"_qs)));
+    struct Case {
+        const char* name;
+        QStringList sources;
+        bool stopped;
+        ChangeFailure failure;
+    };
+    const std::vector<Case> cases{
+        {"a source that is gone", {path(u"src/a"_qs), path(u"src/missing"_qs)}, false, OperationError::unknown},
+        {"stopped before it began", {path(u"src/a"_qs)}, true, Cancelled{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::stop_source stop;
+        if (c.stopped)
+            stop.request_stop();
+        const auto result = zip.zip(c.sources, path(u"out/a.zip"_qs), stop.get_token());
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), c.failure);
+        EXPECT_TRUE(namesIn(u"out"_qs).isEmpty()) << namesIn(u"out"_qs).join(u' ').toStdString();
+    }
+    file(u"out/a.zip"_qs, "someone else's");
+    const auto taken = zip.zip({path(u"src/a"_qs)}, path(u"out/a.zip"_qs), {});
+    ASSERT_FALSE(taken.has_value());
+    EXPECT_EQ(taken.error(), ChangeFailure(OperationError::destinationExists));
+}
+
+/// Acts once the writer's temporary file appears in `folder`: the writer is then busy with a large source.
+class OnTemporaryFile {
+public:
+    OnTemporaryFile(const QString& folder, std::function<void()> act)
+    {
+        m_fd = ::inotify_init1(IN_CLOEXEC);
+        ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CREATE);
+        m_thread = std::thread([this, act = std::move(act)] {
+            char buffer[4096];
+            if (::read(m_fd, buffer, sizeof buffer) > 0)
+                act();
+        });
+    }
+    ~OnTemporaryFile()
+    {
+        m_thread.join();
+        ::close(m_fd);
+    }
+
+private:
+    int m_fd = -1;
+    std::thread m_thread;
+};
+
+TEST_F(ZipArchiverTest, whatAppearsAtTheArchivesPathDuringTheRunIsLeftAlone)
+{
+    file(u"src/big"_qs, QByteArray(64 * 1024 * 1024, 'z'));
+    ASSERT_TRUE(QDir().mkpath(path(u"out"_qs)));
+    Expected<void, ChangeFailure> result;
+    {
+        OnTemporaryFile other(path(u"out"_qs), [this] {
+            QFile f(path(u"out/big.zip"_qs));
+            if (f.open(QIODevice::NewOnly))
+                f.write("another program's");
+        });
+        result = zip.zip({path(u"src/big"_qs)}, path(u"out/big.zip"_qs), {});
+    }
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), ChangeFailure(OperationError::destinationExists));
+    QFile kept(path(u"out/big.zip"_qs));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "another program's");
+    EXPECT_EQ(namesIn(u"out"_qs), QStringList{u"big.zip"_qs});
+}
+
+TEST_F(ZipArchiverTest, stoppingDuringTheRunLeavesNothing)
+{
+    file(u"src/big"_qs, QByteArray(64 * 1024 * 1024, 'z'));
+    ASSERT_TRUE(QDir().mkpath(path(u"out"_qs)));
+    std::stop_source stop;
+    Expected<void, ChangeFailure> result;
+    {
+        OnTemporaryFile canceller(path(u"out"_qs), [&stop] { stop.request_stop(); });
+        result = zip.zip({path(u"src/big"_qs)}, path(u"out/big.zip"_qs), stop.get_token());
+    }
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), ChangeFailure(Cancelled{}));
+    EXPECT_TRUE(namesIn(u"out"_qs).isEmpty());
+}
+
+TEST_F(ZipArchiverTest, theOperationOverTheWriterReportsTheArchive)
+{
+    file(u"src/Trip/a.jpg"_qs, "a");
+    file(u"src/Trip/b.jpg"_qs, "b");
+    ASSERT_TRUE(QDir().mkpath(path(u"out"_qs)));
+    // The disk gateway is not needed to show the layout: a fake lists the destination as empty.
+    auto fs = std::make_shared<FakeFileSystem>();
+    fs->add(path(u"out"_qs), true);
+    ArchiveOperation op({path(u"src/Trip/a.jpg"_qs), path(u"src/Trip/b.jpg"_qs)}, path(u"out"_qs), fs,
+                        std::make_shared<ZipArchiver>());
+    int calls = 0;
+    const OperationReport report = op.run([&calls](const OperationProgress&) { ++calls; }, {});
+    EXPECT_TRUE(report.isCompleteSuccess());
+    EXPECT_EQ(calls, 2);
+    const auto entries = readZip(path(u"out/Trip.zip"_qs));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->keys(), (QList<QByteArray>{"a.jpg", "b.jpg"}));
+}
+
+}  // namespace
+}  // namespace qv::explorer

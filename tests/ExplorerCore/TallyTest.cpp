@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <thread>
+
+#include "ExplorerCore/DiskFileSystem.h"
+#include "ExplorerCore/FakeFileSystem.h"
+#include "ExplorerCore/FolderSize.h"
+#include "ExplorerCore/TransferDestinations.h"
+
+namespace qv::explorer {
+namespace {
+
+using namespace std::chrono_literals;
+using Time = std::chrono::steady_clock::time_point;
+
+TEST(TransferDestinationsTest, candidatesForASelection)
+{
+    struct Case {
+        const char* name;
+        QStringList favorites;
+        QStringList recents;
+        QString current;
+        QStringList sources;
+        QStringList expected;
+    };
+    QStringList fifteen;
+    for (int i = 0; i < 15; ++i)
+        fifteen << QStringLiteral("/f%1").arg(i);
+    const std::vector<Case> cases{
+        {"the shown folder is never offered", {u"/a"_qs, u"/shown"_qs}, {}, u"/shown"_qs, {u"/s/f"_qs}, {u"/a"_qs}},
+        {"a favourite keeps its place over the same recent",
+         {u"/a"_qs, u"/b"_qs},
+         {u"/c"_qs, u"/a"_qs},
+         u"/shown"_qs,
+         {u"/s/f"_qs},
+         {u"/a"_qs, u"/b"_qs, u"/c"_qs}},
+        {"one folder with and without a slash", {u"/a"_qs, u"/a/"_qs}, {}, u"/shown"_qs, {}, {u"/a"_qs}},
+        {"the first spelling wins", {u"/a/"_qs, u"/a"_qs}, {}, u"/shown"_qs, {}, {u"/a/"_qs}},
+        {"the sources' one parent is left out, not its parent",
+         {u"/x/y"_qs, u"/x"_qs},
+         {},
+         u"/shown"_qs,
+         {u"/x/y/f1"_qs, u"/x/y/f2"_qs},
+         {u"/x"_qs}},
+        {"sources in two folders leave out no parent",
+         {u"/x/y"_qs, u"/z"_qs},
+         {},
+         u"/shown"_qs,
+         {u"/x/y/f"_qs, u"/z/g"_qs},
+         {u"/x/y"_qs, u"/z"_qs}},
+        {"a source folder and what is inside it",
+         {u"/p/q"_qs, u"/p/q/r"_qs, u"/p/qr"_qs},
+         {},
+         u"/shown"_qs,
+         {u"/p/q"_qs},
+         {u"/p/qr"_qs}},
+        {"the root as a source leaves nothing", {u"/a"_qs}, {u"/b"_qs}, u"/shown"_qs, {u"/"_qs}, {}},
+        {"the default limit", fifteen, {}, u"/shown"_qs, {}, fifteen.mid(0, 10)},
+        {"nothing to choose from", {}, {}, u"/shown"_qs, {u"/s/f"_qs}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TransferDestinations::candidates(c.favorites, c.recents, c.current, c.sources), c.expected);
+    }
+    EXPECT_EQ(TransferDestinations::candidates(fifteen, {}, u"/shown"_qs, {}, 0), fifteen.mid(0, 1));
+}
+
+/// A clock that moves only when told.
+struct ManualClock {
+    Time now{};
+    FolderSize::Clock clock() const
+    {
+        return [this] { return now; };
+    }
+};
+
+class FolderSizeTest : public ::testing::Test {
+protected:
+    std::optional<FolderTally> tally(const QString& root, std::stop_token stop = {})
+    {
+        return FolderSize::tally(
+            root, *fs, 100ms, clock.clock(),
+            [this](const FolderTally& t) {
+                reports.append(t);
+                if (onReport)
+                    onReport();
+            },
+            std::move(stop));
+    }
+
+    std::unique_ptr<FakeFileSystem> fs = std::make_unique<FakeFileSystem>();
+    ManualClock clock;
+    QList<FolderTally> reports;
+    std::function<void()> onReport;
+};
+
+TEST_F(FolderSizeTest, totalsAndReportsUnderAFrozenClock)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeFileSystem&)> tree;
+        QString root;
+        std::optional<FolderTally> result;
+        QList<FolderTally> reports;
+    };
+    const std::vector<Case> cases{
+        {"an empty folder",
+         [](FakeFileSystem& f) { f.add(u"/r"_qs, true); },
+         u"/r"_qs,
+         FolderTally{0, 0, 0},
+         {{0, 0, 0}}},
+        {"two files and a subfolder",
+         [](FakeFileSystem& f) {
+             f.add(u"/r/a"_qs, false, 10);
+             f.add(u"/r/b"_qs, false, 20);
+             f.add(u"/r/sub/c"_qs, false, 5);
+         },
+         u"/r"_qs,
+         FolderTally{35, 3, 1},
+         {{30, 2, 1}, {35, 3, 1}}},
+        {"a file as the root",
+         [](FakeFileSystem& f) { f.add(u"/r"_qs, false, 12); },
+         u"/r"_qs,
+         FolderTally{12, 0, 0},
+         {}},
+        {"a missing root", [](FakeFileSystem&) {}, u"/r"_qs, std::nullopt, {}},
+        {"an unreadable root",
+         [](FakeFileSystem& f) {
+             f.add(u"/r/a"_qs, false, 1);
+             f.failEnumerate(u"/r"_qs, FileSystemError::permissionDenied);
+         },
+         u"/r"_qs,
+         std::nullopt,
+         {}},
+        {"an unreadable subfolder",
+         [](FakeFileSystem& f) {
+             f.add(u"/r/a"_qs, false, 1);
+             f.add(u"/r/locked/x"_qs, false, 100);
+             f.add(u"/r/open/y"_qs, false, 2);
+             f.failEnumerate(u"/r/locked"_qs, FileSystemError::permissionDenied);
+         },
+         u"/r"_qs,
+         FolderTally{3, 2, 2},
+         {{1, 1, 2}, {3, 2, 2}}},
+        {"a folder of another volume is counted, not entered",
+         [](FakeFileSystem& f) {
+             f.add(u"/r/a"_qs, false, 1);
+             f.add(u"/r/proc/kcore"_qs, false, qint64(1) << 47);
+             f.add(u"/r/same/b"_qs, false, 2);
+             f.setVolume(u"root"_qs, u"/"_qs);
+             f.setVolume(u"proc"_qs, u"/r/proc"_qs);
+         },
+         u"/r"_qs,
+         FolderTally{3, 2, 2},
+         {{1, 1, 2}, {3, 2, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs = std::make_unique<FakeFileSystem>();
+        reports.clear();
+        c.tree(*fs);
+        EXPECT_EQ(tally(c.root), c.result);
+        EXPECT_EQ(reports, c.reports);
+    }
+}
+
+TEST_F(FolderSizeTest, anAdvancingClockReportsEachFolderOnce)
+{
+    fs->add(u"/r/a"_qs, false, 1);
+    fs->add(u"/r/s1/b"_qs, false, 2);
+    fs->add(u"/r/s2/c"_qs, false, 3);
+    onReport = [&] { clock.now += 100ms; };
+    EXPECT_EQ(tally(u"/r"_qs), (FolderTally{6, 3, 2}));
+    // One report per folder visited; the last already equals the result, so no extra one.
+    EXPECT_EQ(reports, (QList<FolderTally>{{1, 1, 2}, {3, 2, 2}, {6, 3, 2}}));
+}
+
+TEST_F(FolderSizeTest, aStopEndsTheWalkWithoutAResult)
+{
+    for (int i = 0; i < 70; ++i)
+        fs->add(QStringLiteral("/r/sub/f%1").arg(i), false, 1);
+    fs->add(u"/r/a"_qs, false, 1);
+    std::stop_source stop;
+    onReport = [&] { stop.request_stop(); };
+    EXPECT_EQ(tally(u"/r"_qs, stop.get_token()), std::nullopt);
+    EXPECT_EQ(reports.size(), 1);
+    std::stop_source before;
+    before.request_stop();
+    EXPECT_EQ(tally(u"/r"_qs, before.get_token()), std::nullopt);
+    EXPECT_EQ(reports.size(), 1);
+}
+
+/// The walk on the disk: a link to a folder counts as a file, and a file system mounted inside the tree (a tmpfs
+/// in this test's own mount namespace) is counted as a folder and not entered.
+TEST(FolderSizeDiskTest, linksAreFilesAndOtherFileSystemsAreNotEntered)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount (CI runs as root)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path() + u"/tree"_qs;
+    ASSERT_TRUE(QDir().mkpath(root + u"/sub"_qs));
+    ASSERT_TRUE(QDir().mkpath(root + u"/mnt"_qs));
+    const auto write = [](const QString& path, qint64 size) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(QByteArray(size, 'x')) == size;
+    };
+    ASSERT_TRUE(write(root + u"/a"_qs, 10));
+    ASSERT_TRUE(write(root + u"/sub/b"_qs, 20));
+    ASSERT_EQ(::symlink("sub", QFile::encodeName(root + u"/toSub"_qs).constData()), 0);
+    const qint64 linkSize = QByteArray("sub").size();
+
+    std::optional<FolderTally> result;
+    std::thread([&] {
+        // Only this thread and those it starts see the mount.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", QFile::encodeName(root + u"/mnt"_qs).constData(), "tmpfs", 0, "size=8m") != 0)
+            return;
+        (void)write(root + u"/mnt/huge"_qs, 4096);
+        std::thread([&] {
+            const DiskFileSystem disk;
+            result = FolderSize::tally(root, disk, FolderSize::defaultProgressInterval, [] { return Time{}; }, {}, {});
+        }).join();
+        ::umount2(QFile::encodeName(root + u"/mnt"_qs).constData(), MNT_DETACH);
+    }).join();
+    ASSERT_TRUE(result) << "the tmpfs could not be mounted, or the walk failed";
+    EXPECT_EQ(*result, (FolderTally{10 + 20 + linkSize, 3, 2}));
+}
+
+}  // namespace
+}  // namespace qv::explorer

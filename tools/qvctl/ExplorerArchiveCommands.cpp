@@ -1,0 +1,201 @@
+// qvctl explorer: Compress, Copy path, folder sizes and the Move to / Copy to destinations.
+//
+//   qvctl explorer op zip --into DIR SRC...            compresses on the disk; the report as JSON
+//   qvctl explorer archive-name [--existing NAME]... -- SRC...   the archive's free name
+//   qvctl explorer copy-path PATH...                   the copy-path text
+//   qvctl explorer tally PATH                          one JSON line per progress report, then the result (or null)
+//   qvctl explorer transfer-candidates JSON            {"favorites","recents","current","sources","limit"?} in, the
+//                                                      chosen folders out as an array
+//   qvctl explorer eject-traits PATH [--mountinfo FILE] [--sysfs DIR]   the volume's traits, the rule's answer and
+//                                                      the ejectable volume that holds PATH; null traits when unread
+//
+// Bad arguments: a message and exit 2.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include "Commands.h"
+#include "ExplorerCore/ArchiveOperation.h"
+#include "ExplorerCore/DiskFileSystem.h"
+#include "ExplorerCore/FolderSize.h"
+#include "ExplorerCore/PathClipboard.h"
+#include "ExplorerCore/TransferDestinations.h"
+#include "ExplorerCore/VolumeEject.h"
+#include "ExplorerCore/ZipArchiver.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
+#include "QuorvelleCore/Foundation/JsonOrder.h"
+
+namespace qvctl {
+
+namespace {
+
+using namespace qv::explorer;
+
+template <class F>
+auto onPool(F&& f)
+{
+    auto job = qv::runIo([&](std::stop_token) { return f(); });
+    auto future = job.future();
+    future.waitForFinished();
+    return future.result();
+}
+
+QJsonObject tallyJson(const FolderTally& t)
+{
+    return qv::json::orderedObject({{QStringLiteral("bytes"), double(t.bytes)},
+                                    {QStringLiteral("files"), double(t.files)},
+                                    {QStringLiteral("folders"), double(t.folders)}});
+}
+
+QJsonObject reportJson(const OperationReport& report)
+{
+    QJsonArray outcomes;
+    for (const ItemOutcome& o : report.outcomes) {
+        outcomes.append(qv::json::orderedObject(
+            {{QStringLiteral("source"), o.source},
+             {QStringLiteral("destination"), o.destination ? QJsonValue(*o.destination) : QJsonValue()},
+             {QStringLiteral("error"), o.error ? QJsonValue(qv::rawString(*o.error)) : QJsonValue()}}));
+    }
+    return QJsonObject{{QStringLiteral("outcomes"), outcomes}};
+}
+
+int zip(const QStringList& args)
+{
+    if (args.size() < 4 || args[0] != u"zip" || args[1] != u"--into") {
+        err(QStringLiteral("usage: qvctl explorer op zip --into DIR SRC..."));
+        return 2;
+    }
+    const QString into = args[2];
+    const QStringList sources = args.mid(3);
+    auto fs = std::make_shared<DiskFileSystem>();
+    ArchiveOperation op(sources, into, fs, std::make_shared<ZipArchiver>());
+    const OperationReport report = onPool([&] { return op.run({}, {}); });
+    printJson(reportJson(report));
+    return report.isCompleteSuccess() ? 0 : 1;
+}
+
+int archiveName(const QStringList& args)
+{
+    QSet<QString> existing;
+    qsizetype i = 0;
+    for (; i + 1 < args.size() && args[i] == u"--existing"; i += 2)
+        existing.insert(args[i + 1]);
+    if (i >= args.size() || args[i] != u"--") {
+        err(QStringLiteral("usage: qvctl explorer archive-name [--existing NAME]... -- SRC..."));
+        return 2;
+    }
+    out(ArchiveOperation::archiveName(args.mid(i + 1), existing));
+    return 0;
+}
+
+int tally(const QStringList& args)
+{
+    if (args.size() != 1) {
+        err(QStringLiteral("usage: qvctl explorer tally PATH"));
+        return 2;
+    }
+    const DiskFileSystem fs;
+    const auto result = onPool(
+        [&] { return FolderSize::tally(args[0], fs, [](const FolderTally& t) { printJson(tallyJson(t)); }, {}); });
+    printJson(result ? QJsonValue(tallyJson(*result)) : QJsonValue());
+    return 0;
+}
+
+std::optional<QStringList> stringList(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList out;
+    for (const QJsonValue& v : value.toArray()) {
+        if (!v.isString())
+            return std::nullopt;
+        out << v.toString();
+    }
+    return out;
+}
+
+int transferCandidates(const QStringList& args)
+{
+    const QJsonObject o = args.size() == 1 ? QJsonDocument::fromJson(args[0].toUtf8()).object() : QJsonObject();
+    const auto favorites = stringList(o.value(QStringLiteral("favorites")));
+    const auto recents = stringList(o.value(QStringLiteral("recents")));
+    const auto sources = stringList(o.value(QStringLiteral("sources")));
+    const QJsonValue limit = o.value(QStringLiteral("limit"));
+    // The limit is bounded before it becomes a count.
+    const bool limitOk = limit.isUndefined() || (limit.isDouble() && limit.toDouble() >= 1 && limit.toDouble() <= 1000);
+    if (!favorites || !recents || !sources || !o.value(QStringLiteral("current")).isString() || !limitOk) {
+        err(QStringLiteral("usage: qvctl explorer transfer-candidates '{\"favorites\":[…],\"recents\":[…],"
+                           "\"current\":PATH,\"sources\":[…],\"limit\":1…1000}'"));
+        return 2;
+    }
+    const QStringList chosen = TransferDestinations::candidates(
+        *favorites, *recents, o.value(QStringLiteral("current")).toString(), *sources,
+        limit.isUndefined() ? TransferDestinations::defaultLimit : qsizetype(limit.toDouble()));
+    printJson(QJsonArray::fromStringList(chosen));
+    return 0;
+}
+
+int ejectTraits(const QStringList& args)
+{
+    QString mountInfo = QString::fromLatin1(qv::platform::MountTable::kDefaultPath);
+    QString sysfs = QStringLiteral("/sys");
+    bool ok = !args.isEmpty() && args.size() % 2 == 1;
+    for (qsizetype i = 1; ok && i + 1 < args.size(); i += 2) {
+        if (args[i] == u"--mountinfo")
+            mountInfo = args[i + 1];
+        else if (args[i] == u"--sysfs")
+            sysfs = args[i + 1];
+        else
+            ok = false;
+    }
+    if (!ok) {
+        err(QStringLiteral("usage: qvctl explorer eject-traits PATH [--mountinfo FILE] [--sysfs DIR]"));
+        return 2;
+    }
+    VolumeEject::Sources sources = VolumeEject::systemSources(std::make_shared<SysfsVolumeFacts>(sysfs));
+    sources.mountInfo = mountInfo;
+    const auto traits = VolumeEject::traits(args[0], sources);
+    const auto volume = VolumeEject::ejectableVolume(args[0], sources);
+    QJsonValue traitsJson;
+    if (traits) {
+        traitsJson = qv::json::orderedObject(
+            {{QStringLiteral("isVolumeRoot"), traits->isVolumeRoot},
+             {QStringLiteral("isBootVolume"), traits->isBootVolume},
+             {QStringLiteral("isEjectable"), traits->isEjectable},
+             {QStringLiteral("isRemovable"), traits->isRemovable},
+             {QStringLiteral("isInternal"), traits->isInternal ? QJsonValue(*traits->isInternal) : QJsonValue()},
+             {QStringLiteral("isLocal"), traits->isLocal}});
+    }
+    printJson(
+        qv::json::orderedObject({{QStringLiteral("traits"), traitsJson},
+                                 {QStringLiteral("canEject"), traits && VolumeEject::isEjectable(*traits)},
+                                 {QStringLiteral("ejectableVolume"), volume ? QJsonValue(*volume) : QJsonValue()}}));
+    return 0;
+}
+
+}  // namespace
+
+std::optional<int> explorerArchive(const QStringList& args)
+{
+    const QString verb = args.value(0);
+    const QStringList rest = args.mid(1);
+    if (verb == u"op")
+        return zip(rest);
+    if (verb == u"archive-name")
+        return archiveName(rest);
+    if (verb == u"copy-path") {
+        out(PathClipboard::text(rest));
+        return 0;
+    }
+    if (verb == u"tally")
+        return tally(rest);
+    if (verb == u"transfer-candidates")
+        return transferCandidates(rest);
+    if (verb == u"eject-traits")
+        return ejectTraits(rest);
+    return std::nullopt;
+}
+
+}  // namespace qvctl
