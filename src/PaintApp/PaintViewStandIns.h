@@ -11,6 +11,10 @@
 #include <QWidget>
 
 #include "PaintApp/CanvasView.h"
+#include "PaintApp/PaintQuickAccessBar.h"
+#include "PaintApp/PaintScrollView.h"
+#include "PaintApp/PaintStatusBar.h"
+#include "PaintApp/RulerView.h"
 #include "PaintApp/TextOptionsBar.h"
 #include "PaintCore/GridSpacing.h"
 #include "PaintCore/ImageFormat.h"
@@ -131,11 +135,11 @@ public:
 
 using WindowCanvasView = CanvasView;
 using WindowRibbonView = RibbonViewStandIn;
-using WindowQuickAccessBar = QuickAccessBarStandIn;
-using WindowStatusBar = StatusBarStandIn;
+using WindowQuickAccessBar = PaintQuickAccessBar;
+using WindowStatusBar = PaintStatusBar;
 using WindowTextOptionsBar = TextOptionsBar;
-using WindowRulerView = RulerViewStandIn;
-using WindowScrollView = PaintScrollViewStandIn;
+using WindowRulerView = RulerView;
+using WindowScrollView = PaintScrollView;
 using WindowDropView = PaintDropViewStandIn;
 
 }  // namespace qv::paintapp

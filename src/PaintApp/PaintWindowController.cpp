@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -29,12 +28,6 @@
 namespace qv::paintapp {
 
 using namespace qv::paint;
-
-namespace {
-
-constexpr int rulerThickness = 20;
-
-}  // namespace
 
 PaintWindowController::PaintWindowController(std::unique_ptr<PaintDocument> document, const PaintSettings& settings,
                                              std::shared_ptr<PaintPasteboard> pasteboard,
@@ -140,19 +133,31 @@ void PaintWindowController::buildLayout()
     m_scrollView->setWidget(m_canvasView);
     m_horizontalRuler->setClientView(m_canvasView);
     m_verticalRuler->setClientView(m_canvasView);
-    m_horizontalRuler->setFixedHeight(rulerThickness);
-    m_verticalRuler->setFixedWidth(rulerThickness);
     auto* canvasArea = new QWidget;
     canvasArea->setObjectName(QStringLiteral("paint.canvasArea"));
     canvasArea->setAccessibleName(QStringLiteral("Canvas area"));
-    auto* grid = new QGridLayout(canvasArea);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    grid->addWidget(m_horizontalRuler, 0, 1);
-    grid->addWidget(m_verticalRuler, 1, 0);
-    grid->addWidget(m_scrollView, 1, 1);
+    auto* area = new QVBoxLayout(canvasArea);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+    area->addWidget(m_scrollView);
+    // The rulers live in the scroll view's margins, over the canvas's own coordinates.
     m_scrollView->setRulers(m_horizontalRuler, m_verticalRuler);
     m_scrollView->setRulersVisible(false);
+    // The canvas reports its zoom changes itself, which refreshes the state.
+    connect(m_statusBar, &WindowStatusBar::zoomRequested, this,
+            [this](ZoomLevel zoom) { m_canvasView->setZoom(zoom); });
+    connect(m_statusBar, &WindowStatusBar::zoomFitRequested, this, &PaintWindowController::zoomToFit);
+    connect(m_scrollView, &WindowScrollView::zoomStepsRequested, this, &PaintWindowController::zoom);
+    for (WindowRulerView* ruler : {m_horizontalRuler, m_verticalRuler}) {
+        connect(ruler, &WindowRulerView::unitRequested, this, [this](LengthUnit unit) {
+            if (unit == m_settings.rulerUnit)
+                return;
+            PaintSettings settings = m_settings;
+            settings.rulerUnit = unit;
+            setSettings(settings);
+            Q_EMIT viewSettingsChanged(m_settings);
+        });
+    }
 
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -188,7 +193,8 @@ void PaintWindowController::installQuickAccessBar()
     m_menuBar->setObjectName(QStringLiteral("paint.menuBar"));
     m_menuBar->setAccessibleName(QStringLiteral("Menu bar"));
     layout->addWidget(m_menuBar);
-    layout->addWidget(m_quickAccessBar);
+    // The row nearest the title bar, ahead of the menus.
+    m_menuBar->setCornerWidget(m_quickAccessBar, Qt::TopLeftCorner);
     m_window->setMenuWidget(top);
 }
 
@@ -625,7 +631,16 @@ void PaintWindowController::wire()
 {
     QPointer self(this);
     m_canvasView->setContextMenuProvider([self]() -> QMenu* { return self ? self->makeContextMenu() : nullptr; });
-    connect(m_canvasView, &WindowCanvasView::zoomChanged, this, &PaintWindowController::refreshState);
+    connect(m_canvasView, &WindowCanvasView::zoomChanged, this, [this] {
+        m_horizontalRuler->update();
+        m_verticalRuler->update();
+        refreshState();
+    });
+    connect(m_canvasView, &WindowCanvasView::cursorMoved, this, [this](std::optional<PixelPoint> point) {
+        m_statusBar->setCursorPixel(point);
+        m_horizontalRuler->setCursorPixel(point ? std::optional<qint64>(point->x) : std::nullopt);
+        m_verticalRuler->setCursorPixel(point ? std::optional<qint64>(point->y) : std::nullopt);
+    });
     connect(m_canvasView, &WindowCanvasView::deleteRequested, this, [this] { perform(PaintCommand::deleteSelection); });
     connect(m_canvasView, &WindowCanvasView::canvasResizePreview, this, [this](std::optional<PixelSize> size) {
         const PixelSize shown = size.value_or(PixelSize{m_document->canvas().width(), m_document->canvas().height()});

@@ -21,6 +21,7 @@
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/InProcessPreferences.h"
 #include "QuorvelleCore/Settings/RecordCoding.h"
+#include "QuorvelleCoreUI/RerurToolTip.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "ScriptedPaintQuestions.h"
 
@@ -307,31 +308,32 @@ TEST_F(PaintAppDelegateTest, LanguageAndShortcutPolicyApplyWithoutRestart)
     launch();
     PaintWindowController* controller = delegate->controller();
     auto* ribbon = controller->window()->findChild<paintapp::RibbonViewStandIn*>(QStringLiteral("paint.ribbon"));
-    auto* bar =
-        controller->window()->findChild<paintapp::QuickAccessBarStandIn*>(QStringLiteral("paint.quickAccessBar"));
+    auto* save = controller->window()->findChild<QWidget*>(QStringLiteral("paint.quickAccess.save"));
+    ASSERT_NE(save, nullptr);
     struct Case {
         const char* name;
         std::function<void(RerurPreferences&)> change;
         bool relabels;
         ModifierCombo primary;
+        const char* saveToolTip;
     };
     const Case cases[] = {
-        {"language", [](RerurPreferences& r) { r.language = QStringLiteral("en"); }, true, ModifierCombo::control},
+        {"language", [](RerurPreferences& r) { r.language = QStringLiteral("en"); }, true, ModifierCombo::control,
+         "Save (⌃S)"},
         {"policy", [](RerurPreferences& r) { r.primaryModifier = ModifierCombo::command; }, false,
-         ModifierCombo::command},
+         ModifierCombo::command, "Save (⌘S)"},
     };
     RerurPreferences rerur;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QSignalSpy menus(delegate.get(), &PaintAppDelegate::menusRebuilt);
         QSignalSpy relabelled(ribbon, &paintapp::RibbonViewStandIn::relabelled);
-        QSignalSpy barRelabelled(bar, &paintapp::QuickAccessBarStandIn::relabelled);
         c.change(rerur);
         preferences->store(encode(rerur), RerurPreferences::key);
         ASSERT_TRUE(waitUntil([&] { return !menus.isEmpty(); }));
         EXPECT_EQ(menus.size(), 1);
         EXPECT_EQ(!relabelled.isEmpty(), c.relabels);
-        EXPECT_FALSE(barRelabelled.isEmpty());
+        EXPECT_EQ(rerurToolTip(save), QString::fromUtf8(c.saveToolTip));
         EXPECT_EQ(controller->primaryModifier(), c.primary);
     }
     L::setPreferredLanguage(std::nullopt);

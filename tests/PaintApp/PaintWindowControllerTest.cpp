@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
@@ -38,11 +39,11 @@ using qv::paintapp::BusyTask;
 using qv::paintapp::CanvasView;
 using qv::paintapp::PaintDocument;
 using qv::paintapp::PaintPasteboard;
+using qv::paintapp::PaintQuickAccessBar;
+using qv::paintapp::PaintStatusBar;
 using qv::paintapp::PaintWindowController;
-using qv::paintapp::QuickAccessBarStandIn;
 using qv::paintapp::RibbonViewStandIn;
-using qv::paintapp::RulerViewStandIn;
-using qv::paintapp::StatusBarStandIn;
+using qv::paintapp::RulerView;
 using Reply = PaintWindowController::TerminateReply;
 
 namespace {
@@ -142,40 +143,35 @@ TEST_F(PaintWindowTest, FrameIsCentredThenAutosavedAndNeverBelowTheMinimum)
     EXPECT_EQ(controller->window()->geometry(), QRect(10, 20, 620, 900));
 }
 
-// Only the settings that differ reach the rulers, so an unchanged record redraws nothing; the canvas holds them.
+// The rulers, their visibility and the canvas follow the settings, whichever of them changed.
 TEST_F(PaintWindowTest, ViewSettingsAreWrittenOnlyWhereTheyDiffer)
 {
     struct Case {
         const char* name;
         std::function<void(PaintSettings&)> change;
-        QStringList writes;
     };
     const Case cases[] = {
-        {"unchanged", [](PaintSettings&) {}, {}},
-        {"grid lines", [](PaintSettings& s) { s.showsGridLines = true; }, {}},
-        {"snapping", [](PaintSettings& s) { s.snapsToGrid = true; }, {}},
-        {"spacing", [](PaintSettings& s) { s.gridSpacing = GridSpacing::fixed(12); }, {}},
-        {"ruler unit", [](PaintSettings& s) { s.rulerUnit = LengthUnit::inches; }, {"unit", "unit"}},
-        {"rulers shown", [](PaintSettings& s) { s.showsRulers = true; }, {}},
-        {"preferences only", [](PaintSettings& s) { s.undoLevels = 7; }, {}},
+        {"unchanged", [](PaintSettings&) {}},
+        {"grid lines", [](PaintSettings& s) { s.showsGridLines = true; }},
+        {"snapping", [](PaintSettings& s) { s.snapsToGrid = true; }},
+        {"spacing", [](PaintSettings& s) { s.gridSpacing = GridSpacing::fixed(12); }},
+        {"ruler unit", [](PaintSettings& s) { s.rulerUnit = LengthUnit::inches; }},
+        {"rulers shown", [](PaintSettings& s) { s.showsRulers = true; }},
+        {"preferences only", [](PaintSettings& s) { s.undoLevels = 7; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         make();
-        QStringList writes;
-        for (auto* ruler :
-             {find<RulerViewStandIn>("paint.horizontalRuler"), find<RulerViewStandIn>("paint.verticalRuler")})
-            QObject::connect(ruler, &RulerViewStandIn::settingWritten, [&](const QString& n) { writes.append(n); });
         PaintSettings settings;
         c.change(settings);
         controller->setSettings(settings);
-        EXPECT_EQ(writes, c.writes);
+        for (auto* ruler : {find<RulerView>("paint.horizontalRuler"), find<RulerView>("paint.verticalRuler")})
+            EXPECT_EQ(ruler->unit(), settings.rulerUnit);
         EXPECT_EQ(canvas()->showsGridLines(), settings.showsGridLines);
         EXPECT_EQ(canvas()->snapsToGrid(), settings.snapsToGrid);
         EXPECT_EQ(canvas()->gridSpacing(), settings.gridSpacing);
         EXPECT_EQ(ribbon()->state()->showsRulers, settings.showsRulers);
-        EXPECT_EQ(find<RulerViewStandIn>("paint.horizontalRuler")->isVisibleTo(controller->window()),
-                  settings.showsRulers);
+        EXPECT_EQ(find<RulerView>("paint.horizontalRuler")->isVisibleTo(controller->window()), settings.showsRulers);
     }
 }
 
@@ -186,7 +182,7 @@ TEST_F(PaintWindowTest, StatusBarStripCollapsesAndReturns)
     auto* window = controller->window();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    auto* bar = find<StatusBarStandIn>("paint.statusBar");
+    auto* bar = find<PaintStatusBar>("paint.statusBar");
     auto* area = find<QWidget>("paint.canvasArea");
     auto* content = window->centralWidget();
     const auto strip = [&] {
@@ -350,7 +346,11 @@ TEST_F(PaintWindowTest, RibbonAndCommandStateFollowDocumentSettingsAndWindow)
         EXPECT_EQ(controller->commandState(), expected.command);
         // The views hold what was pushed.
         EXPECT_EQ(ribbon()->state(), expected);
-        EXPECT_EQ(find<QuickAccessBarStandIn>("paint.quickAccessBar")->state(), expected.command);
+        auto* quickAccess = find<PaintQuickAccessBar>("paint.quickAccessBar");
+        for (PaintCommand command : QuickAccessBar::commands())
+            EXPECT_EQ(quickAccess->findChild<QWidget*>(QStringLiteral("paint.quickAccess.") + qv::rawString(command))
+                          ->isEnabled(),
+                      QuickAccessBar::isEnabled(command, expected.command, std::nullopt));
     }
 }
 
@@ -584,7 +584,8 @@ TEST_F(PaintWindowTest, AdoptCarriesTheViewOverAndRewires)
     EXPECT_EQ(controller->document().textOptions(), text);
     EXPECT_EQ(controller->document().context().corners, CornerStyle::roundedMedium);
     EXPECT_FALSE(controller->diskStamp().has_value());
-    EXPECT_EQ(find<StatusBarStandIn>("paint.statusBar")->imageSize(), QSize(70, 50));
+    EXPECT_EQ(find<QLabel>("paint.status.size")->text(),
+              qv::L::string(QStringLiteral("paint.status.size")).arg(70).arg(50));
 
     controller->document().selectAll();
     EXPECT_TRUE(ribbon()->state()->command.hasSelection);
