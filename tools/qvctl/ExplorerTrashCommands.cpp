@@ -217,6 +217,9 @@ QJsonArray itemsJson(const QList<TrashedItem>& list)
 
 }  // namespace
 
+// explorer describe, sanitize, capitalize, details, content-class and shortcut (ExplorerDescribeCommands.cpp).
+std::optional<int> explorerDescribe(const QStringList& args);
+
 std::optional<int> explorerTrash(const QStringList& args)
 {
     const QString verb = args.value(0);
@@ -224,7 +227,7 @@ std::optional<int> explorerTrash(const QStringList& args)
         return restore(args.mid(1));
     if (verb == u"trash")
         return trash(args.mid(1));
-    return std::nullopt;
+    return explorerDescribe(args);
 }
 
 std::optional<QJsonObject> trashScenarioCall(const qv::explorer::FakeFileSystem& fs, const QString& name,
