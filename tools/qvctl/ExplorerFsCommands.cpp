@@ -256,6 +256,14 @@ void setUp(FakeFileSystem& fs, const QJsonObject& s)
         fs.corruptVerification(v.toString());
 }
 
+}  // namespace
+
+// The trash calls of a scenario (ExplorerTrashCommands.cpp).
+std::optional<QJsonObject> trashScenarioCall(const qv::explorer::FakeFileSystem& fs, const QString& name,
+                                             const QJsonObject& c);
+
+namespace {
+
 QJsonObject call(FakeFileSystem& fs, const QString& name, const QJsonObject& c)
 {
     const QString path = c.value(u"path").toString();
@@ -330,6 +338,8 @@ QJsonObject call(FakeFileSystem& fs, const QString& name, const QJsonObject& c)
         return value(QJsonArray::fromStringList(fs.trashed()));
     if (name == u"removed")
         return value(QJsonArray::fromStringList(fs.permanentlyRemoved()));
+    if (auto trash = trashScenarioCall(fs, name, c))
+        return *trash;
     throw ScenarioError{QStringLiteral("unknown call: ") + name};
 }
 
@@ -366,6 +376,8 @@ int scenario(const QStringList& args)
 
 // explorer watch and coalesce (ExplorerWatchCommands.cpp).
 std::optional<int> explorerWatch(const QStringList& args);
+// explorer op restore and explorer trash (ExplorerTrashCommands.cpp).
+std::optional<int> explorerTrash(const QStringList& args);
 
 std::optional<int> explorerMore(const QStringList& args)
 {
@@ -383,6 +395,8 @@ std::optional<int> explorerMore(const QStringList& args)
         return watched;
     if (auto archived = explorerArchive(args))
         return archived;
+    if (auto trash = explorerTrash(args))
+        return trash;
     return std::nullopt;
 }
 

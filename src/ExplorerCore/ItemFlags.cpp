@@ -1,0 +1,162 @@
+#include "ExplorerCore/ItemFlags.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <QFile>
+
+#include "ExplorerCore/FilePath.h"
+#include "ExplorerCore/OperationError.h"
+#include "QuorvelleCore/Documents/DocumentFileWriter.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
+
+namespace qv::explorer {
+
+namespace {
+
+constexpr qint64 kMaxHiddenFile = 1 << 20;
+
+Unexpected<SuiteError> failure(int error)
+{
+    return Unexpected(posixError(error));
+}
+
+QByteArray native(const QString& path)
+{
+    return FileNameCodec::encode(path);
+}
+
+QString leafOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// The lines of the folder's .hidden file; none when it is missing.
+Expected<QList<QByteArray>, SuiteError> hiddenLines(const QString& folder)
+{
+    QFile file(folder + QStringLiteral("/.hidden"));
+    if (!file.exists())
+        return QList<QByteArray>{};
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(EACCES);
+    QList<QByteArray> lines = file.read(kMaxHiddenFile).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QByteArray stripped(QByteArray line)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
+// The immutable attribute through the descriptor; none where the file system keeps no such flags.
+std::optional<int> attributeFlags(int fd, int& error)
+{
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    return flags;
+}
+
+bool unsupported(int error)
+{
+    return error == ENOTTY || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS;
+}
+
+}  // namespace
+
+Expected<ItemFlags, SuiteError> ItemFlags::read(const QString& path)
+{
+    const QString normalized = FilePath::normalize(path);
+    struct statx st {};
+    if (::statx(AT_FDCWD, native(normalized).constData(), AT_SYMLINK_NOFOLLOW, STATX_ATIME | STATX_TYPE, &st) != 0)
+        return failure(errno);
+    ItemFlags flags;
+    const QString name = leafOf(normalized);
+    flags.isHidden = name.startsWith(u'.');
+    if (!flags.isHidden) {
+        if (const auto parent = FilePath::parent(normalized)) {
+            if (const auto lines = hiddenLines(*parent)) {
+                const QByteArray encoded = native(name);
+                flags.isHidden = std::any_of(lines->begin(), lines->end(),
+                                             [&](const QByteArray& l) { return stripped(l) == encoded; });
+            }
+        }
+    }
+    if (st.stx_mask & STATX_ATIME)
+        flags.accessed = WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(
+            std::chrono::seconds(st.stx_atime.tv_sec) + std::chrono::nanoseconds(st.stx_atime.tv_nsec)));
+    if (S_ISREG(st.stx_mode) || S_ISDIR(st.stx_mode)) {
+        const int fd = ::open(native(normalized).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            int error = 0;
+            const auto attributes = attributeFlags(fd, error);
+            ::close(fd);
+            flags.isLocked = attributes && (*attributes & FS_IMMUTABLE_FL);
+        }
+    }
+    return flags;
+}
+
+Expected<void, SuiteError> ItemFlags::setHidden(bool hidden, const QString& path)
+{
+    const QString normalized = FilePath::normalize(path);
+    const QString name = leafOf(normalized);
+    const auto parent = FilePath::parent(normalized);
+    if (name.isEmpty() || !parent)
+        return failure(EINVAL);
+    struct stat st {};
+    if (::lstat(native(normalized).constData(), &st) != 0)
+        return failure(errno);
+    if (name.startsWith(u'.'))
+        return hidden ? Expected<void, SuiteError>() : failure(EINVAL);
+    auto lines = hiddenLines(*parent);
+    if (!lines)
+        return Unexpected(lines.error());
+    const QByteArray encoded = native(name);
+    const qsizetype before = lines->size();
+    lines->removeIf([&](const QByteArray& l) { return stripped(l) == encoded; });
+    const bool listed = lines->size() != before;
+    if (hidden == listed)
+        return {};
+    if (hidden)
+        lines->append(encoded);
+    QByteArray bytes;
+    for (const QByteArray& l : *lines)
+        bytes += l + '\n';
+    return DocumentFileWriter::write(bytes, *parent + QStringLiteral("/.hidden"));
+}
+
+Expected<void, SuiteError> ItemFlags::setLocked(bool locked, const QString& path)
+{
+    const int fd =
+        ::open(native(FilePath::normalize(path)).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return failure(errno);
+    int error = 0;
+    auto flags = attributeFlags(fd, error);
+    if (!flags) {
+        ::close(fd);
+        return failure(unsupported(error) ? EOPNOTSUPP : error);
+    }
+    const int wanted = locked ? (*flags | FS_IMMUTABLE_FL) : (*flags & ~FS_IMMUTABLE_FL);
+    if (wanted != *flags && ::ioctl(fd, FS_IOC_SETFLAGS, &wanted) != 0) {
+        error = errno;
+        ::close(fd);
+        return failure(error);
+    }
+    ::close(fd);
+    return {};
+}
+
+}  // namespace qv::explorer
