@@ -37,6 +37,7 @@ void PaintQuickAccessBar::build()
         const PaintCommand command = commands[tag];
         auto* button = new RibbonFlatButton(RibbonFlatButton::Kind::momentary, this);
         button->setObjectName(QStringLiteral("paint.quickAccess.") + rawString(command));
+        button->setAccessibleName(L::string(paint::titleKey(command)));
         button->setLayout(RibbonFlatButton::Layout::compact);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setIcon(PaintGlyph::image(command, 13).icon());

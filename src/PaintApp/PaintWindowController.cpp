@@ -432,6 +432,7 @@ void PaintWindowController::setShortcutPolicy(const ShortcutPolicy& policy)
 {
     m_shortcutPolicy = policy;
     m_primaryModifier = policy.primary;
+    m_scrollView->setZoomModifier(policy.primary);
     m_quickAccessBar->applyLanguage(policy);
 }
 

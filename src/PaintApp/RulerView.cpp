@@ -133,11 +133,13 @@ void RulerView::paintEvent(QPaintEvent* event)
     const bool horizontal = m_orientation == Qt::Horizontal;
     const paint::CanvasScale scale = canvas->scale();
     const double s = scale.pointsPerPixel();
+    if (!(std::isfinite(s) && s > 0))
+        return;
     const double b = backingScale();
     const QPointF origin = canvasOrigin();
 
     const paint::PixelRect pixels = scale.pixelRect(dirty.translated(-origin), QPointF());
-    // Zoom is bounded to 10 % ... 1600 %, so the reach stays a few thousand pixels at most.
+    // Zooms run from 10 % to 1600 %, so the reach stays within a few thousand pixels.
     const qint64 reach = qint64(std::ceil(labelReach / s));
     const qint64 start = horizontal ? pixels.x : pixels.y;
     const qint64 length = horizontal ? pixels.width : pixels.height;

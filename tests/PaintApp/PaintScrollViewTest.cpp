@@ -14,9 +14,11 @@
 #include <QWheelEvent>
 
 #include "PaintApp/PaintScrollView.h"
+#include "PaintApp/RulerView.h"
 
 using qv::ModifierCombo;
 using qv::paintapp::PaintScrollView;
+using qv::paintapp::RulerView;
 
 namespace {
 
@@ -266,6 +268,42 @@ TEST_F(PaintScrollViewTest, DocumentLiesOnTheDeviceGrid)
     }
     document->resize(50, 50);
     EXPECT_TRUE(onGrid());
+}
+
+// The rulers take the viewport's margins while shown and follow the viewport as scroll bars come and go.
+TEST_F(PaintScrollViewTest, RulersSitInTheViewportMargins)
+{
+    auto* horizontal = new RulerView(Qt::Horizontal);
+    auto* vertical = new RulerView(Qt::Vertical);
+    view->setRulers(horizontal, vertical);
+    struct Case {
+        const char* name;
+        bool shown;
+        QSize document;
+        QSize view;
+    };
+    const Case cases[] = {
+        {"shown, scroll bars", true, {2000, 1500}, {410, 307}},
+        {"shown, no scroll bars", true, {50, 40}, {410, 307}},
+        {"hidden", false, {2000, 1500}, {410, 307}},
+        {"shown again", true, {2000, 40}, {410, 307}},
+        {"view resized", true, {2000, 40}, {300, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->setRulersVisible(c.shown);
+        document->resize(c.document);
+        view->resize(c.view);
+        QCoreApplication::processEvents();
+        const QRect port = view->viewport()->geometry();
+        EXPECT_EQ(port.topLeft(), c.shown ? QPoint(18, 18) : QPoint(0, 0));
+        EXPECT_EQ(horizontal->isVisible(), c.shown);
+        EXPECT_EQ(vertical->isVisible(), c.shown);
+        if (!c.shown)
+            continue;
+        EXPECT_EQ(horizontal->geometry(), QRect(port.left(), 0, port.width(), 18));
+        EXPECT_EQ(vertical->geometry(), QRect(0, port.top(), 18, port.height()));
+    }
 }
 
 TEST(PaintScrollViewGridTest, NearestWholeCoordinateOnTheGrid)

@@ -95,6 +95,26 @@ TEST_F(PaintWindowViewsTest, ZoomRequestsReachTheCanvas)
     EXPECT_EQ(field->text(), QStringLiteral("200 %"));
 }
 
+// The wheel zooms with the primary modifier of the shortcut policy, besides Control alone and Meta alone.
+TEST_F(PaintWindowViewsTest, ShortcutPolicyNamesTheZoomModifier)
+{
+    QWidget* viewport = find<PaintScrollView>("paint.scrollView")->viewport();
+    const auto notch = [&](Qt::KeyboardModifiers modifiers) {
+        const QPointF at(10, 10);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        return canvas()->zoom().permille;
+    };
+    const Qt::KeyboardModifiers shiftAlt = Qt::ShiftModifier | Qt::AltModifier;
+    EXPECT_EQ(notch(shiftAlt), 1000);
+    qv::ShortcutPolicy policy;
+    policy.primary = qv::ModifierCombo{qv::ModifierCombo::shift, qv::ModifierCombo::option};
+    controller->setShortcutPolicy(policy);
+    EXPECT_EQ(notch(shiftAlt), 2000);
+    EXPECT_EQ(notch(Qt::MetaModifier), 4000);
+}
+
 // The pointer over the canvas shows in the status bar and as both rulers' markers, and leaves them off the canvas.
 TEST_F(PaintWindowViewsTest, PointerReachesStatusBarAndRulers)
 {

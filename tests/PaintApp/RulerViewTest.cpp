@@ -163,17 +163,20 @@ TEST_F(RulerViewTest, TicksFollowZoomAndUnit)
     }
 }
 
-// Numbers in inches take the locale's decimal separator; pixel numbers look the same everywhere.
+// Numbers in inches take the locale's decimal separator; pixel numbers, thousands included, look the same
+// everywhere.
 TEST_F(RulerViewTest, NumbersFollowTheLocale)
 {
-    showPointsPerPixel(8);
     struct Case {
         LengthUnit unit;
+        double pointsPerPixel;
         bool differs;
     };
-    const Case cases[] = {{LengthUnit::inches, true}, {LengthUnit::pixels, false}};
+    const Case cases[] = {
+        {LengthUnit::inches, 8, true}, {LengthUnit::pixels, 8, false}, {LengthUnit::pixels, 0.125, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(qv::rawString(c.unit).toStdString());
+        SCOPED_TRACE(testing::Message() << qv::rawString(c.unit).toStdString() << " at " << c.pointsPerPixel);
+        showPointsPerPixel(c.pointsPerPixel);
         horizontal->setUnit(c.unit);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         const QImage point = image(horizontal);
