@@ -59,6 +59,27 @@ std::optional<VolumeDeviceFacts> SysfsVolumeFacts::facts(const platform::MountEn
     return VolumeDeviceFacts{std::nullopt, *removable == "1", std::nullopt};
 }
 
+UDisksVolumeFacts::UDisksVolumeFacts(std::shared_ptr<const platform::UDisks2Client> client,
+                                     std::shared_ptr<const VolumeFacts> fallback)
+    : m_client(std::move(client)), m_fallback(std::move(fallback))
+{
+}
+
+std::optional<VolumeDeviceFacts> UDisksVolumeFacts::facts(const platform::MountEntry& mount) const
+{
+    const auto fallback = [&] { return m_fallback ? m_fallback->facts(mount) : std::nullopt; };
+    if (!m_client || major(mount.device) == 0)
+        return fallback();
+    const auto block = m_client->blockOfDevice(mount.device);
+    if (!block || !*block)
+        return fallback();
+    const auto drive = m_client->driveOfBlock(**block);
+    if (!drive || !*drive)
+        return fallback();
+    const platform::UDisksDrive& d = **drive;
+    return VolumeDeviceFacts{d.ejectable, d.removable || d.mediaRemovable, !d.isExternal()};
+}
+
 VolumeEject::Sources VolumeEject::systemSources(std::shared_ptr<const VolumeFacts> facts)
 {
     Sources s;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "Platform/MountTable.h"
+#include "Platform/UDisks2Client.h"
 
 namespace qv::explorer {
 
@@ -34,6 +35,19 @@ public:
 
 private:
     QString m_root;
+};
+
+/// UDisks2's facts of the drive under a mount (ejectable; removable or with removable media; internal unless on
+/// USB, SDIO or FireWire); the fallback's where UDisks2 is missing or does not know the device.
+class UDisksVolumeFacts final : public VolumeFacts {
+public:
+    UDisksVolumeFacts(std::shared_ptr<const platform::UDisks2Client> client,
+                      std::shared_ptr<const VolumeFacts> fallback);
+    std::optional<VolumeDeviceFacts> facts(const platform::MountEntry& mount) const override;
+
+private:
+    std::shared_ptr<const platform::UDisks2Client> m_client;
+    std::shared_ptr<const VolumeFacts> m_fallback;
 };
 
 /// Whether the explorer offers to eject a volume, and which volume an Eject command acts on for an item inside it.

@@ -89,6 +89,12 @@ std::unique_ptr<DbusMock> DbusMock::startTemplate(const QString& name, QString* 
     return nullptr;
 }
 
+std::unique_ptr<DbusMock> DbusMock::startTemplateFile(const QString& file, const QString& busName, const QString& path,
+                                                      QString* problem)
+{
+    return start({QStringLiteral("--template"), file}, busName, path, problem);
+}
+
 std::unique_ptr<DbusMock> DbusMock::startObject(const QString& busName, const QString& path, const QString& interface,
                                                 QString* problem)
 {
@@ -98,15 +104,27 @@ std::unique_ptr<DbusMock> DbusMock::startObject(const QString& busName, const QS
 bool DbusMock::addMethod(const QString& interface, const QString& name, const QString& inSignature,
                          const QString& outSignature, const QString& code)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(m_busName, m_path, kMockInterface, QStringLiteral("AddMethod"));
+    return addMethodAt(m_path, interface, name, inSignature, outSignature, code);
+}
+
+bool DbusMock::addMethodAt(const QString& objectPath, const QString& interface, const QString& name,
+                           const QString& inSignature, const QString& outSignature, const QString& code)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(m_busName, objectPath, kMockInterface, QStringLiteral("AddMethod"));
     call << interface << name << inSignature << outSignature << code;
     return QDBusConnection::systemBus().call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
 }
 
 QList<QVariantList> DbusMock::calls(const QString& method)
 {
+    return callsAt(m_path, method);
+}
+
+QList<QVariantList> DbusMock::callsAt(const QString& objectPath, const QString& method)
+{
     QDBusMessage call =
-        QDBusMessage::createMethodCall(m_busName, m_path, kMockInterface, QStringLiteral("GetMethodCalls"));
+        QDBusMessage::createMethodCall(m_busName, objectPath, kMockInterface, QStringLiteral("GetMethodCalls"));
     call << method;
     const QDBusMessage answer = QDBusConnection::systemBus().call(call, QDBus::Block, 10000);
     QList<QVariantList> out;

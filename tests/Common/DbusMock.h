@@ -16,6 +16,9 @@ class DbusMock final {
 public:
     /// Nothing, with the reason in `problem`, when it did not own its name within a few seconds.
     static std::unique_ptr<DbusMock> startTemplate(const QString& name, QString* problem = nullptr);
+    /// A template of this tree (a dbusmock template file, such as tools/qv-fake-udisks/udisks2.py).
+    static std::unique_ptr<DbusMock> startTemplateFile(const QString& file, const QString& busName, const QString& path,
+                                                       QString* problem = nullptr);
     static std::unique_ptr<DbusMock> startObject(const QString& busName, const QString& path, const QString& interface,
                                                  QString* problem = nullptr);
     ~DbusMock();
@@ -23,10 +26,15 @@ public:
     /// `AddMethod` of the mock: `code` is Python run for each call (`ret` is the answer; `args` the arguments).
     bool addMethod(const QString& interface, const QString& name, const QString& inSignature,
                    const QString& outSignature, const QString& code);
+    /// The same on another object of the mock.
+    bool addMethodAt(const QString& objectPath, const QString& interface, const QString& name,
+                     const QString& inSignature, const QString& outSignature, const QString& code);
     /// How often the mock saw a method called since it started or was last cleared.
     int callCount(const QString& method);
     /// The arguments of each call of a method.
     QList<QVariantList> calls(const QString& method);
+    /// The same on another object of the mock.
+    QList<QVariantList> callsAt(const QString& objectPath, const QString& method);
     void clearCalls();
 
     const QString& busName() const { return m_busName; }

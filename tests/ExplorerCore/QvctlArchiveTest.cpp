@@ -78,4 +78,30 @@ TEST(QvctlArchiveTest, tallyAndZipOnTheDisk)
     EXPECT_TRUE(QFile::exists(dir.filePath(u"out/tree.zip"_qs)));
 }
 
+TEST(QvctlArchiveTest, scenarioCallsOverTheInMemoryFileSystem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile scenario(dir.filePath(u"scenario.json"_qs));
+    ASSERT_TRUE(scenario.open(QIODevice::WriteOnly));
+    scenario.write(R"({"entries":[{"path":"/r/a","size":10},{"path":"/r/sub/b","size":5},
+                                   {"path":"/out/r.zip","size":1},{"path":"/out","dir":true}],
+                       "calls":[{"call":"tally","path":"/r"},
+                                {"call":"archive","sources":["/r"],"destination":"/out"},
+                                {"call":"archive","sources":["/r/a","/r/sub"],"destination":"/out","fail":"unknown"},
+                                {"call":"exists","path":"/out/r (2).zip"}]})");
+    scenario.close();
+    const Outcome o = qvctl({u"scenario"_qs, scenario.fileName()});
+    ASSERT_EQ(o.exitCode, 0) << o.out.toStdString();
+    const QStringList lines = o.out.split(u'\n');
+    ASSERT_EQ(lines.size(), 4) << o.out.toStdString();
+    EXPECT_EQ(lines[0], uR"({"call":"tally","result":{"reports":[{"bytes":10,"files":1,"folders":1},)"
+                        uR"({"bytes":15,"files":2,"folders":1}],"tally":{"bytes":15,"files":2,"folders":1}}})"_qs);
+    EXPECT_EQ(lines[1], uR"({"call":"archive","result":{"outcomes":[{"destination":"/out/r (2).zip","error":null,)"
+                        uR"("source":"/r"}],"progress":[{"completed":0,"name":"r (2).zip","total":0},)"
+                        uR"({"completed":1,"name":"r (2).zip","total":1}]}})"_qs);
+    EXPECT_TRUE(lines[2].contains(uR"("error":"unknown")"_qs)) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], uR"({"call":"exists","result":true})"_qs);
+}
+
 }  // namespace

@@ -3,13 +3,19 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
 
+#include "Common/DbusMock.h"
+#include "Common/PrivateBus.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/VolumeEject.h"
+#include "QvTestPaths.h"
 
 namespace qv::explorer {
 namespace {
@@ -185,6 +191,76 @@ TEST(SysfsVolumeFactsTest, theDiskOfAPartitionSaysWhetherItIsRemovable)
         mount.device = c.device;
         EXPECT_EQ(facts.facts(mount), c.facts);
     }
+}
+
+}  // namespace
+}  // namespace qv::explorer
+
+namespace qv::explorer {
+namespace {
+
+/// The facts of scripted drives in tools/qv-fake-udisks, and the kernel's where UDisks2 is missing.
+TEST(UDisksVolumeFactsTest, factsOfScriptedDrivesAndTheFallback)
+{
+    QString problem;
+    ASSERT_TRUE(qv::test::startPrivateSystemBus(&problem)) << problem.toStdString();
+    auto udisks = qv::test::DbusMock::startTemplateFile(QStringLiteral(QV_FAKE_UDISKS), u"org.freedesktop.UDisks2"_qs,
+                                                        u"/org/freedesktop/UDisks2"_qs, &problem);
+    ASSERT_TRUE(udisks) << problem.toStdString();
+    const auto mock = [&](const QString& method, const QVariantList& args) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(udisks->busName(), udisks->path(), u"org.freedesktop.DBus.Mock"_qs, method);
+        call.setArguments(args);
+        return QDBusConnection::systemBus().call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+    };
+    struct Drive {
+        const char* name;
+        QVariantMap properties;
+        quint64 device;
+    };
+    const Drive scripted[] = {
+        {"stick", {{u"Ejectable"_qs, true}, {u"Removable"_qs, true}, {u"ConnectionBus"_qs, u"usb"_qs}}, makedev(8, 17)},
+        {"card", {{u"MediaRemovable"_qs, true}, {u"ConnectionBus"_qs, u"sdio"_qs}}, makedev(179, 1)},
+        {"internal", {}, makedev(8, 2)},
+    };
+    for (const Drive& d : scripted) {
+        const QString name = QString::fromUtf8(d.name);
+        ASSERT_TRUE(mock(u"AddDrive"_qs, {name, d.properties}));
+        ASSERT_TRUE(
+            mock(u"AddFilesystem"_qs,
+                 QVariantList{name, QVariant::fromValue(QDBusObjectPath(u"/org/freedesktop/UDisks2/drives/"_qs + name)),
+                              QVariant::fromValue(qulonglong(d.device)), u"/dev/x"_qs, QStringList{}}));
+    }
+    /// The fallback answers for every block device: it shows where UDisks2 was not asked.
+    class Fallback final : public VolumeFacts {
+    public:
+        std::optional<VolumeDeviceFacts> facts(const platform::MountEntry&) const override
+        {
+            return VolumeDeviceFacts{std::nullopt, std::optional(false), std::nullopt};
+        }
+    };
+    auto fallback = std::make_shared<Fallback>();
+    UDisksVolumeFacts facts(std::make_shared<platform::UDisks2Client>(), fallback);
+    struct Case {
+        const char* name;
+        quint64 device;
+        std::optional<VolumeDeviceFacts> facts;
+    };
+    const std::vector<Case> cases{
+        {"a stick on USB", makedev(8, 17), VolumeDeviceFacts{true, true, false}},
+        {"a card on SDIO", makedev(179, 1), VolumeDeviceFacts{false, true, false}},
+        {"the internal disk", makedev(8, 2), VolumeDeviceFacts{false, false, true}},
+        {"a device UDisks2 does not know", makedev(8, 48), VolumeDeviceFacts{std::nullopt, false, std::nullopt}},
+    };
+    platform::MountEntry mount;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mount.device = c.device;
+        EXPECT_EQ(facts.facts(mount), c.facts);
+    }
+    udisks.reset();
+    mount.device = makedev(8, 17);
+    EXPECT_EQ(facts.facts(mount), (VolumeDeviceFacts{std::nullopt, false, std::nullopt}));
 }
 
 }  // namespace

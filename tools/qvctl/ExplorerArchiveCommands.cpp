@@ -6,8 +6,9 @@
 //   qvctl explorer tally PATH                          one JSON line per progress report, then the result (or null)
 //   qvctl explorer transfer-candidates JSON            {"favorites","recents","current","sources","limit"?} in, the
 //                                                      chosen folders out as an array
-//   qvctl explorer eject-traits PATH [--mountinfo FILE] [--sysfs DIR]   the volume's traits, the rule's answer and
-//                                                      the ejectable volume that holds PATH; null traits when unread
+//   qvctl explorer eject-traits PATH [--mountinfo FILE] [--sysfs DIR]   the volume's traits (UDisks2's facts, else
+//                                                      sysfs's), the rule's answer and the ejectable volume that
+//                                                      holds PATH; null traits when unread
 //
 // Bad arguments: a message and exit 2.
 
@@ -154,7 +155,9 @@ int ejectTraits(const QStringList& args)
         err(QStringLiteral("usage: qvctl explorer eject-traits PATH [--mountinfo FILE] [--sysfs DIR]"));
         return 2;
     }
-    VolumeEject::Sources sources = VolumeEject::systemSources(std::make_shared<SysfsVolumeFacts>(sysfs));
+    // UDisks2 first; without it (or for a device it does not know) the kernel's block devices.
+    VolumeEject::Sources sources = VolumeEject::systemSources(std::make_shared<UDisksVolumeFacts>(
+        std::make_shared<qv::platform::UDisks2Client>(), std::make_shared<SysfsVolumeFacts>(sysfs)));
     sources.mountInfo = mountInfo;
     const auto traits = VolumeEject::traits(args[0], sources);
     const auto volume = VolumeEject::ejectableVolume(args[0], sources);

@@ -19,7 +19,9 @@
 //                   contents|entry|freeSpace|capacity|writable|volumeId|identity|remove|trash|mkdir|mkfile|
 //                   attributes|uploadState|exists|size {"path"}; volumes|home|trashed|removed; textPrefix
 //                   {"path", "maxBytes"}; tail {"path", "bytes"}; range {"path", "offset", "length"};
-//                   copy|move|verify {"source", "destination"}; write {"path", "base64"}
+//                   copy|move|verify {"source", "destination"}; write {"path", "base64"}; archive {"sources",
+//                   "destination", "fail": case} (Compress with the recording archiver: outcomes and progress);
+//                   tally {"path"} (the folder size under a clock that never moves: reports and tally)
 // Each call prints {"call": NAME, "result": VALUE} or {"call": NAME, "error": CASE} (a FileSystemError or
 // OperationError case, or "cancelled"); entries are FileEntry JSON, bytes base64. An unknown call or bad file: a
 // message and exit 2.
@@ -29,7 +31,9 @@
 #include <QJsonObject>
 
 #include "Commands.h"
+#include "ExplorerCore/ArchiveOperation.h"
 #include "ExplorerCore/FakeFileSystem.h"
+#include "ExplorerCore/FolderSize.h"
 #include "ExplorerCore/TextContent.h"
 
 namespace qvctl {
@@ -256,6 +260,57 @@ void setUp(FakeFileSystem& fs, const QJsonObject& s)
         fs.corruptVerification(v.toString());
 }
 
+QJsonObject tallyJson(const FolderTally& t)
+{
+    return QJsonObject{{QStringLiteral("bytes"), double(t.bytes)},
+                       {QStringLiteral("files"), double(t.files)},
+                       {QStringLiteral("folders"), double(t.folders)}};
+}
+
+// Compress with the recording archiver, which adds the archive to the in-memory file system and may fail.
+QJsonObject archiveCall(FakeFileSystem& fs, const QJsonObject& c)
+{
+    // The scenario's file system outlives the call: the operation only borrows it.
+    const std::shared_ptr<FakeFileSystem> borrowed(&fs, [](FakeFileSystem*) {});
+    auto archiver = std::make_shared<FakeArchiver>();
+    archiver->setFileSystem(borrowed);
+    if (c.value(u"fail").isString())
+        archiver->setFailure(caseOf<OperationError>(c.value(u"fail")));
+    QStringList sources;
+    for (const QJsonValue& v : c.value(u"sources").toArray())
+        sources << v.toString();
+    ArchiveOperation op(sources, c.value(u"destination").toString(), borrowed, archiver);
+    QJsonArray progress;
+    const OperationReport report = op.run(
+        [&progress](const OperationProgress& p) {
+            progress.append(QJsonObject{{QStringLiteral("completed"), double(p.completedItems)},
+                                        {QStringLiteral("total"), double(p.totalItems)},
+                                        {QStringLiteral("name"), p.currentName}});
+        },
+        {});
+    QJsonArray outcomes;
+    for (const ItemOutcome& o : report.outcomes)
+        outcomes.append(
+            QJsonObject{{QStringLiteral("source"), o.source},
+                        {QStringLiteral("destination"), optionalText(o.destination)},
+                        {QStringLiteral("error"), o.error ? QJsonValue(qv::rawString(*o.error)) : QJsonValue()}});
+    return QJsonObject{{QStringLiteral("result"),
+                        QJsonObject{{QStringLiteral("outcomes"), outcomes}, {QStringLiteral("progress"), progress}}}};
+}
+
+// The tally under a clock that never moves: one report after the root's listing and the final one.
+QJsonObject tallyCall(FakeFileSystem& fs, const QString& path)
+{
+    QJsonArray reports;
+    const auto result = FolderSize::tally(
+        path, fs, FolderSize::defaultProgressInterval, [] { return std::chrono::steady_clock::time_point{}; },
+        [&reports](const FolderTally& t) { reports.append(tallyJson(t)); }, {});
+    return QJsonObject{
+        {QStringLiteral("result"),
+         QJsonObject{{QStringLiteral("reports"), reports},
+                     {QStringLiteral("tally"), result ? QJsonValue(tallyJson(*result)) : QJsonValue()}}}};
+}
+
 }  // namespace
 
 // The trash calls of a scenario (ExplorerTrashCommands.cpp).
@@ -338,6 +393,10 @@ QJsonObject call(FakeFileSystem& fs, const QString& name, const QJsonObject& c)
         return value(QJsonArray::fromStringList(fs.trashed()));
     if (name == u"removed")
         return value(QJsonArray::fromStringList(fs.permanentlyRemoved()));
+    if (name == u"archive")
+        return archiveCall(fs, c);
+    if (name == u"tally")
+        return tallyCall(fs, path);
     if (auto trash = trashScenarioCall(fs, name, c))
         return *trash;
     throw ScenarioError{QStringLiteral("unknown call: ") + name};
