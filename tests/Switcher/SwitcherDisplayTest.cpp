@@ -168,10 +168,15 @@ protected:
         for (const quint32 window : m_windows)
             ASSERT_TRUE(activate(window));
     }
+    // The switcher orders windows by the stacking list, which the window manager can update after the focus.
     static bool activate(quint32 window)
     {
         return xdotool(QStringLiteral("windowactivate --sync %1").arg(window))
-               && waitUntil([window] { return xdotoolActiveWindow() == window; });
+               && waitUntil([window] { return xdotoolActiveWindow() == window; })
+               && waitUntil([window] {
+                      const QList<quint32> stacking = windowkit::test::xpropStacking();
+                      return !stacking.isEmpty() && stacking.last() == window;
+                  });
     }
 
     std::vector<std::unique_ptr<TestClient>> m_clients;
