@@ -545,7 +545,8 @@ struct PairSession {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             windows.clear();
             for (const auto& info : service->windows())
-                if (info.title == QLatin1String("SnapBenchPair") && info.handle.ownerPID == qint32(client.processId()))
+                if (info.title.startsWith(QLatin1String("SnapBenchPair "))
+                    && info.handle.ownerPID == qint32(client.processId()))
                     windows.append(info.handle);
         }
         screen = qv::windowkit::ScreenFrames::usable(*service).value(0);
