@@ -13,9 +13,13 @@
 // the left half for the focused qv-testwin window, through the snap module and the X11 hot-key service (its peer is
 // BM_WmctrlSnap, in the same run). BM_StripHitAndHighlight is one pointer event over the layout strip with six layouts
 // (hit tests and highlights, redraws only requested) and BM_StripPaint one full paint of it, both against the floor
-// BM_StripAreaFill, a QImage::fill of the strip's area. It starts tools/qv-testwin of the same build tree ($QV_TESTWIN overrides the path).
+// BM_StripAreaFill, a QImage::fill of the strip's area. BM_DividerDragStep times one drag step over the divider strip of a
+// group of two qv-testwin windows snapped left and right by the snap module (the strip's report to both windows'
+// frames read back, each move having waited for its ConfigureNotify); its peer, BM_WmctrlPair, moves both windows to
+// the same frames with two `wmctrl -i -r ID -e` runs and reads them back. It starts tools/qv-testwin of the same build tree ($QV_TESTWIN overrides the path).
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -42,13 +46,16 @@
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCore/System/FakeSystemSettingController.h"
 #include "QuorvelleCoreUI/X11HotkeyService.h"
+#include "Snap/DividerStrip.h"
 #include "Snap/DragMachine.h"
+#include "Snap/GroupManager.h"
 #include "Snap/LayoutPanel.h"
 #include "Snap/LayoutStripView.h"
 #include "Snap/MissionControlDetector.h"
 #include "Snap/PanelPlacement.h"
 #include "Snap/PanelPresenting.h"
 #include "Snap/RecordingSnapDoubles.h"
+#include "Snap/ResizeOverlay.h"
 #include "Snap/SnapEngine.h"
 #include "Snap/SnapModule.h"
 #include "Snap/SnapPreviewPresenting.h"
@@ -515,6 +522,218 @@ void BM_DirectSnapKey(benchmark::State& state)
     module.stop();
 }
 BENCHMARK(BM_DirectSnapKey)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+/// Two qv-testwin windows, managed, with the service that moves them.
+struct PairSession {
+    std::unique_ptr<qv::windowkit::X11WindowService> service;
+    QProcess client;
+    QList<WindowHandle> windows;
+    QRectF screen;
+
+    bool open(benchmark::State& state)
+    {
+        service = qv::windowkit::X11WindowService::create(qv::windowkit::PixelScale(1.0));
+        if (!service) {
+            state.SkipWithError("no X display: run inside scripts/test-session");
+            return false;
+        }
+        client.start(qv::bench::testwinPath(),
+                     {QStringLiteral("--title"), QStringLiteral("SnapBenchPair"), QStringLiteral("--count"),
+                      QStringLiteral("2"), QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired() && windows.size() < 2) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            windows.clear();
+            for (const auto& info : service->windows())
+                if (info.title.startsWith(QLatin1String("SnapBenchPair "))
+                    && info.handle.ownerPID == qint32(client.processId()))
+                    windows.append(info.handle);
+        }
+        screen = qv::windowkit::ScreenFrames::usable(*service).value(0);
+        if (windows.size() < 2 || screen.isEmpty()) {
+            state.SkipWithError("the test windows did not come up");
+            return false;
+        }
+        return true;
+    }
+    ~PairSession()
+    {
+        client.kill();
+        client.waitForFinished();
+    }
+    /// Both frames within 1 pixel of `frames`, read back from the server.
+    bool framesAre(const std::array<QRectF, 2>& frames) const
+    {
+        for (int i = 0; i < 2; ++i) {
+            const auto frame = service->frame(windows[i]);
+            if (!frame || !qv::windowkit::geometry::edgesWithin(*frame, frames[std::size_t(i)], 1))
+                return false;
+        }
+        return true;
+    }
+};
+
+/// The two halves' frames with the vertical divider at `position`, as the module asks for them.
+std::array<QRectF, 2> halvesAt(double position, const QRectF& screen)
+{
+    const double margin = SnapSettings().zoneMargin;
+    return {Zone{0, 0, position, 1}.rect(screen, margin), Zone{position, 0, 1 - position, 1}.rect(screen, margin)};
+}
+
+void BM_DividerDragStep(benchmark::State& state)
+{
+    PairSession s;
+    if (!s.open(state))
+        return;
+    qv::SettingsStore settings(std::make_shared<qv::InMemoryStore>(), qv::PreferencesChanged::notificationName,
+                               qv::SignedChannel::fixed(std::nullopt, std::make_shared<qv::LocalNotificationCenter>()));
+    qv::windowkit::X11WindowObserver observer(*s.service);
+    qv::windowkit::WindowEventHub hub(observer);
+    qv::windowkit::WindowRegistry registry;
+    qv::windowkit::FakeThumbnails thumbnails;
+    qv::windowkit::ThumbnailCache cache(30, 3600, 16, qv::windowkit::ThumbnailCache::defaultMaxBytes);
+    qv::FakeSystemSettingController system;
+    QStringList calls;
+    SnapModule::Factories factories;
+    factories.panel = [&calls] { return std::make_unique<RecordingPanel>(calls); };
+    factories.screensProvider = [&s] { return qv::windowkit::ScreenFrames::usable(*s.service); };
+    // The production strips, drawn offscreen: the step is driven through the strip's own pointer handlers.
+    factories.resizeOverlay = [] { return std::make_unique<ResizeOverlay>(true); };
+    SnapModule module({settings, *s.service, hub, registry, thumbnails, cache, system, nullptr}, std::move(factories));
+    if (!module.start()) {
+        state.SkipWithError("the module did not start");
+        return;
+    }
+    // Snapped left and right by the direct snaps of the focused window: one group with one divider.
+    const QList<qv::HotkeyClaim> claims = module.hotkeys();
+    const auto fire = [&](const QString& actionID) {
+        for (const qv::HotkeyClaim& claim : claims)
+            if (claim.actionID == actionID)
+                module.hotkeyFired(claim);
+    };
+    const auto focus = [&](const WindowHandle& window) {
+        s.service->raise(window);
+        const QDeadlineTimer deadline(5000);
+        const auto focused = [&] {
+            const auto info = s.service->focusedWindow();
+            return info && info->handle == window;
+        };
+        while (!deadline.hasExpired() && !focused())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return focused();
+    };
+    if (!focus(s.windows[0]) || (fire(QStringLiteral("direct.left")), !focus(s.windows[1]))) {
+        state.SkipWithError("the windows could not be focused");
+        return;
+    }
+    fire(QStringLiteral("direct.right"));
+    DividerStrip* strip = nullptr;
+    const QDeadlineTimer formed(5000);
+    while (!strip && !formed.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QLatin1String("dividerPanel") && widget->isVisible())
+                strip = widget->findChild<DividerStrip*>();
+    }
+    if (!strip || !module.groupManager() || module.groupManager()->groups().size() != 1) {
+        state.SkipWithError("no group with a divider strip formed");
+        return;
+    }
+    std::vector<double> samples;
+    double position = 0.5;
+    for (auto _ : state) {
+        const double next = position < 0.5 ? 0.6 : 0.4;
+        const std::array<QRectF, 2> target = halvesAt(next, s.screen);
+        const double x = s.screen.x();
+        const double width = s.screen.width();
+        strip->pointerPressed({x + position * width, s.screen.center().y()});
+        const auto start = qv::bench::Clock::now();
+        strip->pointerDragged({x + next * width, s.screen.center().y()});
+        const bool arrived = s.framesAre(target);
+        const double elapsed = qv::bench::seconds(qv::bench::Clock::now() - start);
+        strip->pointerReleased();
+        if (!arrived) {
+            state.SkipWithError("the step did not move both windows");
+            return;
+        }
+        state.SetIterationTime(elapsed);
+        samples.push_back(elapsed);
+        position = next;
+        // The strip is presented again at the new boundary; its next report reaches the module at once.
+        QCoreApplication::processEvents();
+    }
+    report(state, samples);
+    module.stop();
+}
+BENCHMARK(BM_DividerDragStep)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+void BM_WmctrlPair(benchmark::State& state)
+{
+    PairSession s;
+    if (!s.open(state))
+        return;
+    const auto wmctrl = [&](const WindowHandle& window, const QRectF& request) {
+        const std::string id = "0x" + QString::number(*window.id, 16).toStdString();
+        return qv::bench::runTool({"wmctrl", "-i", "-r", id, "-e",
+                                   "0," + std::to_string(int(std::lround(request.x()))) + ","
+                                       + std::to_string(int(std::lround(request.y()))) + ","
+                                       + std::to_string(int(std::lround(request.width()))) + ","
+                                       + std::to_string(int(std::lround(request.height())))});
+    };
+    // wmctrl sets the client's size with the frame's position: each window's offset and extents are measured
+    // once, against a frame neither of the measured ones.
+    const std::array<QRectF, 2> probe = halvesAt(0.5, s.screen);
+    std::array<QRectF, 2> seen;
+    for (int i = 0; i < 2; ++i) {
+        if (wmctrl(s.windows[i], probe[std::size_t(i)]) < 0) {
+            state.SkipWithError("wmctrl failed");
+            return;
+        }
+        const QDeadlineTimer deadline(5000);
+        std::optional<QRectF> frame;
+        while (!deadline.hasExpired()) {
+            frame = s.service->frame(s.windows[i]);
+            if (frame && frame->topLeft() != QPointF(500, 300) && std::abs(frame->width() - 400) > 1)
+                break;
+            QCoreApplication::processEvents();
+        }
+        if (!frame) {
+            state.SkipWithError("wmctrl did not move the window");
+            return;
+        }
+        seen[std::size_t(i)] = *frame;
+    }
+    const auto request = [&](int i, const QRectF& target) {
+        const QRectF& p = probe[std::size_t(i)];
+        const QRectF& f = seen[std::size_t(i)];
+        return QRectF(target.topLeft() - (f.topLeft() - p.topLeft()), target.size() - (f.size() - p.size()));
+    };
+    std::vector<double> samples;
+    double position = 0.5;
+    for (auto _ : state) {
+        const double next = position < 0.5 ? 0.6 : 0.4;
+        const std::array<QRectF, 2> target = halvesAt(next, s.screen);
+        const auto start = qv::bench::Clock::now();
+        bool arrived =
+            wmctrl(s.windows[0], request(0, target[0])) >= 0 && wmctrl(s.windows[1], request(1, target[1])) >= 0;
+        const QDeadlineTimer deadline(5000);
+        while (arrived && !s.framesAre(target)) {
+            if (deadline.hasExpired())
+                arrived = false;
+            QCoreApplication::processEvents();
+        }
+        const double elapsed = qv::bench::seconds(qv::bench::Clock::now() - start);
+        if (!arrived) {
+            state.SkipWithError("wmctrl did not reach both frames");
+            return;
+        }
+        state.SetIterationTime(elapsed);
+        samples.push_back(elapsed);
+        position = next;
+    }
+    report(state, samples);
+}
+BENCHMARK(BM_WmctrlPair)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,22 +1,14 @@
 #include "Snap/DividerPanel.h"
 
-#include <array>
 #include <cmath>
 
-#include <QCoreApplication>
-#include <QGuiApplication>
-
-#include <xcb/xcb.h>
-
-#include "PlatformX11/XcbConnection.h"
+#include "Snap/CompositorWatch.h"
 #include "Snap/DividerInputWindow.h"
 #include "Snap/DividerStrip.h"
 
 namespace qv::snap {
 
 namespace {
-
-using platform::XcbConnection;
 
 /// Whole pixels; none for a value no screen can hold.
 std::optional<QRect> windowRect(const QRectF& frame)
@@ -37,37 +29,54 @@ std::optional<QRect> windowRect(const QRectF& frame)
 
 DividerPanel::Presentation DividerPanel::presentationForDisplay()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return Presentation::translucentWindow;
-    // A connection of our own: Qt's is never waited on. Kept for the application's life.
-    static QPointer<XcbConnection> connection;
-    if (!connection || connection->hasError()) {
-        delete connection.data();
-        auto opened = XcbConnection::open();
-        if (!opened)
-            return Presentation::inputOnlyWindow;
-        connection = opened->release();
-        connection->setParent(QCoreApplication::instance());
-    }
-    const auto deadline = XcbConnection::Deadline::fromNow();
-    static constexpr std::array<const char*, 1> names{"_NET_WM_CM_S0"};
-    const QList<xcb_atom_t> atoms = connection->internAtoms(names, deadline);
-    if (atoms.value(0) == XCB_ATOM_NONE)
-        return Presentation::inputOnlyWindow;
-    const auto owner = connection->reply<xcb_get_selection_owner_reply_t>(
-        xcb_get_selection_owner(connection->raw(), atoms[0]), deadline);
-    // Unknown counts as none: an input-only window is invisible on any display.
-    return owner && owner->owner != XCB_WINDOW_NONE ? Presentation::translucentWindow : Presentation::inputOnlyWindow;
+    // Off X11 the watch always answers yes.
+    return CompositorWatch::shared().isCompositing() ? Presentation::translucentWindow : Presentation::inputOnlyWindow;
 }
 
-DividerPanel::DividerPanel(bool ordersFront, Presentation presentation)
-    : OverlayPanel(OverlayPanel::floatingLevel), m_ordersFront(ordersFront)
+DividerPanel::DividerPanel(bool ordersFront) : OverlayPanel(OverlayPanel::floatingLevel), m_ordersFront(ordersFront)
 {
     setObjectName(QStringLiteral("dividerPanel"));
     setAccessibleName(QStringLiteral("dividerPanel"));
     setAttribute(Qt::WA_NoSystemBackground);
-    if (presentation == Presentation::inputOnlyWindow && ordersFront)
-        m_input = DividerInputWindow::create();
+    CompositorWatch& watch = CompositorWatch::shared();
+    setPresentation(presentationForDisplay());
+    connect(&watch, &CompositorWatch::compositingChanged, this, [this](bool compositing) {
+        setPresentation(compositing ? Presentation::translucentWindow : Presentation::inputOnlyWindow);
+    });
+}
+
+void DividerPanel::setPresentation(Presentation presentation)
+{
+    if (!m_ordersFront || (presentation == Presentation::inputOnlyWindow) == bool(m_input))
+        return;
+    const bool shown = isShown();
+    if (presentation == Presentation::translucentWindow) {
+        m_input.reset();
+        if (shown) {
+            show();
+            raise();
+        }
+        return;
+    }
+    m_input = DividerInputWindow::create();
+    if (!m_input)
+        return;
+    // A window drawn opaque would hide what lies under the boundary.
+    OverlayPanel::dismiss();
+    if (m_strip) {
+        connectInput();
+        m_input->setGeometry(geometry());
+        m_input->setAxis(m_axis);
+        if (shown)
+            m_input->show();
+    }
+}
+
+void DividerPanel::connectInput()
+{
+    connect(m_input.get(), &DividerInputWindow::pressed, m_strip.data(), &DividerStrip::pointerPressed);
+    connect(m_input.get(), &DividerInputWindow::dragged, m_strip.data(), &DividerStrip::pointerDragged);
+    connect(m_input.get(), &DividerInputWindow::released, m_strip.data(), &DividerStrip::pointerReleased);
 }
 
 DividerPanel::~DividerPanel() = default;
@@ -85,12 +94,10 @@ bool DividerPanel::place(const QRectF& frame, const Divider& divider, const QRec
         connect(strip, &DividerStrip::moveRequested, this, &DividerPanel::moveRequested);
         setContentView(strip);
         m_strip = strip;
-        if (m_input) {
-            connect(m_input.get(), &DividerInputWindow::pressed, strip, &DividerStrip::pointerPressed);
-            connect(m_input.get(), &DividerInputWindow::dragged, strip, &DividerStrip::pointerDragged);
-            connect(m_input.get(), &DividerInputWindow::released, strip, &DividerStrip::pointerReleased);
-        }
+        if (m_input)
+            connectInput();
     }
+    m_axis = divider.axis;
     m_strip->setDivider(divider, groupRect);
     m_strip->setGeometry(0, 0, rect->width(), rect->height());
     if (m_input) {

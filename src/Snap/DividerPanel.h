@@ -19,6 +19,7 @@ class DividerStrip;
 ///   strip, which takes its own mouse events;
 /// - without one, a translucent window would be drawn opaque, so the panel's own window is never shown: an
 ///   input-only window (`DividerInputWindow`) stands at its frame and hands its pointer events to the strip.
+/// It follows `CompositorWatch::shared()` as managers come and go, switching a shown strip in place.
 /// Main thread only.
 class DividerPanel final : public ui::OverlayPanel {
     Q_OBJECT
@@ -26,11 +27,11 @@ class DividerPanel final : public ui::OverlayPanel {
 public:
     enum class Presentation { translucentWindow, inputOnlyWindow };
 
-    /// The presentation this display needs; asks the server (bounded) whether a compositing manager runs.
+    /// The presentation this display needs now, as `CompositorWatch::shared()` last saw it.
     static Presentation presentationForDisplay();
 
     /// When `ordersFront` is false the panel is laid out but never shown.
-    DividerPanel(bool ordersFront, Presentation presentation);
+    explicit DividerPanel(bool ordersFront);
     ~DividerPanel() override;
 
     /// Sets the panel's frame (window space, whole pixels) and its strip's divider, making the strip the first
@@ -47,7 +48,11 @@ Q_SIGNALS:
     void moveRequested(const qv::snap::Divider& divider, double position);
 
 private:
+    void setPresentation(Presentation presentation);
+    void connectInput();
+
     bool m_ordersFront;
+    Axis m_axis = Axis::vertical;
     QPointer<DividerStrip> m_strip;
     std::unique_ptr<DividerInputWindow> m_input;
 };

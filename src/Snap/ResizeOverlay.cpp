@@ -28,7 +28,7 @@ void ResizeOverlay::present(const SnapGroup& group, const std::vector<Divider>& 
     if (m_panels.size() > dividers.size())
         m_panels.resize(dividers.size());
     while (m_panels.size() < dividers.size()) {
-        PanelPtr panel(new DividerPanel(m_ordersFront, DividerPanel::presentationForDisplay()));
+        PanelPtr panel(new DividerPanel(m_ordersFront));
         connect(panel.get(), &DividerPanel::moveRequested, this, &ResizeOverlay::dividerMoved);
         m_panels.push_back(std::move(panel));
     }

@@ -258,7 +258,9 @@ TEST_F(ResizeOverlayDisplayTest, WithACompositingManagerStripsAreTranslucentWind
     const QString activeBefore = rootProperty("_NET_ACTIVE_WINDOW");
     const CompositorClaim compositor(*m_x);
     ASSERT_TRUE(compositor.isHeld());
-    ASSERT_EQ(DividerPanel::presentationForDisplay(), DividerPanel::Presentation::translucentWindow);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return DividerPanel::presentationForDisplay() == DividerPanel::Presentation::translucentWindow; },
+        kWaitMs));
 
     const std::vector<Zone> halves{{0, 0, 0.5, 1}, {0.5, 0, 0.5, 1}};
     const std::vector<Divider> dividers = GroupResizer::dividers(halves);
@@ -283,6 +285,58 @@ TEST_F(ResizeOverlayDisplayTest, WithACompositingManagerStripsAreTranslucentWind
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !moved.isEmpty() && std::abs(moved.last().at(1).toDouble() - expected) < 1e-9; }, kWaitMs));
     EXPECT_EQ(rootProperty("_NET_ACTIVE_WINDOW"), activeBefore);
+}
+
+TEST_F(ResizeOverlayDisplayTest, ShownStripsFollowTheCompositingManagerAsItComesAndGoes)
+{
+    const auto visiblePanels = [] {
+        QList<QWidget*> panels;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QStringLiteral("dividerPanel") && widget->isVisible())
+                panels.append(widget);
+        return panels;
+    };
+    const auto inputOnly = [] {
+        return DividerPanel::presentationForDisplay() == DividerPanel::Presentation::inputOnlyWindow;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(inputOnly, kWaitMs));
+    const std::vector<Zone> halves{{0, 0, 0.5, 1}, {0.5, 0, 0.5, 1}};
+    const std::vector<Divider> dividers = GroupResizer::dividers(halves);
+    ResizeOverlay overlay;
+    QSignalSpy moved(&overlay, &ResizeOverlay::dividerMoved);
+    overlay.present(groupOf(halves), dividers, 8);
+    ASSERT_TRUE(waitForStrips({{714, 33, 12, 859}}));
+    EXPECT_TRUE(visiblePanels().isEmpty());
+
+    {
+        // A manager arrives: the strip becomes the translucent window at the same frame, with no input-only
+        // window left behind, and it still takes a drag.
+        const CompositorClaim compositor(*m_x);
+        ASSERT_TRUE(compositor.isHeld());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visiblePanels().size() == 1 && strips().isEmpty(); }, kWaitMs));
+        QWidget* panel = visiblePanels().front();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        EXPECT_EQ(panel->geometry(), QRect(714, 33, 12, 859));
+        ASSERT_TRUE(xdotool({"mousemove", "720", "400"}));
+        ASSERT_TRUE(xdotool({"mousedown", "1"}));
+        ASSERT_TRUE(xdotool({"mousemove", "800", "400"}));
+        ASSERT_TRUE(xdotool({"mouseup", "1"}));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !moved.isEmpty() && std::abs(moved.last().at(1).toDouble() - 800.0 / 1440) < 1e-9; },
+            kWaitMs));
+    }
+
+    // It goes: the opaque window is hidden and the input-only strip stands again and takes the next drag.
+    ASSERT_TRUE(QTest::qWaitFor(inputOnly, kWaitMs));
+    EXPECT_TRUE(waitForStrips({{714, 33, 12, 859}}));
+    EXPECT_TRUE(visiblePanels().isEmpty());
+    const auto reports = moved.size();
+    ASSERT_TRUE(xdotool({"mousemove", "720", "400"}));
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(xdotool({"mousemove", "650", "400"}));
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moved.size() > reports; }, kWaitMs));
+    EXPECT_NEAR(moved.last().at(1).toDouble(), 650.0 / 1440, 1e-9);
 }
 
 }  // namespace

@@ -1,16 +1,21 @@
 // The snap module as the agent runs it, through `qvctl snap run`, on the test session's display: hot keys by XTest
 // (xdotool), windows of qv-testwin.
+#include <cstdio>
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "Common/PrivateBus.h"
+#include "PlatformGSettings/GSettingsFixture.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
 #include "QvTestPaths.h"
 #include "Snap/DirectShortcuts.h"
@@ -36,6 +41,26 @@ bool key(const char* combination)
     return xdotool({QStringLiteral("key"), QString::fromLatin1(combination)});
 }
 
+/// Waits until the window manager has moved `window` away from `from` and keeps it still: a release sent before it
+/// carried the window there would find the window where it was and snap nothing.
+bool settledAwayFrom(quint32 window, const std::optional<QRect>& from)
+{
+    return from && waitUntil([&] {
+               const auto first = xwininfoFrame(window);
+               return first && *first != *from && xwininfoFrame(window) == first;
+           });
+}
+
+/// Relative steps of the pointer, with the button down.
+bool steps(int count, int dx, int dy)
+{
+    for (int i = 0; i < count; ++i)
+        if (!xdotool(
+                {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QString::number(dx), QString::number(dy)}))
+            return false;
+    return true;
+}
+
 /// Presses on the title bar of `window` and drags it, under the window manager, to the screen's left edge.
 bool dragToLeftEdge(quint32 window)
 {
@@ -45,11 +70,52 @@ bool dragToLeftEdge(quint32 window)
                      QString::number(frame->top() + 8)})
         || !xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}))
         return false;
-    for (int i = 0; i < 15; ++i)
-        if (!xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("-120"),
-                      QStringLiteral("0")}))
-            return false;
-    return xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    return steps(15, -120, 0) && settledAwayFrom(window, frame)
+           && xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+/// Warps there, then a relative step forth and back: a warp alone raises no raw motion for the pointer monitor.
+bool moveTo(const QPoint& point)
+{
+    return xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())})
+           && xdotool(
+               {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("1"), QStringLiteral("0")})
+           && xdotool(
+               {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("-1"), QStringLiteral("0")});
+}
+
+/// Presses on the title bar of `window`, under the window manager's move binding, and moves on as a drag.
+bool pressTitleBar(quint32 window)
+{
+    const auto frame = xwininfoFrame(window);
+    return frame && moveTo(QPoint(frame->left() + frame->width() / 2, frame->top() + 8))
+           && xdotool({QStringLiteral("mousedown"), QStringLiteral("1")})
+           && xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("20"),
+                       QStringLiteral("20")});
+}
+
+/// Whether a mapped child of the root stands exactly at `frame`.
+bool shownAt(const QRect& frame)
+{
+    const QString geometry =
+        QStringLiteral("%1x%2+%3+%4").arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y());
+    const QString children = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+    for (const QString& line : children.split(u'\n')) {
+        if (!line.contains(QLatin1Char(' ') + geometry + QLatin1Char(' ')))
+            continue;
+        const QString id = line.trimmed().section(u' ', 0, 0);
+        if (run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).contains(QStringLiteral("IsViewable")))
+            return true;
+    }
+    return false;
+}
+
+/// `xprop WM_STATE` of a client: "Normal" or "Iconic".
+QString wmState(quint32 window)
+{
+    const QString text =
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_STATE")});
+    return text.section(QStringLiteral("window state: "), 1).section(u'\n', 0, 0).trimmed();
 }
 
 bool activate(quint32 window)
@@ -83,6 +149,9 @@ public:
         if (!m_process.waitForFinished(kWaitMs))
             m_process.kill();
         m_process.waitForFinished(kWaitMs);
+        // What the module said, to read beside a failure.
+        if (::testing::Test::HasFailure())
+            std::fprintf(stderr, "qvctl said:\n%s\n", qPrintable(lines().join(u'\n')));
     }
     bool waitForLine(const QString& line)
     {
@@ -105,6 +174,18 @@ public:
         }
         return m_lines;
     }
+    /// Waits until standard error has held `text` `count` times in all.
+    bool waitForError(const QByteArray& text, qsizetype count = 1)
+    {
+        return waitUntil([&] {
+            m_err += m_process.readAllStandardError();
+            return m_err.count(text) >= count;
+        });
+    }
+    bool waitForCount(const QString& line, qsizetype count)
+    {
+        return waitUntil([&] { return lines().count(line) >= count; });
+    }
     /// Ends its input: the module stops and the process exits.
     bool finish()
     {
@@ -115,6 +196,7 @@ public:
 private:
     QProcess m_process;
     QByteArray m_pending;
+    QByteArray m_err;
     QStringList m_lines;
 };
 
@@ -131,11 +213,57 @@ QString groupsLine(const QList<std::tuple<int, QString, QList<quint32>>>& groups
     return QString::fromUtf8(qv::json::toBytes(qv::json::orderedObject({{QStringLiteral("groups"), array}})));
 }
 
+/// A strip of three large miniatures at the top: 324 × 84 at (558, 37); half-h's zones are x 570–618 and 618–666 at
+/// y 49–109.
+const QRect kStrip(558, 37, 324, 84);
+const QPoint kHalfLeft(594, 80);
+const QPoint kHalfRight(642, 80);
+
+QString stripSettings()
+{
+    return QStringLiteral(R"({"enabledLayoutIDs":["half-h","thirds","quadrants"],"panelSize":"large",)"
+                          R"("panelPosition":"top"})");
+}
+
 QString settingsWithDirectShortcuts(bool on)
 {
     return QStringLiteral(R"({"triggersEnabled":["topEdge",true,"edges",true,"directShortcuts",%1]})")
         .arg(on ? QStringLiteral("true") : QStringLiteral("false"));
 }
+
+/// The desktop's screen saver on the test's bus; it ends with its input.
+class FakeScreenSaver final {
+public:
+    explicit FakeScreenSaver(const QProcessEnvironment& environment)
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QStringLiteral(QV_FAKE_SCREENSAVER_PATH), {});
+        m_ready = expect("ready");
+    }
+    ~FakeScreenSaver()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(kWaitMs))
+            m_process.kill();
+        m_process.waitForFinished(kWaitMs);
+    }
+    bool ready() const { return m_ready; }
+    /// Sends ActiveChanged(active); true once the bus has passed it on.
+    bool send(bool active)
+    {
+        m_process.write(active ? "active true\n" : "active false\n");
+        return expect("sent");
+    }
+
+private:
+    bool expect(const char* line)
+    {
+        return waitUntil([&] { return m_process.canReadLine() && m_process.readLine().trimmed() == line; });
+    }
+
+    QProcess m_process;
+    bool m_ready = false;
+};
 
 /// Settings, session key and bus of the test's own, so that parallel tests never read each other's records.
 class SnapModuleDisplayTest : public X11Test {
@@ -156,6 +284,14 @@ protected:
         m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("config")));
         m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root.filePath(QStringLiteral("runtime")));
         m_environment.remove(QStringLiteral("QV_TEST_WIDGETS"));
+    }
+
+    void TearDown() override
+    {
+        // Nothing held for the next test.
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        xdotool({QStringLiteral("keyup"), QStringLiteral("super")});
+        X11Test::TearDown();
     }
 
     bool qvctl(const QStringList& arguments)
@@ -291,6 +427,429 @@ TEST_F(SnapModuleDisplayTest, AssistCandidatesLeaveOutMinimisedAwayAndExcludedWi
         return ids == QList<qint64>{qint64(w[3])};
     });
     EXPECT_EQ(ids, QList<qint64>{qint64(w[3])}) << "not minimised, not on the other desktop, not excluded";
+}
+
+TEST_F(SnapModuleDisplayTest, DragsToTheEdgeWithSuperHeldOrAfterEscapeDoNotSnap)
+{
+    // Without snap assist, whose offer would watch keys too.
+    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
+               QStringLiteral(R"({"snapAssistEnabled":false})")},
+              m_environment);
+    ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
+    const QRect leftHalf(kUsable.x(), kUsable.y(), kUsable.width() / 2, kUsable.height());
+    const QRect rightHalf(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height());
+    struct Case {
+        const char* name;
+        std::function<bool()> duringDrag;
+    };
+    int keyWatches = 0;
+    const Case cases[] = {
+        {"Super held",
+         [] {
+             return xdotool({QStringLiteral("keydown"), QStringLiteral("super")});
+         }},
+        // Escape counts once the listener watches keys, which it starts with the drag.
+        {"Escape during the drag", [&] { return run.waitForError("keys on", ++keyWatches) && key("Escape"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestClient dragged({QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
+        TestClient witness({QStringLiteral("--geometry"), QStringLiteral("400x300+520+320")});
+        ASSERT_TRUE(dragged.waitUntilManaged());
+        ASSERT_TRUE(witness.waitUntilManaged());
+        // The window manager's own move ends at Escape; the module's drag goes on to the release.
+        ASSERT_TRUE(pressTitleBar(dragged.window()));
+        ASSERT_TRUE(c.duringDrag());
+        ASSERT_TRUE(steps(12, -120, 0));
+        ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("super")}));
+        // Another window snapped after it: once it stands there, the release was handled long before.
+        ASSERT_TRUE(activate(witness.window()));
+        ASSERT_TRUE(key("ctrl+alt+Right"));
+        ASSERT_TRUE(frameBecomes(witness.window(), rightHalf));
+        EXPECT_FALSE(near(xwininfoFrame(dragged.window()), leftHalf));
+    }
+    EXPECT_TRUE(run.finish());
+}
+
+TEST_F(SnapModuleDisplayTest, TheStripOpensByDwellingAtTheTopOrHoldingStillAndClosesWhenReleasedAway)
+{
+    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"), stripSettings()},
+              m_environment);
+    ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
+    const auto stripShown = [] { return shownAt(kStrip); };
+    TestClient client({QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
+    ASSERT_TRUE(client.waitUntilManaged());
+
+    // Dragged into the band at the top and held there: the strip opens; released on a zone, the window takes it.
+    const auto from = xwininfoFrame(client.window());
+    ASSERT_TRUE(pressTitleBar(client.window()));
+    ASSERT_TRUE(moveTo(QPoint(720, kUsable.top() + 3)));
+    ASSERT_TRUE(waitUntil(stripShown));
+    ASSERT_TRUE(moveTo(kHalfRight));
+    ASSERT_TRUE(settledAwayFrom(client.window(), from));
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    EXPECT_TRUE(frameBecomes(
+        client.window(), QRect(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height())));
+    EXPECT_TRUE(waitUntil([&] { return !stripShown(); }));
+
+    // Pressed on the title bar and held still: the strip opens; released away from it, it closes.
+    const auto frame = xwininfoFrame(client.window());
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(moveTo(QPoint(frame->left() + frame->width() / 2, frame->top() + 8)));
+    ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    ASSERT_TRUE(waitUntil(stripShown));
+    ASSERT_TRUE(moveTo(QPoint(1000, 700)));
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    EXPECT_TRUE(waitUntil([&] { return !stripShown(); }));
+    EXPECT_TRUE(run.finish());
+}
+
+TEST_F(SnapModuleDisplayTest, AScreenLockDuringADragHidesTheStripAndEndsTheDrag)
+{
+    FakeScreenSaver saver(m_environment);
+    ASSERT_TRUE(saver.ready());
+    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"), stripSettings()},
+              m_environment);
+    ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
+    const auto stripShown = [] { return shownAt(kStrip); };
+    TestClient locked({QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
+    TestClient witness({QStringLiteral("--geometry"), QStringLiteral("400x300+520+320")});
+    ASSERT_TRUE(locked.waitUntilManaged());
+    ASSERT_TRUE(witness.waitUntilManaged());
+
+    ASSERT_TRUE(pressTitleBar(locked.window()));
+    ASSERT_TRUE(moveTo(QPoint(720, kUsable.top() + 3)));
+    ASSERT_TRUE(waitUntil(stripShown));
+    ASSERT_TRUE(saver.send(true));
+    EXPECT_TRUE(waitUntil([&] { return !stripShown(); }));
+    // Released where a zone of the strip was: the drag ended with the lock, so nothing snaps.
+    ASSERT_TRUE(moveTo(kHalfLeft));
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(saver.send(false));
+    ASSERT_TRUE(activate(witness.window()));
+    ASSERT_TRUE(key("ctrl+alt+Left"));
+    ASSERT_TRUE(frameBecomes(witness.window(), QRect(kUsable.x(), kUsable.y(), kUsable.width() / 2, kUsable.height())));
+    EXPECT_FALSE(
+        near(xwininfoFrame(locked.window()), QRect(kUsable.x(), kUsable.y(), kUsable.width() / 2, kUsable.height())));
+    EXPECT_TRUE(run.finish());
+}
+
+TEST_F(SnapModuleDisplayTest, ACornerSnapReshapesAnEdgeGroup)
+{
+    TestClient left({QStringLiteral("--geometry"), QStringLiteral("400x300+300+200")});
+    TestClient right({QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
+    TestClient corner({QStringLiteral("--geometry"), QStringLiteral("400x300+400+400")});
+    ASSERT_TRUE(left.waitUntilManaged());
+    ASSERT_TRUE(right.waitUntilManaged());
+    ASSERT_TRUE(corner.waitUntilManaged());
+    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
+               settingsWithDirectShortcuts(true)},
+              m_environment);
+    ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
+    ASSERT_TRUE(activate(left.window()));
+    ASSERT_TRUE(key("ctrl+alt+Left"));
+    ASSERT_TRUE(activate(right.window()));
+    ASSERT_TRUE(key("ctrl+alt+Right"));
+    ASSERT_TRUE(run.waitForLine(groupsLine({{1, QStringLiteral("half-h"), {left.window(), right.window()}}})));
+
+    // Dropped in the top right corner: the left half and the corner make "half-left-two-right", and the window
+    // of the right half is displaced. Raised first: the halves cover the whole screen.
+    ASSERT_TRUE(activate(corner.window()));
+    const auto cornerFrom = xwininfoFrame(corner.window());
+    ASSERT_TRUE(pressTitleBar(corner.window()));
+    ASSERT_TRUE(steps(12, 120, 0));
+    ASSERT_TRUE(moveTo(QPoint(kUsable.right() - 1, kUsable.top() + 2)));
+    ASSERT_TRUE(settledAwayFrom(corner.window(), cornerFrom));
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(
+        run.waitForLine(groupsLine({{1, QStringLiteral("half-left-two-right"), {left.window(), corner.window()}}})));
+    const QRect topRight(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height() / 2);
+    EXPECT_TRUE(frameBecomes(corner.window(), topRight));
+    EXPECT_TRUE(run.finish());
+}
+
+TEST_F(SnapModuleDisplayTest, TheDesktopsEdgeTilingIsTurnedOffWhileRunningOnlyWhenGrantedAndPresent)
+{
+    const QString mutter = QStringLiteral(R"(<schema id="org.gnome.mutter" path="/org/gnome/mutter/">
+  <key name="edge-tiling" type="b"><default>true</default></key>
+</schema>)");
+    const QString other = QStringLiteral(R"(<schema id="org.example.other" path="/org/example/other/">
+  <key name="flag" type="b"><default>true</default></key>
+</schema>)");
+    struct Case {
+        const char* name;
+        const QString& schemas;
+        const char* onboarding;
+        bool appliedBefore;
+        const char* whileRunning;
+    };
+    const Case cases[] = {
+        {"granted", mutter, R"({"snap.nativeTiling":"granted"})", false, "false"},
+        {"granted, already applied", mutter, R"({"snap.nativeTiling":"granted"})", true, "false"},
+        {"not granted", mutter, R"({"snap.nativeTiling":"denied"})", false, "true"},
+        {"no schema", other, R"({"snap.nativeTiling":"granted"})", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qv::test::GSettingsWorld world;
+        world.create(c.schemas);
+        QProcessEnvironment environment = world.environment();
+        environment.remove(QStringLiteral("QV_TEST_WIDGETS"));
+        const auto qvctlIn = [&](const QStringList& arguments) {
+            return world.run(QStringLiteral(QVCTL_PATH), arguments);
+        };
+        const auto edgeTiling = [&] {
+            return world.gsettings(
+                {QStringLiteral("get"), QStringLiteral("org.gnome.mutter"), QStringLiteral("edge-tiling")});
+        };
+        ASSERT_EQ(qvctlIn({QStringLiteral("token"), QStringLiteral("rotate")}).exitCode, 0);
+        ASSERT_EQ(qvctlIn({QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("onboarding.status"),
+                           QString::fromLatin1(c.onboarding)})
+                      .exitCode,
+                  0);
+        if (c.appliedBefore) {
+            ASSERT_EQ(
+                qvctlIn({QStringLiteral("system-setting"), QStringLiteral("apply"), QStringLiteral("nativeTiling")})
+                    .out,
+                QStringLiteral("applied"));
+        }
+        {
+            Qvctl run({QStringLiteral("snap"), QStringLiteral("run")}, environment);
+            ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
+            if (c.whileRunning) {
+                EXPECT_EQ(edgeTiling().out, QString::fromLatin1(c.whileRunning));
+            }
+            EXPECT_TRUE(run.finish());
+        }
+        if (c.whileRunning) {
+            EXPECT_EQ(edgeTiling().out, QStringLiteral("true")) << "as it was before, or as it was first found";
+        } else {
+            EXPECT_NE(edgeTiling().exitCode, 0) << "the schema is not there";
+            EXPECT_FALSE(QFile::exists(world.keyfile())) << "nothing written";
+        }
+    }
+}
+
+TEST_F(SnapModuleDisplayTest, DraggingADividerStripResizesBothWindowsDownToATenthOfTheScreen)
+{
+    TestClient left({QStringLiteral("--geometry"), QStringLiteral("400x300+300+200")});
+    TestClient right({QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
+    ASSERT_TRUE(left.waitUntilManaged());
+    ASSERT_TRUE(right.waitUntilManaged());
+    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
+               settingsWithDirectShortcuts(true)},
+              m_environment);
+    ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
+    ASSERT_TRUE(activate(left.window()));
+    ASSERT_TRUE(key("ctrl+alt+Left"));
+    ASSERT_TRUE(activate(right.window()));
+    ASSERT_TRUE(key("ctrl+alt+Right"));
+    ASSERT_TRUE(run.waitForLineStarting(QStringLiteral("overlay criado grupo=1 ")));
+
+    const auto dividerLine = [&](const QString& start) {
+        const QRegularExpression pattern(
+            QStringLiteral("^%1 grupo=1: id=%2 pedido=\\S+ \\S+ aplicado=\\S+ \\S+ ok \\| id=%3 pedido=\\S+ \\S+ "
+                           "aplicado=\\S+ \\S+ ok$")
+                .arg(QRegularExpression::escape(start))
+                .arg(left.window())
+                .arg(right.window()));
+        return waitUntil([&] {
+            const QStringList all = run.lines();
+            return std::any_of(all.begin(), all.end(), [&](const QString& l) { return pattern.match(l).hasMatch(); });
+        });
+    };
+    struct Step {
+        const char* name;
+        int from;
+        int to;
+        const char* line;
+        int split;
+    };
+    const Step steps[] = {
+        {"to 900", 720, 900, "fronteira vertical@0.500 → 0.625", 900},
+        // The strip was presented again at the new boundary; the left window keeps a tenth of the screen.
+        {"past the limit", 900, 60, "fronteira vertical@0.625 → 0.042", 144},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(waitUntil([&] {
+            return qv::windowkit::test::run(QStringLiteral("xwininfo"),
+                                            {QStringLiteral("-root"), QStringLiteral("-tree")})
+                .contains(QRegularExpression(QStringLiteral("\"dividerStrip\".*\\+%1\\+").arg(step.from - 6)));
+        }));
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(step.from), QStringLiteral("400")}));
+        ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(step.to), QStringLiteral("400")}));
+        ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        EXPECT_TRUE(dividerLine(QString::fromUtf8(step.line)));
+        EXPECT_TRUE(frameBecomes(left.window(), QRect(kUsable.x(), kUsable.y(), step.split, kUsable.height())));
+        EXPECT_TRUE(frameBecomes(right.window(), QRect(kUsable.x() + step.split, kUsable.y(),
+                                                       kUsable.width() - step.split, kUsable.height())));
+    }
+    EXPECT_TRUE(run.finish());
+}
+
+/// Two windows snapped left and right by their direct shortcuts, standing as group 1 for the `time`-th time.
+bool formHalves(Qvctl& run, const TestClient& left, const TestClient& right, qsizetype time = 1)
+{
+    return activate(left.window()) && key("ctrl+alt+Left") && activate(right.window()) && key("ctrl+alt+Right")
+           && run.waitForCount(groupsLine({{1, QStringLiteral("half-h"), {left.window(), right.window()}}}), time);
+}
+
+QString overlayCreated(int id, const TestClient& left, const TestClient& right)
+{
+    return QStringLiteral("overlay criado grupo=%1 janelas=[id=%2,id=%3] fronteiras=[vertical@0.500] "
+                          "tela=(0,25 1440x875)")
+        .arg(id)
+        .arg(left.window())
+        .arg(right.window());
+}
+
+TEST_F(SnapModuleDisplayTest, WithGroupActionsAGroupMinimisesRestoresDissolvesAndClosesAsOne)
+{
+    TestClient left({QStringLiteral("--geometry"), QStringLiteral("400x300+300+200")});
+    TestClient right({QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
+    ASSERT_TRUE(left.waitUntilManaged());
+    ASSERT_TRUE(right.waitUntilManaged());
+    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
+               settingsWithDirectShortcuts(true)},
+              m_environment);
+    ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
+    ASSERT_TRUE(formHalves(run, left, right));
+    ASSERT_TRUE(run.waitForLine(overlayCreated(1, left, right)));
+    const QRect leftHalf(kUsable.x(), kUsable.y(), kUsable.width() / 2, kUsable.height());
+    const QRect rightHalf(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height());
+
+    // Raising a member keeps the group: the minimise below still takes both.
+    ASSERT_TRUE(activate(left.window()));
+    ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(left.window())}));
+    EXPECT_TRUE(waitUntil([&] { return wmState(right.window()) == QLatin1String("Iconic"); }));
+    EXPECT_TRUE(run.waitForLine(QStringLiteral("overlay descartado grupo=1 motivo=grupo minimizado")));
+
+    // Shown again: the other member comes back too, both in their zones, under a new overlay.
+    ASSERT_TRUE(activate(left.window()));
+    EXPECT_TRUE(waitUntil([&] { return wmState(right.window()) == QLatin1String("Normal"); }));
+    EXPECT_TRUE(frameBecomes(left.window(), leftHalf));
+    EXPECT_TRUE(frameBecomes(right.window(), rightHalf));
+    EXPECT_TRUE(run.waitForCount(overlayCreated(1, left, right), 2));
+
+    // Moved by hand: the group dissolves.
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("windowmove"), QString::number(left.window()), QStringLiteral("200"), QStringLiteral("200")}));
+    EXPECT_TRUE(run.waitForLine(QStringLiteral("overlay descartado grupo=1 motivo=grupo dissolvido")));
+    EXPECT_TRUE(run.waitForLine(QStringLiteral(R"({"groups":[]})")));
+
+    // Formed again and one member closed: the group goes.
+    ASSERT_TRUE(formHalves(run, left, right, 2));
+    ASSERT_TRUE(run.waitForCount(overlayCreated(1, left, right), 3));
+    // Closed as the close button does: the window manager asks the client, which destroys its window.
+    QProcess close;
+    close.start(QStringLiteral("wmctrl"),
+                {QStringLiteral("-i"), QStringLiteral("-c"), QString::number(right.window())});
+    ASSERT_TRUE(close.waitForFinished(kWaitMs) && close.exitCode() == 0);
+    EXPECT_TRUE(run.waitForCount(QStringLiteral(R"({"groups":[]})"), 2));
+    EXPECT_TRUE(run.waitForCount(QStringLiteral("overlay descartado grupo=1 motivo=grupo dissolvido"), 2));
+    EXPECT_TRUE(run.finish());
+}
+
+TEST_F(SnapModuleDisplayTest, WithGroupActionsOffMembersActAloneButAGoneWindowStillLeaves)
+{
+    TestClient left({QStringLiteral("--geometry"), QStringLiteral("400x300+300+200")});
+    TestClient right({QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
+    ASSERT_TRUE(left.waitUntilManaged());
+    ASSERT_TRUE(right.waitUntilManaged());
+    ASSERT_TRUE(qvctl({QStringLiteral("token"), QStringLiteral("rotate")}));
+    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
+               settingsWithDirectShortcuts(true)},
+              m_environment);
+    ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
+    ASSERT_TRUE(formHalves(run, left, right));
+    ASSERT_TRUE(run.waitForLine(overlayCreated(1, left, right)));
+    const QString off = QStringLiteral(
+        R"({"triggersEnabled":["topEdge",true,"edges",true,"directShortcuts",true],"groupActionsEnabled":false})");
+    ASSERT_TRUE(qvctl({QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("snap"), off}));
+    EXPECT_TRUE(run.waitForLine(QStringLiteral("overlay descartado grupo=1 motivo=cadeia desligada")));
+
+    // Minimised, shown again, moved and resized by hand: the group stands and the other member stays put.
+    ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(left.window())}));
+    ASSERT_TRUE(activate(left.window()));
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("windowmove"), QString::number(left.window()), QStringLiteral("200"), QStringLiteral("200")}));
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("windowsize"), QString::number(left.window()), QStringLiteral("300"), QStringLiteral("250")}));
+    ASSERT_TRUE(waitUntil([&] { return xwininfoFrame(left.window()) && xwininfoFrame(left.window())->left() == 200; }));
+    // Switched on again, the standing group shows its overlay with both members.
+    ASSERT_TRUE(qvctl(
+        {QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("snap"), settingsWithDirectShortcuts(true)}));
+    EXPECT_TRUE(run.waitForCount(overlayCreated(1, left, right), 2));
+    EXPECT_EQ(wmState(right.window()), QStringLiteral("Normal"));
+    EXPECT_TRUE(near(xwininfoFrame(right.window()),
+                     QRect(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height())));
+    EXPECT_EQ(run.lines().count(QStringLiteral(R"({"groups":[]})")), 0);
+
+    // Off again, a killed client still leaves its group.
+    ASSERT_TRUE(qvctl({QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("snap"), off}));
+    ASSERT_TRUE(run.waitForCount(QStringLiteral("overlay descartado grupo=1 motivo=cadeia desligada"), 2));
+    right.kill();
+    EXPECT_TRUE(run.waitForLine(QStringLiteral(R"({"groups":[]})")));
+    EXPECT_TRUE(run.finish());
+}
+
+TEST_F(SnapModuleDisplayTest, SnapAssistHidesOnEscapeAClickOutsideAndANewDrag)
+{
+    TestClient windows({QStringLiteral("--count"), QStringLiteral("4")});
+    ASSERT_TRUE(windows.waitUntilManaged(4));
+    const QList<quint32> w = windows.windows();
+    ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(w[2])}));
+    // Asked again until the window manager has taken it.
+    const auto awayOnDesktop1 = [&] {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop_for_window"), QString::number(w[3])})
+                       .trimmed()
+                   == QLatin1String("1")
+               || (xdotool({QStringLiteral("set_desktop_for_window"), QString::number(w[3]), QStringLiteral("1")})
+                   && false);
+    };
+    ASSERT_TRUE(waitUntil([&] { return awayOnDesktop1() && wmState(w[2]) == QLatin1String("Iconic"); }));
+    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
+               settingsWithDirectShortcuts(true)},
+              m_environment);
+    ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
+    const QString offered = QStringLiteral("assistente oferecido zonas=1 candidatos=");
+    const QString hidden = QStringLiteral("assistente escondido");
+    struct Case {
+        const char* name;
+        std::function<bool()> dismiss;
+    };
+    const Case cases[] = {
+        {"Escape", [] { return key("Escape"); }},
+        {"a click outside",
+         [] {
+             return xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("600"),
+                             QStringLiteral("click"), QStringLiteral("1")});
+         }},
+        {"a new drag",
+         [&] {
+             return pressTitleBar(w[0]) && xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+         }},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        ASSERT_TRUE(activate(w[0]));
+        ASSERT_TRUE(key("ctrl+alt+Left"));
+        ASSERT_TRUE(waitUntil([&] {
+            const QStringList all = run.lines();
+            return std::count_if(all.begin(), all.end(), [&](const QString& l) { return l.startsWith(offered); })
+                   >= round;
+        }));
+        // The offer takes Escape and presses once the listener watches keys.
+        ASSERT_TRUE(run.waitForError("keys on", round));
+        ASSERT_TRUE(c.dismiss());
+        EXPECT_TRUE(run.waitForCount(hidden, round));
+    }
+    EXPECT_TRUE(run.finish());
 }
 
 }  // namespace

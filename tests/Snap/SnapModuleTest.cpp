@@ -90,7 +90,7 @@ protected:
                 return std::make_unique<RecordingPanel>(m_panelCalls);
             };
             f.pointerSources = [this] { return m_sources.make(); };
-            f.screensProvider = [this] { return QList<QRectF>{m_env.service().usableArea()}; };
+            f.screensProvider = [this] { return m_screens.value_or(QList<QRectF>{m_env.service().usableArea()}); };
             if (m_withAssist) {
                 f.assistPanel = [this](windowkit::ThumbnailImageProviding&, windowkit::ThumbnailCache&) {
                     ++m_assistPanelsMade;
@@ -156,6 +156,8 @@ protected:
     bool m_withAssist = false;
     RecordingAssist* m_assist = nullptr;
     int m_assistPanelsMade = 0;
+    /// What the screens provider answers when set; the service's usable area otherwise.
+    std::optional<QList<QRectF>> m_screens;
     std::unique_ptr<SnapModule> m_module;
 };
 
@@ -434,6 +436,33 @@ TEST_P(SnapModuleGroupEventTest, WindowEventsActOnTheGroupAsItsSettingSays)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SnapModuleGroupEventTest, ::testing::ValuesIn(kGroupEventCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class SnapModuleScreensTest : public SnapModuleGroupTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SnapModuleScreensTest, AScreenChangeReadsTheScreensAgainAndRestoresWindowsOnlyWithGroupActions)
+{
+    const bool groupActions = GetParam();
+    save([&](SnapSettings& s) { s.groupActionsEnabled = groupActions; });
+    formHalves();
+    const QRectF area = m_env.service().usableArea();
+    const auto before = m_env.service().frame(m_desktop.browser);
+    ASSERT_TRUE(before);
+    // The screen grew narrower after the group formed: only a fresh read knows it.
+    const QRectF narrower(area.x(), area.y(), area.width() - 200, area.height());
+    m_screens = QList<QRectF>{narrower};
+    m_env.observer().emitEvent(windowkit::WindowEvent::ScreensChanged{});
+    ASSERT_EQ(groups().size(), 1);
+    EXPECT_EQ(module().groupManager()->groups().front().screen, narrower);
+    const auto after = m_env.service().frame(m_desktop.browser);
+    ASSERT_TRUE(after);
+    if (groupActions)
+        EXPECT_EQ(*after, (Zone{0, 0, 0.5, 1}.rect(narrower, module().preferences().zoneMargin)));
+    else
+        EXPECT_EQ(*after, *before) << "the group's screen moves, its windows stay";
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupActions, SnapModuleScreensTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "On" : "Off"); });
 
 TEST_F(SnapModuleGroupTest, AClosedWindowLeavesTheFormingGroup)
 {

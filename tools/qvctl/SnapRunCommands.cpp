@@ -8,7 +8,8 @@
 //       "not running: MESSAGE" when it refuses); and after each change of the standing groups one line
 //       {"groups": [{"id": N, "layoutID": S, "windowIDs": [N, ...]}]}. Standard input reaching its end stops the
 //       module (putting the desktop's tiling back) and ends the command. Lines of snap assist and of the divider
-//       overlays come through the category.
+//       overlays come through the category. On standard error, "keys on" and "keys off" each time the global input
+//       listener starts or stops watching keys (Escape during a drag).
 //   qvctl snap assist-candidates [--exclude ID,...] [--limit N]
 //       the windows snap assist would offer now, most recent first: {"candidates": [{"id": N, "pid": N,
 //       "title": S}]}; windows on another desktop, minimised, full screen or excluded are left out; at most N (12).
@@ -27,6 +28,7 @@
 #include "Agent/ModuleServices.h"
 #include "Commands.h"
 #include "ModuleHost.h"
+#include "Platform/Input/GlobalInputListener.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QuorvelleCore/Keys/HotkeyServicing.h"
@@ -142,6 +144,9 @@ int snapRun(const QStringList& args)
     QObject::connect(module.get(), &qv::snap::SnapModule::groupsChanged, module.get(),
                      [raw = module.get()] { printGroups(raw->groupManager()); });
     g_previousHandler = qInstallMessageHandler(printSnapLines);
+    qv::platform::GlobalInputListener& listener = qv::platform::GlobalInputListener::shared();
+    QObject::connect(&listener, &qv::platform::GlobalInputListener::rawKeySelectionChanged, &listener,
+                     [](bool on) { err(on ? QStringLiteral("keys on") : QStringLiteral("keys off")); });
     modules.registerModule(module);
 
     host->start();
