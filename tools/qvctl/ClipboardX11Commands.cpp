@@ -501,6 +501,8 @@ std::optional<int> clipboardX11(const QStringList& args)
     const QString verb = args.value(0);
     if (verb == u"panel")
         return showPanel(args.mid(1));
+    if (verb == u"live")
+        return clipboardLive(args.mid(1));
     if (verb == u"write")
         return write(args.mid(1));
     if (verb == u"paste")
