@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QList>
@@ -22,6 +23,7 @@
 
 class QAction;
 class QItemSelection;
+class QMenu;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -98,6 +100,9 @@ public:
     bool handleKeyDown(const QKeyEvent& event);
     /// A single click on a listed row.
     void didClick(int row, ModifierCombo modifiers);
+    /// The context menu of a listed row, made anew each time; none outside the list. Each command finds its item
+    /// again when chosen and does nothing once the item has left the list.
+    std::unique_ptr<QMenu> makeRowMenu(int row);
     /// The items of the selected rows in row order.
     QList<ClipboardItem> selectedItems() const;
     /// What the list shows now.
@@ -171,6 +176,8 @@ private:
     bool handleFieldCommand(const QKeyEvent& event);
     void refreshResetItem();
     void updateRowToolTip(const QPoint& viewportPosition);
+    void onRowMenuRequested(const QPoint& viewportPosition);
+    void performRowCommand(int command, const QUuid& id);
 
     void installMonitor();
     void removeMonitor();
