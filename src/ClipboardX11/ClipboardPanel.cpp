@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QWindow>
 
 #include "Clipboard/PanelFilter.h"
+#include "ClipboardX11/ClipboardDragData.h"
 #include "ClipboardX11/ClipboardListModel.h"
 #include "ClipboardX11/ClipboardListView.h"
 #include "ClipboardX11/ClipboardRowDelegate.h"
@@ -118,6 +120,8 @@ ClipboardPanel::~ClipboardPanel()
     m_movePending = false;
     m_moveTimer.stop();
     removeMonitor();
+    if (m_dragFolder)
+        m_dragFolder->remove();
 }
 
 void ClipboardPanel::buildContent()
@@ -185,6 +189,7 @@ void ClipboardPanel::buildContent()
             &ClipboardPanel::onSelectionChanged);
     connect(m_list, &QAbstractItemView::clicked, this, &ClipboardPanel::onRowClicked);
     connect(m_list, &QAbstractItemView::doubleClicked, this, &ClipboardPanel::onRowDoubleClicked);
+    connect(m_list, &ClipboardListView::dragRequested, this, &ClipboardPanel::startRowDrag);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, &ClipboardPanel::onRowMenuRequested);
     m_list->viewport()->installEventFilter(this);
@@ -702,6 +707,26 @@ std::unique_ptr<QMenu> ClipboardPanel::makeRowMenu(int row)
         });
     }
     return menu;
+}
+
+std::unique_ptr<QMimeData> ClipboardPanel::makeDragData()
+{
+    if (m_dragFolder)
+        m_dragFolder->remove();
+    m_dragFolder = std::make_shared<DragFolder>();
+    return ClipboardDragData::make(selectedItems(), m_dragImageFormat, m_dragFolder);
+}
+
+void ClipboardPanel::startRowDrag()
+{
+    std::unique_ptr<QMimeData> data = makeDragData();
+    if (!data)
+        return;
+    auto* drag = new QDrag(m_list);
+    drag->setMimeData(data.release());
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    if (isVisible())
+        takeKeyboard(1);
 }
 
 void ClipboardPanel::onRowMenuRequested(const QPoint& viewportPosition)
