@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -132,6 +134,23 @@ TEST_F(ClipboardDragDataTest, anImageOffersItsBytesAndWritesItsFileOnlyWhenAsked
         EXPECT_EQ(modeOf(path), 0600);
         EXPECT_EQ(modeOf(QFileInfo(path).path()), 0700);
         EXPECT_EQ(data->urls(), urls) << "written once";
+        if (::geteuid() == 0) {
+            // An unprivileged user reads neither through the folders nor, were they open, the file itself.
+            ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0755), 0);
+            const auto readable = [&] {
+                return QProcess::execute(QStringLiteral("setpriv"),
+                                         {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                          QStringLiteral("--clear-groups"), QStringLiteral("cat"), path})
+                       == 0;
+            };
+            EXPECT_FALSE(readable());
+            for (const QString& dir : {runtime.filePath(QStringLiteral("quorvelle")),
+                                       runtime.filePath(QStringLiteral("quorvelle/drag")), QFileInfo(path).path()})
+                ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
+            EXPECT_FALSE(readable());
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+            EXPECT_TRUE(readable()) << "the same read succeeds once the file is open";
+        }
         folder->remove();
         EXPECT_FALSE(QFileInfo::exists(path));
     }
