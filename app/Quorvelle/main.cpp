@@ -1,5 +1,6 @@
 #include "Agent/AgentApp.h"
 #include "Agent/ModuleServices.h"
+#include "ClipboardX11/ClipboardModuleFactory.h"
 #include "DockPreview/DockPreviewModuleFactory.h"
 #include "Energy/EnergySystem.h"
 #include "Snap/SnapModuleFactory.h"
@@ -9,6 +10,8 @@ int main(int argc, char** argv)
 {
     // Each module's factory joins this list when the module exists.
     const QList<qv::agent::BuiltInModule> modules{
+        {QStringLiteral("clipboard"),
+         [](const qv::agent::ModuleServices& services) { return qv::clipboard::makeClipboardModule(services); }},
         {QStringLiteral("snap"),
          [](const qv::agent::ModuleServices& services) { return qv::snap::makeSnapModule(services); }},
         {QStringLiteral("switcher"),

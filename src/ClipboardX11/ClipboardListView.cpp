@@ -15,6 +15,9 @@ ClipboardListView::ClipboardListView(QWidget* parent) : QListView(parent)
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setMouseTracking(true);
@@ -49,6 +52,11 @@ void ClipboardListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     m_lastClickModifiers = event->modifiers();
     QListView::mouseDoubleClickEvent(event);
+}
+
+void ClipboardListView::startDrag(Qt::DropActions)
+{
+    Q_EMIT dragRequested();
 }
 
 }  // namespace qv::clipboard

@@ -12,6 +12,11 @@ class ClipboardListView final : public QListView {
 public:
     explicit ClipboardListView(QWidget* parent = nullptr);
 
+    /// The panel decides what rows carry and starts the drag itself.
+Q_SIGNALS:
+    void dragRequested();
+
+public:
     /// The keyboard modifiers of the last button release on a row.
     Qt::KeyboardModifiers lastClickModifiers() const { return m_lastClickModifiers; }
 
@@ -20,6 +25,7 @@ protected:
                                                          const QEvent* event = nullptr) const override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     Qt::KeyboardModifiers m_lastClickModifiers;

@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -17,9 +19,11 @@
 #include <QWindow>
 
 #include "Clipboard/PanelFilter.h"
+#include "ClipboardX11/ClipboardDragData.h"
 #include "ClipboardX11/ClipboardListModel.h"
 #include "ClipboardX11/ClipboardListView.h"
 #include "ClipboardX11/ClipboardRowDelegate.h"
+#include "ClipboardX11/ClipboardRowMenu.h"
 #include "Platform/Input/GlobalInputListener.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
@@ -116,6 +120,8 @@ ClipboardPanel::~ClipboardPanel()
     m_movePending = false;
     m_moveTimer.stop();
     removeMonitor();
+    if (m_dragFolder)
+        m_dragFolder->remove();
 }
 
 void ClipboardPanel::buildContent()
@@ -183,6 +189,9 @@ void ClipboardPanel::buildContent()
             &ClipboardPanel::onSelectionChanged);
     connect(m_list, &QAbstractItemView::clicked, this, &ClipboardPanel::onRowClicked);
     connect(m_list, &QAbstractItemView::doubleClicked, this, &ClipboardPanel::onRowDoubleClicked);
+    connect(m_list, &ClipboardListView::dragRequested, this, &ClipboardPanel::startRowDrag);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, &ClipboardPanel::onRowMenuRequested);
     m_list->viewport()->installEventFilter(this);
     auto* listRow = new QHBoxLayout;
     listRow->setContentsMargins(4, 0, 4, 0);
@@ -666,6 +675,109 @@ bool ClipboardPanel::eventFilter(QObject* watched, QEvent* event)
         return false;
     default:
         return false;
+    }
+}
+
+// MARK: the row menu
+
+std::unique_ptr<QMenu> ClipboardPanel::makeRowMenu(int row)
+{
+    const QList<ClipboardItem>& items = m_model->items();
+    if (row < 0 || row >= items.size())
+        return nullptr;
+    const ClipboardItem& item = items.at(row);
+    auto menu = std::make_unique<QMenu>();
+    menu->setObjectName(QStringLiteral("clipboardPanel.rowMenu"));
+    menu->setAccessibleName(item.rowPreview());
+    static const char* const names[] = {"clipboardPanel.rowMenu.copy", "clipboardPanel.rowMenu.togglePin",
+                                        "clipboardPanel.rowMenu.pastePlain", "clipboardPanel.rowMenu.revealFiles",
+                                        "clipboardPanel.rowMenu.remove"};
+    for (const ClipboardRowMenu::Entry& entry : ClipboardRowMenu::entries(item, m_pastesOnChoose, m_targetAppName)) {
+        if (!entry.command) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(entry.title);
+        const int command = int(*entry.command);
+        action->setObjectName(QString::fromLatin1(names[command]));
+        action->setData(item.id());
+        connect(action, &QAction::triggered, this, [self = QPointer(this), command, id = item.id()] {
+            if (self)
+                self->performRowCommand(command, id);
+        });
+    }
+    return menu;
+}
+
+std::unique_ptr<QMimeData> ClipboardPanel::makeDragData()
+{
+    if (m_dragFolder)
+        m_dragFolder->remove();
+    m_dragFolder = std::make_shared<DragFolder>();
+    return ClipboardDragData::make(selectedItems(), m_dragImageFormat, m_dragFolder);
+}
+
+void ClipboardPanel::startRowDrag()
+{
+    std::unique_ptr<QMimeData> data = makeDragData();
+    if (!data)
+        return;
+    auto* drag = new QDrag(m_list);
+    drag->setMimeData(data.release());
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    if (isVisible())
+        takeKeyboard(1);
+}
+
+void ClipboardPanel::onRowMenuRequested(const QPoint& viewportPosition)
+{
+    const QModelIndex index = m_list->indexAt(viewportPosition);
+    if (!index.isValid())
+        return;
+    const std::unique_ptr<QMenu> menu = makeRowMenu(index.row());
+    if (!menu)
+        return;
+    menu->exec(m_list->viewport()->mapToGlobal(viewportPosition));
+    // The menu took the keyboard while it was open.
+    if (isVisible())
+        takeKeyboard(1);
+}
+
+void ClipboardPanel::performRowCommand(int command, const QUuid& id)
+{
+    const QList<ClipboardItem>& items = m_model->items();
+    const auto found = std::find_if(items.begin(), items.end(), [&](const ClipboardItem& i) { return i.id() == id; });
+    if (found == items.end())
+        return;
+    const ClipboardItem item = *found;
+    switch (ClipboardRowMenu::Command(command)) {
+    case ClipboardRowMenu::Command::copy: {
+        const QList<ClipboardItem> selected = selectedItems();
+        const bool inSelection =
+            selected.size() > 1
+            && std::any_of(selected.begin(), selected.end(), [&](const auto& s) { return s.id() == id; });
+        const QList<ClipboardItem> copied = inSelection ? selected : QList<ClipboardItem>{item};
+        dismiss();
+        Q_EMIT copyRequested(copied);
+        return;
+    }
+    case ClipboardRowMenu::Command::togglePin:
+        Q_EMIT togglePinRequested(id);
+        return;
+    case ClipboardRowMenu::Command::pastePlain:
+        choose(item, true);
+        return;
+    case ClipboardRowMenu::Command::revealFiles:
+        if (const auto* files = std::get_if<payload::Files>(&item.payload())) {
+            const QList<QUrl> urls = files->urls;
+            dismiss();
+            Q_EMIT revealFilesRequested(urls);
+        }
+        return;
+    case ClipboardRowMenu::Command::remove:
+        m_pendingRow = selectedRow();
+        Q_EMIT removeRequested(id);
+        return;
     }
 }
 

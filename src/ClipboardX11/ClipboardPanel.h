@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QList>
@@ -22,6 +23,8 @@
 
 class QAction;
 class QItemSelection;
+class QMenu;
+class QMimeData;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -37,6 +40,7 @@ namespace qv::clipboard {
 
 class ClipboardListModel;
 class ClipboardListView;
+class DragFolder;
 
 /// The floating window in which the user finds and picks a history item without leaving the application they
 /// are in. An override-redirect panel: nothing activates it, so the user's window keeps the input focus and
@@ -98,6 +102,12 @@ public:
     bool handleKeyDown(const QKeyEvent& event);
     /// A single click on a listed row.
     void didClick(int row, ModifierCombo modifiers);
+    /// The context menu of a listed row, made anew each time; none outside the list. Each command finds its item
+    /// again when chosen and does nothing once the item has left the list.
+    std::unique_ptr<QMenu> makeRowMenu(int row);
+    /// What a drag of the selected rows carries, in the folder of this drag (the previous drag's folder goes);
+    /// none when they cannot be dragged.
+    std::unique_ptr<QMimeData> makeDragData();
     /// The items of the selected rows in row order.
     QList<ClipboardItem> selectedItems() const;
     /// What the list shows now.
@@ -171,6 +181,9 @@ private:
     bool handleFieldCommand(const QKeyEvent& event);
     void refreshResetItem();
     void updateRowToolTip(const QPoint& viewportPosition);
+    void onRowMenuRequested(const QPoint& viewportPosition);
+    void startRowDrag();
+    void performRowCommand(int command, const QUuid& id);
 
     void installMonitor();
     void removeMonitor();
@@ -222,6 +235,7 @@ private:
     quint64 m_showing = 0;
     std::optional<Subscription> m_pressSubscription;
     QString m_rowToolTip;
+    std::shared_ptr<DragFolder> m_dragFolder;
 };
 
 }  // namespace qv::clipboard

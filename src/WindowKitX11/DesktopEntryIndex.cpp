@@ -66,10 +66,69 @@ QStringList DesktopEntryIndex::standardDataDirs()
     return dirs;
 }
 
-std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(const QByteArray& contents, const QString& id)
+QString DesktopEntryIndex::messagesLocale()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (value.isEmpty())
+            continue;
+        if (value == QLatin1String("C") || value == QLatin1String("POSIX"))
+            return {};
+        return value;
+    }
+    return {};
+}
+
+QString DesktopEntryIndex::idForRelativePath(QString relativePath)
+{
+    if (relativePath.endsWith(QLatin1String(".desktop")))
+        relativePath.chop(int(sizeof(".desktop") - 1));
+    relativePath.replace(u'/', u'-');
+    return relativePath;
+}
+
+namespace {
+
+/// The locale keys that match `locale`, best first: lang_COUNTRY@MODIFIER, lang_COUNTRY, lang@MODIFIER, lang.
+QStringList localeKeys(const QString& locale)
+{
+    QString rest = locale;
+    QString modifier;
+    if (const qsizetype at = rest.indexOf(u'@'); at >= 0) {
+        modifier = rest.mid(at + 1);
+        rest.truncate(at);
+    }
+    if (const qsizetype dot = rest.indexOf(u'.'); dot >= 0)
+        rest.truncate(dot);
+    QString lang = rest;
+    QString country;
+    if (const qsizetype underscore = rest.indexOf(u'_'); underscore >= 0) {
+        lang = rest.left(underscore);
+        country = rest.mid(underscore + 1);
+    }
+    if (lang.isEmpty())
+        return {};
+    QStringList keys;
+    if (!country.isEmpty() && !modifier.isEmpty())
+        keys.append(lang + u'_' + country + u'@' + modifier);
+    if (!country.isEmpty())
+        keys.append(lang + u'_' + country);
+    if (!modifier.isEmpty())
+        keys.append(lang + u'@' + modifier);
+    keys.append(lang);
+    return keys;
+}
+
+}  // namespace
+
+std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(const QByteArray& contents, const QString& id,
+                                                                 const QString& locale)
 {
     Entry entry;
     entry.id = id;
+    const QStringList wanted = localeKeys(locale);
+    qsizetype bestRank = wanted.size();
+    QString localizedName;
     bool inGroup = false;
     bool isApplication = false;
     bool hidden = false;
@@ -92,7 +151,13 @@ std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(const QByteArra
             isApplication = value == QLatin1String("Application");
         else if (key == QLatin1String("Name"))
             entry.name = value;
-        else if (key == QLatin1String("StartupWMClass"))
+        else if (key.startsWith(QLatin1String("Name[")) && key.endsWith(u']')) {
+            const qsizetype rank = wanted.indexOf(key.mid(5, key.size() - 6));
+            if (rank >= 0 && rank < bestRank && !value.isEmpty()) {
+                bestRank = rank;
+                localizedName = value;
+            }
+        } else if (key == QLatin1String("StartupWMClass"))
             entry.startupWMClass = value;
         else if (key == QLatin1String("Icon"))
             entry.icon = value;
@@ -101,6 +166,8 @@ std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(const QByteArra
     }
     if (!isApplication || hidden)
         return std::nullopt;
+    if (!localizedName.isEmpty())
+        entry.name = localizedName;
     return entry;
 }
 
@@ -144,9 +211,7 @@ void DesktopEntryIndex::scan()
             files.append(it.next());
         files.sort();
         for (const QString& path : files) {
-            QString id = QDir(root).relativeFilePath(path);
-            id.chop(int(sizeof(".desktop") - 1));
-            id.replace(u'/', u'-');
+            const QString id = idForRelativePath(QDir(root).relativeFilePath(path));
             if (m_entries.contains(id))
                 continue;
             QFile file(path);

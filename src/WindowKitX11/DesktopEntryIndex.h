@@ -28,9 +28,16 @@ public:
 
     /// $XDG_DATA_HOME (or ~/.local/share), then $XDG_DATA_DIRS (or /usr/local/share:/usr/share).
     static QStringList standardDataDirs();
-    /// The [Desktop Entry] group's Name, StartupWMClass and Icon; absent for a file that is not an application entry
-    /// or is hidden.
-    static std::optional<Entry> parse(const QByteArray& contents, const QString& id);
+    /// The [Desktop Entry] group's Name (the best `Name[...]` for `locale`, else the plain one), StartupWMClass and
+    /// Icon; absent for a file that is not an application entry or is hidden. `locale` as in LC_MESSAGES
+    /// (lang_COUNTRY.ENCODING@MODIFIER); empty: the plain Name only.
+    static std::optional<Entry> parse(const QByteArray& contents, const QString& id,
+                                      const QString& locale = messagesLocale());
+    /// LC_ALL, else LC_MESSAGES, else LANG; empty for none and for "C" and "POSIX".
+    static QString messagesLocale();
+    /// The id of the entry at `relativePath` inside an "applications" folder: slashes become dashes, and the
+    /// ".desktop" suffix goes.
+    static QString idForRelativePath(QString relativePath);
 
     /// Reads the folders again when one of them changed since the last read (cheap when none did).
     void refreshIfChanged();

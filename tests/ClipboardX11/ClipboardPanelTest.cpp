@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -797,6 +798,148 @@ TEST_F(ClipboardPanelTest, KeyboardGrab)
         EXPECT_FALSE(panel->holdsKeyboard());
         EXPECT_TRUE(panel->isVisible());
     }
+}
+
+// MARK: the row menu
+
+TEST_F(ClipboardPanelTest, theRowMenuOfEachKind)
+{
+    struct Case {
+        const char* name;
+        int row;
+        QStringList actions;
+    };
+    const QString copy = QStringLiteral("clipboardPanel.rowMenu.copy");
+    const QString pin = QStringLiteral("clipboardPanel.rowMenu.togglePin");
+    const QString plain = QStringLiteral("clipboardPanel.rowMenu.pastePlain");
+    const QString reveal = QStringLiteral("clipboardPanel.rowMenu.revealFiles");
+    const QString remove = QStringLiteral("clipboardPanel.rowMenu.remove");
+    const QString separator = QStringLiteral("-");
+    const std::vector<Case> cases{
+        {"text", 0, {copy, separator, pin, plain, remove}},
+        {"link", 1, {copy, separator, pin, plain, remove}},
+        {"image", 2, {copy, separator, pin, remove}},
+        {"files", 3, {copy, separator, pin, plain, reveal, remove}},
+        {"oversized", 4, {pin, remove}},
+    };
+    showWith(everyKind());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<QMenu> menu = panel->makeRowMenu(c.row);
+        ASSERT_TRUE(menu);
+        QStringList shown;
+        for (const QAction* action : menu->actions())
+            shown.append(action->isSeparator() ? separator : action->objectName());
+        EXPECT_EQ(shown, c.actions);
+        for (const QAction* action : menu->actions())
+            EXPECT_EQ(action->isSeparator(), action->text().isEmpty());
+    }
+    EXPECT_FALSE(panel->makeRowMenu(-1));
+    EXPECT_FALSE(panel->makeRowMenu(6)) << "no menu outside the list";
+}
+
+TEST_F(ClipboardPanelTest, theRowMenuNamesPinningAndThePlainTextCommand)
+{
+    struct Case {
+        const char* name;
+        bool pastes;
+        std::optional<QString> target;
+        QString title;
+    };
+    const std::vector<Case> cases{
+        {"pasting into a named application", true, QStringLiteral("Text Editor"),
+         L::string(QStringLiteral("clipboard.action.pastePlainIn")).arg(QStringLiteral("Text Editor"))},
+        {"pasting without a name", true, QString(), L::string(QStringLiteral("clipboard.action.pastePlain"))},
+        {"pasting, no application", true, std::nullopt, L::string(QStringLiteral("clipboard.action.pastePlain"))},
+        {"only copying", false, QStringLiteral("Text Editor"),
+         L::string(QStringLiteral("clipboard.itemAction.copyPlainText"))},
+    };
+    QList<ClipboardItem> items = everyKind();
+    items[0].setPinned(true);
+    showWith(items);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->setPastesOnChoose(c.pastes);
+        panel->setTargetAppName(c.target);
+        const std::unique_ptr<QMenu> menu = panel->makeRowMenu(0);
+        const QAction* plain = menu->findChild<QAction*>(QStringLiteral("clipboardPanel.rowMenu.pastePlain"));
+        ASSERT_TRUE(plain);
+        EXPECT_EQ(plain->text(), c.title);
+    }
+    EXPECT_EQ(panel->makeRowMenu(0)->findChild<QAction*>(QStringLiteral("clipboardPanel.rowMenu.togglePin"))->text(),
+              L::string(QStringLiteral("clipboard.action.unpin")));
+    EXPECT_EQ(panel->makeRowMenu(5)->findChild<QAction*>(QStringLiteral("clipboardPanel.rowMenu.togglePin"))->text(),
+              L::string(QStringLiteral("clipboard.action.pin")));
+}
+
+TEST_F(ClipboardPanelTest, theRowMenuCommandsActOnTheirRowOrTheSelection)
+{
+    const auto trigger = [this](int row, const char* name) {
+        const std::unique_ptr<QMenu> menu = panel->makeRowMenu(row);
+        QAction* action = menu ? menu->findChild<QAction*>(QString::fromLatin1(name)) : nullptr;
+        ASSERT_TRUE(action) << name;
+        action->trigger();
+    };
+    const QList<ClipboardItem> items = everyKind();
+
+    // Copy from a row of the selection sends the whole selection in row order, else the row alone. Selecting two
+    // texts leaves only the texts listed (one kind at a time), so the second text is row 1.
+    showWith(items);
+    selectRows({5, 0});
+    QSignalSpy copies(panel.get(), &ClipboardPanel::copyRequested);
+    trigger(1, "clipboardPanel.rowMenu.copy");
+    ASSERT_EQ(copies.count(), 1);
+    EXPECT_EQ(arg<QList<ClipboardItem>>(copies[0][0]), (QList<ClipboardItem>{items[0], items[5]}));
+    EXPECT_FALSE(panel->isVisible());
+    showWith(items);
+    selectRows({0});
+    trigger(3, "clipboardPanel.rowMenu.copy");
+    ASSERT_EQ(copies.count(), 2);
+    EXPECT_EQ(arg<QList<ClipboardItem>>(copies[1][0]), QList<ClipboardItem>{items[3]});
+
+    // Remove keeps the selected row, not the clicked one, for after the reload.
+    showWith(items);
+    selectRows({0});
+    QSignalSpy removals(panel.get(), &ClipboardPanel::removeRequested);
+    trigger(2, "clipboardPanel.rowMenu.remove");
+    ASSERT_EQ(removals.count(), 1);
+    EXPECT_EQ(removals[0][0].toUuid(), items[2].id());
+    EXPECT_TRUE(panel->isVisible());
+    QList<ClipboardItem> rest = items;
+    rest.removeAt(2);
+    panel->reload(rest);
+    EXPECT_EQ(panel->selectedItems(), QList<ClipboardItem>{items[0]});
+
+    // Pin stays open; reveal sends the files; plain text chooses as plain text.
+    QSignalSpy pins(panel.get(), &ClipboardPanel::togglePinRequested);
+    trigger(0, "clipboardPanel.rowMenu.togglePin");
+    ASSERT_EQ(pins.count(), 1);
+    EXPECT_TRUE(panel->isVisible());
+    QSignalSpy reveals(panel.get(), &ClipboardPanel::revealFilesRequested);
+    trigger(2, "clipboardPanel.rowMenu.revealFiles");
+    ASSERT_EQ(reveals.count(), 1);
+    EXPECT_EQ(arg<QList<QUrl>>(reveals[0][0]), kTwoFiles);
+    showWith(items);
+    selectRows({0});
+    QSignalSpy chosen(panel.get(), &ClipboardPanel::chosen);
+    trigger(0, "clipboardPanel.rowMenu.pastePlain");
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_TRUE(chosen[0][1].toBool());
+}
+
+TEST_F(ClipboardPanelTest, aRowMenuCommandWhoseItemLeftTheListDoesNothing)
+{
+    const QList<ClipboardItem> items = everyKind();
+    showWith(items);
+    const std::unique_ptr<QMenu> menu = panel->makeRowMenu(0);
+    panel->reload(items.mid(1));
+    QSignalSpy copies(panel.get(), &ClipboardPanel::copyRequested);
+    QSignalSpy removals(panel.get(), &ClipboardPanel::removeRequested);
+    QSignalSpy pins(panel.get(), &ClipboardPanel::togglePinRequested);
+    for (QAction* action : menu->actions())
+        action->trigger();
+    EXPECT_EQ(copies.count() + removals.count() + pins.count(), 0);
+    EXPECT_TRUE(panel->isVisible());
 }
 
 }  // namespace

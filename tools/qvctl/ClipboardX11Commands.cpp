@@ -25,6 +25,9 @@
 //       {"choose": KEY, "plain": B}, {"chooseMany": [KEY...], "plain": B}, {"singleClick": KEY}, {"copy": [KEY...]},
 //       {"revealFiles": [URL...]}, {"togglePin": KEY}, {"remove": KEY}, {"move": [x, y]}, {"resetPosition": true},
 //       {"hotkey": true}, where KEY is the item's content key. KEY and MODIFIERS are the suite's numbers.
+//   encode FILE --as png|jpeg --out OUT
+//       writes the bytes a dragged image's file holds in that format to OUT, or prints "none" and exits 1.
+//   free-name PATH      the path a dragged image's file takes for a proposed PATH
 
 #include <thread>
 
@@ -44,6 +47,7 @@
 
 #include "Clipboard/PasteboardWatcher.h"
 #include "ClipboardX11/ClipboardPanel.h"
+#include "ClipboardX11/DraggedImageFile.h"
 #include "ClipboardX11/ImageHeader.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
 #include "ClipboardX11/SystemPasteboardWriter.h"
@@ -494,6 +498,37 @@ int showPanel(const QStringList& args)
     return QCoreApplication::exec();
 }
 
+int encodeImage(const QStringList& args)
+{
+    const QString usage = QStringLiteral("qvctl clipboard: encode FILE --as png|jpeg --out OUT");
+    if (args.size() != 5 || args[1] != u"--as" || args[3] != u"--out") {
+        err(usage);
+        return 2;
+    }
+    const auto format = qv::enumFromString<DragImageFormat>(args[2]);
+    if (!format) {
+        err(usage);
+        return 2;
+    }
+    QFile file(args[0]);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImageFile) {
+        err(QStringLiteral("qvctl clipboard: cannot read ") + args[0]);
+        return 1;
+    }
+    const auto encoded = DraggedImageFile::encode(file.read(kMaxImageFile), *format);
+    if (!encoded) {
+        out(QStringLiteral("none"));
+        return 1;
+    }
+    QFile target(args[4]);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate) || target.write(*encoded) != encoded->size()
+        || !target.flush()) {
+        err(QStringLiteral("qvctl clipboard: cannot write ") + args[4]);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::optional<int> clipboardX11(const QStringList& args)
@@ -501,6 +536,18 @@ std::optional<int> clipboardX11(const QStringList& args)
     const QString verb = args.value(0);
     if (verb == u"panel")
         return showPanel(args.mid(1));
+    if (verb == u"live")
+        return clipboardLive(args.mid(1));
+    if (verb == u"encode")
+        return encodeImage(args.mid(1));
+    if (verb == u"free-name") {
+        if (args.size() != 2) {
+            err(QStringLiteral("qvctl clipboard: free-name PATH"));
+            return 2;
+        }
+        out(DraggedImageFile::freeDestination(args[1]));
+        return 0;
+    }
     if (verb == u"write")
         return write(args.mid(1));
     if (verb == u"paste")

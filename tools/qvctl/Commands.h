@@ -68,6 +68,8 @@ std::optional<int> dockReader(const QStringList& args);
 std::optional<int> dockModule(const QStringList& args);
 /// The verbs of `clipboard` that read the X11 clipboard; nothing when none knows the verb.
 std::optional<int> clipboardX11(const QStringList& args);
+/// `clipboard live`: the module as the agent runs it (ClipboardLiveCommands.cpp).
+int clipboardLive(const QStringList& args);
 /// An ITEM of `clipboard` (see ClipboardCommands.cpp) given as JSON; nothing, the reason told on stderr, when bad.
 std::optional<qv::clipboard::ClipboardItem> clipboardItemArgument(const QString& json);
 /// ITEMS of `clipboard` given as JSON; nothing, the reason told on stderr, when bad.

@@ -115,6 +115,7 @@ const DisplayVerb kDisplayVerbs[] = {
     {"clipboard", "write"},
     {"clipboard", "paste"},
     {"clipboard", "panel"},  // the history panel holds the session's keyboard
+    {"clipboard", "live"},
     {"switcher", "run"},
     {"dock", "live"},
     {"energy", "run"},
