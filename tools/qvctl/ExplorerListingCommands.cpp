@@ -1,0 +1,110 @@
+// qvctl explorer listing, system-path, metadata-name and header-checkbox: the listing's filter and sort and the
+// check-box rules.
+//
+//   qvctl explorer listing DIR [--sort FIELD] [--desc] [--hidden] [--system] [--scope entry|path]
+//                                          the kept names of the folder, read through the disk gateway, in order
+//   qvctl explorer system-path PATH        {"systemPath": B, "systemEntry": B}
+//   qvctl explorer metadata-name NAME      true or false
+//   qvctl explorer header-checkbox SELECTED TOTAL   {"state": none|mixed|all, "clickSelectsAll": B}
+// Bad arguments: a message and exit 2; a folder that cannot be listed: {"error": CASE} and exit 1.
+
+#include <QJsonObject>
+
+#include "Commands.h"
+#include "ExplorerCore/CheckboxState.h"
+#include "ExplorerCore/DirectoryListing.h"
+#include "ExplorerCore/DiskFileSystem.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
+
+namespace qvctl {
+
+namespace {
+
+using namespace qv::explorer;
+
+const char kUsage[] = "usage: qvctl explorer listing DIR [--sort FIELD] [--desc] [--hidden] [--system] [--scope "
+                      "entry|path] | system-path PATH | metadata-name NAME | header-checkbox SELECTED TOTAL";
+
+int usage()
+{
+    err(QString::fromLatin1(kUsage));
+    return 2;
+}
+
+int listing(QStringList args)
+{
+    ListingSortOrder sort;
+    ListingFilter filter;
+    auto scope = DirectoryListing::SystemFilterScope::entry;
+    sort.ascending = args.removeAll(QStringLiteral("--desc")) == 0;
+    filter.showsHidden = args.removeAll(QStringLiteral("--hidden")) > 0;
+    filter.showsSystem = args.removeAll(QStringLiteral("--system")) > 0;
+    for (const char* option : {"--sort", "--scope"}) {
+        const qsizetype i = args.indexOf(QString::fromLatin1(option));
+        if (i < 0)
+            continue;
+        if (i + 1 >= args.size())
+            return usage();
+        const QString value = args[i + 1];
+        args.remove(i, 2);
+        if (option[2] == 's' && option[3] == 'o') {
+            const auto field = qv::enumFromString<SortField>(value);
+            if (!field)
+                return usage();
+            sort.field = *field;
+        } else {
+            const auto s = qv::enumFromString<DirectoryListing::SystemFilterScope>(value);
+            if (!s)
+                return usage();
+            scope = *s;
+        }
+    }
+    if (args.size() != 1)
+        return usage();
+    const DiskFileSystem fs;
+    auto job = qv::runIo([&](std::stop_token stop) { return fs.contents(args[0], stop); });
+    auto future = job.future();
+    future.waitForFinished();
+    const auto entries = future.result();
+    if (!entries) {
+        const auto* e = std::get_if<FileSystemError>(&entries.error());
+        printJson(QJsonObject{{QStringLiteral("error"), e ? qv::rawString(*e) : QStringLiteral("cancelled")}});
+        return 1;
+    }
+    for (const FileEntry& e : DirectoryListing::apply(*entries, filter, sort, scope))
+        out(e.name);
+    return 0;
+}
+
+}  // namespace
+
+std::optional<int> explorerListing(const QStringList& args)
+{
+    const QString verb = args.value(0);
+    const QStringList rest = args.mid(1);
+    if (verb == u"listing")
+        return listing(rest);
+    if (verb == u"system-path" && rest.size() == 1) {
+        printJson(QJsonObject{{QStringLiteral("systemPath"), DirectoryListing::isSystemPath(rest[0])},
+                              {QStringLiteral("systemEntry"), DirectoryListing::isSystemEntry(rest[0])}});
+        return 0;
+    }
+    if (verb == u"metadata-name" && rest.size() == 1) {
+        out(DirectoryListing::isSystemMetadata(rest[0]) ? QStringLiteral("true") : QStringLiteral("false"));
+        return 0;
+    }
+    if (verb == u"header-checkbox") {
+        bool a = false, b = false;
+        const qint64 selected = rest.value(0).toLongLong(&a);
+        const qint64 total = rest.value(1).toLongLong(&b);
+        if (rest.size() != 2 || !a || !b)
+            return usage();
+        const HeaderCheckboxState state = headerCheckboxState(selected, total);
+        printJson(QJsonObject{{QStringLiteral("state"), qv::rawString(state)},
+                              {QStringLiteral("clickSelectsAll"), clickSelectsAll(state)}});
+        return 0;
+    }
+    return std::nullopt;
+}
+
+}  // namespace qvctl
