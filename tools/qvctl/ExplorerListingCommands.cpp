@@ -6,15 +6,24 @@
 //   qvctl explorer system-path PATH        {"systemPath": B, "systemEntry": B}
 //   qvctl explorer metadata-name NAME      true or false
 //   qvctl explorer header-checkbox SELECTED TOTAL   {"state": none|mixed|all, "clickSelectsAll": B}
+//   qvctl explorer drives [--volumes JSON] [--phones JSON] [--locale L]
+//        the tiles, [{"id","title","kind": "volume"|"phone","capacity": line or null}]; JSON volumes are
+//        [{"id","name"}] (default: the disk's volumes), phones as the agent publishes them
+//   qvctl explorer capacity TOTAL FREE [--locale L]
+//        {"usedFraction","isNearlyFull","text"}, or "none" when the figures make no capacity
 // Bad arguments: a message and exit 2; a folder that cannot be listed: {"error": CASE} and exit 1.
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include "Commands.h"
 #include "ExplorerCore/CheckboxState.h"
 #include "ExplorerCore/DirectoryListing.h"
 #include "ExplorerCore/DiskFileSystem.h"
+#include "ExplorerCore/DriveListing.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
+#include "QuorvelleCore/Foundation/Json.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qvctl {
 
@@ -76,6 +85,92 @@ int listing(QStringList args)
     return 0;
 }
 
+std::optional<QString> take(QStringList& args, const char* name)
+{
+    const qsizetype i = args.indexOf(QString::fromLatin1(name));
+    if (i < 0 || i + 1 >= args.size())
+        return std::nullopt;
+    const QString value = args[i + 1];
+    args.remove(i, 2);
+    return value;
+}
+
+QLocale localeFrom(QStringList& args)
+{
+    const auto name = take(args, "--locale");
+    if (!name)
+        return QLocale();
+    const QLocale locale(*name);
+    qv::L::setApplicationLanguages({locale.name().replace(u'_', u'-')});
+    return locale;
+}
+
+QJsonValue capacityLine(const std::optional<DriveCapacity>& capacity, const QLocale& locale)
+{
+    return capacity ? QJsonValue(DriveCapacityText::text(*capacity, locale)) : QJsonValue();
+}
+
+int drives(QStringList args)
+{
+    const QLocale locale = localeFrom(args);
+    const auto volumesJson = take(args, "--volumes");
+    const auto phonesJson = take(args, "--phones");
+    if (!args.isEmpty())
+        return usage();
+    QList<FileEntry> volumes;
+    if (volumesJson) {
+        const auto parsed = qv::json::parse(volumesJson->toUtf8());
+        if (!parsed || !parsed->isArray())
+            return usage();
+        for (const QJsonValue& v : parsed->toArray()) {
+            FileEntry e;
+            e.id = v.toObject().value(u"id").toString();
+            e.name = v.toObject().value(u"name").toString();
+            volumes.append(e);
+        }
+    } else {
+        auto fs = std::make_shared<DiskFileSystem>();
+        volumes = DriveReader::volumes(fs, DriveReader::limit, {}).value_or(QList<FileEntry>{});
+    }
+    QList<qv::ConnectedPhone> phones;
+    if (phonesJson) {
+        const auto decoded = qv::json::decodeBytes<QList<qv::ConnectedPhone>>(phonesJson->toUtf8());
+        if (!decoded)
+            return usage();
+        phones = *decoded;
+    }
+    QJsonArray tiles;
+    for (const DriveItem& item : DriveListing::items(volumes, phones)) {
+        const auto* phone = std::get_if<DriveItem::Phone>(&item.kind);
+        tiles.append(
+            QJsonObject{{QStringLiteral("id"), item.id},
+                        {QStringLiteral("title"), item.title},
+                        {QStringLiteral("kind"), phone ? QStringLiteral("phone") : QStringLiteral("volume")},
+                        {QStringLiteral("capacity"), phone ? capacityLine(phone->capacity, locale) : QJsonValue()}});
+    }
+    printJson(tiles);
+    return 0;
+}
+
+int capacity(QStringList args)
+{
+    const QLocale locale = localeFrom(args);
+    bool a = false, b = false;
+    const quint64 total = args.value(0).toULongLong(&a);
+    const quint64 free = args.value(1).toULongLong(&b);
+    if (args.size() != 2 || !a || !b)
+        return usage();
+    const auto made = DriveCapacity::make(total, free);
+    if (!made) {
+        out(QStringLiteral("none"));
+        return 0;
+    }
+    printJson(QJsonObject{{QStringLiteral("usedFraction"), DriveCapacityText::usedFraction(*made)},
+                          {QStringLiteral("isNearlyFull"), DriveCapacityText::isNearlyFull(*made)},
+                          {QStringLiteral("text"), DriveCapacityText::text(*made, locale)}});
+    return 0;
+}
+
 }  // namespace
 
 std::optional<int> explorerListing(const QStringList& args)
@@ -93,6 +188,10 @@ std::optional<int> explorerListing(const QStringList& args)
         out(DirectoryListing::isSystemMetadata(rest[0]) ? QStringLiteral("true") : QStringLiteral("false"));
         return 0;
     }
+    if (verb == u"drives")
+        return drives(rest);
+    if (verb == u"capacity")
+        return capacity(rest);
     if (verb == u"header-checkbox") {
         bool a = false, b = false;
         const qint64 selected = rest.value(0).toLongLong(&a);
