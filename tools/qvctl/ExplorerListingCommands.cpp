@@ -9,15 +9,21 @@
 //   qvctl explorer drives [--volumes JSON] [--phones JSON] [--locale L]
 //        the tiles, [{"id","title","kind": "volume"|"phone","capacity": line or null}]; JSON volumes are
 //        [{"id","name"}] (default: the disk's volumes), phones as the agent publishes them
+//   qvctl explorer columns normalize WIDTH [--layout JSON]   the normalized widths as {column: width}
+//   qvctl explorer columns fit HEADER MIN MAX [CONTENT...]    the fitted width
+//   qvctl explorer columns rows FROM TO COUNT EXTRA           {"from", "to"}
 //   qvctl explorer capacity TOTAL FREE [--locale L]
 //        {"usedFraction","isNearlyFull","text"}, or "none" when the figures make no capacity
 // Bad arguments: a message and exit 2; a folder that cannot be listed: {"error": CASE} and exit 1.
+
+#include <cmath>
 
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include "Commands.h"
 #include "ExplorerCore/CheckboxState.h"
+#include "ExplorerCore/ColumnLayout.h"
 #include "ExplorerCore/DirectoryListing.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/DriveListing.h"
@@ -171,6 +177,68 @@ int capacity(QStringList args)
     return 0;
 }
 
+std::optional<double> number(const QString& text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && std::isfinite(value) ? std::optional(std::clamp(value, -1e12, 1e12)) : std::nullopt;
+}
+
+std::optional<qint64> whole(const QString& text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? std::optional(std::clamp<qint64>(value, -(qint64(1) << 40), qint64(1) << 40)) : std::nullopt;
+}
+
+int columns(QStringList args)
+{
+    const QString verb = args.value(0);
+    args.removeFirst();
+    if (verb == u"normalize") {
+        const auto layoutJson = take(args, "--layout");
+        ColumnLayout layout = ColumnLayout::defaultLayout();
+        if (layoutJson) {
+            const auto decoded = qv::json::decodeBytes<ColumnLayout>(layoutJson->toUtf8());
+            if (!decoded)
+                return usage();
+            layout = *decoded;
+        }
+        const auto width = args.size() == 1 ? number(args[0]) : std::nullopt;
+        if (!width)
+            return usage();
+        QJsonObject widths;
+        for (const auto& [column, w] : layout.normalized(*width))
+            widths.insert(qv::rawString(column), w);
+        printJson(widths);
+        return 0;
+    }
+    if (verb == u"fit" && args.size() >= 3) {
+        QList<double> values;
+        for (const QString& a : std::as_const(args)) {
+            const auto v = number(a);
+            if (!v)
+                return usage();
+            values << *v;
+        }
+        out(QString::number(ColumnFit::width(values[0], values.mid(3), values[1], values[2])));
+        return 0;
+    }
+    if (verb == u"rows" && args.size() == 4) {
+        QList<qint64> values;
+        for (const QString& a : std::as_const(args)) {
+            const auto v = whole(a);
+            if (!v)
+                return usage();
+            values << *v;
+        }
+        const auto rows = ColumnFit::rowsToMeasure({values[0], values[1]}, values[2], values[3]);
+        printJson(QJsonObject{{QStringLiteral("from"), rows.from}, {QStringLiteral("to"), rows.to}});
+        return 0;
+    }
+    return usage();
+}
+
 }  // namespace
 
 std::optional<int> explorerListing(const QStringList& args)
@@ -188,6 +256,8 @@ std::optional<int> explorerListing(const QStringList& args)
         out(DirectoryListing::isSystemMetadata(rest[0]) ? QStringLiteral("true") : QStringLiteral("false"));
         return 0;
     }
+    if (verb == u"columns" && !rest.isEmpty())
+        return columns(rest);
     if (verb == u"drives")
         return drives(rest);
     if (verb == u"capacity")
