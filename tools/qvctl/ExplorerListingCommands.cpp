@@ -241,6 +241,9 @@ int columns(QStringList args)
 
 }  // namespace
 
+// explorer nav, selection-kind and pick-target (ExplorerNavigationCommands.cpp).
+std::optional<int> explorerNavigation(const QStringList& args);
+
 std::optional<int> explorerListing(const QStringList& args)
 {
     const QString verb = args.value(0);
@@ -273,7 +276,7 @@ std::optional<int> explorerListing(const QStringList& args)
                               {QStringLiteral("clickSelectsAll"), clickSelectsAll(state)}});
         return 0;
     }
-    return std::nullopt;
+    return explorerNavigation(args);
 }
 
 }  // namespace qvctl
