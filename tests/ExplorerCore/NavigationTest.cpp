@@ -1,9 +1,10 @@
-// The window's history and parent rule, the kind of a selection and the folder-pick request.
+// The window's history and parent rule, the kind of a selection, the folder-pick request and inline completion.
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include "ExplorerCore/DriveListing.h"
+#include "ExplorerCore/InlineCompletion.h"
 #include "ExplorerCore/NavigationState.h"
 #include "ExplorerCore/PickFolderRequest.h"
 #include "QvTestPaths.h"
@@ -140,6 +141,49 @@ TEST(NavigationQvctlTest, VerbsPrintEachStep)
         EXPECT_EQ(p.exitCode(), 0);
         EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), c.out);
     }
+}
+
+}  // namespace
+
+namespace {
+
+FileEntry folder(const char* name, bool isFolder = true)
+{
+    FileEntry e;
+    e.name = QString::fromUtf8(name);
+    e.displayName = e.name;
+    e.id = QStringLiteral("/d/") + e.name;
+    e.isDirectory = isFolder;
+    return e;
+}
+
+TEST(InlineCompletionTest, SuggestionsOnFixtureEntries)
+{
+    using P = PathBarCompletionPolicy;
+    EXPECT_TRUE(P::shouldComplete(s("/ho"), P::EditCommand::other));
+    EXPECT_FALSE(P::shouldComplete(s("/ho"), P::EditCommand::deleteBackward));
+    EXPECT_FALSE(P::shouldComplete(s("/home/"), P::EditCommand::other));
+    EXPECT_FALSE(P::shouldComplete(s(""), P::EditCommand::other));
+
+    EXPECT_EQ(InlineCompletion::split(s("/home/u/Do")), (InlineCompletion::Split{s("/home/u/"), s("Do")}));
+    EXPECT_EQ(InlineCompletion::split(s("Do")), (InlineCompletion::Split{s(""), s("Do")}));
+
+    QList<FileEntry> entries{folder("Downloads"), folder("documents"), folder("Docs.txt", false), folder("Music")};
+    for (int i = 0; i < 30; ++i)
+        entries.append(folder(qPrintable(QStringLiteral("many%1").arg(i))));
+    const auto suggestion = InlineCompletion::suggest(s("~/do"), 4, entries);
+    ASSERT_TRUE(suggestion);
+    EXPECT_EQ(suggestion->folderName, s("documents"));
+    EXPECT_EQ(suggestion->remainder, s("cuments"));
+    EXPECT_EQ(suggestion->navigationText(), s("~/documents"));
+    EXPECT_EQ(InlineCompletion::completionMatches(s("many"), entries).size(), InlineCompletion::maximumMatches);
+    struct None {
+        const char* text;
+        qsizetype cursor;
+    };
+    for (const None& n : {None{"~/do", 3}, None{"~/", 2}, None{"~/zz", 4}, None{"~/music", 7}, None{"~/Docs.t", 8},
+                          None{"", 0}, None{"\u0001\n..", 5}})
+        EXPECT_EQ(InlineCompletion::suggest(s(n.text), n.cursor, entries), std::nullopt) << n.text;
 }
 
 }  // namespace
