@@ -1,10 +1,12 @@
 // The window's history and parent rule, the kind of a selection, the folder-pick request and inline completion.
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include "ExplorerCore/DriveListing.h"
 #include "ExplorerCore/InlineCompletion.h"
+#include "ExplorerCore/KnownFolder.h"
 #include "ExplorerCore/NavigationState.h"
 #include "ExplorerCore/PickFolderRequest.h"
 #include "QvTestPaths.h"
@@ -184,6 +186,21 @@ TEST(InlineCompletionTest, SuggestionsOnFixtureEntries)
     for (const None& n : {None{"~/do", 3}, None{"~/", 2}, None{"~/zz", 4}, None{"~/music", 7}, None{"~/Docs.t", 8},
                           None{"", 0}, None{"\u0001\n..", 5}})
         EXPECT_EQ(InlineCompletion::suggest(s(n.text), n.cursor, entries), std::nullopt) << n.text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KnownFolderTest, PathsByKind)
+{
+    const KnownFolderMap map({{s("/home/u"), KnownFolder::home}, {s("/home/u/Vídeos"), KnownFolder::movies}});
+    EXPECT_EQ(map.kind(s("/home/u/")), KnownFolder::home);
+    EXPECT_EQ(map.kind(s("/home/u/Vídeos")), KnownFolder::movies);
+    EXPECT_EQ(map.kind(s("/home/u/videos")), std::nullopt);
+    const KnownFolderMap& current = KnownFolderMap::current();
+    EXPECT_EQ(current.kind(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)), KnownFolder::home);
+    EXPECT_EQ(current.kind(s("/Applications")), std::nullopt);
 }
 
 }  // namespace
