@@ -183,6 +183,9 @@ int shortcut(const QStringList& args)
 
 }  // namespace
 
+// explorer listing, system-path, metadata-name and header-checkbox (ExplorerListingCommands.cpp).
+std::optional<int> explorerListing(const QStringList& args);
+
 std::optional<int> explorerDescribe(const QStringList& args)
 {
     const QString verb = args.value(0);
@@ -212,7 +215,7 @@ std::optional<int> explorerDescribe(const QStringList& args)
     }
     if (verb == u"shortcut")
         return shortcut(rest);
-    return std::nullopt;
+    return explorerListing(args);
 }
 
 }  // namespace qvctl

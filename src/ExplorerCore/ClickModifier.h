@@ -1,0 +1,30 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include <QHashFunctions>
+
+#include "QuorvelleCore/Foundation/EnumTable.h"
+
+namespace qv::explorer {
+
+/// The modifier of a click as the selection model sees it.
+enum class ClickModifier { none, shift, command };
+
+inline size_t qHash(ClickModifier modifier, size_t seed = 0)
+{
+    return ::qHash(int(modifier), seed);
+}
+
+}  // namespace qv::explorer
+
+template <>
+struct qv::EnumTraits<qv::explorer::ClickModifier> {
+    using T = qv::explorer::ClickModifier;
+    static constexpr std::array<EnumEntry<T, std::string_view>, 3> entries{{
+        {T::none, "none"},
+        {T::shift, "shift"},
+        {T::command, "command"},
+    }};
+};

@@ -1,0 +1,208 @@
+#include "ExplorerCore/DirectoryListing.h"
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
+#include <QCollator>
+#include <QSet>
+
+#include "ExplorerCore/FilePath.h"
+
+namespace qv::explorer {
+
+namespace {
+
+const QSet<QString>& systemRoots()
+{
+    static const QSet<QString> roots{
+        u"bin"_qs,    u"boot"_qs,       u"dev"_qs, u"etc"_qs,  u"lib"_qs,  u"lib32"_qs, u"lib64"_qs,
+        u"libx32"_qs, u"lost+found"_qs, u"opt"_qs, u"proc"_qs, u"root"_qs, u"run"_qs,   u"sbin"_qs,
+        u"snap"_qs,   u"srv"_qs,        u"sys"_qs, u"usr"_qs,  u"var"_qs,
+    };
+    return roots;
+}
+
+const QSet<QString>& metadataNames()
+{
+    static const QSet<QString> names{u".DS_Store"_qs,       u".localized"_qs, u"Icon\r"_qs,         u".fseventsd"_qs,
+                                     u".Spotlight-V100"_qs, u".Trashes"_qs,   u".TemporaryItems"_qs};
+    return names;
+}
+
+QCollator& collator()
+{
+    thread_local QCollator c = [] {
+        // The C locale collates by code point alone, neither folding case nor reading numbers: English stands in.
+        const QLocale current;
+        QCollator made(current.language() == QLocale::C ? QLocale(QLocale::English) : current);
+        made.setNumericMode(true);
+        made.setCaseSensitivity(Qt::CaseInsensitive);
+        return made;
+    }();
+    return c;
+}
+
+bool isFolder(const FileEntry& e)
+{
+    return e.isDirectory && !e.isPackage;
+}
+
+// A listed entry with its collation keys, made once per sort.
+struct Item {
+    const FileEntry* entry;
+    QCollatorSortKey name;
+    std::optional<QCollatorSortKey> kind;
+};
+
+template <class T>
+std::optional<bool> byDirection(const std::optional<T>& a, const std::optional<T>& b, bool ascending)
+{
+    if (a && !b)
+        return true;
+    if (!a && b)
+        return false;
+    if (!a || *a == *b)
+        return std::nullopt;
+    return ascending ? *a < *b : *a > *b;
+}
+
+std::optional<bool> byKey(int order, bool ascending)
+{
+    if (order == 0)
+        return std::nullopt;
+    return ascending ? order < 0 : order > 0;
+}
+
+}  // namespace
+
+int DirectoryListing::compareNames(const QString& a, const QString& b)
+{
+    return collator().compare(a, b);
+}
+
+bool DirectoryListing::isSystemPath(const QString& path)
+{
+    if (!path.startsWith(u'/'))
+        return false;
+    const QString standardized = FilePath::standardized(path);
+    const qsizetype end = standardized.indexOf(u'/', 1);
+    const QString first = standardized.mid(1, end < 0 ? -1 : end - 1);
+    return !first.isEmpty() && systemRoots().contains(first);
+}
+
+bool DirectoryListing::isSystemEntry(const QString& path)
+{
+    if (!isSystemPath(path))
+        return false;
+    const auto parent = FilePath::parent(FilePath::standardized(path));
+    return !parent || !isSystemPath(*parent);
+}
+
+bool DirectoryListing::isSystemMetadata(const QString& name)
+{
+    return metadataNames().contains(name) || name.startsWith(u"._");
+}
+
+bool DirectoryListing::isEmptyForUser(const QList<FileEntry>& entries)
+{
+    return std::all_of(entries.begin(), entries.end(), [](const FileEntry& e) { return isSystemMetadata(e.name); });
+}
+
+QString DirectoryListing::kindKey(const FileEntry& entry)
+{
+    if (isFolder(entry))
+        return QStringLiteral("\u0001folder");
+    if (entry.contentType)
+        return *entry.contentType;
+    if (entry.isAlias)
+        return QStringLiteral("\u0001alias");
+    return QStringLiteral("\u0001file");
+}
+
+QList<FileEntry> DirectoryListing::apply(const QList<FileEntry>& entries, ListingFilter filter, ListingSortOrder sort,
+                                         SystemFilterScope scope, const KindFunction& kind)
+{
+    QCollator& c = collator();
+    std::vector<Item> items;
+    items.reserve(size_t(entries.size()));
+    for (const FileEntry& e : entries) {
+        if (e.isHidden && !filter.showsHidden)
+            continue;
+        if (!filter.showsSystem && (scope == SystemFilterScope::path ? isSystemPath(e.id) : isSystemEntry(e.id)))
+            continue;
+        std::optional<QCollatorSortKey> kindKey;
+        if (sort.field == SortField::kind) {
+            if (kind)
+                kindKey = c.sortKey(kind(e));
+            else if (e.contentType)
+                kindKey = c.sortKey(*e.contentType);
+        }
+        items.push_back(Item{&e, c.sortKey(e.displayName), std::move(kindKey)});
+    }
+    const auto before = [&](const Item& l, const Item& r) {
+        const FileEntry& a = *l.entry;
+        const FileEntry& b = *r.entry;
+        if (isFolder(a) != isFolder(b))
+            return isFolder(a);
+        std::optional<bool> decided;
+        switch (sort.field) {
+        case SortField::name:
+            decided = byKey(l.name.compare(r.name), sort.ascending);
+            break;
+        case SortField::modified:
+            decided = byDirection(a.modified, b.modified, sort.ascending);
+            break;
+        case SortField::created:
+            decided = byDirection(a.created, b.created, sort.ascending);
+            break;
+        case SortField::size:
+            decided = byDirection(a.size, b.size, sort.ascending);
+            break;
+        case SortField::kind:
+            if (l.kind && !r.kind)
+                decided = true;
+            else if (!l.kind && r.kind)
+                decided = false;
+            else if (l.kind)
+                decided = byKey(l.kind->compare(*r.kind), sort.ascending);
+            break;
+        }
+        if (decided)
+            return *decided;
+        if (const int order = l.name.compare(r.name); order != 0)
+            return order < 0;
+        return a.id < b.id;
+    };
+    std::stable_sort(items.begin(), items.end(), before);
+    QList<FileEntry> kept;
+    kept.reserve(qsizetype(items.size()));
+    for (const Item& item : items)
+        kept.append(*item.entry);
+    return kept;
+}
+
+QList<FileEntry> DirectoryListing::apply(const QList<FileEntry>& entries, ListingFilter filter, ListingSortOrder sort,
+                                         SystemFilterScope scope, const QHash<QString, QString>& kinds)
+{
+    return apply(entries, filter, sort, scope, [&kinds](const FileEntry& e) {
+        if (const auto it = kinds.constFind(kindKey(e)); it != kinds.constEnd())
+            return *it;
+        return e.contentType.value_or(QString());
+    });
+}
+
+QList<FileEntry> DirectoryListing::folders(const QList<FileEntry>& entries)
+{
+    QList<FileEntry> kept;
+    for (const FileEntry& e : entries)
+        if (isFolder(e))
+            kept.append(e);
+    QCollator& c = collator();
+    std::stable_sort(kept.begin(), kept.end(), [&](const FileEntry& a, const FileEntry& b) {
+        return c.compare(a.displayName, b.displayName) < 0;
+    });
+    return kept;
+}
+
+}  // namespace qv::explorer

@@ -1,0 +1,282 @@
+// qvctl explorer listing, system-path, metadata-name and header-checkbox: the listing's filter and sort and the
+// check-box rules.
+//
+//   qvctl explorer listing DIR [--sort FIELD] [--desc] [--hidden] [--system] [--scope entry|path]
+//                                          the kept names of the folder, read through the disk gateway, in order
+//   qvctl explorer system-path PATH        {"systemPath": B, "systemEntry": B}
+//   qvctl explorer metadata-name NAME      true or false
+//   qvctl explorer header-checkbox SELECTED TOTAL   {"state": none|mixed|all, "clickSelectsAll": B}
+//   qvctl explorer drives [--volumes JSON] [--phones JSON] [--locale L]
+//        the tiles, [{"id","title","kind": "volume"|"phone","capacity": line or null}]; JSON volumes are
+//        [{"id","name"}] (default: the disk's volumes), phones as the agent publishes them
+//   qvctl explorer columns normalize WIDTH [--layout JSON]   the normalized widths as {column: width}
+//   qvctl explorer columns fit HEADER MIN MAX [CONTENT...]    the fitted width
+//   qvctl explorer columns rows FROM TO COUNT EXTRA           {"from", "to"}
+//   qvctl explorer capacity TOTAL FREE [--locale L]
+//        {"usedFraction","isNearlyFull","text"}, or "none" when the figures make no capacity
+// Bad arguments: a message and exit 2; a folder that cannot be listed: {"error": CASE} and exit 1.
+
+#include <cmath>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "Commands.h"
+#include "ExplorerCore/CheckboxState.h"
+#include "ExplorerCore/ColumnLayout.h"
+#include "ExplorerCore/DirectoryListing.h"
+#include "ExplorerCore/DiskFileSystem.h"
+#include "ExplorerCore/DriveListing.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
+#include "QuorvelleCore/Foundation/Json.h"
+#include "QuorvelleCore/Foundation/L.h"
+
+namespace qvctl {
+
+namespace {
+
+using namespace qv::explorer;
+
+const char kUsage[] = "usage: qvctl explorer listing DIR [--sort FIELD] [--desc] [--hidden] [--system] [--scope "
+                      "entry|path] | system-path PATH | metadata-name NAME | header-checkbox SELECTED TOTAL";
+
+int usage()
+{
+    err(QString::fromLatin1(kUsage));
+    return 2;
+}
+
+int listing(QStringList args)
+{
+    ListingSortOrder sort;
+    ListingFilter filter;
+    auto scope = DirectoryListing::SystemFilterScope::entry;
+    sort.ascending = args.removeAll(QStringLiteral("--desc")) == 0;
+    filter.showsHidden = args.removeAll(QStringLiteral("--hidden")) > 0;
+    filter.showsSystem = args.removeAll(QStringLiteral("--system")) > 0;
+    for (const char* option : {"--sort", "--scope"}) {
+        const qsizetype i = args.indexOf(QString::fromLatin1(option));
+        if (i < 0)
+            continue;
+        if (i + 1 >= args.size())
+            return usage();
+        const QString value = args[i + 1];
+        args.remove(i, 2);
+        if (option[2] == 's' && option[3] == 'o') {
+            const auto field = qv::enumFromString<SortField>(value);
+            if (!field)
+                return usage();
+            sort.field = *field;
+        } else {
+            const auto s = qv::enumFromString<DirectoryListing::SystemFilterScope>(value);
+            if (!s)
+                return usage();
+            scope = *s;
+        }
+    }
+    if (args.size() != 1)
+        return usage();
+    const DiskFileSystem fs;
+    auto job = qv::runIo([&](std::stop_token stop) { return fs.contents(args[0], stop); });
+    auto future = job.future();
+    future.waitForFinished();
+    const auto entries = future.result();
+    if (!entries) {
+        const auto* e = std::get_if<FileSystemError>(&entries.error());
+        printJson(QJsonObject{{QStringLiteral("error"), e ? qv::rawString(*e) : QStringLiteral("cancelled")}});
+        return 1;
+    }
+    for (const FileEntry& e : DirectoryListing::apply(*entries, filter, sort, scope))
+        out(e.name);
+    return 0;
+}
+
+std::optional<QString> take(QStringList& args, const char* name)
+{
+    const qsizetype i = args.indexOf(QString::fromLatin1(name));
+    if (i < 0 || i + 1 >= args.size())
+        return std::nullopt;
+    const QString value = args[i + 1];
+    args.remove(i, 2);
+    return value;
+}
+
+QLocale localeFrom(QStringList& args)
+{
+    const auto name = take(args, "--locale");
+    if (!name)
+        return QLocale();
+    const QLocale locale(*name);
+    qv::L::setApplicationLanguages({locale.name().replace(u'_', u'-')});
+    return locale;
+}
+
+QJsonValue capacityLine(const std::optional<DriveCapacity>& capacity, const QLocale& locale)
+{
+    return capacity ? QJsonValue(DriveCapacityText::text(*capacity, locale)) : QJsonValue();
+}
+
+int drives(QStringList args)
+{
+    const QLocale locale = localeFrom(args);
+    const auto volumesJson = take(args, "--volumes");
+    const auto phonesJson = take(args, "--phones");
+    if (!args.isEmpty())
+        return usage();
+    QList<FileEntry> volumes;
+    if (volumesJson) {
+        const auto parsed = qv::json::parse(volumesJson->toUtf8());
+        if (!parsed || !parsed->isArray())
+            return usage();
+        for (const QJsonValue& v : parsed->toArray()) {
+            FileEntry e;
+            e.id = v.toObject().value(u"id").toString();
+            e.name = v.toObject().value(u"name").toString();
+            volumes.append(e);
+        }
+    } else {
+        auto fs = std::make_shared<DiskFileSystem>();
+        volumes = DriveReader::volumes(fs, DriveReader::limit, {}).value_or(QList<FileEntry>{});
+    }
+    QList<qv::ConnectedPhone> phones;
+    if (phonesJson) {
+        const auto decoded = qv::json::decodeBytes<QList<qv::ConnectedPhone>>(phonesJson->toUtf8());
+        if (!decoded)
+            return usage();
+        phones = *decoded;
+    }
+    QJsonArray tiles;
+    for (const DriveItem& item : DriveListing::items(volumes, phones)) {
+        const auto* phone = std::get_if<DriveItem::Phone>(&item.kind);
+        tiles.append(
+            QJsonObject{{QStringLiteral("id"), item.id},
+                        {QStringLiteral("title"), item.title},
+                        {QStringLiteral("kind"), phone ? QStringLiteral("phone") : QStringLiteral("volume")},
+                        {QStringLiteral("capacity"), phone ? capacityLine(phone->capacity, locale) : QJsonValue()}});
+    }
+    printJson(tiles);
+    return 0;
+}
+
+int capacity(QStringList args)
+{
+    const QLocale locale = localeFrom(args);
+    bool a = false, b = false;
+    const quint64 total = args.value(0).toULongLong(&a);
+    const quint64 free = args.value(1).toULongLong(&b);
+    if (args.size() != 2 || !a || !b)
+        return usage();
+    const auto made = DriveCapacity::make(total, free);
+    if (!made) {
+        out(QStringLiteral("none"));
+        return 0;
+    }
+    printJson(QJsonObject{{QStringLiteral("usedFraction"), DriveCapacityText::usedFraction(*made)},
+                          {QStringLiteral("isNearlyFull"), DriveCapacityText::isNearlyFull(*made)},
+                          {QStringLiteral("text"), DriveCapacityText::text(*made, locale)}});
+    return 0;
+}
+
+std::optional<double> number(const QString& text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && std::isfinite(value) ? std::optional(std::clamp(value, -1e12, 1e12)) : std::nullopt;
+}
+
+std::optional<qint64> whole(const QString& text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? std::optional(std::clamp<qint64>(value, -(qint64(1) << 40), qint64(1) << 40)) : std::nullopt;
+}
+
+int columns(QStringList args)
+{
+    const QString verb = args.value(0);
+    args.removeFirst();
+    if (verb == u"normalize") {
+        const auto layoutJson = take(args, "--layout");
+        ColumnLayout layout = ColumnLayout::defaultLayout();
+        if (layoutJson) {
+            const auto decoded = qv::json::decodeBytes<ColumnLayout>(layoutJson->toUtf8());
+            if (!decoded)
+                return usage();
+            layout = *decoded;
+        }
+        const auto width = args.size() == 1 ? number(args[0]) : std::nullopt;
+        if (!width)
+            return usage();
+        QJsonObject widths;
+        for (const auto& [column, w] : layout.normalized(*width))
+            widths.insert(qv::rawString(column), w);
+        printJson(widths);
+        return 0;
+    }
+    if (verb == u"fit" && args.size() >= 3) {
+        QList<double> values;
+        for (const QString& a : std::as_const(args)) {
+            const auto v = number(a);
+            if (!v)
+                return usage();
+            values << *v;
+        }
+        out(QString::number(ColumnFit::width(values[0], values.mid(3), values[1], values[2])));
+        return 0;
+    }
+    if (verb == u"rows" && args.size() == 4) {
+        QList<qint64> values;
+        for (const QString& a : std::as_const(args)) {
+            const auto v = whole(a);
+            if (!v)
+                return usage();
+            values << *v;
+        }
+        const auto rows = ColumnFit::rowsToMeasure({values[0], values[1]}, values[2], values[3]);
+        printJson(QJsonObject{{QStringLiteral("from"), rows.from}, {QStringLiteral("to"), rows.to}});
+        return 0;
+    }
+    return usage();
+}
+
+}  // namespace
+
+// explorer nav, selection-kind and pick-target (ExplorerNavigationCommands.cpp).
+std::optional<int> explorerNavigation(const QStringList& args);
+
+std::optional<int> explorerListing(const QStringList& args)
+{
+    const QString verb = args.value(0);
+    const QStringList rest = args.mid(1);
+    if (verb == u"listing")
+        return listing(rest);
+    if (verb == u"system-path" && rest.size() == 1) {
+        printJson(QJsonObject{{QStringLiteral("systemPath"), DirectoryListing::isSystemPath(rest[0])},
+                              {QStringLiteral("systemEntry"), DirectoryListing::isSystemEntry(rest[0])}});
+        return 0;
+    }
+    if (verb == u"metadata-name" && rest.size() == 1) {
+        out(DirectoryListing::isSystemMetadata(rest[0]) ? QStringLiteral("true") : QStringLiteral("false"));
+        return 0;
+    }
+    if (verb == u"columns" && !rest.isEmpty())
+        return columns(rest);
+    if (verb == u"drives")
+        return drives(rest);
+    if (verb == u"capacity")
+        return capacity(rest);
+    if (verb == u"header-checkbox") {
+        bool a = false, b = false;
+        const qint64 selected = rest.value(0).toLongLong(&a);
+        const qint64 total = rest.value(1).toLongLong(&b);
+        if (rest.size() != 2 || !a || !b)
+            return usage();
+        const HeaderCheckboxState state = headerCheckboxState(selected, total);
+        printJson(QJsonObject{{QStringLiteral("state"), qv::rawString(state)},
+                              {QStringLiteral("clickSelectsAll"), clickSelectsAll(state)}});
+        return 0;
+    }
+    return explorerNavigation(args);
+}
+
+}  // namespace qvctl
