@@ -366,6 +366,8 @@ int scenario(const QStringList& args)
 
 // explorer watch and coalesce (ExplorerWatchCommands.cpp).
 std::optional<int> explorerWatch(const QStringList& args);
+// explorer thumbnail and thumbstore (ExplorerThumbnailCommands.cpp).
+std::optional<int> explorerThumbnails(const QStringList& args);
 
 std::optional<int> explorerMore(const QStringList& args)
 {
@@ -381,6 +383,8 @@ std::optional<int> explorerMore(const QStringList& args)
         return explorerDisk(rest);
     if (auto watched = explorerWatch(args))
         return watched;
+    if (auto thumbnails = explorerThumbnails(args))
+        return thumbnails;
     return std::nullopt;
 }
 
