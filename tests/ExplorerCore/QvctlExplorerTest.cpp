@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "QvTestPaths.h"
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -256,6 +257,31 @@ TEST(QvctlExplorerTest, ThumbnailStoreAndThumbnails)
     EXPECT_EQ(none.exitCode, 0);
     EXPECT_EQ(none.out, "none");
     EXPECT_FALSE(QFile::exists(dir.filePath("none.png")));
+}
+
+// A permanent delete on the disk: nested selections are handled once, a missing item fails alone.
+TEST(QvctlExplorerTest, OperationDeleteReportsEachItem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath("a/b"));
+    QFile file(dir.filePath("a/b/c.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString a = dir.filePath("a");
+    const QString missing = dir.filePath("missing");
+    const auto result = qvctl({"op", "delete", "--permanent", a, dir.filePath("a/b/c.txt"), missing});
+    EXPECT_EQ(result.exitCode, 0);
+    const QStringList lines = result.out.split(u'\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], uR"({"progress":{"completedBytes":0,"completedItems":0,"currentName":"a",)"
+                        uR"("isSendingToDevice":false,"totalBytes":0,"totalItems":2}})"_qs);
+    EXPECT_EQ(lines[4], QStringLiteral(R"({"outcomes":[{"destination":null,"error":null,"overwrote":false,)"
+                                       R"("source":"%1","wasSkipped":false},{"destination":null,)"
+                                       R"("error":"sourceDisappeared","overwrote":false,"source":"%2",)"
+                                       R"("wasSkipped":false}]})")
+                            .arg(a, missing));
+    EXPECT_FALSE(QFile::exists(a));
 }
 
 }  // namespace

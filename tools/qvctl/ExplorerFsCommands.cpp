@@ -368,6 +368,8 @@ int scenario(const QStringList& args)
 std::optional<int> explorerWatch(const QStringList& args);
 // explorer thumbnail and thumbstore (ExplorerThumbnailCommands.cpp).
 std::optional<int> explorerThumbnails(const QStringList& args);
+// explorer op (ExplorerOperationCommands.cpp).
+std::optional<int> explorerOperations(const QStringList& args);
 
 std::optional<int> explorerMore(const QStringList& args)
 {
@@ -385,6 +387,8 @@ std::optional<int> explorerMore(const QStringList& args)
         return watched;
     if (auto thumbnails = explorerThumbnails(args))
         return thumbnails;
+    if (auto operations = explorerOperations(args))
+        return operations;
     return std::nullopt;
 }
 
