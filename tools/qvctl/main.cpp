@@ -97,7 +97,8 @@ const Subcommand kSubcommands[] = {
      "coalesce|thumbnail|thumbstore|op ...   the "
      "explorer's path rules, error classifier, names, new images, lossless orientation rewrites, text rules and "
      "in-memory file system scenarios, the disk gateway (formats: ExplorerCommands.cpp, ExplorerFsCommands.cpp, "
-     "ExplorerDiskCommands.cpp, ExplorerWatchCommands.cpp, ExplorerThumbnailCommands.cpp, ExplorerOperationCommands.cpp)"},
+     "ExplorerDiskCommands.cpp, ExplorerWatchCommands.cpp, ExplorerThumbnailCommands.cpp, "
+     "ExplorerOperationCommands.cpp)"},
 };
 
 // Verbs that work on the session's display (Qt's X11 platform, widgets), whatever their top-level subcommand
