@@ -106,12 +106,11 @@ Expected<HeifCodec::Header, ImageIOError> HeifCodec::header(const QByteArray& by
     return header;
 }
 
-Expected<QImage, ImageIOError> HeifCodec::decode(const QByteArray& bytes)
+namespace {
+
+// The image of a handle with its transformations applied, 8 bits per channel, its colour profile attached.
+Expected<QImage, ImageIOError> decodeHandle(heif_image_handle* handle, const QByteArray& bytes)
 {
-    auto opened = open(bytes);
-    if (!opened)
-        return Unexpected(ImageIOError::corrupt());
-    heif_image_handle* handle = opened->second.get();
     const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
     heif_image* raw = nullptr;
     const heif_error err = heif_decode_image(
@@ -146,6 +145,42 @@ Expected<QImage, ImageIOError> HeifCodec::decode(const QByteArray& bytes)
         }
     }
     return out;
+}
+
+}  // namespace
+
+Expected<QImage, ImageIOError> HeifCodec::decode(const QByteArray& bytes)
+{
+    auto opened = open(bytes);
+    if (!opened)
+        return Unexpected(ImageIOError::corrupt());
+    return decodeHandle(opened->second.get(), bytes);
+}
+
+std::optional<QImage> HeifCodec::thumbnail(const QByteArray& bytes, qint64 maximumPixelCount)
+{
+    auto opened = open(bytes);
+    if (!opened)
+        return std::nullopt;
+    heif_image_handle* primary = opened->second.get();
+    if (heif_image_handle_get_number_of_thumbnails(primary) < 1)
+        return std::nullopt;
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_thumbnail_IDs(primary, &id, 1) != 1)
+        return std::nullopt;
+    heif_image_handle* raw = nullptr;
+    if (heif_image_handle_get_thumbnail(primary, id, &raw).code != heif_error_Ok || !raw)
+        return std::nullopt;
+    Handle handle(raw);
+    // Checked before decoding, as the primary image is: a thumbnail item may state any size.
+    const qint64 w = heif_image_handle_get_ispe_width(handle.get());
+    const qint64 h = heif_image_handle_get_ispe_height(handle.get());
+    if (w < 1 || h < 1 || w * h > maximumPixelCount)
+        return std::nullopt;
+    auto image = decodeHandle(handle.get(), bytes);
+    if (!image)
+        return std::nullopt;
+    return std::move(*image);
 }
 
 HeifCodec::MetadataBlocks HeifCodec::metadataBlocks(const QByteArray& bytes)

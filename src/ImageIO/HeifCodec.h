@@ -28,6 +28,10 @@ struct HeifCodec {
     /// Call after header() accepted the size.
     static Expected<QImage, ImageIOError> decode(const QByteArray& bytes);
 
+    /// The primary image's first embedded thumbnail, upright, when it has one whose stated size is at most
+    /// `maximumPixelCount` pixels and which decodes; nothing otherwise, so the caller decodes the image itself.
+    static std::optional<QImage> thumbnail(const QByteArray& bytes, qint64 maximumPixelCount);
+
     struct MetadataBlocks {
         QByteArray xmp;
         /// TIFF-structured, the container's offset field removed.

@@ -104,6 +104,17 @@ Expected<PixelImage, PaintFileError> PaintFile::readImage(const QString& path)
     return std::move(*decoded);
 }
 
+Expected<QImage, PaintFileError> PaintFile::readFitting(const QString& path, QSize box)
+{
+    auto bytes = readBytes(path);
+    if (!bytes)
+        return Unexpected(PaintFileError(bytes.error()));
+    auto decoded = PaintImageIO::decodeFitting(*bytes, box);
+    if (!decoded)
+        return Unexpected(PaintFileError(decoded.error()));
+    return std::move(*decoded);
+}
+
 Expected<paint::Canvas, PaintFileError> PaintFile::read(const QString& path)
 {
     auto image = readImage(path);

@@ -4,6 +4,8 @@
 #include <variant>
 
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
 #include <QString>
 
 #include "ImageIO/ImageIOError.h"
@@ -33,6 +35,8 @@ struct PaintFile {
     [[nodiscard]] static Expected<Document, PaintFileError> readDocument(const QString& path);
     [[nodiscard]] static Expected<PixelImage, PaintFileError> readImage(const QString& path);
     [[nodiscard]] static Expected<paint::Canvas, PaintFileError> read(const QString& path);
+    /// `PaintImageIO::decodeFitting` of the file's bytes: a small picture of the image for showing.
+    [[nodiscard]] static Expected<QImage, PaintFileError> readFitting(const QString& path, QSize box);
 
     /// Writes the image in `format`, whatever the path's extension says (a document saved in place keeps its
     /// own format even when its name has no extension). Nothing is written when encoding fails.

@@ -200,6 +200,96 @@ Expected<QByteArray, ImageIOError> encodeWithQt(const std::vector<std::uint8_t>&
     return out;
 }
 
+// The size fitting into the box with the aspect kept, at least one pixel a side; the size itself when it fits.
+QSize fitted(QSize size, QSize box)
+{
+    if (size.width() <= box.width() && size.height() <= box.height())
+        return size;
+    const QSize scaled = size.scaled(box, Qt::KeepAspectRatio);
+    return QSize(std::max(1, scaled.width()), std::max(1, scaled.height()));
+}
+
+// Text chunks (a PNG's tEXt) stay with the picture: callers judge a file by them.
+QImage fittedImage(QImage image, QSize box)
+{
+    const QSize target = fitted(image.size(), box);
+    if (target != image.size()) {
+        QImage scaled = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (const QString& key : image.textKeys())
+            scaled.setText(key, image.text(key));
+        image = std::move(scaled);
+    }
+    const QColorSpace space = image.colorSpace();
+    if (space.isValid() && space != QColorSpace(QColorSpace::SRgb))
+        image.convertToColorSpace(QColorSpace::SRgb);
+    return image;
+}
+
+Expected<QImage, ImageIOError> decodeFittingHeif(const QByteArray& bytes, QSize box)
+{
+    auto header = HeifCodec::header(bytes);
+    if (!header)
+        return Unexpected(header.error());
+    if (!header->declaredSize)
+        return Unexpected(ImageIOError::corrupt());
+    if (auto error = sizeError(header->declaredSize->width(), header->declaredSize->height()))
+        return Unexpected(*error);
+    if (auto thumbnail = HeifCodec::thumbnail(bytes, PaintImageIO::maximumPixelCount))
+        return fittedImage(std::move(*thumbnail), box);
+    auto image = HeifCodec::decode(bytes);
+    if (!image)
+        return Unexpected(image.error());
+    if (auto error = sizeError(image->width(), image->height()))
+        return Unexpected(*error);
+    return fittedImage(std::move(*image), box);
+}
+
+Expected<QImage, ImageIOError> decodeFittingAny(const QByteArray& bytes, QSize box)
+{
+    if (box.width() < 1 || box.height() < 1)
+        return Unexpected(ImageIOError::corrupt());
+    // Every HEIF brand libheif decodes here (AVIF too), not only the HEIC the paint program opens.
+    if (!HeifCodec::mimeType(bytes).isEmpty())
+        return decodeFittingHeif(bytes, box);
+    auto format = PaintImageIO::detectFormat(bytes);
+    if (!format)
+        return Unexpected(format.error());
+
+    if (*format == paint::ImageFormat::jpeg && !ImageHeader::jpegComplete(bytes))
+        return Unexpected(ImageIOError::corrupt());
+    const auto declared = PaintImageIO::declaredSize(bytes, *format);
+    if (declared) {
+        if (auto error = sizeError(declared->width, declared->height))
+            return Unexpected(*error);
+    }
+    if (*format == paint::ImageFormat::bmp && !ImageHeader::bmpPixelsComplete(bytes))
+        return Unexpected(ImageIOError::corrupt());
+
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, qtName(*format));
+    reader.setDecideFormatFromContent(false);
+    reader.setAllocationLimit(PaintImageIO::readerAllocationLimitMiB);
+    // The reader scales the stored image and turns it afterwards, so a quarter turn swaps the box's sides.
+    if (declared && *format != paint::ImageFormat::bmp) {
+        const QSize stored(int(declared->width), int(declared->height));
+        const bool quarter = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        const QSize target = fitted(stored, quarter ? box.transposed() : box);
+        if (target != stored)
+            reader.setScaledSize(target);
+    }
+    auto image = readImage(reader, *format, bytes);
+    if (!image)
+        return Unexpected(image.error());
+    if (auto error = sizeError(image->width(), image->height()))
+        return Unexpected(*error);
+    for (const QString& key : reader.textKeys())
+        if (image->text(key).isEmpty())
+            image->setText(key, reader.text(key));
+    return fittedImage(std::move(*image), box);
+}
+
 }  // namespace
 
 std::optional<ImageHeader::Size> PaintImageIO::declaredSize(const QByteArray& bytes, paint::ImageFormat format)
@@ -257,6 +347,16 @@ Expected<PixelImage, ImageIOError> PaintImageIO::decode(const QByteArray& bytes)
 Expected<PaintImageIO::Decoded, ImageIOError> PaintImageIO::decodeWithMetadata(const QByteArray& bytes)
 {
     return decodeAny(bytes, true);
+}
+
+Expected<QImage, ImageIOError> PaintImageIO::decodeFitting(const QByteArray& bytes, QSize box)
+{
+    // Foreign readers of untrusted data: nothing they throw leaves the layer.
+    try {
+        return decodeFittingAny(bytes, box);
+    } catch (...) {
+        return Unexpected(ImageIOError::corrupt());
+    }
 }
 
 Expected<paint::Canvas, ImageIOError> PaintImageIO::load(const QByteArray& bytes)

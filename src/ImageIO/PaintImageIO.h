@@ -3,6 +3,8 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
 #include <QString>
 #include <QtGlobal>
 
@@ -38,6 +40,11 @@ struct PaintImageIO {
     static Expected<PixelImage, ImageIOError> decode(const QByteArray& bytes);
     static Expected<Decoded, ImageIOError> decodeWithMetadata(const QByteArray& bytes);
     static Expected<paint::Canvas, ImageIOError> load(const QByteArray& bytes);
+    /// The first image of the data fitted into `box` (never enlarged), upright, for showing small. The declared
+    /// size is checked as `decode` checks it, before any pixel; then the reader decodes near the box where it can
+    /// (JPEG's scaled decoding, a HEIF's embedded thumbnail when it has one) and the rest is scaled smoothly. The
+    /// pixels keep the reader's form, converted to sRGB. Any failure of a reader, exceptions included, is an error.
+    static Expected<QImage, ImageIOError> decodeFitting(const QByteArray& bytes, QSize box);
 
     /// The pixel size the data states, as decoding checks it before any pixel is decoded: PNG's and BMP's headers
     /// by our own code, HEIF's primary image, otherwise Qt's reader under the allocation limit. Nothing when none

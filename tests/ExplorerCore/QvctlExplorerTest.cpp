@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "QvTestPaths.h"
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -214,6 +216,72 @@ TEST(QvctlExplorerTest, ScenarioRunsCallsInOrder)
                                            uR"({"call":"mkfile","error":"sourceDisappeared"})"_qs,
                                            uR"({"call":"trashed","result":["/x/report.pdf"]})"_qs,
                                        }));
+}
+
+// The store over the held in-memory generator: a freed slot goes to the newest waiter, a repeated name joins the
+// running generation, and the cache keeps its newest entry even at limit 0.
+TEST(QvctlExplorerTest, ThumbnailStoreAndThumbnails)
+{
+    struct Case {
+        QStringList args;
+        const char* out;
+    };
+    const Case cases[] = {
+        {{"thumbstore", "--slots", "1", "--limit", "2", "--requests", "A,B,C"},
+         "A entries 1\nC entries 2\nB entries 2\ncalls A,C,B"},
+        {{"thumbstore", "--slots", "2", "--limit", "10", "--requests", "A,B,A,C,D"},
+         "A entries 1\nB entries 2\nD entries 3\nC entries 4\ncalls A,B,D,C"},
+        {{"thumbstore", "--slots", "0", "--limit", "0", "--requests", "A,B"}, "A entries 1\nB entries 1\ncalls A,B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const auto result = qvctl(c.args);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, QString::fromUtf8(c.out));
+    }
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage wide(600, 300, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    ASSERT_TRUE(wide.save(dir.filePath("wide.png"), "png"));
+    QFile text(dir.filePath("notes.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("words");
+    text.close();
+    const auto made = qvctl({"thumbnail", dir.filePath("wide.png"), "64", dir.filePath("out.png")});
+    EXPECT_EQ(made.exitCode, 0);
+    EXPECT_EQ(made.out, "128x64");
+    EXPECT_EQ(QImage(dir.filePath("out.png")).size(), QSize(128, 64));
+    const auto none = qvctl({"thumbnail", text.fileName(), "64", dir.filePath("none.png")});
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_EQ(none.out, "none");
+    EXPECT_FALSE(QFile::exists(dir.filePath("none.png")));
+}
+
+// A permanent delete on the disk: nested selections are handled once, a missing item fails alone.
+TEST(QvctlExplorerTest, OperationDeleteReportsEachItem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath("a/b"));
+    QFile file(dir.filePath("a/b/c.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString a = dir.filePath("a");
+    const QString missing = dir.filePath("missing");
+    const auto result = qvctl({"op", "delete", "--permanent", a, dir.filePath("a/b/c.txt"), missing});
+    EXPECT_EQ(result.exitCode, 0);
+    const QStringList lines = result.out.split(u'\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], uR"({"progress":{"completedBytes":0,"completedItems":0,"currentName":"a",)"
+                        uR"("isSendingToDevice":false,"totalBytes":0,"totalItems":2}})"_qs);
+    EXPECT_EQ(lines[4], QStringLiteral(R"({"outcomes":[{"destination":null,"error":null,"overwrote":false,)"
+                                       R"("source":"%1","wasSkipped":false},{"destination":null,)"
+                                       R"("error":"sourceDisappeared","overwrote":false,"source":"%2",)"
+                                       R"("wasSkipped":false}]})")
+                            .arg(a, missing));
+    EXPECT_FALSE(QFile::exists(a));
 }
 
 }  // namespace

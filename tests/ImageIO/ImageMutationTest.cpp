@@ -139,12 +139,39 @@ TEST(ImageMutationTest, DamagedFilesNeverBreakDecoding)
                     ASSERT_FALSE(decoded->metadata->xmp.isEmpty());
                 }
             }
+            const auto fitted = PaintImageIO::decodeFitting(bytes, QSize(16, 12));
+            if (fitted) {
+                ASSERT_GE(fitted->width(), 1);
+                ASSERT_GE(fitted->height(), 1);
+                ASSERT_LE(fitted->width(), 16);
+                ASSERT_LE(fitted->height(), 12);
+            }
             const auto metadata = ImageMetadata::read(bytes, format);
             if (metadata) {
                 ASSERT_FALSE(metadata->xmp.isEmpty());
             }
             ASSERT_GE(PaintImageIO::frameCount(bytes), 1);
         }
+    }
+}
+
+// A picture for showing small reads the declared size first: an enormous one is refused without its pixels being
+// allocated (under the sanitizers an allocation of that size would abort the run).
+TEST(ImageMutationTest, FittingRefusesEnormousDeclaredSizes)
+{
+    const QByteArray jpeg = test::encoded(test::patternImage(8, 8), paint::ImageFormat::jpeg);
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"png", test::pngHeader(0x7FFFFFFF, 0x7FFFFFFF)},
+        {"png one long row", test::pngHeader(0x7FFFFFFF, 1)},
+        {"jpeg", test::withJpegSize(jpeg, 60000, 60000)},
+        {"gif", test::gifHeader(65535, 65535)},
+    };
+    for (const auto& [name, file] : cases) {
+        SCOPED_TRACE(name);
+        qv::test::LogCapture capture;
+        const auto fitted = PaintImageIO::decodeFitting(file, QSize(128, 128));
+        ASSERT_FALSE(fitted.has_value());
+        EXPECT_TRUE(fitted.error().is<ImageIOError::TooLarge>()) << fitted.error().description().toStdString();
     }
 }
 

@@ -184,7 +184,7 @@ std::optional<int> explorerArchive(const QStringList& args)
 {
     const QString verb = args.value(0);
     const QStringList rest = args.mid(1);
-    if (verb == u"op")
+    if (verb == u"op" && rest.value(0) == u"zip")
         return zip(rest);
     if (verb == u"archive-name")
         return archiveName(rest);

@@ -437,6 +437,10 @@ int scenario(const QStringList& args)
 std::optional<int> explorerWatch(const QStringList& args);
 // explorer op restore and explorer trash (ExplorerTrashCommands.cpp).
 std::optional<int> explorerTrash(const QStringList& args);
+// explorer thumbnail and thumbstore (ExplorerThumbnailCommands.cpp).
+std::optional<int> explorerThumbnails(const QStringList& args);
+// explorer op (ExplorerOperationCommands.cpp).
+std::optional<int> explorerOperations(const QStringList& args);
 
 std::optional<int> explorerMore(const QStringList& args)
 {
@@ -456,6 +460,10 @@ std::optional<int> explorerMore(const QStringList& args)
         return archived;
     if (auto trash = explorerTrash(args))
         return trash;
+    if (auto thumbnails = explorerThumbnails(args))
+        return thumbnails;
+    if (auto operations = explorerOperations(args))
+        return operations;
     return std::nullopt;
 }
 

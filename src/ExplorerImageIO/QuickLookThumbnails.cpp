@@ -1,0 +1,93 @@
+#include "ExplorerImageIO/QuickLookThumbnails.h"
+
+#include <cmath>
+
+#include <sys/stat.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QMimeDatabase>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "ExplorerCore/PhoneLocation.h"
+#include "ExplorerImageIO/ThumbnailInk.h"
+#include "ImageIO/PaintFile.h"
+
+namespace qv::explorer {
+
+namespace {
+
+// The largest box asked of a reader; far above any view's icon size.
+constexpr double kMaximumPixels = 4096;
+
+QMimeType mimeTypeByName(const QString& path)
+{
+    // By name only: judging by content would open the file, and a FIFO would block the pool thread.
+    static const QMimeDatabase database;
+    return database.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+}
+
+bool isMedia(const QMimeType& type)
+{
+    const QString name = type.name();
+    return name.startsWith(u"image/") || name.startsWith(u"video/") || name.startsWith(u"audio/");
+}
+
+}  // namespace
+
+QuickLookThumbnails::QuickLookThumbnails(QString sharedCache) : m_sharedCache(std::move(sharedCache)) {}
+
+QString QuickLookThumbnails::defaultSharedCache()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/thumbnails");
+}
+
+QImage QuickLookThumbnails::thumbnail(const QString& path, double size, std::stop_token stop)
+{
+    if (!std::isfinite(size) || size <= 0 || stop.stop_requested())
+        return QImage();
+    if (PhoneLocation::isInsidePhone(path))
+        return QImage();
+    const int pixels = int(std::clamp(std::ceil(size * scale), 1.0, kMaximumPixels));
+    try {
+        const QMimeType type = mimeTypeByName(path);
+        if (type.isDefault() || type.name().startsWith(u"image/")) {
+            if (auto image = image::PaintFile::readFitting(path, QSize(pixels, pixels)))
+                return std::move(*image);
+        }
+        if (stop.stop_requested())
+            return QImage();
+        QImage shared = sharedThumbnail(path, pixels);
+        if (shared.isNull() || isMedia(type))
+            return shared;
+        return ThumbnailInk::isBlank(shared) ? QImage() : shared;
+    } catch (...) {
+        return QImage();
+    }
+}
+
+QImage QuickLookThumbnails::sharedThumbnail(const QString& path, int pixels) const
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return QImage();
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    const QString name =
+        QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) + QStringLiteral(".png");
+    for (const char* folder : {"x-large", "large"}) {
+        const QString file = m_sharedCache + u'/' + QLatin1String(folder) + u'/' + name;
+        auto image = image::PaintFile::readFitting(file, QSize(pixels, pixels));
+        if (!image)
+            continue;
+        // A thumbnail of another file that hashed alike, or of an older version of this one, is not this file's.
+        if (image->text(QStringLiteral("Thumb::URI")) != QString::fromUtf8(uri)
+            || image->text(QStringLiteral("Thumb::MTime")) != QString::number(qint64(st.st_mtime)))
+            continue;
+        return std::move(*image);
+    }
+    return QImage();
+}
+
+}  // namespace qv::explorer

@@ -1,0 +1,143 @@
+// qvctl explorer thumbnail / thumbstore: content thumbnails and the thumbnail store.
+//
+//   qvctl explorer thumbnail FILE SIZE OUT.png     writes the thumbnail fitting SIZE points (at twice that in pixels)
+//                                                  and prints its size "WxH", or prints "none"
+//   qvctl explorer thumbstore --slots N --limit L --requests A,B,C,... [--max-bytes B]
+//                                                  requests the names in order (size 128) from a store over the
+//                                                  in-memory generator whose calls are held, then releases the held
+//                                                  calls one at a time, oldest first; prints "NAME entries COUNT"
+//                                                  for each call once its result is stored, then "calls A,C,B", the
+//                                                  generator's call order
+
+#include <condition_variable>
+#include <mutex>
+
+#include <QFuture>
+
+#include "Commands.h"
+#include "ExplorerImageIO/FakeThumbnailGenerator.h"
+#include "ExplorerImageIO/QuickLookThumbnails.h"
+#include "ExplorerImageIO/ThumbnailStore.h"
+
+namespace qvctl {
+
+namespace {
+
+using namespace qv::explorer;
+using namespace std::chrono_literals;
+
+int usage()
+{
+    err(QStringLiteral("usage: qvctl explorer thumbnail FILE SIZE OUT.png | thumbstore --slots N --limit L "
+                       "--requests A,B,C,... [--max-bytes B]"));
+    return 2;
+}
+
+int thumbnail(const QStringList& args)
+{
+    if (args.size() != 3)
+        return usage();
+    bool ok = false;
+    const double size = args[1].toDouble(&ok);
+    if (!ok || !(size > 0) || size > 2048)
+        return usage();
+    QuickLookThumbnails generator;
+    const QImage image = generator.thumbnail(args[0], size, {});
+    if (image.isNull()) {
+        out(QStringLiteral("none"));
+        return 0;
+    }
+    if (!image.save(args[2], "png")) {
+        err(QStringLiteral("qvctl explorer thumbnail: cannot write ") + args[2]);
+        return 1;
+    }
+    out(QStringLiteral("%1x%2").arg(image.width()).arg(image.height()));
+    return 0;
+}
+
+int thumbstore(const QStringList& args)
+{
+    std::optional<qint64> slots, limit;
+    qint64 maxBytes = qint64(1) << 40;
+    QStringList names;
+    for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
+        bool ok = true;
+        const QString& value = args[i + 1];
+        if (args[i] == u"--slots")
+            slots = value.toLongLong(&ok);
+        else if (args[i] == u"--limit")
+            limit = value.toLongLong(&ok);
+        else if (args[i] == u"--max-bytes")
+            maxBytes = value.toLongLong(&ok);
+        else if (args[i] == u"--requests")
+            names = value.split(u',', Qt::SkipEmptyParts);
+        else
+            return usage();
+        if (!ok)
+            return usage();
+    }
+    constexpr qint64 kBound = 1'000'000;
+    if (args.size() % 2 != 0 || !slots || !limit || names.isEmpty() || names.size() > 1000 || std::abs(*slots) > kBound
+        || std::abs(*limit) > kBound)
+        return usage();
+
+    auto generator = std::make_shared<FakeThumbnailGenerator>();
+    generator->setHoldsCalls(true);
+    ThumbnailStore store(generator, int(*limit), maxBytes, int(*slots));
+    std::mutex mutex;
+    std::condition_variable changed;
+    int finished = 0;
+    std::vector<QFuture<void>> continuations;
+    for (const QString& name : names) {
+        FileEntry entry;
+        entry.id = u'/' + name;
+        entry.name = name;
+        continuations.push_back(store.request(entry, 128).then(QtFuture::Launch::Sync, [&](const QImage&) {
+            std::lock_guard lock(mutex);
+            ++finished;
+            changed.notify_all();
+        }));
+        if (!generator->waitForHeld(store.runningGenerations(), 10s)) {
+            err(QStringLiteral("qvctl explorer thumbstore: the generator was not called"));
+            return 1;
+        }
+    }
+    for (int released = 0; generator->heldCount() > 0; ++released) {
+        int before = 0;
+        {
+            std::lock_guard lock(mutex);
+            before = finished;
+        }
+        generator->releaseOldest();
+        std::unique_lock lock(mutex);
+        if (!changed.wait_for(lock, 10s, [&] { return finished > before; })) {
+            err(QStringLiteral("qvctl explorer thumbstore: a request did not finish"));
+            return 1;
+        }
+        lock.unlock();
+        if (!generator->waitForHeld(store.runningGenerations(), 10s)) {
+            err(QStringLiteral("qvctl explorer thumbstore: the generator was not called"));
+            return 1;
+        }
+        out(QStringLiteral("%1 entries %2").arg(generator->callOrder().value(released).mid(1)).arg(store.count()));
+    }
+    QStringList calls;
+    for (const QString& path : generator->callOrder())
+        calls.append(path.mid(1));
+    out(QStringLiteral("calls ") + calls.join(u','));
+    return 0;
+}
+
+}  // namespace
+
+std::optional<int> explorerThumbnails(const QStringList& args)
+{
+    const QString verb = args.value(0);
+    if (verb == u"thumbnail")
+        return thumbnail(args.mid(1));
+    if (verb == u"thumbstore")
+        return thumbstore(args.mid(1));
+    return std::nullopt;
+}
+
+}  // namespace qvctl
