@@ -19,19 +19,6 @@ void name(QWidget* widget, const char* objectName, const QString& accessible)
 
 }  // namespace
 
-RibbonViewStandIn::RibbonViewStandIn(QWidget* parent) : QWidget(parent)
-{
-    name(this, "paint.ribbon", QStringLiteral("Ribbon"));
-}
-
-void RibbonViewStandIn::apply(const paint::RibbonState& state)
-{
-    if (m_state == state)
-        return;
-    m_state = state;
-    Q_EMIT applied(state);
-}
-
 QuickAccessBarStandIn::QuickAccessBarStandIn(QWidget* parent) : QWidget(parent)
 {
     name(this, "paint.quickAccessBar", QStringLiteral("Quick access"));

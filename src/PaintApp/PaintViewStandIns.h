@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "PaintApp/CanvasView.h"
+#include "PaintApp/RibbonView.h"
 #include "PaintApp/TextOptionsBar.h"
 #include "PaintCore/GridSpacing.h"
 #include "PaintCore/ImageFormat.h"
@@ -28,23 +29,6 @@
 namespace qv::paintapp {
 
 class PaintDocument;
-
-class RibbonViewStandIn final : public QWidget {
-    Q_OBJECT
-public:
-    explicit RibbonViewStandIn(QWidget* parent = nullptr);
-    /// A push equal to the previous one is skipped.
-    void apply(const paint::RibbonState& state);
-    const std::optional<paint::RibbonState>& state() const { return m_state; }
-    void applyLanguage() { Q_EMIT relabelled(); }
-
-Q_SIGNALS:
-    void applied(const qv::paint::RibbonState& state);
-    void relabelled();
-
-private:
-    std::optional<paint::RibbonState> m_state;
-};
 
 class QuickAccessBarStandIn final : public QWidget {
     Q_OBJECT
@@ -98,6 +82,8 @@ public:
 
 Q_SIGNALS:
     void settingWritten(const QString& name);
+    /// The user chose a unit in the ruler's menu.
+    void unitRequested(qv::paint::LengthUnit unit);
 
 private:
     paint::LengthUnit m_unit = paint::LengthUnit::pixels;
@@ -115,6 +101,12 @@ public:
     /// The top-left of the visible area in view points.
     QPointF visibleOrigin() const;
 
+Q_SIGNALS:
+    /// Zoom steps (positive in) around a point in the canvas view's points.
+    void zoomSteps(int steps, QPointF around);
+    /// A click on the empty area around the canvas.
+    void backgroundClicked(bool secondary);
+
 private:
     RulerViewStandIn* m_horizontal = nullptr;
     RulerViewStandIn* m_vertical = nullptr;
@@ -130,7 +122,7 @@ public:
 };
 
 using WindowCanvasView = CanvasView;
-using WindowRibbonView = RibbonViewStandIn;
+using WindowRibbonView = RibbonView;
 using WindowQuickAccessBar = QuickAccessBarStandIn;
 using WindowStatusBar = StatusBarStandIn;
 using WindowTextOptionsBar = TextOptionsBar;

@@ -129,8 +129,7 @@ void PaintWindowController::toggleViewSetting(PaintCommand command)
     default:
         return;
     }
-    setSettings(settings);
-    Q_EMIT viewSettingsChanged(m_settings);
+    changeViewSettings(settings);
 }
 
 void PaintWindowController::performCommand(const QAction* item)
@@ -148,8 +147,7 @@ void PaintWindowController::setGridSpacing(const QAction* item)
         return;
     PaintSettings settings = m_settings;
     settings.gridSpacing = *spacing;
-    setSettings(settings);
-    Q_EMIT viewSettingsChanged(m_settings);
+    changeViewSettings(settings);
 }
 
 bool PaintWindowController::validateMenuItem(QAction* item)

@@ -21,6 +21,7 @@
 #include "PaintCore/PaintCommandState.h"
 #include "PaintCore/PaintRules.h"
 #include "PaintCore/PaintSettings.h"
+#include "PaintCore/PixelSize.h"
 #include "PaintCore/QuickAccessBar.h"
 #include "PaintCore/RGBA.h"
 #include "PaintCore/RibbonState.h"
@@ -170,8 +171,18 @@ public:
     void zoom(int steps, QPointF around);
     /// Shows the text options bar with the document's options, or hides it.
     void setTextOptionsVisible(bool visible);
+    /// A unit chosen in a ruler: stored and reported when it differs.
+    void requestRulerUnit(qv::paint::LengthUnit unit);
+    /// A click on the empty area around the canvas: samples the screen only while the eyedropper is chosen.
+    void backgroundClicked(bool secondary);
 
     // Operations whose work arrives with later parts of the window; until then they do nothing.
+    /// Samples a colour anywhere on the screen into the primary or secondary well.
+    void sampleScreenForEyedropper(bool secondary);
+    /// Fills the recent files menu the ribbon's File menu opens.
+    void populateRecentFilesMenu(QMenu* menu);
+    /// A canvas-handle drag ended on a new size: stretch the image to it or resize the canvas.
+    void requestCanvasResize(qv::paint::PixelSize size, bool stretching);
     QCoro::Task<> open(QUrl url);
     QCoro::Task<> checkDiskOnFocus();
     void commitText(bool cancelling);
@@ -197,6 +208,10 @@ Q_SIGNALS:
     void closeQuestionAsked(bool quitting);
     /// The views were given the current state.
     void stateRefreshed();
+    /// The pointer's canvas pixel for the status bar and rulers; none off the canvas.
+    void pointerMoved(std::optional<qv::paint::PixelPoint> point);
+    /// Screen sampling for the eyedropper began.
+    void screenSampleStarted(bool secondary);
 
 private:
     void buildWindow();
@@ -208,6 +223,8 @@ private:
     bool hasDialogOpen() const;
     void saveFrame();
     void toggleViewSetting(paint::PaintCommand command);
+    /// Applies `settings` and reports them to the application, which stores the view fields.
+    void changeViewSettings(const paint::PaintSettings& settings);
     static QCoro::Task<> closeAfterQuestion(QPointer<PaintWindowController> self);
     static QCoro::Task<> quitAfterQuestion(QPointer<PaintWindowController> self, std::function<void(bool)> onDecision);
     static QCoro::Task<> checkDiskAfterFocus(QPointer<PaintWindowController> self);

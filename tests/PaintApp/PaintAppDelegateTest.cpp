@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QPromise>
 #include <QSignalSpy>
+#include <QToolButton>
 
 #include "Common/LogCapture.h"
 #include "PaintApp/PaintAppDelegate.h"
@@ -306,7 +307,7 @@ TEST_F(PaintAppDelegateTest, LanguageAndShortcutPolicyApplyWithoutRestart)
 {
     launch();
     PaintWindowController* controller = delegate->controller();
-    auto* ribbon = controller->window()->findChild<paintapp::RibbonViewStandIn*>(QStringLiteral("paint.ribbon"));
+    auto* ribbon = controller->window()->findChild<paintapp::RibbonView*>(QStringLiteral("paint.ribbon"));
     auto* bar =
         controller->window()->findChild<paintapp::QuickAccessBarStandIn*>(QStringLiteral("paint.quickAccessBar"));
     struct Case {
@@ -324,13 +325,14 @@ TEST_F(PaintAppDelegateTest, LanguageAndShortcutPolicyApplyWithoutRestart)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QSignalSpy menus(delegate.get(), &PaintAppDelegate::menusRebuilt);
-        QSignalSpy relabelled(ribbon, &paintapp::RibbonViewStandIn::relabelled);
+        // The ribbon's tab titles are in the language of the last relabelling.
+        const QString homeTitle = ribbon->tabButton(paint::RibbonTab::home)->text();
         QSignalSpy barRelabelled(bar, &paintapp::QuickAccessBarStandIn::relabelled);
         c.change(rerur);
         preferences->store(encode(rerur), RerurPreferences::key);
         ASSERT_TRUE(waitUntil([&] { return !menus.isEmpty(); }));
         EXPECT_EQ(menus.size(), 1);
-        EXPECT_EQ(!relabelled.isEmpty(), c.relabels);
+        EXPECT_EQ(ribbon->tabButton(paint::RibbonTab::home)->text() != homeTitle, c.relabels);
         EXPECT_FALSE(barRelabelled.isEmpty());
         EXPECT_EQ(controller->primaryModifier(), c.primary);
     }

@@ -40,7 +40,7 @@ using qv::paintapp::PaintDocument;
 using qv::paintapp::PaintPasteboard;
 using qv::paintapp::PaintWindowController;
 using qv::paintapp::QuickAccessBarStandIn;
-using qv::paintapp::RibbonViewStandIn;
+using qv::paintapp::RibbonView;
 using qv::paintapp::RulerViewStandIn;
 using qv::paintapp::StatusBarStandIn;
 using Reply = PaintWindowController::TerminateReply;
@@ -96,7 +96,7 @@ public:
         return controller->window()->findChild<T*>(QString::fromLatin1(name));
     }
     CanvasView* canvas() const { return find<CanvasView>("paint.canvas"); }
-    RibbonViewStandIn* ribbon() const { return find<RibbonViewStandIn>("paint.ribbon"); }
+    RibbonView* ribbon() const { return find<RibbonView>("paint.ribbon"); }
 
     /// A pencil dot: unsaved work.
     void dirty()
