@@ -91,9 +91,4 @@ QPointF PaintScrollViewStandIn::visibleOrigin() const
     return QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
 }
 
-PaintDropViewStandIn::PaintDropViewStandIn(QWidget* parent) : QWidget(parent)
-{
-    name(this, "paint.content", QStringLiteral("Paint window content"));
-}
-
 }  // namespace qv::paintapp

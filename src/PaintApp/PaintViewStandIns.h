@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "PaintApp/CanvasView.h"
+#include "PaintApp/PaintDropView.h"
 #include "PaintApp/RibbonView.h"
 #include "PaintApp/TextOptionsBar.h"
 #include "PaintCore/GridSpacing.h"
@@ -113,14 +114,6 @@ private:
     bool m_rulersVisible = false;
 };
 
-/// The window's content: it accepts drops as its owner decides.
-class PaintDropViewStandIn final : public QWidget {
-    Q_OBJECT
-public:
-    explicit PaintDropViewStandIn(QWidget* parent = nullptr);
-    std::function<paint::PaintRules::DropAction(std::optional<paint::ImageFormat>)> actionForDrop;
-};
-
 using WindowCanvasView = CanvasView;
 using WindowRibbonView = RibbonView;
 using WindowQuickAccessBar = QuickAccessBarStandIn;
@@ -128,6 +121,6 @@ using WindowStatusBar = StatusBarStandIn;
 using WindowTextOptionsBar = TextOptionsBar;
 using WindowRulerView = RulerViewStandIn;
 using WindowScrollView = PaintScrollViewStandIn;
-using WindowDropView = PaintDropViewStandIn;
+using WindowDropView = PaintDropView;
 
 }  // namespace qv::paintapp

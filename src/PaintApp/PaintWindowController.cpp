@@ -138,6 +138,7 @@ void PaintWindowController::buildLayout()
         return PaintRules::dropAction(format, self->m_document->isDirty(), self->m_document->fileUrl().has_value(),
                                       self->m_isBusy);
     };
+    connect(content, &WindowDropView::dropped, this, &PaintWindowController::handleDrop);
 
     m_scrollView->setWidget(m_canvasView);
     m_horizontalRuler->setClientView(m_canvasView);
@@ -557,59 +558,15 @@ QCoro::Task<> PaintWindowController::quitAfterQuestion(QPointer<PaintWindowContr
     });
 }
 
-QCoro::Task<bool> PaintWindowController::askBeforeClosing(bool quitting)
-{
-    QPointer self(this);
-    Q_EMIT closeQuestionAsked(quitting);
-    // Without the questions nothing is ever closed over unsaved work. A copy: the window may go while it waits.
-    const std::shared_ptr<PaintWindowQuestions> questions = m_questions;
-    bool allowed = false;
-    if (questions)
-        allowed = co_await questions->askToClose(quitting);
-    if (!self)
-        co_return false;
-    self->setAskingBeforeClosing(false);
-    if (!self->m_busyTask)
-        self->setBusy(false);
-    co_return allowed;
-}
-
 void PaintWindowController::toggleFullScreen()
 {
     if (m_window)
         m_window->setWindowState(m_window->windowState() ^ Qt::WindowFullScreen);
 }
 
-void PaintWindowController::showProgressSheet(const QString& text)
-{
-    if (!m_window)
-        return;
-    if (!m_progressSheet)
-        m_progressSheet = new ProgressSheet(m_window->centralWidget() ? m_window->centralWidget() : m_window.get());
-    m_progressSheet->setText(text);
-    m_progressSheet->show();
-    m_progressSheet->raise();
-}
-
-void PaintWindowController::hideProgress()
-{
-    if (m_progressTimer)
-        m_progressTimer->deleteLater();
-    if (m_progressSheet) {
-        m_progressSheet->hide();
-        m_progressSheet->deleteLater();
-    }
-    m_progressSheet.clear();
-}
-
 QCoro::Task<> PaintWindowController::checkDiskAfterFocus(QPointer<PaintWindowController> self)
 {
     co_await self->checkDiskOnFocus();
-}
-
-QCoro::Task<> PaintWindowController::open(QUrl)
-{
-    co_return;
 }
 
 QCoro::Task<> PaintWindowController::checkDiskOnFocus()
@@ -780,11 +737,7 @@ void PaintWindowController::sampleScreenForEyedropper(bool secondary)
     Q_EMIT screenSampleStarted(secondary);
 }
 
-void PaintWindowController::populateRecentFilesMenu(QMenu*) {}
-
 void PaintWindowController::requestCanvasResize(PixelSize, bool) {}
-
-void PaintWindowController::handleDrop(const DroppedImageSource&) {}
 
 void PaintWindowController::textEditorDidChange()
 {

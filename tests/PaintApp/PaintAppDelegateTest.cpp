@@ -107,7 +107,7 @@ protected:
         environment.preferences = preferences;
         environment.standardDefaults = defaults;
         environment.now = [this] { return now; };
-        windowQuestions->onClose = {};  // each delegate starts with no answer of the test's
+        windowQuestions->reset();  // each delegate starts with no answer of the test's
         environment.questions = windowQuestions;
         delegate = std::make_unique<PaintAppDelegate>(std::move(environment));
         return *delegate;
@@ -392,9 +392,12 @@ TEST_F(PaintAppDelegateTest, TerminationDecision)
         // The question stays open until the test answers it.
         auto question = std::make_shared<QPromise<bool>>();
         question->start();
-        windowQuestions->onClose = [&](bool quitting) -> QCoro::Task<bool> {
-            EXPECT_TRUE(quitting);
-            co_return co_await question->future();
+        QObject::connect(controller, &PaintWindowController::closeQuestionAsked,
+                         [](bool quitting) { EXPECT_TRUE(quitting); });
+        windowQuestions->onSave = [&](QString) -> QCoro::Task<paintapp::PaintWindowQuestions::SaveAnswer> {
+            const bool allowed = co_await question->future();
+            co_return allowed ? paintapp::PaintWindowQuestions::SaveAnswer::dontSave
+                              : paintapp::PaintWindowQuestions::SaveAnswer::cancel;
         };
         if (c.holds == Holds::pendingWrite) {
             preferences->hold();

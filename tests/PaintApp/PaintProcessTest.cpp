@@ -8,6 +8,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -124,6 +125,10 @@ TEST_F(PaintProcessTest, ASecondLaunchForwardsAndExits)
     QProcess* first = launch();
     ASSERT_TRUE(waitForWindow(first));
     ASSERT_TRUE(QTest::qWaitFor(ownsName, kBound));
+    // A real image: a file that does not open would leave its alert up, and the alert would refuse the quit.
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    ASSERT_TRUE(picture.save(m_root.filePath(QStringLiteral("picture.png"))));
     QProcess* second = launch({m_root.filePath(QStringLiteral("picture.png"))});
     ASSERT_TRUE(second->waitForFinished(kBound));
     EXPECT_EQ(second->exitCode(), 0);
