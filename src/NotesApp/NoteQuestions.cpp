@@ -13,12 +13,12 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "NotesApp/SheetQuestion.h"
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
 #include "NotesCore/TextFileTypes.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/SheetQuestion.h"
 
 namespace qv::notesapp {
 

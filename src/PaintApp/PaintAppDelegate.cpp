@@ -42,6 +42,7 @@ PaintAppDelegate::Environment PaintAppDelegate::defaultEnvironment()
     environment.preferences = RerurSettings::sharedPreferences();
     environment.standardDefaults = UserDefaults::open(bundleIdentifier);
     environment.pasteboard = std::make_shared<PaintPasteboard>();
+    environment.questions = PaintWindowQuestions::windowModal();
     environment.unsavedWorkStore = KeyValueStore::rerur();
     return environment;
 }

@@ -55,7 +55,7 @@ public:
         WallNow now = systemWallNow();
         /// The process's clipboard inspector; none reads nothing.
         std::shared_ptr<PaintPasteboard> pasteboard;
-        /// The window's questions; none answers every close question no.
+        /// The window's questions; none shows nothing and gives up no unsaved work.
         std::shared_ptr<PaintWindowQuestions> questions;
         /// Where the unsaved-work entry goes (the shared suite domain); none reports nothing.
         std::shared_ptr<KeyValueStore> unsavedWorkStore;

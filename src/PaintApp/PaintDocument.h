@@ -73,6 +73,8 @@ public:
     ~PaintDocument() override;
 
     const paint::Canvas& canvas() const { return *m_canvas; }
+    /// What draws its text, for a document that replaces this one.
+    const paint::TextRenderer& textRenderer() const { return *m_textRenderer; }
     const paint::PaintUndoStack& undoStack() const { return m_undo; }
     const paint::SelectionController& selection() const { return m_selection; }
 
@@ -86,6 +88,8 @@ public:
     /// the pixels.
     bool isDirty() const;
     void clearDirty() { m_dirty = false; }
+    /// Counts as changed without a change to its pixels (an image dropped in that was never saved).
+    void markAsChanged() { markChanged(); }
     qint64 generation() const { return m_generation; }
 
     // Tools and drawing settings.

@@ -26,7 +26,13 @@ void PaintWindowController::perform(PaintCommand command)
         // The title of the recent-files submenu, never a command of its own.
         break;
     case C::clearRecentFiles:
-        setRecentFiles(RecentFiles{});
+        clearRecentFiles();
+        break;
+    case C::newDocument:
+        newImage();
+        break;
+    case C::open:
+        openWithPanel();
         break;
     case C::quit:
         requestQuit();
@@ -78,8 +84,6 @@ void PaintWindowController::perform(PaintCommand command)
     case C::zoomFit:
         zoomToFit();
         break;
-    case C::newDocument:
-    case C::open:
     case C::save:
     case C::saveAs:
     case C::saveAsPNG:
@@ -129,8 +133,7 @@ void PaintWindowController::toggleViewSetting(PaintCommand command)
     default:
         return;
     }
-    setSettings(settings);
-    Q_EMIT viewSettingsChanged(m_settings);
+    changeViewSettings(settings);
 }
 
 void PaintWindowController::performCommand(const QAction* item)
@@ -148,8 +151,7 @@ void PaintWindowController::setGridSpacing(const QAction* item)
         return;
     PaintSettings settings = m_settings;
     settings.gridSpacing = *spacing;
-    setSettings(settings);
-    Q_EMIT viewSettingsChanged(m_settings);
+    changeViewSettings(settings);
 }
 
 bool PaintWindowController::validateMenuItem(QAction* item)

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -36,6 +37,7 @@ PaintWindowController::PaintWindowController(std::unique_ptr<PaintDocument> docu
       m_questions(std::move(questions)), m_settings(settings.validated())
 {
     m_ribbon = new WindowRibbonView;
+    m_ribbon->setObjectName(QStringLiteral("paint.ribbon"));
     m_quickAccessBar = new WindowQuickAccessBar;
     m_statusBar = new WindowStatusBar;
     m_textOptionsBar = new WindowTextOptionsBar;
@@ -129,6 +131,7 @@ void PaintWindowController::buildLayout()
         return PaintRules::dropAction(format, self->m_document->isDirty(), self->m_document->fileUrl().has_value(),
                                       self->m_isBusy);
     };
+    connect(content, &WindowDropView::dropped, this, &PaintWindowController::handleDrop);
 
     m_scrollView->setWidget(m_canvasView);
     m_horizontalRuler->setClientView(m_canvasView);
@@ -148,16 +151,6 @@ void PaintWindowController::buildLayout()
             [this](ZoomLevel zoom) { m_canvasView->setZoom(zoom); });
     connect(m_statusBar, &WindowStatusBar::zoomFitRequested, this, &PaintWindowController::zoomToFit);
     connect(m_scrollView, &WindowScrollView::zoomStepsRequested, this, &PaintWindowController::zoom);
-    for (WindowRulerView* ruler : {m_horizontalRuler, m_verticalRuler}) {
-        connect(ruler, &WindowRulerView::unitRequested, this, [this](LengthUnit unit) {
-            if (unit == m_settings.rulerUnit)
-                return;
-            PaintSettings settings = m_settings;
-            settings.rulerUnit = unit;
-            setSettings(settings);
-            Q_EMIT viewSettingsChanged(m_settings);
-        });
-    }
 
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -562,59 +555,15 @@ QCoro::Task<> PaintWindowController::quitAfterQuestion(QPointer<PaintWindowContr
     });
 }
 
-QCoro::Task<bool> PaintWindowController::askBeforeClosing(bool quitting)
-{
-    QPointer self(this);
-    Q_EMIT closeQuestionAsked(quitting);
-    // Without the questions nothing is ever closed over unsaved work. A copy: the window may go while it waits.
-    const std::shared_ptr<PaintWindowQuestions> questions = m_questions;
-    bool allowed = false;
-    if (questions)
-        allowed = co_await questions->askToClose(quitting);
-    if (!self)
-        co_return false;
-    self->setAskingBeforeClosing(false);
-    if (!self->m_busyTask)
-        self->setBusy(false);
-    co_return allowed;
-}
-
 void PaintWindowController::toggleFullScreen()
 {
     if (m_window)
         m_window->setWindowState(m_window->windowState() ^ Qt::WindowFullScreen);
 }
 
-void PaintWindowController::showProgressSheet(const QString& text)
-{
-    if (!m_window)
-        return;
-    if (!m_progressSheet)
-        m_progressSheet = new ProgressSheet(m_window->centralWidget() ? m_window->centralWidget() : m_window.get());
-    m_progressSheet->setText(text);
-    m_progressSheet->show();
-    m_progressSheet->raise();
-}
-
-void PaintWindowController::hideProgress()
-{
-    if (m_progressTimer)
-        m_progressTimer->deleteLater();
-    if (m_progressSheet) {
-        m_progressSheet->hide();
-        m_progressSheet->deleteLater();
-    }
-    m_progressSheet.clear();
-}
-
 QCoro::Task<> PaintWindowController::checkDiskAfterFocus(QPointer<PaintWindowController> self)
 {
     co_await self->checkDiskOnFocus();
-}
-
-QCoro::Task<> PaintWindowController::open(QUrl)
-{
-    co_return;
 }
 
 QCoro::Task<> PaintWindowController::checkDiskOnFocus()
@@ -647,13 +596,20 @@ void PaintWindowController::wire()
         const PixelSize shown = size.value_or(PixelSize{m_document->canvas().width(), m_document->canvas().height()});
         m_statusBar->setImageSize(shown.width, shown.height);
     });
+    connect(m_canvasView, &WindowCanvasView::canvasResizeRequested, this, &PaintWindowController::requestCanvasResize);
     connect(m_canvasView, &WindowCanvasView::textEditingChanged, this, [this](bool editing) {
         setTextOptionsVisible(editing);
         m_quickAccessBar->apply(commandState(), textEditorUndoState());
     });
+    connect(m_canvasView, &WindowCanvasView::screenSampleRequested, this,
+            &PaintWindowController::sampleScreenForEyedropper);
+    connect(m_canvasView, &WindowCanvasView::cursorMoved, this, &PaintWindowController::pointerMoved);
     connect(m_document.get(), &PaintDocument::colorPicked, this, [this](RGBA color, bool secondary) {
         setColor(color, secondary ? ColorWell::secondary : ColorWell::primary);
     });
+    // The scroll view outlives documents: its connections are made once.
+    connect(m_scrollView, &WindowScrollView::backgroundClicked, this, &PaintWindowController::backgroundClicked,
+            Qt::UniqueConnection);
 }
 
 void PaintWindowController::wireRibbon()
@@ -662,9 +618,131 @@ void PaintWindowController::wireRibbon()
         m_document->setTextOptions(options);
         m_canvasView->applyTextOptions();
     });
+    for (WindowRulerView* ruler : {m_horizontalRuler, m_verticalRuler})
+        connect(ruler, &WindowRulerView::unitRequested, this, &PaintWindowController::requestRulerUnit);
+
+    QPointer self(this);
+    m_ribbon->setAutoGridStep([self] { return self ? self->m_canvasView->zoom().gridStep() : 1; });
+    m_ribbon->setRecentFilesMenuFactory([self] {
+        auto menu = std::make_unique<QMenu>();
+        menu->setObjectName(QStringLiteral("paint.recentFilesMenu"));
+        if (self)
+            self->populateRecentFilesMenu(menu.get());
+        return menu;
+    });
+    connect(m_ribbon, &WindowRibbonView::commandTriggered, this, &PaintWindowController::perform);
+    connect(m_ribbon, &WindowRibbonView::gridSpacingChanged, this, [this](const GridSpacing& spacing) {
+        if (spacing == m_settings.gridSpacing)
+            return;
+        PaintSettings settings = m_settings;
+        settings.gridSpacing = spacing;
+        changeViewSettings(settings);
+    });
+    connect(m_ribbon, &WindowRibbonView::toolSelected, this, [this](PaintToolKind tool) {
+        commitText(false);
+        m_document->selectTool(tool);
+        refreshState();
+    });
+    connect(m_ribbon, &WindowRibbonView::shapeSelected, this, [this](ShapeKind shape) {
+        commitText(false);
+        m_document->selectShape(shape);
+        refreshState();
+    });
+    connect(m_ribbon, &WindowRibbonView::brushSelected, this, [this](BrushKind brush) {
+        m_lastBrush = brush;
+        commitText(false);
+        m_document->selectBrush(brush);
+        refreshState();
+    });
+    connect(m_ribbon, &WindowRibbonView::thicknessSelected, this, [this](int thickness) {
+        ToolContext context = m_document->context();
+        // The pencil has its own few sizes; the other size stays as it was.
+        if (m_document->tool() == PaintToolKind::pencil)
+            context.pencilSize = std::clamp(thickness, 1, 4);
+        else
+            context.brushSize = thickness;
+        m_document->setContext(context);
+        refreshState();
+    });
+    connect(m_ribbon, &WindowRibbonView::tipSelected, this, [this](BrushTip tip) {
+        ToolContext context = m_document->context();
+        (m_document->tool() == PaintToolKind::pencil ? context.pencilTip : context.brushTip) = tip;
+        m_document->setContext(context);
+        refreshState();
+    });
+    connect(m_ribbon, &WindowRibbonView::outlineChanged, this, [this](std::optional<ShapeTexture> texture) {
+        // A shape keeps an outline or a fill: never neither.
+        const ShapeFill fill = m_document->shapeFill();
+        if (!texture) {
+            m_document->setShapeFill(fill == ShapeFill::outline ? ShapeFill::outline : ShapeFill::interiorOnly);
+        } else {
+            m_document->setShapeFill(fill == ShapeFill::outline ? ShapeFill::outline : ShapeFill::filledWithSecondary);
+            ToolContext context = m_document->context();
+            context.outlineTexture = *texture;
+            m_document->setContext(context);
+        }
+        refreshState();
+    });
+    connect(m_ribbon, &WindowRibbonView::fillChanged, this, [this](std::optional<ShapeTexture> texture) {
+        const ShapeFill fill = m_document->shapeFill();
+        if (!texture) {
+            m_document->setShapeFill(ShapeFill::outline);
+        } else {
+            m_document->setShapeFill(fill == ShapeFill::interiorOnly ? ShapeFill::interiorOnly
+                                                                     : ShapeFill::filledWithSecondary);
+            ToolContext context = m_document->context();
+            context.fillTexture = *texture;
+            m_document->setContext(context);
+        }
+        refreshState();
+    });
+    connect(m_ribbon, &WindowRibbonView::wellSelected, this, [this](ColorWell well) {
+        m_activeWell = well;
+        refreshState();
+    });
+    connect(m_ribbon, &WindowRibbonView::colorPicked, this, &PaintWindowController::setColor);
+    connect(m_ribbon, &WindowRibbonView::editColorsRequested, this, [this] { perform(PaintCommand::editColors); });
+    connect(m_ribbon, &WindowRibbonView::tabSelected, this, [this](RibbonTab tab) {
+        // Reported even when unchanged: a click on the current tab expands a collapsed ribbon.
+        PaintSettings settings = m_settings;
+        settings.activeRibbonTab = tab;
+        settings.ribbonCollapsed = false;
+        changeViewSettings(settings);
+    });
+    connect(m_ribbon, &WindowRibbonView::collapseToggled, this, [this] {
+        PaintSettings settings = m_settings;
+        settings.ribbonCollapsed = !settings.ribbonCollapsed;
+        changeViewSettings(settings);
+    });
 }
 
-void PaintWindowController::handleDrop(const DroppedImageSource&) {}
+void PaintWindowController::changeViewSettings(const PaintSettings& settings)
+{
+    setSettings(settings);
+    Q_EMIT viewSettingsChanged(m_settings);
+}
+
+void PaintWindowController::requestRulerUnit(LengthUnit unit)
+{
+    if (unit == m_settings.rulerUnit)
+        return;
+    PaintSettings settings = m_settings;
+    settings.rulerUnit = unit;
+    changeViewSettings(settings);
+}
+
+void PaintWindowController::backgroundClicked(bool secondary)
+{
+    if (m_document->tool() == PaintToolKind::eyedropper)
+        sampleScreenForEyedropper(secondary);
+}
+
+void PaintWindowController::sampleScreenForEyedropper(bool secondary)
+{
+    Q_EMIT screenSampleStarted(secondary);
+}
+
+void PaintWindowController::requestCanvasResize(PixelSize, bool) {}
 
 void PaintWindowController::textEditorDidChange()
 {

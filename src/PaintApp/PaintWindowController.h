@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,16 +12,20 @@
 
 #include <QCoro/QCoroTask>
 
+#include "ImageIO/PaintFile.h"
+#include "PaintApp/DroppedImageSource.h"
 #include "PaintApp/PaintGlyph.h"
-#include "PaintApp/PaintViewStandIns.h"
+#include "PaintApp/PaintWindowViews.h"
 #include "PaintApp/PaintWindowQuestions.h"
 #include "PaintCore/BrushKind.h"
 #include "PaintCore/ColorWell.h"
 #include "PaintCore/CustomPalette.h"
+#include "PaintCore/ImageFormat.h"
 #include "PaintCore/PaintCommand.h"
 #include "PaintCore/PaintCommandState.h"
 #include "PaintCore/PaintRules.h"
 #include "PaintCore/PaintSettings.h"
+#include "PaintCore/PixelSize.h"
 #include "PaintCore/QuickAccessBar.h"
 #include "PaintCore/RGBA.h"
 #include "PaintCore/RibbonState.h"
@@ -41,7 +46,6 @@ class PaintDocument;
 class PaintDocumentWindow;
 class PaintPasteboard;
 class ProgressSheet;
-struct DroppedImageSource;
 
 /// The controller of the paint program's one window: it owns the document, the window and every view in it,
 /// applies the view settings, pushes one consistent state into the views, title and edited mark after every
@@ -137,12 +141,57 @@ public:
     void requestQuit(std::function<void(bool)> onDecision = {});
     void toggleFullScreen();
 
-    // The progress panel.
+    // The progress panel and the questions.
+    /// After the progress delay (or at once) the panel shows, unless hidden first.
+    void showProgress(bool immediately);
+    /// Shows the panel now with `text`.
     void showProgressSheet(const QString& text);
+    /// Refused while held by a close question or while an alert sits on the panel.
     void hideProgress();
     bool isShowingProgress() const { return !m_progressSheet.isNull(); }
+    bool isProgressScheduled() const { return m_progressScheduled; }
+    QString progressText() const;
     bool isProgressHeld() const { return m_progressHeld; }
     void setProgressHeld(bool held) { m_progressHeld = held; }
+    /// How long an operation runs before the panel shows; none: never on its own.
+    void setProgressDelay(std::optional<std::chrono::milliseconds> delay) { m_progressDelay = delay; }
+    /// An alert with one button over the window (the panel, while it shows); skipped without a window.
+    QCoro::Task<> showError(QString message, std::optional<QString> informative = std::nullopt);
+    /// OK or Cancel; no without a window.
+    QCoro::Task<bool> confirm(QString message, QString informative);
+    /// Whether the document may be replaced or closed: after the unsaved-changes question when it is dirty.
+    QCoro::Task<bool> confirmDiscardingChanges();
+
+    // Saving, as the questions need it.
+    struct SaveDestination {
+        QUrl url;
+        paint::ImageFormat format = paint::ImageFormat::png;
+    };
+    /// Saves onto the document's file, or through the save panel for an untitled document: whether it saved.
+    QCoro::Task<bool> saveDocument();
+    /// The save panel's answer; none when cancelled.
+    QCoro::Task<std::optional<SaveDestination>> askForDestination(std::optional<paint::ImageFormat> fixedFormat);
+    /// Writes the document to `destination`: whether it was written.
+    QCoro::Task<bool> performSave(SaveDestination destination);
+
+    // Files.
+    /// A new blank image of the settings' size, after the unsaved-changes question.
+    void newImage();
+    /// The open panel, after the unsaved-changes question, then the chosen file.
+    void openWithPanel();
+    /// Opens `url` after the unsaved-changes question; a request while busy is dropped.
+    QCoro::Task<> open(QUrl url);
+    /// Reads and decodes off the GUI thread, for pasting; the document is left alone.
+    QCoro::Task<Expected<image::PixelImage, image::PaintFileError>> readImage(QString path);
+    QCoro::Task<Expected<image::PixelImage, image::PaintFileError>> decodeImage(QByteArray bytes);
+    /// Action of the recent-files items: opens the item's file, or forgets a file that is gone.
+    void openRecentFile(const QAction* item);
+    void clearRecentFiles();
+    /// Opens or pastes what was dropped onto the window, as the document's state decides.
+    void handleDrop(const DroppedImageSource& source);
+    /// Reads a document file on the I/O pool; `PaintFile::readDocument` unless replaced (tests hold it).
+    using DocumentReader = std::function<Expected<image::PaintFile::Document, image::PaintFileError>(const QString&)>;
+    void setDocumentReader(DocumentReader reader) { m_documentReader = std::move(reader); }
 
     // Commands.
     /// The one entry of every command, whichever control issued it: the in-place text editor takes its own
@@ -170,14 +219,22 @@ public:
     void zoom(int steps, QPointF around);
     /// Shows the text options bar with the document's options, or hides it.
     void setTextOptionsVisible(bool visible);
+    /// A unit chosen in a ruler: stored and reported when it differs.
+    void requestRulerUnit(qv::paint::LengthUnit unit);
+    /// A click on the empty area around the canvas: samples the screen only while the eyedropper is chosen.
+    void backgroundClicked(bool secondary);
 
     // Operations whose work arrives with later parts of the window; until then they do nothing.
-    QCoro::Task<> open(QUrl url);
+    /// Samples a colour anywhere on the screen into the primary or secondary well.
+    void sampleScreenForEyedropper(bool secondary);
+    /// Fills the recent files menu the ribbon's File menu opens.
+    void populateRecentFilesMenu(QMenu* menu);
+    /// A canvas-handle drag ended on a new size: stretch the image to it or resize the canvas.
+    void requestCanvasResize(qv::paint::PixelSize size, bool stretching);
     QCoro::Task<> checkDiskOnFocus();
     void commitText(bool cancelling);
     void wire();
     void wireRibbon();
-    void handleDrop(const DroppedImageSource& source);
     void textEditorDidChange();
     /// The close or quit question; answers whether closing may go on. It clears the question's busy state.
     QCoro::Task<bool> askBeforeClosing(bool quitting);
@@ -197,6 +254,10 @@ Q_SIGNALS:
     void closeQuestionAsked(bool quitting);
     /// The views were given the current state.
     void stateRefreshed();
+    /// The pointer's canvas pixel for the status bar and rulers; none off the canvas.
+    void pointerMoved(std::optional<qv::paint::PixelPoint> point);
+    /// Screen sampling for the eyedropper began.
+    void screenSampleStarted(bool secondary);
 
 private:
     void buildWindow();
@@ -208,9 +269,25 @@ private:
     bool hasDialogOpen() const;
     void saveFrame();
     void toggleViewSetting(paint::PaintCommand command);
+    /// Applies `settings` and reports them to the application, which stores the view fields.
+    void changeViewSettings(const paint::PaintSettings& settings);
     static QCoro::Task<> closeAfterQuestion(QPointer<PaintWindowController> self);
     static QCoro::Task<> quitAfterQuestion(QPointer<PaintWindowController> self, std::function<void(bool)> onDecision);
     static QCoro::Task<> checkDiskAfterFocus(QPointer<PaintWindowController> self);
+    void presentProgressSheet();
+    /// The window the questions are put over; null when it is not on screen.
+    QPointer<QWidget> questionHost() const;
+    QCoro::Task<bool> confirmClosingBusy(std::shared_ptr<BusyTask> task, bool quitting);
+    QCoro::Task<bool> confirmStoppingBusy(std::shared_ptr<BusyTask> task, bool quitting);
+    std::shared_ptr<BusyTask> beginBusyOperation();
+    /// Every busy operation ends here, on every path.
+    void endBusyOperation(const std::shared_ptr<BusyTask>& task);
+    static QCoro::Task<> newImageAfterQuestion(QPointer<PaintWindowController> self);
+    static QCoro::Task<> openChosenFile(QPointer<PaintWindowController> self, std::shared_ptr<BusyTask> task);
+    QCoro::Task<> load(QUrl url, std::shared_ptr<BusyTask> task);
+    void recordRecent(const QString& path);
+    static QCoro::Task<> takeDrop(QPointer<PaintWindowController> self, DroppedImageSource source,
+                                  paint::PaintRules::DropAction action, std::shared_ptr<BusyTask> task);
 
     std::unique_ptr<PaintDocument> m_document;
     std::unique_ptr<PaintDocumentWindow> m_window;
@@ -226,7 +303,12 @@ private:
     bool m_statusBarShown = true;
     QPointer<ProgressSheet> m_progressSheet;
     QPointer<QTimer> m_progressTimer;
+    bool m_progressScheduled = false;
+    std::optional<std::chrono::milliseconds> m_progressDelay = std::chrono::milliseconds(200);
+    /// Alerts shown while the panel was up: the panel stays under them.
+    int m_alertsOverProgress = 0;
     bool m_progressHeld = false;
+    DocumentReader m_documentReader = [](const QString& path) { return image::PaintFile::readDocument(path); };
     bool m_isBusy = false;
     std::shared_ptr<BusyTask> m_busyTask;
     qint64 m_failedSaveCount = 0;

@@ -1,17 +1,40 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+
 #include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+
+class QWidget;
 
 namespace qv::paintapp {
 
-/// The questions the paint window puts to the user before it lets work go. The window asks them through this one
-/// interface, so the program, and a test, decide how they are put.
+/// Everything the paint window asks the user or tells them in a box: the unsaved-changes question, the question
+/// before stopping an image that is being opened, confirmations, error alerts and the open panel. The window asks
+/// through this one interface, so the program (`windowModal()`) and a test decide how they are put. Boxes are
+/// window-modal over `window`; without a window on screen an error is skipped, a confirmation answers no and the
+/// save question cancels. Main thread only.
 class PaintWindowQuestions {
 public:
+    enum class SaveAnswer { save, dontSave, cancel };
+
     virtual ~PaintWindowQuestions() = default;
 
-    /// Whether closing the window (quitting the program, when `quitting`) may go on.
-    virtual QCoro::Task<bool> askToClose(bool quitting) = 0;
+    /// Save, Don't Save or Cancel, with `informative` under the question.
+    virtual QCoro::Task<SaveAnswer> askToSave(QPointer<QWidget> window, QString informative) = 0;
+    /// Whether to stop the image being opened so that the window closes (the program quits, when `quitting`).
+    virtual QCoro::Task<bool> askToStopOpening(QPointer<QWidget> window, bool quitting) = 0;
+    /// OK (true) or Cancel.
+    virtual QCoro::Task<bool> confirm(QPointer<QWidget> window, QString message, QString informative) = 0;
+    /// Returns once dismissed.
+    virtual QCoro::Task<> showError(QPointer<QWidget> window, QString message, std::optional<QString> informative) = 0;
+    /// The open panel, application-modal, offering the image formats: the chosen file's path, or none.
+    virtual QCoro::Task<std::optional<QString>> chooseFileToOpen(QPointer<QWidget> window) = 0;
+
+    /// The program's questions: window-modal boxes and the file panel.
+    static std::shared_ptr<PaintWindowQuestions> windowModal();
 };
 
 }  // namespace qv::paintapp

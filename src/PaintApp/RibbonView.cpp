@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <limits>
 
 #include <QAction>
@@ -10,10 +11,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPropertyAnimation>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -25,9 +27,11 @@
 #include "PaintApp/RibbonColorsView.h"
 #include "PaintApp/RibbonFlatButton.h"
 #include "PaintApp/RibbonGroupView.h"
+#include "PaintApp/RibbonScrollArrow.h"
 #include "PaintApp/RibbonShapesGallery.h"
 #include "PaintApp/RibbonSplitButton.h"
 #include "PaintApp/RibbonStepper.h"
+#include "PaintApp/RibbonThicknessSlider.h"
 #include "PaintCore/PaintRules.h"
 #include "PaintCore/RibbonLayout.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
@@ -152,6 +156,18 @@ void RibbonView::build()
     m_bodyScroll->viewport()->setAutoFillBackground(false);
     m_bodyScroll->setWidget(m_body);
     m_body->setAutoFillBackground(false);
+    m_body->installEventFilter(this);
+
+    m_scrollLeft = new RibbonScrollArrow(RibbonScrollArrow::Direction::left, this);
+    m_scrollRight = new RibbonScrollArrow(RibbonScrollArrow::Direction::right, this);
+    for (RibbonScrollArrow* arrow : {m_scrollLeft, m_scrollRight}) {
+        arrow->hide();
+        connect(arrow, &QAbstractButton::clicked, this, [this, arrow] { scrollArrowClicked(arrow); });
+    }
+    // The scroll bars are hidden but still follow the body's width and position.
+    QScrollBar* bar = m_bodyScroll->horizontalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &RibbonView::updateScrollArrows);
+    connect(bar, &QScrollBar::rangeChanged, this, &RibbonView::updateScrollArrows);
 
     setCollapsed(false);
     layoutChildren();
@@ -205,6 +221,60 @@ void RibbonView::layoutChildren()
     m_collapseButton->move(width() - 8 - 22, 2);
     m_bodyScroll->setGeometry(4, kTabsHeight, std::max(0, width() - 8), kBodyHeight);
     m_body->resize(std::max(m_body->sizeHint().width(), m_bodyScroll->viewport()->width()), kBodyHeight);
+    if (m_scrollLeft) {
+        const QRect body = m_bodyScroll->geometry();
+        m_scrollLeft->setGeometry(body.left(), body.top(), RibbonScrollArrow::arrowWidth, body.height());
+        m_scrollRight->setGeometry(body.right() + 1 - RibbonScrollArrow::arrowWidth, body.top(),
+                                   RibbonScrollArrow::arrowWidth, body.height());
+        updateScrollArrows();
+    }
+}
+
+QList<RibbonGroupView*> RibbonView::groupViews() const
+{
+    QList<RibbonGroupView*> groups;
+    for (QWidget* item : bodyItems())
+        if (auto* group = qobject_cast<RibbonGroupView*>(item))
+            groups.append(group);
+    return groups;
+}
+
+void RibbonView::updateScrollArrows()
+{
+    if (!m_scrollLeft)
+        return;
+    const auto shown =
+        RibbonScrollArrow::visibility(m_bodyScroll->isHidden(), m_body->width(),
+                                      m_bodyScroll->horizontalScrollBar()->value(), m_bodyScroll->viewport()->width());
+    m_scrollLeft->setVisible(shown.left);
+    m_scrollRight->setVisible(shown.right);
+    if (shown.left)
+        m_scrollLeft->raise();
+    if (shown.right)
+        m_scrollRight->raise();
+}
+
+void RibbonView::scrollArrowClicked(RibbonScrollArrow* arrow)
+{
+    QList<double> lefts;
+    for (const RibbonGroupView* group : groupViews())
+        lefts.append(group->x());
+    QScrollBar* bar = m_bodyScroll->horizontalScrollBar();
+    const double to = RibbonScrollArrow::target(arrow->direction(), bar->value(), m_bodyScroll->viewport()->width(),
+                                                m_body->width(), lefts);
+    const int value = int(std::lround(to));
+    if (m_scrollAnimation)
+        m_scrollAnimation->stop();
+    if (m_scrollDuration <= std::chrono::milliseconds::zero()) {
+        bar->setValue(value);
+        return;
+    }
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(int(std::min<qint64>(m_scrollDuration.count(), 10'000)));
+    animation->setStartValue(bar->value());
+    animation->setEndValue(value);
+    m_scrollAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void RibbonView::resizeEvent(QResizeEvent* event)
@@ -226,6 +296,12 @@ bool RibbonView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_peek && event->type() == QEvent::Hide) {
         peekClosedItself();
+        return false;
+    }
+    // New groups join the body's layout only once shown, after the rebuild: its width follows then, and with it
+    // the scroll arrows.
+    if (watched == m_body && event->type() == QEvent::LayoutRequest) {
+        QMetaObject::invokeMethod(this, &RibbonView::layoutChildren, Qt::QueuedConnection);
         return false;
     }
     auto* button = qobject_cast<QToolButton*>(watched);
@@ -391,6 +467,7 @@ void RibbonView::setCollapsed(bool collapsed)
     m_collapsed = collapsed;
     m_bodyScroll->setHidden(collapsed);
     setFixedHeight(collapsed ? collapsedHeight : expandedHeight);
+    updateScrollArrows();
     const QString symbol = collapsed ? QStringLiteral("chevron.down") : QStringLiteral("chevron.up");
     const Glyph chevron = PaintGlyph::symbol(symbol, 9).value_or(PaintGlyph::chevron());
     m_collapseButton->setIcon(chevron.icon());
@@ -941,13 +1018,10 @@ std::unique_ptr<QMenu> RibbonView::sizeMenu() const
     if (tool != PaintToolKind::pencil) {
         menu->addSeparator();
         const RibbonLayout::IntRange range = RibbonLayout::thicknessRange(tool);
-        auto* slider = new QSlider(Qt::Horizontal);
-        slider->setObjectName(QStringLiteral("ribbon.size.slider"));
-        slider->setAccessibleName(L::string(QStringLiteral("paint.ribbon.size")));
-        slider->setRange(int(range.lower), int(range.upper));
-        slider->setValue(int(std::clamp(current, range.lower, range.upper)));
+        auto* slider = new RibbonThicknessSlider(int(std::clamp(current, range.lower, range.upper)), int(range.lower),
+                                                 int(range.upper));
         // Moving the slider reports every value and leaves a peek open.
-        QObject::connect(slider, &QSlider::valueChanged, menu.get(), [self](int value) {
+        QObject::connect(slider, &RibbonThicknessSlider::changed, menu.get(), [self](int value) {
             if (self)
                 Q_EMIT self->thicknessSelected(value);
         });
@@ -1044,6 +1118,8 @@ void RibbonView::setRecentFilesMenuFactory(std::function<std::unique_ptr<QMenu>(
 void RibbonView::applyLanguage()
 {
     retitleTabs();
+    m_scrollLeft->applyLanguage();
+    m_scrollRight->applyLanguage();
     setAccessibleName(L::string(QStringLiteral("paint.ribbon")));
     m_bodyScroll->setAccessibleName(accessibleName());
     if (!m_applied)

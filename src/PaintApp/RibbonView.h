@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +33,7 @@ class QCheckBox;
 class QHBoxLayout;
 class QMenu;
 class QLineEdit;
+class QPropertyAnimation;
 class QScrollArea;
 class QToolButton;
 
@@ -40,6 +42,7 @@ namespace qv::paintapp {
 class RibbonColorsView;
 class RibbonFlatButton;
 class RibbonGroupView;
+class RibbonScrollArrow;
 class RibbonShapesGallery;
 class RibbonSplitButton;
 
@@ -91,6 +94,15 @@ public:
     QWidget* gridSpacingControl() const { return m_gridSpacing; }
     /// The grid step the canvas uses at its zoom: where a step from automatic spacing starts (1 without it).
     void setAutoGridStep(std::function<int()> step) { m_autoGridStep = std::move(step); }
+    /// The last state pushed, if any.
+    const std::optional<qv::paint::RibbonState>& state() const { return m_applied; }
+
+    // Scrolling a body wider than the ribbon.
+    RibbonScrollArrow* scrollArrow(bool right) const { return right ? m_scrollRight : m_scrollLeft; }
+    /// The group boxes of the main body in order, separators left out.
+    QList<RibbonGroupView*> groupViews() const;
+    /// How long an arrow's scroll takes; 0 jumps at once.
+    void setScrollDuration(std::chrono::milliseconds duration) { m_scrollDuration = duration; }
 
     // The menus, made anew from the last pushed state each time.
     std::unique_ptr<QMenu> commandMenu(const QList<std::optional<qv::paint::PaintCommand>>& entries) const;
@@ -164,6 +176,8 @@ private:
 
     void syncSelection();
     void syncToggles();
+    void updateScrollArrows();
+    void scrollArrowClicked(RibbonScrollArrow* arrow);
 
     qv::SteadyNow m_now;
     std::function<std::unique_ptr<QMenu>()> m_makeRecentFilesMenu;
@@ -199,6 +213,10 @@ private:
     QPointer<QLineEdit> m_gridSpacingField;
     QPointer<QWidget> m_gridSpacingStepper;
     std::function<int()> m_autoGridStep;
+    RibbonScrollArrow* m_scrollLeft = nullptr;
+    RibbonScrollArrow* m_scrollRight = nullptr;
+    std::chrono::milliseconds m_scrollDuration{150};
+    QPointer<QPropertyAnimation> m_scrollAnimation;
 };
 
 }  // namespace qv::paintapp

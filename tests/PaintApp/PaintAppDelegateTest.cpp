@@ -8,12 +8,13 @@
 #include <QDeadlineTimer>
 #include <QPromise>
 #include <QSignalSpy>
+#include <QToolButton>
 
 #include "Common/LogCapture.h"
 #include "PaintApp/PaintAppDelegate.h"
 #include "PaintApp/PaintDocument.h"
 #include "PaintApp/PaintDocumentWindow.h"
-#include "PaintApp/PaintViewStandIns.h"
+#include "PaintApp/PaintWindowViews.h"
 #include "PaintApp/PaintWindowController.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Documents/UnsavedWorkLedger.h"
@@ -107,7 +108,7 @@ protected:
         environment.preferences = preferences;
         environment.standardDefaults = defaults;
         environment.now = [this] { return now; };
-        windowQuestions->onClose = {};  // each delegate starts with no answer of the test's
+        windowQuestions->reset();  // each delegate starts with no answer of the test's
         environment.questions = windowQuestions;
         delegate = std::make_unique<PaintAppDelegate>(std::move(environment));
         return *delegate;
@@ -307,7 +308,7 @@ TEST_F(PaintAppDelegateTest, LanguageAndShortcutPolicyApplyWithoutRestart)
 {
     launch();
     PaintWindowController* controller = delegate->controller();
-    auto* ribbon = controller->window()->findChild<paintapp::RibbonViewStandIn*>(QStringLiteral("paint.ribbon"));
+    auto* ribbon = controller->window()->findChild<paintapp::RibbonView*>(QStringLiteral("paint.ribbon"));
     auto* save = controller->window()->findChild<QWidget*>(QStringLiteral("paint.quickAccess.save"));
     ASSERT_NE(save, nullptr);
     struct Case {
@@ -327,12 +328,13 @@ TEST_F(PaintAppDelegateTest, LanguageAndShortcutPolicyApplyWithoutRestart)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QSignalSpy menus(delegate.get(), &PaintAppDelegate::menusRebuilt);
-        QSignalSpy relabelled(ribbon, &paintapp::RibbonViewStandIn::relabelled);
+        // The ribbon's tab titles are in the language of the last relabelling.
+        const QString homeTitle = ribbon->tabButton(paint::RibbonTab::home)->text();
         c.change(rerur);
         preferences->store(encode(rerur), RerurPreferences::key);
         ASSERT_TRUE(waitUntil([&] { return !menus.isEmpty(); }));
         EXPECT_EQ(menus.size(), 1);
-        EXPECT_EQ(!relabelled.isEmpty(), c.relabels);
+        EXPECT_EQ(ribbon->tabButton(paint::RibbonTab::home)->text() != homeTitle, c.relabels);
         EXPECT_EQ(rerurToolTip(save), QString::fromUtf8(c.saveToolTip));
         EXPECT_EQ(controller->primaryModifier(), c.primary);
     }
@@ -392,9 +394,12 @@ TEST_F(PaintAppDelegateTest, TerminationDecision)
         // The question stays open until the test answers it.
         auto question = std::make_shared<QPromise<bool>>();
         question->start();
-        windowQuestions->onClose = [&](bool quitting) -> QCoro::Task<bool> {
-            EXPECT_TRUE(quitting);
-            co_return co_await question->future();
+        QObject::connect(controller, &PaintWindowController::closeQuestionAsked,
+                         [](bool quitting) { EXPECT_TRUE(quitting); });
+        windowQuestions->onSave = [&](QString) -> QCoro::Task<paintapp::PaintWindowQuestions::SaveAnswer> {
+            const bool allowed = co_await question->future();
+            co_return allowed ? paintapp::PaintWindowQuestions::SaveAnswer::dontSave
+                              : paintapp::PaintWindowQuestions::SaveAnswer::cancel;
         };
         if (c.holds == Holds::pendingWrite) {
             preferences->hold();

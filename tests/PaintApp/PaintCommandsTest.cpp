@@ -20,7 +20,9 @@
 #include "PaintApp/PaintDocumentWindow.h"
 #include "PaintApp/PaintGlyph.h"
 #include "PaintApp/PaintMenuItem.h"
+#include "PaintApp/PaintWindowViews.h"
 #include "PaintApp/PaintWindowController.h"
+#include "PaintApp/RibbonView.h"
 #include "PaintApp/TextOptionsBar.h"
 #include "PaintCore/PaintCommand.h"
 #include "PaintText/QtTextRenderer.h"
@@ -447,4 +449,220 @@ TEST_F(PaintViewCommandsTest, TextOptionsBarFollowsTheTextBox)
     controller->commitText(true);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(bar->height(), 0);
+}
+
+namespace {
+
+/// The window's ribbon, which the wiring listens to.
+qv::paintapp::RibbonView* ribbonOf(const PaintWindowController& controller)
+{
+    return controller.window()->findChild<qv::paintapp::RibbonView*>(QStringLiteral("paint.ribbon"));
+}
+
+}  // namespace
+
+// Tool, shape and brush choices commit the text being typed and reach the document.
+TEST_F(PaintViewCommandsTest, RibbonChoicesCommitTheTextAndReachTheDocument)
+{
+    show(80, 60);
+    auto* ribbon = ribbonOf(*controller);
+    ASSERT_NE(ribbon, nullptr);
+    struct Case {
+        const char* name;
+        std::function<void()> choose;
+        PaintToolKind tool;
+    };
+    const Case cases[] = {
+        {"tool", [&] { Q_EMIT ribbon->toolSelected(PaintToolKind::fill); }, PaintToolKind::fill},
+        {"shape", [&] { Q_EMIT ribbon->shapeSelected(ShapeKind::star5); }, PaintToolKind::shape},
+        {"brush", [&] { Q_EMIT ribbon->brushSelected(BrushKind::oil); }, PaintToolKind::texturedBrush},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc().selectTool(PaintToolKind::text);
+        controller->canvasView()->openTextEditor({2, 2, 40, 20});
+        ASSERT_TRUE(controller->canvasView()->isEditingText());
+        controller->canvasView()->textEditor()->setPlainText(QStringLiteral("Hi"));
+        const bool couldUndo = doc().canUndo();
+        c.choose();
+        EXPECT_FALSE(controller->canvasView()->isEditingText());
+        EXPECT_TRUE(doc().canUndo() || couldUndo);
+        EXPECT_EQ(doc().tool(), c.tool);
+        EXPECT_EQ(ribbon->state()->tool, c.tool);
+    }
+    EXPECT_EQ(doc().galleryShape(), ShapeKind::star5);
+    EXPECT_EQ(doc().texturedBrushKind(), BrushKind::oil);
+    EXPECT_EQ(controller->lastBrush(), BrushKind::oil);
+}
+
+// The pencil takes its own few sizes; every other tool the brush size; the other size is left alone. A tip goes
+// to the tool it belongs to.
+TEST_F(PaintCommandsTest, ThicknessAndTipGoToThePencilOrTheBrush)
+{
+    auto* ribbon = ribbonOf(*controller);
+    struct Case {
+        PaintToolKind tool;
+        int thickness;
+        qint64 pencil;
+        qint64 brush;
+        BrushTip pencilTip;
+        BrushTip brushTip;
+    };
+    const Case cases[] = {
+        {PaintToolKind::pencil, 7, 4, 1, BrushTip::square, BrushTip::round},
+        {PaintToolKind::pencil, 0, 1, 1, BrushTip::square, BrushTip::round},
+        {PaintToolKind::brush, 7, 1, 7, BrushTip::round, BrushTip::square},
+        {PaintToolKind::rectangle, 30, 1, 30, BrushTip::round, BrushTip::square},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.tool) * 1000 + c.thickness);
+        ToolContext context = doc().context();
+        context.pencilSize = 1;
+        context.brushSize = 1;
+        context.pencilTip = context.brushTip = BrushTip::round;
+        doc().setContext(context);
+        doc().selectTool(c.tool);
+        Q_EMIT ribbon->thicknessSelected(c.thickness);
+        Q_EMIT ribbon->tipSelected(BrushTip::square);
+        EXPECT_EQ(doc().context().pencilSize, c.pencil);
+        EXPECT_EQ(doc().context().brushSize, c.brush);
+        EXPECT_EQ(doc().context().pencilTip, c.pencilTip);
+        EXPECT_EQ(doc().context().brushTip, c.brushTip);
+        EXPECT_EQ(ribbon->state()->thickness, c.tool == PaintToolKind::pencil ? c.pencil : c.brush);
+    }
+}
+
+// A shape keeps an outline or a fill, never neither; a chosen texture is remembered for its part.
+TEST_F(PaintCommandsTest, OutlineAndFillChoicesNeverLeaveAShapeWithoutBoth)
+{
+    auto* ribbon = ribbonOf(*controller);
+    using F = ShapeFill;
+    struct Case {
+        const char* name;
+        F from;
+        bool outline;
+        std::optional<ShapeTexture> texture;
+        F to;
+    };
+    const Case cases[] = {
+        {"no outline while fill off", F::outline, true, std::nullopt, F::outline},
+        {"no outline with fill", F::filledWithSecondary, true, std::nullopt, F::interiorOnly},
+        {"outline onto fill only", F::interiorOnly, true, ShapeTexture::crayon, F::filledWithSecondary},
+        {"outline kept", F::outline, true, ShapeTexture::marker, F::outline},
+        {"no fill", F::filledWithSecondary, false, std::nullopt, F::outline},
+        {"no fill from fill only", F::interiorOnly, false, std::nullopt, F::outline},
+        {"fill onto outline", F::outline, false, ShapeTexture::oil, F::filledWithSecondary},
+        {"fill only kept", F::interiorOnly, false, ShapeTexture::watercolor, F::interiorOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc().setShapeFill(c.from);
+        ToolContext before = doc().context();
+        if (c.outline)
+            Q_EMIT ribbon->outlineChanged(c.texture);
+        else
+            Q_EMIT ribbon->fillChanged(c.texture);
+        EXPECT_EQ(doc().shapeFill(), c.to);
+        const ToolContext after = doc().context();
+        EXPECT_EQ(after.outlineTexture, c.outline && c.texture ? *c.texture : before.outlineTexture);
+        EXPECT_EQ(after.fillTexture, !c.outline && c.texture ? *c.texture : before.fillTexture);
+    }
+}
+
+// Wells and picked colours; the view settings the ribbon and rulers report, each stored and reported only when it
+// changes, except the tab, which a click on the current one reports (and so expands the ribbon).
+TEST_F(PaintCommandsTest, WellsColoursAndViewReports)
+{
+    auto* ribbon = ribbonOf(*controller);
+    Q_EMIT ribbon->wellSelected(ColorWell::secondary);
+    EXPECT_EQ(controller->activeWell(), ColorWell::secondary);
+    EXPECT_EQ(ribbon->state()->activeWell, ColorWell::secondary);
+    Q_EMIT ribbon->colorPicked(RGBA{10, 20, 30, 255}, ColorWell::primary);
+    EXPECT_EQ(doc().context().primary, (RGBA{10, 20, 30, 255}));
+    Q_EMIT doc().colorPicked(RGBA{1, 2, 3, 255}, true);
+    EXPECT_EQ(doc().context().secondary, (RGBA{1, 2, 3, 255}));
+
+    auto* ruler =
+        controller->window()->findChild<qv::paintapp::RulerView*>(QStringLiteral("paint.horizontalRuler"));
+    ASSERT_NE(ruler, nullptr);
+    struct Case {
+        const char* name;
+        std::function<void()> report;
+        bool reported;
+        std::function<bool(const PaintSettings&)> holds;
+    };
+    const Case cases[] = {
+        {"same spacing", [&] { Q_EMIT ribbon->gridSpacingChanged(GridSpacing::automatic()); }, false,
+         [](const PaintSettings& s) { return s.gridSpacing == GridSpacing::automatic(); }},
+        {"new spacing", [&] { Q_EMIT ribbon->gridSpacingChanged(GridSpacing::fixed(12)); }, true,
+         [](const PaintSettings& s) { return s.gridSpacing == GridSpacing::fixed(12); }},
+        {"same unit", [&] { Q_EMIT ruler->unitRequested(LengthUnit::pixels); }, false,
+         [](const PaintSettings& s) { return s.rulerUnit == LengthUnit::pixels; }},
+        {"new unit", [&] { Q_EMIT ruler->unitRequested(LengthUnit::centimeters); }, true,
+         [](const PaintSettings& s) { return s.rulerUnit == LengthUnit::centimeters; }},
+        {"collapse", [&] { Q_EMIT ribbon->collapseToggled(); }, true,
+         [](const PaintSettings& s) { return s.ribbonCollapsed; }},
+        {"current tab", [&] { Q_EMIT ribbon->tabSelected(RibbonTab::home); }, true,
+         [](const PaintSettings& s) { return !s.ribbonCollapsed && s.activeRibbonTab == RibbonTab::home; }},
+        {"current tab again", [&] { Q_EMIT ribbon->tabSelected(RibbonTab::home); }, true,
+         [](const PaintSettings& s) { return s.activeRibbonTab == RibbonTab::home; }},
+        {"view tab", [&] { Q_EMIT ribbon->tabSelected(RibbonTab::view); }, true,
+         [](const PaintSettings& s) { return s.activeRibbonTab == RibbonTab::view; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy reports(controller.get(), &PaintWindowController::viewSettingsChanged);
+        c.report();
+        EXPECT_EQ(reports.count(), c.reported ? 1 : 0);
+        EXPECT_TRUE(c.holds(controller->settings()));
+        if (!reports.isEmpty()) {
+            EXPECT_EQ(reports[0][0].value<PaintSettings>(), controller->settings());
+        }
+        EXPECT_EQ(ribbon->state()->activeTab, controller->settings().activeRibbonTab);
+        EXPECT_EQ(ribbon->isCollapsed(), controller->settings().ribbonCollapsed);
+    }
+    EXPECT_EQ(controller->canvasView()->gridSpacing(), GridSpacing::fixed(12));
+    EXPECT_EQ(ruler->unit(), LengthUnit::centimeters);
+}
+
+// A click around the canvas samples the screen only with the eyedropper; the canvas's own request always does.
+TEST_F(PaintCommandsTest, BackgroundClickSamplesOnlyWithTheEyedropper)
+{
+    auto* scroll =
+        controller->window()->findChild<qv::paintapp::PaintScrollView*>(QStringLiteral("paint.scrollView"));
+    ASSERT_NE(scroll, nullptr);
+    QSignalSpy sampled(controller.get(), &PaintWindowController::screenSampleStarted);
+    for (const PaintToolKind tool : {PaintToolKind::pencil, PaintToolKind::fill, PaintToolKind::eyedropper}) {
+        doc().selectTool(tool);
+        Q_EMIT scroll->backgroundClicked(true);
+    }
+    ASSERT_EQ(sampled.count(), 1);
+    EXPECT_TRUE(sampled[0][0].toBool());
+    doc().selectTool(PaintToolKind::pencil);
+    Q_EMIT controller->canvasView()->screenSampleRequested(false);
+    ASSERT_EQ(sampled.count(), 2);
+    EXPECT_FALSE(sampled[1][0].toBool());
+}
+
+// The pointer's canvas pixel goes out for the status bar and rulers, and none once it leaves the canvas; zoom steps
+// of the scroll view zoom around their point.
+TEST_F(PaintViewCommandsTest, PointerReportsAndScrollViewZoom)
+{
+    show(80, 60);
+    QList<std::optional<PixelPoint>> points;
+    QObject::connect(controller.get(), &PaintWindowController::pointerMoved,
+                     [&](std::optional<PixelPoint> p) { points.append(p); });
+    qv::paintapp::CanvasView* canvas = controller->canvasView();
+    // The pixel's top-left corner at 100 %: the pointer is inside pixel (10, 20).
+    QTest::mouseMove(canvas, canvas->canvasFrame().topLeft().toPoint() + QPoint(10, 20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !points.isEmpty(); }, 2000));
+    EXPECT_EQ(points.last(), (PixelPoint{10, 20}));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(canvas, &leave);
+    EXPECT_EQ(points.last(), std::nullopt);
+
+    auto* scroll =
+        controller->window()->findChild<qv::paintapp::PaintScrollView*>(QStringLiteral("paint.scrollView"));
+    Q_EMIT scroll->zoomStepsRequested(2, QPointF(5, 5));
+    EXPECT_EQ(controller->canvasView()->zoom().permille, 4000);
 }

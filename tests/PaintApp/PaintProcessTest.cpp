@@ -8,12 +8,16 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "PaintCore/PaintSettings.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/PrivateSessionBus.h"
+#include "QuorvelleCore/Settings/RecordCoding.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QvTestPaths.h"
 
 namespace {
@@ -121,6 +125,10 @@ TEST_F(PaintProcessTest, ASecondLaunchForwardsAndExits)
     QProcess* first = launch();
     ASSERT_TRUE(waitForWindow(first));
     ASSERT_TRUE(QTest::qWaitFor(ownsName, kBound));
+    // A real image: a file that does not open would leave its alert up, and the alert would refuse the quit.
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    ASSERT_TRUE(picture.save(m_root.filePath(QStringLiteral("picture.png"))));
     QProcess* second = launch({m_root.filePath(QStringLiteral("picture.png"))});
     ASSERT_TRUE(second->waitForFinished(kBound));
     EXPECT_EQ(second->exitCode(), 0);
@@ -128,4 +136,43 @@ TEST_F(PaintProcessTest, ASecondLaunchForwardsAndExits)
     ASSERT_TRUE(call(QStringLiteral("Quit")));
     ASSERT_TRUE(first->waitForFinished(kBound));
     EXPECT_EQ(first->exitCode(), 0);
+}
+
+// A view toggle in the running program is written into the shared "paint.settings" record by a read-merge-write:
+// the fields another process wrote stay.
+TEST_F(PaintProcessTest, AViewToggleReachesTheSharedSettings)
+{
+    const QString folder = m_root.filePath(QStringLiteral("config/quorvelle"));
+    qv::paint::PaintSettings written;
+    written.undoLevels = 9;
+    ASSERT_TRUE(qv::UserDefaults::open(qv::UserDefaults::rerurDomain, folder)
+                    ->set(*qv::RecordCoding::encode(written), qv::paint::PaintSettings::key()));
+    const auto stored = [&]() -> std::optional<qv::paint::PaintSettings> {
+        const auto bytes =
+            qv::UserDefaults::open(qv::UserDefaults::rerurDomain, folder)->data(qv::paint::PaintSettings::key());
+        if (!bytes)
+            return std::nullopt;
+        return qv::RecordCoding::decode<qv::paint::PaintSettings>(*bytes).value_or(qv::paint::PaintSettings{});
+    };
+
+    QProcess* paint = launch();
+    ASSERT_TRUE(waitForWindow(paint));
+    ASSERT_TRUE(QTest::qWaitFor(ownsName, kBound));
+    // The rulers' key under the default shortcut policy, sent to the program's window.
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--pid"), QString::number(paint->processId())});
+    ASSERT_TRUE(search.waitForFinished(kBound));
+    const QString window = QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+    ASSERT_FALSE(window.isEmpty());
+    QProcess key;
+    key.start(QStringLiteral("xdotool"),
+              {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window, QStringLiteral("key"),
+               QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+r")});
+    ASSERT_TRUE(key.waitForFinished(kBound));
+    EXPECT_EQ(key.exitCode(), 0) << key.readAllStandardError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored() && stored()->showsRulers; }, kBound));
+    EXPECT_EQ(stored()->undoLevels, 9);
+    ASSERT_TRUE(call(QStringLiteral("Quit")));
+    ASSERT_TRUE(paint->waitForFinished(kBound));
 }

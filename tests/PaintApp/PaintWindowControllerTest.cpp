@@ -23,7 +23,7 @@
 #include "PaintApp/PaintDocument.h"
 #include "PaintApp/PaintDocumentWindow.h"
 #include "PaintApp/PaintPasteboard.h"
-#include "PaintApp/PaintViewStandIns.h"
+#include "PaintApp/PaintWindowViews.h"
 #include "PaintApp/PaintWindowController.h"
 #include "PaintCore/PaintCommand.h"
 #include "PaintText/QtTextRenderer.h"
@@ -42,7 +42,7 @@ using qv::paintapp::PaintPasteboard;
 using qv::paintapp::PaintQuickAccessBar;
 using qv::paintapp::PaintStatusBar;
 using qv::paintapp::PaintWindowController;
-using qv::paintapp::RibbonViewStandIn;
+using qv::paintapp::RibbonView;
 using qv::paintapp::RulerView;
 using Reply = PaintWindowController::TerminateReply;
 
@@ -59,9 +59,12 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds boun
     return true;
 }
 
-QCoro::Task<bool> answer(bool allowed)
+using SaveAnswer = qv::paintapp::PaintWindowQuestions::SaveAnswer;
+
+/// Don't Save lets the window go, Cancel keeps it.
+QCoro::Task<SaveAnswer> answer(bool allowed)
 {
-    co_return allowed;
+    co_return allowed ? SaveAnswer::dontSave : SaveAnswer::cancel;
 }
 
 /// One paint window on a small white image, with the frame store kept apart from other tests.
@@ -85,7 +88,7 @@ public:
 
     PaintWindowController& make(const PaintSettings& settings = {}, std::shared_ptr<PaintPasteboard> pasteboard = {})
     {
-        windowQuestions->onClose = {};  // each window starts with no answer of the test's
+        windowQuestions->reset();  // each window starts with no answer of the test's
         controller =
             std::make_unique<PaintWindowController>(document(), settings, std::move(pasteboard), windowQuestions);
         return *controller;
@@ -97,7 +100,7 @@ public:
         return controller->window()->findChild<T*>(QString::fromLatin1(name));
     }
     CanvasView* canvas() const { return find<CanvasView>("paint.canvas"); }
-    RibbonViewStandIn* ribbon() const { return find<RibbonViewStandIn>("paint.ribbon"); }
+    RibbonView* ribbon() const { return find<RibbonView>("paint.ribbon"); }
 
     /// A pencil dot: unsaved work.
     void dirty()
@@ -416,7 +419,7 @@ TEST_F(PaintWindowTest, CloseProtocol)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         int questions = 0;
         QObject::connect(controller.get(), &PaintWindowController::closeQuestionAsked, [&] { ++questions; });
-        windowQuestions->onClose = [&](bool) { return answer(c.answer.value_or(false)); };
+        windowQuestions->onSave = [&](QString) { return answer(c.answer.value_or(false)); };
         QSignalSpy closed(controller.get(), &PaintWindowController::closed);
         std::unique_ptr<QDialog> dialog;
         switch (c.holds) {
@@ -460,7 +463,7 @@ TEST_F(PaintWindowTest, AnAllowedCloseIsNeverAskedAgain)
     dirty();
     int questions = 0;
     QObject::connect(controller.get(), &PaintWindowController::closeQuestionAsked, [&] { ++questions; });
-    windowQuestions->onClose = [](bool) { return answer(true); };
+    windowQuestions->onSave = [](QString) { return answer(true); };
     QSignalSpy closed(controller.get(), &PaintWindowController::closed);
     controller->window()->show();
     controller->window()->close();
@@ -522,16 +525,14 @@ TEST_F(PaintWindowTest, QuitRequestWithTheProgressPanel)
     const Case cases[] = {
         {"question open: refused", true, true, true, false, true},
         {"nothing to ask: at once", false, false, false, true, false},
-        {"asked, allowed", false, true, true, true, true},
+        {"asked, allowed: the operation is given up with its panel", false, true, true, true, false},
         {"asked, kept", false, true, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         make();
-        windowQuestions->onClose = [&](bool quitting) {
-            EXPECT_TRUE(quitting);
-            return answer(c.answer);
-        };
+        windowQuestions->onSave = [&](QString) { return answer(c.answer); };
+        QSignalSpy asked(controller.get(), &PaintWindowController::closeQuestionAsked);
         controller->setBusyTask(std::make_shared<BusyTask>());
         controller->setBusy(true);
         if (!c.dirty)
@@ -547,6 +548,8 @@ TEST_F(PaintWindowTest, QuitRequestWithTheProgressPanel)
         ASSERT_TRUE(waitUntil([&] { return decided.has_value(); }));
         EXPECT_EQ(*decided, c.decision);
         EXPECT_EQ(controller->isShowingProgress(), c.panelAfter);
+        for (const auto& question : asked)
+            EXPECT_TRUE(question[0].toBool());
         if (c.decision)
             EXPECT_TRUE(waitUntil([&] { return !terminating.isEmpty(); }));
         else

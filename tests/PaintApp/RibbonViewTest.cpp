@@ -14,15 +14,18 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 
 #include "PaintApp/RibbonColorsView.h"
 #include "PaintApp/RibbonFlatButton.h"
 #include "PaintApp/RibbonGroupView.h"
+#include "PaintApp/RibbonScrollArrow.h"
 #include "PaintApp/RibbonShapesGallery.h"
 #include "PaintApp/RibbonSplitButton.h"
 #include "PaintApp/RibbonStepper.h"
+#include "PaintApp/RibbonThicknessSlider.h"
 #include "PaintApp/RibbonView.h"
 #include "PaintCore/RibbonLayout.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -31,8 +34,10 @@ using namespace qv::paint;
 using namespace std::chrono_literals;
 using qv::paintapp::RibbonFlatButton;
 using qv::paintapp::RibbonGroupView;
+using qv::paintapp::RibbonScrollArrow;
 using qv::paintapp::RibbonSplitButton;
 using qv::paintapp::RibbonStepper;
+using qv::paintapp::RibbonThicknessSlider;
 using qv::paintapp::RibbonView;
 using Entries = QList<std::optional<PaintCommand>>;
 
@@ -605,17 +610,16 @@ TEST_F(RibbonViewTest, GridSpacingTypedAndStepped)
     ASSERT_NE(field, nullptr);
     ASSERT_NE(stepper, nullptr);
     QList<GridSpacing> reported;
-    QObject::connect(ribbon.get(), &RibbonView::gridSpacingChanged,
-                     [&](const GridSpacing& s) { reported.append(s); });
+    QObject::connect(ribbon.get(), &RibbonView::gridSpacingChanged, [&](const GridSpacing& s) { reported.append(s); });
 
     struct Typed {
         const char* text;
         std::optional<GridSpacing> expected;
     };
     const Typed typed[] = {
-        {" 12 ", GridSpacing::fixed(12)}, {"0", GridSpacing::fixed(1)},   {"-5", GridSpacing::fixed(1)},
-        {"600", GridSpacing::fixed(500)}, {"+7", GridSpacing::fixed(7)},  {"", GridSpacing::automatic()},
-        {"   ", GridSpacing::automatic()}, {"12px", std::nullopt},        {"1.5", std::nullopt},
+        {" 12 ", GridSpacing::fixed(12)},       {"0", GridSpacing::fixed(1)},  {"-5", GridSpacing::fixed(1)},
+        {"600", GridSpacing::fixed(500)},       {"+7", GridSpacing::fixed(7)}, {"", GridSpacing::automatic()},
+        {"   ", GridSpacing::automatic()},      {"12px", std::nullopt},        {"1.5", std::nullopt},
         {"99999999999999999999", std::nullopt},
     };
     for (const Typed& t : typed) {
@@ -635,10 +639,8 @@ TEST_F(RibbonViewTest, GridSpacingTypedAndStepped)
     };
     ribbon->setAutoGridStep([] { return 8; });
     const Stepped stepped[] = {
-        {GridSpacing::automatic(), +1, GridSpacing::fixed(9)},
-        {GridSpacing::automatic(), -1, GridSpacing::fixed(7)},
-        {GridSpacing::fixed(1), -1, GridSpacing::fixed(1)},
-        {GridSpacing::fixed(500), +1, GridSpacing::fixed(500)},
+        {GridSpacing::automatic(), +1, GridSpacing::fixed(9)}, {GridSpacing::automatic(), -1, GridSpacing::fixed(7)},
+        {GridSpacing::fixed(1), -1, GridSpacing::fixed(1)},    {GridSpacing::fixed(500), +1, GridSpacing::fixed(500)},
         {GridSpacing::fixed(20), +1, GridSpacing::fixed(21)},
     };
     for (const Stepped& s : stepped) {
@@ -661,4 +663,116 @@ TEST_F(RibbonViewTest, GridSpacingTypedAndStepped)
         ribbon->apply(state);
         EXPECT_EQ(field->text(), QStringLiteral("3"));
     }
+}
+
+// The thickness slider reports every value it passes, and its label follows.
+TEST_F(RibbonViewTest, ThicknessSliderReportsEveryValueItPasses)
+{
+    RibbonState state = stateOn(RibbonTab::home);
+    state.tool = PaintToolKind::brush;
+    state.thickness = 5;
+    ribbon->apply(state);
+    const auto size = ribbon->sizeMenu();
+    auto* thickness = size->findChild<RibbonThicknessSlider*>();
+    ASSERT_NE(thickness, nullptr);
+    EXPECT_EQ(thickness->slider()->value(), 5);
+    EXPECT_EQ(thickness->label()->text(), QStringLiteral("5 px"));
+    QList<int> reported;
+    QObject::connect(ribbon.get(), &RibbonView::thicknessSelected, [&](int t) { reported.append(t); });
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(thickness->slider(), Qt::Key_Right);
+    EXPECT_EQ(reported, QList<int>({6, 7, 8, 9}));
+    EXPECT_EQ(thickness->label()->text(), QStringLiteral("9 px"));
+    // A drag reports each position the knob passes through.
+    reported.clear();
+    thickness->slider()->setSliderDown(true);
+    for (int v : {12, 13, 40})
+        thickness->slider()->setSliderPosition(v);
+    thickness->slider()->setSliderDown(false);
+    EXPECT_EQ(reported, QList<int>({12, 13, 40}));
+    EXPECT_EQ(thickness->label()->text(), QStringLiteral("40 px"));
+}
+
+// Which arrows show for a body wider than its clip, and where a step scrolls.
+TEST(RibbonScrollArrowRules, VisibilityAndSteps)
+{
+    using A = RibbonScrollArrow;
+    struct Shown {
+        const char* name;
+        bool hidden;
+        double body, x, clip;
+        A::Visibility expected;
+    };
+    const Shown shown[] = {
+        {"at the start", false, 600, 0, 400, {false, true}},
+        {"at the end", false, 600, 200, 400, {true, false}},
+        {"between", false, 600, 100, 400, {true, true}},
+        {"fits", false, 400.4, 0, 400, {false, false}},
+        {"collapsed", true, 600, 100, 400, {false, false}},
+        {"almost at the end", false, 600, 199.6, 400, {true, false}},
+    };
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(A::visibility(s.hidden, s.body, s.x, s.clip), s.expected);
+    }
+
+    const QList<double> groups{0, 150, 300, 450};
+    struct Step {
+        const char* name;
+        A::Direction direction;
+        double x;
+        QList<double> groups;
+        double expected;
+    };
+    const Step steps[] = {
+        {"next group", A::Direction::right, 0, groups, 136},
+        {"one after", A::Direction::right, 136, groups, 200},
+        {"no group beyond: the end", A::Direction::right, 190, {0, 150}, 200},
+        {"previous group", A::Direction::left, 200, groups, 136},
+        {"from the start", A::Direction::left, 0, groups, 0},
+        {"to the first", A::Direction::left, 136, groups, 0},
+        {"no groups", A::Direction::left, 150, {}, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        EXPECT_DOUBLE_EQ(A::target(s.direction, s.x, 400, 600, s.groups), s.expected);
+    }
+}
+
+// A ribbon narrower than its body shows the arrows that lead somewhere; each click brings the next group beside the
+// left arrow, and they go while collapsed.
+TEST_F(RibbonViewTest, ScrollArrowsStepThroughTheGroups)
+{
+    ribbon->setScrollDuration(0ms);
+    ribbon->apply(stateOn(RibbonTab::home));
+    RibbonScrollArrow* left = ribbon->scrollArrow(false);
+    RibbonScrollArrow* right = ribbon->scrollArrow(true);
+    EXPECT_FALSE(left->isVisible());
+    EXPECT_FALSE(right->isVisible());
+    EXPECT_EQ(right->accessibleName(), qv::L::string(QStringLiteral("paint.ribbon.scrollRight")));
+
+    // A top-level window: the window manager answers the resize.
+    ribbon->resize(400, RibbonView::expandedHeight);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon->width() == 400; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ribbon->body()->width() > ribbon->bodyScroll()->viewport()->width(); }, 5000));
+    EXPECT_FALSE(left->isVisible());
+    EXPECT_TRUE(right->isVisible());
+    QScrollBar* bar = ribbon->bodyScroll()->horizontalScrollBar();
+    const QList<RibbonGroupView*> groups = ribbon->groupViews();
+    ASSERT_GE(groups.size(), 2);
+    click(right);
+    EXPECT_EQ(bar->value(), std::min(groups[1]->x() - 14, bar->maximum()));
+    EXPECT_TRUE(left->isVisible());
+    for (int i = 0; i < 20 && right->isVisible(); ++i)
+        click(right);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_FALSE(right->isVisible());
+    click(left);
+    EXPECT_LT(bar->value(), bar->maximum());
+    EXPECT_TRUE(right->isVisible());
+
+    ribbon->apply(stateOn(RibbonTab::home, true));
+    EXPECT_FALSE(left->isVisible());
+    EXPECT_FALSE(right->isVisible());
 }

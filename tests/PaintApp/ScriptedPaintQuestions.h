@@ -1,21 +1,73 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+
+#include <QStringList>
 
 #include "PaintApp/PaintWindowQuestions.h"
 
 namespace qv::paintapp::test {
 
-/// The window's questions answered by the test: `onClose` answers the close question; without it the answer is no.
+/// The window's questions answered by the test. Each question is recorded in `asked` (its kind, then its words);
+/// a question without a handler gets the answer that gives nothing away: cancel, no, no file.
 class ScriptedPaintQuestions final : public PaintWindowQuestions {
 public:
-    std::function<QCoro::Task<bool>(bool quitting)> onClose;
+    std::function<QCoro::Task<SaveAnswer>(QString informative)> onSave;
+    std::function<QCoro::Task<bool>(bool quitting)> onStopOpening;
+    std::function<QCoro::Task<bool>(QString message)> onConfirm;
+    std::function<QCoro::Task<>(QString message)> onError;
+    std::function<std::optional<QString>()> onOpenPanel;
+    QStringList asked;
+    /// Whether the window was on screen for the last question.
+    bool lastHadWindow = false;
 
-    QCoro::Task<bool> askToClose(bool quitting) override
+    void reset()
     {
-        if (!onClose)
+        onSave = {};
+        onStopOpening = {};
+        onConfirm = {};
+        onError = {};
+        onOpenPanel = {};
+        asked.clear();
+    }
+
+    QCoro::Task<SaveAnswer> askToSave(QPointer<QWidget> window, QString informative) override
+    {
+        asked.append(QStringLiteral("save: ") + informative);
+        lastHadWindow = !window.isNull();
+        if (!onSave)
+            co_return SaveAnswer::cancel;
+        co_return co_await onSave(informative);
+    }
+    QCoro::Task<bool> askToStopOpening(QPointer<QWidget> window, bool quitting) override
+    {
+        asked.append(quitting ? QStringLiteral("stop opening: quit") : QStringLiteral("stop opening: close"));
+        lastHadWindow = !window.isNull();
+        if (!onStopOpening)
             co_return false;
-        co_return co_await onClose(quitting);
+        co_return co_await onStopOpening(quitting);
+    }
+    QCoro::Task<bool> confirm(QPointer<QWidget> window, QString message, QString) override
+    {
+        asked.append(QStringLiteral("confirm: ") + message);
+        lastHadWindow = !window.isNull();
+        if (!onConfirm)
+            co_return false;
+        co_return co_await onConfirm(message);
+    }
+    QCoro::Task<> showError(QPointer<QWidget> window, QString message, std::optional<QString> informative) override
+    {
+        asked.append(QStringLiteral("error: ") + message
+                     + (informative ? QStringLiteral(" / ") + *informative : QString()));
+        lastHadWindow = !window.isNull();
+        if (onError)
+            co_await onError(message);
+    }
+    QCoro::Task<std::optional<QString>> chooseFileToOpen(QPointer<QWidget>) override
+    {
+        asked.append(QStringLiteral("open panel"));
+        co_return onOpenPanel ? onOpenPanel() : std::nullopt;
     }
 };
 

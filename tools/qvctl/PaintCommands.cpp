@@ -518,7 +518,8 @@ int paint(const QStringList& args)
     if (args.isEmpty() || args.first() == u"--help" || args.first() == u"help") {
         const QString help = QString::fromUtf8(kPaintScriptHelp) + PaintReplaySelection::help()
                              + PaintReplayShapes::help() + QString::fromUtf8(kPaintDocHelp)
-                             + QString::fromUtf8(kPaintViewHelp) + QString::fromUtf8(kPaintMenuHelp);
+                             + QString::fromUtf8(kPaintViewHelp) + QString::fromUtf8(kPaintMenuHelp)
+                             + QString::fromUtf8(kPaintDropHelp);
         for (const QString& line : help.split(QLatin1Char('\n')))
             (args.isEmpty() ? err : out)(line);
         return args.isEmpty() ? 2 : 0;
@@ -535,6 +536,8 @@ int paint(const QStringList& args)
         return paintView(args.mid(1));
     if (args.first() == u"menu")
         return paintMenu(args.mid(1));
+    if (args.first() == u"drop")
+        return paintDrop(args.mid(1));
     err(QStringLiteral("paint: unknown command '%1'; see 'qvctl paint --help'").arg(args.first()));
     return 2;
 }

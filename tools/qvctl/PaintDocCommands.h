@@ -19,6 +19,9 @@ int paintView(const QStringList& args);
 extern const char kPaintMenuHelp[];
 /// `paint menu`: the main menu and the canvas context menu, one line per item.
 int paintMenu(const QStringList& args);
+extern const char kPaintDropHelp[];
+/// `paint drop`: a drag built from options onto the window's content, and what comes of it.
+int paintDrop(const QStringList& args);
 bool runDocScript(qv::paintapp::PaintDocument& doc, const QString& scriptPath, const QString& verb);
 
 }  // namespace qvctl

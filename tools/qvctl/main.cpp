@@ -126,6 +126,7 @@ const DisplayVerb kDisplayVerbs[] = {
 const DisplayVerb kOffscreenWidgetVerbs[] = {
     {"paint", "view"},
     {"paint", "menu"},
+    {"paint", "drop"},
 };
 
 bool matches(std::span<const DisplayVerb> verbs, int argc, char** argv)

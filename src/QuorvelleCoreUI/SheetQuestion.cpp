@@ -1,4 +1,4 @@
-#include "NotesApp/SheetQuestion.h"
+#include "QuorvelleCoreUI/SheetQuestion.h"
 
 #include <memory>
 
@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QPromise>
 
-namespace qv::notesapp::SheetQuestion {
+namespace qv::SheetQuestion {
 
 bool canShowOver(const QWidget* window)
 {
@@ -36,4 +36,4 @@ QCoro::Task<int> ask(QMessageBox* box, QList<QAbstractButton*> buttons, QWidget*
     co_return co_await answer;
 }
 
-}  // namespace qv::notesapp::SheetQuestion
+}  // namespace qv::SheetQuestion

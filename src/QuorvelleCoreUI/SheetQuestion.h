@@ -7,7 +7,7 @@ class QAbstractButton;
 class QMessageBox;
 class QWidget;
 
-namespace qv::notesapp::SheetQuestion {
+namespace qv::SheetQuestion {
 
 /// Shows `box` window-modal over `window` (the window's own top-level) and returns the index in `buttons` of
 /// the button chosen, or -1 when the question was dismissed otherwise. The box is
@@ -17,4 +17,4 @@ QCoro::Task<int> ask(QMessageBox* box, QList<QAbstractButton*> buttons, QWidget*
 /// Whether a question can be shown over `window`: it exists and is on screen.
 bool canShowOver(const QWidget* window);
 
-}  // namespace qv::notesapp::SheetQuestion
+}  // namespace qv::SheetQuestion

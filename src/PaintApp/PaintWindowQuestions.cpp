@@ -1,0 +1,126 @@
+#include "PaintApp/PaintWindowQuestions.h"
+
+#include <QAbstractButton>
+#include <QCoro/QCoroFuture>
+#include <QFileDialog>
+#include <QFuture>
+#include <QMessageBox>
+#include <QPromise>
+#include <QPushButton>
+
+#include "ImageFormats/ImageFormatSupport.h"
+#include "PaintCore/ImageFormat.h"
+#include "QuorvelleCore/Foundation/EnumTable.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/SheetQuestion.h"
+
+namespace qv::paintapp {
+
+namespace {
+
+QString text(const char* key)
+{
+    return L::string(QString::fromLatin1(key));
+}
+
+QMessageBox* box(const char* objectName, QMessageBox::Icon icon, const QString& message, const QString& informative)
+{
+    auto* box = new QMessageBox(icon, QString(), message);
+    box->setObjectName(QString::fromLatin1(objectName));
+    box->setAccessibleName(message);
+    if (!informative.isEmpty())
+        box->setInformativeText(informative);
+    return box;
+}
+
+class WindowModalQuestions final : public PaintWindowQuestions {
+public:
+    QCoro::Task<SaveAnswer> askToSave(QPointer<QWidget> window, QString informative) override
+    {
+        if (!SheetQuestion::canShowOver(window))
+            co_return SaveAnswer::cancel;
+        QMessageBox* question =
+            box("paint.unsavedQuestion", QMessageBox::Warning, text("paint.alert.unsavedTitle"), informative);
+        const QList<QAbstractButton*> buttons{
+            question->addButton(text("paint.alert.save"), QMessageBox::AcceptRole),
+            question->addButton(text("paint.alert.dontSave"), QMessageBox::DestructiveRole),
+            question->addButton(text("paint.dialog.cancel"), QMessageBox::RejectRole),
+        };
+        question->setDefaultButton(qobject_cast<QPushButton*>(buttons[0]));
+        question->setEscapeButton(buttons[2]);
+        const int chosen = co_await SheetQuestion::ask(question, buttons, window);
+        co_return chosen == 0 ? SaveAnswer::save : chosen == 1 ? SaveAnswer::dontSave : SaveAnswer::cancel;
+    }
+
+    QCoro::Task<bool> askToStopOpening(QPointer<QWidget> window, bool quitting) override
+    {
+        if (!SheetQuestion::canShowOver(window))
+            co_return false;
+        QMessageBox* question = box("paint.stopOpeningQuestion", QMessageBox::Warning,
+                                    text(quitting ? "paint.alert.busyQuitTitle" : "paint.alert.busyCloseTitle"),
+                                    text("paint.alert.busyOpeningMessage"));
+        const QList<QAbstractButton*> buttons{
+            question->addButton(text(quitting ? "paint.alert.quit" : "paint.alert.close"), QMessageBox::AcceptRole),
+            question->addButton(text("paint.dialog.cancel"), QMessageBox::RejectRole),
+        };
+        question->setEscapeButton(buttons[1]);
+        co_return co_await SheetQuestion::ask(question, buttons, window) == 0;
+    }
+
+    QCoro::Task<bool> confirm(QPointer<QWidget> window, QString message, QString informative) override
+    {
+        if (!SheetQuestion::canShowOver(window))
+            co_return false;
+        QMessageBox* question = box("paint.confirmation", QMessageBox::Warning, message, informative);
+        const QList<QAbstractButton*> buttons{
+            question->addButton(text("paint.dialog.ok"), QMessageBox::AcceptRole),
+            question->addButton(text("paint.dialog.cancel"), QMessageBox::RejectRole),
+        };
+        question->setEscapeButton(buttons[1]);
+        co_return co_await SheetQuestion::ask(question, buttons, window) == 0;
+    }
+
+    QCoro::Task<> showError(QPointer<QWidget> window, QString message, std::optional<QString> informative) override
+    {
+        if (!SheetQuestion::canShowOver(window))
+            co_return;
+        QMessageBox* alert = box("paint.errorAlert", QMessageBox::Warning, message, informative.value_or(QString()));
+        const QList<QAbstractButton*> buttons{alert->addButton(text("paint.dialog.ok"), QMessageBox::AcceptRole)};
+        (void)co_await SheetQuestion::ask(alert, buttons, window);
+    }
+
+    QCoro::Task<std::optional<QString>> chooseFileToOpen(QPointer<QWidget> window) override
+    {
+        QStringList patterns;
+        for (paint::ImageFormat format : qv::allCases<paint::ImageFormat>())
+            patterns.append(QStringLiteral("*.") + image::ImageFormatSupport::fileExtension(format));
+        auto* panel = new QFileDialog(window ? window->window() : nullptr);
+        panel->setObjectName(QStringLiteral("paint.openPanel"));
+        panel->setAccessibleName(text("paint.menu.open"));
+        panel->setWindowModality(Qt::ApplicationModal);
+        panel->setFileMode(QFileDialog::ExistingFile);
+        panel->setAcceptMode(QFileDialog::AcceptOpen);
+        panel->setNameFilter(patterns.join(QLatin1Char(' ')));
+        auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+        promise->start();
+        QFuture<std::optional<QString>> chosen = promise->future();
+        QObject::connect(panel, &QDialog::finished, panel, [panel, promise](int result) {
+            const QStringList files = panel->selectedFiles();
+            promise->addResult(result == QDialog::Accepted && !files.isEmpty() ? std::optional(files.first())
+                                                                               : std::nullopt);
+            promise->finish();
+            panel->deleteLater();
+        });
+        panel->open();
+        co_return co_await chosen;
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<PaintWindowQuestions> PaintWindowQuestions::windowModal()
+{
+    return std::make_shared<WindowModalQuestions>();
+}
+
+}  // namespace qv::paintapp
