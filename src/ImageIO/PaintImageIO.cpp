@@ -75,15 +75,20 @@ Expected<PixelImage, ImageIOError> straightImage(QImage image)
     return std::move(*made);
 }
 
-Expected<PaintImageIO::Decoded, ImageIOError> decodeHeif(const QByteArray& bytes, bool wantMetadata)
+// Every HEIF image item states its size; without one the size could not be checked before decoding.
+std::optional<ImageIOError> heifHeaderError(const QByteArray& bytes)
 {
     auto header = HeifCodec::header(bytes);
     if (!header)
-        return Unexpected(header.error());
-    // Every HEIF image item states its size; without one the size could not be checked before decoding.
+        return header.error();
     if (!header->declaredSize)
-        return Unexpected(ImageIOError::corrupt());
-    if (auto error = sizeError(header->declaredSize->width(), header->declaredSize->height()))
+        return ImageIOError::corrupt();
+    return sizeError(header->declaredSize->width(), header->declaredSize->height());
+}
+
+Expected<PaintImageIO::Decoded, ImageIOError> decodeHeif(const QByteArray& bytes, bool wantMetadata)
+{
+    if (auto error = heifHeaderError(bytes))
         return Unexpected(*error);
     auto image = HeifCodec::decode(bytes);
     if (!image)
@@ -227,12 +232,7 @@ QImage fittedImage(QImage image, QSize box)
 
 Expected<QImage, ImageIOError> decodeFittingHeif(const QByteArray& bytes, QSize box)
 {
-    auto header = HeifCodec::header(bytes);
-    if (!header)
-        return Unexpected(header.error());
-    if (!header->declaredSize)
-        return Unexpected(ImageIOError::corrupt());
-    if (auto error = sizeError(header->declaredSize->width(), header->declaredSize->height()))
+    if (auto error = heifHeaderError(bytes))
         return Unexpected(*error);
     if (auto thumbnail = HeifCodec::thumbnail(bytes, PaintImageIO::maximumPixelCount))
         return fittedImage(std::move(*thumbnail), box);
