@@ -29,6 +29,9 @@ using Deadline = XcbConnection::Deadline;
 // Property reads come in pieces of this many 32-bit units, so that no single reply is huge.
 constexpr quint32 kPieceUnits = 1 << 18;
 constexpr std::chrono::milliseconds kStartTimeout{5000};
+// The set-up is some twenty round trips on the reader's own thread: a busy server answers each of them in time
+// but not all of them within one reply's bound. Less than the start's wait, so a failure is still reported.
+constexpr std::chrono::milliseconds kSetupTimeout{2000};
 // Conversions take turns over these properties: an owner whose transfer was given up, and which still waits for
 // its property to be deleted, never writes into a later conversion's.
 constexpr int kPropertyCount = 8;
@@ -192,7 +195,7 @@ Expected<void, QString> X11SelectionReader::Worker::setUp()
     }
     if (!screen)
         return Unexpected(QStringLiteral("no such screen"));
-    const auto deadline = Clock::now() + XcbConnection::replyTimeout;
+    const auto deadline = Clock::now() + kSetupTimeout;
     // xcb waits for extension data without a bound: ask, and take it only after a round trip brought it in.
     xcb_prefetch_extension_data(m_connection, &xcb_xfixes_id);
     xcb_prefetch_extension_data(m_connection, &xcb_res_id);
