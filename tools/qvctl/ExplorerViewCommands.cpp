@@ -273,6 +273,9 @@ int sectionIndex(const QStringList& args)
 
 }  // namespace
 
+// explorer settings, window-layout, status-text and space-switch (ExplorerSettingsCommands.cpp).
+std::optional<int> explorerSettings(const QStringList& args);
+
 std::optional<int> explorerView(const QStringList& args)
 {
     const QString verb = args.value(0);
@@ -285,7 +288,7 @@ std::optional<int> explorerView(const QStringList& args)
         return selection(rest);
     if (verb == u"section-index")
         return sectionIndex(rest);
-    return std::nullopt;
+    return explorerSettings(args);
 }
 
 }  // namespace qvctl
