@@ -16,18 +16,30 @@ namespace {
 const QStringList& knownMembers()
 {
     static const QStringList names{
-        QStringLiteral("openTarget"),         QStringLiteral("startFolder"),
-        QStringLiteral("opensOnSingleClick"), QStringLiteral("showsTree"),
-        QStringLiteral("showsPreview"),       QStringLiteral("showsPreviewDetails"),
-        QStringLiteral("defaultViewMode"),    QStringLiteral("iconStyle"),
-        QStringLiteral("showsExtensions"),    QStringLiteral("filter"),
-        QStringLiteral("usesCheckboxes"),     QStringLiteral("showsRecentFiles"),
-        QStringLiteral("showsRecentFolders"), QStringLiteral("recentFilesExpansion"),
-        QStringLiteral("recentFoldersExpansion"), QStringLiteral("recentFileDoubleClick"),
-        QStringLiteral("recentsLimit"),       QStringLiteral("showsTooltips"),
-        QStringLiteral("showsStatusBar"),     QStringLiteral("search"),
-        QStringLiteral("commandSurface"),     QStringLiteral("ribbonCollapsed"),
-        QStringLiteral("showsVolumeTrashItems"), QStringLiteral("groupField"),
+        QStringLiteral("openTarget"),
+        QStringLiteral("startFolder"),
+        QStringLiteral("opensOnSingleClick"),
+        QStringLiteral("showsTree"),
+        QStringLiteral("showsPreview"),
+        QStringLiteral("showsPreviewDetails"),
+        QStringLiteral("defaultViewMode"),
+        QStringLiteral("iconStyle"),
+        QStringLiteral("showsExtensions"),
+        QStringLiteral("filter"),
+        QStringLiteral("usesCheckboxes"),
+        QStringLiteral("showsRecentFiles"),
+        QStringLiteral("showsRecentFolders"),
+        QStringLiteral("recentFilesExpansion"),
+        QStringLiteral("recentFoldersExpansion"),
+        QStringLiteral("recentFileDoubleClick"),
+        QStringLiteral("recentsLimit"),
+        QStringLiteral("showsTooltips"),
+        QStringLiteral("showsStatusBar"),
+        QStringLiteral("search"),
+        QStringLiteral("commandSurface"),
+        QStringLiteral("ribbonCollapsed"),
+        QStringLiteral("showsVolumeTrashItems"),
+        QStringLiteral("groupField"),
         QStringLiteral("defaultSort"),
     };
     return names;
@@ -42,8 +54,8 @@ std::optional<QString> startFolderFrom(const QJsonObject& object)
     QString path = *text;
     if (path.startsWith(QLatin1StringView("file://"))) {
         const QUrl url(path);
-        const bool local = url.isValid() && url.isLocalFile() &&
-                           (url.host().isEmpty() || url.host() == QLatin1StringView("localhost"));
+        const bool local = url.isValid() && url.isLocalFile()
+                           && (url.host().isEmpty() || url.host() == QLatin1StringView("localhost"));
         path = local ? url.toLocalFile() : QString();
     }
     if (path.isEmpty() || !QDir::isAbsolutePath(path) || path.contains(QChar(0))) {
@@ -124,8 +136,8 @@ json::Decoded<ExplorerSettings> ExplorerSettings::fromJson(const QJsonValue& val
         lenient<RecentFileActivation>(o, u"recentFileDoubleClick").value_or(s.recentFileDoubleClick);
     // Any whole number is taken and clamped by validated(); only a non-number or a fraction is dropped.
     if (const auto limit = lenient<qint64>(o, u"recentsLimit"))
-        s.recentsLimit = int(std::clamp<qint64>(*limit, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
+        s.recentsLimit =
+            int(std::clamp<qint64>(*limit, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     s.showsTooltips = lenient<bool>(o, u"showsTooltips").value_or(s.showsTooltips);
     s.showsStatusBar = lenient<bool>(o, u"showsStatusBar").value_or(s.showsStatusBar);
     s.search = lenient<SearchOptions>(o, u"search").value_or(s.search);

@@ -66,13 +66,20 @@ enum class DateBucket { today, yesterday, earlierThisWeek, lastWeek, earlierThis
 QString dateBucketName(DateBucket bucket)
 {
     switch (bucket) {
-    case DateBucket::today: return QStringLiteral("today");
-    case DateBucket::yesterday: return QStringLiteral("yesterday");
-    case DateBucket::earlierThisWeek: return QStringLiteral("earlierThisWeek");
-    case DateBucket::lastWeek: return QStringLiteral("lastWeek");
-    case DateBucket::earlierThisMonth: return QStringLiteral("earlierThisMonth");
-    case DateBucket::lastMonth: return QStringLiteral("lastMonth");
-    case DateBucket::earlierThisYear: return QStringLiteral("earlierThisYear");
+    case DateBucket::today:
+        return QStringLiteral("today");
+    case DateBucket::yesterday:
+        return QStringLiteral("yesterday");
+    case DateBucket::earlierThisWeek:
+        return QStringLiteral("earlierThisWeek");
+    case DateBucket::lastWeek:
+        return QStringLiteral("lastWeek");
+    case DateBucket::earlierThisMonth:
+        return QStringLiteral("earlierThisMonth");
+    case DateBucket::lastMonth:
+        return QStringLiteral("lastMonth");
+    case DateBucket::earlierThisYear:
+        return QStringLiteral("earlierThisYear");
     }
     return {};
 }
@@ -151,8 +158,8 @@ private:
 
 Bucket sizeBucket(const FileEntry& entry, const Titles& titles)
 {
-    static const char* const names[] = {"folders", "zero", "upTo100KB", "upTo1MB", "upTo100MB",
-                                        "upTo1GB", "over1GB", "none"};
+    static const char* const names[] = {"folders",   "zero",    "upTo100KB", "upTo1MB",
+                                        "upTo100MB", "upTo1GB", "over1GB",   "none"};
     const int index = [&] {
         if (isFolder(entry))
             return 0;
@@ -181,10 +188,9 @@ QList<ItemGroup> Grouping::apply(const QList<FileEntry>& given, GroupField field
                                  WallClock::time_point now, const QLocale& locale, const Calendar& calendar,
                                  bool presorted)
 {
-    const QList<FileEntry> entries =
-        presorted ? given
-                  : DirectoryListing::apply(given, ListingFilter{true, true}, sort,
-                                            DirectoryListing::SystemFilterScope::entry);
+    const QList<FileEntry> entries = presorted ? given
+                                               : DirectoryListing::apply(given, ListingFilter{true, true}, sort,
+                                                                         DirectoryListing::SystemFilterScope::entry);
     if (field == GroupField::none)
         return {ItemGroup{QString(), QString(), entries}};
 
@@ -211,11 +217,20 @@ QList<ItemGroup> Grouping::apply(const QList<FileEntry>& given, GroupField field
     QHash<QString, QString> kindTitles;
     for (const FileEntry& entry : entries) {
         switch (field) {
-        case GroupField::none: break;
-        case GroupField::name: add(nameBucket(entry, locale), entry); break;
-        case GroupField::created: add(created.bucket(entry.created), entry); break;
-        case GroupField::modified: add(modified.bucket(entry.modified), entry); break;
-        case GroupField::size: add(sizeBucket(entry, titles), entry); break;
+        case GroupField::none:
+            break;
+        case GroupField::name:
+            add(nameBucket(entry, locale), entry);
+            break;
+        case GroupField::created:
+            add(created.bucket(entry.created), entry);
+            break;
+        case GroupField::modified:
+            add(modified.bucket(entry.modified), entry);
+            break;
+        case GroupField::size:
+            add(sizeBucket(entry, titles), entry);
+            break;
         case GroupField::kind: {
             const QString key = DirectoryListing::kindKey(entry);
             auto title = kindTitles.constFind(key);

@@ -20,10 +20,10 @@ json::Decoded<SearchOptions> SearchOptions::fromJson(const QJsonValue& value)
         return Unexpected(json::typeMismatch("objeto", value));
     const QJsonObject object = value.toObject();
     SearchOptions options;
-    for (auto [key, flag] : {std::pair{u"matchesContent", &options.matchesContent},
-                             std::pair{u"includesHidden", &options.includesHidden},
-                             std::pair{u"includesSystem", &options.includesSystem},
-                             std::pair{u"includesArchives", &options.includesArchives}}) {
+    for (auto [key, flag] :
+         {std::pair{u"matchesContent", &options.matchesContent}, std::pair{u"includesHidden", &options.includesHidden},
+          std::pair{u"includesSystem", &options.includesSystem},
+          std::pair{u"includesArchives", &options.includesArchives}}) {
         auto read = json::member<bool>(object, QStringView(key));
         if (!read)
             return Unexpected(read.error());

@@ -11,17 +11,17 @@ bool SpaceSwitchShortcuts::isControlArrow(const QString& accelerator)
         if (end < 0)
             return false;
         const QStringView modifier = rest.mid(1, end - 1);
-        const bool isControl = modifier.compare(u"control", Qt::CaseInsensitive) == 0 ||
-                               modifier.compare(u"ctrl", Qt::CaseInsensitive) == 0 ||
-                               modifier.compare(u"ctl", Qt::CaseInsensitive) == 0 ||
-                               modifier.compare(u"primary", Qt::CaseInsensitive) == 0;
+        const bool isControl = modifier.compare(u"control", Qt::CaseInsensitive) == 0
+                               || modifier.compare(u"ctrl", Qt::CaseInsensitive) == 0
+                               || modifier.compare(u"ctl", Qt::CaseInsensitive) == 0
+                               || modifier.compare(u"primary", Qt::CaseInsensitive) == 0;
         if (!isControl)
             return false;
         control = true;
         rest = rest.mid(end + 1);
     }
-    return control && (rest.compare(u"Left", Qt::CaseInsensitive) == 0 ||
-                       rest.compare(u"Right", Qt::CaseInsensitive) == 0);
+    return control
+           && (rest.compare(u"Left", Qt::CaseInsensitive) == 0 || rest.compare(u"Right", Qt::CaseInsensitive) == 0);
 }
 
 bool SpaceSwitchShortcuts::currentlyTakeControlArrows(const Reader& read)

@@ -7,8 +7,8 @@ namespace qv::explorer {
 
 namespace {
 
-constexpr std::array<ViewMode, 8> scale{ViewMode::content,    ViewMode::tiles,       ViewMode::details,
-                                        ViewMode::list,       ViewMode::smallIcons,  ViewMode::mediumIcons,
+constexpr std::array<ViewMode, 8> scale{ViewMode::content,    ViewMode::tiles,          ViewMode::details,
+                                        ViewMode::list,       ViewMode::smallIcons,     ViewMode::mediumIcons,
                                         ViewMode::largeIcons, ViewMode::extraLargeIcons};
 
 qsizetype scalePosition(ViewMode mode)
@@ -47,14 +47,22 @@ bool isCompactRow(ViewMode mode)
 int iconSize(ViewMode mode)
 {
     switch (mode) {
-    case ViewMode::smallIcons: return 16;
-    case ViewMode::mediumIcons: return 32;
-    case ViewMode::largeIcons: return 64;
-    case ViewMode::extraLargeIcons: return 128;
-    case ViewMode::list: return 16;
-    case ViewMode::details: return 16;
-    case ViewMode::tiles: return 48;
-    case ViewMode::content: return 32;
+    case ViewMode::smallIcons:
+        return 16;
+    case ViewMode::mediumIcons:
+        return 32;
+    case ViewMode::largeIcons:
+        return 64;
+    case ViewMode::extraLargeIcons:
+        return 128;
+    case ViewMode::list:
+        return 16;
+    case ViewMode::details:
+        return 16;
+    case ViewMode::tiles:
+        return 48;
+    case ViewMode::content:
+        return 32;
     }
     return 16;
 }

@@ -95,7 +95,7 @@ QList<ItemGroup> group(const QList<FileEntry>& entries, GroupField field, const 
 
 TEST(GroupingTest, DateBucketsAndTheirBorders)
 {
-    const QLocale us(QLocale::English, QLocale::UnitedStates);    // weeks start on Sunday
+    const QLocale us(QLocale::English, QLocale::UnitedStates);   // weeks start on Sunday
     const QLocale gb(QLocale::English, QLocale::UnitedKingdom);  // weeks start on Monday
     const QList<FileEntry> march{
         dated("future-this-year", utc("2026-04-01T00:00:00Z")),
@@ -118,23 +118,25 @@ TEST(GroupingTest, DateBucketsAndTheirBorders)
         dated("next-year", utc("2027-01-01T00:00:00Z")),
         dated("undated", std::nullopt),
     };
-    expectGroups(group(march, GroupField::modified, "2026-03-25T12:00:00Z", us),
-                 {
-                     {"modified:today", en("explorer.group.date.today"),
-                      {"future-this-year", "today-last-second", "today-first-second"}},
-                     {"modified:yesterday", en("explorer.group.date.yesterday"),
-                      {"yesterday-last-second", "yesterday-first-second"}},
-                     {"modified:earlierThisWeek", en("explorer.group.date.earlierThisWeek"), {"monday", "sunday"}},
-                     {"modified:lastWeek", en("explorer.group.date.lastWeek"), {"saturday-before", "sunday-before"}},
-                     {"modified:earlierThisMonth", en("explorer.group.date.earlierThisMonth"), {"fourteenth", "first"}},
-                     {"modified:lastMonth", en("explorer.group.date.lastMonth"), {"february-last", "february-first"}},
-                     {"modified:earlierThisYear", en("explorer.group.date.earlierThisYear"),
-                      {"january-last", "new-year"}},
-                     {"modified:2027", "2027", {"next-year"}},
-                     {"modified:2025", "2025", {"old-year-end"}},
-                     {"modified:2019", "2019", {"older"}},
-                     {"modified:noDate", en("explorer.group.date.noDate"), {"undated"}},
-                 });
+    expectGroups(
+        group(march, GroupField::modified, "2026-03-25T12:00:00Z", us),
+        {
+            {"modified:today",
+             en("explorer.group.date.today"),
+             {"future-this-year", "today-last-second", "today-first-second"}},
+            {"modified:yesterday",
+             en("explorer.group.date.yesterday"),
+             {"yesterday-last-second", "yesterday-first-second"}},
+            {"modified:earlierThisWeek", en("explorer.group.date.earlierThisWeek"), {"monday", "sunday"}},
+            {"modified:lastWeek", en("explorer.group.date.lastWeek"), {"saturday-before", "sunday-before"}},
+            {"modified:earlierThisMonth", en("explorer.group.date.earlierThisMonth"), {"fourteenth", "first"}},
+            {"modified:lastMonth", en("explorer.group.date.lastMonth"), {"february-last", "february-first"}},
+            {"modified:earlierThisYear", en("explorer.group.date.earlierThisYear"), {"january-last", "new-year"}},
+            {"modified:2027", "2027", {"next-year"}},
+            {"modified:2025", "2025", {"old-year-end"}},
+            {"modified:2019", "2019", {"older"}},
+            {"modified:noDate", en("explorer.group.date.noDate"), {"undated"}},
+        });
 
     // A week from Monday moves Sunday the 22nd into last week and Sunday the 15th out of it.
     const auto gbGroups = group(march, GroupField::created, "2026-03-25T12:00:00Z", gb);
@@ -148,10 +150,8 @@ TEST(GroupingTest, DateBucketsAndTheirBorders)
 
     // Early January: last week and last month reach into the old year before its year group starts.
     const QList<FileEntry> january{
-        dated("jan-2", utc("2026-01-02T12:00:00Z")),
-        dated("dec-28", utc("2025-12-28T00:00:00Z")),
-        dated("dec-27", utc("2025-12-27T23:59:59Z")),
-        dated("dec-1", utc("2025-12-01T00:00:00Z")),
+        dated("jan-2", utc("2026-01-02T12:00:00Z")),  dated("dec-28", utc("2025-12-28T00:00:00Z")),
+        dated("dec-27", utc("2025-12-27T23:59:59Z")), dated("dec-1", utc("2025-12-01T00:00:00Z")),
         dated("nov-30", utc("2025-11-30T23:59:59Z")),
     };
     expectGroups(group(january, GroupField::modified, "2026-01-07T08:00:00Z", us),
@@ -163,17 +163,17 @@ TEST(GroupingTest, DateBucketsAndTheirBorders)
 
     // The day is the calendar's, in its zone: 02:00 UTC is still yesterday five hours west.
     const Grouping::Calendar west{QCalendar(QCalendar::System::Gregorian), QTimeZone(-5 * 3600)};
-    expectGroups(group({dated("late", utc("2026-03-25T02:00:00Z"))}, GroupField::modified, "2026-03-25T12:00:00Z",
-                       us, west),
-                 {{"modified:yesterday", en("explorer.group.date.yesterday"), {"late"}}});
+    expectGroups(
+        group({dated("late", utc("2026-03-25T02:00:00Z"))}, GroupField::modified, "2026-03-25T12:00:00Z", us, west),
+        {{"modified:yesterday", en("explorer.group.date.yesterday"), {"late"}}});
 }
 
 TEST(GroupingTest, FirstLettersKindsSizesAndTags)
 {
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     const char* now = "2026-03-25T12:00:00Z";
-    expectGroups(group({file("banana"), file("42 things"), file("émile"), file("_notes"), file("Apple"),
-                        file("ábaco"), file("avocado"), file("😀 smile"), file("")},
+    expectGroups(group({file("banana"), file("42 things"), file("émile"), file("_notes"), file("Apple"), file("ábaco"),
+                        file("avocado"), file("😀 smile"), file("")},
                        GroupField::name, now, us),
                  {
                      {"name:A", "A", {"Apple", "avocado"}},
@@ -192,36 +192,36 @@ TEST(GroupingTest, FirstLettersKindsSizesAndTags)
     FileEntry package = folder("bundle.app");
     package.isPackage = true;
     package.size = 5;
-    expectGroups(group({sized("none", std::nullopt), sized("negative", -5), sized("zero", 0), sized("one", 1),
-                        sized("100k", 100'000), sized("100k+1", 100'001), sized("1M", 1'000'000),
-                        sized("1M+1", 1'000'001), sized("100M", 100'000'000), sized("100M+1", 100'000'001),
-                        sized("1G", 1'000'000'000), sized("1G+1", 1'000'000'001),
-                        sized("max", std::numeric_limits<qint64>::max()), folder("dir"), package},
-                       GroupField::size, now, us),
-                 {
-                     {"size:folders", en("explorer.group.size.folders"), {"dir"}},
-                     {"size:zero", en("explorer.group.size.zero"), {"zero"}},
-                     {"size:upTo100KB", en("explorer.group.size.upTo100KB"), {"one", "100k", "bundle.app"}},
-                     {"size:upTo1MB", en("explorer.group.size.upTo1MB"), {"100k+1", "1M"}},
-                     {"size:upTo100MB", en("explorer.group.size.upTo100MB"), {"1M+1", "100M"}},
-                     {"size:upTo1GB", en("explorer.group.size.upTo1GB"), {"100M+1", "1G"}},
-                     {"size:over1GB", en("explorer.group.size.over1GB"), {"1G+1", "max"}},
-                     {"size:none", en("explorer.group.size.none"), {"none", "negative"}},
-                 });
+    expectGroups(
+        group({sized("none", std::nullopt), sized("negative", -5), sized("zero", 0), sized("one", 1),
+               sized("100k", 100'000), sized("100k+1", 100'001), sized("1M", 1'000'000), sized("1M+1", 1'000'001),
+               sized("100M", 100'000'000), sized("100M+1", 100'000'001), sized("1G", 1'000'000'000),
+               sized("1G+1", 1'000'000'001), sized("max", std::numeric_limits<qint64>::max()), folder("dir"), package},
+              GroupField::size, now, us),
+        {
+            {"size:folders", en("explorer.group.size.folders"), {"dir"}},
+            {"size:zero", en("explorer.group.size.zero"), {"zero"}},
+            {"size:upTo100KB", en("explorer.group.size.upTo100KB"), {"one", "100k", "bundle.app"}},
+            {"size:upTo1MB", en("explorer.group.size.upTo1MB"), {"100k+1", "1M"}},
+            {"size:upTo100MB", en("explorer.group.size.upTo100MB"), {"1M+1", "100M"}},
+            {"size:upTo1GB", en("explorer.group.size.upTo1GB"), {"100M+1", "1G"}},
+            {"size:over1GB", en("explorer.group.size.over1GB"), {"1G+1", "max"}},
+            {"size:none", en("explorer.group.size.none"), {"none", "negative"}},
+        });
 
     const auto tagged = [](const char* name, QStringList tags) {
         FileEntry e = file(QString::fromLatin1(name));
         e.tags = std::move(tags);
         return e;
     };
-    expectGroups(group({tagged("a", {"red", "Blue"}), tagged("b", {"Blue"}), tagged("c", {}),
-                        tagged("d", {"red", "red", ""})},
-                       GroupField::tags, now, us),
-                 {
-                     {"tags:Blue", "Blue", {"a", "b"}},
-                     {"tags:red", "red", {"a", "d"}},
-                     {"tags:", en("explorer.group.tags.none"), {"c"}},
-                 });
+    expectGroups(
+        group({tagged("a", {"red", "Blue"}), tagged("b", {"Blue"}), tagged("c", {}), tagged("d", {"red", "red", ""})},
+              GroupField::tags, now, us),
+        {
+            {"tags:Blue", "Blue", {"a", "b"}},
+            {"tags:red", "red", {"a", "d"}},
+            {"tags:", en("explorer.group.tags.none"), {"c"}},
+        });
 
     FileEntry text = file("notes.txt");
     text.contentType = QStringLiteral("text/plain");
@@ -244,7 +244,8 @@ TEST(GroupingTest, FirstLettersKindsSizesAndTags)
         }
     }
 
-    expectGroups(group(kinds, GroupField::none, now, us), {{"", "", {"notes.txt", "blob", "docs", "photo.png", "art"}}});
+    expectGroups(group(kinds, GroupField::none, now, us),
+                 {{"", "", {"notes.txt", "blob", "docs", "photo.png", "art"}}});
     expectGroups(group({}, GroupField::none, now, us), {{"", "", {}}});
     EXPECT_TRUE(group({}, GroupField::tags, now, us).isEmpty());
 }

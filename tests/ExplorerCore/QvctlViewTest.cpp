@@ -103,9 +103,9 @@ TEST(QvctlViewTest, GroupsAFolderAndCarriesUnknownSettings)
     EXPECT_EQ(record.value(u"later"), true);
     EXPECT_EQ(qvctl({"settings", "decode", "[]"}).out, qvctl({"settings", "default"}).out);
 
-    const Outcome placements = qvctl(
-        {"window-layout", "placements",
-         R"({"windows":[{"url":"file:///a","frame":[[1,2],[3,4]],"group":0,"isSelected":false},
+    const Outcome placements =
+        qvctl({"window-layout", "placements",
+               R"({"windows":[{"url":"file:///a","frame":[[1,2],[3,4]],"group":0,"isSelected":false},
                        {"url":"file:///b","group":0,"isSelected":true}],"savedAt":0})"});
     EXPECT_EQ(placements.exitCode, 0);
     EXPECT_EQ(placements.out, R"([{"frame":[1,2,3,4],"selectedIndex":1,"urls":["file:///a","file:///b"]}])");
@@ -122,18 +122,21 @@ TEST(QvctlViewTest, SpaceSwitchReadsTheDesktopsShortcuts)
     EXPECT_EQ(qvctlIn(withoutSchema).out, "false");
 
     qv::test::GSettingsWorld world;
-    world.create(QStringLiteral(R"(<schema id="org.gnome.desktop.wm.keybindings" path="/org/gnome/desktop/wm/keybindings/">
+    world.create(
+        QStringLiteral(R"(<schema id="org.gnome.desktop.wm.keybindings" path="/org/gnome/desktop/wm/keybindings/">
   <key name="switch-to-workspace-left" type="as"><default>['&lt;Super&gt;Page_Up']</default></key>
   <key name="switch-to-workspace-right" type="as"><default>['&lt;Super&gt;Page_Down']</default></key>
 </schema>)"));
     EXPECT_EQ(qvctlIn(world).out, "false");
-    ASSERT_EQ(world.gsettings({"set", "org.gnome.desktop.wm.keybindings", "switch-to-workspace-right",
-                               "['<Super>Page_Down', '<Control>Right']"})
+    ASSERT_EQ(world
+                  .gsettings({"set", "org.gnome.desktop.wm.keybindings", "switch-to-workspace-right",
+                              "['<Super>Page_Down', '<Control>Right']"})
                   .exitCode,
               0);
     EXPECT_EQ(qvctlIn(world).out, "true");
-    ASSERT_EQ(world.gsettings({"set", "org.gnome.desktop.wm.keybindings", "switch-to-workspace-right",
-                               "['<Control><Alt>Right']"})
+    ASSERT_EQ(world
+                  .gsettings({"set", "org.gnome.desktop.wm.keybindings", "switch-to-workspace-right",
+                              "['<Control><Alt>Right']"})
                   .exitCode,
               0);
     EXPECT_EQ(qvctlIn(world).out, "false");

@@ -144,8 +144,7 @@ TEST(ExplorerSettingsTest, UnknownMembersAreKeptAndBadOnesCostOnlyThemselves)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QJsonObject o = asStored(base.toJson());
-        o.insert(QString::fromLatin1(c.member),
-                 QJsonDocument::fromJson(QByteArray("[") + c.json + "]").array().at(0));
+        o.insert(QString::fromLatin1(c.member), QJsonDocument::fromJson(QByteArray("[") + c.json + "]").array().at(0));
         qv::test::LogCapture capture;
         const ExplorerSettings got = decoded(o);
         EXPECT_EQ(capture.messages(QStringLiteral("app.quorvelle.settings")).size(), c.logLines);
@@ -162,8 +161,8 @@ TEST(ExplorerSettingsTest, UnknownMembersAreKeptAndBadOnesCostOnlyThemselves)
 
 TEST(ExplorerSettingsTest, RecentsLimitAndStartFolder)
 {
-    const std::vector<std::pair<const char*, int>> limits{
-        {"0", 1}, {"1", 1}, {"10", 10}, {"50", 50}, {"51", 50}, {"-7", 1}, {"1e12", 50}, {"-1e300", 10}};
+    const std::vector<std::pair<const char*, int>> limits{{"0", 1},   {"1", 1},  {"10", 10},   {"50", 50},
+                                                          {"51", 50}, {"-7", 1}, {"1e12", 50}, {"-1e300", 10}};
     for (const auto& [json, want] : limits) {
         qv::test::LogCapture capture;
         const auto s = decoded(object((std::string(R"({"recentsLimit":)") + json + "}").c_str()));
@@ -198,9 +197,9 @@ TEST(StatusSummaryTest, SelectionAndText)
         return e;
     };
     const qint64 big = std::numeric_limits<qint64>::max() - 5;
-    const QList<FileEntry> entries{entry("/a", 100),           entry("/dir", 4096, true), entry("/b", std::nullopt),
-                                   entry("/pkg", 50, true, true), entry("/a", 100),          entry("/huge", big),
-                                   entry("/neg", -3)};
+    const QList<FileEntry> entries{
+        entry("/a", 100), entry("/dir", 4096, true), entry("/b", std::nullopt), entry("/pkg", 50, true, true),
+        entry("/a", 100), entry("/huge", big),       entry("/neg", -3)};
     struct Case {
         std::set<qint64> indices;
         bool dedup;
@@ -228,9 +227,10 @@ TEST(StatusSummaryTest, SelectionAndText)
     EXPECT_EQ((StatusSummary{3, 2, std::nullopt, std::nullopt}.text(us)),
               en("explorer.status.items").arg(3) + dot + en("explorer.status.selectedNoSize").arg(2));
     const QString withSize = StatusSummary{3, 2, 1'500'000, 2'000'000'000}.text(us);
-    EXPECT_EQ(withSize, en("explorer.status.items").arg(3) + dot +
-                            en("explorer.status.selected").arg(QStringLiteral("2"), ByteCountText::text(1'500'000, us)) +
-                            dot + en("explorer.status.free").arg(ByteCountText::text(2'000'000'000, us)));
+    EXPECT_EQ(withSize,
+              en("explorer.status.items").arg(3) + dot
+                  + en("explorer.status.selected").arg(QStringLiteral("2"), ByteCountText::text(1'500'000, us)) + dot
+                  + en("explorer.status.free").arg(ByteCountText::text(2'000'000'000, us)));
     EXPECT_TRUE((StatusSummary{0, 0, std::nullopt, std::numeric_limits<quint64>::max()}.text(us)).contains(dot));
     EXPECT_NE((StatusSummary{1, 0, std::nullopt, std::nullopt}), (StatusSummary{1, 0, std::nullopt, 0}));
 }
@@ -254,10 +254,18 @@ TEST(StatusBarModeTest, PressedButtonsAndTheirModes)
 TEST(SpaceSwitchShortcutsTest, ControlArrowsOnly)
 {
     const std::vector<std::pair<const char*, bool>> accelerators{
-        {"<Control>Left", true},         {"<Ctrl>Right", true},      {"<Primary>Left", true},
-        {"<control>left", true},         {"<Control><Alt>Left", false}, {"<Super>Left", false},
-        {"<Control><Shift>Right", false}, {"Left", false},           {"<Control>Page_Up", false},
-        {"<Control", false},             {"", false},                {"<Control>Left ", true},
+        {"<Control>Left", true},
+        {"<Ctrl>Right", true},
+        {"<Primary>Left", true},
+        {"<control>left", true},
+        {"<Control><Alt>Left", false},
+        {"<Super>Left", false},
+        {"<Control><Shift>Right", false},
+        {"Left", false},
+        {"<Control>Page_Up", false},
+        {"<Control", false},
+        {"", false},
+        {"<Control>Left ", true},
     };
     for (const auto& [accelerator, want] : accelerators)
         EXPECT_EQ(SpaceSwitchShortcuts::isControlArrow(QString::fromLatin1(accelerator)), want) << accelerator;
@@ -274,10 +282,11 @@ TEST(SpaceSwitchShortcutsTest, ControlArrowsOnly)
              {"right taken", QStringList{}, QStringList{"<Primary>Right"}, true},
              {"other modifiers", QStringList{"<Control><Alt>Left"}, QStringList{"<Super>Right"}, false},
          }) {
-        const bool got = SpaceSwitchShortcuts::currentlyTakeControlArrows([&](const QString& schema, const QString& key) {
-            EXPECT_EQ(schema, SpaceSwitchShortcuts::schema);
-            return key == SpaceSwitchShortcuts::leftKey ? c.left : c.right;
-        });
+        const bool got =
+            SpaceSwitchShortcuts::currentlyTakeControlArrows([&](const QString& schema, const QString& key) {
+                EXPECT_EQ(schema, SpaceSwitchShortcuts::schema);
+                return key == SpaceSwitchShortcuts::leftKey ? c.left : c.right;
+            });
         EXPECT_EQ(got, c.want) << c.name;
     }
 }

@@ -21,10 +21,14 @@ TEST(ViewModeTest, CasesSizesAndStoredForm)
         bool table;
     };
     const std::vector<Case> cases{
-        {V::smallIcons, "smallIcons", true, 16, false},   {V::mediumIcons, "mediumIcons", false, 32, false},
-        {V::largeIcons, "largeIcons", false, 64, false},  {V::extraLargeIcons, "extraLargeIcons", false, 128, false},
-        {V::list, "list", true, 16, false},               {V::details, "details", false, 16, true},
-        {V::tiles, "tiles", false, 48, false},            {V::content, "content", false, 32, false},
+        {V::smallIcons, "smallIcons", true, 16, false},
+        {V::mediumIcons, "mediumIcons", false, 32, false},
+        {V::largeIcons, "largeIcons", false, 64, false},
+        {V::extraLargeIcons, "extraLargeIcons", false, 128, false},
+        {V::list, "list", true, 16, false},
+        {V::details, "details", false, 16, true},
+        {V::tiles, "tiles", false, 48, false},
+        {V::content, "content", false, 32, false},
     };
     const auto all = qv::allCases<ViewMode>();
     ASSERT_EQ(all.size(), cases.size());
@@ -75,10 +79,19 @@ TEST(ViewModeTest, Accumulators)
     const Fn scroll = &ViewModeZoom::fromScroll;
     const Fn pinch = &ViewModeZoom::fromMagnification;
     const std::vector<Case> cases{
-        {"scroll adds up to one step", scroll, V::details, 0,
+        {"scroll adds up to one step",
+         scroll,
+         V::details,
+         0,
          {{10, V::details, 10}, {10, V::details, 20}, {10, V::list, 0}, {29, V::list, 29}}},
-        {"alternating signs restart the sum", scroll, V::details, 0,
-         {{20, V::details, 20}, {-20, V::details, -20}, {25, V::details, 25}, {-29, V::details, -29},
+        {"alternating signs restart the sum",
+         scroll,
+         V::details,
+         0,
+         {{20, V::details, 20},
+          {-20, V::details, -20},
+          {25, V::details, 25},
+          {-29, V::details, -29},
           {-1, V::tiles, 0}}},
         {"a single large delta moves one step only", scroll, V::list, 0, {{1000, V::smallIcons, 0}}},
         {"downwards at the bottom end stays", scroll, V::content, 0, {{-30, V::content, 0}}},
@@ -86,9 +99,15 @@ TEST(ViewModeTest, Accumulators)
         {"zero delta keeps mode and sum", scroll, V::tiles, 12, {{0, V::tiles, 12}}},
         {"non-finite deltas change nothing", scroll, V::tiles, 12, {{inf, V::tiles, 12}, {nan, V::tiles, 12}}},
         {"a non-finite sum starts over", scroll, V::tiles, nan, {{10, V::tiles, 10}}},
-        {"pinch reaches its step", pinch, V::mediumIcons, 0,
+        {"pinch reaches its step",
+         pinch,
+         V::mediumIcons,
+         0,
          {{0.1, V::mediumIcons, 0.1}, {0.1, V::mediumIcons, 0.2}, {0.1, V::largeIcons, 0}}},
-        {"pinch out with a stale positive sum", pinch, V::mediumIcons, 0.25,
+        {"pinch out with a stale positive sum",
+         pinch,
+         V::mediumIcons,
+         0.25,
          {{-0.2, V::mediumIcons, -0.2}, {-0.1, V::smallIcons, 0}}},
         {"a large pinch moves one step", pinch, V::details, 0, {{-5, V::tiles, 0}}},
     };

@@ -99,7 +99,8 @@ int windowLayout(const QStringList& args)
             placements.append(QJsonObject{
                 {QStringLiteral("urls"), urls},
                 {QStringLiteral("frame"), frameJson(p.frame)},
-                {QStringLiteral("selectedIndex"), p.selectedIndex ? QJsonValue(qint64(*p.selectedIndex)) : QJsonValue()},
+                {QStringLiteral("selectedIndex"),
+                 p.selectedIndex ? QJsonValue(qint64(*p.selectedIndex)) : QJsonValue()},
             });
         }
         printJson(placements);

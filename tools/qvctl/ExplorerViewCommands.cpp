@@ -139,9 +139,8 @@ int group(QStringList args)
         QJsonArray names;
         for (const FileEntry& e : g.entries)
             names.append(e.name);
-        groups.append(QJsonObject{{QStringLiteral("id"), g.id},
-                                  {QStringLiteral("title"), g.title},
-                                  {QStringLiteral("names"), names}});
+        groups.append(QJsonObject{
+            {QStringLiteral("id"), g.id}, {QStringLiteral("title"), g.title}, {QStringLiteral("names"), names}});
     }
     printJson(groups);
     return 0;
@@ -264,8 +263,8 @@ int sectionIndex(const QStringList& args)
         if (!position)
             out(QStringLiteral("none"));
         else
-            printJson(QJsonObject{{QStringLiteral("section"), position->section},
-                                  {QStringLiteral("item"), position->item}});
+            printJson(
+                QJsonObject{{QStringLiteral("section"), position->section}, {QStringLiteral("item"), position->item}});
         return 0;
     }
     return usage();
