@@ -122,6 +122,7 @@ const DisplayVerb kOffscreenWidgetVerbs[] = {
     {"paint", "menu"},
     {"paint", "drop"},
     {"paint", "print"},
+    {"paint", "print"},
 };
 
 bool matches(std::span<const DisplayVerb> verbs, int argc, char** argv)
