@@ -122,7 +122,6 @@ const DisplayVerb kOffscreenWidgetVerbs[] = {
     {"paint", "menu"},
     {"paint", "drop"},
     {"paint", "print"},
-    {"paint", "print"},
 };
 
 bool matches(std::span<const DisplayVerb> verbs, int argc, char** argv)
