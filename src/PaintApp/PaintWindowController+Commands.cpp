@@ -84,6 +84,43 @@ void PaintWindowController::perform(PaintCommand command)
     case C::zoomFit:
         zoomToFit();
         break;
+    case C::print:
+    case C::printPreview:
+        print();
+        break;
+    case C::pageSetup:
+        pageSetup();
+        break;
+    case C::editColors:
+        editColors();
+        break;
+    case C::crop:
+        crop();
+        break;
+    case C::resize:
+        resizeImage();
+        break;
+    case C::resizeCanvas:
+        resizeCanvas();
+        break;
+    case C::imageProperties:
+        showImageProperties();
+        break;
+    case C::rotateRight:
+        rotate(90);
+        break;
+    case C::rotateLeft:
+        rotate(270);
+        break;
+    case C::rotate180:
+        rotate(180);
+        break;
+    case C::flipHorizontal:
+        flip(true);
+        break;
+    case C::flipVertical:
+        flip(false);
+        break;
     case C::save:
     case C::saveAs:
     case C::saveAsPNG:
@@ -92,24 +129,11 @@ void PaintWindowController::perform(PaintCommand command)
     case C::saveAsGIF:
     case C::importFile:
     case C::pasteFrom:
-    case C::print:
-    case C::printPreview:
-    case C::pageSetup:
-    case C::imageProperties:
-    case C::editColors:
     case C::pickScreenColor:
     case C::paste:
     case C::cut:
     case C::copy:
-    case C::crop:
-    case C::resize:
-    case C::resizeCanvas:
-    case C::rotateRight:
-    case C::rotateLeft:
-    case C::rotate180:
-    case C::flipVertical:
-    case C::flipHorizontal:
-        // The file, edit, image and print flows arrive with their own parts of the window.
+        // The file, edit and print flows arrive with their own parts of the window.
         break;
     }
 }

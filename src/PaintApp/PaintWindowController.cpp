@@ -742,8 +742,6 @@ void PaintWindowController::sampleScreenForEyedropper(bool secondary)
     Q_EMIT screenSampleStarted(secondary);
 }
 
-void PaintWindowController::requestCanvasResize(PixelSize, bool) {}
-
 void PaintWindowController::textEditorDidChange()
 {
     if (!m_canvasView->isEditingText())

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -15,11 +16,12 @@
 #include "ImageIO/PaintFile.h"
 #include "PaintApp/DroppedImageSource.h"
 #include "PaintApp/PaintGlyph.h"
-#include "PaintApp/PaintWindowViews.h"
 #include "PaintApp/PaintWindowQuestions.h"
+#include "PaintApp/PaintWindowViews.h"
 #include "PaintCore/BrushKind.h"
 #include "PaintCore/ColorWell.h"
 #include "PaintCore/CustomPalette.h"
+#include "PaintCore/FloatingTransform.h"
 #include "PaintCore/ImageFormat.h"
 #include "PaintCore/PaintCommand.h"
 #include "PaintCore/PaintCommandState.h"
@@ -37,7 +39,12 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QPrinter;
 class QTimer;
+
+namespace qv::paint {
+class Canvas;
+}
 
 namespace qv::paintapp {
 
@@ -208,6 +215,40 @@ public:
     /// Where the context menu's symbols come from; the system's table by default.
     void setSymbolLookup(PaintGlyph::SymbolLookup symbols) { m_symbols = std::move(symbols); }
 
+    // Image commands: each acts on the selection when there is one, else on the whole canvas.
+    void crop();
+    void resizeImage();
+    void resizeCanvas();
+    void showImageProperties();
+    /// Clockwise by 90, 180 or 270 degrees.
+    void rotate(int degrees);
+    void flip(bool horizontal);
+    /// Turns or mirrors the selection; false when there is none (true also when busy and nothing was done).
+    bool transformSelection(const QString& label, const paint::FloatingTransform& transform);
+    /// The one way a whole-canvas transform is carried out: holds the window busy, shows the progress panel at
+    /// once for large images and replaces the canvas as one undo step under `label`. `transform` captures
+    /// values only, since a large one runs on a worker. Nothing while busy.
+    void run(const QString& label, std::optional<paint::PixelSize> targetSize,
+             std::function<paint::Canvas(const paint::Canvas&)> transform);
+    struct SizeChoice {
+        paint::PixelSize size;
+        bool smooth = false;
+    };
+    /// The size dialog; a size that does not read or is out of limits is reported and answers none.
+    QCoro::Task<std::optional<SizeChoice>> askForSize(QString title, bool showsSmooth);
+    QCoro::Task<> reportInvalidSize();
+
+    // Printing: one page, the image fitted into the printable area and centred.
+    /// Print and print preview: the print panel over the window on a copy of `printInfo`, kept after a print.
+    void print();
+    void pageSetup();
+    /// The window's own print settings, made on first use.
+    QPrinter& printInfo();
+
+    // Edit commands.
+    /// The colour editor on the active well's colour: OK puts the colour into the custom palette and the well.
+    void editColors();
+
     // View commands.
     void zoomIn();
     void zoomOut();
@@ -289,6 +330,17 @@ private:
     static QCoro::Task<> takeDrop(QPointer<PaintWindowController> self, DroppedImageSource source,
                                   paint::PaintRules::DropAction action, std::shared_ptr<BusyTask> task);
 
+    static QCoro::Task<> resizeAfterAsking(QPointer<PaintWindowController> self, bool scaling);
+    static QCoro::Task<> imagePropertiesFlow(QPointer<PaintWindowController> self);
+    static QCoro::Task<> editColorsFlow(QPointer<PaintWindowController> self);
+    static QCoro::Task<> pageSetupFlow(QPointer<PaintWindowController> self);
+    static QCoro::Task<> printFlow(QPointer<PaintWindowController> self, QImage image, paint::PixelSize size);
+    static QCoro::Task<> runTransform(QPointer<PaintWindowController> self, QString label,
+                                      std::optional<paint::PixelSize> targetSize,
+                                      std::function<paint::Canvas(const paint::Canvas&)> transform,
+                                      std::shared_ptr<BusyTask> task);
+
+    std::shared_ptr<QPrinter> m_printInfo;
     std::unique_ptr<PaintDocument> m_document;
     std::unique_ptr<PaintDocumentWindow> m_window;
     WindowCanvasView* m_canvasView = nullptr;

@@ -12,6 +12,11 @@ namespace qvctl {
 extern const char kPaintDocHelp[];
 int paintDoc(const QStringList& args);
 int paintPixel(const QStringList& args);
+/// `paint print IMAGE --pdf OUT.pdf`: one printed page into a PDF.
+extern const char kPaintPrintHelp[];
+int paintPrint(const QStringList& args);
+/// `paint info FILE`: the header's format, size and resolution as JSON.
+int paintInfo(const QStringList& args);
 /// Runs the steps of a `paint doc` script on a document without printing; false after the error was printed.
 /// One frame of the canvas view over a scripted document (help in PaintViewCommands.cpp).
 extern const char kPaintViewHelp[];

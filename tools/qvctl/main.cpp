@@ -36,7 +36,9 @@ const Subcommand kSubcommands[] = {
     {"paint", qvctl::paint,
      "paint replay SCRIPT.json --size WxH [--fill RRGGBBAA] --out OUT.png   replay paint tool, shape, selection and "
      "text events and transforms; paint doc SCRIPT.json --size WxH [--fill RRGGBBAA] [--out OUT.png]   run document "
-     "operations, one JSON line per step; paint pixel FILE X Y [W H]   pixels of an image file; paint glyph KIND NAME "
+     "operations, one JSON line per step; paint pixel FILE X Y [W H]   pixels of an image file; paint info FILE   "
+     "format, size and resolution of an image file as JSON; paint print IMAGE --pdf OUT.pdf [--page WxH] "
+     "[--margins PT]   one printed page; paint glyph KIND NAME "
      "--size PT [--width W] [--scale B] [--no-symbols] --out OUT.png   a paint glyph's alpha mask; paint view "
      "SCRIPT.json --zoom PERMILLE ... --out OUT.png   one frame of the canvas view; paint menu [--rerur JSON] "
      "[--language L] [--window]   the main menu and the canvas context menu, one line per item (paint --help)",
@@ -109,17 +111,9 @@ struct DisplayVerb {
 };
 
 const DisplayVerb kDisplayVerbs[] = {
-    {"snap", "monitor"},
-    {"snap", "live"},
-    {"snap", "run"},
-    {"snap", "panel"},
-    {"clipboard", "write"},
-    {"clipboard", "paste"},
-    {"clipboard", "panel"},  // the history panel holds the session's keyboard
-    {"clipboard", "live"},
-    {"switcher", "run"},
-    {"dock", "live"},
-    {"energy", "run"},
+    {"snap", "monitor"},    {"snap", "live"},       {"snap", "run"},        {"snap", "panel"},
+    {"clipboard", "write"}, {"clipboard", "paste"}, {"clipboard", "panel"},  // the history panel holds the session's keyboard
+    {"clipboard", "live"},  {"switcher", "run"},    {"dock", "live"},       {"energy", "run"},
 };
 
 // Verbs that build widgets but draw them offscreen: they need a QApplication, never a display.
@@ -127,6 +121,7 @@ const DisplayVerb kOffscreenWidgetVerbs[] = {
     {"paint", "view"},
     {"paint", "menu"},
     {"paint", "drop"},
+    {"paint", "print"},
 };
 
 bool matches(std::span<const DisplayVerb> verbs, int argc, char** argv)
