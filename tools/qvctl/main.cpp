@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 #include "Commands.h"
+#include "Platform/TerminationSignals.h"
 
 namespace {
 
@@ -116,6 +117,12 @@ const DisplayVerb kDisplayVerbs[] = {
     {"clipboard", "live"},  {"switcher", "run"},    {"dock", "live"},       {"energy", "run"},
 };
 
+// Display verbs that end orderly on SIGTERM, SIGINT and SIGHUP (what they leave behind is removed): the signals are
+// blocked before Qt starts its threads, and the verb routes them into its event loop.
+const DisplayVerb kOrderlyQuitVerbs[] = {
+    {"clipboard", "panel"},  // the dragged images' folder goes with the panel
+};
+
 // Verbs that build widgets but draw them offscreen: they need a QApplication, never a display.
 const DisplayVerb kOffscreenWidgetVerbs[] = {
     {"paint", "view"},
@@ -159,6 +166,8 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[1], s.name) != 0)
             continue;
         std::unique_ptr<QCoreApplication> app;
+        if (matches(kOrderlyQuitVerbs, argc, argv) && !qv::platform::TerminationSignals::block())
+            qvctl::err(QStringLiteral("qvctl: the termination signals could not be blocked"));
         if (needsDisplay(argc, argv)) {
             app = std::make_unique<QApplication>(argc, argv);
         } else if (matches(kOffscreenWidgetVerbs, argc, argv)) {
