@@ -18,6 +18,10 @@ public:
     std::function<QCoro::Task<bool>(QString message)> onConfirm;
     std::function<QCoro::Task<>(QString message)> onError;
     std::function<std::optional<QString>()> onOpenPanel;
+    /// Answers the save panel; the last request is kept in `lastSavePanel`.
+    std::function<std::optional<SaveChoice>(const SavePanel& panel)> onSavePanel;
+    std::function<qv::DiskChangeAnswer()> onDiskChange;
+    SavePanel lastSavePanel;
     QStringList asked;
     /// Whether the window was on screen for the last question.
     bool lastHadWindow = false;
@@ -29,6 +33,8 @@ public:
         onConfirm = {};
         onError = {};
         onOpenPanel = {};
+        onSavePanel = {};
+        onDiskChange = {};
         asked.clear();
     }
 
@@ -68,6 +74,18 @@ public:
     {
         asked.append(QStringLiteral("open panel"));
         co_return onOpenPanel ? onOpenPanel() : std::nullopt;
+    }
+    QCoro::Task<std::optional<SaveChoice>> chooseSaveDestination(QPointer<QWidget>, SavePanel panel) override
+    {
+        asked.append(QStringLiteral("save panel: ") + panel.name);
+        lastSavePanel = panel;
+        co_return onSavePanel ? onSavePanel(panel) : std::nullopt;
+    }
+    QCoro::Task<qv::DiskChangeAnswer> askAboutDiskChange(QPointer<QWidget> window, QString fileName) override
+    {
+        asked.append(QStringLiteral("disk changed: ") + fileName);
+        lastHadWindow = !window.isNull();
+        co_return onDiskChange ? onDiskChange() : qv::DiskChangeAnswer::cancel;
     }
 };
 

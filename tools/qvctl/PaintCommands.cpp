@@ -519,7 +519,7 @@ int paint(const QStringList& args)
         const QString help = QString::fromUtf8(kPaintScriptHelp) + PaintReplaySelection::help()
                              + PaintReplayShapes::help() + QString::fromUtf8(kPaintDocHelp)
                              + QString::fromUtf8(kPaintViewHelp) + QString::fromUtf8(kPaintMenuHelp)
-                             + QString::fromUtf8(kPaintDropHelp);
+                             + QString::fromUtf8(kPaintDropHelp) + QString::fromUtf8(kPaintInfoHelp);
         for (const QString& line : help.split(QLatin1Char('\n')))
             (args.isEmpty() ? err : out)(line);
         return args.isEmpty() ? 2 : 0;
@@ -538,6 +538,8 @@ int paint(const QStringList& args)
         return paintMenu(args.mid(1));
     if (args.first() == u"drop")
         return paintDrop(args.mid(1));
+    if (args.first() == u"info")
+        return paintInfo(args.mid(1));
     err(QStringLiteral("paint: unknown command '%1'; see 'qvctl paint --help'").arg(args.first()));
     return 2;
 }

@@ -22,6 +22,9 @@ int paintMenu(const QStringList& args);
 extern const char kPaintDropHelp[];
 /// `paint drop`: a drag built from options onto the window's content, and what comes of it.
 int paintDrop(const QStringList& args);
+extern const char kPaintInfoHelp[];
+/// `paint info`: an image file's size, format, frames and transparency.
+int paintInfo(const QStringList& args);
 bool runDocScript(qv::paintapp::PaintDocument& doc, const QString& scriptPath, const QString& verb);
 
 }  // namespace qvctl
