@@ -122,11 +122,23 @@ void PaintWindowController::perform(PaintCommand command)
         flip(false);
         break;
     case C::save:
+        paintSave();
+        break;
     case C::saveAs:
+        paintSaveAs();
+        break;
     case C::saveAsPNG:
+        saveAsFormat(ImageFormat::png);
+        break;
     case C::saveAsJPEG:
+        saveAsFormat(ImageFormat::jpeg);
+        break;
     case C::saveAsBMP:
+        saveAsFormat(ImageFormat::bmp);
+        break;
     case C::saveAsGIF:
+        saveAsFormat(ImageFormat::gif);
+        break;
     case C::importFile:
     case C::pasteFrom:
     case C::pickScreenColor:

@@ -31,10 +31,12 @@
 #include "PaintCore/QuickAccessBar.h"
 #include "PaintCore/RGBA.h"
 #include "PaintCore/RibbonState.h"
+#include "QuorvelleCore/Documents/DiskChangeAnswer.h"
 #include "QuorvelleCore/Documents/FileStamp.h"
 #include "QuorvelleCore/Documents/RecentFiles.h"
 #include "QuorvelleCore/Keys/ModifierCombo.h"
 #include "QuorvelleCore/Keys/ShortcutPolicy.h"
+#include "QuorvelleCoreUI/FilePromiseReceiving.h"
 
 class QAction;
 class QMenu;
@@ -178,8 +180,22 @@ public:
     QCoro::Task<bool> saveDocument();
     /// The save panel's answer; none when cancelled.
     QCoro::Task<std::optional<SaveDestination>> askForDestination(std::optional<paint::ImageFormat> fixedFormat);
-    /// Writes the document to `destination`: whether it was written.
+    /// Writes the document to `destination`, after the questions it needs: whether it was written.
     QCoro::Task<bool> performSave(SaveDestination destination);
+    /// Save: onto the document's file, or through the save panel; nothing while busy.
+    void paintSave();
+    /// Save As: the save panel first, then the save; nothing while busy.
+    void paintSaveAs();
+    /// The save panel for one format (Save as PNG ...), then the save; nothing while busy.
+    void saveAsFormat(paint::ImageFormat format);
+    /// Saves to `destination` as a busy operation; nothing while busy.
+    void save(SaveDestination destination);
+
+    // The document's file changed by another program.
+    /// Whether the document's file differs from its stamp; false without a file, a stamp or a readable file.
+    bool fileChangedOnDisk() const;
+    /// Reload, Keep Mine or Cancel; cancel without a window on screen.
+    QCoro::Task<DiskChangeAnswer> askAboutDiskChange();
 
     // Files.
     /// A new blank image of the settings' size, after the unsaved-changes question.
@@ -199,6 +215,8 @@ public:
     /// Reads a document file on the I/O pool; `PaintFile::readDocument` unless replaced (tests hold it).
     using DocumentReader = std::function<Expected<image::PaintFile::Document, image::PaintFileError>(const QString&)>;
     void setDocumentReader(DocumentReader reader) { m_documentReader = std::move(reader); }
+    /// How long a dropped image's data may take to arrive as a file; none: no limit.
+    void setPromiseDeadline(std::optional<std::chrono::milliseconds> deadline) { m_promiseDeadline = deadline; }
 
     // Commands.
     /// The one entry of every command, whichever control issued it: the in-place text editor takes its own
@@ -272,6 +290,7 @@ public:
     void populateRecentFilesMenu(QMenu* menu);
     /// A canvas-handle drag ended on a new size: stretch the image to it or resize the canvas.
     void requestCanvasResize(qv::paint::PixelSize size, bool stretching);
+    /// When the file changed and the window is not busy: the question, then reload or keep the window's image.
     QCoro::Task<> checkDiskOnFocus();
     void commitText(bool cancelling);
     void wire();
@@ -315,6 +334,12 @@ private:
     static QCoro::Task<> closeAfterQuestion(QPointer<PaintWindowController> self);
     static QCoro::Task<> quitAfterQuestion(QPointer<PaintWindowController> self, std::function<void(bool)> onDecision);
     static QCoro::Task<> checkDiskAfterFocus(QPointer<PaintWindowController> self);
+    static QCoro::Task<> saveAsAfterPanel(QPointer<PaintWindowController> self,
+                                          std::optional<paint::ImageFormat> fixedFormat);
+    static QCoro::Task<> runSave(QPointer<PaintWindowController> self, std::shared_ptr<BusyTask> task,
+                                 std::optional<SaveDestination> destination);
+    /// Whether the canvas has a pixel that is not fully opaque; large canvases are scanned off the GUI thread.
+    QCoro::Task<bool> hasTransparency();
     void presentProgressSheet();
     /// The window the questions are put over; null when it is not on screen.
     QPointer<QWidget> questionHost() const;
@@ -327,6 +352,9 @@ private:
     static QCoro::Task<> openChosenFile(QPointer<PaintWindowController> self, std::shared_ptr<BusyTask> task);
     QCoro::Task<> load(QUrl url, std::shared_ptr<BusyTask> task);
     void recordRecent(const QString& path);
+    /// A dropped image's data received as a file and read off the GUI thread; corrupt when nothing arrived.
+    QCoro::Task<Expected<image::PixelImage, image::PaintFileError>>
+    receivePromise(std::shared_ptr<FilePromiseReceiver> receiver);
     static QCoro::Task<> takeDrop(QPointer<PaintWindowController> self, DroppedImageSource source,
                                   paint::PaintRules::DropAction action, std::shared_ptr<BusyTask> task);
 
@@ -360,6 +388,7 @@ private:
     /// Alerts shown while the panel was up: the panel stays under them.
     int m_alertsOverProgress = 0;
     bool m_progressHeld = false;
+    std::optional<std::chrono::milliseconds> m_promiseDeadline = FilePromiseReceiving::defaultDeadline;
     DocumentReader m_documentReader = [](const QString& path) { return image::PaintFile::readDocument(path); };
     bool m_isBusy = false;
     std::shared_ptr<BusyTask> m_busyTask;

@@ -15,6 +15,7 @@
 #include "ImageFormats/ImageFormatSupport.h"
 #include "PaintApp/ColorEditorSheet.h"
 #include "PaintApp/SizeDialog.h"
+#include "PaintApp/SaveFormatAccessory.h"
 #include "PaintCore/ImageFormat.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -175,12 +176,67 @@ public:
         if (panel)
             panel->deleteLater();
     }
+
+    QCoro::Task<std::optional<SaveChoice>> chooseSaveDestination(QPointer<QWidget> window, SavePanel request) override
+    {
+        auto* panel = new QFileDialog(window ? window->window() : nullptr);
+        panel->setObjectName(QStringLiteral("paint.savePanel"));
+        panel->setAccessibleName(text("paint.menu.saveAs"));
+        panel->setWindowModality(Qt::ApplicationModal);
+        panel->setFileMode(QFileDialog::AnyFile);
+        panel->setAcceptMode(QFileDialog::AcceptSave);
+        // The accessory renames the typed name; the platform's own panel has no field to rename.
+        panel->setOption(QFileDialog::DontUseNativeDialog);
+        if (!request.folder.isEmpty())
+            panel->setDirectory(request.folder);
+        auto* accessory = new SaveFormatAccessory(request.formats, request.selected, panel);
+        accessory->attach(panel);
+        panel->selectFile(request.name);
+        auto promise = std::make_shared<QPromise<std::optional<SaveChoice>>>();
+        promise->start();
+        QFuture<std::optional<SaveChoice>> chosen = promise->future();
+        QObject::connect(panel, &QDialog::finished, panel, [panel, accessory, promise](int result) {
+            const QStringList files = panel->selectedFiles();
+            promise->addResult(result == QDialog::Accepted && !files.isEmpty()
+                                   ? std::optional(SaveChoice{files.first(), accessory->selected()})
+                                   : std::nullopt);
+            promise->finish();
+            panel->deleteLater();
+        });
+        panel->open();
+        co_return co_await chosen;
+    }
+
+    QCoro::Task<DiskChangeAnswer> askAboutDiskChange(QPointer<QWidget> window, QString fileName) override
+    {
+        if (!SheetQuestion::canShowOver(window))
+            co_return DiskChangeAnswer::cancel;
+        QMessageBox* question =
+            box("paint.diskChangeQuestion", QMessageBox::Warning, text("paint.alert.diskChanged.title").arg(fileName),
+                text("paint.alert.diskChanged.message"));
+        const QList<QAbstractButton*> buttons{
+            question->addButton(text("paint.alert.diskChanged.reload"), QMessageBox::AcceptRole),
+            question->addButton(text("paint.alert.diskChanged.keepMine"), QMessageBox::DestructiveRole),
+            question->addButton(text("paint.dialog.cancel"), QMessageBox::RejectRole),
+        };
+        question->setEscapeButton(buttons[2]);
+        const int chosen = co_await SheetQuestion::ask(question, buttons, window);
+        co_return chosen == 0 ? DiskChangeAnswer::reload
+        : chosen == 1         ? DiskChangeAnswer::keepMine
+                              : DiskChangeAnswer::cancel;
+    }
 };
 
 }  // namespace
 
 QCoro::Task<std::optional<PaintWindowQuestions::SizeAnswer>>
 PaintWindowQuestions::askForSize(QPointer<QWidget>, QString, paint::PixelSize, bool)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<PaintWindowQuestions::SaveChoice>>
+PaintWindowQuestions::chooseSaveDestination(QPointer<QWidget>, SavePanel)
 {
     co_return std::nullopt;
 }
@@ -205,6 +261,11 @@ QCoro::Task<bool> PaintWindowQuestions::preparePrinter(QPointer<QWidget>, QPrint
 QCoro::Task<> PaintWindowQuestions::setUpPage(QPointer<QWidget>, QPrinter*)
 {
     co_return;
+}
+
+QCoro::Task<DiskChangeAnswer> PaintWindowQuestions::askAboutDiskChange(QPointer<QWidget>, QString)
+{
+    co_return DiskChangeAnswer::cancel;
 }
 
 std::shared_ptr<PaintWindowQuestions> PaintWindowQuestions::windowModal()

@@ -14,6 +14,9 @@
 #include "PaintCore/RGBA.h"
 
 class QPrinter;
+#include "PaintCore/ImageFormat.h"
+#include "QuorvelleCore/Documents/DiskChangeAnswer.h"
+
 class QWidget;
 
 namespace qv::paintapp {
@@ -27,6 +30,19 @@ class PaintWindowQuestions {
 public:
     enum class SaveAnswer { save, dontSave, cancel };
 
+    /// What the save panel offers: the formats as its file types, the one chosen first, the name and folder.
+    struct SavePanel {
+        QList<paint::ImageFormat> formats;
+        paint::ImageFormat selected = paint::ImageFormat::png;
+        QString name;
+        QString folder;
+    };
+    /// The save panel's answer: the path as confirmed and the file type chosen last.
+    struct SaveChoice {
+        QString path;
+        paint::ImageFormat selected = paint::ImageFormat::png;
+    };
+
     virtual ~PaintWindowQuestions() = default;
 
     /// Save, Don't Save or Cancel, with `informative` under the question.
@@ -39,6 +55,10 @@ public:
     virtual QCoro::Task<> showError(QPointer<QWidget> window, QString message, std::optional<QString> informative) = 0;
     /// The open panel, application-modal, offering the image formats: the chosen file's path, or none.
     virtual QCoro::Task<std::optional<QString>> chooseFileToOpen(QPointer<QWidget> window) = 0;
+    /// The save panel, application-modal: none when cancelled (and by default).
+    virtual QCoro::Task<std::optional<SaveChoice>> chooseSaveDestination(QPointer<QWidget> window, SavePanel panel);
+    /// Reload, Keep Mine or Cancel for the document's file `fileName` changed on disk; cancel by default.
+    virtual QCoro::Task<DiskChangeAnswer> askAboutDiskChange(QPointer<QWidget> window, QString fileName);
 
     /// What the size dialog's fields held when OK was chosen, as typed; the caller reads them.
     struct SizeAnswer {

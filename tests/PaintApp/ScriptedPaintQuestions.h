@@ -25,6 +25,10 @@ public:
     std::function<std::optional<qv::paint::RGBA>(qv::paint::RGBA initial, AddCustomColor onAddCustom)> onEditColor;
     std::function<bool(QPrinter* printer)> onPrint;
     std::function<void(QPrinter* printer)> onPageSetup;
+    /// Answers the save panel; the last request is kept in `lastSavePanel`.
+    std::function<std::optional<SaveChoice>(const SavePanel& panel)> onSavePanel;
+    std::function<qv::DiskChangeAnswer()> onDiskChange;
+    SavePanel lastSavePanel;
     QStringList asked;
     /// Whether the window was on screen for the last question.
     bool lastHadWindow = false;
@@ -41,6 +45,8 @@ public:
         onEditColor = {};
         onPrint = {};
         onPageSetup = {};
+        onSavePanel = {};
+        onDiskChange = {};
         asked.clear();
     }
 
@@ -115,6 +121,18 @@ public:
     {
         asked.append(QStringLiteral("edit colour"));
         co_return onEditColor ? onEditColor(initial, std::move(onAddCustom)) : std::nullopt;
+    }
+    QCoro::Task<std::optional<SaveChoice>> chooseSaveDestination(QPointer<QWidget>, SavePanel panel) override
+    {
+        asked.append(QStringLiteral("save panel: ") + panel.name);
+        lastSavePanel = panel;
+        co_return onSavePanel ? onSavePanel(panel) : std::nullopt;
+    }
+    QCoro::Task<qv::DiskChangeAnswer> askAboutDiskChange(QPointer<QWidget> window, QString fileName) override
+    {
+        asked.append(QStringLiteral("disk changed: ") + fileName);
+        lastHadWindow = !window.isNull();
+        co_return onDiskChange ? onDiskChange() : qv::DiskChangeAnswer::cancel;
     }
 };
 

@@ -17,10 +17,7 @@
 #include <QCoro/QCoroTask>
 
 #include "Commands.h"
-#include "ImageFormats/ImageProperties.h"
 #include "ImageIO/PaintFile.h"
-#include "ImageIO/PaintImageIO.h"
-#include "PaintApp/ImagePropertiesAccessory.h"
 #include "PaintApp/PaintDocument.h"
 #include "PaintCore/Transforms.h"
 #include "PaintScriptArgs.h"
@@ -299,11 +296,6 @@ usage: qvctl paint doc SCRIPT.json --size WxH [--fill RRGGBBAA] [--out OUT.png]
     undo   redo   text {text, x, y, width, height}
     transform {kind: flipHorizontal|flipVertical|rotate {degrees}|resize {width, height}|
                canvasSize {width, height, fill?}}   (result: whether the canvas was replaced)
-usage: qvctl paint info FILE
-  Prints what FILE's header declares, without decoding its pixels, as one JSON object: "format", "width" and
-  "height" (absent where the header states no size) and "dpi", the resolution the image properties sheet uses
-  (96 when the file declares none, else clamped to 1 ... 10000).
-
 usage: qvctl paint pixel FILE X Y [W H]
   Decodes FILE and prints the pixels of the W×H rectangle at (X, Y) (default 1×1), one row a line,
   pixels RRGGBBAA separated by spaces.
@@ -371,36 +363,6 @@ bool runDocScript(PaintDocument& doc, const QString& scriptPath, const QString& 
         }
     }
     return true;
-}
-
-int paintInfo(const QStringList& args)
-{
-    if (args.size() != 1) {
-        err(QStringLiteral("usage: qvctl paint info FILE"));
-        return 2;
-    }
-    QFile file(args[0]);
-    if (!file.open(QIODevice::ReadOnly)) {
-        err(QStringLiteral("paint info: cannot read %1").arg(args[0]));
-        return 1;
-    }
-    const QByteArray header = file.read(1024 * 1024);
-    const auto format = qv::image::PaintImageIO::detectFormat(header);
-    if (!format) {
-        err(QStringLiteral("paint info: %1 is no image").arg(args[0]));
-        return 1;
-    }
-    QJsonObject info;
-    info[QStringLiteral("format")] = qv::rawString(*format);
-    if (const auto size = qv::image::PaintImageIO::declaredSize(header, *format)) {
-        info[QStringLiteral("width")] = double(size->width);
-        info[QStringLiteral("height")] = double(size->height);
-    }
-    const std::optional<qint64> dpi = qv::paintapp::ImagePropertiesAccessory::fileDPI(args[0]);
-    info[QStringLiteral("dpi")] =
-        dpi ? qv::image::ImageProperties::clampedDPI(*dpi) : qv::image::ImageProperties::defaultDPI;
-    printJson(info);
-    return 0;
 }
 
 int paintPixel(const QStringList& args)
