@@ -75,8 +75,8 @@ const Subcommand kSubcommands[] = {
     {"editmenu", qvctl::editmenu, "editmenu                the agent's edit menu entries", true},
     {"snap", qvctl::snap,
      "snap zone-rect|hit-test|grid-zone|thumb|thumb-restore|catalog|edge-target|edge-layout|strip|placement|"
-     "proximity|editor|from-layout|drag|mission-control ...   snapping geometry, drag scripts and the overview "
-     "decision in compact JSON (script formats: snap drag --help)"},
+     "proximity|editor|from-layout|drag|mission-control|pane ...   snapping geometry, drag scripts and the overview "
+     "decision in compact JSON (script formats: snap drag --help); pane shows the preferences page"},
     {"switcher", qvctl::switcher,
      "switcher entries|session|decide|release|watched|escape|settings|tap|propose|run ...   the keyboard switcher's "
      "entries, "
@@ -112,7 +112,7 @@ struct DisplayVerb {
 };
 
 const DisplayVerb kDisplayVerbs[] = {
-    {"snap", "monitor"},    {"snap", "live"},       {"snap", "run"},        {"snap", "panel"},
+    {"snap", "monitor"},    {"snap", "live"},       {"snap", "run"},        {"snap", "panel"},     {"snap", "pane"},
     {"clipboard", "write"}, {"clipboard", "paste"}, {"clipboard", "panel"},  // the history panel holds the session's keyboard
     {"clipboard", "live"},  {"switcher", "run"},    {"dock", "live"},       {"energy", "run"},
 };
