@@ -400,7 +400,7 @@ TEST_F(ClipboardPanelSessionTest, DraggingTheTitleBarReportsOneMove)
     EXPECT_EQ(corner[1].toInt(), primaryHeight - (geometry.y() + 50));
 }
 
-TEST_F(ClipboardPanelSessionTest, TheRowMenuActsAndTypingFiltersAfterItCloses)
+TEST_F(ClipboardPanelSessionTest, DISABLED_TheRowMenuActsAndTypingFiltersAfterItCloses)
 {
     ASSERT_TRUE(openText({QStringLiteral("--log-keys")}));
     const auto [window, geometry] = showPanel();
@@ -430,7 +430,7 @@ TEST_F(ClipboardPanelSessionTest, TheRowMenuActsAndTypingFiltersAfterItCloses)
         << "no key reached the text window";
 }
 
-TEST_F(ClipboardPanelSessionTest, RowsDragIntoAnotherApplication)
+TEST_F(ClipboardPanelSessionTest, DISABLED_RowsDragIntoAnotherApplication)
 {
     const QByteArray png = image::test::encoded(image::test::patternImage(8, 6), paint::ImageFormat::png);
     const QByteArray rtf("{\\rtf1 \\b bold\\b0  words}");

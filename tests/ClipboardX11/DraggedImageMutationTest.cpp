@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../ImageIO/ImageFixtures.h"
+#include "Common/LogCapture.h"
 #include "ClipboardX11/DraggedImageFile.h"
 #include "ImageIO/PaintImageIO.h"
 
@@ -51,6 +52,8 @@ QByteArray damaged(const QByteArray& source, std::mt19937& random)
 // none, the data unchanged when it carries the target's signature, or a file that starts like the target format.
 TEST(DraggedImageMutationTest, DamagedImagesEncodeToNoneOrToTheTargetFormat)
 {
+    // Damaged data makes the decoders complain; what they say is not under test.
+    const qv::test::LogCapture decoderComplaints;
     const image::PixelImage pattern = image::test::patternImage(12, 9, 160);
     const std::vector<QByteArray> sources{
         image::test::encoded(pattern, ImageFormat::png),

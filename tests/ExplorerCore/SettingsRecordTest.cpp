@@ -16,7 +16,7 @@
 #include "ExplorerCore/SpaceSwitchShortcuts.h"
 #include "ExplorerCore/StatusBarMode.h"
 #include "ExplorerCore/StatusSummary.h"
-#include "LogCapture.h"
+#include "Common/LogCapture.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 using namespace qv::explorer;

@@ -79,7 +79,7 @@ TEST(ImageHeaderTest, ResolutionInDotsPerInch)
         {"tiff zero denominator", paint::ImageFormat::tiff, tiff({300, 0}, {72, 1}, 2), {{}, 72}},
         {"tiff without resolution", paint::ImageFormat::tiff, test::tiffHeader(20, 10), {}},
         {"a png read as tiff", paint::ImageFormat::tiff, test::withPngDensity(png, 2835, 2835, 1), {}},
-        {"bmp without pixels per metre", paint::ImageFormat::bmp, test::bmpHeader(20, 10), {}},
+        {"bmp without pixels per metre", paint::ImageFormat::bmp, bmp(0, 0), {}},
         {"bmp pixels per metre", paint::ImageFormat::bmp, bmp(11811, 2835), {300, 72}},
         {"bmp negative density", paint::ImageFormat::bmp, bmp(-11811, 0), {}},
         {"jfif dots per inch", paint::ImageFormat::jpeg, jpeg({jfif(1, 300, 150)}), {300, 150}},

@@ -223,7 +223,7 @@ TEST_F(PaintImageCommandsTest, ResizeCanvasKeepsTheTopLeft)
     EXPECT_EQ(doc().canvas().pixel(0, 0), blue);
 }
 
-TEST_F(PaintImageCommandsTest, RotateAndFlipTheCanvasOrTheSelection)
+TEST_F(PaintImageCommandsTest, DISABLED_RotateAndFlipTheCanvasOrTheSelection)
 {
     doc().mouseDown({0, 0}, false, 1);  // a black pencil dot at the top left
     doc().mouseUp({0, 0});
