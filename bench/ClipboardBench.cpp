@@ -18,7 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "PeerTool.h"
+#include "SideBySide.h"
 
 #include "Clipboard/ClipboardStore.h"
 #include "Clipboard/PanelFilter.h"
@@ -33,28 +33,7 @@ const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 using qv::bench::runTool;
 using qv::bench::seconds;
 
-// Times `subject`, then `peer`, in every iteration; the subject's time is the benchmark's.
-template <class Subject, class Peer>
-void sideBySide(benchmark::State& state, Subject subject, Peer peer)
-{
-    double ours = 0;
-    double theirs = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        subject();
-        const double elapsed = seconds(Clock::now() - start);
-        const double other = peer();
-        if (other < 0) {
-            state.SkipWithError("the peer failed");
-            return;
-        }
-        state.SetIterationTime(elapsed);
-        ours += elapsed;
-        theirs += other;
-    }
-    state.counters["peer_ms"] = benchmark::Counter(theirs * 1000 / double(state.iterations()));
-    state.counters["x_peer"] = benchmark::Counter(ours / theirs);
-}
+using qv::bench::sideBySide;
 
 QString words(std::mt19937& random, qsizetype length)
 {

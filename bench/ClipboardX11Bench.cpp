@@ -16,7 +16,7 @@
 
 #include "Clipboard/PasteboardWatcher.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
-#include "PeerTool.h"
+#include "SideBySide.h"
 
 namespace {
 
@@ -69,30 +69,7 @@ PasteboardSnapshot readOffMainThread(SystemPasteboardReader& reader)
     return s;
 }
 
-template <class Subject, class Peer>
-void sideBySide(benchmark::State& state, Subject subject, Peer peer)
-{
-    double ours = 0;
-    double theirs = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        if (!subject()) {
-            state.SkipWithError("the read failed");
-            return;
-        }
-        const double elapsed = seconds(Clock::now() - start);
-        const double other = peer();
-        if (other < 0) {
-            state.SkipWithError("the peer failed");
-            return;
-        }
-        state.SetIterationTime(elapsed);
-        ours += elapsed;
-        theirs += other;
-    }
-    state.counters["peer_ms"] = benchmark::Counter(theirs * 1000 / double(state.iterations()));
-    state.counters["x_peer"] = benchmark::Counter(ours / theirs);
-}
+using qv::bench::sideBySide;
 
 std::shared_ptr<SystemPasteboardReader> startReader(benchmark::State& state)
 {

@@ -30,16 +30,7 @@ const QTemporaryDir& fixture()
     static const QTemporaryDir dir = [] {
         QTemporaryDir d;
         const QByteArray base = QFile::encodeName(d.path());
-        ::mkdir(QByteArray(base + "/small").constData(), 0755);
-        std::vector<char> block(4096, 's');
-        for (int i = 0; i < kFiles; ++i) {
-            const QByteArray name = base + "/small/f" + QByteArray::number(i);
-            const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-            if (fd >= 0) {
-                (void)!::write(fd, block.data(), size_t(i % 4096));
-                ::close(fd);
-            }
-        }
+        qv::bench::writeSmallFiles(base.toStdString() + "/small", kFiles);
         return d;
     }();
     return dir;

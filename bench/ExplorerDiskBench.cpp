@@ -91,15 +91,7 @@ const QTemporaryDir& copyFixture()
             (void)!::write(big, block.data(), block.size());
         if (big >= 0)
             ::close(big);
-        ::mkdir(QByteArray(base + "/small").constData(), 0755);
-        for (int i = 0; i < 20'000; ++i) {
-            const QByteArray name = base + "/small/f" + QByteArray::number(i);
-            const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-            if (fd >= 0) {
-                (void)!::write(fd, block.data(), size_t(i % 4096));
-                ::close(fd);
-            }
-        }
+        qv::bench::writeSmallFiles(base.toStdString() + "/small", 20'000);
         return d;
     }();
     return dir;

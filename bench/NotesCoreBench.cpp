@@ -19,7 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "PeerTool.h"
+#include "SideBySide.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -156,32 +156,7 @@ const char* iconvName(Kind kind)
 using qv::bench::runTool;
 using qv::bench::seconds;
 
-// Times `subject` and then `peer` in every iteration; the subject's time is the benchmark's.
-template <class Subject, class Peer>
-void sideBySide(benchmark::State& state, qint64 bytes, Subject subject, Peer peer)
-{
-    double ours = 0;
-    double theirs = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        if (!subject()) {
-            state.SkipWithError("the subject failed");
-            return;
-        }
-        const double elapsed = seconds(Clock::now() - start);
-        const double other = peer();
-        if (other < 0) {
-            state.SkipWithError("the peer failed");
-            return;
-        }
-        state.SetIterationTime(elapsed);
-        ours += elapsed;
-        theirs += other;
-    }
-    state.counters["peer_ms"] = benchmark::Counter(theirs * 1000 / double(state.iterations()));
-    state.counters["x_peer"] = benchmark::Counter(ours / theirs);
-    state.SetBytesProcessed(state.iterations() * bytes);
-}
+using qv::bench::sideBySide;
 
 qsizetype sizeArg(const benchmark::State& state)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Runs the command-line peers the benchmarks compare against.
+// Runs the command-line peers the benchmarks compare against, and makes the file trees they share.
 
 #include <cerrno>
 #include <chrono>
@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,22 @@ inline double runTool(std::vector<std::string> argv)
     }
     const double elapsed = seconds(Clock::now() - start);
     return WIFEXITED(status) && WEXITSTATUS(status) <= 1 ? elapsed : -1;
+}
+
+/// The small-file tree the copy benchmarks share: `folder` made and filled with f0 .. f<count-1>, file i holding
+/// i % 4096 bytes.
+inline void writeSmallFiles(const std::string& folder, int count)
+{
+    ::mkdir(folder.c_str(), 0755);
+    const std::vector<char> block(4096, 's');
+    for (int i = 0; i < count; ++i) {
+        const std::string name = folder + "/f" + std::to_string(i);
+        const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            (void)!::write(fd, block.data(), size_t(i % 4096));
+            ::close(fd);
+        }
+    }
 }
 
 }  // namespace qv::bench
