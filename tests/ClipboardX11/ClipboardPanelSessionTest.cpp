@@ -411,7 +411,8 @@ TEST_F(ClipboardPanelSessionTest, TheRowMenuActsAndTypingFiltersAfterItCloses)
     ASSERT_GE(m_rows.size(), 2);
     const quint32 panel = window;
     const QPoint alpha = m_rows[0].center();
-    ASSERT_TRUE(xdotool(QStringLiteral("mousemove --sync %1 %2 click 3").arg(alpha.x()).arg(alpha.y())));
+    // No --sync: it waits for a motion that never comes when the pointer is already there (a repeated run).
+    ASSERT_TRUE(xdotool(QStringLiteral("mousemove %1 %2 click 3").arg(alpha.x()).arg(alpha.y())));
     ASSERT_TRUE(waitUntil([&] { return menuShown(panel); }));
     // Copy, then (past the separator) pin.
     ASSERT_TRUE(xdotool(QStringLiteral("key Down key Down key Return")));
