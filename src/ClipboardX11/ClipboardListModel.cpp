@@ -58,7 +58,11 @@ Qt::ItemFlags ClipboardListModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid() || index.parent().isValid() || index.row() >= m_items.size())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    // The view starts a drag only from rows that say so; an oversized row has nothing to carry.
+    if (std::holds_alternative<payload::Oversized>(m_items.at(index.row()).payload()))
+        return flags;
+    return flags | Qt::ItemIsDragEnabled;
 }
 
 }  // namespace qv::clipboard

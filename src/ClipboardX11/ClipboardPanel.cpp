@@ -737,8 +737,12 @@ void ClipboardPanel::onRowMenuRequested(const QPoint& viewportPosition)
     const std::unique_ptr<QMenu> menu = makeRowMenu(index.row());
     if (!menu)
         return;
+    // A widget's keyboard grab outranks an open menu: while the field holds it, the menu's keys would move the
+    // list's selection and choose a row. The field gives it up until the menu closes.
+    if (m_holdsKeyboard && m_env.releaseKeyboard)
+        m_env.releaseKeyboard(m_field);
+    m_holdsKeyboard = false;
     menu->exec(m_list->viewport()->mapToGlobal(viewportPosition));
-    // The menu took the keyboard while it was open.
     if (isVisible())
         takeKeyboard(1);
 }

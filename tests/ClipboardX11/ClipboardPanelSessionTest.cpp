@@ -147,10 +147,12 @@ std::optional<QRect> clientArea(quint32 window)
 /// Whether the unprivileged user can read `path` (CI runs as root).
 bool readableByNobody(const QString& path)
 {
-    return QProcess::execute(QStringLiteral("setpriv"),
-                             {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                              QStringLiteral("--clear-groups"), QStringLiteral("cat"), path})
-           == 0;
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                        QStringLiteral("--clear-groups"), QStringLiteral("cat"), path});
+    return p.waitForFinished(10'000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 int modeOf(const QString& path)
@@ -247,19 +249,20 @@ protected:
         return drop;
     }
 
-    /// Whether one of the panel's visible windows is a menu.
-    bool menuShown()
+    /// Whether the panel's process shows a window besides the panel: its menu. Qt marks its popups as normal
+    /// windows here, so the window type cannot tell; a tooltip is the only other window it could be.
+    bool menuShown(quint32 panelWindow)
     {
         const QByteArray windows =
             run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                             QStringLiteral("--pid"), QString::number(m_panel->pid())});
-        for (const QByteArray& id : windows.split('\n')) {
-            if (id.trimmed().isEmpty() || id == "ok")
+        for (const QByteArray& line : windows.split('\n')) {
+            const QByteArray id = line.trimmed();
+            if (id.isEmpty() || id == "ok" || id.toUInt() == panelWindow)
                 continue;
-            const QByteArray type =
-                run(QStringLiteral("xprop"),
-                    {QStringLiteral("-id"), QString::fromLatin1(id.trimmed()), QStringLiteral("_NET_WM_WINDOW_TYPE")});
-            if (type.contains("_NET_WM_WINDOW_TYPE_POPUP_MENU"))
+            const QByteArray type = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::fromLatin1(id),
+                                                                  QStringLiteral("_NET_WM_WINDOW_TYPE")});
+            if (!type.isEmpty() && !type.contains("_NET_WM_WINDOW_TYPE_TOOLTIP"))
                 return true;
         }
         return false;
@@ -400,21 +403,23 @@ TEST_F(ClipboardPanelSessionTest, DraggingTheTitleBarReportsOneMove)
     EXPECT_EQ(corner[1].toInt(), primaryHeight - (geometry.y() + 50));
 }
 
-TEST_F(ClipboardPanelSessionTest, DISABLED_TheRowMenuActsAndTypingFiltersAfterItCloses)
+TEST_F(ClipboardPanelSessionTest, TheRowMenuActsAndTypingFiltersAfterItCloses)
 {
     ASSERT_TRUE(openText({QStringLiteral("--log-keys")}));
     const auto [window, geometry] = showPanel();
     ASSERT_NE(window, 0u);
     ASSERT_GE(m_rows.size(), 2);
+    const quint32 panel = window;
     const QPoint alpha = m_rows[0].center();
-    ASSERT_TRUE(xdotool(QStringLiteral("mousemove --sync %1 %2 click 3").arg(alpha.x()).arg(alpha.y())));
-    ASSERT_TRUE(waitUntil([&] { return menuShown(); }));
+    // No --sync: it waits for a motion that never comes when the pointer is already there (a repeated run).
+    ASSERT_TRUE(xdotool(QStringLiteral("mousemove %1 %2 click 3").arg(alpha.x()).arg(alpha.y())));
+    ASSERT_TRUE(waitUntil([&] { return menuShown(panel); }));
     // Copy, then (past the separator) pin.
     ASSERT_TRUE(xdotool(QStringLiteral("key Down key Down key Return")));
     ASSERT_TRUE(waitUntil([&] { return !m_panel->objectsWith(QStringLiteral("togglePin")).isEmpty(); }));
     EXPECT_EQ(m_panel->objectsWith(QStringLiteral("togglePin")).first().value(u"togglePin").toString(),
               keyOf(QStringLiteral("alpha")));
-    ASSERT_TRUE(waitUntil([&] { return !menuShown(); }));
+    ASSERT_TRUE(waitUntil([&] { return !menuShown(panel); }));
     EXPECT_TRUE(
         run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)}).contains("IsViewable"))
         << "pinning leaves the panel open";
@@ -430,7 +435,7 @@ TEST_F(ClipboardPanelSessionTest, DISABLED_TheRowMenuActsAndTypingFiltersAfterIt
         << "no key reached the text window";
 }
 
-TEST_F(ClipboardPanelSessionTest, DISABLED_RowsDragIntoAnotherApplication)
+TEST_F(ClipboardPanelSessionTest, RowsDragIntoAnotherApplication)
 {
     const QByteArray png = image::test::encoded(image::test::patternImage(8, 6), paint::ImageFormat::png);
     const QByteArray rtf("{\\rtf1 \\b bold\\b0  words}");

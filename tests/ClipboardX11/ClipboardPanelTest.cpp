@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
+#include <QTimer>
 #include <QToolButton>
 
 #include "ClipboardX11/ClipboardPanel.h"
@@ -189,6 +190,9 @@ TEST_F(ClipboardPanelTest, ListsRowsThroughItsModel)
         EXPECT_EQ(index.data(Qt::ToolTipRole), c.toolTip);
         EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString(), c.accessible);
     }
+    // The view starts a drag only from rows that allow one: every row but the oversized one.
+    for (int row = 0; row < model->rowCount(); ++row)
+        EXPECT_EQ(model->flags(model->index(row, 0)).testFlag(Qt::ItemIsDragEnabled), row != 4) << row;
 }
 
 TEST_F(ClipboardPanelTest, RowToolTipFollowsThePointer)
@@ -939,6 +943,31 @@ TEST_F(ClipboardPanelTest, aRowMenuCommandWhoseItemLeftTheListDoesNothing)
     for (QAction* action : menu->actions())
         action->trigger();
     EXPECT_EQ(copies.count() + removals.count() + pins.count(), 0);
+    EXPECT_TRUE(panel->isVisible());
+}
+
+// While the menu is open its keys go to it, not to the query field; once it closes the field takes them again.
+TEST_F(ClipboardPanelTest, theRowMenuHoldsTheKeysWhileItIsOpen)
+{
+    showWith(everyKind());
+    ASSERT_TRUE(panel->holdsKeyboard());
+    const int grabsBefore = grabs;
+    const int releasesBefore = releases;
+    std::optional<bool> fieldHeldKeys;
+    QString menuShown;
+    QTimer::singleShot(0, panel.get(), [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        menuShown = popup ? popup->objectName() : QString();
+        fieldHeldKeys = panel->holdsKeyboard();
+        if (popup)
+            popup->close();
+    });
+    Q_EMIT list()->customContextMenuRequested(rowCentre(0));
+    EXPECT_EQ(menuShown, QStringLiteral("clipboardPanel.rowMenu"));
+    EXPECT_EQ(fieldHeldKeys, std::optional(false));
+    EXPECT_EQ(releases, releasesBefore + 1);
+    EXPECT_EQ(grabs, grabsBefore + 1);
+    EXPECT_TRUE(panel->holdsKeyboard());
     EXPECT_TRUE(panel->isVisible());
 }
 
