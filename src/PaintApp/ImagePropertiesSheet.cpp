@@ -41,6 +41,7 @@ QCoro::Task<std::optional<paint::PixelSize>> ImagePropertiesSheet::run(QPointer<
         buttons->addButton(L::string(QStringLiteral("paint.dialog.cancel")), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancel"));
     cancel->setAccessibleName(cancel->text());
+    layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, sheet, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
     sheet->open();

@@ -220,8 +220,11 @@ QCoro::Task<bool> PaintWindowController::performSave(SaveDestination destination
         if (self->fileChangedOnDisk()) {
             switch (co_await self->askAboutDiskChange()) {
             case DiskChangeAnswer::reload:
-                if (self)
-                    co_await self->load(*ownFile, task ? task : std::make_shared<BusyTask>());
+                if (self) {
+                    // Named: the compiler destroys a temporary made inside a co_await operand twice.
+                    const std::shared_ptr<BusyTask> reloading = task ? task : std::make_shared<BusyTask>();
+                    co_await self->load(*ownFile, reloading);
+                }
                 co_return false;
             case DiskChangeAnswer::keepMine:
                 break;

@@ -185,7 +185,7 @@ TEST_F(ImagePropertiesSheetTest, TypedLengths)
 
 // The sheet on a window: OK answers the read size (0 by 0 when a field cannot be read), Default restores the
 // default size, Cancel answers nothing whatever was typed.
-TEST_F(ImagePropertiesSheetTest, DISABLED_SheetAnswers)
+TEST_F(ImagePropertiesSheetTest, SheetAnswers)
 {
     QWidget window;
     window.resize(400, 300);
@@ -214,7 +214,10 @@ TEST_F(ImagePropertiesSheetTest, DISABLED_SheetAnswers)
         return answer.value_or(PixelSize{-1, -1});
     };
     const auto click = [](QDialog* sheet, const char* name) {
-        sheet->findChild<QPushButton*>(QString::fromLatin1(name))->click();
+        auto* button = sheet->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->isVisible()) << name;
+        button->click();
     };
     EXPECT_EQ(run([&](QDialog* s) {
                   click(s, "default");

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThread>
 
+#include "ImageIO/PixelImage.h"
 #include "PaintApp/CanvasView.h"
 #include "PaintApp/PaintDocument.h"
 #include "PaintApp/PaintDocumentWindow.h"
@@ -223,7 +224,7 @@ TEST_F(PaintImageCommandsTest, ResizeCanvasKeepsTheTopLeft)
     EXPECT_EQ(doc().canvas().pixel(0, 0), blue);
 }
 
-TEST_F(PaintImageCommandsTest, DISABLED_RotateAndFlipTheCanvasOrTheSelection)
+TEST_F(PaintImageCommandsTest, RotateAndFlipTheCanvasOrTheSelection)
 {
     doc().mouseDown({0, 0}, false, 1);  // a black pencil dot at the top left
     doc().mouseUp({0, 0});
@@ -249,7 +250,9 @@ TEST_F(PaintImageCommandsTest, DISABLED_RotateAndFlipTheCanvasOrTheSelection)
     settle();
     EXPECT_EQ(size(), (PixelSize{40, 30}));
 
-    // With a selection only the selection turns, and floats afterwards.
+    // With a selection only the selection turns, and floats afterwards. Lifting it opened the "Selection" step,
+    // which takes the turn in too: one undo puts the pixels back where they were.
+    const std::vector<std::uint8_t> unturned = doc().canvas().pixelBytes();
     select({2, 2, 10, 4});
     const PixelRect before = doc().selection().rect();
     ASSERT_NE(before.width, before.height);
@@ -259,7 +262,20 @@ TEST_F(PaintImageCommandsTest, DISABLED_RotateAndFlipTheCanvasOrTheSelection)
     ASSERT_TRUE(doc().selection().floating());
     EXPECT_EQ(doc().selection().rect().width, before.height);
     EXPECT_EQ(doc().selection().rect().height, before.width);
+    EXPECT_EQ(doc().undoLabel(), "Selection");
+    doc().performUndo();
+    EXPECT_FALSE(doc().selection().floating());
+    EXPECT_EQ(doc().canvas().pixelBytes(), unturned);
+
+    // A floating selection with no step open turns and mirrors in steps of their own.
+    const qv::image::PixelImage strip = qv::image::PixelImage::snapshot(Canvas(6, 2, red));
+    ASSERT_EQ(doc().paste(strip, {4, 4}), qv::paintapp::PasteResult::pasted);
+    controller->perform(PaintCommand::rotateRight);
+    ASSERT_TRUE(doc().selection().floating());
+    EXPECT_EQ(doc().selection().rect().width, 2);
+    EXPECT_EQ(doc().selection().rect().height, 6);
     EXPECT_EQ(doc().undoLabel(), "Rotate");
+    EXPECT_EQ(doc().undoActionName(), text("paint.action.rotate"));
     controller->perform(PaintCommand::flipVertical);
     EXPECT_EQ(doc().undoLabel(), "Flip");
 }

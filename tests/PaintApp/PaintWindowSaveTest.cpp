@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <chrono>
@@ -15,7 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +37,7 @@
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
+#include "QvTestPaths.h"
 #include "ScriptedPaintQuestions.h"
 
 using namespace qv::paint;
@@ -125,11 +130,18 @@ public:
         (controller.get(), file, &done);
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
-    void dirty()
+    /// A pencil dot in the primary colour; a dot that changes no pixel leaves the document clean.
+    void dirty(PixelPoint at = {1, 1})
     {
         doc().selectTool(PaintToolKind::pencil);
-        doc().mouseDown({1, 1}, false, 1);
-        doc().mouseUp({1, 1});
+        doc().mouseDown(at, false, 1);
+        doc().mouseUp(at);
+    }
+    void setPrimary(RGBA color)
+    {
+        ToolContext context = doc().context();
+        context.primary = color;
+        doc().setContext(context);
     }
     /// A fresh untitled document on `canvas`.
     void adopt(Canvas canvas) { controller->adopt(std::make_unique<PaintDocument>(std::move(canvas), 50, renderer)); }
@@ -219,13 +231,15 @@ TEST_F(PaintWindowSaveTest, QuestionsInOrderAndTheirCount)
 
 // Saving onto a file of several frames asks first; so does a file changed on disk, whose answers reload, go on or
 // stop.
-TEST_F(PaintWindowSaveTest, DISABLED_FramesLostAndDiskChangeBeforeSavingOntoTheOwnFile)
+TEST_F(PaintWindowSaveTest, FramesLostAndDiskChangeBeforeSavingOntoTheOwnFile)
 {
     // An animated GIF under a PNG name: the document's own format is writable everywhere.
     const QString animated = write(QStringLiteral("animated.png"), qv::image::test::gifFrames(3));
     openAndWait(animated);
     ASSERT_EQ(doc().fileUrl(), QUrl::fromLocalFile(animated));
-    dirty();
+    setPrimary(RGBA{200, 0, 0, 255});
+    dirty({0, 0});
+    ASSERT_TRUE(doc().isDirty());
     const QString framesLost = QStringLiteral("confirm: ") + text("paint.alert.framesLost");
     questions->onConfirm = [](QString) { return reply(false); };
     controller->perform(PaintCommand::save);
@@ -252,12 +266,17 @@ TEST_F(PaintWindowSaveTest, DISABLED_FramesLostAndDiskChangeBeforeSavingOntoTheO
         bool written;
         int failed;
     };
+    // The image is one pixel: each case paints it in a colour of its own.
+    quint8 shade = 10;
     for (const Case c :
          {Case{"cancel", DiskChangeAnswer::cancel, false, 1}, Case{"keep mine", DiskChangeAnswer::keepMine, true, 0},
           Case{"reload", DiskChangeAnswer::reload, false, 0}}) {
         SCOPED_TRACE(c.name);
         questions->reset();
-        dirty();
+        setPrimary(RGBA{shade, 20, 30, 255});
+        shade += 40;
+        dirty({0, 0});
+        ASSERT_TRUE(doc().isDirty());
         touch(animated, 10);
         const QByteArray before = read(animated);
         const PaintDocument* document = &doc();
@@ -325,6 +344,46 @@ TEST_F(PaintWindowSaveTest, FailedWriteLeavesEverything)
     EXPECT_EQ(questions->asked, QStringList{saveFailed});
     EXPECT_TRUE(QFileInfo(occupied + QStringLiteral("/inside")).isDir());
     EXPECT_EQ(controller->failedSaveCount(), 2);
+}
+
+// Replacing a file in a folder the user may read but not write: the alert, the document still dirty and untitled,
+// the old file and the folder as they were. Root may write anywhere, so the save then runs as nobody.
+TEST_F(PaintWindowSaveTest, FailedWriteIntoAFolderTheUserCannotWrite)
+{
+    dirty();
+    const QString locked = path(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    const QString old = locked + QStringLiteral("/picture.png");
+    const QByteArray oldBytes = qv::image::test::encoded(qv::image::test::patternImage(8, 6), ImageFormat::png);
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(oldBytes), oldBytes.size());
+    }
+    // Readable and searchable by everyone, writable by no one but root.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 0644), 0);
+
+    const bool root = ::geteuid() == 0;
+    // Every thread of the process changes its effective user, the I/O pool's writer included.
+    if (root)
+        ASSERT_EQ(::seteuid(65534), 0);
+    controller->save({QUrl::fromLocalFile(old), ImageFormat::png});
+    const bool finished = waitUntil([&] { return !controller->isBusy(); });
+    if (root)
+        ASSERT_EQ(::seteuid(0), 0);
+    ASSERT_TRUE(finished);
+
+    EXPECT_EQ(questions->asked, QStringList{QStringLiteral("error: ") + text("paint.alert.saveFailed")});
+    EXPECT_TRUE(doc().isDirty());
+    EXPECT_EQ(doc().fileUrl(), std::nullopt);
+    EXPECT_EQ(controller->failedSaveCount(), 1);
+    EXPECT_TRUE(controller->recentFiles().urls().isEmpty());
+    EXPECT_EQ(read(old), oldBytes);
+    EXPECT_EQ(QDir(locked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("picture.png")});
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
 }
 
 // The panel's first name, the formats it offers, and the name fitted to the chosen format with its replace
@@ -471,17 +530,18 @@ TEST(TransparencyScanTest, EveryPixelCounts)
 
 // The file changed by another program: a date or a size asks; Keep Mine stops asking, Cancel asks again; untitled
 // and deleted files and a busy window never ask; a reload that fails keeps the stamp.
-TEST_F(PaintWindowSaveTest, DISABLED_DiskChanges)
+TEST_F(PaintWindowSaveTest, DiskChanges)
 {
     const auto check = [&] {
         bool done = false;
+        const bool busyBefore = controller->isBusy();
         (void)[](PaintWindowController * c, bool* d)->QCoro::Task<>
         {
             co_await c->checkDiskOnFocus();
             *d = true;
         }
         (controller.get(), &done);
-        EXPECT_TRUE(waitUntil([&] { return done && !controller->isBusy(); }));
+        EXPECT_TRUE(waitUntil([&] { return done && controller->isBusy() == busyBefore; }));
     };
     const QString asked = QStringLiteral("disk changed: picture.png");
 
@@ -546,5 +606,76 @@ TEST_F(PaintWindowSaveTest, DISABLED_DiskChanges)
     questions->reset();
     QFile::remove(file);
     check();
+    EXPECT_TRUE(questions->asked.isEmpty());
+}
+
+namespace {
+
+/// Runs a command to its end and answers whether it succeeded.
+bool runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+}  // namespace
+
+// Coming back from another program checks the file: the user leaves for another window, the file changes meanwhile,
+// and activating the paint window again asks through the window's questions.
+TEST_F(PaintWindowSaveTest, ComingBackFromAnotherProgramAsksAboutTheChangedFile)
+{
+    const QString file = write(QStringLiteral("picture.png"),
+                               qv::image::test::encoded(qv::image::test::patternImage(8, 6), ImageFormat::png));
+    openAndWait(file);
+    const QString paintWindow = QString::number(controller->window()->winId());
+    ASSERT_TRUE(runTool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), paintWindow}));
+    ASSERT_TRUE(waitUntil([] { return qGuiApp->applicationState() == Qt::ApplicationActive; }));
+
+    QProcess other;
+    const auto stopOther = qScopeGuard([&] {
+        other.kill();
+        other.waitForFinished(10000);
+    });
+    other.start(QStringLiteral(QV_TESTWIN_PATH), {QStringLiteral("--title"), QStringLiteral("Elsewhere")});
+    QString otherWindow;
+    ASSERT_TRUE(waitUntil([&] {
+        while (other.canReadLine()) {
+            const QString line = QString::fromUtf8(other.readLine()).trimmed();
+            if (line.startsWith(QStringLiteral("mapped ")))
+                otherWindow = line.section(u' ', 1);
+        }
+        return !otherWindow.isEmpty();
+    }));
+    const auto leave = [&] {
+        return runTool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), otherWindow})
+               && waitUntil([] { return qGuiApp->applicationState() != Qt::ApplicationActive; });
+    };
+    const auto comeBack = [&] {
+        return runTool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), paintWindow})
+               && waitUntil([] { return qGuiApp->applicationState() == Qt::ApplicationActive; });
+    };
+    const QString asked = QStringLiteral("disk changed: picture.png");
+
+    // Unchanged: nothing asked.
+    ASSERT_TRUE(leave());
+    ASSERT_TRUE(comeBack());
+    ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
+    EXPECT_TRUE(questions->asked.isEmpty());
+
+    // Changed while away: asked once the window is active again; keeping mine stops the question.
+    ASSERT_TRUE(leave());
+    touch(file, 10);
+    questions->onDiskChange = [] { return DiskChangeAnswer::keepMine; };
+    ASSERT_TRUE(comeBack());
+    ASSERT_TRUE(waitUntil([&] { return !questions->asked.isEmpty() && !controller->isBusy(); }));
+    EXPECT_EQ(questions->asked, QStringList{asked});
+    EXPECT_TRUE(questions->lastHadWindow);
+    EXPECT_EQ(controller->diskStamp(), qv::FileStamp::read(file));
+
+    questions->reset();
+    ASSERT_TRUE(leave());
+    ASSERT_TRUE(comeBack());
+    ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
     EXPECT_TRUE(questions->asked.isEmpty());
 }
