@@ -97,7 +97,7 @@ const Subcommand kSubcommands[] = {
      "keep-awake module's record, rule, registrar, client and pane line (formats: EnergyCommands.cpp)"},
     {"explorer", qvctl::explorer,
      "explorer path|map-error|name|blank-image|resolve|phone-location|orient|text|writable|scenario|fs|watch|"
-     "coalesce|thumbnail|thumbstore|op|trash|archive-name|copy-path|tally|transfer-candidates|"
+     "coalesce|thumbnail|thumbstore|rotate|orientation|op|trash|archive-name|copy-path|tally|transfer-candidates|"
      "eject-traits|describe|sanitize|capitalize|details|content-class|shortcut|listing|system-path|metadata-name|"
      "columns|drives|capacity|header-checkbox|zoom|group|selection|section-index|settings|window-layout|status-text|"
      "space-switch|nav|crumbs|complete|selection-kind|pick-target|keymap|click-modifier|arrow-modifier|grid-cursor|"
