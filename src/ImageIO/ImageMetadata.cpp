@@ -64,16 +64,9 @@ void xmpLock(void* data, bool lock)
         m->unlock();
 }
 
-// The XMP toolkit is shared process state: initialised once, with a lock, before any decoding task uses it.
-// Exiv2's own messages would go to standard error; problems surface as absent metadata instead.
 void initialiseExiv2()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::LogMsg::setHandler(nullptr);
-        Exiv2::XmpParser::initialize(xmpLock, &g_xmpMutex);
-    });
+    ImageMetadata::initialiseExiv2();
 }
 
 // The name of a top-level property: "History[1]/stEvt:action" belongs to "History".
@@ -208,6 +201,47 @@ std::optional<ImageMetadata> ImageMetadata::read(const QByteArray& encoded, pain
         return gatherAndClean(image->xmpData(), image->exifData(), image->iptcData());
     } catch (...) {
         return std::nullopt;
+    }
+}
+
+// The XMP toolkit is shared process state: initialised once, with a lock, before any decoding task uses it.
+// Exiv2's own messages would go to standard error; problems surface as absent metadata instead.
+void ImageMetadata::initialiseExiv2()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::LogMsg::setHandler(nullptr);
+        Exiv2::XmpParser::initialize(xmpLock, &g_xmpMutex);
+    });
+}
+
+quint16 ImageMetadata::orientation(const QByteArray& encoded, paint::ImageFormat format)
+{
+    if (format == paint::ImageFormat::bmp || encoded.isEmpty())
+        return 1;
+    initialiseExiv2();
+    try {
+        Exiv2::ExifData exif;
+        if (format == paint::ImageFormat::heic) {
+            const QByteArray block = HeifCodec::metadataBlocks(encoded).exif;
+            if (block.isEmpty())
+                return 1;
+            Exiv2::ExifParser::decode(exif, exivBytes(block), uint32_t(block.size()));
+        } else {
+            auto image = Exiv2::ImageFactory::open(exivBytes(encoded), long(encoded.size()));
+            if (!image.get())
+                return 1;
+            image->readMetadata();
+            exif = image->exifData();
+        }
+        const auto found = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (found == exif.end() || found->count() < 1)
+            return 1;
+        const long value = found->toLong(0);
+        return value >= 1 && value <= 8 ? quint16(value) : quint16(1);
+    } catch (...) {
+        return 1;
     }
 }
 

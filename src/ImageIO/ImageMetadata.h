@@ -43,6 +43,14 @@ struct ImageMetadata {
     /// The packet parsed and checked; false when it is no XMP this library can read.
     static bool isReadablePacket(const QByteArray& xmp);
 
+    /// The EXIF orientation (1 to 8) of an encoded file; 1 when it states none or another value. A HEIF's own
+    /// transformations are not EXIF and do not count here.
+    static quint16 orientation(const QByteArray& encoded, paint::ImageFormat format);
+
+    /// Sets exiv2 up once per process (muted, the XMP toolkit locked); every use of exiv2 in the layer calls it
+    /// first.
+    static void initialiseExiv2();
+
     bool operator==(const ImageMetadata&) const = default;
 };
 

@@ -1,6 +1,10 @@
+#include <algorithm>
+#include <vector>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -164,4 +168,68 @@ TEST_F(DocumentFileWriterTest, NameThatIsNotUtf8IsWrittenUnderItsOwnBytes)
     }
     EXPECT_EQ(count, 1) << "no second file under a replacement-character name";
     ::unlink(native.constData());
+}
+
+// A save keeps what the file manager shows about the file: its tags, its owner and group (where the writer may
+// give them) and its mode.
+TEST_F(DocumentFileWriterTest, KeepsTagsOwnerAndMode)
+{
+    create(path("tagged.txt"), "old", 0640);
+    const QByteArray native = QFile::encodeName(path("tagged.txt"));
+    const QByteArray tags = "Red\nWork";
+    if (::setxattr(native.constData(), "user.xdg.tags", tags.constData(), size_t(tags.size()), 0) != 0)
+        GTEST_SKIP() << "this file system keeps no user attributes";
+    ASSERT_EQ(::setxattr(native.constData(), "user.empty", "", 0, 0), 0);
+    const bool root = ::geteuid() == 0;
+    if (root)
+        ASSERT_EQ(::chown(native.constData(), 65534, 65534), 0);
+
+    ASSERT_TRUE(DocumentFileWriter::write("new", path("tagged.txt")));
+    EXPECT_EQ(contents(path("tagged.txt")), QByteArray("new"));
+    EXPECT_EQ(modeOf(path("tagged.txt")), 0640u);
+    char value[64] = {};
+    const ssize_t n = ::getxattr(native.constData(), "user.xdg.tags", value, sizeof value);
+    EXPECT_EQ(QByteArray(value, int(std::max<ssize_t>(n, 0))), tags);
+    EXPECT_EQ(::getxattr(native.constData(), "user.empty", value, sizeof value), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(native.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, root ? 65534u : ::geteuid());
+    EXPECT_EQ(st.st_gid, root ? 65534u : ::getegid());
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("tagged.txt")});
+}
+
+// The temporary name adds a dot and a suffix: a long name's part is cut, at a whole character, so that names up
+// to the limit can still be saved.
+TEST_F(DocumentFileWriterTest, LongNamesAreWritten)
+{
+    struct Case {
+        const char* what;
+        QString name;
+    };
+    const std::vector<Case> cases{
+        {"250 bytes", QString(246, u'n') + QStringLiteral(".txt")},
+        {"255 bytes, the cut inside a two-byte character", u'a' + QString(125, QChar(0xE9)) + QStringLiteral(".txt")},
+        {"255 bytes of three-byte characters", QString(85, QChar(0x65E5))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = m_dir.filePath(c.name);
+        ASSERT_LE(c.name.toUtf8().size(), 255);
+        create(file, "old", 0644);
+        QString temporaryName;
+        const auto observe = [&](DocumentFileWriter::Stage, const QString& temporary) {
+            temporaryName = QFileInfo(temporary).fileName();
+        };
+        ASSERT_TRUE(DocumentFileWriter::write("new", file, observe));
+        EXPECT_EQ(contents(file), QByteArray("new"));
+        const QByteArray raw = FileNameCodec::encode(temporaryName);
+        EXPECT_LE(raw.size(), 255);
+        EXPECT_TRUE(raw.startsWith("."));
+        // Whole characters: the name part decodes as UTF-8 without a replacement.
+        const QByteArray stem = raw.mid(1, raw.size() - 8);
+        EXPECT_TRUE(c.name.toUtf8().startsWith(stem));
+        EXPECT_EQ(QString::fromUtf8(stem).toUtf8(), stem);
+        EXPECT_EQ(entries(), QStringList{c.name});
+        ASSERT_TRUE(QFile::remove(file));
+    }
 }

@@ -10,6 +10,8 @@
 //   qvctl explorer drop-effect JSON   {"dragging":[PATH...],"onto","isDirectory","sourceVolume",
 //        "destinationVolume","optionHeld"} (volumes may be null or missing)   move, copy or none
 //   qvctl explorer favorites-reorder FROM DROP COUNT                  the index, or "none"
+//   qvctl explorer grid-metrics MODE WIDTH HEIGHT LONGEST [--checkbox]
+//        {"itemSize":{"width","height"},"spacing","lineSpacing","columns","rows"}; sizes may be inf or nan
 // NAME is a key's case name (a, five, home, up, f5, keypadOne...); MODS a comma list of control, option, shift
 // and command, empty for none; RULE universalFive or commandEverywhere. Bad arguments: a message and exit 2.
 
@@ -21,9 +23,11 @@
 #include "ExplorerCore/ArrowModifier.h"
 #include "ExplorerCore/ClickModifier.h"
 #include "ExplorerCore/DropRules.h"
+#include "ExplorerCore/ExplorerGridMetrics.h"
 #include "ExplorerCore/FavoritesReorder.h"
 #include "ExplorerCore/GridCursor.h"
 #include "ExplorerCore/KeyMap.h"
+#include "QuorvelleCore/Foundation/JsonOrder.h"
 
 namespace qvctl {
 
@@ -278,6 +282,35 @@ int dropEffect(const QStringList& args)
     return 0;
 }
 
+double size(const QString& text, const char* what)
+{
+    bool ok = false;
+    const double n = text.toDouble(&ok);  // "inf" and "nan" too: the metrics' own rules take them
+    if (!ok)
+        bad(QStringLiteral("%1: a number").arg(QLatin1StringView(what)));
+    return n;
+}
+
+int gridMetrics(QStringList args)
+{
+    const bool checkbox = args.removeAll(QStringLiteral("--checkbox")) > 0;
+    if (args.size() != 4)
+        bad(QStringLiteral("grid-metrics takes MODE WIDTH HEIGHT LONGEST [--checkbox]"));
+    const auto mode = qv::enumFromString<ViewMode>(args[0]);
+    if (!mode)
+        bad(QStringLiteral("no view mode named %1").arg(args[0]));
+    const auto m = ExplorerGridMetrics::compute(*mode, size(args[1], "WIDTH"), size(args[2], "HEIGHT"),
+                                                size(args[3], "LONGEST"), checkbox);
+    printJson(qv::json::orderedObject(
+        {{QStringLiteral("itemSize"), qv::json::orderedObject({{QStringLiteral("width"), m.itemSize.width()},
+                                                               {QStringLiteral("height"), m.itemSize.height()}})},
+         {QStringLiteral("spacing"), m.spacing},
+         {QStringLiteral("lineSpacing"), m.lineSpacing},
+         {QStringLiteral("columns"), double(m.columns)},
+         {QStringLiteral("rows"), double(m.rows)}}));
+    return 0;
+}
+
 int run(const QString& verb, QStringList args)
 {
     if (verb == u"keymap")
@@ -301,6 +334,8 @@ int run(const QString& verb, QStringList args)
         return gridCursor(args);
     if (verb == u"drop-effect")
         return dropEffect(args);
+    if (verb == u"grid-metrics")
+        return gridMetrics(args);
     if (args.size() != 3)
         bad(QStringLiteral("favorites-reorder takes FROM DROP COUNT"));
     const auto index =
@@ -316,7 +351,8 @@ std::optional<int> explorerInput(const QStringList& args)
     const QString verb = args.value(0);
     static const QStringList verbs{QStringLiteral("keymap"),         QStringLiteral("click-modifier"),
                                    QStringLiteral("arrow-modifier"), QStringLiteral("grid-cursor"),
-                                   QStringLiteral("drop-effect"),    QStringLiteral("favorites-reorder")};
+                                   QStringLiteral("drop-effect"),    QStringLiteral("favorites-reorder"),
+                                   QStringLiteral("grid-metrics")};
     if (!verbs.contains(verb))
         return std::nullopt;
     try {

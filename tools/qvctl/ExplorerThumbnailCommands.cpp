@@ -1,4 +1,5 @@
-// qvctl explorer thumbnail / thumbstore: content thumbnails and the thumbnail store.
+// qvctl explorer thumbnail / thumbstore / rotate / orientation: content thumbnails, the thumbnail store and
+// image rotation.
 //
 //   qvctl explorer thumbnail FILE SIZE OUT.png     writes the thumbnail fitting SIZE points (at twice that in pixels)
 //                                                  and prints its size "WxH", or prints "none"
@@ -8,6 +9,10 @@
 //                                                  calls one at a time, oldest first; prints "NAME entries COUNT"
 //                                                  for each call once its result is stored, then "calls A,C,B", the
 //                                                  generator's call order
+//   qvctl explorer rotate FILE TURNS               turns the image in place by quarter turns (negative:
+//                                                  counter-clockwise), prints "done"; "unsupported" and exit 1 when
+//                                                  it cannot be turned, the file error and exit 1 when the file fails
+//   qvctl explorer orientation FILE                the EXIF orientation the image is shown with (1 when none)
 
 #include <condition_variable>
 #include <mutex>
@@ -16,8 +21,11 @@
 
 #include "Commands.h"
 #include "ExplorerImageIO/FakeThumbnailGenerator.h"
+#include "ExplorerImageIO/ImageRotation.h"
 #include "ExplorerImageIO/QuickLookThumbnails.h"
 #include "ExplorerImageIO/ThumbnailStore.h"
+#include "ImageIO/PaintFile.h"
+#include "ImageIO/PaintImageIO.h"
 
 namespace qvctl {
 
@@ -29,7 +37,7 @@ using namespace std::chrono_literals;
 int usage()
 {
     err(QStringLiteral("usage: qvctl explorer thumbnail FILE SIZE OUT.png | thumbstore --slots N --limit L "
-                       "--requests A,B,C,... [--max-bytes B]"));
+                       "--requests A,B,C,... [--max-bytes B] | rotate FILE TURNS | orientation FILE"));
     return 2;
 }
 
@@ -128,6 +136,38 @@ int thumbstore(const QStringList& args)
     return 0;
 }
 
+int rotate(const QStringList& args)
+{
+    bool ok = false;
+    const qint64 turns = args.value(1).toLongLong(&ok);
+    if (args.size() != 2 || !ok)
+        return usage();
+    const auto turned = ImageRotation::rotate(args[0], turns);
+    if (!turned) {
+        if (const auto* file = std::get_if<qv::SuiteError>(&turned.error()))
+            err(file->message);
+        else
+            out(QStringLiteral("unsupported"));
+        return 1;
+    }
+    out(QStringLiteral("done"));
+    return 0;
+}
+
+int orientation(const QStringList& args)
+{
+    if (args.size() != 1)
+        return usage();
+    const auto content = qv::image::PaintFile::readBytes(args[0]);
+    if (!content) {
+        err(content.error().message);
+        return 1;
+    }
+    const auto format = qv::image::PaintImageIO::detectFormat(*content);
+    out(QString::number(format ? ImageRotation::orientationOf(*content, *format) : 1));
+    return 0;
+}
+
 }  // namespace
 
 std::optional<int> explorerThumbnails(const QStringList& args)
@@ -137,6 +177,10 @@ std::optional<int> explorerThumbnails(const QStringList& args)
         return thumbnail(args.mid(1));
     if (verb == u"thumbstore")
         return thumbstore(args.mid(1));
+    if (verb == u"rotate")
+        return rotate(args.mid(1));
+    if (verb == u"orientation")
+        return orientation(args.mid(1));
     return std::nullopt;
 }
 

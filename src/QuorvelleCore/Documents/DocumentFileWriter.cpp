@@ -6,7 +6,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +46,55 @@ mode_t defaultFileMode()
     return 0644;
 }
 
+// A folder entry holds at most this many bytes of name.
+constexpr qsizetype kNameMax = 255;
+// What mkostemp puts after the name part: ".XXXXXX".
+constexpr qsizetype kSuffixLength = 7;
+
+// The temporary file's name part: the file's own name, cut to whole UTF-8 characters where the dot before it and
+// the suffix after it would take the whole name past the limit (which would make every save of it fail).
+QByteArray temporaryStem(const QByteArray& name)
+{
+    const qsizetype room = kNameMax - 1 - kSuffixLength;
+    if (name.size() <= room)
+        return name;
+    qsizetype cut = room;
+    while (cut > 0 && (uchar(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.left(cut);
+}
+
+// The tags and other user attributes of the old file go onto the new one: a save must not drop them. A file
+// system without them has none to lose; anything else that goes wrong is the write's own failure.
+bool copyUserAttributes(const QByteArray& from, int to)
+{
+    const ssize_t listSize = ::llistxattr(from.constData(), nullptr, 0);
+    if (listSize < 0)
+        return errno == ENOTSUP || errno == ENOENT;
+    std::vector<char> names(size_t(listSize) + 1, '\0');
+    const ssize_t got = ::llistxattr(from.constData(), names.data(), names.size() - 1);
+    if (got < 0)
+        return false;
+    for (size_t at = 0; at < size_t(got);) {
+        const char* name = names.data() + at;
+        const size_t length = std::strlen(name);
+        at += length + 1;
+        if (std::strncmp(name, "user.", 5) != 0)
+            continue;
+        const ssize_t valueSize = ::lgetxattr(from.constData(), name, nullptr, 0);
+        if (valueSize < 0) {
+            if (errno == ENODATA)
+                continue;  // removed meanwhile
+            return false;
+        }
+        std::vector<char> value(size_t(valueSize) + 1);
+        const ssize_t read = ::lgetxattr(from.constData(), name, value.data(), value.size() - 1);
+        if (read < 0 || ::fsetxattr(to, name, value.data(), size_t(read), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString DocumentFileWriter::target(const QString& path)
@@ -72,7 +124,7 @@ Expected<void, SuiteError> DocumentFileWriter::write(const QByteArray& bytes, co
 
     const QFileInfo info(finalPath);
     const QByteArray folder = FileNameCodec::encode(info.absolutePath());
-    QByteArray pattern = folder + "/." + FileNameCodec::encode(info.fileName()) + ".XXXXXX";
+    QByteArray pattern = folder + "/." + temporaryStem(FileNameCodec::encode(info.fileName())) + ".XXXXXX";
     // mkostemp: a random name, O_CREAT | O_EXCL, mode 0600.
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
@@ -86,8 +138,20 @@ Expected<void, SuiteError> DocumentFileWriter::write(const QByteArray& bytes, co
     };
     if (observer)
         observer(Stage::created, temporary);
+    // The old owner first (a change of owner clears the set-id bits that the mode then restores). Only a
+    // privileged process may give a file away, and only to a group of its own otherwise: what it may not do
+    // leaves the writer's own.
+    if (hadFile && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+        && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        if (errno != EPERM)
+            return abandon(errno, QStringLiteral("não foi possível ajustar o dono de"));
+        if (::fchown(fd, uid_t(-1), old.st_gid) != 0 && errno != EPERM)
+            return abandon(errno, QStringLiteral("não foi possível ajustar o dono de"));
+    }
     if (::fchmod(fd, mode) != 0)
         return abandon(errno, QStringLiteral("não foi possível ajustar as permissões de"));
+    if (hadFile && !copyUserAttributes(nativeTarget, fd))
+        return abandon(errno, QStringLiteral("não foi possível copiar os atributos de"));
     if (!posix::writeAll(fd, bytes))
         return abandon(errno, QStringLiteral("não foi possível escrever"));
     if (::fsync(fd) != 0)
