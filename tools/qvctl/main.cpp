@@ -97,11 +97,13 @@ const Subcommand kSubcommands[] = {
      "keep-awake module's record, rule, registrar, client and pane line (formats: EnergyCommands.cpp)"},
     {"explorer", qvctl::explorer,
      "explorer path|map-error|name|blank-image|resolve|phone-location|orient|text|writable|scenario|fs|watch|"
-     "coalesce|thumbnail|thumbstore|op|trash|zoom|group|selection|section-index|settings|window-layout|status-text|space-switch ...   the "
+     "coalesce|thumbnail|thumbstore|op|trash|zoom|group|selection|section-index|settings|window-layout|status-text|space-switch|"
+     "recents|tree|tree-policy ...   the "
      "explorer's path rules, error classifier, names, new images, lossless orientation rewrites, text rules and "
      "in-memory file system scenarios, the disk gateway (formats: ExplorerCommands.cpp, ExplorerFsCommands.cpp, "
      "ExplorerDiskCommands.cpp, ExplorerWatchCommands.cpp, ExplorerTrashCommands.cpp, "
-     "ExplorerThumbnailCommands.cpp, ExplorerOperationCommands.cpp, ExplorerViewCommands.cpp, ExplorerSettingsCommands.cpp)"},
+     "ExplorerThumbnailCommands.cpp, ExplorerOperationCommands.cpp, ExplorerViewCommands.cpp, ExplorerSettingsCommands.cpp, "
+     "ExplorerTreeCommands.cpp)"},
 };
 
 // Verbs that work on the session's display (Qt's X11 platform, widgets), whatever their top-level subcommand
