@@ -283,6 +283,9 @@ int treePolicy(const QStringList& args)
 
 }  // namespace
 
+// explorer search, zip-index and engine-kind (ExplorerSearchCommands.cpp).
+std::optional<int> explorerSearch(const QStringList& args);
+
 std::optional<int> explorerTree(const QStringList& args)
 {
     const QString verb = args.value(0);
@@ -293,7 +296,7 @@ std::optional<int> explorerTree(const QStringList& args)
         return tree(rest);
     if (verb == u"tree-policy")
         return treePolicy(rest);
-    return std::nullopt;
+    return explorerSearch(args);
 }
 
 }  // namespace qvctl

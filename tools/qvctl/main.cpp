@@ -98,12 +98,12 @@ const Subcommand kSubcommands[] = {
     {"explorer", qvctl::explorer,
      "explorer path|map-error|name|blank-image|resolve|phone-location|orient|text|writable|scenario|fs|watch|"
      "coalesce|thumbnail|thumbstore|op|trash|zoom|group|selection|section-index|settings|window-layout|status-text|space-switch|"
-     "recents|tree|tree-policy ...   the "
+     "recents|tree|tree-policy|search|zip-index|engine-kind ...   the "
      "explorer's path rules, error classifier, names, new images, lossless orientation rewrites, text rules and "
      "in-memory file system scenarios, the disk gateway (formats: ExplorerCommands.cpp, ExplorerFsCommands.cpp, "
      "ExplorerDiskCommands.cpp, ExplorerWatchCommands.cpp, ExplorerTrashCommands.cpp, "
      "ExplorerThumbnailCommands.cpp, ExplorerOperationCommands.cpp, ExplorerViewCommands.cpp, ExplorerSettingsCommands.cpp, "
-     "ExplorerTreeCommands.cpp)"},
+     "ExplorerTreeCommands.cpp, ExplorerSearchCommands.cpp)"},
 };
 
 // Verbs that work on the session's display (Qt's X11 platform, widgets), whatever their top-level subcommand
