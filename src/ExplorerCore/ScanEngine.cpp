@@ -83,7 +83,8 @@ Expected<void, SearchFailure> ScanEngine::run(const SearchQuery& query, const Hi
             return stopped();
         const QString folder = folders.front();
         folders.pop_front();
-        auto listed = m_fs->contents(folder, stop);
+        // Names and kinds only: the full record is read for a hit, or for a file whose content or members count.
+        auto listed = m_fs->briefContents(folder, stop);
         if (!listed) {
             if (std::holds_alternative<Cancelled>(listed.error()))
                 return stopped();
@@ -93,20 +94,33 @@ Expected<void, SearchFailure> ScanEngine::run(const SearchQuery& query, const Hi
         // The listing's own order depends on the disk; the walk's order does not.
         std::sort(entries.begin(), entries.end(), [](const FileEntry& a, const FileEntry& b) { return a.id < b.id; });
         int sinceCheck = 0;
-        for (const FileEntry& entry : std::as_const(entries)) {
+        for (const FileEntry& brief : std::as_const(entries)) {
             if (++sinceCheck == stopCheckInterval) {
                 sinceCheck = 0;
                 if (stop.stop_requested())
                     return stopped();
             }
             ++progress.scanned;
-            if (entry.isHidden && !options.includesHidden)
+            if (brief.isHidden && !options.includesHidden)
                 continue;
-            if (!options.includesSystem && !startsInSystem && DirectoryListing::isSystemPath(entry.id))
+            if (!options.includesSystem && !startsInSystem && DirectoryListing::isSystemPath(brief.id))
                 continue;
 
-            bool matched = foldedName(entry.name).contains(wanted);
-            if (!matched && options.matchesContent && !entry.isDirectory && !entry.isSymbolicLink
+            const bool nameMatches = foldedName(brief.name).contains(wanted);
+            const bool looksInside =
+                !nameMatches && !brief.isDirectory && (options.matchesContent || options.includesArchives);
+            std::optional<FileEntry> full;
+            if (nameMatches || looksInside) {
+                auto described = m_fs->entry(brief.id, stop);
+                if (!described && std::holds_alternative<Cancelled>(described.error()))
+                    return stopped();
+                // An item gone since the listing gives no hit.
+                if (described)
+                    full = std::move(*described);
+            }
+            const FileEntry& entry = full ? *full : brief;
+            bool matched = nameMatches && full;
+            if (!matched && full && options.matchesContent && !entry.isDirectory && !entry.isSymbolicLink
                 && entry.size.value_or(contentFileLimit + 1) <= contentFileLimit
                 && TextFileContent::isCopyable(entry.contentType)) {
                 const auto text = m_fs->readTextPrefix(entry.id, contentPrefix, stop);
@@ -117,7 +131,7 @@ Expected<void, SearchFailure> ScanEngine::run(const SearchQuery& query, const Hi
             if (matched) {
                 if (!hit({entry, std::nullopt}))
                     return {};
-            } else if (options.includesArchives && !entry.isSymbolicLink && isZipArchive(entry)) {
+            } else if (full && options.includesArchives && !entry.isSymbolicLink && isZipArchive(entry)) {
                 for (const ZipEntry& member : ZipIndex::entries(entry.id, *m_fs, stop)) {
                     if (!foldedName(lastComponent(member.path)).contains(wanted))
                         continue;

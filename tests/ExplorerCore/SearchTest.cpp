@@ -250,13 +250,27 @@ TEST(ScanEngineDiskTest, SymbolicLinksAreNeverFollowed)
     file.close();
     ASSERT_TRUE(QFile::link(root.path(), root.path() + s("/a/b/loop")));
     ASSERT_TRUE(QFile::link(root.path() + s("/a"), root.path() + s("/a/needle-link")));
+    // Hidden by the folder's .hidden list, as the desktop hides it.
+    QFile listed(root.path() + s("/secret-needle"));
+    ASSERT_TRUE(listed.open(QIODevice::WriteOnly));
+    QFile hiddenList(root.path() + s("/.hidden"));
+    ASSERT_TRUE(hiddenList.open(QIODevice::WriteOnly));
+    hiddenList.write("secret-needle\n");
+    hiddenList.close();
     auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
     Ran ran;
+    Ran withHidden;
     // The disk is read off the GUI thread only.
-    std::thread([&] { ran = scan(fs, query("needle", SearchScope::folder(root.path()))); }).join();
+    std::thread([&] {
+        ran = scan(fs, query("needle", SearchScope::folder(root.path())));
+        withHidden = scan(fs, query("needle", SearchScope::folder(root.path()), {false, true, false, false}));
+    }).join();
     EXPECT_FALSE(ran.failure);
     EXPECT_EQ(ran.paths(), (QStringList{root.path() + s("/a/needle-link"), root.path() + s("/a/b/needle.txt")}));
     EXPECT_EQ(ran.progressReports, 3);
+    ASSERT_FALSE(withHidden.hits.isEmpty());
+    EXPECT_EQ(withHidden.paths().first(), root.path() + s("/secret-needle"));
+    EXPECT_EQ(withHidden.hits.first().entry.size, 0) << "a hit carries the item's full record";
 }
 
 }  // namespace
