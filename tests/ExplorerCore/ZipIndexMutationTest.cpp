@@ -10,10 +10,11 @@ using namespace qv::explorer;
 
 namespace {
 
+/// `bytes` little-endian bytes of the value; beyond eight, zeros (runs of zero fields are written at once).
 void le(QByteArray& out, quint64 value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        out.append(char((value >> (8 * i)) & 0xFF));
+        out.append(i < 8 ? char((value >> (8 * i)) & 0xFF) : '\0');
 }
 
 /// Stored members with names, a directory, the end record and, for ZIP64, its record and locator.
