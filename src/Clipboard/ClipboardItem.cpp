@@ -9,6 +9,7 @@
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QuorvelleCore/Foundation/Sha256.h"
+#include "QuorvelleCore/Foundation/TextFolding.h"
 
 namespace qv::clipboard {
 
@@ -84,9 +85,9 @@ ClipboardItem::ClipboardItem(QUuid id, ClipboardPayload payload, std::optional<Q
 
 QString ClipboardItem::searchTextFor(const ClipboardPayload& payload) const
 {
-    QString search = text::folded(previewText(payload, searchPreviewLimit));
+    QString search = TextFolding::folded(previewText(payload, searchPreviewLimit));
     if (m_sourceName && !m_sourceName->isEmpty())
-        search += QLatin1Char('\n') + text::folded(*m_sourceName);
+        search += QLatin1Char('\n') + TextFolding::folded(*m_sourceName);
     return search;
 }
 

@@ -6,7 +6,6 @@
 #include <QChar>
 
 #include <unicode/uchar.h>
-#include <unicode/ustring.h>
 
 #include "QuorvelleCore/Foundation/CharacterBoundaries.h"
 
@@ -109,45 +108,6 @@ QString collapsed(QStringView s)
         out.append(s.sliced(partStart));
     }
     return out;
-}
-
-QString folded(QStringView s)
-{
-    if (s.isEmpty())
-        return {};
-    // Full folding may grow the text ("ß" becomes "ss"): ask for the size first when the guess is short.
-    QString caseFolded(s.size() * 3 + 8, Qt::Uninitialized);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length =
-        u_strFoldCase(reinterpret_cast<UChar*>(caseFolded.data()), int32_t(caseFolded.size()),
-                      reinterpret_cast<const UChar*>(s.utf16()), int32_t(s.size()), U_FOLD_CASE_DEFAULT, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        caseFolded.resize(length);
-        status = U_ZERO_ERROR;
-        length =
-            u_strFoldCase(reinterpret_cast<UChar*>(caseFolded.data()), int32_t(caseFolded.size()),
-                          reinterpret_cast<const UChar*>(s.utf16()), int32_t(s.size()), U_FOLD_CASE_DEFAULT, &status);
-    }
-    if (U_FAILURE(status))
-        caseFolded = s.toString().toCaseFolded();
-    else
-        caseFolded.resize(length);
-
-    const QString decomposed = caseFolded.normalized(QString::NormalizationForm_D);
-    QString bare;
-    bare.reserve(decomposed.size());
-    for (qsizetype i = 0; i < decomposed.size();) {
-        const char32_t c = next(decomposed, i);
-        if (QChar::category(c) == QChar::Mark_NonSpacing)
-            continue;
-        if (QChar::requiresSurrogates(c)) {
-            bare.append(QChar(QChar::highSurrogate(c)));
-            bare.append(QChar(QChar::lowSurrogate(c)));
-        } else {
-            bare.append(QChar(char16_t(c)));
-        }
-    }
-    return bare.normalized(QString::NormalizationForm_C);
 }
 
 namespace {

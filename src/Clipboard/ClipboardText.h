@@ -14,9 +14,6 @@ bool containsWhitespace(QStringView s);
 QString trimmed(QStringView s);
 /// Split at whitespace, empty parts dropped, joined by single spaces.
 QString collapsed(QStringView s);
-/// Full case folding, then the canonical decomposition without nonspacing marks, then NFC: capitals and accents
-/// stop mattering, without a locale. Serves both the search text and the query.
-QString folded(QStringView s);
 /// The collapse of `s` cut to `limit` characters with "…" after a cut, computed on a growing leading window so a
 /// multi-megabyte text costs about the window. `limit` below 1 counts as 1.
 QString preview(QStringView s, qsizetype limit);

@@ -1,6 +1,7 @@
 #include "Clipboard/PanelFilter.h"
 
 #include "Clipboard/ClipboardText.h"
+#include "QuorvelleCore/Foundation/TextFolding.h"
 
 namespace qv::clipboard::PanelFilter {
 
@@ -9,7 +10,7 @@ QList<ClipboardItem> apply(const QList<ClipboardItem>& items, QStringView query)
     const QString trimmed = text::trimmed(query);
     if (trimmed.isEmpty())
         return items;
-    const QString needle = text::folded(trimmed);
+    const QString needle = TextFolding::folded(trimmed);
     QList<ClipboardItem> matching;
     for (const ClipboardItem& item : items) {
         if (item.searchableText().contains(needle))

@@ -127,6 +127,7 @@ void VnodeDirectoryWatcher::readEvents()
                 const double now = m_now();
                 for (auto& [key, watch] : m_watches)
                     watch.coalescer->signal(now);
+                Q_EMIT overflowed();
                 continue;
             }
             if (!m_users.contains(event->wd))

@@ -54,6 +54,11 @@ public:
     /// Told with the key once the kernel holds a new watch.
     std::function<void(const QString&)> onRegistered;
 
+Q_SIGNALS:
+    /// The kernel's queue overflowed and events were lost: any watched folder may have changed. Every watch is
+    /// told a change as well.
+    void overflowed();
+
 private:
     struct Watch {
         int descriptor;

@@ -637,6 +637,59 @@ Expected<QList<FileEntry>, ReadFailure> DiskFileSystem::contents(const QString& 
     });
 }
 
+Expected<QList<FileEntry>, ReadFailure> DiskFileSystem::briefContents(const QString& folder, std::stop_token stop) const
+{
+    return cancellable(stop, [&]() -> Expected<QList<FileEntry>, ReadFailure> {
+        const QString id = FilePath::normalize(folder);
+        // A linked folder lists its target's children under the link's path, as `contents` does.
+        const int fd = ::open(native(id).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return failure(errno);
+        const UniqueFd folderFd(fd);
+        const int listFd = ::dup(fd);
+        DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+        if (!dir) {
+            const int error = errno;
+            if (listFd >= 0)
+                ::close(listFd);
+            return failure(error);
+        }
+        const std::unique_ptr<DIR, int (*)(DIR*)> owned(dir, ::closedir);
+        const QSet<QByteArray> hidden = hiddenNames(fd);
+        QList<FileEntry> children;
+        for (int seen = 0;; ++seen) {
+            if ((seen & 1023) == 1023 && stop.stop_requested())
+                return Unexpected(ReadFailure(Cancelled{}));
+            errno = 0;
+            const dirent* d = ::readdir(dir);
+            if (!d) {
+                if (errno != 0)
+                    return failure(errno);
+                break;
+            }
+            const QByteArray name(d->d_name);
+            if (name == "." || name == "..")
+                continue;
+            unsigned char type = d->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+            }
+            FileEntry e;
+            e.name = FileNameCodec::decode(name);
+            e.displayName = e.name;
+            e.id = FilePath::child(id, e.name);
+            e.isDirectory = type == DT_DIR;
+            e.isSymbolicLink = type == DT_LNK;
+            e.isHidden = name.startsWith('.') || hidden.contains(name);
+            children.append(std::move(e));
+        }
+        return children;
+    });
+}
+
 Expected<FileEntry, ReadFailure> DiskFileSystem::entry(const QString& path, std::stop_token stop) const
 {
     return cancellable(stop, [&]() -> Expected<FileEntry, ReadFailure> {

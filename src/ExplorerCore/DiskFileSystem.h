@@ -40,6 +40,8 @@ public:
     explicit DiskFileSystem(Environment environment);
 
     Expected<QList<FileEntry>, ReadFailure> contents(const QString& folder, std::stop_token stop) const override;
+    /// From the directory's own entry types, without a lookup per child unless the file system gives no type.
+    Expected<QList<FileEntry>, ReadFailure> briefContents(const QString& folder, std::stop_token stop) const override;
     Expected<FileEntry, ReadFailure> entry(const QString& path, std::stop_token stop) const override;
     QList<FileEntry> volumes(std::stop_token stop) const override;
     QList<FileEntry> homeDirectories(std::stop_token stop) const override;

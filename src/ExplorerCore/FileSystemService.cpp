@@ -2,6 +2,12 @@
 
 namespace qv::explorer {
 
+Expected<QList<FileEntry>, ReadFailure> FileSystemService::briefContents(const QString& folder,
+                                                                         std::stop_token stop) const
+{
+    return contents(folder, stop);
+}
+
 std::optional<DriveCapacity> FileSystemService::volumeCapacity(const QString&, std::stop_token) const
 {
     return std::nullopt;

@@ -29,6 +29,9 @@ public:
     /// Every child of the folder, hidden ones flagged; a child that cannot be described is left out.
     virtual Expected<QList<FileEntry>, ReadFailure> contents(const QString& folder, std::stop_token stop) const = 0;
     virtual Expected<FileEntry, ReadFailure> entry(const QString& path, std::stop_token stop) const = 0;
+    /// The children for a walk that looks at names only: each has its `id`, `name`, `displayName`, `isDirectory`,
+    /// `isSymbolicLink` and `isHidden`, every other field its default. This default answers `contents`.
+    virtual Expected<QList<FileEntry>, ReadFailure> briefContents(const QString& folder, std::stop_token stop) const;
     /// The mounted volumes shown to the user, each as the record of its root folder.
     virtual QList<FileEntry> volumes(std::stop_token stop) const = 0;
     virtual QList<FileEntry> homeDirectories(std::stop_token stop) const = 0;

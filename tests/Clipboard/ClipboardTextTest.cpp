@@ -59,25 +59,6 @@ TEST(ClipboardTextTest, CollapseAndTrim)
     }
 }
 
-TEST(ClipboardTextTest, FoldingTable)
-{
-    struct Case {
-        QString in, out;
-    };
-    const Case cases[] = {
-        {QStringLiteral("ÉCOLE"), QStringLiteral("ecole")},
-        {QStringLiteral("Ação"), QStringLiteral("acao")},
-        {QStringLiteral("e\u0301"), QStringLiteral("e")},
-        {QStringLiteral("ﬁle"), QStringLiteral("file")},
-        {QStringLiteral("Straße"), QStringLiteral("strasse")},
-        {QStringLiteral("ΣΊΣΥΦΟΣ"), QStringLiteral("σισυφοσ")},
-        {QStringLiteral("Ø"), QStringLiteral("ø")},        // a letter of its own, not a mark
-        {QStringLiteral("한국"), QStringLiteral("한국")},  // decomposed, then composed again
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(text::folded(c.in), c.out) << c.in.toStdString();
-}
-
 TEST(ClipboardTextTest, PreviewLimits)
 {
     const QString two100(200, QLatin1Char('x'));

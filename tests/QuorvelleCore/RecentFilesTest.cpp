@@ -63,3 +63,25 @@ TEST(RecentFilesTest, TitlesTellSameNamesApart)
                                            QStringLiteral("other.png"), QStringLiteral("Notes.txt")}));
     EXPECT_EQ(r.urls().first(), QUrl(QStringLiteral("file:///x/A/Notes.txt")));
 }
+
+TEST(RecentFilesTest, AnInstanceMayKeepItsOwnCountAndCompareExactly)
+{
+    const QString composed = QString::fromUtf8("/caf\u00e9");
+    const QString decomposed = QString::fromUtf8("/cafe\u0301");
+    RecentFiles canonical({composed, decomposed});
+    EXPECT_EQ(canonical.paths(), QStringList{composed}) << "canonically equivalent spellings are one by default";
+
+    RecentFiles exact({composed, decomposed, QStringLiteral("/b"), QStringLiteral("/c")}, 3,
+                      RecentFiles::Comparison::exact);
+    EXPECT_EQ(exact.paths(), (QStringList{composed, decomposed, QStringLiteral("/b")}));
+    exact.record(QStringLiteral("/d/"));
+    EXPECT_EQ(exact.paths(), (QStringList{QStringLiteral("/d"), composed, decomposed}));
+    exact.setMaximumCount(1);
+    EXPECT_EQ(exact.paths(), QStringList{QStringLiteral("/d")});
+    exact.setMaximumCount(-2);
+    EXPECT_EQ(exact.maximumCount(), 0);
+    EXPECT_TRUE(exact.isEmpty());
+    exact.record(QStringLiteral("/e"));
+    EXPECT_TRUE(exact.isEmpty());
+    EXPECT_EQ(RecentFiles({}, -1).maximumCount(), 0);
+}

@@ -457,6 +457,8 @@ std::optional<int> explorerTrash(const QStringList& args);
 std::optional<int> explorerThumbnails(const QStringList& args);
 // explorer op (ExplorerOperationCommands.cpp).
 std::optional<int> explorerOperations(const QStringList& args);
+// explorer recents, tree and tree-policy (ExplorerTreeCommands.cpp).
+std::optional<int> explorerTree(const QStringList& args);
 
 std::optional<int> explorerMore(const QStringList& args)
 {
@@ -480,6 +482,8 @@ std::optional<int> explorerMore(const QStringList& args)
         return thumbnails;
     if (auto operations = explorerOperations(args))
         return operations;
+    if (auto tree = explorerTree(args))
+        return tree;
     return std::nullopt;
 }
 

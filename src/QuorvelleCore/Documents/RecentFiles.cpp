@@ -1,32 +1,15 @@
 #include "QuorvelleCore/Documents/RecentFiles.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 namespace qv {
 
 namespace {
-
-QString comparable(const QString& path)
-{
-    return path.normalized(QString::NormalizationForm_C);
-}
-
-QStringList trimmed(const QStringList& paths)
-{
-    QStringList out;
-    QStringList seen;
-    for (const QString& path : paths) {
-        if (path.isEmpty() || seen.contains(comparable(path)))
-            continue;
-        out.append(path);
-        seen.append(comparable(path));
-        if (out.size() == RecentFiles::limit)
-            break;
-    }
-    return out;
-}
 
 QString fileName(const QString& path)
 {
@@ -35,7 +18,38 @@ QString fileName(const QString& path)
 
 }  // namespace
 
-RecentFiles::RecentFiles(const QStringList& paths) : m_paths(trimmed(paths)) {}
+RecentFiles::RecentFiles(const QStringList& paths, int maximumCount, Comparison comparison)
+    : m_maximumCount(std::max(maximumCount, 0)), m_comparison(comparison)
+{
+    m_paths = trimmed(paths);
+}
+
+QString RecentFiles::comparable(const QString& path) const
+{
+    return m_comparison == Comparison::exact ? path : path.normalized(QString::NormalizationForm_C);
+}
+
+QStringList RecentFiles::trimmed(const QStringList& paths) const
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString& path : paths) {
+        if (out.size() >= m_maximumCount)
+            break;
+        if (path.isEmpty() || seen.contains(comparable(path)))
+            continue;
+        out.append(path);
+        seen.insert(comparable(path));
+    }
+    return out;
+}
+
+void RecentFiles::setMaximumCount(int count)
+{
+    m_maximumCount = std::max(count, 0);
+    if (m_paths.size() > m_maximumCount)
+        m_paths.resize(m_maximumCount);
+}
 
 QString RecentFiles::standardized(const QString& path)
 {

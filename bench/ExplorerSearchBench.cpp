@@ -1,0 +1,128 @@
+// A name search of a 200,000-file tree: the scan engine over the disk gateway against
+// `find DIR -iname '*report*'` on the same tree, timed in the same iteration, reporting find_ms and x_find. The
+// engine also folds every name (case and accents) and sorts each folder, which find does not. Run:
+//   ExplorerSearchBench --benchmark_min_time=1
+// The tree is made in a temporary folder at first use and removed at exit.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include "ExplorerCore/DiskFileSystem.h"
+#include "ExplorerCore/ScanEngine.h"
+#include "PeerTool.h"
+
+namespace {
+
+using namespace qv::explorer;
+using qv::bench::Clock;
+using qv::bench::runTool;
+using qv::bench::seconds;
+
+constexpr int kTop = 200;
+constexpr int kMiddle = 5;
+constexpr int kFiles = 200;  // 200 × 5 × 200 = 200,000 files
+constexpr int kEvery = 997;  // one "Report" in about a thousand names
+
+const QTemporaryDir& fixture()
+{
+    static const QTemporaryDir dir = [] {
+        QTemporaryDir d;
+        const QByteArray base = QFile::encodeName(d.path());
+        int n = 0;
+        for (int t = 0; t < kTop; ++t) {
+            const QByteArray top = QByteArray(base + "/dir" + QByteArray::number(t));
+            ::mkdir(top.constData(), 0755);
+            for (int m = 0; m < kMiddle; ++m) {
+                const QByteArray middle = QByteArray(top + "/sub" + QByteArray::number(m));
+                ::mkdir(middle.constData(), 0755);
+                for (int f = 0; f < kFiles; ++f, ++n) {
+                    const QByteArray name = n % kEvery == 0
+                                                ? QByteArray("Quarterly Report " + QByteArray::number(n) + ".txt")
+                                                : QByteArray("file-" + QByteArray::number(n) + ".dat");
+                    const QByteArray path = middle + '/' + name;
+                    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+                    if (fd >= 0)
+                        ::close(fd);
+                }
+            }
+        }
+        return d;
+    }();
+    return dir;
+}
+
+void NameScan200k(benchmark::State& state)
+{
+    const QString root = fixture().path();
+    const std::string native = QFile::encodeName(root).toStdString();
+    const auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
+    const SearchQuery query{QStringLiteral("report"), SearchScope::folder(root), {}};
+    double ours = 0, theirs = 0;
+    qint64 hits = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        // The disk is read off the main thread, as in the application.
+        std::thread([&] {
+            hits = 0;
+            const auto ran = ScanEngine(fs).run(query,
+                                                [&](const SearchHit&) {
+                                                    ++hits;
+                                                    return true;
+                                                },
+                                                {}, {});
+            if (!ran)
+                hits = -1;
+        }).join();
+        const double elapsed = seconds(Clock::now() - start);
+        const double find = runTool({"find", native, "-iname", "*report*"});
+        if (hits <= 0 || find < 0) {
+            state.SkipWithError("the scan or find failed");
+            return;
+        }
+        ours += elapsed;
+        theirs += find;
+        state.SetIterationTime(elapsed);
+    }
+    state.counters["hits"] = benchmark::Counter(double(hits));
+    state.counters["find_ms"] = benchmark::Counter(theirs * 1000 / double(state.iterations()));
+    state.counters["x_find"] = benchmark::Counter(ours / theirs);
+}
+
+BENCHMARK(NameScan200k)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The gateway's share of the scan: listing every folder of the tree, breadth first, and nothing else.
+void GatewayListing200k(benchmark::State& state)
+{
+    const QString root = fixture().path();
+    const auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
+    qint64 entries = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::thread([&] {
+            entries = 0;
+            QStringList folders{root};
+            while (!folders.isEmpty()) {
+                const auto listed = fs->contents(folders.takeFirst(), {});
+                for (const FileEntry& e : listed.value_or(QList<FileEntry>())) {
+                    ++entries;
+                    if (e.isDirectory && !e.isSymbolicLink)
+                        folders.append(e.id);
+                }
+            }
+        }).join();
+        state.SetIterationTime(seconds(Clock::now() - start));
+    }
+    state.counters["entries"] = benchmark::Counter(double(entries));
+}
+
+BENCHMARK(GatewayListing200k)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

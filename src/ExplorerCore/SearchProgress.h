@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+namespace qv::explorer {
+
+/// How far a search has come: entries looked at, hits, and the folder being listed.
+struct SearchProgress {
+    qint64 scanned = 0;
+    qint64 found = 0;
+    std::optional<QString> currentPath;
+
+    bool operator==(const SearchProgress&) const = default;
+};
+
+}  // namespace qv::explorer

@@ -1,0 +1,176 @@
+// qvctl explorer search, zip-index and engine-kind: the scan engine over the disk, the ZIP index and the engine
+// choice.
+//
+//   qvctl explorer search (--in DIR | --whole) --text TEXT [--content] [--hidden] [--system] [--archives]
+//                                                  one line per hit {"path","innerPath"} in walk order, then
+//                                                  {"progress": {"scanned","found","currentPath"}} (the last
+//                                                  report) and {"outcome": "finished"|"cancelled"|"failed"}
+//   qvctl explorer zip-index FILE                  one line per member {"path","size","isDirectory"}; nothing for
+//                                                  an archive that cannot be read
+//   qvctl explorer engine-kind [--spotlight] [--hidden] [--system]
+//                                                  {"kind": "spotlight"|"scan","reason": REASON or null,
+//                                                  "statusKey"} with the index available when --spotlight is given
+// Bad arguments: a message and exit 2.
+
+#include <mutex>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QJsonObject>
+
+#include "Commands.h"
+#include "ExplorerCore/DiskFileSystem.h"
+#include "ExplorerCore/FilePath.h"
+#include "ExplorerCore/ScanEngine.h"
+#include "ExplorerCore/SearchStatus.h"
+#include "ExplorerCore/ZipIndex.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
+
+namespace qvctl {
+
+namespace {
+
+using namespace qv::explorer;
+
+const char kUsage[] = "usage: qvctl explorer search (--in DIR | --whole) --text TEXT [--content] [--hidden] "
+                      "[--system] [--archives] | zip-index FILE | engine-kind [--spotlight] [--hidden] [--system]";
+
+int usage()
+{
+    err(QString::fromLatin1(kUsage));
+    return 2;
+}
+
+template <class T>
+T waitFor(const QFuture<T>& future)
+{
+    QFutureWatcher<T> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+    return future.result();
+}
+
+QJsonValue nullable(const std::optional<QString>& text)
+{
+    return text ? QJsonValue(*text) : QJsonValue();
+}
+
+int search(QStringList args)
+{
+    SearchQuery query;
+    std::optional<QString> folder;
+    bool whole = false;
+    std::optional<QString> text;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == u"--in" && !args.isEmpty())
+            folder = args.takeFirst();
+        else if (a == u"--text" && !args.isEmpty())
+            text = args.takeFirst();
+        else if (a == u"--whole")
+            whole = true;
+        else if (a == u"--content")
+            query.options.matchesContent = true;
+        else if (a == u"--hidden")
+            query.options.includesHidden = true;
+        else if (a == u"--system")
+            query.options.includesSystem = true;
+        else if (a == u"--archives")
+            query.options.includesArchives = true;
+        else
+            return usage();
+    }
+    if (!text || whole == folder.has_value() || (folder && !folder->startsWith(u'/')))
+        return usage();
+    query.text = *text;
+    query.scope = folder ? SearchScope::folder(FilePath::standardized(*folder)) : SearchScope::wholeMac();
+
+    auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
+    auto progress = std::make_shared<std::pair<std::mutex, SearchProgress>>();
+    auto job = qv::runIo([fs, query, progress](std::stop_token stop) {
+        const ScanEngine engine(fs);
+        const auto ran = engine.run(
+            query,
+            [](const SearchHit& hit) {
+                printJson(QJsonObject{{QStringLiteral("path"), hit.entry.id},
+                                      {QStringLiteral("innerPath"), nullable(hit.innerPath)}});
+                return true;
+            },
+            [progress](const SearchProgress& p) {
+                std::lock_guard lock(progress->first);
+                progress->second = p;
+            },
+            stop);
+        if (ran)
+            return QStringLiteral("finished");
+        return std::holds_alternative<Cancelled>(ran.error()) ? QStringLiteral("cancelled") : QStringLiteral("failed");
+    });
+    const QString outcome = waitFor(job.future());
+    {
+        std::lock_guard lock(progress->first);
+        const SearchProgress& p = progress->second;
+        printJson(QJsonObject{
+            {QStringLiteral("progress"), QJsonObject{{QStringLiteral("scanned"), p.scanned},
+                                                     {QStringLiteral("found"), p.found},
+                                                     {QStringLiteral("currentPath"), nullable(p.currentPath)}}}});
+    }
+    printJson(QJsonObject{{QStringLiteral("outcome"), outcome}});
+    return outcome == u"finished" ? 0 : 1;
+}
+
+int zipIndex(const QStringList& args)
+{
+    if (args.size() != 1 || !args[0].startsWith(u'/'))
+        return usage();
+    auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
+    auto job = qv::runIo([fs, path = args[0]](std::stop_token stop) { return ZipIndex::entries(path, *fs, stop); });
+    for (const ZipEntry& entry : waitFor(job.future()))
+        printJson(QJsonObject{{QStringLiteral("path"), entry.path},
+                              {QStringLiteral("size"), qint64(std::min<quint64>(entry.size, quint64(1) << 53))},
+                              {QStringLiteral("isDirectory"), entry.isDirectory}});
+    return 0;
+}
+
+int engineKind(const QStringList& args)
+{
+    SearchQuery query;
+    bool spotlight = false;
+    for (const QString& a : args) {
+        if (a == u"--spotlight")
+            spotlight = true;
+        else if (a == u"--hidden")
+            query.options.includesHidden = true;
+        else if (a == u"--system")
+            query.options.includesSystem = true;
+        else
+            return usage();
+    }
+    const SearchEngineKind kind = query.engineKind(spotlight);
+    const auto reason = kind.scanReason();
+    printJson(
+        QJsonObject{{QStringLiteral("kind"), kind.isSpotlight() ? QStringLiteral("spotlight") : QStringLiteral("scan")},
+                    {QStringLiteral("reason"), reason ? QJsonValue(qv::rawString(*reason)) : QJsonValue()},
+                    {QStringLiteral("statusKey"), SearchStatus::key(kind)}});
+    return 0;
+}
+
+}  // namespace
+
+std::optional<int> explorerSearch(const QStringList& args)
+{
+    const QString verb = args.value(0);
+    const QStringList rest = args.mid(1);
+    if (verb == u"search")
+        return search(rest);
+    if (verb == u"zip-index")
+        return zipIndex(rest);
+    if (verb == u"engine-kind")
+        return engineKind(rest);
+    return std::nullopt;
+}
+
+}  // namespace qvctl
