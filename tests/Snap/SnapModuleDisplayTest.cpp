@@ -218,11 +218,37 @@ QString groupsLine(const QList<std::tuple<int, QString, QList<quint32>>>& groups
 const QRect kStrip(558, 37, 324, 84);
 const QPoint kHalfLeft(594, 80);
 const QPoint kHalfRight(642, 80);
+// Thirds follow half-h after a gap of 6: its zones are x 672–704, 704–736 and 736–768.
+const QPoint kThirdsLeft(688, 80);
+const QPoint kThirdsRight(752, 80);
 
 QString stripSettings()
 {
     return QStringLiteral(R"({"enabledLayoutIDs":["half-h","thirds","quadrants"],"panelSize":"large",)"
                           R"("panelPosition":"top"})");
+}
+
+/// The strip's settings without snap assist, whose offer after each snap would take the presses too.
+QString stripSettingsWithoutAssist()
+{
+    return QStringLiteral(R"({"enabledLayoutIDs":["half-h","thirds","quadrants"],"panelSize":"large",)"
+                          R"("panelPosition":"top","snapAssistEnabled":false})");
+}
+
+/// The id of a window in the stacking order, bottom first.
+QList<quint32> stacking()
+{
+    const QString text =
+        run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    QList<quint32> ids;
+    const QString list = text.section(u'#', 1);
+    for (const QString& item : list.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const quint32 id = item.trimmed().toUInt(&ok, 16);
+        if (ok)
+            ids.append(id);
+    }
+    return ids;
 }
 
 QString settingsWithDirectShortcuts(bool on)
@@ -849,6 +875,137 @@ TEST_F(SnapModuleDisplayTest, SnapAssistHidesOnEscapeAClickOutsideAndANewDrag)
         ASSERT_TRUE(c.dismiss());
         EXPECT_TRUE(run.waitForCount(hidden, round));
     }
+    EXPECT_TRUE(run.finish());
+}
+
+TEST_F(SnapModuleDisplayTest, StripClicksSnapInZoneOrderAndAnotherLayoutStartsANewGroup)
+{
+    TestClient a({QStringLiteral("--geometry"), QStringLiteral("400x300+300+200")});
+    TestClient b({QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
+    TestClient c({QStringLiteral("--geometry"), QStringLiteral("400x300+400+400")});
+    TestClient d({QStringLiteral("--geometry"), QStringLiteral("400x300+600+250")});
+    for (TestClient* client : {&a, &b, &c, &d})
+        ASSERT_TRUE(client->waitUntilManaged());
+    Qvctl run(
+        {QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"), stripSettingsWithoutAssist()},
+        m_environment);
+    ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
+    const auto stripShown = [] { return shownAt(kStrip); };
+    // "panel.open" shows the strip for the focused window, which keeps the focus; a click on a zone snaps it.
+    const auto snapByStrip = [&](const TestClient& client, const QPoint& zone, const QRect& frame) {
+        return activate(client.window()) && key("ctrl+alt+space") && waitUntil(stripShown) && moveTo(zone)
+               && xdotool({QStringLiteral("click"), QStringLiteral("1")}) && frameBecomes(client.window(), frame)
+               && waitUntil([&] { return !stripShown(); });
+    };
+    const int third = kUsable.width() / 3;
+    struct Step {
+        const char* name;
+        const TestClient& client;
+        QPoint zone;
+        QRect frame;
+        QString groups;
+    };
+    const Step steps[] = {
+        // The right half first: the group lists its windows in the layout's zone order all the same.
+        {"b to the right half", b, kHalfRight,
+         QRect(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height()), QString()},
+        {"a to the left half", a, kHalfLeft, QRect(kUsable.x(), kUsable.y(), kUsable.width() / 2, kUsable.height()),
+         groupsLine({{1, QStringLiteral("half-h"), {a.window(), b.window()}}})},
+        // Another layout starts forming anew; the standing group stays.
+        {"c to the right third", c, kThirdsRight, QRect(kUsable.x() + 2 * third, kUsable.y(), third, kUsable.height()),
+         QString()},
+        {"d to the left third", d, kThirdsLeft, QRect(kUsable.x(), kUsable.y(), third, kUsable.height()),
+         groupsLine({{1, QStringLiteral("half-h"), {a.window(), b.window()}},
+                     {2, QStringLiteral("thirds"), {d.window(), c.window()}}})},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(snapByStrip(step.client, step.zone, step.frame));
+        if (!step.groups.isEmpty())
+            EXPECT_TRUE(run.waitForLine(step.groups));
+    }
+    EXPECT_TRUE(run.finish());
+}
+
+TEST_F(SnapModuleDisplayTest, TheGroupKeyBringsAMinimisedGroupBackRaisedIntoItsZones)
+{
+    TestClient left({QStringLiteral("--geometry"), QStringLiteral("400x300+300+200")});
+    TestClient right({QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
+    TestClient cover({QStringLiteral("--geometry"), QStringLiteral("1000x700+200+100")});
+    for (TestClient* client : {&left, &right, &cover})
+        ASSERT_TRUE(client->waitUntilManaged());
+    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
+               settingsWithDirectShortcuts(true)},
+              m_environment);
+    ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
+    ASSERT_TRUE(formHalves(run, left, right));
+    ASSERT_TRUE(run.waitForLine(overlayCreated(1, left, right)));
+    const QRect leftHalf(kUsable.x(), kUsable.y(), kUsable.width() / 2, kUsable.height());
+    const QRect rightHalf(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height());
+    const auto above = [&](quint32 window) {
+        const QList<quint32> order = stacking();
+        return order.indexOf(window) > order.indexOf(cover.window()) && order.contains(cover.window());
+    };
+    // Several rounds: a minimise the module reads only after the restore must not take the group down again.
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(activate(cover.window()));
+        ASSERT_TRUE(
+            xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(left.window())}));
+        ASSERT_TRUE(waitUntil([&] { return wmState(right.window()) == QLatin1String("Iconic"); }));
+        ASSERT_TRUE(key("ctrl+alt+1"));
+        EXPECT_TRUE(frameBecomes(left.window(), leftHalf));
+        EXPECT_TRUE(frameBecomes(right.window(), rightHalf));
+        EXPECT_TRUE(waitUntil([&] { return above(left.window()) && above(right.window()); }));
+        // The overlay comes back with the group: by then the module has read the window manager's changes.
+        EXPECT_TRUE(run.waitForCount(overlayCreated(1, left, right), round + 1));
+        EXPECT_EQ(wmState(left.window()), QStringLiteral("Normal"));
+        EXPECT_EQ(wmState(right.window()), QStringLiteral("Normal"));
+        EXPECT_EQ(run.lines().count(QStringLiteral("overlay descartado grupo=1 motivo=grupo minimizado")), round);
+    }
+    EXPECT_TRUE(run.finish());
+}
+
+TEST_F(SnapModuleDisplayTest, AClickOnAnAssistCandidateSnapsItIntoTheZoneAndFormsTheGroup)
+{
+    TestClient windows({QStringLiteral("--count"), QStringLiteral("5")});
+    ASSERT_TRUE(windows.waitUntilManaged(5));
+    const QList<quint32> w = windows.windows();
+    ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(w[3])}));
+    // Asked again until the window manager has taken it.
+    const auto awayOnDesktop1 = [&] {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop_for_window"), QString::number(w[4])})
+                       .trimmed()
+                   == QLatin1String("1")
+               || (xdotool({QStringLiteral("set_desktop_for_window"), QString::number(w[4]), QStringLiteral("1")})
+                   && false);
+    };
+    ASSERT_TRUE(waitUntil([&] { return awayOnDesktop1() && wmState(w[3]) == QLatin1String("Iconic"); }));
+    for (const int i : {2, 1, 0})
+        ASSERT_TRUE(activate(w[i]));
+    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
+               settingsWithDirectShortcuts(true)},
+              m_environment);
+    ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
+    ASSERT_TRUE(key("ctrl+alt+Left"));
+
+    // Two eligible windows, not the minimised one nor the one on the other desktop nor the snapped one.
+    const QString offered = QStringLiteral("assistente oferecido zonas=1 candidatos=2");
+    ASSERT_TRUE(run.waitForLine(offered));
+    const QRect rightHalf(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height());
+    ASSERT_TRUE(waitUntil([&] { return shownAt(rightHalf); }));
+    // Two cards of 168 side by side, 12 apart, centred in the zone: the first is the most recently used window.
+    const QPoint firstCard(rightHalf.center().x() - 90, rightHalf.center().y());
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(firstCard.x()), QString::number(firstCard.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+    const QString picked = QStringLiteral("assistente escolheu zona=0 id=%1").arg(w[1]);
+    EXPECT_TRUE(run.waitForLine(picked));
+    EXPECT_TRUE(frameBecomes(w[1], rightHalf));
+    EXPECT_TRUE(run.waitForLine(groupsLine({{1, QStringLiteral("half-h"), {w[0], w[1]}}})));
+    // The layout is full: hidden, and only after the pick.
+    EXPECT_TRUE(run.waitForLine(QStringLiteral("assistente escondido")));
+    const QStringList lines = run.lines();
+    EXPECT_LT(lines.indexOf(picked), lines.indexOf(QStringLiteral("assistente escondido")));
     EXPECT_TRUE(run.finish());
 }
 
