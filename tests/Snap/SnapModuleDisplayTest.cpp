@@ -235,7 +235,7 @@ QString stripSettingsWithoutAssist()
                           R"("panelPosition":"top","snapAssistEnabled":false})");
 }
 
-/// The id of a window in the stacking order, bottom first.
+/// The managed windows in stacking order, bottom first.
 QList<quint32> stacking()
 {
     const QString text =
@@ -243,8 +243,9 @@ QList<quint32> stacking()
     QList<quint32> ids;
     const QString list = text.section(u'#', 1);
     for (const QString& item : list.split(u',', Qt::SkipEmptyParts)) {
+        const QString hex = item.trimmed();
         bool ok = false;
-        const quint32 id = item.trimmed().toUInt(&ok, 16);
+        const quint32 id = (hex.startsWith(QLatin1String("0x")) ? hex.mid(2) : hex).toUInt(&ok, 16);
         if (ok)
             ids.append(id);
     }
@@ -957,7 +958,7 @@ TEST_F(SnapModuleDisplayTest, TheGroupKeyBringsAMinimisedGroupBackRaisedIntoItsZ
         EXPECT_TRUE(frameBecomes(left.window(), leftHalf));
         EXPECT_TRUE(frameBecomes(right.window(), rightHalf));
         EXPECT_TRUE(waitUntil([&] { return above(left.window()) && above(right.window()); }));
-        // The overlay comes back with the group: by then the module has read the window manager's changes.
+        // The overlay comes back with the group, and no late minimise takes it down again.
         EXPECT_TRUE(run.waitForCount(overlayCreated(1, left, right), round + 1));
         EXPECT_EQ(wmState(left.window()), QStringLiteral("Normal"));
         EXPECT_EQ(wmState(right.window()), QStringLiteral("Normal"));
