@@ -12,8 +12,8 @@ class ClipboardListView final : public QListView {
 public:
     explicit ClipboardListView(QWidget* parent = nullptr);
 
-    /// The panel decides what rows carry and starts the drag itself.
 Q_SIGNALS:
+    /// The pointer dragged selected rows: the panel decides what they carry and starts the drag itself.
     void dragRequested();
 
 public:

@@ -64,6 +64,10 @@ public:
     [[nodiscard]] Expected<void, ChangeFailure> moveItem(const QString& source, const QString& destination,
                                                          std::stop_token stop) const override;
     [[nodiscard]] Expected<void, OperationError> removeItem(const QString& path, std::stop_token stop) const override;
+    /// `rmdir` for a folder, which refuses a non-empty one by itself; a file is unlinked only while a descriptor
+    /// opened without following links still shows it empty and the name still leads to it.
+    [[nodiscard]] Expected<EmptyRemoval, ChangeFailure> removeIfEmpty(const QString& path,
+                                                                      std::stop_token stop) const override;
     [[nodiscard]] Expected<QString, ChangeFailure> trashItem(const QString& path, std::stop_token stop) const override;
     [[nodiscard]] Expected<void, ChangeFailure> createDirectory(const QString& path,
                                                                 std::stop_token stop) const override;

@@ -653,6 +653,48 @@ Expected<void, OperationError> DiskFileSystem::removeItem(const QString& path, s
     return {};
 }
 
+Expected<EmptyRemoval, ChangeFailure> DiskFileSystem::removeIfEmpty(const QString& path, std::stop_token stop) const
+{
+    assertOffTheGuiThread();
+    if (stop.stop_requested())
+        return Unexpected(ChangeFailure(Cancelled{}));
+    const QByteArray item = native(FilePath::normalize(path));
+    struct stat st {};
+    if (::lstat(item.constData(), &st) != 0)
+        return Unexpected(ChangeFailure(classified(errno)));
+    if (S_ISDIR(st.st_mode)) {
+        if (::rmdir(item.constData()) == 0)
+            return EmptyRemoval::removed;
+        if (errno == ENOTEMPTY || errno == EEXIST)
+            return EmptyRemoval::notEmpty;
+        return Unexpected(ChangeFailure(classified(errno)));
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size != 0)
+        return EmptyRemoval::notEmpty;
+    const int folder = ::open(parentOf(item).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return Unexpected(ChangeFailure(classified(errno)));
+    const UniqueFd ownedFolder(folder);
+    const QByteArray name = leafOf(item);
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        // A link put there since: not an empty file of ours.
+        if (errno == ELOOP)
+            return EmptyRemoval::notEmpty;
+        return Unexpected(ChangeFailure(classified(errno)));
+    }
+    const UniqueFd owned(fd);
+    struct stat open {};
+    struct stat named {};
+    if (::fstat(fd, &open) != 0 || ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return Unexpected(ChangeFailure(classified(errno)));
+    if (!S_ISREG(open.st_mode) || open.st_size != 0 || open.st_dev != named.st_dev || open.st_ino != named.st_ino)
+        return EmptyRemoval::notEmpty;
+    if (::unlinkat(folder, name.constData(), 0) != 0)
+        return Unexpected(ChangeFailure(classified(errno)));
+    return EmptyRemoval::removed;
+}
+
 Expected<void, ChangeFailure> DiskFileSystem::createDirectory(const QString& path, std::stop_token stop) const
 {
     assertOffTheGuiThread();

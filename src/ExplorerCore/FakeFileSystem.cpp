@@ -167,6 +167,18 @@ void FakeFileSystem::setOnEntry(std::function<void()> hook)
     m_onEntry = std::move(hook);
 }
 
+void FakeFileSystem::setOnCopied(std::function<void(const QString&)> hook)
+{
+    Lock lock(m_mutex);
+    m_onCopied = std::move(hook);
+}
+
+void FakeFileSystem::setBeforeRemoveIfEmpty(std::function<void()> hook)
+{
+    Lock lock(m_mutex);
+    m_beforeRemoveIfEmpty = std::move(hook);
+}
+
 void FakeFileSystem::setVolume(const QString& identifier, const QString& prefix)
 {
     const QString p = norm(prefix);
@@ -232,6 +244,12 @@ void FakeFileSystem::failCopy(const QString& source, OperationError error)
 {
     Lock lock(m_mutex);
     m_copyFailures.insert(norm(source), error);
+}
+
+void FakeFileSystem::failMove(const QString& source, OperationError error, bool afterMoving)
+{
+    Lock lock(m_mutex);
+    m_moveFailures.insert(norm(source), MoveFailure{error, afterMoving});
 }
 
 void FakeFileSystem::failTrash(const QString& path, OperationError error)
@@ -502,6 +520,20 @@ std::optional<QString> FakeFileSystem::itemIdentity(const QString& path, std::st
 Expected<void, ChangeFailure> FakeFileSystem::copyItem(const QString& source, const QString& destination,
                                                        std::stop_token stop) const
 {
+    auto copied = copyWithoutHook(source, destination, stop);
+    std::function<void(const QString&)> hook;
+    {
+        Lock lock(m_mutex);
+        hook = m_onCopied;
+    }
+    if (copied && hook)
+        hook(source);
+    return copied;
+}
+
+Expected<void, ChangeFailure> FakeFileSystem::copyWithoutHook(const QString& source, const QString& destination,
+                                                         std::stop_token stop) const
+{
     if (stop.stop_requested())
         return Unexpected(ChangeFailure(Cancelled{}));
     wait(delay(), stop);
@@ -546,10 +578,17 @@ Expected<void, ChangeFailure> FakeFileSystem::moveItem(const QString& source, co
     Lock lock(m_mutex);
     if (!m_entries.contains(s))
         return Unexpected(ChangeFailure(OperationError::sourceDisappeared));
+    const auto failure = m_moveFailures.constFind(s);
+    if (failure != m_moveFailures.cend() && !failure->afterMoving)
+        return Unexpected(ChangeFailure(failure->error));
     if (m_entries.contains(d))
         return Unexpected(ChangeFailure(OperationError::destinationExists));
-    insertAncestors(d);
+    // As on disk, a move makes no folders: a missing parent is ENOENT.
+    if (const auto parent = FilePath::parent(d); !parent || !m_entries.contains(*parent))
+        return Unexpected(ChangeFailure(OperationError::sourceDisappeared));
     moveSubtree(s, d);
+    if (failure != m_moveFailures.cend())
+        return Unexpected(ChangeFailure(failure->error));
     return {};
 }
 
@@ -564,6 +603,35 @@ Expected<void, OperationError> FakeFileSystem::removeItem(const QString& path, s
     m_entries.removeIf([&](const auto& it) { return FilePath::isWithin(it.key(), p); });
     m_removed.append(path);
     return {};
+}
+
+Expected<EmptyRemoval, ChangeFailure> FakeFileSystem::removeIfEmpty(const QString& path, std::stop_token stop) const
+{
+    std::function<void()> hook;
+    {
+        Lock lock(m_mutex);
+        hook = m_beforeRemoveIfEmpty;
+    }
+    if (hook)
+        hook();
+    if (stop.stop_requested())
+        return Unexpected(ChangeFailure(Cancelled{}));
+    const QString p = norm(path);
+    Lock lock(m_mutex);
+    const auto it = m_entries.constFind(p);
+    if (it == m_entries.cend())
+        return Unexpected(ChangeFailure(OperationError::sourceDisappeared));
+    if (const auto failure = m_removeFailures.constFind(p); failure != m_removeFailures.cend())
+        return Unexpected(ChangeFailure(*failure));
+    if (it->isPackage || (!it->isDirectory && it->size != 0))
+        return EmptyRemoval::notEmpty;
+    if (it->isDirectory)
+        for (auto child = m_entries.cbegin(); child != m_entries.cend(); ++child)
+            if (FilePath::parent(child.key()) == p)
+                return EmptyRemoval::notEmpty;
+    m_entries.remove(p);
+    m_removed.append(path);
+    return EmptyRemoval::removed;
 }
 
 Expected<QString, ChangeFailure> FakeFileSystem::trashItem(const QString& path, std::stop_token stop) const

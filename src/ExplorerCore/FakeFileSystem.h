@@ -43,6 +43,11 @@ public:
     void setHomePaths(const QStringList& paths);
     /// Called at the start of every `entry`, outside the lock, so it may call back into this instance.
     void setOnEntry(std::function<void()> hook);
+    /// Called at the start of every `removeIfEmpty`, outside the lock: what it adds lands between a caller's own
+    /// emptiness test and the removal.
+    void setBeforeRemoveIfEmpty(std::function<void()> hook);
+    /// Called with the source after every successful `copyItem`, outside the lock.
+    void setOnCopied(std::function<void(const QString& source)> hook);
 
     /// Replaces the pair of this prefix and appends it; the longest matching prefix names a path's volume.
     void setVolume(const QString& identifier, const QString& prefix);
@@ -56,6 +61,8 @@ public:
     void setData(const QByteArray& bytes, const QString& path);
 
     void failCopy(const QString& source, OperationError error);
+    /// A move from this source fails with `error`; with `afterMoving` the item has moved all the same.
+    void failMove(const QString& source, OperationError error, bool afterMoving = false);
     void failTrash(const QString& path, OperationError error);
     void failRemove(const QString& path, OperationError error);
     void failEnumerate(const QString& folder, FileSystemError error);
@@ -89,6 +96,9 @@ public:
     [[nodiscard]] Expected<void, ChangeFailure> moveItem(const QString& source, const QString& destination,
                                                          std::stop_token stop) const override;
     [[nodiscard]] Expected<void, OperationError> removeItem(const QString& path, std::stop_token stop) const override;
+    /// The test and the removal under one hold of the lock.
+    [[nodiscard]] Expected<EmptyRemoval, ChangeFailure> removeIfEmpty(const QString& path,
+                                                                      std::stop_token stop) const override;
     [[nodiscard]] Expected<QString, ChangeFailure> trashItem(const QString& path, std::stop_token stop) const override;
     [[nodiscard]] Expected<void, ChangeFailure> createDirectory(const QString& path,
                                                                 std::stop_token stop) const override;
@@ -105,6 +115,8 @@ private:
         QString identifier;
     };
 
+    Expected<void, ChangeFailure> copyWithoutHook(const QString& source, const QString& destination,
+                                             std::stop_token stop) const;
     void insertAncestors(const QString& path) const;
     void moveSubtree(const QString& source, const QString& destination) const;
     QString freeTrashPath(const QString& leaf) const;
@@ -134,6 +146,13 @@ private:
     QHash<QString, FileAttributes> m_attributes;
     mutable QStringList m_removed;
     std::function<void()> m_onEntry;
+    std::function<void(const QString&)> m_onCopied;
+    std::function<void()> m_beforeRemoveIfEmpty;
+    struct MoveFailure {
+        OperationError error;
+        bool afterMoving = false;
+    };
+    QHash<QString, MoveFailure> m_moveFailures;
     mutable QHash<QString, QList<DeviceUploadState>> m_uploadStates;
 };
 

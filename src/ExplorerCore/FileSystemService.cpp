@@ -43,6 +43,29 @@ DeviceUploadState FileSystemService::deviceUploadState(const QString&, std::stop
     return DeviceUploadState::notApplicable;
 }
 
+Expected<EmptyRemoval, ChangeFailure> FileSystemService::removeIfEmpty(const QString& path,
+                                                                       std::stop_token stop) const
+{
+    const auto item = entry(path, stop);
+    if (!item) {
+        if (std::holds_alternative<Cancelled>(item.error()))
+            return Unexpected(ChangeFailure(Cancelled{}));
+        return Unexpected(ChangeFailure(mapped(item.error())));
+    }
+    if (item->isPackage)
+        return EmptyRemoval::notEmpty;
+    if (item->isDirectory) {
+        const auto listed = contents(path, stop);
+        if (!listed || !listed->isEmpty())
+            return EmptyRemoval::notEmpty;
+    } else if (item->size != 0) {
+        return EmptyRemoval::notEmpty;
+    }
+    if (const auto removed = removeItem(path, stop); !removed)
+        return Unexpected(ChangeFailure(removed.error()));
+    return EmptyRemoval::removed;
+}
+
 bool FileSystemService::moveLanded(const QString& source, const QString& destination) const
 {
     if (entry(source, std::stop_token{}).has_value())

@@ -9,6 +9,7 @@
 
 #include "ExplorerCore/DeviceUploadState.h"
 #include "ExplorerCore/DriveCapacity.h"
+#include "ExplorerCore/EmptyRemoval.h"
 #include "ExplorerCore/FileAttributes.h"
 #include "ExplorerCore/FileEntry.h"
 #include "ExplorerCore/OperationError.h"
@@ -53,6 +54,11 @@ public:
     /// Deletes for good, a folder with its contents. Once begun it runs to its end.
     [[nodiscard]] virtual Expected<void, OperationError> removeItem(const QString& path,
                                                                     std::stop_token stop) const = 0;
+    /// Deletes an empty folder or an empty file for good, and only while it is empty: an item that holds
+    /// something (a package always does) is left alone as `notEmpty`. The check and the removal are one step
+    /// where the store allows it; this default checks, then removes.
+    [[nodiscard]] virtual Expected<EmptyRemoval, ChangeFailure> removeIfEmpty(const QString& path,
+                                                                              std::stop_token stop) const;
     /// Where the item landed inside the trash.
     [[nodiscard]] virtual Expected<QString, ChangeFailure> trashItem(const QString& path,
                                                                      std::stop_token stop) const = 0;

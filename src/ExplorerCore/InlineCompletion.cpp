@@ -1,6 +1,6 @@
 #include "ExplorerCore/InlineCompletion.h"
 
-#include "ExplorerCore/DirectoryListing.h"
+#include "ExplorerCore/PathBar.h"
 
 namespace qv::explorer {
 
@@ -20,18 +20,6 @@ InlineCompletion::Split InlineCompletion::split(const QString& text)
     return {text.left(slash + 1), text.mid(slash + 1)};
 }
 
-QList<FileEntry> InlineCompletion::completionMatches(const QString& component, const QList<FileEntry>& entries)
-{
-    QList<FileEntry> folders;
-    for (const FileEntry& e : DirectoryListing::folders(entries)) {
-        if (e.name.startsWith(component, Qt::CaseInsensitive))
-            folders.append(e);
-        if (folders.size() == maximumMatches)
-            break;
-    }
-    return folders;
-}
-
 std::optional<InlineCompletion::Suggestion> InlineCompletion::suggest(const QString& text, qsizetype cursor,
                                                                       const QList<FileEntry>& entries)
 {
@@ -40,7 +28,7 @@ std::optional<InlineCompletion::Suggestion> InlineCompletion::suggest(const QStr
     const Split parts = split(text);
     if (parts.component.isEmpty())
         return std::nullopt;
-    const QList<FileEntry> matches = completionMatches(parts.component, entries);
+    const QList<FileEntry> matches = PathBar::completionMatches(parts.component, entries);
     if (matches.isEmpty())
         return std::nullopt;
     for (const FileEntry& m : matches)

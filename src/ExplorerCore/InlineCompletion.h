@@ -25,8 +25,6 @@ class InlineCompletion final {
 public:
     InlineCompletion() = delete;
 
-    static constexpr qsizetype maximumMatches = 20;
-
     enum class Key { return_, tab, rightArrow, escape, deleteBackward, other };
 
     struct Split {
@@ -46,10 +44,8 @@ public:
 
     /// The part up to and including the last "/", and the rest.
     static Split split(const QString& text);
-    /// The plain folders whose name begins with `component`, letter case ignored, in collated order, at most 20.
-    static QList<FileEntry> completionMatches(const QString& component, const QList<FileEntry>& entries);
-    /// None unless the cursor (UTF-16 offset) is at the end and the last component is not empty; none when nothing
-    /// matches or a match equals the component ignoring case.
+    /// None unless the cursor (UTF-16 offset) is at the end and the last component is not empty; none when no
+    /// folder matches (`PathBar::completionMatches`) or a match equals the component ignoring case.
     static std::optional<Suggestion> suggest(const QString& text, qsizetype cursor, const QList<FileEntry>& entries);
 };
 

@@ -2,7 +2,10 @@
 
 #include <optional>
 
+#include <QList>
 #include <QString>
+
+#include "QuorvelleCore/System/ConnectedPhone.h"
 
 namespace qv::explorer {
 
@@ -16,6 +19,11 @@ public:
     static bool isInsidePhone(const QString& path);
     /// "phone:" and the first such component; none outside a phone.
     static std::optional<QString> volumeIdentifier(const QString& path);
+    /// A storage's folder: exactly one component below the phone's folder.
+    static bool isStorageRoot(const QString& path);
+    /// The free bytes of the storage holding the path: the first phone whose folder holds it, then that phone's
+    /// storage named by the next component. None when no phone or storage matches or the phone did not say.
+    static std::optional<quint64> freeSpace(const QString& path, const QList<ConnectedPhone>& phones);
 };
 
 }  // namespace qv::explorer

@@ -41,4 +41,12 @@ std::optional<QString> StandardFolderName::override(const QString& item, const s
     return std::nullopt;
 }
 
+std::optional<QString> StandardFolderName::trashTitle(const QString& folder, const std::optional<QString>& trash,
+                                                      const std::optional<QString>& language)
+{
+    if (!trash || FilePath::normalize(*trash) != FilePath::normalize(folder))
+        return std::nullopt;
+    return L::string(QStringLiteral("explorer.tree.trash"), language);
+}
+
 }  // namespace qv::explorer

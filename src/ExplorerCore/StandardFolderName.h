@@ -21,6 +21,9 @@ public:
     static std::optional<QString> override(const QString& item, const std::optional<QString>& desktop,
                                            const std::optional<QString>& trash, const std::optional<QString>& movies,
                                            const std::optional<QString>& language = std::nullopt);
+    /// The trash's title when the trash is given and its normalized path is the folder's; none otherwise.
+    static std::optional<QString> trashTitle(const QString& folder, const std::optional<QString>& trash,
+                                             const std::optional<QString>& language = std::nullopt);
 };
 
 }  // namespace qv::explorer

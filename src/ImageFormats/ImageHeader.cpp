@@ -110,6 +110,61 @@ ImageHeader::Resolution tiffResolution(const QByteArray& b)
     return {dpi(x), dpi(y)};
 }
 
+// JFIF's APP0 density in dots per inch or per centimetre; with no unit (an aspect ratio only) the Exif APP1's
+// first directory, a TIFF structure of its own, is read instead. Markers are walked up to the scan.
+ImageHeader::Resolution jpegResolution(const QByteArray& b)
+{
+    if (b.size() < 4 || uchar(b[0]) != 0xFF || uchar(b[1]) != 0xD8)
+        return {};
+    ImageHeader::Resolution exif;
+    qsizetype at = 2;
+    while (at + 4 <= b.size()) {
+        if (uchar(b[at]) != 0xFF)
+            return exif;
+        const uchar marker = uchar(b[at + 1]);
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            return exif;
+        const qsizetype length = be16(b, at + 2);
+        if (length < 2 || at + 2 + length > b.size())
+            return exif;
+        const qsizetype data = at + 4;
+        const QByteArrayView payload(b.constData() + data, length - 2);
+        if (marker == 0xE0 && payload.size() >= 12 && payload.startsWith(QByteArrayView("JFIF\0", 5))) {
+            const uchar unit = uchar(payload[7]);
+            const quint16 x = be16(b, data + 8);
+            const quint16 y = be16(b, data + 10);
+            if (unit == 1)
+                return {wholeDpi(x), wholeDpi(y)};
+            if (unit == 2)
+                return {wholeDpi(x * centimetresPerInch), wholeDpi(y * centimetresPerInch)};
+        } else if (marker == 0xE1 && !exif.horizontal && payload.startsWith(QByteArrayView("Exif\0\0", 6))) {
+            exif = tiffResolution(b.mid(data + 6, length - 2 - 6));
+        }
+        at += 2 + length;
+    }
+    return exif;
+}
+
+// The info header's pixels per metre (signed; Windows headers of 40 bytes and more, and OS/2 2.x headers long
+// enough to hold them).
+ImageHeader::Resolution bmpResolution(const QByteArray& b)
+{
+    if (b.size() < 26 || b[0] != 'B' || b[1] != 'M')
+        return {};
+    const quint32 headerSize = le32(b, 14);
+    if (headerSize < 32 || b.size() < 14 + 32)
+        return {};
+    const auto dpi = [&](qsizetype at) {
+        const qint32 perMetre = qint32(le32(b, at));
+        return perMetre > 0 ? wholeDpi(perMetre * metresPerInch) : std::nullopt;
+    };
+    return {dpi(38), dpi(42)};
+}
+
 struct BmpInfo {
     qint64 width = 0;
     qint64 height = 0;
@@ -188,6 +243,10 @@ ImageHeader::Resolution ImageHeader::resolution(paint::ImageFormat format, const
         return pngResolution(bytes);
     if (format == paint::ImageFormat::tiff)
         return tiffResolution(bytes);
+    if (format == paint::ImageFormat::jpeg)
+        return jpegResolution(bytes);
+    if (format == paint::ImageFormat::bmp)
+        return bmpResolution(bytes);
     return {};
 }
 

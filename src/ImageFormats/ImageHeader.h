@@ -29,9 +29,10 @@ struct ImageHeader {
     /// Bits per sample in a JPEG's first start-of-frame marker (8 for baseline files, 12 or 16 for others);
     /// nothing when the data is no JPEG or ends before that marker.
     static std::optional<int> jpegSamplePrecision(const QByteArray& bytes);
-    /// The resolution a PNG's pHYs chunk (dots per metre) or a TIFF's first directory (XResolution and
-    /// YResolution in ResolutionUnit, inches when it is missing) states, converted to dots per inch and rounded, so
-    /// that an image saved at a whole DPI reads back at it. Nothing is stated for other formats.
+    /// The resolution a PNG's pHYs chunk (dots per metre), a TIFF's first directory (XResolution and
+    /// YResolution in ResolutionUnit, inches when it is missing), a JPEG's JFIF density (else its Exif
+    /// directory, read as TIFF) or a BMP info header's pixels per metre states, converted to dots per inch and
+    /// rounded, so that an image saved at a whole DPI reads back at it. Nothing is stated for other formats.
     static Resolution resolution(paint::ImageFormat format, const QByteArray& bytes);
     /// False when an uncompressed BMP holds fewer pixel bytes than its header declares; true for anything else.
     static bool bmpPixelsComplete(const QByteArray& bytes);

@@ -9,12 +9,12 @@
 
 #include "NotesCore/CursorPosition.h"
 #include "NotesCore/LineIndex.h"
+#include "QuorvelleCoreUI/FilePromiseReceiver.h"
 
 class QWidget;
 
 namespace qv::notesapp {
 
-class FilePromiseReceiver;
 class NotesEditorScrollView;
 class NotesTextView;
 class SpellChecker;
@@ -79,7 +79,7 @@ Q_SIGNALS:
     void selectionChanged();
     void zoomChanged();
     void filesDropped(const QStringList& paths);
-    void filePromisesDropped(const QList<std::shared_ptr<qv::notesapp::FilePromiseReceiver>>& receivers);
+    void filePromisesDropped(const QList<std::shared_ptr<qv::FilePromiseReceiver>>& receivers);
     /// Escape: a receiver that handles it sets `*handled` (direct connections only).
     void cancelRequested(bool* handled);
 

@@ -26,6 +26,7 @@
 #include "QuorvelleCore/Documents/FileStamp.h"
 #include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
+#include "QuorvelleCoreUI/FilePromiseReceiver.h"
 
 class QToolButton;
 class QWidget;
@@ -33,7 +34,6 @@ class QWidget;
 namespace qv::notesapp {
 
 class EditorViewController;
-class FilePromiseReceiver;
 class FindReplaceController;
 class NoteQuestions;
 class StatusBarView;
@@ -156,7 +156,7 @@ Q_SIGNALS:
     void settingsChangeRequested(const qv::notes::NotesSettings& settings);
     /// Files dropped on the editor, to open next to this tab.
     void filesDropped(const QStringList& paths);
-    void filePromisesDropped(const QList<std::shared_ptr<qv::notesapp::FilePromiseReceiver>>& receivers);
+    void filePromisesDropped(const QList<std::shared_ptr<qv::FilePromiseReceiver>>& receivers);
     /// The tab's window is about to close or be asked about: its draft's window is settled now.
     void closeStarting();
     /// The window closed; `carriedOut` when a quit already settled the draft.

@@ -16,12 +16,12 @@
 #include <QUrl>
 #include <QWheelEvent>
 
-#include "NotesApp/FilePromiseReceiver.h"
 #include "NotesApp/NotesEditorScrollView.h"
 #include "NotesApp/SurfaceIdleGate.h"
 #include "NotesApp/SurfaceKeyBindings.h"
 #include "NotesApp/Utf16Offsets.h"
 #include "NotesCore/TextFileTypes.h"
+#include "QuorvelleCoreUI/FilePromiseReceiver.h"
 
 namespace qv::notesapp {
 

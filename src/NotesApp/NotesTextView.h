@@ -13,12 +13,11 @@
 
 #include "NotesCore/TextRange.h"
 #include "QuorvelleCore/Keys/ModifierCombo.h"
+#include "QuorvelleCoreUI/FilePromiseReceiver.h"
 
 class QMimeData;
 
 namespace qv::notesapp {
-
-class FilePromiseReceiver;
 
 /// The plain-text surface of one tab. It keeps every byte it was given (CR, CR LF, U+2028, U+2029, NBSP,
 /// NUL) and counts ranges in UTF-16 units at its interface, whatever it counts inside. Offsets are converted
@@ -75,7 +74,7 @@ public:
 Q_SIGNALS:
     void zoomStepped(int step);
     void filesDropped(const QStringList& paths);
-    void filePromisesDropped(const QList<std::shared_ptr<qv::notesapp::FilePromiseReceiver>>& receivers);
+    void filePromisesDropped(const QList<std::shared_ptr<qv::FilePromiseReceiver>>& receivers);
     /// The surface is about to edit the text (once per edit, before it reads changed): what was read of the whole
     /// text is out of date.
     void editStarting();

@@ -11,7 +11,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "NotesApp/EditorViewController.h"
-#include "NotesApp/FilePromiseReceiver.h"
 #include "NotesApp/FutureWatch.h"
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NotesTextView.h"
@@ -20,7 +19,10 @@
 #include "NotesCore/LargeFileGuard.h"
 #include "NotesCore/OpenRequestPolicy.h"
 #include "NotesCore/TextFile.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/FilePromiseReceiver.h"
+#include "QuorvelleCoreUI/FilePromiseReceiving.h"
 
 namespace qv::notesapp {
 
@@ -33,36 +35,6 @@ TabController::ReadOutcome readFile(const QString& path)
         return TabController::Failed{notes::localizedDescription(read.error())};
     return TabController::Opened{std::move(*read)};
 }
-
-// Resumes one wait exactly once, by whichever comes first: the delivered file or the time-out.
-class PromiseResumeOnce final {
-public:
-    explicit PromiseResumeOnce(std::function<void(TabController::ReadOutcome)> continuation)
-        : m_continuation(std::move(continuation))
-    {
-    }
-    /// True when this call took the continuation.
-    bool resume(TabController::ReadOutcome outcome)
-    {
-        std::function<void(TabController::ReadOutcome)> taken;
-        {
-            std::lock_guard lock(m_lock);
-            taken = std::exchange(m_continuation, nullptr);
-        }
-        if (!taken)
-            return false;
-        taken(std::move(outcome));
-        return true;
-    }
-
-private:
-    std::mutex m_lock;
-    std::function<void(TabController::ReadOutcome)> m_continuation;
-};
-
-}  // namespace
-
-namespace {
 
 TabController::Services withDefaults(TabController::Services services)
 {
@@ -167,53 +139,25 @@ void TabController::openPromised(const QList<std::shared_ptr<FilePromiseReceiver
 
 void TabController::receive(std::shared_ptr<FilePromiseReceiver> receiver, std::function<void(ReadOutcome)> done)
 {
-    // A private folder (made 0700 under a fresh name) per drop; removed whatever the outcome.
-    QTemporaryDir made(FilePromiseReceiver::receivingFolder() + QStringLiteral("/quorvelle-notes-promises-XXXXXX"));
-    if (!made.isValid()) {
-        done(Failed{made.errorString()});
-        return;
-    }
-    made.setAutoRemove(false);
-    const QString folder = made.path();
     QPointer<TabController> self(this);
-    auto finish = [self, folder, done = std::move(done)](ReadOutcome outcome) {
-        QDir(folder).removeRecursively();
-        if (self)
-            done(std::move(outcome));
-    };
-    // The continuation always runs on the main thread.
-    auto box = std::make_shared<PromiseResumeOnce>([self, finish](ReadOutcome outcome) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [finish, outcome = std::move(outcome)]() mutable { finish(std::move(outcome)); }, Qt::QueuedConnection);
-    });
-    auto* deadline = new QTimer(this);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, this, [box, deadline] {
-        box->resume(Failed{L::string(QStringLiteral("notes.alert.openFailed.promiseTimedOut"))});
-        deadline->deleteLater();
-    });
-    deadline->start(m_promiseTimeout);
-    QPointer<QTimer> deadlineGuard(deadline);
-    receiver->receivePromisedFiles(folder,
-                                   [box, deadlineGuard](std::optional<QString> path, std::optional<QString> error) {
-                                       ReadOutcome outcome = Failed{error.value_or(QString())};
-                                       if (!error && path) {
-                                           outcome = readFile(*path);
-                                           if (auto* opened = std::get_if<Opened>(&outcome))
-                                               opened->document = opened->document.asUntitledCopy();
-                                       }
-                                       if (box->resume(std::move(outcome)))
-                                           QMetaObject::invokeMethod(
-                                               QCoreApplication::instance(),
-                                               [deadlineGuard] {
-                                                   if (deadlineGuard) {
-                                                       deadlineGuard->stop();
-                                                       deadlineGuard->deleteLater();
-                                                   }
-                                               },
-                                               Qt::QueuedConnection);
-                                   });
+    FilePromiseReceiving::receive(
+        std::move(receiver), QStringLiteral("quorvelle-notes-promises-"), m_promiseTimeout, this,
+        [self, done = std::move(done)](std::optional<QString> path) {
+            if (!path) {
+                done(Failed{L::string(QStringLiteral("notes.alert.openFailed.promiseTimedOut"))});
+                return;
+            }
+            // Read off the main thread; the folder goes once the text is in memory.
+            const QString file = *path;
+            whenFinished(runIo([file](std::stop_token) {
+                             ReadOutcome outcome = readFile(file);
+                             FilePromiseReceiving::discard(file);
+                             if (auto* opened = std::get_if<Opened>(&outcome))
+                                 opened->document = opened->document.asUntitledCopy();
+                             return outcome;
+                         }).future(),
+                         self.data(), [done](ReadOutcome outcome) { done(std::move(outcome)); });
+        });
 }
 
 bool TabController::confirmsLargeFile(qint64 byteSize)

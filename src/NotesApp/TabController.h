@@ -25,10 +25,11 @@
 #include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
+#include "QuorvelleCoreUI/FilePromiseReceiver.h"
+#include "QuorvelleCoreUI/FilePromiseReceiving.h"
 
 namespace qv::notesapp {
 
-class FilePromiseReceiver;
 class NoteQuestions;
 class TabbedWindow;
 
@@ -155,7 +156,7 @@ private:
     RerurPreferences m_rerur;
     notes::FindOptions m_findOptions;
     std::unique_ptr<QTimer> m_timer;
-    std::chrono::milliseconds m_promiseTimeout{30000};
+    std::chrono::milliseconds m_promiseTimeout = FilePromiseReceiving::defaultDeadline;
     QList<NoteWindowController*> m_controllers;
     QList<QFuture<NoteWindowController::WriteResult>> m_closingWrites;
     /// The window a closing tab's draft keeps, settled when its close starts.

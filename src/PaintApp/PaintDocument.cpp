@@ -917,6 +917,21 @@ void PaintDocument::replaceCanvas(Canvas canvas, const QString& label)
     notify();
 }
 
+bool PaintDocument::cropToSelection()
+{
+    const PixelRect selected = m_selection.rect();
+    if (selected.width <= 0 || selected.height <= 0)
+        return false;
+    stampFloating();
+    std::optional<Canvas> cropped = m_selection.croppedCanvas(*m_canvas, m_context.secondary);
+    if (!cropped) {
+        notify();
+        return false;
+    }
+    replaceCanvas(std::move(*cropped), QStringLiteral("Crop"));
+    return true;
+}
+
 QCoro::Task<bool> PaintDocument::transform(QString label, std::optional<PixelSize> targetSize, CanvasTransform apply,
                                            std::shared_ptr<const std::atomic<bool>> cancelled)
 {

@@ -159,6 +159,9 @@ public:
 
     // Whole canvas and text.
     void replaceCanvas(paint::Canvas canvas, const QString& label);
+    /// Replaces the canvas by the selection's rectangle under "Crop", pixels outside a free-form outline in the
+    /// secondary colour; a floating selection is stamped first. False (nothing changed) without a selection.
+    bool cropToSelection();
     using CanvasTransform = std::function<paint::Canvas(const paint::Canvas&)>;
     /// Replaces the canvas by `apply`'s result as one undo step. Above the large-transform threshold `apply`
     /// runs on a snapshot on the I/O pool, so it must capture values only. When `cancelled` is set after the

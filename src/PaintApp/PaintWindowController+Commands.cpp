@@ -84,32 +84,68 @@ void PaintWindowController::perform(PaintCommand command)
     case C::zoomFit:
         zoomToFit();
         break;
-    case C::save:
-    case C::saveAs:
-    case C::saveAsPNG:
-    case C::saveAsJPEG:
-    case C::saveAsBMP:
-    case C::saveAsGIF:
-    case C::importFile:
-    case C::pasteFrom:
     case C::print:
     case C::printPreview:
+        print();
+        break;
     case C::pageSetup:
-    case C::imageProperties:
+        pageSetup();
+        break;
     case C::editColors:
+        editColors();
+        break;
+    case C::crop:
+        crop();
+        break;
+    case C::resize:
+        resizeImage();
+        break;
+    case C::resizeCanvas:
+        resizeCanvas();
+        break;
+    case C::imageProperties:
+        showImageProperties();
+        break;
+    case C::rotateRight:
+        rotate(90);
+        break;
+    case C::rotateLeft:
+        rotate(270);
+        break;
+    case C::rotate180:
+        rotate(180);
+        break;
+    case C::flipHorizontal:
+        flip(true);
+        break;
+    case C::flipVertical:
+        flip(false);
+        break;
+    case C::save:
+        paintSave();
+        break;
+    case C::saveAs:
+        paintSaveAs();
+        break;
+    case C::saveAsPNG:
+        saveAsFormat(ImageFormat::png);
+        break;
+    case C::saveAsJPEG:
+        saveAsFormat(ImageFormat::jpeg);
+        break;
+    case C::saveAsBMP:
+        saveAsFormat(ImageFormat::bmp);
+        break;
+    case C::saveAsGIF:
+        saveAsFormat(ImageFormat::gif);
+        break;
+    case C::importFile:
+    case C::pasteFrom:
     case C::pickScreenColor:
     case C::paste:
     case C::cut:
     case C::copy:
-    case C::crop:
-    case C::resize:
-    case C::resizeCanvas:
-    case C::rotateRight:
-    case C::rotateLeft:
-    case C::rotate180:
-    case C::flipVertical:
-    case C::flipHorizontal:
-        // The file, edit, image and print flows arrive with their own parts of the window.
+        // The file, edit and print flows arrive with their own parts of the window.
         break;
     }
 }

@@ -180,6 +180,29 @@ QCoro::Task<Expected<PixelImage, PaintFileError>> PaintWindowController::decodeI
     co_return result;
 }
 
+QCoro::Task<Expected<PixelImage, PaintFileError>>
+PaintWindowController::receivePromise(std::shared_ptr<FilePromiseReceiver> receiver)
+{
+    QPointer self(this);
+    showProgress(false);
+    const std::optional<QString> path = co_await DroppedImageSource::receive(std::move(receiver), m_promiseDeadline);
+    if (!path) {
+        if (self)
+            self->hideProgress();
+        co_return std::unexpected(PaintFileError(image::ImageIOError::corrupt()));
+    }
+    // The folder goes once the pixels are in memory, whether or not anyone still waits for them.
+    auto job = runIo([file = *path](std::stop_token) {
+        Expected<PixelImage, PaintFileError> image = PaintFile::readImage(file);
+        DroppedImageSource::discard(file);
+        return image;
+    });
+    Expected<PixelImage, PaintFileError> result = co_await job.future();
+    if (self)
+        self->hideProgress();
+    co_return result;
+}
+
 void PaintWindowController::populateRecentFilesMenu(QMenu* menu)
 {
     menu->clear();
@@ -258,7 +281,10 @@ QCoro::Task<> PaintWindowController::takeDrop(QPointer<PaintWindowController> se
             read = co_await self->readImage(file->path);
     } else {
         self->m_isOpeningImage = opening;
-        read = co_await self->decodeImage(std::get<DroppedImageSource::Data>(source.payload).bytes);
+        if (const auto* data = std::get_if<DroppedImageSource::Data>(&source.payload))
+            read = co_await self->decodeImage(data->bytes);
+        else
+            read = co_await self->receivePromise(std::get<DroppedImageSource::Promise>(source.payload).receiver);
         if (self)
             self->m_isOpeningImage = false;
     }

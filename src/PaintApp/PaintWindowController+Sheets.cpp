@@ -268,21 +268,4 @@ QCoro::Task<bool> PaintWindowController::confirmStoppingBusy(std::shared_ptr<Bus
     co_return false;
 }
 
-// Saving arrives with the window's output side; until then nothing is written and every save reports so.
-QCoro::Task<bool> PaintWindowController::saveDocument()
-{
-    co_return false;
-}
-
-QCoro::Task<std::optional<PaintWindowController::SaveDestination>>
-PaintWindowController::askForDestination(std::optional<ImageFormat>)
-{
-    co_return std::nullopt;
-}
-
-QCoro::Task<bool> PaintWindowController::performSave(SaveDestination)
-{
-    co_return false;
-}
-
 }  // namespace qv::paintapp

@@ -105,8 +105,6 @@ void PaintWindowController::buildWindow()
                 Q_EMIT self->closed();
         });
     });
-    connect(m_window.get(), &PaintDocumentWindow::becameKey, this,
-            [this] { (void)checkDiskAfterFocus(QPointer(this)); });
     connect(m_window.get(), &PaintDocumentWindow::frameChanged, this, &PaintWindowController::saveFrame);
     connect(m_window.get(), &PaintDocumentWindow::contextMenuKeyPressed, this, [this] {
         if (m_canvasView)
@@ -443,6 +441,9 @@ void PaintWindowController::applicationDidBecomeActive()
     if (m_pasteboard)
         m_pasteboard->inspect();
     updatePasteboardHasImage();
+    // Coming back from another program, not from one of the window's own questions: a cancelled disk question
+    // would otherwise come back at once, forever.
+    (void)checkDiskAfterFocus(QPointer(this));
 }
 
 void PaintWindowController::updatePasteboardHasImage()
@@ -564,11 +565,6 @@ void PaintWindowController::toggleFullScreen()
 QCoro::Task<> PaintWindowController::checkDiskAfterFocus(QPointer<PaintWindowController> self)
 {
     co_await self->checkDiskOnFocus();
-}
-
-QCoro::Task<> PaintWindowController::checkDiskOnFocus()
-{
-    co_return;
 }
 
 void PaintWindowController::commitText(bool cancelling)
@@ -741,8 +737,6 @@ void PaintWindowController::sampleScreenForEyedropper(bool secondary)
 {
     Q_EMIT screenSampleStarted(secondary);
 }
-
-void PaintWindowController::requestCanvasResize(PixelSize, bool) {}
 
 void PaintWindowController::textEditorDidChange()
 {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -15,11 +16,12 @@
 #include "ImageIO/PaintFile.h"
 #include "PaintApp/DroppedImageSource.h"
 #include "PaintApp/PaintGlyph.h"
-#include "PaintApp/PaintWindowViews.h"
 #include "PaintApp/PaintWindowQuestions.h"
+#include "PaintApp/PaintWindowViews.h"
 #include "PaintCore/BrushKind.h"
 #include "PaintCore/ColorWell.h"
 #include "PaintCore/CustomPalette.h"
+#include "PaintCore/FloatingTransform.h"
 #include "PaintCore/ImageFormat.h"
 #include "PaintCore/PaintCommand.h"
 #include "PaintCore/PaintCommandState.h"
@@ -29,15 +31,22 @@
 #include "PaintCore/QuickAccessBar.h"
 #include "PaintCore/RGBA.h"
 #include "PaintCore/RibbonState.h"
+#include "QuorvelleCore/Documents/DiskChangeAnswer.h"
 #include "QuorvelleCore/Documents/FileStamp.h"
 #include "QuorvelleCore/Documents/RecentFiles.h"
 #include "QuorvelleCore/Keys/ModifierCombo.h"
 #include "QuorvelleCore/Keys/ShortcutPolicy.h"
+#include "QuorvelleCoreUI/FilePromiseReceiving.h"
 
 class QAction;
 class QMenu;
 class QMenuBar;
+class QPrinter;
 class QTimer;
+
+namespace qv::paint {
+class Canvas;
+}
 
 namespace qv::paintapp {
 
@@ -171,8 +180,22 @@ public:
     QCoro::Task<bool> saveDocument();
     /// The save panel's answer; none when cancelled.
     QCoro::Task<std::optional<SaveDestination>> askForDestination(std::optional<paint::ImageFormat> fixedFormat);
-    /// Writes the document to `destination`: whether it was written.
+    /// Writes the document to `destination`, after the questions it needs: whether it was written.
     QCoro::Task<bool> performSave(SaveDestination destination);
+    /// Save: onto the document's file, or through the save panel; nothing while busy.
+    void paintSave();
+    /// Save As: the save panel first, then the save; nothing while busy.
+    void paintSaveAs();
+    /// The save panel for one format (Save as PNG ...), then the save; nothing while busy.
+    void saveAsFormat(paint::ImageFormat format);
+    /// Saves to `destination` as a busy operation; nothing while busy.
+    void save(SaveDestination destination);
+
+    // The document's file changed by another program.
+    /// Whether the document's file differs from its stamp; false without a file, a stamp or a readable file.
+    bool fileChangedOnDisk() const;
+    /// Reload, Keep Mine or Cancel; cancel without a window on screen.
+    QCoro::Task<DiskChangeAnswer> askAboutDiskChange();
 
     // Files.
     /// A new blank image of the settings' size, after the unsaved-changes question.
@@ -192,6 +215,8 @@ public:
     /// Reads a document file on the I/O pool; `PaintFile::readDocument` unless replaced (tests hold it).
     using DocumentReader = std::function<Expected<image::PaintFile::Document, image::PaintFileError>(const QString&)>;
     void setDocumentReader(DocumentReader reader) { m_documentReader = std::move(reader); }
+    /// How long a dropped image's data may take to arrive as a file; none: no limit.
+    void setPromiseDeadline(std::optional<std::chrono::milliseconds> deadline) { m_promiseDeadline = deadline; }
 
     // Commands.
     /// The one entry of every command, whichever control issued it: the in-place text editor takes its own
@@ -207,6 +232,40 @@ public:
     QMenu* makeContextMenu();
     /// Where the context menu's symbols come from; the system's table by default.
     void setSymbolLookup(PaintGlyph::SymbolLookup symbols) { m_symbols = std::move(symbols); }
+
+    // Image commands: each acts on the selection when there is one, else on the whole canvas.
+    void crop();
+    void resizeImage();
+    void resizeCanvas();
+    void showImageProperties();
+    /// Clockwise by 90, 180 or 270 degrees.
+    void rotate(int degrees);
+    void flip(bool horizontal);
+    /// Turns or mirrors the selection; false when there is none (true also when busy and nothing was done).
+    bool transformSelection(const QString& label, const paint::FloatingTransform& transform);
+    /// The one way a whole-canvas transform is carried out: holds the window busy, shows the progress panel at
+    /// once for large images and replaces the canvas as one undo step under `label`. `transform` captures
+    /// values only, since a large one runs on a worker. Nothing while busy.
+    void run(const QString& label, std::optional<paint::PixelSize> targetSize,
+             std::function<paint::Canvas(const paint::Canvas&)> transform);
+    struct SizeChoice {
+        paint::PixelSize size;
+        bool smooth = false;
+    };
+    /// The size dialog; a size that does not read or is out of limits is reported and answers none.
+    QCoro::Task<std::optional<SizeChoice>> askForSize(QString title, bool showsSmooth);
+    QCoro::Task<> reportInvalidSize();
+
+    // Printing: one page, the image fitted into the printable area and centred.
+    /// Print and print preview: the print panel over the window on a copy of `printInfo`, kept after a print.
+    void print();
+    void pageSetup();
+    /// The window's own print settings, made on first use.
+    QPrinter& printInfo();
+
+    // Edit commands.
+    /// The colour editor on the active well's colour: OK puts the colour into the custom palette and the well.
+    void editColors();
 
     // View commands.
     void zoomIn();
@@ -231,6 +290,7 @@ public:
     void populateRecentFilesMenu(QMenu* menu);
     /// A canvas-handle drag ended on a new size: stretch the image to it or resize the canvas.
     void requestCanvasResize(qv::paint::PixelSize size, bool stretching);
+    /// When the file changed and the window is not busy: the question, then reload or keep the window's image.
     QCoro::Task<> checkDiskOnFocus();
     void commitText(bool cancelling);
     void wire();
@@ -274,6 +334,12 @@ private:
     static QCoro::Task<> closeAfterQuestion(QPointer<PaintWindowController> self);
     static QCoro::Task<> quitAfterQuestion(QPointer<PaintWindowController> self, std::function<void(bool)> onDecision);
     static QCoro::Task<> checkDiskAfterFocus(QPointer<PaintWindowController> self);
+    static QCoro::Task<> saveAsAfterPanel(QPointer<PaintWindowController> self,
+                                          std::optional<paint::ImageFormat> fixedFormat);
+    static QCoro::Task<> runSave(QPointer<PaintWindowController> self, std::shared_ptr<BusyTask> task,
+                                 std::optional<SaveDestination> destination);
+    /// Whether the canvas has a pixel that is not fully opaque; large canvases are scanned off the GUI thread.
+    QCoro::Task<bool> hasTransparency();
     void presentProgressSheet();
     /// The window the questions are put over; null when it is not on screen.
     QPointer<QWidget> questionHost() const;
@@ -286,9 +352,23 @@ private:
     static QCoro::Task<> openChosenFile(QPointer<PaintWindowController> self, std::shared_ptr<BusyTask> task);
     QCoro::Task<> load(QUrl url, std::shared_ptr<BusyTask> task);
     void recordRecent(const QString& path);
+    /// A dropped image's data received as a file and read off the GUI thread; corrupt when nothing arrived.
+    QCoro::Task<Expected<image::PixelImage, image::PaintFileError>>
+    receivePromise(std::shared_ptr<FilePromiseReceiver> receiver);
     static QCoro::Task<> takeDrop(QPointer<PaintWindowController> self, DroppedImageSource source,
                                   paint::PaintRules::DropAction action, std::shared_ptr<BusyTask> task);
 
+    static QCoro::Task<> resizeAfterAsking(QPointer<PaintWindowController> self, bool scaling);
+    static QCoro::Task<> imagePropertiesFlow(QPointer<PaintWindowController> self);
+    static QCoro::Task<> editColorsFlow(QPointer<PaintWindowController> self);
+    static QCoro::Task<> pageSetupFlow(QPointer<PaintWindowController> self);
+    static QCoro::Task<> printFlow(QPointer<PaintWindowController> self, QImage image, paint::PixelSize size);
+    static QCoro::Task<> runTransform(QPointer<PaintWindowController> self, QString label,
+                                      std::optional<paint::PixelSize> targetSize,
+                                      std::function<paint::Canvas(const paint::Canvas&)> transform,
+                                      std::shared_ptr<BusyTask> task);
+
+    std::shared_ptr<QPrinter> m_printInfo;
     std::unique_ptr<PaintDocument> m_document;
     std::unique_ptr<PaintDocumentWindow> m_window;
     WindowCanvasView* m_canvasView = nullptr;
@@ -308,6 +388,7 @@ private:
     /// Alerts shown while the panel was up: the panel stays under them.
     int m_alertsOverProgress = 0;
     bool m_progressHeld = false;
+    std::optional<std::chrono::milliseconds> m_promiseDeadline = FilePromiseReceiving::defaultDeadline;
     DocumentReader m_documentReader = [](const QString& path) { return image::PaintFile::readDocument(path); };
     bool m_isBusy = false;
     std::shared_ptr<BusyTask> m_busyTask;

@@ -2,13 +2,20 @@
 
 #include <QAbstractButton>
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
 #include <QFileDialog>
 #include <QFuture>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPromise>
 #include <QPushButton>
 
 #include "ImageFormats/ImageFormatSupport.h"
+#include "PaintApp/ColorEditorSheet.h"
+#include "PaintApp/SizeDialog.h"
+#include "PaintApp/SaveFormatAccessory.h"
 #include "PaintCore/ImageFormat.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -114,9 +121,152 @@ public:
         panel->open();
         co_return co_await chosen;
     }
+
+    QCoro::Task<std::optional<SizeAnswer>> askForSize(QPointer<QWidget> window, QString title, paint::PixelSize current,
+                                                      bool showsSmooth) override
+    {
+        QPointer<SizeDialog> dialog = new SizeDialog(title, current, showsSmooth, window ? window->window() : nullptr);
+        dialog->open();
+        const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+        if (!dialog)
+            co_return std::nullopt;
+        dialog->deleteLater();
+        if (result != QDialog::Accepted)
+            co_return std::nullopt;
+        co_return SizeAnswer{dialog->widthText(), dialog->heightText(), dialog->isSmooth()};
+    }
+
+    QCoro::Task<std::optional<paint::PixelSize>> askImageProperties(QPointer<QWidget> window,
+                                                                    ImagePropertiesSheet::Input input) override
+    {
+        co_return co_await ImagePropertiesSheet::run(window, std::move(input));
+    }
+
+    QCoro::Task<std::optional<paint::RGBA>> editColor(QPointer<QWidget> window, paint::RGBA initial,
+                                                      QList<paint::RGBA> custom, AddCustomColor onAddCustom) override
+    {
+        co_return co_await ColorEditorSheet::run(window, initial, std::move(custom), std::move(onAddCustom));
+    }
+
+    QCoro::Task<bool> preparePrinter(QPointer<QWidget> window, QPrinter* printer) override
+    {
+        if (!SheetQuestion::canShowOver(window))
+            co_return false;
+        QPointer<QPrintDialog> panel = new QPrintDialog(printer, window->window());
+        panel->setObjectName(QStringLiteral("paint.printPanel"));
+        panel->setAccessibleName(text("paint.command.print"));
+        panel->setWindowModality(Qt::WindowModal);
+        panel->open();
+        const int result = co_await qCoro(panel.data(), &QDialog::finished);
+        if (panel)
+            panel->deleteLater();
+        co_return result == QDialog::Accepted;
+    }
+
+    QCoro::Task<> setUpPage(QPointer<QWidget> window, QPrinter* printer) override
+    {
+        if (!SheetQuestion::canShowOver(window))
+            co_return;
+        QPointer<QPageSetupDialog> panel = new QPageSetupDialog(printer, window->window());
+        panel->setObjectName(QStringLiteral("paint.pageSetupPanel"));
+        panel->setAccessibleName(text("paint.command.pageSetup"));
+        panel->setWindowModality(Qt::WindowModal);
+        panel->open();
+        (void)co_await qCoro(panel.data(), &QDialog::finished);
+        if (panel)
+            panel->deleteLater();
+    }
+
+    QCoro::Task<std::optional<SaveChoice>> chooseSaveDestination(QPointer<QWidget> window, SavePanel request) override
+    {
+        auto* panel = new QFileDialog(window ? window->window() : nullptr);
+        panel->setObjectName(QStringLiteral("paint.savePanel"));
+        panel->setAccessibleName(text("paint.menu.saveAs"));
+        panel->setWindowModality(Qt::ApplicationModal);
+        panel->setFileMode(QFileDialog::AnyFile);
+        panel->setAcceptMode(QFileDialog::AcceptSave);
+        // The accessory renames the typed name; the platform's own panel has no field to rename.
+        panel->setOption(QFileDialog::DontUseNativeDialog);
+        if (!request.folder.isEmpty())
+            panel->setDirectory(request.folder);
+        auto* accessory = new SaveFormatAccessory(request.formats, request.selected, panel);
+        accessory->attach(panel);
+        panel->selectFile(request.name);
+        auto promise = std::make_shared<QPromise<std::optional<SaveChoice>>>();
+        promise->start();
+        QFuture<std::optional<SaveChoice>> chosen = promise->future();
+        QObject::connect(panel, &QDialog::finished, panel, [panel, accessory, promise](int result) {
+            const QStringList files = panel->selectedFiles();
+            promise->addResult(result == QDialog::Accepted && !files.isEmpty()
+                                   ? std::optional(SaveChoice{files.first(), accessory->selected()})
+                                   : std::nullopt);
+            promise->finish();
+            panel->deleteLater();
+        });
+        panel->open();
+        co_return co_await chosen;
+    }
+
+    QCoro::Task<DiskChangeAnswer> askAboutDiskChange(QPointer<QWidget> window, QString fileName) override
+    {
+        if (!SheetQuestion::canShowOver(window))
+            co_return DiskChangeAnswer::cancel;
+        QMessageBox* question =
+            box("paint.diskChangeQuestion", QMessageBox::Warning, text("paint.alert.diskChanged.title").arg(fileName),
+                text("paint.alert.diskChanged.message"));
+        const QList<QAbstractButton*> buttons{
+            question->addButton(text("paint.alert.diskChanged.reload"), QMessageBox::AcceptRole),
+            question->addButton(text("paint.alert.diskChanged.keepMine"), QMessageBox::DestructiveRole),
+            question->addButton(text("paint.dialog.cancel"), QMessageBox::RejectRole),
+        };
+        question->setEscapeButton(buttons[2]);
+        const int chosen = co_await SheetQuestion::ask(question, buttons, window);
+        co_return chosen == 0 ? DiskChangeAnswer::reload
+        : chosen == 1         ? DiskChangeAnswer::keepMine
+                              : DiskChangeAnswer::cancel;
+    }
 };
 
 }  // namespace
+
+QCoro::Task<std::optional<PaintWindowQuestions::SizeAnswer>>
+PaintWindowQuestions::askForSize(QPointer<QWidget>, QString, paint::PixelSize, bool)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<PaintWindowQuestions::SaveChoice>>
+PaintWindowQuestions::chooseSaveDestination(QPointer<QWidget>, SavePanel)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<paint::PixelSize>> PaintWindowQuestions::askImageProperties(QPointer<QWidget>,
+                                                                                      ImagePropertiesSheet::Input)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<paint::RGBA>> PaintWindowQuestions::editColor(QPointer<QWidget>, paint::RGBA,
+                                                                        QList<paint::RGBA>, AddCustomColor)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> PaintWindowQuestions::preparePrinter(QPointer<QWidget>, QPrinter*)
+{
+    co_return false;
+}
+
+QCoro::Task<> PaintWindowQuestions::setUpPage(QPointer<QWidget>, QPrinter*)
+{
+    co_return;
+}
+
+QCoro::Task<DiskChangeAnswer> PaintWindowQuestions::askAboutDiskChange(QPointer<QWidget>, QString)
+{
+    co_return DiskChangeAnswer::cancel;
+}
 
 std::shared_ptr<PaintWindowQuestions> PaintWindowQuestions::windowModal()
 {

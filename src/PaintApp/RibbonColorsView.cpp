@@ -8,12 +8,12 @@
 #include <QPointer>
 
 #include "PaintApp/PaintGlyph.h"
-#include "PaintApp/PaletteSwatchElement.h"
 #include "PaintApp/RibbonFlatButton.h"
 #include "PaintApp/RibbonSplitButton.h"
 #include "PaintCore/PaintCommand.h"
 #include "PaintCore/RibbonLayout.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/AccessibleButtonElement.h"
 #include "QuorvelleCoreUI/RerurToolTip.h"
 #include "QuorvelleUI/SystemPalette.h"
 
@@ -321,8 +321,8 @@ QList<QAccessibleInterface*> PaletteGridView::accessibilityChildren()
     const QPointer<PaletteGridView> self(this);
     for (int index = 0; index < colors.size(); ++index) {
         const RGBA color = colors[index];
-        auto* element = new PaletteSwatchElement(
-            this, L::string(QStringLiteral("paint.ribbon.swatch")).arg(index + 1), describeColor(color),
+        auto* element = new AccessibleButtonElement(
+            this, {L::string(QStringLiteral("paint.ribbon.swatch")).arg(index + 1), describeColor(color), {}},
             [self] { return self && self->m_enabled; },
             [self, color] {
                 if (self && self->m_enabled)

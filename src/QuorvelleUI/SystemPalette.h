@@ -19,6 +19,8 @@ enum class SystemColor {
     purple,
     orange,
     blue,
+    pink,
+    teal,
     link,
     unemphasizedSelectedContentBackground,
 };

@@ -10,7 +10,7 @@
 #include <QPointer>
 
 #include "QuorvelleCore/Foundation/L.h"
-#include "QuorvelleUI/ThumbnailActionElement.h"
+#include "QuorvelleCoreUI/AccessibleButtonElement.h"
 #include "QuorvelleUI/WindowThumbnailGridAccessible.h"
 
 namespace qv::ui {
@@ -217,9 +217,9 @@ QList<QAccessibleInterface*> WindowThumbnailGrid::accessibilityChildren()
                 const QRect local = rect.toAlignedRect();
                 return QRect(self->mapToGlobal(local.topLeft()), local.size());
             };
-            auto* element = new ThumbnailActionElement(
-                this, {L::string(ThumbnailActions::labelKey(action)), cell.title, available.contains(action)},
-                std::move(press), std::move(screenFrame));
+            auto* element = new AccessibleButtonElement(
+                this, {L::string(ThumbnailActions::labelKey(action)), {}, cell.title},
+                [enabled = available.contains(action)] { return enabled; }, std::move(press), std::move(screenFrame));
             QAccessible::registerAccessibleInterface(element);
             elements.append(element);
         }

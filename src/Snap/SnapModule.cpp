@@ -16,12 +16,15 @@
 #include "Snap/GroupManager.h"
 #include "Snap/GroupResizer.h"
 #include "Snap/GroupRestore.h"
+#include "Snap/LayoutStore.h"
 #include "Snap/MissionControlDetector.h"
 #include "Snap/ResizeOverlay.h"
 #include "Snap/SnapAssistGrid.h"
 #include "Snap/SnapEngine.h"
 #include "Snap/SnapHotkeys.h"
 #include "Snap/SnapLog.h"
+#include "Snap/SnapPane.h"
+#include "Snap/SnapPaneModel.h"
 #include "Snap/SnapPreviewPresenting.h"
 #include "Snap/SnapScreens.h"
 #include "Snap/TitleBarProbe.h"
@@ -114,6 +117,7 @@ Expected<void, SuiteError> SnapModule::start()
         return Unexpected(SuiteError{QStringLiteral("snap"), 0, QStringLiteral("accessibilityNotGranted")});
     m_isRunning = true;
     applyNativeTilingIfGranted();
+    pushToPaneModel();
 
     m_panel = m_factories.panel();
     m_preview = m_factories.preview ? m_factories.preview() : nullptr;
@@ -236,6 +240,28 @@ void SnapModule::settingsDidChange()
     updateZoomWatcher();
     if (m_isRunning && hotkeys() != before)
         Q_EMIT hotkeysChanged();
+    pushToPaneModel();
+}
+
+// MARK: preferences
+
+QWidget* SnapModule::makePreferencesPane(const ModulePaneContext& context, QWidget* parent)
+{
+    if (!m_paneModel) {
+        m_layoutStore = std::make_unique<LayoutStore>(m_settings);
+        m_paneModel = std::make_unique<SnapPaneModel>(m_preferences, m_settings, *m_layoutStore, &m_systemSettings);
+        pushToPaneModel();
+    }
+    return new SnapPane(*m_paneModel, context, parent);
+}
+
+void SnapModule::pushToPaneModel()
+{
+    if (!m_paneModel)
+        return;
+    m_paneModel->setSettings(m_preferences);
+    m_paneModel->setSelection(LayoutSelectionModel(m_layoutStore->all(), m_preferences.enabledLayoutIDs));
+    m_paneModel->setTilingApplyFailed(m_tilingApplyFailed);
 }
 
 // MARK: monitors

@@ -49,7 +49,9 @@ class GroupManager;
 class MissionControlDetector;
 class ResizeOverlay;
 struct Divider;
+class LayoutStore;
 class SnapEngine;
+class SnapPaneModel;
 class SnapPreviewPresenting;
 class TitleBarProbe;
 
@@ -119,6 +121,8 @@ public:
     QList<OnboardingItem> onboardingItems() const override;
     /// The panel-position choice and the groups submenu, made anew at each call.
     QList<QAction*> menuItems(QObject* parent) override;
+    /// A new snapping page over the one pane model, made at the first request and kept.
+    QWidget* makePreferencesPane(const ModulePaneContext& context, QWidget* parent) override;
 
     const SnapSettings& preferences() const { return m_preferences; }
     /// Turning the desktop's tiling off failed at the last start.
@@ -140,6 +144,7 @@ Q_SIGNALS:
 
 private:
     void settingsDidChange();
+    void pushToPaneModel();
     void screenDidLock();
     void applyNativeTilingIfGranted();
     void restoreNativeTilingIfApplied();
@@ -181,6 +186,8 @@ private:
     bool m_isRunning = false;
     bool m_appliedTiling = false;
     bool m_tilingApplyFailed = false;
+    std::unique_ptr<LayoutStore> m_layoutStore;
+    std::unique_ptr<SnapPaneModel> m_paneModel;
 
     // Alive only while running; declared so that users go before what they use.
     std::unique_ptr<PanelPresenting> m_panel;

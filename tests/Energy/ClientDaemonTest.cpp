@@ -17,6 +17,7 @@
 
 #include "Common/DbusMock.h"
 #include "Common/LogCapture.h"
+#include "Common/PowerMocks.h"
 #include "Common/PrivateBus.h"
 #include "DaemonFixture.h"
 #include "Energy/EnergyModule.h"
@@ -71,7 +72,7 @@ protected:
     }
 
     /// Our inhibitors in the mock's list.
-    int inhibitors() { return test::ourInhibitors(*logind); }
+    int inhibitors() { return qv::test::ourInhibitors(*logind); }
 
     std::unique_ptr<DbusMock> logind;
     test::ManualScheduler* scheduler = nullptr;
@@ -308,20 +309,8 @@ protected:
     void startSystemd(const QString& unitState)
     {
         QString problem;
-        systemd = DbusMock::startTemplate(QStringLiteral("systemd"), &problem);
+        systemd = qv::test::startSystemdWithUnit(SystemdPowerHelperRegistrar::unitName(), unitState, &problem);
         ASSERT_TRUE(systemd) << problem.toStdString();
-        QDBusMessage add =
-            QDBusMessage::createMethodCall(systemd->busName(), systemd->path(),
-                                           QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMockUnit"));
-        add << SystemdPowerHelperRegistrar::unitName();
-        ASSERT_EQ(QDBusConnection::systemBus().call(add, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
-        const QString manager = QStringLiteral("org.freedesktop.systemd1.Manager");
-        ASSERT_TRUE(systemd->addMethod(manager, QStringLiteral("GetUnitFileState"), QStringLiteral("s"),
-                                       QStringLiteral("s"),
-                                       QStringLiteral("ret = getattr(self, 'qv_state', '%1')").arg(unitState)));
-        ASSERT_TRUE(systemd->addMethod(manager, QStringLiteral("EnableUnitFiles"), QStringLiteral("asbb"),
-                                       QStringLiteral("ba(sss)"),
-                                       QStringLiteral("self.qv_state = 'enabled'; ret = (False, [])")));
     }
     QString markIn(const QTemporaryDir& home) const
     {

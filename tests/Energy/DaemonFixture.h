@@ -112,29 +112,4 @@ private:
     QByteArray m_buffer;
 };
 
-/// Our inhibitors in the logind mock's list; -1 when it did not answer.
-inline int ourInhibitors(qv::test::DbusMock& logind)
-{
-    const auto answer = QDBusConnection::systemBus().call(
-        QDBusMessage::createMethodCall(logind.busName(), logind.path(),
-                                       QStringLiteral("org.freedesktop.login1.Manager"),
-                                       QStringLiteral("ListInhibitors")),
-        QDBus::Block, 10000);
-    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
-        return -1;
-    int ours = 0;
-    const auto list = answer.arguments().front().value<QDBusArgument>();
-    list.beginArray();
-    while (!list.atEnd()) {
-        QString what, who, why, mode;
-        uint uid = 0, pid = 0;
-        list.beginStructure();
-        list >> what >> who >> why >> mode >> uid >> pid;
-        list.endStructure();
-        ours += who == QLatin1String("Quorvelle") ? 1 : 0;
-    }
-    list.endArray();
-    return ours;
-}
-
 }  // namespace qv::energy::test

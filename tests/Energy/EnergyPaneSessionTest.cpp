@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "Common/PowerMocks.h"
 #include "Common/PrivateBus.h"
 #include "DaemonFixture.h"
 #include "Energy/EnergyModule.h"
@@ -62,20 +63,8 @@ protected:
     void startSystemd(const QString& unitState)
     {
         QString problem;
-        systemd = DbusMock::startTemplate(QStringLiteral("systemd"), &problem);
+        systemd = qv::test::startSystemdWithUnit(SystemdPowerHelperRegistrar::unitName(), unitState, &problem);
         ASSERT_TRUE(systemd) << problem.toStdString();
-        QDBusMessage add =
-            QDBusMessage::createMethodCall(systemd->busName(), systemd->path(),
-                                           QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMockUnit"));
-        add << SystemdPowerHelperRegistrar::unitName();
-        ASSERT_EQ(QDBusConnection::systemBus().call(add, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
-        const QString manager = QStringLiteral("org.freedesktop.systemd1.Manager");
-        ASSERT_TRUE(systemd->addMethod(manager, QStringLiteral("GetUnitFileState"), QStringLiteral("s"),
-                                       QStringLiteral("s"),
-                                       QStringLiteral("ret = getattr(self, 'qv_state', '%1')").arg(unitState)));
-        ASSERT_TRUE(systemd->addMethod(manager, QStringLiteral("EnableUnitFiles"), QStringLiteral("asbb"),
-                                       QStringLiteral("ba(sss)"),
-                                       QStringLiteral("self.qv_state = 'enabled'; ret = (False, [])")));
     }
 
     /// The production module as the agent makes it, over this test's store, daemon and mark folder; it is started.
@@ -261,7 +250,7 @@ TEST_F(EnergyPaneWindowTest, theStateLineShowsTheHoldingDaemon)
     const QString holding = L::string(QStringLiteral("energy.state.holding"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return stateText() == holding; }, kBound)) << stateText().toStdString();
     EXPECT_TRUE(visible<QMessageBox>(QStringLiteral("energy.consent")).isEmpty());
-    EXPECT_EQ(test::ourInhibitors(*logind), 1);
+    EXPECT_EQ(qv::test::ourInhibitors(*logind), 1);
     screenshot(QStringLiteral("energy-pane-holding.png"));
 }
 

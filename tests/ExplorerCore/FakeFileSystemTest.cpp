@@ -146,6 +146,12 @@ TEST(FakeFileSystemTest, CopiesAndMovesRebuildTheSubtree)
     EXPECT_TRUE(fs.verify(u"/a"_qs, u"/z/y/a"_qs, {}));
     EXPECT_TRUE(fs.exists(u"/a/.hidden"_qs));
 
+    // As on disk, a move makes no folders.
+    const auto nowhere = fs.moveItem(u"/a"_qs, u"/m/a2"_qs, {});
+    ASSERT_FALSE(nowhere);
+    EXPECT_EQ(nowhere.error(), ChangeFailure(OperationError::sourceDisappeared));
+    EXPECT_TRUE(fs.exists(u"/a"_qs));
+    fs.add(u"/m"_qs, true);
     ASSERT_TRUE(fs.moveItem(u"/a"_qs, u"/m/a2"_qs, {}));
     EXPECT_FALSE(fs.exists(u"/a"_qs));
     EXPECT_FALSE(fs.exists(u"/a/.hidden"_qs));

@@ -8,6 +8,7 @@
 #include "ExplorerCore/InlineCompletion.h"
 #include "ExplorerCore/KnownFolder.h"
 #include "ExplorerCore/NavigationState.h"
+#include "ExplorerCore/PathBar.h"
 #include "ExplorerCore/PickFolderRequest.h"
 #include "QvTestPaths.h"
 
@@ -178,7 +179,7 @@ TEST(InlineCompletionTest, SuggestionsOnFixtureEntries)
     EXPECT_EQ(suggestion->folderName, s("documents"));
     EXPECT_EQ(suggestion->remainder, s("cuments"));
     EXPECT_EQ(suggestion->navigationText(), s("~/documents"));
-    EXPECT_EQ(InlineCompletion::completionMatches(s("many"), entries).size(), InlineCompletion::maximumMatches);
+    EXPECT_EQ(PathBar::completionMatches(s("many"), entries).size(), PathBar::maximumCompletionMatches);
     struct None {
         const char* text;
         qsizetype cursor;

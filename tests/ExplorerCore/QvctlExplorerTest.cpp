@@ -284,4 +284,65 @@ TEST(QvctlExplorerTest, OperationDeleteReportsEachItem)
     EXPECT_FALSE(QFile::exists(a));
 }
 
+TEST(QvctlExplorerTest, OperationCopyAndMoveOnTheDisk)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath("src"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("dst"));
+    for (const char* name : {"src/a.txt", "dst/a.txt"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("abc");
+    }
+    const QString source = dir.filePath("src/a.txt");
+    const auto copied = qvctl({"op", "copy", "--into", dir.filePath("dst"), source});
+    EXPECT_EQ(copied.exitCode, 0);
+    EXPECT_EQ(copied.out.split(u'\n').last(),
+              QStringLiteral(R"({"outcomes":[{"destination":"%1","error":null,"overwrote":false,"source":"%2",)"
+                             R"("wasSkipped":false}]})")
+                  .arg(dir.filePath("dst/a (2).txt"), source));
+    const auto skipped = qvctl({"op", "move", "--into", dir.filePath("dst"), "--conflict", "skip", source});
+    EXPECT_TRUE(skipped.out.endsWith(uR"("wasSkipped":true}]})"_qs)) << skipped.out.toStdString();
+    EXPECT_TRUE(QFile::exists(source));
+    EXPECT_EQ(qvctl({"op", "copy", source}).exitCode, 2);
+    EXPECT_EQ(qvctl({"op", "copy", "--into", dir.path(), "--conflict", "merge", source}).exitCode, 2);
+}
+
+TEST(QvctlExplorerTest, ScenarioCopyMoveDeleteAndMarks)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"s.json"_qs);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({
+        "entries": [{"path": "/h/src/a", "size": 2}, {"path": "/h/src/b", "size": 2}, {"path": "/h/dst/b"},
+                    {"path": "/p/quorvelle/phones/Quorvelle-X/in", "dir": true}],
+        "uploadStates": [{"path": "/p/quorvelle/phones/Quorvelle-X/in/a", "states": ["pending"]}],
+        "calls": [
+            {"call": "copyMove", "sources": ["/h/src/a", "/h/src/b"], "destination": "/h/dst",
+             "answers": ["skip"]},
+            {"call": "copyMove", "sources": ["/h/src/a"], "destination": "/p/quorvelle/phones/Quorvelle-X/in",
+             "mode": "cut", "polls": 2},
+            {"call": "delete", "sources": ["/h/dst/a", "/h/dst"], "permanent": true},
+            {"call": "marks", "steps": [{"op": "cut", "urls": ["/h/x/../a/"]}, {"op": "isDimmed", "url": "/h/a"},
+                                        {"op": "consume"}]}
+        ]})");
+    f.close();
+    const auto result = qvctl({u"scenario"_qs, path});
+    EXPECT_EQ(result.exitCode, 0);
+    const QStringList lines = result.out.split(u'\n');
+    ASSERT_EQ(lines.size(), 4) << result.out.toStdString();
+    EXPECT_TRUE(lines[0].contains(uR"("asked":["/h/dst/b"])"_qs)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(uR"("destination":"/h/dst/a","error":null)"_qs)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(uR"("error":"destinationExists","overwrote":false,"source":"/h/src/b","wasSkipped":true)"_qs));
+    // Still pending at the second pause: the wait is stopped and the source stays.
+    EXPECT_TRUE(lines[1].contains(uR"("error":"cancelled")"_qs)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(uR"("pauses":2)"_qs)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(uR"("outcomes":[{"destination":null,"error":null,"overwrote":false,"source":"/h/dst",)"_qs))
+        << lines[2].toStdString();
+    EXPECT_EQ(lines[3], uR"({"call":"marks","result":[{"isEmpty":false,"mode":"cut","urls":["/h/a"]},true,)"
+                        uR"({"isEmpty":true,"mode":null,"urls":[]}]})"_qs);
+}
+
 }  // namespace

@@ -16,6 +16,46 @@ struct ResolutionCase {
     Resolution expected;
 };
 
+QByteArray segment(uchar marker, const QByteArray& payload)
+{
+    QByteArray s("\xff");
+    s.append(char(marker));
+    const int length = int(payload.size()) + 2;
+    s.append(char(length >> 8)).append(char(length & 0xff));
+    return s + payload;
+}
+
+QByteArray jfif(uchar unit, quint16 x, quint16 y)
+{
+    QByteArray p("JFIF\0\x01\x02", 7);
+    p.append(char(unit)).append(char(x >> 8)).append(char(x & 0xff)).append(char(y >> 8)).append(char(y & 0xff));
+    p.append("\0\0", 2);
+    return segment(0xE0, p);
+}
+
+QByteArray exif(const QByteArray& tiff)
+{
+    return segment(0xE1, QByteArray("Exif\0\0", 6) + tiff);
+}
+
+QByteArray jpeg(std::initializer_list<QByteArray> segments)
+{
+    QByteArray b("\xff\xd8");
+    for (const QByteArray& s : segments)
+        b += s;
+    return b + QByteArray("\xff\xda\x00\x02", 4);
+}
+
+QByteArray bmp(qint32 x, qint32 y)
+{
+    QByteArray b = test::bmpHeader(20, 10);
+    for (int i = 0; i < 4; ++i) {
+        b[38 + i] = char((quint32(x) >> (8 * i)) & 0xff);
+        b[42 + i] = char((quint32(y) >> (8 * i)) & 0xff);
+    }
+    return b;
+}
+
 TEST(ImageHeaderTest, ResolutionInDotsPerInch)
 {
     const QByteArray png = test::pngHeader(200, 100);
@@ -39,7 +79,18 @@ TEST(ImageHeaderTest, ResolutionInDotsPerInch)
         {"tiff zero denominator", paint::ImageFormat::tiff, tiff({300, 0}, {72, 1}, 2), {{}, 72}},
         {"tiff without resolution", paint::ImageFormat::tiff, test::tiffHeader(20, 10), {}},
         {"a png read as tiff", paint::ImageFormat::tiff, test::withPngDensity(png, 2835, 2835, 1), {}},
-        {"bmp states none here", paint::ImageFormat::bmp, test::bmpHeader(20, 10), {}},
+        {"bmp without pixels per metre", paint::ImageFormat::bmp, bmp(0, 0), {}},
+        {"bmp pixels per metre", paint::ImageFormat::bmp, bmp(11811, 2835), {300, 72}},
+        {"bmp negative density", paint::ImageFormat::bmp, bmp(-11811, 0), {}},
+        {"jfif dots per inch", paint::ImageFormat::jpeg, jpeg({jfif(1, 300, 150)}), {300, 150}},
+        {"jfif dots per centimetre", paint::ImageFormat::jpeg, jpeg({jfif(2, 118, 39)}), {300, 99}},
+        {"jfif aspect ratio, exif inches",
+         paint::ImageFormat::jpeg,
+         jpeg({jfif(0, 1, 1), exif(tiff({240, 1}, {240, 1}, 2))}),
+         {240, 240}},
+        {"exif alone", paint::ImageFormat::jpeg, jpeg({exif(tiff({720, 10}, {72, 1}, 2))}), {72, 72}},
+        {"jfif aspect ratio only", paint::ImageFormat::jpeg, jpeg({jfif(0, 1, 1)}), {}},
+        {"a segment past the end", paint::ImageFormat::jpeg, jpeg({jfif(1, 300, 300)}).left(10), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

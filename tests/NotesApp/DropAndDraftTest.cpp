@@ -19,7 +19,6 @@
 #include "EditorFixture.h"
 #include "NotesApp/DraftFailureNotice.h"
 #include "NotesApp/EditorViewController.h"
-#include "NotesApp/FilePromiseReceiver.h"
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/TabAccessoryStack.h"
@@ -28,6 +27,7 @@
 #include "NotesApp/WindowTabGroup.h"
 #include "NotesCore/DraftStoreError.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/FilePromiseReceiver.h"
 
 namespace qv::notesapp {
 namespace {

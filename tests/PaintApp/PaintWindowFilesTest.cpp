@@ -1,5 +1,5 @@
 // The paint window's sheet layer (progress panel, alerts, unsaved-changes and close questions) and its file-input
-// side (new image, opening, recent files).
+// side (new image, opening, recent files, drops).
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,7 @@
 #include "PaintText/QtTextRenderer.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
+#include "QuorvelleCoreUI/FilePromiseReceiver.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "ScriptedPaintQuestions.h"
 
@@ -198,8 +199,8 @@ TEST_F(PaintWindowFilesTest, UnsavedChangesQuestion)
     };
     const Case cases[] = {
         {"clean", false, SaveAnswer::cancel, true, 0},
-        // Nothing is written yet: the save does not happen and the document stays.
-        {"save", true, SaveAnswer::save, false, 1},
+        // The save panel of the untitled document is cancelled: nothing is written and the document stays.
+        {"save", true, SaveAnswer::save, false, 2},
         {"don't save", true, SaveAnswer::dontSave, true, 1},
         {"cancel", true, SaveAnswer::cancel, false, 1},
     };
@@ -542,6 +543,41 @@ TEST(DroppedImageSourceRules, FormatAndResolve)
         EXPECT_EQ(DroppedImageSource::format(data), c.format);
         EXPECT_EQ(DroppedImageSource::resolve(data), c.source);
     }
+
+    // Other image data is a promise of its first image type; types that name no image, or nothing known, are
+    // skipped.
+    struct Promised {
+        const char* name;
+        QStringList types;
+        std::optional<ImageFormat> format;
+        QStringList promised;
+    };
+    const Promised promised[] = {
+        {"jpeg after a log",
+         {QStringLiteral("text/x-log"), QStringLiteral("image/jpeg")},
+         ImageFormat::jpeg,
+         {QStringLiteral("image/jpeg")}},
+        {"unknown type skipped",
+         {QStringLiteral("application/x-no-such-type"), QStringLiteral("image/bmp")},
+         ImageFormat::bmp,
+         {QStringLiteral("image/bmp")}},
+        {"no image", {QStringLiteral("text/x-log")}, std::nullopt, {}},
+    };
+    for (const Promised& c : promised) {
+        SCOPED_TRACE(c.name);
+        QMimeData data;
+        for (const QString& type : c.types)
+            data.setData(type, QByteArray("bytes"));
+        EXPECT_EQ(DroppedImageSource::format(data), c.format);
+        const std::optional<DroppedImageSource> source = DroppedImageSource::resolve(data);
+        ASSERT_EQ(source.has_value(), c.format.has_value());
+        if (!source)
+            continue;
+        const auto* promise = std::get_if<DroppedImageSource::Promise>(&source->payload);
+        ASSERT_NE(promise, nullptr);
+        EXPECT_EQ(promise->format, *c.format);
+        EXPECT_EQ(promise->receiver->fileTypes(), c.promised);
+    }
 }
 
 namespace {
@@ -619,4 +655,127 @@ TEST_F(PaintWindowFilesTest, DropsOpenPasteOrAreRefused)
     words.setText(QStringLiteral("words"));
     EXPECT_FALSE(dragAndDrop(content, &words));
     EXPECT_TRUE(questions->asked.isEmpty());
+}
+
+namespace {
+
+// A dropped image's data that arrives as a file when the test says so, or fails, or never comes.
+class ScriptedPromise final : public qv::FilePromiseReceiver {
+public:
+    QStringList fileTypes() const override { return {QStringLiteral("image/jpeg")}; }
+    void receivePromisedFiles(const QString& into, Reader reader) override
+    {
+        folder = into;
+        this->reader = std::move(reader);
+    }
+    void deliver(const QByteArray& bytes)
+    {
+        const QString path = QDir(folder).filePath(QStringLiteral("dropped.jpg"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+        file.close();
+        reader(path, std::nullopt);
+    }
+    QString folder;
+    Reader reader;
+};
+
+}  // namespace
+
+// JPEG data dropped from another program is received as a file in a private folder and opened from it.
+TEST_F(PaintWindowFilesTest, DroppedJpegDataOpensThroughTheReceivedFile)
+{
+    auto* content = controller->window()->findChild<qv::paintapp::PaintDropView*>(QStringLiteral("paint.content"));
+    ASSERT_NE(content, nullptr);
+    QMimeData data;
+    data.setData(QStringLiteral("image/jpeg"),
+                 qv::image::test::encoded(qv::image::test::patternImage(16, 8), ImageFormat::jpeg));
+    const PaintDocument* first = &doc();
+    ASSERT_TRUE(dragAndDrop(content, &data));
+    ASSERT_TRUE(waitUntil([&] { return &doc() != first; }));
+    EXPECT_EQ(doc().canvas().width(), 16);
+    EXPECT_EQ(doc().canvas().height(), 8);
+    EXPECT_EQ(doc().fileUrl(), std::nullopt);
+    EXPECT_TRUE(doc().isDirty());
+    ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
+    EXPECT_TRUE(questions->asked.isEmpty());
+    const QDir place(qv::FilePromiseReceiver::receivingFolder());
+    EXPECT_TRUE(place.entryList({QStringLiteral("QuorvellePaint-drop-*")}, QDir::Dirs).isEmpty());
+}
+
+// A promised file delivered opens; one that fails, or misses its deadline, shows the open failure and leaves the
+// document; the folder is private while it exists and gone afterwards; a reader that comes late changes nothing.
+TEST_F(PaintWindowFilesTest, PromisedFilesDeliveredFailedOrLate)
+{
+    using qv::paintapp::DroppedImageSource;
+    const QByteArray jpeg = qv::image::test::encoded(qv::image::test::patternImage(10, 6), ImageFormat::jpeg);
+    const QString openFailed = QStringLiteral("error: ") + text("paint.alert.openFailed");
+    controller->setPromiseDeadline(std::nullopt);
+
+    // Delivered.
+    auto delivered = std::make_shared<ScriptedPromise>();
+    const PaintDocument* first = &doc();
+    controller->handleDrop(DroppedImageSource{DroppedImageSource::Promise{delivered, ImageFormat::jpeg}});
+    ASSERT_TRUE(waitUntil([&] { return !delivered->folder.isEmpty(); }));
+    const QFileInfo folder(delivered->folder);
+    EXPECT_TRUE(folder.fileName().startsWith(QStringLiteral("QuorvellePaint-drop-")));
+    EXPECT_EQ(folder.permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                 | QFileDevice::ReadUser | QFileDevice::WriteUser
+                                                 | QFileDevice::ExeUser);
+    EXPECT_TRUE(controller->isBusy());
+    delivered->deliver(jpeg);
+    ASSERT_TRUE(waitUntil([&] { return &doc() != first && !controller->isBusy(); }));
+    EXPECT_EQ(doc().canvas().width(), 10);
+    EXPECT_FALSE(QFileInfo::exists(delivered->folder));
+
+    // Failed: the pasted-into document stays as it is.
+    const PaintDocument* second = &doc();
+    const auto generation = doc().generation();
+    auto failed = std::make_shared<ScriptedPromise>();
+    controller->handleDrop(DroppedImageSource{DroppedImageSource::Promise{failed, ImageFormat::jpeg}});
+    ASSERT_TRUE(waitUntil([&] { return !failed->folder.isEmpty(); }));
+    failed->reader(std::nullopt, QStringLiteral("the sender went away"));
+    ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
+    EXPECT_EQ(questions->asked, QStringList{openFailed});
+    EXPECT_EQ(&doc(), second);
+    EXPECT_EQ(doc().generation(), generation);
+    EXPECT_FALSE(QFileInfo::exists(failed->folder));
+
+    // Past its deadline (none to wait: it has passed at once); the late reader is ignored.
+    questions->asked.clear();
+    controller->setPromiseDeadline(0ms);
+    auto late = std::make_shared<ScriptedPromise>();
+    controller->handleDrop(DroppedImageSource{DroppedImageSource::Promise{late, ImageFormat::jpeg}});
+    ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
+    EXPECT_EQ(questions->asked, QStringList{openFailed});
+    ASSERT_FALSE(late->folder.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(late->folder));
+    late->deliver(jpeg);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(&doc(), second);
+    EXPECT_EQ(doc().generation(), generation);
+    EXPECT_EQ(questions->asked, QStringList{openFailed});
+}
+
+// A dropped image the document refuses to paste as too large says so and changes nothing.
+TEST_F(PaintWindowFilesTest, TooLargePastedDropIsRefused)
+{
+    using qv::paintapp::DroppedImageSource;
+    dirty();
+    const auto generation = doc().generation();
+    const PaintDocument* before = &doc();
+    const QByteArray wide =
+        qv::image::test::encoded(qv::image::test::patternImage(PixelSize::maxSide + 1, 1), ImageFormat::png);
+    controller->handleDrop(DroppedImageSource{DroppedImageSource::Data{wide, ImageFormat::png}});
+    ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
+    const QLocale locale;
+    EXPECT_EQ(questions->asked,
+              QStringList{QStringLiteral("error: ") + text("paint.alert.sizeOutOfRange") + QStringLiteral(" / ")
+                          + text("paint.alert.sizeOutOfRangeMessage")
+                                .arg(locale.toString(1), locale.toString(PixelSize::maxSide), locale.toString(100))});
+    EXPECT_EQ(&doc(), before);
+    EXPECT_EQ(doc().generation(), generation);
+    EXPECT_FALSE(doc().selection().hasSelection());
 }

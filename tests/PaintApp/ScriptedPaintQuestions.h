@@ -18,6 +18,17 @@ public:
     std::function<QCoro::Task<bool>(QString message)> onConfirm;
     std::function<QCoro::Task<>(QString message)> onError;
     std::function<std::optional<QString>()> onOpenPanel;
+    std::function<QCoro::Task<std::optional<SizeAnswer>>(QString title, qv::paint::PixelSize current, bool smooth)>
+        onSize;
+    std::function<QCoro::Task<std::optional<qv::paint::PixelSize>>(ImagePropertiesSheet::Input input)>
+        onImageProperties;
+    std::function<std::optional<qv::paint::RGBA>(qv::paint::RGBA initial, AddCustomColor onAddCustom)> onEditColor;
+    std::function<bool(QPrinter* printer)> onPrint;
+    std::function<void(QPrinter* printer)> onPageSetup;
+    /// Answers the save panel; the last request is kept in `lastSavePanel`.
+    std::function<std::optional<SaveChoice>(const SavePanel& panel)> onSavePanel;
+    std::function<qv::DiskChangeAnswer()> onDiskChange;
+    SavePanel lastSavePanel;
     QStringList asked;
     /// Whether the window was on screen for the last question.
     bool lastHadWindow = false;
@@ -29,6 +40,13 @@ public:
         onConfirm = {};
         onError = {};
         onOpenPanel = {};
+        onSize = {};
+        onImageProperties = {};
+        onEditColor = {};
+        onPrint = {};
+        onPageSetup = {};
+        onSavePanel = {};
+        onDiskChange = {};
         asked.clear();
     }
 
@@ -68,6 +86,53 @@ public:
     {
         asked.append(QStringLiteral("open panel"));
         co_return onOpenPanel ? onOpenPanel() : std::nullopt;
+    }
+    QCoro::Task<std::optional<SizeAnswer>> askForSize(QPointer<QWidget>, QString title, qv::paint::PixelSize current,
+                                                      bool showsSmooth) override
+    {
+        asked.append(QStringLiteral("size: ") + title);
+        if (!onSize)
+            co_return std::nullopt;
+        co_return co_await onSize(title, current, showsSmooth);
+    }
+    QCoro::Task<std::optional<qv::paint::PixelSize>> askImageProperties(QPointer<QWidget> window,
+                                                                        ImagePropertiesSheet::Input input) override
+    {
+        asked.append(QStringLiteral("image properties"));
+        lastHadWindow = !window.isNull();
+        if (!onImageProperties)
+            co_return std::nullopt;
+        co_return co_await onImageProperties(input);
+    }
+    QCoro::Task<bool> preparePrinter(QPointer<QWidget>, QPrinter* printer) override
+    {
+        asked.append(QStringLiteral("print"));
+        co_return onPrint&& onPrint(printer);
+    }
+    QCoro::Task<> setUpPage(QPointer<QWidget>, QPrinter* printer) override
+    {
+        asked.append(QStringLiteral("page setup"));
+        if (onPageSetup)
+            onPageSetup(printer);
+        co_return;
+    }
+    QCoro::Task<std::optional<qv::paint::RGBA>> editColor(QPointer<QWidget>, qv::paint::RGBA initial,
+                                                          QList<qv::paint::RGBA>, AddCustomColor onAddCustom) override
+    {
+        asked.append(QStringLiteral("edit colour"));
+        co_return onEditColor ? onEditColor(initial, std::move(onAddCustom)) : std::nullopt;
+    }
+    QCoro::Task<std::optional<SaveChoice>> chooseSaveDestination(QPointer<QWidget>, SavePanel panel) override
+    {
+        asked.append(QStringLiteral("save panel: ") + panel.name);
+        lastSavePanel = panel;
+        co_return onSavePanel ? onSavePanel(panel) : std::nullopt;
+    }
+    QCoro::Task<qv::DiskChangeAnswer> askAboutDiskChange(QPointer<QWidget> window, QString fileName) override
+    {
+        asked.append(QStringLiteral("disk changed: ") + fileName);
+        lastHadWindow = !window.isNull();
+        co_return onDiskChange ? onDiskChange() : qv::DiskChangeAnswer::cancel;
     }
 };
 

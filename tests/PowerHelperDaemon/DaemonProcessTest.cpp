@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include "Common/DbusMock.h"
+#include "Common/PowerMocks.h"
 #include "Common/PrivateBus.h"
 #include "Platform/XpcConnection.h"
 #include "PowerHelperCore/PowerHelperInterface.h"
@@ -329,29 +330,7 @@ protected:
     }
 
     /// Our inhibitors in the mock's list.
-    int inhibitors()
-    {
-        const auto answer = QDBusConnection::systemBus().call(
-            QDBusMessage::createMethodCall(logind->busName(), logind->path(),
-                                           QStringLiteral("org.freedesktop.login1.Manager"),
-                                           QStringLiteral("ListInhibitors")),
-            QDBus::Block, 10000);
-        if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
-            return -1;
-        int ours = 0;
-        const auto list = answer.arguments().front().value<QDBusArgument>();
-        list.beginArray();
-        while (!list.atEnd()) {
-            QString what, who, why, mode;
-            uint uid = 0, pid = 0;
-            list.beginStructure();
-            list >> what >> who >> why >> mode >> uid >> pid;
-            list.endStructure();
-            ours += who == QLatin1String("Quorvelle") ? 1 : 0;
-        }
-        list.endArray();
-        return ours;
-    }
+    int inhibitors() { return qv::test::ourInhibitors(*logind); }
 
     bool mockCall(DbusMock& mock, const QString& path, const QString& interface, const QString& method,
                   const QVariantList& args)

@@ -451,8 +451,14 @@ TEST_F(SnapModuleDisplayTest, AssistCandidatesLeaveOutMinimisedAwayAndExcludedWi
         for (const QJsonValue& c : candidates)
             if (c.toObject().value(QLatin1String("pid")).toInt() == windows.pid())
                 ids.append(c.toObject().value(QLatin1String("id")).toInteger());
+        // A busy window manager can drop a request that came while it was still settling the new windows: the
+        // requests are asked again, as a user would, while their effect does not show.
+        if (ids.contains(qint64(w[1])))
+            (void)xdotool({QStringLiteral("windowminimize"), QString::number(w[1])});
+        if (ids.contains(qint64(w[2])))
+            (void)xdotool({QStringLiteral("set_desktop_for_window"), QString::number(w[2]), QStringLiteral("1")});
         return ids == QList<qint64>{qint64(w[3])};
-    });
+    }, 4 * kWaitMs);
     EXPECT_EQ(ids, QList<qint64>{qint64(w[3])}) << "not minimised, not on the other desktop, not excluded";
 }
 

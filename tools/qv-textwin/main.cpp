@@ -13,6 +13,8 @@
 //   text "T"                the line edit's text changed
 //   focus-in, focus-out     the line edit got or lost the keyboard focus (keys reach it only in between)
 //   key 0xKEYSYM 0xSTATE    a key was pressed (X keysym, X modifier state)
+//   drag-enter, drag-move   with --accept-drops, a drag entered or moved over the line edit (a source sends its
+//                           next move only once it heard the answer to the last)
 //   drop TYPE SHA256 BYTES  a drop carried TYPE
 //   file "PATH" MODE SHA256 a file of a dropped text/uri-list (MODE in octal; "missing" when it cannot be read)
 //   dropped N               the drop is over, N types read
@@ -96,13 +98,17 @@ protected:
     }
     void dragEnterEvent(QDragEnterEvent* event) override
     {
-        if (m_options.acceptDrops)
-            event->acceptProposedAction();
+        if (!m_options.acceptDrops)
+            return;
+        say("drag-enter");
+        event->acceptProposedAction();
     }
     void dragMoveEvent(QDragMoveEvent* event) override
     {
-        if (m_options.acceptDrops)
-            event->acceptProposedAction();
+        if (!m_options.acceptDrops)
+            return;
+        say("drag-move");
+        event->acceptProposedAction();
     }
     void dropEvent(QDropEvent* event) override
     {

@@ -19,9 +19,11 @@
 //       sends the paste shortcut to the active window: "sent" or "not sent", then "waiting MASK" while modifiers
 //       (X masks) are held, "posted" once the keys went up, or "dropped" when they stayed held too long; exits
 //       when the shortcut was posted or dropped (a shortcut dropped for another active window prints nothing).
-//   panel --items ITEMS [--near X,Y] [--remembered X,Y] [--hotkey KEY,MODIFIERS]
+//   panel --items ITEMS [--near X,Y] [--remembered X,Y] [--hotkey KEY,MODIFIERS] [--drag-format png|jpeg]
 //       shows the history panel with those items (bottom-up coordinates; near defaults to the pointer), prints
-//       {"window": ID, "geometry": [x, y, w, h]} (Qt's top-down geometry), then one line per signal until killed:
+//       {"window": ID, "geometry": [x, y, w, h]} (Qt's top-down geometry), then {"rows": [[x, y, w, h]...]} (the
+//       listed rows on the screen, top-down), then one line per signal until killed or terminated (SIGTERM removes
+//       the folder of dragged images' files first):
 //       {"choose": KEY, "plain": B}, {"chooseMany": [KEY...], "plain": B}, {"singleClick": KEY}, {"copy": [KEY...]},
 //       {"revealFiles": [URL...]}, {"togglePin": KEY}, {"remove": KEY}, {"move": [x, y]}, {"resetPosition": true},
 //       {"hotkey": true}, where KEY is the item's content key. KEY and MODIFIERS are the suite's numbers.
@@ -31,6 +33,7 @@
 
 #include <thread>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -40,6 +43,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSaveFile>
 #include <QTimer>
 
 #include <QCursor>
@@ -53,6 +57,7 @@
 #include "ClipboardX11/SystemPasteboardWriter.h"
 #include "ClipboardX11/X11PasteKeys.h"
 #include "Commands.h"
+#include "Platform/TerminationSignals.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
 #include "WindowKit/CoordinateSpace.h"
 #include "WindowKitX11/X11WindowService.h"
@@ -412,8 +417,10 @@ int showPanel(const QStringList& args)
     std::optional<QPointF> near;
     std::optional<QPointF> remembered;
     std::optional<qv::HotkeyBinding> hotkey;
+    DragImageFormat dragFormat = DragImageFormat::png;
     const QString usage =
-        QStringLiteral("qvctl clipboard: panel --items ITEMS [--near X,Y] [--remembered X,Y] [--hotkey KEY,MODIFIERS]");
+        QStringLiteral("qvctl clipboard: panel --items ITEMS [--near X,Y] [--remembered X,Y] [--hotkey KEY,MODIFIERS] "
+                       "[--drag-format png|jpeg]");
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString value = i + 1 < args.size() ? args[i + 1] : QString();
         if (args[i] == u"--items" && i + 1 < args.size()) {
@@ -432,6 +439,13 @@ int showPanel(const QStringList& args)
                 return 1;
             }
             hotkey = qv::HotkeyBinding{*code, qv::ModifierCombo(quint8(*modifiers))};
+        } else if (args[i] == u"--drag-format" && i + 1 < args.size()) {
+            const auto format = qv::enumFromString<DragImageFormat>(value);
+            if (!format) {
+                err(usage);
+                return 1;
+            }
+            dragFormat = *format;
         } else {
             err(usage);
             return 1;
@@ -444,6 +458,9 @@ int showPanel(const QStringList& args)
     }
     ClipboardPanel panel;
     panel.setHotkey(hotkey);
+    panel.setDragImageFormat(dragFormat);
+    // The panel is destroyed on the way out, and its dragged images' folder with it.
+    qv::platform::TerminationSignals::routeToTerminate([] { QCoreApplication::quit(); });
     const auto line = [](const QJsonObject& o) { printJson(o); };
     QObject::connect(&panel, &ClipboardPanel::chosen, &panel, [line](const ClipboardItem& item, bool plain) {
         line({{QStringLiteral("choose"), item.contentKey()}, {QStringLiteral("plain"), plain}});
@@ -495,6 +512,15 @@ int showPanel(const QStringList& args)
     const QRect g = panel.geometry();
     printJson(qv::json::orderedObject({{QStringLiteral("window"), double(panel.winId())},
                                        {QStringLiteral("geometry"), QJsonArray{g.x(), g.y(), g.width(), g.height()}}}));
+    QJsonArray rows;
+    if (const auto* list = panel.findChild<QAbstractItemView*>(QStringLiteral("clipboardPanel.list"))) {
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QRect r = list->visualRect(list->model()->index(row, 0));
+            const QPoint at = list->viewport()->mapToGlobal(r.topLeft());
+            rows.append(QJsonArray{at.x(), at.y(), r.width(), r.height()});
+        }
+    }
+    printJson(QJsonObject{{QStringLiteral("rows"), rows}});
     return QCoreApplication::exec();
 }
 
@@ -520,9 +546,9 @@ int encodeImage(const QStringList& args)
         out(QStringLiteral("none"));
         return 1;
     }
-    QFile target(args[4]);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate) || target.write(*encoded) != encoded->size()
-        || !target.flush()) {
+    // A failed write leaves no half file behind.
+    QSaveFile target(args[4]);
+    if (!target.open(QIODevice::WriteOnly) || target.write(*encoded) != encoded->size() || !target.commit()) {
         err(QStringLiteral("qvctl clipboard: cannot write ") + args[4]);
         return 1;
     }

@@ -55,6 +55,8 @@ int snapLive(const QStringList& args);
 int snapRun(const QStringList& args);
 /// The layout strip and the preview of `snap`, on the display.
 int snapPanel(const QStringList& args);
+/// The snapping preferences page of `snap`, on the display.
+int snapPane(const QStringList& args);
 /// The snap verbs of other files: `snap` hands over every verb it does not know; nothing when none knows it.
 std::optional<int> snapMore(const QStringList& args);
 int clipboard(const QStringList& args);

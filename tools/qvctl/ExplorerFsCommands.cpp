@@ -21,7 +21,9 @@
 //                   {"path", "maxBytes"}; tail {"path", "bytes"}; range {"path", "offset", "length"};
 //                   copy|move|verify {"source", "destination"}; write {"path", "base64"}; archive {"sources",
 //                   "destination", "fail": case} (Compress with the recording archiver: outcomes and progress);
-//                   tally {"path"} (the folder size under a clock that never moves: reports and tally)
+//                   tally {"path"} (the folder size under a clock that never moves: reports and tally);
+//                   copyMove, delete, marks (ExplorerOperationCommands.cpp); push, undo, redo
+//                   (ExplorerUndoCommands.cpp)
 // Each call prints {"call": NAME, "result": VALUE} or {"call": NAME, "error": CASE} (a FileSystemError or
 // OperationError case, or "cancelled"); entries are FileEntry JSON, bytes base64. An unknown call or bad file: a
 // message and exit 2.
@@ -313,6 +315,13 @@ QJsonObject tallyCall(FakeFileSystem& fs, const QString& path)
 
 }  // namespace
 
+// The copy, move, delete and marks calls of a scenario (ExplorerOperationCommands.cpp); bad arguments leave
+// `problem` set.
+std::optional<QJsonObject> operationScenarioCall(qv::explorer::FakeFileSystem& fs, const QString& name,
+                                                 const QJsonObject& c, QString& problem);
+// The undo stack's calls of a scenario (ExplorerUndoCommands.cpp), with the same convention.
+std::optional<QJsonObject> undoScenarioCall(qv::explorer::FakeFileSystem& fs, const QString& name,
+                                            const QJsonObject& c, QString& problem);
 // The trash calls of a scenario (ExplorerTrashCommands.cpp).
 std::optional<QJsonObject> trashScenarioCall(const qv::explorer::FakeFileSystem& fs, const QString& name,
                                              const QJsonObject& c);
@@ -399,6 +408,13 @@ QJsonObject call(FakeFileSystem& fs, const QString& name, const QJsonObject& c)
         return tallyCall(fs, path);
     if (auto trash = trashScenarioCall(fs, name, c))
         return *trash;
+    QString problem;
+    if (auto operation = operationScenarioCall(fs, name, c, problem))
+        return *operation;
+    if (auto undone = undoScenarioCall(fs, name, c, problem))
+        return *undone;
+    if (!problem.isEmpty())
+        throw ScenarioError{problem};
     throw ScenarioError{QStringLiteral("unknown call: ") + name};
 }
 

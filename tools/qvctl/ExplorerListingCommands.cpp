@@ -243,6 +243,8 @@ int columns(QStringList args)
 
 // explorer nav, selection-kind and pick-target (ExplorerNavigationCommands.cpp).
 std::optional<int> explorerNavigation(const QStringList& args);
+// explorer zoom, group, selection and section-index (ExplorerViewCommands.cpp).
+std::optional<int> explorerView(const QStringList& args);
 
 std::optional<int> explorerListing(const QStringList& args)
 {
@@ -276,6 +278,8 @@ std::optional<int> explorerListing(const QStringList& args)
                               {QStringLiteral("clickSelectsAll"), clickSelectsAll(state)}});
         return 0;
     }
+    if (const auto handled = explorerView(args))
+        return handled;
     return explorerNavigation(args);
 }
 

@@ -1,27 +1,47 @@
-// qvctl explorer nav, selection-kind and pick-target: the window's history, the kind of a selection and the
-// folder-pick request.
+// qvctl explorer nav, crumbs, complete, selection-kind and pick-target: the window's history, the path bar, the
+// kind of a selection and the folder-pick request.
 //
 //   qvctl explorer nav --start PATH [--computer] OP...   OP is go:PATH, back, forward or up; prints after each
 //        step {"current","canGoBack","canGoForward","canGoUp"}, or "none" for a step that answered nothing
+//   qvctl explorer crumbs PATH --machine NAME --home DIR [--selected PATH] [--mount-root PATH=TITLE]...
+//        {"crumbs":[{"title","url","isFile"}...],"windowTitle","editingText"}; the machine crumb opens This
+//        computer; folders take the titles of the trash, the desktop and the videos folder of this session.
+//        A selected item that cannot be read: {"error"} and exit 1.
+//   qvctl explorer complete TEXT --cursor N --in DIR   {"typed","remainder","folderName","navigationText"} for
+//        the folders of DIR (remainder null when none), or "none"; a folder that cannot be read: {"error"}, exit 1
 //   qvctl explorer selection-kind FILES FOLDERS VOLUMES  none, files N, mixed N [volume], folder or volume
 //   qvctl explorer pick-target ARG...                    the target named after --pick-folder, or "none"
 // Bad arguments: a message and exit 2.
 
+#include <QJsonArray>
 #include <QJsonObject>
 
+#include "BadInput.h"
 #include "Commands.h"
+#include "ExplorerCore/DiskFileSystem.h"
+#include "ExplorerCore/DriveListing.h"
+#include "ExplorerCore/InlineCompletion.h"
 #include "ExplorerCore/NavigationState.h"
+#include "ExplorerCore/PathBar.h"
 #include "ExplorerCore/PickFolderRequest.h"
+#include "ExplorerCore/StandardFolderName.h"
+#include "QuorvelleCore/Foundation/EnumTable.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
 
 namespace qvctl {
+
+// explorer keymap, click-modifier, arrow-modifier, grid-cursor, drop-effect and favorites-reorder
+// (ExplorerInputCommands.cpp).
+std::optional<int> explorerInput(const QStringList& args);
 
 namespace {
 
 using namespace qv::explorer;
 
-const char kUsage[] = "usage: qvctl explorer nav --start PATH [--computer] OP... | selection-kind FILES FOLDERS "
-                      "VOLUMES | pick-target ARG...";
+const char kUsage[] = "usage: qvctl explorer nav --start PATH [--computer] OP... | crumbs PATH --machine NAME --home "
+                      "DIR [--selected PATH] [--mount-root PATH=TITLE]... | complete TEXT --cursor N --in DIR | "
+                      "selection-kind FILES FOLDERS VOLUMES | pick-target ARG...";
 
 int usage()
 {
@@ -67,6 +87,90 @@ int navigate(QStringList args)
     return 0;
 }
 
+// The gateway's answer, waited for on the I/O pool as the explorer asks it.
+template <class F>
+auto onPool(F f)
+{
+    auto job = qv::runIo([&](std::stop_token stop) { return f(stop); });
+    auto future = job.future();
+    future.waitForFinished();
+    return future.result();
+}
+
+template <class T>
+std::optional<T> orReport(const qv::Expected<T, ReadFailure>& read)
+{
+    if (read)
+        return *read;
+    const auto* e = std::get_if<FileSystemError>(&read.error());
+    printJson(QJsonObject{{QStringLiteral("error"), e ? qv::rawString(*e) : QStringLiteral("cancelled")}});
+    return std::nullopt;
+}
+
+int crumbs(QStringList args)
+{
+    const auto machine = takeOption(args, "--machine");
+    const auto home = takeOption(args, "--home");
+    const auto selectedPath = takeOption(args, "--selected");
+    QList<PathBar::MountRoot> roots;
+    while (const auto root = takeOption(args, "--mount-root")) {
+        const qsizetype eq = root->indexOf(u'=');
+        if (eq <= 0)
+            bad(QStringLiteral("--mount-root takes PATH=TITLE"));
+        roots.append(PathBar::MountRoot{root->left(eq), root->mid(eq + 1)});
+    }
+    if (!machine || !home || args.size() != 1)
+        return usage();
+    const QString folder = args[0];
+    std::optional<FileEntry> selected;
+    if (selectedPath) {
+        const DiskFileSystem fs;
+        selected = orReport(onPool([&](std::stop_token stop) { return fs.entry(*selectedPath, stop); }));
+        if (!selected)
+            return 1;
+    }
+    const PathBar::FolderTitle title = [](const QString& url) {
+        return StandardFolderName::override(url, StandardFolderName::currentDesktop(),
+                                            StandardFolderName::currentTrash(), StandardFolderName::currentMovies());
+    };
+    QJsonArray shown;
+    for (const PathCrumb& c :
+         PathBar::crumbs(folder, *machine, *home, selected, title, roots, QString::fromLatin1(ComputerLocation::url)))
+        shown.append(QJsonObject{
+            {QStringLiteral("title"), c.title}, {QStringLiteral("url"), c.url}, {QStringLiteral("isFile"), c.isFile}});
+    printJson(QJsonObject{{QStringLiteral("crumbs"), shown},
+                          {QStringLiteral("windowTitle"), PathBar::windowTitle(folder, *machine, *home, title, roots)},
+                          {QStringLiteral("editingText"), PathBar::editingText(folder, selected)}});
+    return 0;
+}
+
+int complete(QStringList args)
+{
+    const auto cursorText = takeOption(args, "--cursor");
+    const auto folder = takeOption(args, "--in");
+    if (!cursorText || !folder || args.size() != 1)
+        return usage();
+    bool ok = false;
+    const qint64 cursor = cursorText->toLongLong(&ok);
+    if (!ok)
+        bad(QStringLiteral("--cursor takes a whole number"));
+    const DiskFileSystem fs;
+    const auto entries = orReport(onPool([&](std::stop_token stop) { return fs.contents(*folder, stop); }));
+    if (!entries)
+        return 1;
+    const auto suggestion = InlineCompletion::suggest(args[0], cursor, *entries);
+    if (!suggestion) {
+        out(QStringLiteral("none"));
+        return 0;
+    }
+    printJson(QJsonObject{{QStringLiteral("typed"), suggestion->typed},
+                          {QStringLiteral("remainder"),
+                           suggestion->remainder ? QJsonValue(*suggestion->remainder) : QJsonValue(QJsonValue::Null)},
+                          {QStringLiteral("folderName"), suggestion->folderName},
+                          {QStringLiteral("navigationText"), suggestion->navigationText()}});
+    return 0;
+}
+
 int selectionKind(const QStringList& args)
 {
     if (args.size() != 3)
@@ -101,6 +205,15 @@ std::optional<int> explorerNavigation(const QStringList& args)
     const QStringList rest = args.mid(1);
     if (verb == u"nav")
         return navigate(rest);
+    try {
+        if (verb == u"crumbs")
+            return crumbs(rest);
+        if (verb == u"complete")
+            return complete(rest);
+    } catch (const BadInput& e) {
+        err(e.message);
+        return 2;
+    }
     if (verb == u"selection-kind")
         return selectionKind(rest);
     if (verb == u"pick-target") {
@@ -108,7 +221,7 @@ std::optional<int> explorerNavigation(const QStringList& args)
         out(target ? PickFolderRequest::rawValue(*target) : QStringLiteral("none"));
         return 0;
     }
-    return std::nullopt;
+    return explorerInput(args);
 }
 
 }  // namespace qvctl

@@ -1,5 +1,9 @@
 // qvctl explorer op: the file operations on the disk.
 //
+//   qvctl explorer op copy|move --into DIR [--conflict rename|skip|overwrite] SRC...
+//       runs the copy or move operation into DIR (name conflicts renamed unless told otherwise; into a phone
+//       folder the upload is awaited, polling every half second) and prints the progress reports and the report
+//       as below
 //   qvctl explorer op delete [--permanent] PATH...
 //       runs the delete operation (to the trash, or for good with --permanent) through the disk gateway and prints
 //       each progress report as {"progress":{"completedItems":..,"totalItems":..,"completedBytes":..,
@@ -10,8 +14,10 @@
 #include <QJsonObject>
 
 #include "Commands.h"
+#include "ExplorerCore/CopyMoveOperation.h"
 #include "ExplorerCore/DeleteOperation.h"
 #include "ExplorerCore/DiskFileSystem.h"
+#include "ExplorerCore/FakeFileSystem.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 
 namespace qvctl {
@@ -22,7 +28,8 @@ using namespace qv::explorer;
 
 int usage()
 {
-    err(QStringLiteral("usage: qvctl explorer op delete [--permanent] PATH..."));
+    err(QStringLiteral("usage: qvctl explorer op copy|move --into DIR [--conflict rename|skip|overwrite] SRC... | "
+                       "op delete [--permanent] PATH..."));
     return 2;
 }
 
@@ -48,15 +55,8 @@ QJsonObject reportJson(const OperationReport& report)
     return QJsonObject{{"outcomes", outcomes}};
 }
 
-int deleteItems(QStringList args)
+int runAndPrint(FileOperation& operation)
 {
-    const bool permanent = !args.isEmpty() && args.first() == u"--permanent";
-    if (permanent)
-        args.removeFirst();
-    if (args.isEmpty())
-        return usage();
-    auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
-    DeleteOperation operation(args, permanent, fs);
     // The gateway works off the GUI thread only; the reports are printed here, in order, once it is done.
     QList<OperationProgress> reports;
     auto job = qv::runIo([&](std::stop_token stop) {
@@ -69,6 +69,49 @@ int deleteItems(QStringList args)
     return 0;
 }
 
+int deleteItems(QStringList args)
+{
+    const bool permanent = !args.isEmpty() && args.first() == u"--permanent";
+    if (permanent)
+        args.removeFirst();
+    if (args.isEmpty())
+        return usage();
+    auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
+    DeleteOperation operation(args, permanent, fs);
+    return runAndPrint(operation);
+}
+
+int copyMoveItems(ClipboardMode mode, QStringList args)
+{
+    QString into;
+    ConflictPolicy policy = conflict::Rename{};
+    while (!args.isEmpty() && args.first().startsWith(u"--")) {
+        const QString option = args.takeFirst();
+        if (args.isEmpty())
+            return usage();
+        const QString value = args.takeFirst();
+        if (option == u"--into") {
+            into = value;
+        } else if (option == u"--conflict") {
+            if (value == u"rename")
+                policy = conflict::Rename{};
+            else if (value == u"skip")
+                policy = conflict::Skip{};
+            else if (value == u"overwrite")
+                policy = conflict::Overwrite{};
+            else
+                return usage();
+        } else {
+            return usage();
+        }
+    }
+    if (into.isEmpty() || args.isEmpty())
+        return usage();
+    auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
+    CopyMoveOperation operation(args, into, mode, fs, std::move(policy), std::chrono::milliseconds(500));
+    return runAndPrint(operation);
+}
+
 }  // namespace
 
 std::optional<int> explorerOperations(const QStringList& args)
@@ -77,7 +120,174 @@ std::optional<int> explorerOperations(const QStringList& args)
         return std::nullopt;
     if (args.value(1) == u"delete")
         return deleteItems(args.mid(2));
+    if (args.value(1) == u"copy")
+        return copyMoveItems(ClipboardMode::copy, args.mid(2));
+    if (args.value(1) == u"move")
+        return copyMoveItems(ClipboardMode::cut, args.mid(2));
     return usage();
+}
+
+
+// ---------------------------------------------------------------------------------------------------------------
+// Scenario calls (explorer scenario, over its in-memory file system), each printing {"call", "result"}:
+//   copyMove {"sources", "destination", "mode": "copy"|"cut", "conflict": "rename"|"skip"|"overwrite" (default
+//            rename) or "answers": [ConflictChoice case] (asked in turn; cancelAll once they run out),
+//            "phoneFree": bytes, "polls": N (the delivery wait is stopped at its N-th pause; default 100)}
+//            -> {"outcomes", "progress": [progress], "asked": [path], "pauses": N}
+//   delete {"sources", "permanent": bool, "stopBefore": N}   -> {"outcomes", "progress"}; the stop is raised once
+//            N items are done
+//   marks {"steps": [{"op": "copy"|"cut", "urls"} | {"op": "clear"} | {"op": "consume"} | {"op": "isDimmed",
+//            "url"}]}  -> one entry per step: {"urls", "mode": "copy"|"cut"|null, "isEmpty"} or the dimmed answer
+
+namespace {
+
+QStringList pathList(const QJsonValue& value)
+{
+    QStringList list;
+    for (const QJsonValue& v : value.toArray())
+        list << v.toString();
+    return list;
+}
+
+QJsonObject withProgress(const OperationReport& report, const QJsonArray& progress)
+{
+    QJsonObject result = reportJson(report);
+    result.insert(QStringLiteral("progress"), progress);
+    return result;
+}
+
+std::optional<QJsonObject> copyMoveCall(const std::shared_ptr<const FileSystemService>& fs, const QJsonObject& c,
+                                        QString& problem)
+{
+    const QString modeText = c.value(u"mode").toString(QStringLiteral("copy"));
+    if (modeText != u"copy" && modeText != u"cut") {
+        problem = QStringLiteral("not a mode: ") + modeText;
+        return std::nullopt;
+    }
+    QStringList asked;
+    ConflictPolicy policy = conflict::Rename{};
+    if (c.contains(u"answers")) {
+        QList<ConflictChoice> answers;
+        for (const QJsonValue& v : c.value(u"answers").toArray()) {
+            const auto choice = qv::enumFromString<ConflictChoice>(v.toString());
+            if (!choice) {
+                problem = QStringLiteral("not a case: ") + v.toString();
+                return std::nullopt;
+            }
+            answers << *choice;
+        }
+        policy = conflict::Ask{[&asked, answers](const QString& existing, std::stop_token) {
+            const qsizetype turn = asked.size();
+            asked << existing;
+            return turn < answers.size() ? answers[turn] : ConflictChoice::cancelAll;
+        }};
+    } else {
+        const QString conflictText = c.value(u"conflict").toString(QStringLiteral("rename"));
+        if (conflictText == u"skip")
+            policy = conflict::Skip{};
+        else if (conflictText == u"overwrite")
+            policy = conflict::Overwrite{};
+        else if (conflictText != u"rename") {
+            problem = QStringLiteral("not a conflict policy: ") + conflictText;
+            return std::nullopt;
+        }
+    }
+    std::optional<quint64> phoneFree;
+    if (c.value(u"phoneFree").isDouble())
+        phoneFree = quint64(std::clamp<qint64>(c.value(u"phoneFree").toInteger(), 0, qint64(1) << 53));
+    const qint64 polls = std::clamp<qint64>(c.value(u"polls").toInteger(100), 0, 10000);
+    std::stop_source stop;
+    qint64 pauses = 0;
+    CopyMoveOperation operation(
+        pathList(c.value(u"sources")), c.value(u"destination").toString(),
+        modeText == u"cut" ? ClipboardMode::cut : ClipboardMode::copy, fs, std::move(policy),
+        std::chrono::milliseconds(500), [phoneFree](const QString&) { return phoneFree; },
+        [&](CopyMoveOperation::Duration, std::stop_token) {
+            if (++pauses >= polls)
+                stop.request_stop();
+        });
+    QJsonArray progress;
+    const OperationReport report =
+        operation.run([&](const OperationProgress& p) { progress.append(progressJson(p)); }, stop.get_token());
+    QJsonObject result = withProgress(report, progress);
+    result.insert(QStringLiteral("asked"), QJsonArray::fromStringList(asked));
+    result.insert(QStringLiteral("pauses"), double(pauses));
+    return result;
+}
+
+QJsonObject deleteCall(const std::shared_ptr<const FileSystemService>& fs, const QJsonObject& c)
+{
+    const qint64 stopBefore = std::clamp<qint64>(c.value(u"stopBefore").toInteger(-1), -1, 1 << 20);
+    DeleteOperation operation(pathList(c.value(u"sources")), c.value(u"permanent").toBool(), fs);
+    std::stop_source stop;
+    if (stopBefore == 0)
+        stop.request_stop();
+    QJsonArray progress;
+    const OperationReport report = operation.run(
+        [&](const OperationProgress& p) {
+            progress.append(progressJson(p));
+            if (stopBefore > 0 && p.completedItems == stopBefore)
+                stop.request_stop();
+        },
+        stop.get_token());
+    return withProgress(report, progress);
+}
+
+std::optional<QJsonArray> marksCall(const QJsonObject& c, QString& problem)
+{
+    ClipboardState marks;
+    QJsonArray results;
+    for (const QJsonValue& v : c.value(u"steps").toArray()) {
+        const QJsonObject step = v.toObject();
+        const QString op = step.value(u"op").toString();
+        if (op == u"isDimmed") {
+            results.append(marks.isDimmed(step.value(u"url").toString()));
+            continue;
+        }
+        if (op == u"copy")
+            marks.copy(pathList(step.value(u"urls")));
+        else if (op == u"cut")
+            marks.cut(pathList(step.value(u"urls")));
+        else if (op == u"clear")
+            marks.clear();
+        else if (op == u"consume")
+            marks.consumeAfterPaste();
+        else {
+            problem = QStringLiteral("not a marks step: ") + op;
+            return std::nullopt;
+        }
+        const auto mode = marks.mode();
+        results.append(QJsonObject{
+            {QStringLiteral("urls"), QJsonArray::fromStringList(marks.urls())},
+            {QStringLiteral("mode"), mode ? QJsonValue(*mode == ClipboardMode::cut ? QStringLiteral("cut")
+                                                                                   : QStringLiteral("copy"))
+                                          : QJsonValue()},
+            {QStringLiteral("isEmpty"), marks.isEmpty()}});
+    }
+    return results;
+}
+
+}  // namespace
+
+std::optional<QJsonObject> operationScenarioCall(FakeFileSystem& fs, const QString& name, const QJsonObject& c,
+                                                 QString& problem)
+{
+    // The scenario's file system outlives the call: the operation only borrows it.
+    const std::shared_ptr<const FileSystemService> borrowed(&fs, [](const FileSystemService*) {});
+    const auto result = [](QJsonValue v) { return QJsonObject{{QStringLiteral("result"), v}}; };
+    if (name == u"copyMove") {
+        if (auto done = copyMoveCall(borrowed, c, problem))
+            return result(*done);
+        return std::nullopt;
+    }
+    if (name == u"delete")
+        return result(deleteCall(borrowed, c));
+    if (name == u"marks") {
+        if (auto done = marksCall(c, problem))
+            return result(*done);
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace qvctl

@@ -519,7 +519,8 @@ int paint(const QStringList& args)
         const QString help = QString::fromUtf8(kPaintScriptHelp) + PaintReplaySelection::help()
                              + PaintReplayShapes::help() + QString::fromUtf8(kPaintDocHelp)
                              + QString::fromUtf8(kPaintViewHelp) + QString::fromUtf8(kPaintMenuHelp)
-                             + QString::fromUtf8(kPaintDropHelp);
+                             + QString::fromUtf8(kPaintDropHelp) + QString::fromUtf8(kPaintPrintHelp)
+                             + QString::fromUtf8(kPaintInfoHelp);
         for (const QString& line : help.split(QLatin1Char('\n')))
             (args.isEmpty() ? err : out)(line);
         return args.isEmpty() ? 2 : 0;
@@ -530,6 +531,10 @@ int paint(const QStringList& args)
         return paintDoc(args.mid(1));
     if (args.first() == u"pixel")
         return paintPixel(args.mid(1));
+    if (args.first() == u"info")
+        return paintInfo(args.mid(1));
+    if (args.first() == u"print")
+        return paintPrint(args.mid(1));
     if (args.first() == u"glyph")
         return paintGlyph(args.mid(1));
     if (args.first() == u"view")

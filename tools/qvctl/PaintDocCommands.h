@@ -12,6 +12,9 @@ namespace qvctl {
 extern const char kPaintDocHelp[];
 int paintDoc(const QStringList& args);
 int paintPixel(const QStringList& args);
+/// `paint print IMAGE --pdf OUT.pdf`: one printed page into a PDF.
+extern const char kPaintPrintHelp[];
+int paintPrint(const QStringList& args);
 /// Runs the steps of a `paint doc` script on a document without printing; false after the error was printed.
 /// One frame of the canvas view over a scripted document (help in PaintViewCommands.cpp).
 extern const char kPaintViewHelp[];
@@ -22,6 +25,9 @@ int paintMenu(const QStringList& args);
 extern const char kPaintDropHelp[];
 /// `paint drop`: a drag built from options onto the window's content, and what comes of it.
 int paintDrop(const QStringList& args);
+extern const char kPaintInfoHelp[];
+/// `paint info`: an image file's size, format, frames and transparency.
+int paintInfo(const QStringList& args);
 bool runDocScript(qv::paintapp::PaintDocument& doc, const QString& scriptPath, const QString& verb);
 
 }  // namespace qvctl

@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QMimeData>
 
@@ -13,15 +14,19 @@
 #include "PaintApp/PaintDropView.h"
 #include "PaintDocCommands.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
+#include "QuorvelleCoreUI/FilePromiseReceiver.h"
 
 namespace qvctl {
 
 const char kPaintDropHelp[] =
-    R"(usage: qvctl paint drop [--uri-list TEXT] [--png FILE] [--tiff FILE] [--dirty] [--has-file] [--busy]
+    R"(usage: qvctl paint drop [--uri-list TEXT] [--png FILE] [--tiff FILE] [--promise TYPES] [--dirty] [--has-file]
+                       [--busy]
   Drags data onto the paint window's content (offscreen) and drops it there: "text/uri-list" with TEXT, PNG or
-  TIFF data with the bytes of FILE (at most 64 MiB). --dirty, --has-file and --busy describe the window's
+  TIFF data with the bytes of FILE (at most 64 MiB), --promise data of each comma-separated MIME type in TYPES,
+  in order (received as a file only at the drop). --dirty, --has-file and --busy describe the window's
   document. Prints {"format": the format seen during the drag or null, "source": {"kind": "file", "path"} or
-  {"kind": "data", "format", "bytes"} or null, "action": "open", "paste" or "reject"}.
+  {"kind": "data", "format", "bytes"} or {"kind": "promise", "format", "types"} or null, "action": "open",
+  "paste" or "reject"}.
 )";
 
 namespace {
@@ -73,6 +78,10 @@ int paintDrop(const QStringList& args)
             hasFile = true;
         } else if (a == u"--busy") {
             busy = true;
+        } else if (a == u"--promise" && i + 1 < args.size()) {
+            // Each type's data waits on the drag, as another application's data does until the drop.
+            for (const QString& type : args[++i].split(u',', Qt::SkipEmptyParts))
+                data.setData(type.trimmed(), QByteArray());
         } else if ((a == u"--uri-list" || a == u"--png" || a == u"--tiff") && i + 1 < args.size()) {
             const QString value = args[++i];
             if (a == u"--uri-list") {
@@ -120,6 +129,10 @@ int paintDrop(const QStringList& args)
         if (const auto* file = std::get_if<qv::paintapp::DroppedImageSource::File>(&source->payload)) {
             s.insert(QStringLiteral("kind"), QStringLiteral("file"));
             s.insert(QStringLiteral("path"), file->path);
+        } else if (const auto* promise = std::get_if<qv::paintapp::DroppedImageSource::Promise>(&source->payload)) {
+            s.insert(QStringLiteral("kind"), QStringLiteral("promise"));
+            s.insert(QStringLiteral("format"), qv::rawString(promise->format));
+            s.insert(QStringLiteral("types"), QJsonArray::fromStringList(promise->receiver->fileTypes()));
         } else {
             const auto& bytes = std::get<qv::paintapp::DroppedImageSource::Data>(source->payload);
             s.insert(QStringLiteral("kind"), QStringLiteral("data"));

@@ -1610,6 +1610,7 @@ int snap(const QStringList& args)
         {"run", snapRun},
         {"assist-candidates", snapAssistCandidates},
         {"panel", snapPanel},
+        {"pane", snapPane},
     };
     for (const Verb& v : verbs)
         if (verb == QLatin1String(v.name))

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 #include "Commands.h"
+#include "Platform/TerminationSignals.h"
 
 namespace {
 
@@ -36,7 +37,9 @@ const Subcommand kSubcommands[] = {
     {"paint", qvctl::paint,
      "paint replay SCRIPT.json --size WxH [--fill RRGGBBAA] --out OUT.png   replay paint tool, shape, selection and "
      "text events and transforms; paint doc SCRIPT.json --size WxH [--fill RRGGBBAA] [--out OUT.png]   run document "
-     "operations, one JSON line per step; paint pixel FILE X Y [W H]   pixels of an image file; paint glyph KIND NAME "
+     "operations, one JSON line per step; paint pixel FILE X Y [W H]   pixels of an image file; paint info FILE   "
+     "format, size and resolution of an image file as JSON; paint print IMAGE --pdf OUT.pdf [--page WxH] "
+     "[--margins PT]   one printed page; paint glyph KIND NAME "
      "--size PT [--width W] [--scale B] [--no-symbols] --out OUT.png   a paint glyph's alpha mask; paint view "
      "SCRIPT.json --zoom PERMILLE ... --out OUT.png   one frame of the canvas view; paint menu [--rerur JSON] "
      "[--language L] [--window]   the main menu and the canvas context menu, one line per item (paint --help)",
@@ -72,8 +75,8 @@ const Subcommand kSubcommands[] = {
     {"editmenu", qvctl::editmenu, "editmenu                the agent's edit menu entries", true},
     {"snap", qvctl::snap,
      "snap zone-rect|hit-test|grid-zone|thumb|thumb-restore|catalog|edge-target|edge-layout|strip|placement|"
-     "proximity|editor|from-layout|drag|mission-control ...   snapping geometry, drag scripts and the overview "
-     "decision in compact JSON (script formats: snap drag --help)"},
+     "proximity|editor|from-layout|drag|mission-control|pane ...   snapping geometry, drag scripts and the overview "
+     "decision in compact JSON (script formats: snap drag --help); pane shows the preferences page"},
     {"switcher", qvctl::switcher,
      "switcher entries|session|decide|release|watched|escape|settings|tap|propose|run ...   the keyboard switcher's "
      "entries, "
@@ -94,11 +97,11 @@ const Subcommand kSubcommands[] = {
      "keep-awake module's record, rule, registrar, client and pane line (formats: EnergyCommands.cpp)"},
     {"explorer", qvctl::explorer,
      "explorer path|map-error|name|blank-image|resolve|phone-location|orient|text|writable|scenario|fs|watch|"
-     "coalesce|thumbnail|thumbstore|op|trash ...   the "
+     "coalesce|thumbnail|thumbstore|op|trash|zoom|group|selection|section-index|settings|window-layout|status-text|space-switch ...   the "
      "explorer's path rules, error classifier, names, new images, lossless orientation rewrites, text rules and "
      "in-memory file system scenarios, the disk gateway (formats: ExplorerCommands.cpp, ExplorerFsCommands.cpp, "
      "ExplorerDiskCommands.cpp, ExplorerWatchCommands.cpp, ExplorerTrashCommands.cpp, "
-     "ExplorerThumbnailCommands.cpp, ExplorerOperationCommands.cpp)"},
+     "ExplorerThumbnailCommands.cpp, ExplorerOperationCommands.cpp, ExplorerViewCommands.cpp, ExplorerSettingsCommands.cpp)"},
 };
 
 // Verbs that work on the session's display (Qt's X11 platform, widgets), whatever their top-level subcommand
@@ -109,17 +112,15 @@ struct DisplayVerb {
 };
 
 const DisplayVerb kDisplayVerbs[] = {
-    {"snap", "monitor"},
-    {"snap", "live"},
-    {"snap", "run"},
-    {"snap", "panel"},
-    {"clipboard", "write"},
-    {"clipboard", "paste"},
-    {"clipboard", "panel"},  // the history panel holds the session's keyboard
-    {"clipboard", "live"},
-    {"switcher", "run"},
-    {"dock", "live"},
-    {"energy", "run"},
+    {"snap", "monitor"},    {"snap", "live"},       {"snap", "run"},        {"snap", "panel"},     {"snap", "pane"},
+    {"clipboard", "write"}, {"clipboard", "paste"}, {"clipboard", "panel"},  // the history panel holds the session's keyboard
+    {"clipboard", "live"},  {"switcher", "run"},    {"dock", "live"},       {"energy", "run"},
+};
+
+// Display verbs that end orderly on SIGTERM, SIGINT and SIGHUP (what they leave behind is removed): the signals are
+// blocked before Qt starts its threads, and the verb routes them into its event loop.
+const DisplayVerb kOrderlyQuitVerbs[] = {
+    {"clipboard", "panel"},  // the dragged images' folder goes with the panel
 };
 
 // Verbs that build widgets but draw them offscreen: they need a QApplication, never a display.
@@ -127,6 +128,7 @@ const DisplayVerb kOffscreenWidgetVerbs[] = {
     {"paint", "view"},
     {"paint", "menu"},
     {"paint", "drop"},
+    {"paint", "print"},
 };
 
 bool matches(std::span<const DisplayVerb> verbs, int argc, char** argv)
@@ -164,6 +166,8 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[1], s.name) != 0)
             continue;
         std::unique_ptr<QCoreApplication> app;
+        if (matches(kOrderlyQuitVerbs, argc, argv) && !qv::platform::TerminationSignals::block())
+            qvctl::err(QStringLiteral("qvctl: the termination signals could not be blocked"));
         if (needsDisplay(argc, argv)) {
             app = std::make_unique<QApplication>(argc, argv);
         } else if (matches(kOffscreenWidgetVerbs, argc, argv)) {

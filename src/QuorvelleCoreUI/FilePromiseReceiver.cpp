@@ -1,4 +1,6 @@
-#include "NotesApp/FilePromiseReceiver.h"
+#include "QuorvelleCoreUI/FilePromiseReceiver.h"
+
+#include "QuorvelleCoreUI/DroppedDataPromise.h"
 
 #include <sys/stat.h>
 
@@ -9,10 +11,7 @@
 #include <QMimeDatabase>
 #include <QStandardPaths>
 
-#include "QuorvelleCore/Foundation/IoPool.h"
-#include "QuorvelleCore/Foundation/L.h"
-
-namespace qv::notesapp {
+namespace qv {
 
 QList<std::shared_ptr<FilePromiseReceiver>> FilePromiseReceiver::receivers(const QMimeData& data)
 {
@@ -47,28 +46,4 @@ QString FilePromiseReceiver::receivingFolder()
     return folder;
 }
 
-DroppedDataPromise::DroppedDataPromise(const QMimeData& data, QString mimeType, QString fileName)
-    : m_data(&data), m_mimeType(std::move(mimeType)), m_fileName(std::move(fileName))
-{
-}
-
-void DroppedDataPromise::receivePromisedFiles(const QString& folder, Reader reader)
-{
-    if (!m_data) {
-        reader(std::nullopt, L::string(QStringLiteral("notes.alert.openFailed.promiseTimedOut")));
-        return;
-    }
-    const QString path = QDir(folder).filePath(m_fileName);
-    const QByteArray bytes = m_data->data(m_mimeType);
-    qv::ioThreadPool().start([path, bytes, reader = std::move(reader)] {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size()) {
-            reader(std::nullopt, file.errorString());
-            return;
-        }
-        file.close();
-        reader(path, std::nullopt);
-    });
-}
-
-}  // namespace qv::notesapp
+}  // namespace qv

@@ -4,13 +4,12 @@
 #include <memory>
 #include <optional>
 
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 class QMimeData;
 
-namespace qv::notesapp {
+namespace qv {
 
 /// A file that a drag offers to write for us rather than naming one on disk. X11 has no file promises:
 /// a drop that carries a file's bytes instead of its address is received through this as well.
@@ -36,19 +35,4 @@ public:
     static QString receivingFolder();
 };
 
-/// One format of a drag's data, written into the folder as one file on the I/O pool. The bytes are taken from
-/// the data when the files are asked for, which must happen while the drop is delivered; a drag that has
-/// gone by then delivers an error.
-class DroppedDataPromise final : public FilePromiseReceiver {
-public:
-    DroppedDataPromise(const QMimeData& data, QString mimeType, QString fileName);
-    QStringList fileTypes() const override { return {m_mimeType}; }
-    void receivePromisedFiles(const QString& folder, Reader reader) override;
-
-private:
-    QPointer<const QMimeData> m_data;
-    QString m_mimeType;
-    QString m_fileName;
-};
-
-}  // namespace qv::notesapp
+}  // namespace qv

@@ -9,22 +9,23 @@
 
 class QWidget;
 
-namespace qv::ui {
+namespace qv {
 
-/// One hover button of a thumbnail grid as accessibility clients see it: a button named after its action, with
-/// the cell's title as description, disabled when the window does not allow the action. Its callbacks hold the
-/// grid weakly. It is registered with Qt's accessibility and lives as long as the grid's cache of elements.
-class ThumbnailActionElement final : public QAccessibleInterface, public QAccessibleActionInterface {
+/// A button that is drawn by its owner widget rather than being a widget of its own, as accessibility clients see
+/// it: named, optionally valued and described, disabled while its owner is gone or `enabled` says no. The callbacks
+/// are the owner's and should hold it weakly; the element is registered with Qt's accessibility by the owner, which
+/// deletes it with its cache of elements.
+class AccessibleButtonElement final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    struct Description {
-        QString label;
+    struct Texts {
+        QString name;
+        QString value;
         QString help;
-        bool enabled = false;
     };
 
     /// `press` runs only while the element is enabled; `screenFrame` gives its rectangle on the screen.
-    ThumbnailActionElement(QWidget* parent, Description description, std::function<void()> press,
-                           std::function<QRect()> screenFrame);
+    AccessibleButtonElement(QWidget* owner, Texts texts, std::function<bool()> enabled, std::function<void()> press,
+                            std::function<QRect()> screenFrame);
 
     bool isValid() const override { return true; }
     QObject* object() const override { return nullptr; }
@@ -48,14 +49,15 @@ public:
     void doAction(const QString& actionName) override;
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
-    /// Calls `press` when enabled; answers whether it did.
+    /// Runs the press when enabled; answers whether it did.
     bool performPress();
 
 private:
-    QPointer<QWidget> m_parent;
-    Description m_description;
+    QPointer<QWidget> m_owner;
+    Texts m_texts;
+    std::function<bool()> m_enabled;
     std::function<void()> m_press;
     std::function<QRect()> m_screenFrame;
 };
 
-}  // namespace qv::ui
+}  // namespace qv

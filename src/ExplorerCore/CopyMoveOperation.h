@@ -1,0 +1,88 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+#include <QStringList>
+
+#include "ExplorerCore/ClipboardState.h"
+#include "ExplorerCore/ConflictPolicy.h"
+#include "ExplorerCore/FileOperation.h"
+
+namespace qv::explorer {
+
+class FileSystemService;
+
+/// Copies (`copy`) or moves (`cut`) items into one folder, one after another. Before anything is written the
+/// bytes that will really be written (a move within one volume writes none) are checked once against the free
+/// space, a phone's own figure included. Per item: the source must still be there, the folder must not lie inside
+/// it, an item pasted onto itself is recognised by path and by identity; name conflicts follow the policy. Copies
+/// are verified; a move across volumes is copy, verify, remove. A failure removes only what this run made.
+/// Into a phone folder, the run ends by waiting until the phone has every item, and the sources of a move are
+/// removed only then.
+class CopyMoveOperation final : public FileOperation {
+public:
+    using Duration = std::chrono::nanoseconds;
+    /// The free bytes of the phone storage holding a path; none when the phone gave no figure.
+    using PhoneFreeSpace = std::function<std::optional<quint64>(const QString& path)>;
+    /// Waits the pause between two polls of the phone; returns early when the token is raised.
+    using Sleeper = std::function<void(Duration pause, std::stop_token stop)>;
+
+    CopyMoveOperation(QStringList sources, QString destination, ClipboardMode mode,
+                      std::shared_ptr<const FileSystemService> fs, ConflictPolicy conflictPolicy,
+                      Duration deviceDeliveryPoll, PhoneFreeSpace phoneFreeSpace = {}, Sleeper sleeper = {});
+
+    /// "explorer.operation.copy" or "explorer.operation.move".
+    QString title() const override;
+    OperationReport run(const ProgressCallback& progress, std::stop_token stop) override;
+
+    /// Links resolved in the parent folder only, the last name kept; the lexical form when it cannot be resolved.
+    static QString canonical(const QString& path);
+    /// Whether `path`, every link resolved, is `ancestor` (canonical) or lies below it.
+    static bool isWithin(const QString& path, const QString& ancestor);
+    /// The name an incoming item is written under inside a phone folder until it replaces the existing one:
+    /// "~quorvelle-", a random part and the name, cut by whole characters to fit 255 bytes.
+    static QString stagingName(const QString& name, const QString& random);
+    /// The sleeper used when none is given: a wait on a condition variable that the stop token wakes.
+    static void sleepUnlessStopped(Duration pause, std::stop_token stop);
+
+private:
+    struct Step {
+        ItemOutcome outcome;
+        bool stop = false;
+    };
+    enum class Phase { move, copy, removal };
+
+    qint64 sizeOf(const QString& path, std::stop_token stop) const;
+    qint64 bytesToWrite(std::stop_token stop) const;
+    std::optional<qint64> availableSpace(std::stop_token stop) const;
+    Step transfer(const QString& source, const QString& name, std::stop_token stop) const;
+    Step overwrite(const QString& source, const QString& target, std::stop_token stop) const;
+    Step overwriteInPhone(const QString& source, const QString& target, std::stop_token stop) const;
+    Step perform(const QString& source, const QString& target, bool overwrote, std::stop_token stop) const;
+    Step fail(const QString& source, const QString& target, OperationError error, Phase phase, bool copied,
+              bool overwrote) const;
+    QString numberedTarget(const QString& name, std::stop_token stop) const;
+    bool isSameItem(const QString& target, const QString& source, std::stop_token stop) const;
+    bool exists(const QString& path, std::stop_token stop) const;
+    bool contains(const QString& container, const QString& item, std::stop_token stop) const;
+    bool isSameVolume(const QString& path, std::stop_token stop) const;
+    bool sourceSurvived(const QString& path) const;
+    QList<ItemOutcome> awaitDeviceDelivery(QList<ItemOutcome> outcomes, const ProgressCallback& progress,
+                                           std::stop_token stop) const;
+
+    QStringList m_sources;
+    QString m_destination;
+    ClipboardMode m_mode;
+    std::shared_ptr<const FileSystemService> m_fs;
+    ConflictPolicy m_conflictPolicy;
+    Duration m_deviceDeliveryPoll;
+    PhoneFreeSpace m_phoneFreeSpace;
+    Sleeper m_sleeper;
+    bool m_intoPhone = false;
+};
+
+}  // namespace qv::explorer

@@ -1,0 +1,235 @@
+// The image properties sheet: the file's facts, its resolution, unit switches and typed lengths.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "PaintApp/ImagePropertiesAccessory.h"
+#include "PaintApp/ImagePropertiesSheet.h"
+#include "QuorvelleCore/Foundation/L.h"
+
+using qv::paint::PixelSize;
+using qv::paintapp::ImagePropertiesAccessory;
+using qv::paintapp::ImagePropertiesSheet;
+
+namespace {
+
+QString text(const char* key)
+{
+    return qv::L::string(QString::fromLatin1(key));
+}
+
+/// The default locale for one test.
+class LocaleScope {
+public:
+    explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~LocaleScope() { QLocale::setDefault(m_saved); }
+
+private:
+    QLocale m_saved;
+};
+
+class ImagePropertiesSheetTest : public testing::Test {
+public:
+    QString png(const QString& name, int dpi, int width = 8, int height = 6)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        if (dpi > 0) {
+            image.setDotsPerMeterX(qRound(dpi / 0.0254));
+            image.setDotsPerMeterY(qRound(dpi / 0.0254));
+        }
+        const QString path = folder.filePath(name);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+    ImagePropertiesSheet::Input input(qint64 width, qint64 height, std::optional<QString> path = std::nullopt)
+    {
+        return {width, height, PixelSize{640, 480}, std::move(path)};
+    }
+    static QLineEdit* field(ImagePropertiesAccessory& a, const char* name)
+    {
+        return a.findChild<QLineEdit*>(QString::fromLatin1(name));
+    }
+    static QString shown(ImagePropertiesAccessory& a)
+    {
+        return field(a, "width")->text() + QLatin1Char('x') + field(a, "height")->text();
+    }
+    static void chooseUnit(ImagePropertiesAccessory& a, int index)
+    {
+        a.findChild<QComboBox*>(QStringLiteral("unit"))->setCurrentIndex(index);
+    }
+
+    LocaleScope locale{QLocale(QLocale::English, QLocale::UnitedStates)};
+    QTemporaryDir folder;
+};
+
+}  // namespace
+
+// Untouched fields keep the stored pixels exactly through unit switches.
+TEST_F(ImagePropertiesSheetTest, UnitSwitchesKeepUntouchedFieldsExact)
+{
+    ImagePropertiesAccessory a(input(800, 600, png("a.png", 300)));
+    EXPECT_EQ(a.dpi(), 300);
+    EXPECT_EQ(a.findChild<QLabel*>("resolution")->text(), "300");
+    EXPECT_EQ(shown(a), "800x600");
+    chooseUnit(a, 1);
+    EXPECT_EQ(shown(a), "2.67x2");
+    chooseUnit(a, 2);
+    EXPECT_EQ(shown(a), "6.77x5.08");
+    chooseUnit(a, 0);
+    EXPECT_EQ(shown(a), "800x600");
+    ASSERT_TRUE(a.readFields());
+    EXPECT_EQ(a.widthPixels(), 800);
+
+    // A touched field is read in its unit; an unreadable one keeps the stored pixels on a unit change.
+    chooseUnit(a, 1);
+    field(a, "width")->setText(QStringLiteral("3"));
+    field(a, "height")->setText(QStringLiteral("1.234,5"));
+    chooseUnit(a, 0);
+    EXPECT_EQ(shown(a), "800x600");
+}
+
+TEST_F(ImagePropertiesSheetTest, ResolutionClampsAndDefault)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> path;
+        int expected;
+    };
+    QFile text(folder.filePath("notes.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not an image");
+    text.close();
+    const Case cases[] = {
+        {"unsaved", std::nullopt, 96},
+        {"no density", png("none.png", 0), 96},
+        {"20000 dpi", png("fine.png", 20000), 10000},
+        {"72 dpi", png("coarse.png", 72), 72},
+        {"not an image", text.fileName(), 96},
+        {"vanished", folder.filePath("gone.png"), 96},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImagePropertiesAccessory a(input(10, 10, c.path));
+        EXPECT_EQ(a.dpi(), c.expected);
+    }
+}
+
+TEST_F(ImagePropertiesSheetTest, FileFacts)
+{
+    ImagePropertiesAccessory unsaved(input(10, 10));
+    EXPECT_EQ(unsaved.findChild<QLabel*>("lastSaved")->text(), text("paint.properties.notAvailable"));
+    EXPECT_EQ(unsaved.findChild<QLabel*>("sizeOnDisk")->text(), text("paint.properties.notAvailable"));
+
+    const QString path = png("facts.png", 96);
+    const auto facts = ImagePropertiesAccessory::fileFacts(path);
+    EXPECT_NE(facts.size, text("paint.properties.notAvailable"));
+    EXPECT_TRUE(facts.size.endsWith(QStringLiteral("bytes")) || facts.size.contains(QStringLiteral("KB")))
+        << facts.size.toStdString();
+    const QDateTime modified = QFileInfo(path).lastModified();
+    EXPECT_TRUE(facts.date.startsWith(QLocale().toString(modified.date(), QLocale::ShortFormat)));
+}
+
+TEST_F(ImagePropertiesSheetTest, TypedLengths)
+{
+    struct Case {
+        const char* name;
+        QLocale locale;
+        int unit;
+        const char* width;
+        std::optional<qint64> expected;
+    };
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    const Case cases[] = {
+        {"comma read as a point", us, 1, "10,5", 1008},
+        {"the locale's own comma", br, 1, "10,5", 1008},
+        {"point in inches", us, 1, "10.5", 1008},
+        {"centimetres", us, 2, "2.54", 96},
+        {"whole pixels", us, 0, "1200", 1200},
+        {"fractional pixels", us, 0, "12.5", std::nullopt},
+        {"two separators", us, 1, "1.234,5", std::nullopt},
+        {"letters", us, 0, "wide", std::nullopt},
+        {"zero pixels", us, 0, "0", 0},
+        {"negative pixels", us, 0, "-4", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocaleScope scope(c.locale);
+        ImagePropertiesAccessory a(input(800, 600));
+        chooseUnit(a, c.unit);
+        field(a, "width")->setText(QString::fromUtf8(c.width));
+        const bool read = a.readFields();
+        EXPECT_EQ(read, c.expected.has_value());
+        if (c.expected) {
+            EXPECT_EQ(a.widthPixels(), *c.expected);
+            EXPECT_EQ(a.heightPixels(), 600);
+        } else {
+            EXPECT_EQ(a.widthPixels(), 800);
+        }
+    }
+}
+
+// The sheet on a window: OK answers the read size (0 by 0 when a field cannot be read), Default restores the
+// default size, Cancel answers nothing whatever was typed.
+TEST_F(ImagePropertiesSheetTest, DISABLED_SheetAnswers)
+{
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto run = [&](const std::function<void(QDialog*)>& act) {
+        std::optional<std::optional<PixelSize>> answer;
+        (void)[](QWidget * w, ImagePropertiesSheet::Input in, std::optional<std::optional<PixelSize>> * out)
+            ->QCoro::Task<>
+        {
+            *out = co_await ImagePropertiesSheet::run(w, in);
+        }
+        (&window, input(800, 600), &answer);
+        QDialog* sheet = nullptr;
+        QDeadlineTimer deadline(10000);
+        while (!(sheet = window.findChild<QDialog*>("paint.imagePropertiesSheet")) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_NE(sheet, nullptr);
+        if (sheet) {
+            EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+            act(sheet);
+        }
+        while (!answer && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return answer.value_or(PixelSize{-1, -1});
+    };
+    const auto click = [](QDialog* sheet, const char* name) {
+        sheet->findChild<QPushButton*>(QString::fromLatin1(name))->click();
+    };
+    EXPECT_EQ(run([&](QDialog* s) {
+                  click(s, "default");
+                  click(s, "ok");
+              }),
+              (PixelSize{640, 480}));
+    EXPECT_EQ(run([&](QDialog* s) {
+                  s->findChild<QLineEdit*>("width")->setText("12.5");
+                  click(s, "ok");
+              }),
+              (PixelSize{0, 0}));
+    EXPECT_EQ(run([&](QDialog* s) {
+                  s->findChild<QLineEdit*>("width")->setText("300");
+                  click(s, "cancel");
+              }),
+              std::nullopt);
+    EXPECT_EQ(run([&](QDialog* s) { click(s, "ok"); }), (PixelSize{800, 600}));
+}

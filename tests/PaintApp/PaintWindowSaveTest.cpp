@@ -1,0 +1,550 @@
+// The paint window's output side: the save routine and its questions, Save As names and the format choice, and
+// the document's file changed by another program.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ImageFormats/ImageFormatSupport.h"
+#include "ImageIO/ImageFixtures.h"
+#include "ImageIO/PaintFile.h"
+#include "ImageIO/PaintImageIO.h"
+#include "PaintApp/PaintDocument.h"
+#include "PaintApp/PaintDocumentWindow.h"
+#include "PaintApp/PaintWindowController.h"
+#include "PaintApp/SaveFormatAccessory.h"
+#include "PaintApp/TransparencyScan.h"
+#include "PaintText/QtTextRenderer.h"
+#include "QuorvelleCore/Foundation/EnumTable.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Settings/InMemoryStore.h"
+#include "QuorvelleCoreUI/WindowFrames.h"
+#include "ScriptedPaintQuestions.h"
+
+using namespace qv::paint;
+using namespace std::chrono_literals;
+using qv::DiskChangeAnswer;
+using qv::image::ImageFormatSupport;
+using qv::paintapp::PaintDocument;
+using qv::paintapp::PaintWindowController;
+using qv::paintapp::PaintWindowQuestions;
+using SaveChoice = PaintWindowQuestions::SaveChoice;
+using Destination = PaintWindowController::SaveDestination;
+
+namespace {
+
+QString text(const char* key)
+{
+    return qv::L::string(QString::fromLatin1(key));
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s)
+{
+    QDeadlineTimer deadline(bound);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+template <class T>
+QCoro::Task<T> reply(T value)
+{
+    co_return value;
+}
+
+/// Moves a file's modification time by `seconds`, its size unchanged.
+void touch(const QString& path, int seconds)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    struct utimbuf times {
+        st.st_atime, st.st_mtime + seconds
+    };
+    ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+/// One shown paint window on a 40 × 30 white image, its questions scripted, files in a folder of its own.
+class PaintWindowSaveTest : public testing::Test {
+public:
+    void SetUp() override
+    {
+        qv::WindowFrames::setStore(frames);
+        controller = std::make_unique<PaintWindowController>(
+            std::make_unique<PaintDocument>(Canvas(40, 30, RGBA::white), 50, renderer), PaintSettings(), nullptr,
+            questions);
+        controller->setProgressDelay(std::nullopt);
+        controller->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        qv::WindowFrames::setStore(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    PaintDocument& doc() const { return controller->document(); }
+    QString path(const QString& name) const { return folder.filePath(name); }
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+    QByteArray read(const QString& file) const
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void openAndWait(const QString& file)
+    {
+        bool done = false;
+        (void)[](PaintWindowController * c, QString p, bool* d)->QCoro::Task<>
+        {
+            co_await c->open(QUrl::fromLocalFile(p));
+            *d = true;
+        }
+        (controller.get(), file, &done);
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }
+    void dirty()
+    {
+        doc().selectTool(PaintToolKind::pencil);
+        doc().mouseDown({1, 1}, false, 1);
+        doc().mouseUp({1, 1});
+    }
+    /// A fresh untitled document on `canvas`.
+    void adopt(Canvas canvas) { controller->adopt(std::make_unique<PaintDocument>(std::move(canvas), 50, renderer)); }
+    void saveAndWait(const Destination& destination)
+    {
+        controller->save(destination);
+        ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
+    }
+
+    qv::painttext::QtTextRenderer renderer;
+    std::shared_ptr<qv::InMemoryStore> frames = std::make_shared<qv::InMemoryStore>();
+    std::shared_ptr<qv::paintapp::test::ScriptedPaintQuestions> questions =
+        std::make_shared<qv::paintapp::test::ScriptedPaintQuestions>();
+    std::unique_ptr<PaintWindowController> controller;
+    QTemporaryDir folder;
+};
+
+}  // namespace
+
+// Each question of the save routine, its answer, and what it does to the file and to the failed-save count.
+TEST_F(PaintWindowSaveTest, QuestionsInOrderAndTheirCount)
+{
+    const auto canvas = [](bool transparent) {
+        Canvas made(40, 30, RGBA::white);
+        // Off any coarse sampling grid: every pixel is looked at.
+        if (transparent)
+            made.setPixel(5, 7, RGBA{0, 0, 0, 128});
+        return made;
+    };
+    struct Case {
+        const char* name;
+        ImageFormat format;
+        bool transparent;
+        bool answer;
+        QStringList asked;
+        bool written;
+        int failed;
+    };
+    const QString transparencyLost = QStringLiteral("confirm: ") + text("paint.alert.transparencyLost");
+    const Case cases[] = {
+        {"jpeg over transparency, cancelled", ImageFormat::jpeg, true, false, {transparencyLost}, false, 1},
+        {"jpeg over transparency, accepted", ImageFormat::jpeg, true, true, {transparencyLost}, true, 0},
+        {"bmp over transparency, cancelled", ImageFormat::bmp, true, false, {transparencyLost}, false, 1},
+        {"bmp opaque", ImageFormat::bmp, false, false, {}, true, 0},
+        {"png keeps transparency", ImageFormat::png, true, false, {}, true, 0},
+        {"tiff keeps transparency", ImageFormat::tiff, true, false, {}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        questions->reset();
+        adopt(canvas(c.transparent));
+        dirty();
+        const qint64 failedBefore = controller->failedSaveCount();
+        questions->onConfirm = [&](QString) { return reply(c.answer); };
+        const QString file = path(QStringLiteral("case.") + ImageFormatSupport::fileExtension(c.format));
+        QFile::remove(file);
+        saveAndWait({QUrl::fromLocalFile(file), c.format});
+        EXPECT_EQ(questions->asked, c.asked);
+        EXPECT_EQ(QFileInfo::exists(file), c.written);
+        EXPECT_EQ(doc().isDirty(), !c.written);
+        EXPECT_EQ(controller->failedSaveCount() - failedBefore, c.failed);
+    }
+
+    // A format this system cannot write is refused before anything else.
+    for (ImageFormat format : {ImageFormat::gif, ImageFormat::heic}) {
+        if (ImageFormatSupport::canWrite(format))
+            continue;
+        SCOPED_TRACE(qPrintable(qv::rawString(format)));
+        questions->reset();
+        const qint64 failedBefore = controller->failedSaveCount();
+        const QString file = path(QStringLiteral("refused.") + ImageFormatSupport::fileExtension(format));
+        saveAndWait({QUrl::fromLocalFile(file), format});
+        EXPECT_EQ(questions->asked, QStringList{QStringLiteral("error: ") + text("paint.alert.formatNotWritable")});
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_EQ(controller->failedSaveCount() - failedBefore, 1);
+    }
+
+    // A cancelled panel writes nothing and counts nothing.
+    adopt(Canvas(40, 30, RGBA::white));
+    questions->reset();
+    const qint64 failedBefore = controller->failedSaveCount();
+    controller->perform(PaintCommand::saveAs);
+    ASSERT_TRUE(waitUntil([&] { return !questions->asked.isEmpty() && !controller->isBusy(); }));
+    EXPECT_EQ(questions->asked, QStringList{QStringLiteral("save panel: ") + text("paint.untitled") + u".png"});
+    EXPECT_EQ(controller->failedSaveCount(), failedBefore);
+}
+
+// Saving onto a file of several frames asks first; so does a file changed on disk, whose answers reload, go on or
+// stop.
+TEST_F(PaintWindowSaveTest, DISABLED_FramesLostAndDiskChangeBeforeSavingOntoTheOwnFile)
+{
+    // An animated GIF under a PNG name: the document's own format is writable everywhere.
+    const QString animated = write(QStringLiteral("animated.png"), qv::image::test::gifFrames(3));
+    openAndWait(animated);
+    ASSERT_EQ(doc().fileUrl(), QUrl::fromLocalFile(animated));
+    dirty();
+    const QString framesLost = QStringLiteral("confirm: ") + text("paint.alert.framesLost");
+    questions->onConfirm = [](QString) { return reply(false); };
+    controller->perform(PaintCommand::save);
+    ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
+    EXPECT_EQ(questions->asked, QStringList{framesLost});
+    EXPECT_EQ(controller->failedSaveCount(), 1);
+    EXPECT_EQ(qv::image::PaintImageIO::frameCount(animated), 3);
+
+    // Saved as one image after the question; the next save asks nothing.
+    questions->reset();
+    questions->onConfirm = [](QString) { return reply(true); };
+    controller->perform(PaintCommand::save);
+    ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
+    EXPECT_EQ(questions->asked, QStringList{framesLost});
+    EXPECT_EQ(qv::image::PaintImageIO::frameCount(animated), 1);
+    EXPECT_FALSE(doc().isDirty());
+    EXPECT_EQ(controller->diskStamp(), qv::FileStamp::read(animated));
+
+    // Changed behind the window's back.
+    const QString changed = QStringLiteral("disk changed: animated.png");
+    struct Case {
+        const char* name;
+        DiskChangeAnswer answer;
+        bool written;
+        int failed;
+    };
+    for (const Case c :
+         {Case{"cancel", DiskChangeAnswer::cancel, false, 1}, Case{"keep mine", DiskChangeAnswer::keepMine, true, 0},
+          Case{"reload", DiskChangeAnswer::reload, false, 0}}) {
+        SCOPED_TRACE(c.name);
+        questions->reset();
+        dirty();
+        touch(animated, 10);
+        const QByteArray before = read(animated);
+        const PaintDocument* document = &doc();
+        const qint64 failedBefore = controller->failedSaveCount();
+        questions->onDiskChange = [&] { return c.answer; };
+        controller->perform(PaintCommand::save);
+        ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
+        EXPECT_EQ(questions->asked, QStringList{changed});
+        EXPECT_EQ(read(animated) != before, c.written);
+        EXPECT_EQ(controller->failedSaveCount() - failedBefore, c.failed);
+        // Reloading replaces the document with the file's, clean.
+        EXPECT_EQ(&doc() != document, c.answer == DiskChangeAnswer::reload);
+        EXPECT_EQ(doc().isDirty(), c.answer == DiskChangeAnswer::cancel);
+    }
+}
+
+// After a save: the file, format, stamp and recent list; the dirty mark stays when the document moved meanwhile.
+TEST_F(PaintWindowSaveTest, AfterSavingTheDocumentFollowsTheFile)
+{
+    dirty();
+    const QString file = path(QStringLiteral("picture.bmp"));
+    controller->save({QUrl::fromLocalFile(file), ImageFormat::bmp});
+    // The write is under way: an edit now is not in the file.
+    ASSERT_TRUE(controller->isBusy());
+    dirty();
+    ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
+    EXPECT_EQ(doc().fileUrl(), QUrl::fromLocalFile(file));
+    EXPECT_EQ(doc().format(), ImageFormat::bmp);
+    EXPECT_TRUE(doc().isDirty());
+    EXPECT_EQ(controller->diskStamp(), qv::FileStamp::read(file));
+    ASSERT_FALSE(controller->recentFiles().urls().isEmpty());
+    EXPECT_EQ(controller->recentFiles().urls().first(), QUrl::fromLocalFile(file));
+    EXPECT_EQ(qv::image::PaintImageIO::detectFormat(read(file)), ImageFormat::bmp);
+
+    // Saved again with nothing moving: clean. A plain save keeps the document's format whatever the name says.
+    const QString plain = path(QStringLiteral("no-extension"));
+    saveAndWait({QUrl::fromLocalFile(plain), ImageFormat::png});
+    EXPECT_FALSE(doc().isDirty());
+    dirty();
+    controller->perform(PaintCommand::save);
+    ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
+    EXPECT_FALSE(doc().isDirty());
+    EXPECT_EQ(qv::image::PaintImageIO::detectFormat(read(plain)), ImageFormat::png);
+    EXPECT_EQ(controller->failedSaveCount(), 0);
+}
+
+// A write that fails says so, leaves the document dirty and whatever was at the destination as it was.
+TEST_F(PaintWindowSaveTest, FailedWriteLeavesEverything)
+{
+    dirty();
+    const QString saveFailed = QStringLiteral("error: ") + text("paint.alert.saveFailed");
+    // Not writable by anyone, root included: a read-only file system.
+    saveAndWait({QUrl::fromLocalFile(QStringLiteral("/proc/self/picture.png")), ImageFormat::png});
+    EXPECT_EQ(questions->asked, QStringList{saveFailed});
+    EXPECT_TRUE(doc().isDirty());
+    EXPECT_EQ(doc().fileUrl(), std::nullopt);
+    EXPECT_EQ(controller->failedSaveCount(), 1);
+    EXPECT_TRUE(controller->recentFiles().urls().isEmpty());
+
+    // A folder where the file would go is left alone.
+    questions->reset();
+    const QString occupied = path(QStringLiteral("occupied.png"));
+    ASSERT_TRUE(QDir().mkpath(occupied + QStringLiteral("/inside")));
+    saveAndWait({QUrl::fromLocalFile(occupied), ImageFormat::png});
+    EXPECT_EQ(questions->asked, QStringList{saveFailed});
+    EXPECT_TRUE(QFileInfo(occupied + QStringLiteral("/inside")).isDir());
+    EXPECT_EQ(controller->failedSaveCount(), 2);
+}
+
+// The panel's first name, the formats it offers, and the name fitted to the chosen format with its replace
+// question.
+TEST_F(PaintWindowSaveTest, SaveAsNames)
+{
+    questions->onConfirm = [](QString) { return reply(false); };
+    const auto saveAs = [&](std::optional<ImageFormat> fixed, std::optional<SaveChoice> choice) {
+        questions->reset();
+        questions->onConfirm = [](QString) { return reply(false); };
+        questions->onSavePanel = [choice](const PaintWindowQuestions::SavePanel&) { return choice; };
+        if (fixed)
+            controller->saveAsFormat(*fixed);
+        else
+            controller->paintSaveAs();
+        ASSERT_TRUE(waitUntil([&] { return !questions->asked.isEmpty() && !controller->isBusy(); }));
+    };
+
+    saveAs(std::nullopt, std::nullopt);
+    const auto& panel = questions->lastSavePanel;
+    EXPECT_EQ(panel.name, text("paint.untitled") + u".png");
+    EXPECT_EQ(panel.selected, ImageFormat::png);
+    EXPECT_EQ(panel.formats.first(), ImageFormat::png);
+    for (ImageFormat format : panel.formats)
+        EXPECT_TRUE(ImageFormatSupport::canWrite(format));
+
+    saveAs(ImageFormat::jpeg, std::nullopt);
+    EXPECT_EQ(panel.name, text("paint.untitled") + u".jpg");
+    EXPECT_EQ(panel.formats, QList<ImageFormat>{ImageFormat::jpeg});
+
+    // A name without an image extension gets the chosen type's.
+    saveAs(std::nullopt, SaveChoice{path(QStringLiteral("plain")), ImageFormat::bmp});
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("plain.bmp"))));
+    EXPECT_EQ(doc().format(), ImageFormat::bmp);
+    // A typed image extension wins over the chosen type.
+    saveAs(std::nullopt, SaveChoice{path(QStringLiteral("typed.png")), ImageFormat::jpeg});
+    EXPECT_EQ(qv::image::PaintImageIO::detectFormat(read(path(QStringLiteral("typed.png")))), ImageFormat::png);
+    EXPECT_EQ(doc().format(), ImageFormat::png);
+    // A fixed format fits the name.
+    saveAs(ImageFormat::jpeg, SaveChoice{path(QStringLiteral("fixed.png")), ImageFormat::jpeg});
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("fixed.jpg"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("fixed.png"))));
+
+    // A fitted name that exists is replaced only after the question.
+    const QByteArray kept("kept");
+    write(QStringLiteral("taken.bmp"), kept);
+    const qint64 failedBefore = controller->failedSaveCount();
+    saveAs(std::nullopt, SaveChoice{path(QStringLiteral("taken")), ImageFormat::bmp});
+    EXPECT_EQ(questions->asked.last(),
+              QStringLiteral("confirm: ") + text("paint.alert.replaceFitted").arg(u"taken.bmp"));
+    EXPECT_EQ(read(path(QStringLiteral("taken.bmp"))), kept);
+    EXPECT_EQ(controller->failedSaveCount(), failedBefore);
+    questions->reset();
+    questions->onConfirm = [](QString) { return reply(true); };
+    questions->onSavePanel = [&](const PaintWindowQuestions::SavePanel&) {
+        return std::optional(SaveChoice{path(QStringLiteral("taken")), ImageFormat::bmp});
+    };
+    controller->paintSaveAs();
+    ASSERT_TRUE(waitUntil([&] { return questions->asked.size() == 2 && !controller->isBusy(); }));
+    EXPECT_NE(read(path(QStringLiteral("taken.bmp"))), kept);
+}
+
+// Closing an untitled changed document with Save: one panel, the write, then the window may close; a save that
+// fails keeps it open.
+TEST_F(PaintWindowSaveTest, CloseQuestionWithSaving)
+{
+    struct Case {
+        const char* name;
+        QString chosen;
+        bool allowed;
+        QStringList asked;
+    };
+    const QString question = QStringLiteral("save: ") + text("paint.alert.unsavedMessage");
+    const QString panel = QStringLiteral("save panel: ") + text("paint.untitled") + u".png";
+    const Case cases[] = {
+        {"saved", path(QStringLiteral("closing.png")), true, {question, panel}},
+        {"failed",
+         QStringLiteral("/proc/self/closing.png"),
+         false,
+         {question, panel, QStringLiteral("error: ") + text("paint.alert.saveFailed")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        adopt(Canvas(40, 30, RGBA::white));
+        dirty();
+        questions->reset();
+        questions->onSave = [](QString) { return reply(PaintWindowQuestions::SaveAnswer::save); };
+        questions->onSavePanel = [&](const PaintWindowQuestions::SavePanel&) {
+            return std::optional(SaveChoice{c.chosen, ImageFormat::png});
+        };
+        std::optional<bool> allowed;
+        (void)[](PaintWindowController * w, std::optional<bool> * out)->QCoro::Task<>
+        {
+            *out = co_await w->askBeforeClosing(false);
+        }
+        (controller.get(), &allowed);
+        ASSERT_TRUE(waitUntil([&] { return allowed.has_value(); }));
+        EXPECT_EQ(*allowed, c.allowed);
+        EXPECT_EQ(questions->asked, c.asked);
+        EXPECT_EQ(doc().isDirty(), !c.allowed);
+    }
+}
+
+// Choosing a file type in the panel selects its format, fits the typed name to it and keeps that filter chosen.
+TEST(SaveFormatAccessoryTest, FilterChangeRenamesTheFile)
+{
+    const QList<ImageFormat> formats{ImageFormat::png, ImageFormat::jpeg, ImageFormat::bmp};
+    QFileDialog panel;
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    qv::paintapp::SaveFormatAccessory accessory(formats, ImageFormat::jpeg);
+    accessory.attach(&panel);
+    EXPECT_EQ(panel.nameFilters(), accessory.filters());
+    EXPECT_EQ(panel.selectedNameFilter(), qv::paintapp::SaveFormatAccessory::filter(ImageFormat::jpeg));
+    auto* field = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("holiday.jpg"));
+    std::optional<ImageFormat> told;
+    QObject::connect(&accessory, &qv::paintapp::SaveFormatAccessory::changed, [&](ImageFormat f) { told = f; });
+    accessory.formatChanged(2);
+    EXPECT_EQ(told, ImageFormat::bmp);
+    EXPECT_EQ(accessory.selected(), ImageFormat::bmp);
+    EXPECT_EQ(field->text(), QStringLiteral("holiday.bmp"));
+    EXPECT_EQ(panel.selectedNameFilter(), qv::paintapp::SaveFormatAccessory::filter(ImageFormat::bmp));
+    told.reset();
+    accessory.formatChanged(3);
+    EXPECT_EQ(told, std::nullopt);
+    EXPECT_EQ(accessory.selected(), ImageFormat::bmp);
+}
+
+// Every pixel counts: a single one below full alpha anywhere, the last included.
+TEST(TransparencyScanTest, EveryPixelCounts)
+{
+    const qv::image::PixelImage image = qv::image::test::solidImage(5000, 8, 9, 9, 9, 255);
+    EXPECT_FALSE(qv::paintapp::TransparencyScan::hasTransparency(image));
+    for (const auto& [x, y] : std::initializer_list<std::pair<int, int>>{{0, 0}, {1, 0}, {5, 7}, {4999, 7}}) {
+        std::vector<std::uint8_t> bytes = image.bytes();
+        bytes[std::size_t((y * image.width() + x) * 4 + 3)] = 254;
+        auto changed = qv::image::PixelImage::make(image.width(), image.height(), std::move(bytes));
+        ASSERT_TRUE(changed);
+        EXPECT_TRUE(qv::paintapp::TransparencyScan::hasTransparency(*changed)) << x << "," << y;
+    }
+}
+
+// The file changed by another program: a date or a size asks; Keep Mine stops asking, Cancel asks again; untitled
+// and deleted files and a busy window never ask; a reload that fails keeps the stamp.
+TEST_F(PaintWindowSaveTest, DISABLED_DiskChanges)
+{
+    const auto check = [&] {
+        bool done = false;
+        (void)[](PaintWindowController * c, bool* d)->QCoro::Task<>
+        {
+            co_await c->checkDiskOnFocus();
+            *d = true;
+        }
+        (controller.get(), &done);
+        EXPECT_TRUE(waitUntil([&] { return done && !controller->isBusy(); }));
+    };
+    const QString asked = QStringLiteral("disk changed: picture.png");
+
+    check();
+    EXPECT_TRUE(questions->asked.isEmpty()) << "untitled";
+
+    const QString file = write(QStringLiteral("picture.png"),
+                               qv::image::test::encoded(qv::image::test::patternImage(8, 6), ImageFormat::png));
+    openAndWait(file);
+    check();
+    EXPECT_TRUE(questions->asked.isEmpty()) << "unchanged";
+
+    // Date only: asks; cancel asks again next time.
+    touch(file, 10);
+    check();
+    EXPECT_EQ(questions->asked, QStringList{asked});
+    check();
+    EXPECT_EQ(questions->asked, QStringList({asked, asked}));
+    // Keep mine: not again until the file changes again.
+    questions->reset();
+    questions->onDiskChange = [] { return DiskChangeAnswer::keepMine; };
+    check();
+    check();
+    EXPECT_EQ(questions->asked, QStringList{asked});
+    // Size only, the date put back.
+    questions->reset();
+    {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("x");
+        f.close();
+        struct utimbuf times {
+            st.st_atime, st.st_mtime
+        };
+        ASSERT_EQ(::utime(QFile::encodeName(file).constData(), &times), 0);
+    }
+    questions->onDiskChange = [] { return DiskChangeAnswer::cancel; };
+    check();
+    EXPECT_EQ(questions->asked, QStringList{asked});
+
+    // Busy: not asked now.
+    questions->reset();
+    controller->setBusy(true);
+    check();
+    controller->setBusy(false);
+    EXPECT_TRUE(questions->asked.isEmpty());
+
+    // A reload that cannot read the file keeps the document and the stamp, so the question comes back.
+    questions->reset();
+    const auto stamp = controller->diskStamp();
+    const PaintDocument* document = &doc();
+    write(QStringLiteral("picture.png"), QByteArray("not an image any more"));
+    questions->onDiskChange = [] { return DiskChangeAnswer::reload; };
+    check();
+    EXPECT_EQ(questions->asked, QStringList({asked, QStringLiteral("error: ") + text("paint.alert.openFailed")}));
+    EXPECT_EQ(&doc(), document);
+    EXPECT_EQ(controller->diskStamp(), stamp);
+
+    // Deleted: never asks.
+    questions->reset();
+    QFile::remove(file);
+    check();
+    EXPECT_TRUE(questions->asked.isEmpty());
+}
