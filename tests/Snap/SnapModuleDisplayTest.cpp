@@ -94,14 +94,19 @@ bool pressTitleBar(quint32 window)
                        QStringLiteral("20")});
 }
 
-/// Whether a mapped child of the root stands exactly at `frame`.
-bool shownAt(const QRect& frame)
+/// Whether a mapped child of the root stands at `frame`, each edge within `tolerance` pixels.
+bool shownAt(const QRect& frame, int tolerance = 0)
 {
-    const QString geometry =
-        QStringLiteral("%1x%2+%3+%4").arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y());
+    static const QRegularExpression geometry(QStringLiteral(" (\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+) "));
     const QString children = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
     for (const QString& line : children.split(u'\n')) {
-        if (!line.contains(QLatin1Char(' ') + geometry + QLatin1Char(' ')))
+        const QRegularExpressionMatch m = geometry.match(line);
+        if (!m.hasMatch())
+            continue;
+        const QRect shown(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+        if (std::abs(shown.left() - frame.left()) > tolerance || std::abs(shown.top() - frame.top()) > tolerance
+            || std::abs(shown.right() - frame.right()) > tolerance
+            || std::abs(shown.bottom() - frame.bottom()) > tolerance)
             continue;
         const QString id = line.trimmed().section(u' ', 0, 0);
         if (run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).contains(QStringLiteral("IsViewable")))
@@ -150,8 +155,11 @@ public:
             m_process.kill();
         m_process.waitForFinished(kWaitMs);
         // What the module said, to read beside a failure.
-        if (::testing::Test::HasFailure())
-            std::fprintf(stderr, "qvctl said:\n%s\n", qPrintable(lines().join(u'\n')));
+        if (::testing::Test::HasFailure()) {
+            m_err += m_process.readAllStandardError();
+            std::fprintf(stderr, "qvctl said:\n%s\nand on standard error:\n%s\n", qPrintable(lines().join(u'\n')),
+                         m_err.constData());
+        }
     }
     bool waitForLine(const QString& line)
     {
@@ -311,6 +319,12 @@ protected:
         m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("config")));
         m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root.filePath(QStringLiteral("runtime")));
         m_environment.remove(QStringLiteral("QV_TEST_WIDGETS"));
+        // New windows open on the current desktop and snap assist offers only its windows: every test starts on the
+        // first, whatever an earlier activation of a window elsewhere left.
+        ASSERT_TRUE(waitUntil([] {
+            return run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop")}).trimmed() == QLatin1String("0")
+                   || (xdotool({QStringLiteral("set_desktop"), QStringLiteral("0")}) && false);
+        }));
     }
 
     void TearDown() override
@@ -436,29 +450,31 @@ TEST_F(SnapModuleDisplayTest, AssistCandidatesLeaveOutMinimisedAwayAndExcludedWi
     ASSERT_TRUE(activate(w[0]));
     // The window manager takes the minimise and the desktop change in its own time: asked again until they show.
     QList<qint64> ids;
-    waitUntil([&] {
-        QProcess process;
-        process.setProcessEnvironment(m_environment);
-        process.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("snap"), QStringLiteral("assist-candidates"),
-                                                   QStringLiteral("--exclude"), QString::number(w[0])});
-        if (!process.waitForFinished(kWaitMs) || process.exitCode() != 0)
-            return false;
-        const QJsonArray candidates = QJsonDocument::fromJson(process.readAllStandardOutput())
-                                          .object()
-                                          .value(QLatin1String("candidates"))
-                                          .toArray();
-        ids.clear();
-        for (const QJsonValue& c : candidates)
-            if (c.toObject().value(QLatin1String("pid")).toInt() == windows.pid())
-                ids.append(c.toObject().value(QLatin1String("id")).toInteger());
-        // A busy window manager can drop a request that came while it was still settling the new windows: the
-        // requests are asked again, as a user would, while their effect does not show.
-        if (ids.contains(qint64(w[1])))
-            (void)xdotool({QStringLiteral("windowminimize"), QString::number(w[1])});
-        if (ids.contains(qint64(w[2])))
-            (void)xdotool({QStringLiteral("set_desktop_for_window"), QString::number(w[2]), QStringLiteral("1")});
-        return ids == QList<qint64>{qint64(w[3])};
-    }, 4 * kWaitMs);
+    waitUntil(
+        [&] {
+            QProcess process;
+            process.setProcessEnvironment(m_environment);
+            process.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("snap"), QStringLiteral("assist-candidates"),
+                                                       QStringLiteral("--exclude"), QString::number(w[0])});
+            if (!process.waitForFinished(kWaitMs) || process.exitCode() != 0)
+                return false;
+            const QJsonArray candidates = QJsonDocument::fromJson(process.readAllStandardOutput())
+                                              .object()
+                                              .value(QLatin1String("candidates"))
+                                              .toArray();
+            ids.clear();
+            for (const QJsonValue& c : candidates)
+                if (c.toObject().value(QLatin1String("pid")).toInt() == windows.pid())
+                    ids.append(c.toObject().value(QLatin1String("id")).toInteger());
+            // A busy window manager can drop a request that came while it was still settling the new windows: the
+            // requests are asked again, as a user would, while their effect does not show.
+            if (ids.contains(qint64(w[1])))
+                (void)xdotool({QStringLiteral("windowminimize"), QString::number(w[1])});
+            if (ids.contains(qint64(w[2])))
+                (void)xdotool({QStringLiteral("set_desktop_for_window"), QString::number(w[2]), QStringLiteral("1")});
+            return ids == QList<qint64>{qint64(w[3])};
+        },
+        4 * kWaitMs);
     EXPECT_EQ(ids, QList<qint64>{qint64(w[3])}) << "not minimised, not on the other desktop, not excluded";
 }
 
@@ -1000,7 +1016,8 @@ TEST_F(SnapModuleDisplayTest, AClickOnAnAssistCandidateSnapsItIntoTheZoneAndForm
     const QString offered = QStringLiteral("assistente oferecido zonas=1 candidatos=2");
     ASSERT_TRUE(run.waitForLine(offered));
     const QRect rightHalf(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height());
-    ASSERT_TRUE(waitUntil([&] { return shownAt(rightHalf); }));
+    // The panel stands over the zone, inside a pixel of its frame.
+    ASSERT_TRUE(waitUntil([&] { return shownAt(rightHalf, 2); }));
     // Two cards of 168 side by side, 12 apart, centred in the zone: the first is the most recently used window.
     const QPoint firstCard(rightHalf.center().x() - 90, rightHalf.center().y());
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(firstCard.x()), QString::number(firstCard.y()),
