@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/LogCapture.h"
+
 #include "Snap/OwnPresses.h"
 
 using namespace qv;
@@ -29,6 +31,8 @@ void sendPress(QWidget& widget, const QPointF& global)
 
 TEST(OwnPressesTest, APressIsOwnWhereAWindowStandsOrWhereQtDeliveredItThen)
 {
+    // The offscreen platform says it cannot raise or shape a window; the widget keeps its mask all the same.
+    test::LogCapture platformNotes;
     OwnPresses judge;
     QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
     panel.setGeometry(100, 100, 200, 100);
