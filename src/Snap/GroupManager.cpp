@@ -167,6 +167,8 @@ GroupEffect::Any GroupManager::apply(const GroupEvent::Any& event, bool chained)
                                                               : GroupEffect::Any{GroupEffect::None{}};
                           },
                           [&](const GroupEvent::Minimized& e) -> GroupEffect::Any {
+                              if (isOwnMinimizeChange(e.window, true))
+                                  return GroupEffect::None{};
                               const auto i = indexOfGroup(e.window);
                               if (!i || m_groups[*i].isMinimized)
                                   return GroupEffect::None{};
@@ -178,10 +180,16 @@ GroupEffect::Any GroupManager::apply(const GroupEvent::Any& event, bool chained)
                               return effect;
                           },
                           [&](const GroupEvent::Deminimized& e) -> GroupEffect::Any {
+                              if (isOwnMinimizeChange(e.window, false))
+                                  return GroupEffect::None{};
                               const auto i = indexOfGroup(e.window);
                               if (!i || !m_groups[*i].isMinimized)
                                   return GroupEffect::None{};
                               m_groups[*i].isMinimized = false;
+                              // The others come back through the effect; their reports are the manager's.
+                              for (const SnapMember& m : m_groups[*i].members)
+                                  if (!(m.window == e.window))
+                                      noteRequestedState(m.window, false);
                               return GroupEffect::RestoreAll{m_groups[*i].members};
                           },
                           [&](const GroupEvent::MovedByUser& e) { return userMove(e.window); },
@@ -219,6 +227,30 @@ bool GroupManager::isSelfCaused(const WindowHandle& window)
         return false;
     }
     return true;
+}
+
+// The window manager carries out a minimise or a restore in its own time, and the state is read later still: within
+// the grace interval after the manager's own request, a report of that state is the request arriving, and a report of
+// the opposite state was read before the window manager got to it. Neither is the user's; taken for the user's, a
+// minimise read late would minimise the group again just after it was restored.
+bool GroupManager::isOwnMinimizeChange(const WindowHandle& window, bool minimized)
+{
+    const auto it = m_requestedStates.find(window);
+    if (it == m_requestedStates.end())
+        return false;
+    const double age = std::chrono::duration<double>(m_now() - it->at).count();
+    if (!(age <= m_graceInterval)) {
+        m_requestedStates.erase(it);
+        return false;
+    }
+    if (it->minimized == minimized)
+        m_requestedStates.erase(it);
+    return true;
+}
+
+void GroupManager::noteRequestedState(const WindowHandle& window, bool minimized)
+{
+    m_requestedStates.insert(window, {minimized, m_now()});
 }
 
 GroupEffect::Any GroupManager::screensChanged(const QList<QRectF>& available)
@@ -259,8 +291,10 @@ void GroupManager::perform(const GroupEffect::Any& effect)
 {
     if (const auto* minimize = std::get_if<GroupEffect::MinimizeAll>(&effect)) {
         Suppressed s(m_suppression);
-        for (const WindowHandle& w : minimize->windows)
+        for (const WindowHandle& w : minimize->windows) {
+            noteRequestedState(w, true);
             m_windows.minimize(w);
+        }
     } else if (const auto* restoreAll = std::get_if<GroupEffect::RestoreAll>(&effect)) {
         Suppressed s(m_suppression);
         for (const SnapMember& m : restoreAll->members) {
@@ -281,6 +315,9 @@ void GroupManager::restore(int id)
     {
         Suppressed s(m_suppression);
         for (const SnapMember& m : g->members) {
+            // A standing group's windows are not minimised: no report of theirs is awaited.
+            if (g->isMinimized)
+                noteRequestedState(m.window, false);
             m_windows.deminimize(m.window);
             m_windows.raise(m.window);
             applyFrame(m.zone.rect(g->screen, m_zoneMargin), m.window);

@@ -121,6 +121,8 @@ private:
     SnapGroup* groupWithID(int id);
     std::optional<size_t> indexOfGroup(const windowkit::WindowHandle& window) const;
     bool isSelfCaused(const windowkit::WindowHandle& window);
+    bool isOwnMinimizeChange(const windowkit::WindowHandle& window, bool minimized);
+    void noteRequestedState(const windowkit::WindowHandle& window, bool minimized);
     GroupEffect::Any userMove(const windowkit::WindowHandle& window);
     GroupEffect::Any screensChanged(const QList<QRectF>& available);
     QRectF applyFrame(const QRectF& frame, const windowkit::WindowHandle& window);
@@ -132,6 +134,12 @@ private:
     std::vector<SnapGroup> m_groups;
     windowkit::EventSuppression m_suppression;
     QHash<windowkit::WindowHandle, Expected> m_expectedFrames;
+    struct RequestedState {
+        bool minimized;
+        SteadyClock::time_point at;
+    };
+    /// The manager's own last minimise or restore of a window, until the window manager is seen to carry it out.
+    QHash<windowkit::WindowHandle, RequestedState> m_requestedStates;
     SteadyNow m_now;
     double m_graceInterval;
 };

@@ -7,6 +7,7 @@
 
 #include "Platform/Input/GlobalInputListener.h"
 #include "Snap/LayoutStripView.h"
+#include "Snap/OwnPresses.h"
 #include "Snap/PanelPlacement.h"
 #include "WindowKit/CoordinateSpace.h"
 #include "WindowKit/Geometry.h"
@@ -136,6 +137,7 @@ void LayoutPanel::installMonitors()
 {
     if (m_keyMonitor || !m_listener)
         return;
+    OwnPresses::shared();
     const QPointer<LayoutPanel> self(this);
     m_keyMonitor = m_listener->observeEscape([self] {
         if (self)
@@ -146,7 +148,7 @@ void LayoutPanel::installMonitors()
     m_clickMonitor = m_listener->observePointer([self](const platform::GlobalPointerEvent& event) {
         const bool press = event.kind == platform::GlobalPointerEvent::Kind::press;
         if (self && press && (event.button == 1 || event.button == 3) && self->isVisible()
-            && !geometry::containsPoint(QRectF(self->geometry()), event.position))
+            && !geometry::containsPoint(QRectF(self->geometry()), event.position) && !OwnPresses::shared().isOwn(event))
             self->dismissByUser();
     });
 }

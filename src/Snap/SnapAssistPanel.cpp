@@ -19,6 +19,7 @@
 #include "QuorvelleUI/SystemPalette.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"
 #include "Snap/CompositorWatch.h"
+#include "Snap/OwnPresses.h"
 #include "Snap/PanelStacking.h"
 #include "Snap/SnapAssistGrid.h"
 #include "WindowKit/CoordinateSpace.h"
@@ -172,6 +173,8 @@ SnapAssistPanel::SnapAssistPanel(windowkit::ThumbnailImageProviding& thumbnails,
 {
     setObjectName(QStringLiteral("snap.assist"));
     setAccessibleName(QStringLiteral("snap.assist"));
+    // Made before the first press it is asked about.
+    OwnPresses::shared();
     CompositorWatch& watch = CompositorWatch::shared();
     m_compositing = watch.isCompositing();
     connect(&watch, &CompositorWatch::compositingChanged, this, &SnapAssistPanel::setCompositing);
@@ -440,16 +443,6 @@ bool SnapAssistPanel::isOnCell(const QPointF& point) const
     return false;
 }
 
-bool SnapAssistPanel::isOwnWindowAt(const QPointF& global) const
-{
-    for (const QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && !widget->windowFlags().testFlag(Qt::WindowTransparentForInput)
-            && geometry::containsPoint(QRectF(widget->geometry()), global))
-            return true;
-    }
-    return false;
-}
-
 void SnapAssistPanel::installMonitors()
 {
     if (!m_localMonitor) {
@@ -465,9 +458,9 @@ void SnapAssistPanel::installMonitors()
     });
     m_clickMonitor = m_listener->observePointer([self](const platform::GlobalPointerEvent& event) {
         const bool press = event.kind == platform::GlobalPointerEvent::Kind::press;
-        // A press on a window of this process is the event filter's to judge.
+        // A press on a window of this process is the event filter's to judge, also when it already moved the panel.
         if (self && press && (event.button == 1 || event.button == 3) && self->isVisible()
-            && !self->isOwnWindowAt(event.position))
+            && !OwnPresses::shared().isOwn(event))
             self->dismissByUser(AssistInput::clickOutside());
     });
 }

@@ -84,7 +84,6 @@ private:
     void removeMonitors();
     void dismissByUser(const AssistInput& input);
     bool isOnCell(const QPointF& point) const;
-    bool isOwnWindowAt(const QPointF& global) const;
     void setCompositing(bool compositing);
     void updateMask();
     void placeDimmer(const QRectF& unionTopLeft);

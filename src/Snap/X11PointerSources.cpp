@@ -6,6 +6,7 @@
 
 #include "Platform/Input/GlobalInputListener.h"
 #include "QuorvelleCore/Keys/ModifierCombo.h"
+#include "Snap/OwnPresses.h"
 #include "WindowKitX11/ScreenFrames.h"
 #include "WindowKitX11/X11WindowService.h"
 
@@ -61,12 +62,26 @@ PointerMonitor::Sources make(std::function<QList<QRectF>()> screens, platform::G
                        lastPosition](PointerMonitor::ButtonHandler handler) -> std::optional<qv::Subscription> {
         if (!*listenerPointer)
             return std::nullopt;
+        OwnPresses::shared();
+        auto onOwnWindow = std::make_shared<bool>(false);
         return (*listenerPointer)
-            ->observePointer([lastPosition, handler = std::move(handler)](const platform::GlobalPointerEvent& event) {
-                *lastPosition = event.position;
-                if (const auto button = buttonEvent(event))
-                    handler(*button);
-            });
+            ->observePointer(
+                [lastPosition, onOwnWindow, handler = std::move(handler)](const platform::GlobalPointerEvent& event) {
+                    *lastPosition = event.position;
+                    const auto button = buttonEvent(event);
+                    if (!button)
+                        return;
+                    // A press on one of the process's own panels (a strip zone, a snap assist card, a divider) is the
+                    // panel's: as a drag's start it would end the strip's offer or hide snap assist, in whichever order
+                    // it arrives. Its motion and release go with it.
+                    if (button->type == PointerMonitor::ButtonEvent::Type::leftDown)
+                        *onOwnWindow = OwnPresses::shared().isOwn(event);
+                    const bool own = *onOwnWindow;
+                    if (button->type == PointerMonitor::ButtonEvent::Type::leftUp)
+                        *onOwnWindow = false;
+                    if (!own)
+                        handler(*button);
+                });
     };
     sources.escape = [listenerPointer](std::function<void()> handler) -> std::optional<qv::Subscription> {
         if (!*listenerPointer)

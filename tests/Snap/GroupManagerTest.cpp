@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ReentrantWindowService.h"
 #include "Snap/GroupManager.h"
 #include "SnapPrinters.h"
 #include "WindowKit/FakeWindowService.h"
@@ -13,6 +14,7 @@
 using namespace qv;
 using namespace qv::snap;
 using namespace std::chrono_literals;
+using qv::snap::fakes::ReentrantService;
 using windowkit::FakeWindowService;
 using windowkit::WindowHandle;
 
@@ -20,61 +22,6 @@ namespace {
 
 const QRectF screenA{0, 0, 1000, 800};
 const Zone leftHalf{0, 0, 0.5, 1}, rightHalf{0.5, 0, 0.5, 1};
-
-// Delegates to the fake and lets a test act from inside a window call, while the manager's call is running.
-class ReentrantService final : public windowkit::WindowService {
-public:
-    explicit ReentrantService(FakeWindowService& fake) : m_fake(fake) {}
-    std::function<void()> duringCall;
-
-    QList<windowkit::WindowInfo> windows() override { return m_fake.windows(); }
-    QSet<qint32> incompletelyListedPIDs() const override { return m_fake.incompletelyListedPIDs(); }
-    QSet<WindowHandle> closedWindows(const QList<WindowHandle>& among, const QSet<WindowHandle>& expected) override
-    {
-        return m_fake.closedWindows(among, expected);
-    }
-    std::optional<windowkit::WindowInfo> windowAt(const QPointF& p) override { return m_fake.windowAt(p); }
-    std::optional<FrameHit> windowFrameAt(const QPointF& p) override { return m_fake.windowFrameAt(p); }
-    std::optional<windowkit::WindowInfo> focusedWindow() override { return m_fake.focusedWindow(); }
-    std::optional<QRectF> frame(const WindowHandle& w) override { return m_fake.frame(w); }
-    std::optional<QRectF> setFrame(const QRectF& f, const WindowHandle& w) override
-    {
-        called();
-        return m_fake.setFrame(f, w);
-    }
-    void raise(const WindowHandle& w) override
-    {
-        called();
-        m_fake.raise(w);
-    }
-    void minimize(const WindowHandle& w) override
-    {
-        called();
-        m_fake.minimize(w);
-    }
-    void deminimize(const WindowHandle& w) override
-    {
-        called();
-        m_fake.deminimize(w);
-    }
-    void close(const WindowHandle& w) override { m_fake.close(w); }
-    void maximize(const WindowHandle& w) override { m_fake.maximize(w); }
-    void fill(const WindowHandle& w) override { m_fake.fill(w); }
-    std::optional<QRectF> usableFrame(const WindowHandle& w) override { return m_fake.usableFrame(w); }
-    bool isFullScreen(const WindowHandle& w) override { return m_fake.isFullScreen(w); }
-    void setFullScreen(bool on, const WindowHandle& w) override { m_fake.setFullScreen(on, w); }
-    void terminate(qint32 pid, bool force) override { m_fake.terminate(pid, force); }
-    std::optional<QRectF> zoomButtonFrame(const WindowHandle& w) override { return m_fake.zoomButtonFrame(w); }
-    bool isTrusted() const override { return m_fake.isTrusted(); }
-
-private:
-    void called()
-    {
-        if (duringCall)
-            duringCall();
-    }
-    FakeWindowService& m_fake;
-};
 
 struct Fixture {
     FakeWindowService fake;
@@ -276,6 +223,56 @@ TEST(GroupManagerTest, EventsChangeGroupsAndGiveEffects)
         EXPECT_EQ(effect, c.expected(f));
         EXPECT_EQ(f.manager.groups().size(), c.groupsAfter);
     }
+}
+
+// The window manager carries out the manager's own minimise and restore later, and the observer reads the state later
+// still: those reports arrive after the manager's call returned and must not act on the group as the user's would.
+TEST(GroupManagerTest, ReportsOfItsOwnMinimiseAndRestoreArriveLateAndAreNotTheUsers)
+{
+    struct Report {
+        int window;
+        bool minimized;
+    };
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds after;
+        QList<Report> reports;
+        bool minimizedAfter;
+        int minimizeCalls;
+    };
+    // The user minimised window 0; the manager minimised window 1 and then "group.1" restored both.
+    const Case cases[] = {
+        {"a minimise read after the restore", 100ms, {{1, true}, {1, false}, {0, false}}, false, 1},
+        {"the reports in order", 100ms, {{1, true}, {0, false}, {1, false}}, false, 1},
+        // Past the grace a report is the user's again.
+        {"a minimise long after", 1001ms, {{1, true}}, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        ASSERT_EQ(f.manager.form("half-h", screenA, QList{f.w[0], f.w[1]}), 1);
+        f.manager.perform(f.manager.apply(GroupEvent::Minimized{f.w[0]}, true));
+        ASSERT_EQ(f.fake.minimized(), QList{f.w[1]});
+        f.manager.restore(1);
+        f.clock.advance(c.after);
+        for (const Report& report : c.reports) {
+            const auto effect = report.minimized ? f.manager.apply(GroupEvent::Minimized{f.w[report.window]}, true)
+                                                 : f.manager.apply(GroupEvent::Deminimized{f.w[report.window]}, true);
+            f.manager.perform(effect);
+        }
+        ASSERT_EQ(f.manager.groups().size(), 1u);
+        EXPECT_EQ(f.manager.groups()[0].isMinimized, c.minimizedAfter);
+        EXPECT_EQ(f.fake.minimized().size(), c.minimizeCalls);
+    }
+
+    // Once the window manager's report of the restore arrived, the user's next minimise counts at once.
+    Fixture f;
+    ASSERT_EQ(f.manager.form("half-h", screenA, QList{f.w[0], f.w[1]}), 1);
+    f.manager.perform(f.manager.apply(GroupEvent::Minimized{f.w[0]}, true));
+    f.manager.perform(f.manager.apply(GroupEvent::Deminimized{f.w[0]}, true));
+    EXPECT_EQ(f.manager.apply(GroupEvent::Deminimized{f.w[1]}, true), GroupEffect::Any{GroupEffect::None{}});
+    EXPECT_EQ(f.manager.apply(GroupEvent::Minimized{f.w[1]}, true),
+              GroupEffect::Any{GroupEffect::MinimizeAll{{f.w[0]}}});
 }
 
 TEST(GroupManagerTest, ScreensChanged)

@@ -94,14 +94,19 @@ bool pressTitleBar(quint32 window)
                        QStringLiteral("20")});
 }
 
-/// Whether a mapped child of the root stands exactly at `frame`.
-bool shownAt(const QRect& frame)
+/// Whether a mapped child of the root stands at `frame`, each edge within `tolerance` pixels.
+bool shownAt(const QRect& frame, int tolerance = 0)
 {
-    const QString geometry =
-        QStringLiteral("%1x%2+%3+%4").arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y());
+    static const QRegularExpression geometry(QStringLiteral(" (\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+) "));
     const QString children = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
     for (const QString& line : children.split(u'\n')) {
-        if (!line.contains(QLatin1Char(' ') + geometry + QLatin1Char(' ')))
+        const QRegularExpressionMatch m = geometry.match(line);
+        if (!m.hasMatch())
+            continue;
+        const QRect shown(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+        if (std::abs(shown.left() - frame.left()) > tolerance || std::abs(shown.top() - frame.top()) > tolerance
+            || std::abs(shown.right() - frame.right()) > tolerance
+            || std::abs(shown.bottom() - frame.bottom()) > tolerance)
             continue;
         const QString id = line.trimmed().section(u' ', 0, 0);
         if (run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).contains(QStringLiteral("IsViewable")))
@@ -150,8 +155,11 @@ public:
             m_process.kill();
         m_process.waitForFinished(kWaitMs);
         // What the module said, to read beside a failure.
-        if (::testing::Test::HasFailure())
-            std::fprintf(stderr, "qvctl said:\n%s\n", qPrintable(lines().join(u'\n')));
+        if (::testing::Test::HasFailure()) {
+            m_err += m_process.readAllStandardError();
+            std::fprintf(stderr, "qvctl said:\n%s\nand on standard error:\n%s\n", qPrintable(lines().join(u'\n')),
+                         m_err.constData());
+        }
     }
     bool waitForLine(const QString& line)
     {
@@ -218,11 +226,38 @@ QString groupsLine(const QList<std::tuple<int, QString, QList<quint32>>>& groups
 const QRect kStrip(558, 37, 324, 84);
 const QPoint kHalfLeft(594, 80);
 const QPoint kHalfRight(642, 80);
+// Thirds follow half-h after a gap of 6: its zones are x 672–704, 704–736 and 736–768.
+const QPoint kThirdsLeft(688, 80);
+const QPoint kThirdsRight(752, 80);
 
 QString stripSettings()
 {
     return QStringLiteral(R"({"enabledLayoutIDs":["half-h","thirds","quadrants"],"panelSize":"large",)"
                           R"("panelPosition":"top"})");
+}
+
+/// The strip's settings without snap assist, whose offer after each snap would take the presses too.
+QString stripSettingsWithoutAssist()
+{
+    return QStringLiteral(R"({"enabledLayoutIDs":["half-h","thirds","quadrants"],"panelSize":"large",)"
+                          R"("panelPosition":"top","snapAssistEnabled":false})");
+}
+
+/// The managed windows in stacking order, bottom first.
+QList<quint32> stacking()
+{
+    const QString text =
+        run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    QList<quint32> ids;
+    const QString list = text.section(u'#', 1);
+    for (const QString& item : list.split(u',', Qt::SkipEmptyParts)) {
+        const QString hex = item.trimmed();
+        bool ok = false;
+        const quint32 id = (hex.startsWith(QLatin1String("0x")) ? hex.mid(2) : hex).toUInt(&ok, 16);
+        if (ok)
+            ids.append(id);
+    }
+    return ids;
 }
 
 QString settingsWithDirectShortcuts(bool on)
@@ -284,6 +319,12 @@ protected:
         m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("config")));
         m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root.filePath(QStringLiteral("runtime")));
         m_environment.remove(QStringLiteral("QV_TEST_WIDGETS"));
+        // New windows open on the current desktop and snap assist offers only its windows: every test starts on the
+        // first, whatever an earlier activation of a window elsewhere left.
+        ASSERT_TRUE(waitUntil([] {
+            return run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop")}).trimmed() == QLatin1String("0")
+                   || (xdotool({QStringLiteral("set_desktop"), QStringLiteral("0")}) && false);
+        }));
     }
 
     void TearDown() override
@@ -409,29 +450,31 @@ TEST_F(SnapModuleDisplayTest, AssistCandidatesLeaveOutMinimisedAwayAndExcludedWi
     ASSERT_TRUE(activate(w[0]));
     // The window manager takes the minimise and the desktop change in its own time: asked again until they show.
     QList<qint64> ids;
-    waitUntil([&] {
-        QProcess process;
-        process.setProcessEnvironment(m_environment);
-        process.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("snap"), QStringLiteral("assist-candidates"),
-                                                   QStringLiteral("--exclude"), QString::number(w[0])});
-        if (!process.waitForFinished(kWaitMs) || process.exitCode() != 0)
-            return false;
-        const QJsonArray candidates = QJsonDocument::fromJson(process.readAllStandardOutput())
-                                          .object()
-                                          .value(QLatin1String("candidates"))
-                                          .toArray();
-        ids.clear();
-        for (const QJsonValue& c : candidates)
-            if (c.toObject().value(QLatin1String("pid")).toInt() == windows.pid())
-                ids.append(c.toObject().value(QLatin1String("id")).toInteger());
-        // A busy window manager can drop a request that came while it was still settling the new windows: the
-        // requests are asked again, as a user would, while their effect does not show.
-        if (ids.contains(qint64(w[1])))
-            (void)xdotool({QStringLiteral("windowminimize"), QString::number(w[1])});
-        if (ids.contains(qint64(w[2])))
-            (void)xdotool({QStringLiteral("set_desktop_for_window"), QString::number(w[2]), QStringLiteral("1")});
-        return ids == QList<qint64>{qint64(w[3])};
-    }, 4 * kWaitMs);
+    waitUntil(
+        [&] {
+            QProcess process;
+            process.setProcessEnvironment(m_environment);
+            process.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("snap"), QStringLiteral("assist-candidates"),
+                                                       QStringLiteral("--exclude"), QString::number(w[0])});
+            if (!process.waitForFinished(kWaitMs) || process.exitCode() != 0)
+                return false;
+            const QJsonArray candidates = QJsonDocument::fromJson(process.readAllStandardOutput())
+                                              .object()
+                                              .value(QLatin1String("candidates"))
+                                              .toArray();
+            ids.clear();
+            for (const QJsonValue& c : candidates)
+                if (c.toObject().value(QLatin1String("pid")).toInt() == windows.pid())
+                    ids.append(c.toObject().value(QLatin1String("id")).toInteger());
+            // A busy window manager can drop a request that came while it was still settling the new windows: the
+            // requests are asked again, as a user would, while their effect does not show.
+            if (ids.contains(qint64(w[1])))
+                (void)xdotool({QStringLiteral("windowminimize"), QString::number(w[1])});
+            if (ids.contains(qint64(w[2])))
+                (void)xdotool({QStringLiteral("set_desktop_for_window"), QString::number(w[2]), QStringLiteral("1")});
+            return ids == QList<qint64>{qint64(w[3])};
+        },
+        4 * kWaitMs);
     EXPECT_EQ(ids, QList<qint64>{qint64(w[3])}) << "not minimised, not on the other desktop, not excluded";
 }
 
@@ -855,6 +898,138 @@ TEST_F(SnapModuleDisplayTest, SnapAssistHidesOnEscapeAClickOutsideAndANewDrag)
         ASSERT_TRUE(c.dismiss());
         EXPECT_TRUE(run.waitForCount(hidden, round));
     }
+    EXPECT_TRUE(run.finish());
+}
+
+TEST_F(SnapModuleDisplayTest, StripClicksSnapInZoneOrderAndAnotherLayoutStartsANewGroup)
+{
+    TestClient a({QStringLiteral("--geometry"), QStringLiteral("400x300+300+200")});
+    TestClient b({QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
+    TestClient c({QStringLiteral("--geometry"), QStringLiteral("400x300+400+400")});
+    TestClient d({QStringLiteral("--geometry"), QStringLiteral("400x300+600+250")});
+    for (TestClient* client : {&a, &b, &c, &d})
+        ASSERT_TRUE(client->waitUntilManaged());
+    Qvctl run(
+        {QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"), stripSettingsWithoutAssist()},
+        m_environment);
+    ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
+    const auto stripShown = [] { return shownAt(kStrip); };
+    // "panel.open" shows the strip for the focused window, which keeps the focus; a click on a zone snaps it.
+    const auto snapByStrip = [&](const TestClient& client, const QPoint& zone, const QRect& frame) {
+        return activate(client.window()) && key("ctrl+alt+space") && waitUntil(stripShown) && moveTo(zone)
+               && xdotool({QStringLiteral("click"), QStringLiteral("1")}) && frameBecomes(client.window(), frame)
+               && waitUntil([&] { return !stripShown(); });
+    };
+    const int third = kUsable.width() / 3;
+    struct Step {
+        const char* name;
+        const TestClient& client;
+        QPoint zone;
+        QRect frame;
+        QString groups;
+    };
+    const Step steps[] = {
+        // The right half first: the group lists its windows in the layout's zone order all the same.
+        {"b to the right half", b, kHalfRight,
+         QRect(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height()), QString()},
+        {"a to the left half", a, kHalfLeft, QRect(kUsable.x(), kUsable.y(), kUsable.width() / 2, kUsable.height()),
+         groupsLine({{1, QStringLiteral("half-h"), {a.window(), b.window()}}})},
+        // Another layout starts forming anew; the standing group stays.
+        {"c to the right third", c, kThirdsRight, QRect(kUsable.x() + 2 * third, kUsable.y(), third, kUsable.height()),
+         QString()},
+        {"d to the left third", d, kThirdsLeft, QRect(kUsable.x(), kUsable.y(), third, kUsable.height()),
+         groupsLine({{1, QStringLiteral("half-h"), {a.window(), b.window()}},
+                     {2, QStringLiteral("thirds"), {d.window(), c.window()}}})},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(snapByStrip(step.client, step.zone, step.frame));
+        if (!step.groups.isEmpty())
+            EXPECT_TRUE(run.waitForLine(step.groups));
+    }
+    EXPECT_TRUE(run.finish());
+}
+
+TEST_F(SnapModuleDisplayTest, TheGroupKeyBringsAMinimisedGroupBackRaisedIntoItsZones)
+{
+    TestClient left({QStringLiteral("--geometry"), QStringLiteral("400x300+300+200")});
+    TestClient right({QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
+    TestClient cover({QStringLiteral("--geometry"), QStringLiteral("1000x700+200+100")});
+    for (TestClient* client : {&left, &right, &cover})
+        ASSERT_TRUE(client->waitUntilManaged());
+    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
+               settingsWithDirectShortcuts(true)},
+              m_environment);
+    ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
+    ASSERT_TRUE(formHalves(run, left, right));
+    ASSERT_TRUE(run.waitForLine(overlayCreated(1, left, right)));
+    const QRect leftHalf(kUsable.x(), kUsable.y(), kUsable.width() / 2, kUsable.height());
+    const QRect rightHalf(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height());
+    const auto above = [&](quint32 window) {
+        const QList<quint32> order = stacking();
+        return order.indexOf(window) > order.indexOf(cover.window()) && order.contains(cover.window());
+    };
+    // Several rounds: a minimise the module reads only after the restore must not take the group down again.
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(activate(cover.window()));
+        ASSERT_TRUE(
+            xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(left.window())}));
+        ASSERT_TRUE(waitUntil([&] { return wmState(right.window()) == QLatin1String("Iconic"); }));
+        ASSERT_TRUE(key("ctrl+alt+1"));
+        EXPECT_TRUE(frameBecomes(left.window(), leftHalf));
+        EXPECT_TRUE(frameBecomes(right.window(), rightHalf));
+        EXPECT_TRUE(waitUntil([&] { return above(left.window()) && above(right.window()); }));
+        // The overlay comes back with the group, and no late minimise takes it down again.
+        EXPECT_TRUE(run.waitForCount(overlayCreated(1, left, right), round + 1));
+        EXPECT_EQ(wmState(left.window()), QStringLiteral("Normal"));
+        EXPECT_EQ(wmState(right.window()), QStringLiteral("Normal"));
+        EXPECT_EQ(run.lines().count(QStringLiteral("overlay descartado grupo=1 motivo=grupo minimizado")), round);
+    }
+    EXPECT_TRUE(run.finish());
+}
+
+TEST_F(SnapModuleDisplayTest, AClickOnAnAssistCandidateSnapsItIntoTheZoneAndFormsTheGroup)
+{
+    TestClient windows({QStringLiteral("--count"), QStringLiteral("5")});
+    ASSERT_TRUE(windows.waitUntilManaged(5));
+    const QList<quint32> w = windows.windows();
+    ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(w[3])}));
+    // Asked again until the window manager has taken it.
+    const auto awayOnDesktop1 = [&] {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop_for_window"), QString::number(w[4])})
+                       .trimmed()
+                   == QLatin1String("1")
+               || (xdotool({QStringLiteral("set_desktop_for_window"), QString::number(w[4]), QStringLiteral("1")})
+                   && false);
+    };
+    ASSERT_TRUE(waitUntil([&] { return awayOnDesktop1() && wmState(w[3]) == QLatin1String("Iconic"); }));
+    for (const int i : {2, 1, 0})
+        ASSERT_TRUE(activate(w[i]));
+    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
+               settingsWithDirectShortcuts(true)},
+              m_environment);
+    ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
+    ASSERT_TRUE(key("ctrl+alt+Left"));
+
+    // Two eligible windows, not the minimised one nor the one on the other desktop nor the snapped one.
+    const QString offered = QStringLiteral("assistente oferecido zonas=1 candidatos=2");
+    ASSERT_TRUE(run.waitForLine(offered));
+    const QRect rightHalf(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height());
+    // The panel stands over the zone, inside a pixel of its frame.
+    ASSERT_TRUE(waitUntil([&] { return shownAt(rightHalf, 2); }));
+    // Two cards of 168 side by side, 12 apart, centred in the zone: the first is the most recently used window.
+    const QPoint firstCard(rightHalf.center().x() - 90, rightHalf.center().y());
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(firstCard.x()), QString::number(firstCard.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+    const QString picked = QStringLiteral("assistente escolheu zona=0 id=%1").arg(w[1]);
+    EXPECT_TRUE(run.waitForLine(picked));
+    EXPECT_TRUE(frameBecomes(w[1], rightHalf));
+    EXPECT_TRUE(run.waitForLine(groupsLine({{1, QStringLiteral("half-h"), {w[0], w[1]}}})));
+    // The layout is full: hidden, and only after the pick.
+    EXPECT_TRUE(run.waitForLine(QStringLiteral("assistente escondido")));
+    const QStringList lines = run.lines();
+    EXPECT_LT(lines.indexOf(picked), lines.indexOf(QStringLiteral("assistente escondido")));
     EXPECT_TRUE(run.finish());
 }
 

@@ -14,6 +14,7 @@
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCore/System/FakeSystemSettingController.h"
+#include "ReentrantWindowService.h"
 #include "Snap/AssistPresenting.h"
 #include "Snap/GroupManager.h"
 #include "Snap/RecordingSnapDoubles.h"
@@ -103,10 +104,10 @@ protected:
                 ++m_overlaysMade;
                 return std::make_unique<ResizeOverlay>(false);
             };
-            m_module = std::make_unique<SnapModule>(SnapModule::Services{m_settings, m_env.service(), m_env.hub(),
-                                                                         m_env.registry(), m_thumbnails, m_cache,
-                                                                         *m_system, &m_providers},
-                                                    std::move(f));
+            m_module = std::make_unique<SnapModule>(
+                SnapModule::Services{m_settings, m_windows ? *m_windows : m_env.service(), m_env.hub(),
+                                     m_env.registry(), m_thumbnails, m_cache, *m_system, &m_providers},
+                std::move(f));
         }
         return *m_module;
     }
@@ -158,6 +159,8 @@ protected:
     int m_assistPanelsMade = 0;
     /// What the screens provider answers when set; the service's usable area otherwise.
     std::optional<QList<QRectF>> m_screens;
+    /// The window service the module is given when set; the environment's otherwise.
+    windowkit::WindowService* m_windows = nullptr;
     std::unique_ptr<SnapModule> m_module;
 };
 
@@ -463,6 +466,34 @@ TEST_P(SnapModuleScreensTest, AScreenChangeReadsTheScreensAgainAndRestoresWindow
 
 INSTANTIATE_TEST_SUITE_P(GroupActions, SnapModuleScreensTest, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "On" : "Off"); });
+
+TEST_F(SnapModuleGroupTest, AWindowGoneWhileTheManagerMovesWindowsLeavesTheFormingGroupButNotItsGroup)
+{
+    qv::snap::fakes::ReentrantService windows(m_env.service());
+    m_windows = &windows;
+    formHalves();
+    ASSERT_EQ(module().forming()->members.size(), 2);
+    m_env.service().setMinimized(true, m_desktop.browser);
+    m_env.service().setMinimized(true, m_desktop.editorNotes);
+    // Closed by its user while the group is brought back: the window goes between the manager's own calls.
+    bool closed = false;
+    windows.duringCall = [&] {
+        if (std::exchange(closed, true))
+            return;
+        ASSERT_TRUE(module().groupManager()->suppression().isSuppressing());
+        m_env.closeByUser(m_desktop.editorNotes);
+    };
+    fire(QStringLiteral("group.%1").arg(m_id));
+    windows.duringCall = {};
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(m_env.service().info(m_desktop.browser)->isMinimized);
+    ASSERT_TRUE(module().forming());
+    EXPECT_EQ(module().forming()->members.size(), 1) << "the forming group forgets it";
+    // Its group event met the manager's suppression: the group still lists it, and nothing acted on it since.
+    ASSERT_EQ(groups().size(), 1);
+    EXPECT_EQ(groups()[0].second, (QList{m_desktop.browser, m_desktop.editorNotes}));
+    EXPECT_FALSE(m_env.service().frame(m_desktop.editorNotes));
+}
 
 TEST_F(SnapModuleGroupTest, AClosedWindowLeavesTheFormingGroup)
 {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QPointF>
+
+#include "Platform/Input/GlobalPointerEvent.h"
+#include "QuorvelleCore/Foundation/Time.h"
+
+namespace qv::snap {
+
+/// Tells which of the global input listener's presses fell on a window of this process. The listener reads every
+/// press, also those Qt delivers to the process's own panels, and the two copies of one press reach the main thread
+/// in either order: by the time the listener's copy is judged, the press Qt delivered may already have moved or hidden
+/// the panel it hit (a pick, a zone click), so the panel's place then says nothing about the press. Main thread only.
+class OwnPresses final : public QObject {
+    Q_OBJECT
+public:
+    /// The process's judge, made at first use and owned by the application; made before the first press it judges.
+    static OwnPresses& shared();
+
+    explicit OwnPresses(QObject* parent = nullptr);
+
+    /// Whether the listener's press fell on a window of this process: a shown window that takes input stands under
+    /// it now, or Qt delivered a press at that point to one of this process's windows about when the listener read
+    /// it.
+    bool isOwn(const platform::GlobalPointerEvent& event) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Press {
+        QPointF position;
+        SteadyClock::time_point at;
+    };
+    std::optional<Press> m_last;
+};
+
+}  // namespace qv::snap
