@@ -656,6 +656,11 @@ PasteResult PaintDocument::paste(const image::PixelImage& image, PixelPoint at)
     return PasteResult::pasted;
 }
 
+std::optional<QByteArray> PaintDocument::selectionPngData(const PngEncoder& encoder)
+{
+    return m_selection.copyToPasteboardData(*m_canvas, encoder);
+}
+
 // Pending shapes.
 
 bool PaintDocument::commitPendingShape()

@@ -145,6 +145,9 @@ public:
     void invertSelection();
     void setSelectionTransparent(bool transparent);
     PasteResult paste(const image::PixelImage& image, paint::PixelPoint at);
+    /// The selection's pixels as PNG for the clipboard, the floating ones while floating and a free-form
+    /// outline's outside transparent; none without a selection.
+    std::optional<QByteArray> selectionPngData(const paint::PngEncoder& encoder);
 
     // Undo.
     bool canUndo() const;

@@ -1,6 +1,10 @@
 #include "PaintApp/PaintPasteboard.h"
 
 #include <QClipboard>
+#include <QFuture>
+#include <QPromise>
+
+#include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -72,23 +76,59 @@ void PaintPasteboard::inspect()
     m_running = true;
     const qint64 count = m_changeCount;
     m_reader->post([this, count](X11SelectionReader::Session& session) {
-        Result result;
-        const QByteArrayList targets = session.targets();
-        if (targets.contains("text/uri-list")) {
-            const auto list = session.convert("text/uri-list");
-            if (list.status == X11SelectionReader::Status::read)
-                result.fileUrls = localFiles(list.data);
-        }
-        QStringList extensions;
-        for (const QUrl& url : result.fileUrls)
-            extensions.append(QFileInfo(url.toLocalFile()).suffix());
-        result.source = paint::PaintRules::pasteSource(typeNames(targets, !result.fileUrls.isEmpty()), extensions);
+        Result result = examine(session, session.targets());
         // Queued to this object: Qt drops the call if the object is gone, and the reader's thread has stopped
         // before that.
         QMetaObject::invokeMethod(
             this, [this, count, result = std::move(result)]() mutable { finish(count, std::move(result)); },
             Qt::QueuedConnection);
     });
+}
+
+PaintPasteboard::Result PaintPasteboard::examine(X11SelectionReader::Session& session, const QByteArrayList& targets)
+{
+    Result result;
+    if (targets.contains("text/uri-list")) {
+        const auto list = session.convert("text/uri-list");
+        if (list.status == X11SelectionReader::Status::read)
+            result.fileUrls = localFiles(list.data);
+    }
+    QStringList extensions;
+    for (const QUrl& url : result.fileUrls)
+        extensions.append(QFileInfo(url.toLocalFile()).suffix());
+    result.source = paint::PaintRules::pasteSource(typeNames(targets, !result.fileUrls.isEmpty()), extensions);
+    return result;
+}
+
+QCoro::Task<PaintPasteboard::Contents> PaintPasteboard::readForPaste()
+{
+    if (!m_reader)
+        co_return Contents{};
+    // The job alone holds the promise: a job the reader drops when it stops takes the promise with it, which
+    // cancels the wait, and nothing is pasted.
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> done = promise->future();
+    auto contents = std::make_shared<Contents>();
+    m_reader->post([reader = m_reader.get(), promise, contents](X11SelectionReader::Session& session) {
+        const QByteArrayList targets = session.targets();
+        Result result = examine(session, targets);
+        contents->source = result.source;
+        contents->fileUrls = std::move(result.fileUrls);
+        if (result.source == PasteSource::bitmap) {
+            const QByteArray target = targets.contains("image/png") ? QByteArray("image/png") : "image/tiff";
+            // Jobs run one at a time, so the larger cap holds for this conversion only.
+            const qint64 listCap = reader->byteCap();
+            reader->setByteCap(imageByteCap);
+            X11SelectionReader::Conversion read = session.convert(target);
+            reader->setByteCap(listCap);
+            if (read.status == X11SelectionReader::Status::read)
+                contents->bitmap = std::move(read.data);
+        }
+        promise->finish();
+    });
+    co_await done;
+    co_return done.isCanceled() ? Contents{} : std::move(*contents);
 }
 
 void PaintPasteboard::finish(qint64 count, Result result)

@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <QCoro/QCoroTask>
+
+#include "ImageIO/PaintFile.h"
 #include "PaintCore/PaintRules.h"
 #include "PlatformX11/X11SelectionReader.h"
 
@@ -23,6 +26,17 @@ public:
 
     /// The reader's thread name, and a cap that fits any list of file names.
     static platform::X11SelectionReader::Options defaultOptions();
+    /// Image data is read up to the largest image file the program opens.
+    static constexpr qint64 imageByteCap = image::PaintFile::maximumFileSize;
+
+    /// What a paste takes from the clipboard.
+    struct Contents {
+        PasteSource source = PasteSource::none;
+        QList<QUrl> fileUrls;
+        /// For a bitmap source: the PNG data, else (no PNG offered) the TIFF data; none when it could not be read
+        /// whole in time.
+        std::optional<QByteArray> bitmap;
+    };
 
     /// Without a display (or XFixes) the reader does not start: logged once, and the answer stays `none`.
     explicit PaintPasteboard(platform::X11SelectionReader::Options options = defaultOptions(),
@@ -35,6 +49,8 @@ public:
     const QList<QUrl>& fileUrls() const { return m_fileUrls; }
     /// Starts an inspection unless the last one already saw this change count; one runs at a time.
     void inspect();
+    /// Reads the clipboard afresh on the reader's thread, image data included; nothing without a reader.
+    QCoro::Task<Contents> readForPaste();
 
     /// The type names the paint rules compare: "public.file-url" for a list naming local files, "public.png",
     /// "public.tiff".
@@ -52,6 +68,7 @@ private:
         QList<QUrl> fileUrls;
     };
     void finish(qint64 count, Result result);
+    static Result examine(platform::X11SelectionReader::Session& session, const QByteArrayList& targets);
 
     std::unique_ptr<platform::X11SelectionReader> m_reader;
     qint64 m_changeCount = 0;

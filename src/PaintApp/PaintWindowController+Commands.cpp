@@ -141,11 +141,19 @@ void PaintWindowController::perform(PaintCommand command)
         break;
     case C::importFile:
     case C::pasteFrom:
+        pasteFrom();
+        break;
     case C::pickScreenColor:
+        sampleScreenColor(m_activeWell);
+        break;
     case C::paste:
+        paintPaste();
+        break;
     case C::cut:
+        paintCut();
+        break;
     case C::copy:
-        // The file, edit and print flows arrive with their own parts of the window.
+        paintCopy();
         break;
     }
 }

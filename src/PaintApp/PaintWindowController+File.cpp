@@ -88,8 +88,10 @@ QCoro::Task<> PaintWindowController::openChosenFile(QPointer<PaintWindowControll
 {
     if (co_await self->confirmDiscardingChanges() && self && !task->isCancelled()) {
         const std::shared_ptr<PaintWindowQuestions> questions = self->m_questions;
-        const std::optional<QString> chosen =
-            questions ? co_await questions->chooseFileToOpen(self->m_window.get()) : std::nullopt;
+        // Not a conditional expression: GCC 12 destroys a co_await result inside one twice.
+        std::optional<QString> chosen;
+        if (questions)
+            chosen = co_await questions->chooseFileToOpen(self->m_window.get());
         if (self && chosen && !task->isCancelled())
             co_await self->load(QUrl::fromLocalFile(*chosen), task);
     }
@@ -299,14 +301,8 @@ QCoro::Task<> PaintWindowController::takeDrop(QPointer<PaintWindowController> se
             // Never saved anywhere: closing asks about it.
             document->markAsChanged();
             self->adopt(std::move(document));
-        } else if (self->m_document->paste(**read, self->visibleOrigin()) == PasteResult::tooLarge) {
-            const QLocale locale;
-            co_await self->showError(
-                L::string(QStringLiteral("paint.alert.sizeOutOfRange")),
-                L::string(QStringLiteral("paint.alert.sizeOutOfRangeMessage"))
-                    .arg(locale.toString(1), locale.toString(PixelSize::maxSide), locale.toString(100)));
         } else {
-            self->refreshState();
+            co_await self->pasteAtVisibleOrigin(std::move(**read));
         }
     }
     if (self)

@@ -733,11 +733,6 @@ void PaintWindowController::backgroundClicked(bool secondary)
         sampleScreenForEyedropper(secondary);
 }
 
-void PaintWindowController::sampleScreenForEyedropper(bool secondary)
-{
-    Q_EMIT screenSampleStarted(secondary);
-}
-
 void PaintWindowController::textEditorDidChange()
 {
     if (!m_canvasView->isEditingText())

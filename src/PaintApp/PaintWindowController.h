@@ -266,6 +266,20 @@ public:
     // Edit commands.
     /// The colour editor on the active well's colour: OK puts the colour into the custom palette and the well.
     void editColors();
+    /// Puts the selection's pixels on the clipboard as one PNG; nothing without a selection.
+    void paintCopy();
+    /// Copy, then, when something was copied, deletes the selection.
+    void paintCut();
+    /// Pastes the clipboard's image or first image file at the visible origin, read and decoded off the GUI
+    /// thread as a busy operation; nothing while busy.
+    void paintPaste();
+    /// The open panel, then the chosen file pasted at the visible origin; Paste From and Import.
+    void pasteFrom();
+    /// Picks a colour anywhere on the screen into `well`; nothing while busy or while a pick runs.
+    void sampleScreenColor(paint::ColorWell well);
+    /// Samples a colour anywhere on the screen for the eyedropper, into the primary or secondary colour.
+    void sampleScreenForEyedropper(bool secondary);
+    bool isSamplingScreen() const { return m_isSamplingScreen; }
 
     // View commands.
     void zoomIn();
@@ -284,8 +298,6 @@ public:
     void backgroundClicked(bool secondary);
 
     // Operations whose work arrives with later parts of the window; until then they do nothing.
-    /// Samples a colour anywhere on the screen into the primary or secondary well.
-    void sampleScreenForEyedropper(bool secondary);
     /// Fills the recent files menu the ribbon's File menu opens.
     void populateRecentFilesMenu(QMenu* menu);
     /// A canvas-handle drag ended on a new size: stretch the image to it or resize the canvas.
@@ -361,6 +373,15 @@ private:
     static QCoro::Task<> resizeAfterAsking(QPointer<PaintWindowController> self, bool scaling);
     static QCoro::Task<> imagePropertiesFlow(QPointer<PaintWindowController> self);
     static QCoro::Task<> editColorsFlow(QPointer<PaintWindowController> self);
+    /// Asks the clipboard again and follows its answer.
+    void refreshPasteboard();
+    bool copySelection();
+    static QCoro::Task<> pasteFlow(QPointer<PaintWindowController> self, std::shared_ptr<BusyTask> task);
+    static QCoro::Task<> pasteFromFlow(QPointer<PaintWindowController> self, std::shared_ptr<BusyTask> task);
+    /// Pastes `image` at the visible origin; a canvas that would grow too large is reported and left alone.
+    QCoro::Task<> pasteAtVisibleOrigin(image::PixelImage image);
+    static QCoro::Task<> sampleScreen(QPointer<PaintWindowController> self,
+                                      std::function<void(PaintWindowController&, paint::RGBA)> apply);
     static QCoro::Task<> pageSetupFlow(QPointer<PaintWindowController> self);
     static QCoro::Task<> printFlow(QPointer<PaintWindowController> self, QImage image, paint::PixelSize size);
     static QCoro::Task<> runTransform(QPointer<PaintWindowController> self, QString label,
@@ -399,6 +420,7 @@ private:
     std::shared_ptr<PaintPasteboard> m_pasteboard;
     std::shared_ptr<PaintWindowQuestions> m_questions;
     bool m_pasteboardHasImage = false;
+    bool m_isSamplingScreen = false;
     paint::BrushKind m_lastBrush = paint::BrushKind::brush;
     paint::CustomPalette m_customPalette;
     RecentFiles m_recentFiles;

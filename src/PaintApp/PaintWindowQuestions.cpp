@@ -14,8 +14,9 @@
 
 #include "ImageFormats/ImageFormatSupport.h"
 #include "PaintApp/ColorEditorSheet.h"
-#include "PaintApp/SizeDialog.h"
 #include "PaintApp/SaveFormatAccessory.h"
+#include "PaintApp/ScreenColorPicker.h"
+#include "PaintApp/SizeDialog.h"
 #include "PaintCore/ImageFormat.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -177,6 +178,20 @@ public:
             panel->deleteLater();
     }
 
+    QCoro::Task<std::optional<QColor>> sampleScreenColor(QPointer<QWidget>) override
+    {
+        auto* picker = new ScreenColorPicker;
+        auto promise = std::make_shared<QPromise<std::optional<QColor>>>();
+        promise->start();
+        QFuture<std::optional<QColor>> picked = promise->future();
+        QObject::connect(picker, &ScreenColorPicker::finished, picker, [promise](std::optional<QColor> color) {
+            promise->addResult(color);
+            promise->finish();
+        });
+        picker->begin();
+        co_return co_await picked;
+    }
+
     QCoro::Task<std::optional<SaveChoice>> chooseSaveDestination(QPointer<QWidget> window, SavePanel request) override
     {
         auto* panel = new QFileDialog(window ? window->window() : nullptr);
@@ -261,6 +276,11 @@ QCoro::Task<bool> PaintWindowQuestions::preparePrinter(QPointer<QWidget>, QPrint
 QCoro::Task<> PaintWindowQuestions::setUpPage(QPointer<QWidget>, QPrinter*)
 {
     co_return;
+}
+
+QCoro::Task<std::optional<QColor>> PaintWindowQuestions::sampleScreenColor(QPointer<QWidget>)
+{
+    co_return std::nullopt;
 }
 
 QCoro::Task<DiskChangeAnswer> PaintWindowQuestions::askAboutDiskChange(QPointer<QWidget>, QString)

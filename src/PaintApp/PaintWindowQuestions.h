@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointer>
@@ -82,6 +83,8 @@ public:
     /// The print panel over `window` for `printer`: true to print. Page setup edits `printer` in place.
     virtual QCoro::Task<bool> preparePrinter(QPointer<QWidget> window, QPrinter* printer);
     virtual QCoro::Task<> setUpPage(QPointer<QWidget> window, QPrinter* printer);
+    /// A colour picked anywhere on the screen; none when the pick is cancelled (and by default).
+    virtual QCoro::Task<std::optional<QColor>> sampleScreenColor(QPointer<QWidget> window);
 
     /// The program's questions: window-modal boxes and the file panel.
     static std::shared_ptr<PaintWindowQuestions> windowModal();

@@ -28,6 +28,9 @@ public:
     /// Answers the save panel; the last request is kept in `lastSavePanel`.
     std::function<std::optional<SaveChoice>(const SavePanel& panel)> onSavePanel;
     std::function<qv::DiskChangeAnswer()> onDiskChange;
+    /// Answers a screen colour pick; counted in `screenSamples`.
+    std::function<QCoro::Task<std::optional<QColor>>()> onSampleScreen;
+    int screenSamples = 0;
     SavePanel lastSavePanel;
     QStringList asked;
     /// Whether the window was on screen for the last question.
@@ -47,6 +50,8 @@ public:
         onPageSetup = {};
         onSavePanel = {};
         onDiskChange = {};
+        onSampleScreen = {};
+        screenSamples = 0;
         asked.clear();
     }
 
@@ -133,6 +138,13 @@ public:
         asked.append(QStringLiteral("disk changed: ") + fileName);
         lastHadWindow = !window.isNull();
         co_return onDiskChange ? onDiskChange() : qv::DiskChangeAnswer::cancel;
+    }
+    QCoro::Task<std::optional<QColor>> sampleScreenColor(QPointer<QWidget>) override
+    {
+        ++screenSamples;
+        if (!onSampleScreen)
+            co_return std::nullopt;
+        co_return co_await onSampleScreen();
     }
 };
 
