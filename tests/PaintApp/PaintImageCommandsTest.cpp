@@ -280,6 +280,25 @@ TEST_F(PaintImageCommandsTest, RotateAndFlipTheCanvasOrTheSelection)
     EXPECT_EQ(doc().undoLabel(), "Flip");
 }
 
+// The Undo title of each image command's step: "paint.action." and the label with a lower-case first letter, or
+// the label itself when the strings table has no such key.
+TEST(PaintImageCommandUndoTitles, LocalizedOrRaw)
+{
+    struct Case {
+        const char* label;
+        const char* key;
+    };
+    for (const Case& c : {Case{"Crop", "paint.action.crop"}, Case{"Resize", "paint.action.resize"},
+                          Case{"resizeCanvas", "paint.action.resizeCanvas"}, Case{"Rotate", "paint.action.rotate"},
+                          Case{"Flip", "paint.action.flip"}}) {
+        SCOPED_TRACE(c.label);
+        ASSERT_NE(text(c.key), QString::fromLatin1(c.key));
+        EXPECT_EQ(PaintDocument::localizedActionName(QString::fromLatin1(c.label)), text(c.key));
+    }
+    EXPECT_EQ(PaintDocument::localizedActionName(QStringLiteral("Skew")), QStringLiteral("Skew"));
+    EXPECT_EQ(PaintDocument::localizedActionName(QString()), QString());
+}
+
 // A resize while a selection floats keeps the floating pixels in the picture.
 TEST_F(PaintImageCommandsTest, AWholeCanvasTransformStampsTheFloatingSelectionFirst)
 {
