@@ -65,12 +65,18 @@ QByteArray temporaryStem(const QByteArray& name)
 }
 
 // The tags and other user attributes of the old file go onto the new one: a save must not drop them. A file
-// system without them has none to lose; anything else that goes wrong is the write's own failure.
+// system without them has none to lose, and a file the writer may not read them from (write-only) keeps its old
+// refusal; anything else that goes wrong is the write's own failure.
+bool unreadable(int code)
+{
+    return code == ENOTSUP || code == ENOENT || code == EACCES || code == EPERM;
+}
+
 bool copyUserAttributes(const QByteArray& from, int to)
 {
     const ssize_t listSize = ::llistxattr(from.constData(), nullptr, 0);
     if (listSize < 0)
-        return errno == ENOTSUP || errno == ENOENT;
+        return unreadable(errno);
     std::vector<char> names(size_t(listSize) + 1, '\0');
     const ssize_t got = ::llistxattr(from.constData(), names.data(), names.size() - 1);
     if (got < 0)
@@ -83,8 +89,8 @@ bool copyUserAttributes(const QByteArray& from, int to)
             continue;
         const ssize_t valueSize = ::lgetxattr(from.constData(), name, nullptr, 0);
         if (valueSize < 0) {
-            if (errno == ENODATA)
-                continue;  // removed meanwhile
+            if (errno == ENODATA || unreadable(errno))
+                continue;  // removed meanwhile, or not ours to read
             return false;
         }
         std::vector<char> value(size_t(valueSize) + 1);
