@@ -480,6 +480,8 @@ std::optional<int> explorerMore(const QStringList& args)
         return thumbnails;
     if (auto operations = explorerOperations(args))
         return operations;
+    if (auto templates = explorerTemplates(args))
+        return templates;
     return std::nullopt;
 }
 
