@@ -482,6 +482,8 @@ std::optional<int> explorerMore(const QStringList& args)
         return operations;
     if (auto templates = explorerTemplates(args))
         return templates;
+    if (auto catalog = explorerCatalog(args))
+        return catalog;
     return std::nullopt;
 }
 
