@@ -544,6 +544,68 @@ QList<CommandNode> CommandCatalog::mainMenu(const CommandContext&)
     return {CommandNode::menu(C::file, file), CommandNode::menu(C::edit, edit), CommandNode::menu(C::view, view)};
 }
 
+QList<CommandNode> CommandCatalog::commandBar(const CommandContext&)
+{
+    const CommandNode separator = CommandNode::separator();
+    return QList<CommandNode>{CommandNode::menu(C::new_, newMenu())}
+           + commands({C::cut, C::copy, C::paste, C::rename, C::share, C::delete_})
+           + QList<CommandNode>{
+               separator,
+               CommandNode::menu(C::sort, sortFields()),
+               CommandNode::menu(C::view,
+                                 viewModes() + QList{separator, CommandNode::menu(C::showSubmenu, showMenu())}),
+               CommandNode::menu(C::more, commands({C::selectAll, C::selectNone, C::invertSelection})
+                                              + QList{separator, CommandNode::command(C::properties), separator,
+                                                      CommandNode::command(C::options)}),
+           };
+}
+
+QList<RibbonTab> CommandCatalog::ribbon(const CommandContext&)
+{
+    using G = RibbonGroupID;
+    using S = RibbonButtonSize;
+    const CommandNode separator = CommandNode::separator();
+    const auto body = [](QList<RibbonGroup> groups) { return RibbonTabBody::ofGroups(std::move(groups)); };
+    return {
+        RibbonTab{RibbonTabID::file,
+                  RibbonTabBody::ofMenu(commands({C::newWindow, C::newTab}) + QList{separator} + commands({C::recents})
+                                        + QList{separator} + commands({C::options, C::closeWindow}))},
+        RibbonTab{
+            RibbonTabID::home,
+            body({
+                {G::clipboard,
+                 commands({C::copy, C::paste}) + QList{separator} + commands({C::cut, C::copyPath, C::addFavorite}),
+                 S::large, true},
+                {G::organize, commands({C::moveTo, C::copyTo, C::delete_, C::rename}), S::large, true},
+                {G::new_, {CommandNode::command(C::newFolder), CommandNode::menu(C::new_, newMenu())}, S::large, true},
+                {G::open, commands({C::properties, C::open}), S::large, true},
+                {G::select, commands({C::selectAll, C::selectNone, C::invertSelection}), S::small, true},
+            })},
+        RibbonTab{RibbonTabID::share, body({{G::send, commands({C::share, C::compress}), S::large, true}})},
+        RibbonTab{RibbonTabID::view,
+                  body({
+                      {G::panes, commands({C::showNavigationPane, C::showPreviewPane}), S::large, true},
+                      {G::layout, viewModes(), S::small, true},
+                      {G::currentView,
+                       {CommandNode::menu(C::sort, sortFields()), CommandNode::menu(C::groupBy, groupFields()),
+                        CommandNode::command(C::fitColumns)},
+                       S::large,
+                       true},
+                      {G::showHide, commands({C::showCheckboxes, C::showExtensions, C::showHidden, C::showSystemItems}),
+                       S::small, true},
+                      {G::options, commands({C::options}), S::large, false},
+                  })},
+        RibbonTab{RibbonTabID::drive, body({{G::driveMedia, commands({C::eject}), S::large, true}})},
+    };
+}
+
+bool CommandCatalog::isTabVisible(RibbonTabID tab, const CommandContext& context)
+{
+    if (tab != RibbonTabID::drive)
+        return true;
+    return context.ejectableVolume.has_value() && !context.isPickingFolder;
+}
+
 const QSet<CommandID>& CommandCatalog::dynamicHeads()
 {
     static const QSet<CommandID> set{C::openWith,     C::optimizeFolder, C::services,

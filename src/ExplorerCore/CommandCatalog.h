@@ -9,6 +9,7 @@
 #include "ExplorerCore/CommandContext.h"
 #include "ExplorerCore/CommandDescriptor.h"
 #include "ExplorerCore/CommandNode.h"
+#include "ExplorerCore/RibbonTab.h"
 #include "QuorvelleCore/Keys/ShortcutPolicy.h"
 
 namespace qv::explorer {
@@ -43,6 +44,13 @@ public:
     static QList<CommandNode> iconStyles();
     static QList<CommandNode> showMenu();
     static QList<CommandNode> newMenu();
+
+    /// The command bar's row, the same for every context.
+    static QList<CommandNode> commandBar(const CommandContext& context);
+    /// The ribbon's five tabs in their order, the same for every context.
+    static QList<RibbonTab> ribbon(const CommandContext& context);
+    /// The drive tab shows only for an ejectable volume outside folder picking; the others always.
+    static bool isTabVisible(RibbonTabID tab, const CommandContext& context);
 };
 
 }  // namespace qv::explorer

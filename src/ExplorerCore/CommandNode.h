@@ -22,6 +22,11 @@ struct CommandNode {
     }
     static CommandNode separator() { return {}; }
 
+    /// The commands of `nodes`, depth first: a menu gives its children's commands in its place, not its head.
+    static QList<CommandID> commandIDs(const QList<CommandNode>& nodes);
+    /// Whether `id` is a command of `nodes`, a menu head, or anywhere in a menu's children.
+    static bool hosts(const QList<CommandNode>& nodes, CommandID id);
+
     bool isCommand() const { return kind == Kind::command; }
     bool isMenu() const { return kind == Kind::menu; }
     bool isSeparator() const { return kind == Kind::separator; }

@@ -76,4 +76,32 @@ TEST(QvctlCatalogTest, CommandsAndContextMenus)
         EXPECT_EQ(qvctl(bad).exitCode, 2) << bad.join(u' ').toStdString();
 }
 
+TEST(QvctlCatalogTest, CommandBarAndRibbon)
+{
+    const QString bar =
+        qvctl({u"command-bar"_qs, u"fit"_qs,
+               u"{\"labeled\":{\"new\":80,\"more\":80},\"iconOnly\":{\"cut\":30},\"spacing\":4}"_qs, u"200"_qs})
+            .out;
+    EXPECT_TRUE(bar.contains(u"\"showsLabels\":true"_qs)) << bar.toStdString();
+    EXPECT_TRUE(bar.contains(u"\"showHidden\":\"view\""_qs)) << bar.toStdString();
+    const QStringList tabs =
+        qvctl({u"ribbon"_qs, u"tabs"_qs, u"{\"ejectableVolume\":\"/media/d\"}"_qs}).out.split(u'\n');
+    ASSERT_EQ(tabs.size(), 5);
+    EXPECT_TRUE(tabs[4].endsWith(u"\"id\":\"drive\",\"titleKey\":\"explorer.ribbon.tab.drive\",\"visible\":true}"_qs))
+        << tabs[4].toStdString();
+    EXPECT_EQ(qvctl({u"ribbon"_qs, u"fit"_qs,
+                     u"{\"expanded\":{\"clipboard\":100,\"organize\":100},\"collapsed\":{\"clipboard\":40,"
+                     "\"organize\":40},\"gap\":5,\"insets\":10}"_qs,
+                     u"160"_qs, u"clipboard,organize"_qs})
+                  .out,
+              u"{\"minimumWidth\":95,\"slots\":[{\"group\":\"clipboard\",\"isCollapsed\":false,\"width\":100,"
+              "\"x\":5},{\"group\":\"organize\",\"isCollapsed\":true,\"width\":40,\"x\":110}],\"width\":155}"_qs);
+    for (const QStringList& bad :
+         {QStringList{u"ribbon"_qs, u"fit"_qs, u"{\"gap\":1e400}"_qs, u"10"_qs},
+          QStringList{u"ribbon"_qs, u"fit"_qs, u"{}"_qs, u"nan"_qs},
+          QStringList{u"ribbon"_qs, u"fit"_qs, u"{}"_qs, u"10"_qs, u"home"_qs},
+          QStringList{u"command-bar"_qs, u"fit"_qs, u"{\"labeled\":{\"cut\":\"wide\"}}"_qs, u"10"_qs}})
+        EXPECT_EQ(qvctl(bad).exitCode, 2) << bad.join(u' ').toStdString();
+}
+
 }  // namespace

@@ -88,7 +88,7 @@ std::optional<int> explorerArchive(const QStringList& args);
 int explorerDisk(const QStringList& args);
 /// `explorer template`, `icon-choices`, `quick-actions`, `quick-action-command`; nothing for other verbs.
 std::optional<int> explorerTemplates(const QStringList& args);
-/// `explorer commands`, `context-menu`; nothing for other verbs.
+/// `explorer commands`, `context-menu`, `command-bar`, `ribbon`; nothing for other verbs.
 std::optional<int> explorerCatalog(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).

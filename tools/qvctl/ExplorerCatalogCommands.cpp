@@ -7,21 +7,32 @@
 //                                                         "on"/"off", "true"/"false", or the menu title
 //   qvctl explorer commands main-menu                     the main menu's tree as JSON
 //   qvctl explorer context-menu JSON                      the context menu's commands as a JSON array
+//   qvctl explorer command-bar fit METRICS_JSON WIDTH     the fit, its slots, the "more" menu and the host of
+//                                                         every command, as one JSON object
+//   qvctl explorer ribbon tabs [CONTEXT_JSON]             one tab per line: id, title key, visibility and body
+//   qvctl explorer ribbon fit METRICS_JSON WIDTH [GROUPS] the presentations and slots of the groups (a comma list
+//                                                         of group ids; default: the home tab's groups)
 //
 // CONTEXT_JSON holds any of the members of the command context by their names; a missing member takes the neutral
 // value (no selection, a writable home folder, nothing else). "selection" is {"kind": none|files|folder|volume|
 // mixed, "count", "includesVolume"}; "settings" an explorer settings record; "sort" {"field", "ascending"}.
 // The context menu's JSON is {"target": {"kind": file|folder|volume|volumes|emptyArea|trash, "paths": [...]},
 // "clipboardHasContent", "isFavorite", "types": [content classes], "canRestore", "isTrashFolder", "isPlainText",
-// "isEjectable"}. Bad input: a message and exit 2.
+// "isEjectable"}. METRICS_JSON is {"labeled": {ID: width}, "iconOnly": {...}, "separator", "spacing", "insets"} for
+// the command bar and {"expanded": {GROUP: width}, "collapsed": {...}, "gap", "insets"} for the ribbon; every
+// width is a finite number of at most 1e6 in size. Bad input: a message and exit 2.
+
+#include <cmath>
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include "Commands.h"
+#include "ExplorerCore/CommandBarLayout.h"
 #include "ExplorerCore/CommandCatalog.h"
 #include "ExplorerCore/ContextMenuModel.h"
+#include "ExplorerCore/RibbonLayout.h"
 
 namespace qvctl {
 
@@ -31,7 +42,8 @@ using namespace qv::explorer;
 
 const char kUsage[] = "usage: qvctl explorer commands list | commands bindings ID --primary control|command "
                       "--twins RULE | commands state|enabled|title ID CONTEXT_JSON | commands main-menu | "
-                      "context-menu JSON";
+                      "context-menu JSON | command-bar fit METRICS_JSON WIDTH | ribbon tabs [CONTEXT_JSON] | "
+                      "ribbon fit METRICS_JSON WIDTH [GROUPS]";
 
 int usage()
 {
@@ -308,6 +320,186 @@ int contextMenu(const QStringList& args)
     return 0;
 }
 
+constexpr double kLargestWidth = 1e6;
+
+std::optional<double> width(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double w = value.toDouble();
+    if (!std::isfinite(w) || std::abs(w) > kLargestWidth)
+        return std::nullopt;
+    return w;
+}
+
+std::optional<double> widthArgument(const QString& text)
+{
+    bool ok = false;
+    const double w = text.toDouble(&ok);
+    return ok ? width(QJsonValue(w)) : std::nullopt;
+}
+
+template <class E>
+std::optional<QHash<E, double>> widths(const QJsonValue& value)
+{
+    if (value.isUndefined())
+        return QHash<E, double>();
+    if (!value.isObject())
+        return std::nullopt;
+    QHash<E, double> out;
+    const QJsonObject o = value.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const auto id = qv::enumFromString<E>(it.key());
+        const auto w = width(it.value());
+        if (!id || !w)
+            return std::nullopt;
+        out.insert(*id, *w);
+    }
+    return out;
+}
+
+bool scalar(const QJsonObject& o, const char* name, double& target)
+{
+    const QJsonValue v = o.value(QLatin1String(name));
+    if (v.isUndefined())
+        return true;
+    const auto w = width(v);
+    if (!w)
+        return false;
+    target = *w;
+    return true;
+}
+
+std::optional<CommandBarMetrics> barMetrics(const QString& text)
+{
+    const auto parsed = parseJson(text);
+    if (!parsed || !parsed->isObject())
+        return std::nullopt;
+    const QJsonObject o = parsed->toObject();
+    CommandBarMetrics m;
+    const auto labeled = widths<CommandID>(o.value(u"labeled"));
+    const auto iconOnly = widths<CommandID>(o.value(u"iconOnly"));
+    if (!labeled || !iconOnly || !scalar(o, "separator", m.separator) || !scalar(o, "spacing", m.spacing)
+        || !scalar(o, "insets", m.insets))
+        return std::nullopt;
+    m.labeled = *labeled;
+    m.iconOnly = *iconOnly;
+    return m;
+}
+
+std::optional<RibbonMetrics> ribbonMetrics(const QString& text)
+{
+    const auto parsed = parseJson(text);
+    if (!parsed || !parsed->isObject())
+        return std::nullopt;
+    const QJsonObject o = parsed->toObject();
+    RibbonMetrics m;
+    const auto expanded = widths<RibbonGroupID>(o.value(u"expanded"));
+    const auto collapsed = widths<RibbonGroupID>(o.value(u"collapsed"));
+    if (!expanded || !collapsed || !scalar(o, "gap", m.gap) || !scalar(o, "insets", m.insets))
+        return std::nullopt;
+    m.expanded = *expanded;
+    m.collapsed = *collapsed;
+    return m;
+}
+
+int commandBar(const QStringList& args)
+{
+    if (args.size() != 3 || args[0] != u"fit")
+        return usage();
+    const auto metrics = barMetrics(args[1]);
+    const auto available = widthArgument(args[2]);
+    if (!metrics || !available)
+        return usage();
+    const CommandBarFit fit = CommandBarLayout::fit(
+        CommandCatalog::commandBar(CommandContext::neutral(QDir::homePath())), *available, *metrics);
+    QJsonArray slots;
+    for (const CommandBarSlot& slot : CommandBarLayout::arrange(fit, *metrics))
+        slots.append(QJsonObject{{QStringLiteral("node"), nodeJson(slot.node)},
+                                 {QStringLiteral("x"), slot.x},
+                                 {QStringLiteral("width"), slot.width}});
+    QJsonObject hosts;
+    for (const CommandID id : qv::allCases<CommandID>()) {
+        const auto host = fit.host(id);
+        hosts.insert(qv::rawString(id), host ? QJsonValue(qv::rawString(*host)) : QJsonValue());
+    }
+    printJson(QJsonObject{{QStringLiteral("visible"), nodesJson(fit.visible)},
+                          {QStringLiteral("overflow"), nodesJson(fit.overflow)},
+                          {QStringLiteral("showsLabels"), fit.showsLabels},
+                          {QStringLiteral("slots"), slots},
+                          {QStringLiteral("moreMenu"), nodesJson(fit.moreMenu())},
+                          {QStringLiteral("hosts"), hosts}});
+    return 0;
+}
+
+QJsonObject groupJson(const RibbonGroup& group)
+{
+    return QJsonObject{{QStringLiteral("id"), qv::rawString(group.id)},
+                       {QStringLiteral("size"), qv::rawString(group.size)},
+                       {QStringLiteral("showsTitle"), group.showsTitle},
+                       {QStringLiteral("nodes"), nodesJson(group.nodes)}};
+}
+
+int ribbon(const QStringList& args)
+{
+    const QString verb = args.value(0);
+    if (verb == u"tabs" && args.size() <= 2) {
+        const auto context =
+            args.size() == 2 ? contextFromJson(args[1]) : std::optional(CommandContext::neutral(QDir::homePath()));
+        if (!context)
+            return usage();
+        for (const RibbonTab& tab : CommandCatalog::ribbon(*context)) {
+            QJsonObject body;
+            if (tab.body.kind == RibbonTabBody::Kind::menu) {
+                body.insert(QStringLiteral("menu"), nodesJson(tab.menu()));
+            } else {
+                QJsonArray groups;
+                for (const RibbonGroup& group : tab.body.groups)
+                    groups.append(groupJson(group));
+                body.insert(QStringLiteral("groups"), groups);
+            }
+            printJson(QJsonObject{{QStringLiteral("id"), qv::rawString(tab.id)},
+                                  {QStringLiteral("titleKey"), titleKey(tab.id)},
+                                  {QStringLiteral("visible"), CommandCatalog::isTabVisible(tab.id, *context)},
+                                  {QStringLiteral("body"), body}});
+        }
+        return 0;
+    }
+    if (verb == u"fit" && (args.size() == 3 || args.size() == 4)) {
+        const auto metrics = ribbonMetrics(args[1]);
+        const auto available = widthArgument(args[2]);
+        if (!metrics || !available)
+            return usage();
+        QHash<RibbonGroupID, RibbonGroup> known;
+        for (const RibbonTab& tab : CommandCatalog::ribbon(CommandContext::neutral(QDir::homePath())))
+            for (const RibbonGroup& group : tab.body.groups)
+                known.insert(group.id, group);
+        QList<RibbonGroup> groups;
+        if (args.size() == 4) {
+            for (const QString& name : args[3].split(u',', Qt::SkipEmptyParts)) {
+                const auto id = qv::enumFromString<RibbonGroupID>(name);
+                if (!id)
+                    return usage();
+                groups.append(known.value(*id));
+            }
+        } else {
+            groups = CommandCatalog::ribbon(CommandContext::neutral(QDir::homePath()))[1].body.groups;
+        }
+        const auto presentations = RibbonLayout::fit(groups, *available, *metrics);
+        QJsonArray shown;
+        for (const RibbonSlot& slot : RibbonLayout::arrange(presentations, *metrics))
+            shown.append(QJsonObject{{QStringLiteral("group"), qv::rawString(slot.presentation.group.id)},
+                                     {QStringLiteral("isCollapsed"), slot.presentation.isCollapsed},
+                                     {QStringLiteral("x"), slot.x},
+                                     {QStringLiteral("width"), slot.width}});
+        printJson(QJsonObject{{QStringLiteral("slots"), shown},
+                              {QStringLiteral("width"), RibbonLayout::width(presentations, *metrics)},
+                              {QStringLiteral("minimumWidth"), RibbonLayout::minimumWidth(groups, *metrics)}});
+        return 0;
+    }
+    return usage();
+}
+
 }  // namespace
 
 std::optional<int> explorerCatalog(const QStringList& args)
@@ -318,6 +510,10 @@ std::optional<int> explorerCatalog(const QStringList& args)
         return commands(rest);
     if (verb == u"context-menu")
         return contextMenu(rest);
+    if (verb == u"command-bar")
+        return commandBar(rest);
+    if (verb == u"ribbon")
+        return ribbon(rest);
     return std::nullopt;
 }
 

@@ -97,7 +97,7 @@ const Subcommand kSubcommands[] = {
      "keep-awake module's record, rule, registrar, client and pane line (formats: EnergyCommands.cpp)"},
     {"explorer", qvctl::explorer,
      "explorer path|map-error|name|blank-image|resolve|phone-location|orient|text|writable|scenario|fs|watch|"
-     "template|icon-choices|quick-actions|quick-action-command|commands|context-menu|"
+     "template|icon-choices|quick-actions|quick-action-command|commands|context-menu|command-bar|ribbon|"
      "coalesce|thumbnail|thumbstore|op|trash|zoom|group|selection|section-index|settings|window-layout|status-text|space-switch ...   the "
      "explorer's path rules, error classifier, names, new images, lossless orientation rewrites, text rules and "
      "in-memory file system scenarios, the disk gateway (formats: ExplorerCommands.cpp, ExplorerFsCommands.cpp, "
