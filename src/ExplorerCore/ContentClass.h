@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include <QHashFunctions>
 #include <QString>
 
 #include "QuorvelleCore/Foundation/EnumTable.h"
@@ -15,6 +16,11 @@ namespace qv::explorer {
 enum class ContentClass { image, audio, video, document, other };
 
 ContentClass contentClassOf(const std::optional<QString>& contentType);
+
+inline size_t qHash(ContentClass value, size_t seed = 0)
+{
+    return ::qHash(int(value), seed);
+}
 
 }  // namespace qv::explorer
 

@@ -69,6 +69,11 @@ QString PlatformPaths::trashFiles() const
     return FilePath::child(m_folders.dataHome, u"Trash/files");
 }
 
+QString PlatformPaths::quickActionsFolder() const
+{
+    return FilePath::child(m_folders.dataHome, u"quorvelle/quick-actions");
+}
+
 std::optional<QString> PlatformPaths::userFolder(const std::optional<QString>& folder) const
 {
     if (!folder || *folder == m_folders.home)

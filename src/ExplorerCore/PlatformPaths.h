@@ -38,6 +38,8 @@ public:
     QString home() const { return m_folders.home; }
     /// `$XDG_DATA_HOME/Trash/files`: where trashed items of the home trash lie.
     QString trashFiles() const;
+    /// `$XDG_DATA_HOME/quorvelle/quick-actions`: the user's quick actions.
+    QString quickActionsFolder() const;
     std::optional<QString> desktop() const;
     /// The Videos folder, which stands for a movies folder.
     std::optional<QString> movies() const;

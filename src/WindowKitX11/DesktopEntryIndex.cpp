@@ -5,47 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "Platform/DesktopEntry.h"
+
 namespace qv::windowkit {
 
 namespace {
 
 // Desktop entries are small; anything bigger is not one.
 constexpr qint64 kMaxEntrySize = 1 << 20;
-
-QString unescape(const QString& value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        if (c != u'\\' || i + 1 == value.size()) {
-            out.append(c);
-            continue;
-        }
-        const QChar next = value[++i];
-        switch (next.unicode()) {
-        case 's':
-            out.append(u' ');
-            break;
-        case 'n':
-            out.append(u'\n');
-            break;
-        case 't':
-            out.append(u'\t');
-            break;
-        case 'r':
-            out.append(u'\r');
-            break;
-        case '\\':
-            out.append(u'\\');
-            break;
-        default:
-            out.append(u'\\').append(next);
-            break;
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -68,15 +35,7 @@ QStringList DesktopEntryIndex::standardDataDirs()
 
 QString DesktopEntryIndex::messagesLocale()
 {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const QString value = qEnvironmentVariable(name);
-        if (value.isEmpty())
-            continue;
-        if (value == QLatin1String("C") || value == QLatin1String("POSIX"))
-            return {};
-        return value;
-    }
-    return {};
+    return platform::DesktopEntry::messagesLocale();
 }
 
 QString DesktopEntryIndex::idForRelativePath(QString relativePath)
@@ -87,87 +46,17 @@ QString DesktopEntryIndex::idForRelativePath(QString relativePath)
     return relativePath;
 }
 
-namespace {
-
-/// The locale keys that match `locale`, best first: lang_COUNTRY@MODIFIER, lang_COUNTRY, lang@MODIFIER, lang.
-QStringList localeKeys(const QString& locale)
-{
-    QString rest = locale;
-    QString modifier;
-    if (const qsizetype at = rest.indexOf(u'@'); at >= 0) {
-        modifier = rest.mid(at + 1);
-        rest.truncate(at);
-    }
-    if (const qsizetype dot = rest.indexOf(u'.'); dot >= 0)
-        rest.truncate(dot);
-    QString lang = rest;
-    QString country;
-    if (const qsizetype underscore = rest.indexOf(u'_'); underscore >= 0) {
-        lang = rest.left(underscore);
-        country = rest.mid(underscore + 1);
-    }
-    if (lang.isEmpty())
-        return {};
-    QStringList keys;
-    if (!country.isEmpty() && !modifier.isEmpty())
-        keys.append(lang + u'_' + country + u'@' + modifier);
-    if (!country.isEmpty())
-        keys.append(lang + u'_' + country);
-    if (!modifier.isEmpty())
-        keys.append(lang + u'@' + modifier);
-    keys.append(lang);
-    return keys;
-}
-
-}  // namespace
-
 std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(const QByteArray& contents, const QString& id,
                                                                  const QString& locale)
 {
+    const auto file = platform::DesktopEntry::parse(contents);
+    if (file.value(u"Type"_qs) != u"Application" || file.value(u"Hidden"_qs) == u"true")
+        return std::nullopt;
     Entry entry;
     entry.id = id;
-    const QStringList wanted = localeKeys(locale);
-    qsizetype bestRank = wanted.size();
-    QString localizedName;
-    bool inGroup = false;
-    bool isApplication = false;
-    bool hidden = false;
-    for (const QByteArray& rawLine : contents.split('\n')) {
-        const QString line = QString::fromUtf8(rawLine).trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[')) {
-            inGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inGroup)
-            continue;
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals <= 0)
-            continue;
-        const QString key = line.left(equals).trimmed();
-        const QString value = unescape(line.mid(equals + 1).trimmed());
-        if (key == QLatin1String("Type"))
-            isApplication = value == QLatin1String("Application");
-        else if (key == QLatin1String("Name"))
-            entry.name = value;
-        else if (key.startsWith(QLatin1String("Name[")) && key.endsWith(u']')) {
-            const qsizetype rank = wanted.indexOf(key.mid(5, key.size() - 6));
-            if (rank >= 0 && rank < bestRank && !value.isEmpty()) {
-                bestRank = rank;
-                localizedName = value;
-            }
-        } else if (key == QLatin1String("StartupWMClass"))
-            entry.startupWMClass = value;
-        else if (key == QLatin1String("Icon"))
-            entry.icon = value;
-        else if (key == QLatin1String("Hidden"))
-            hidden = value == QLatin1String("true");
-    }
-    if (!isApplication || hidden)
-        return std::nullopt;
-    if (!localizedName.isEmpty())
-        entry.name = localizedName;
+    entry.name = file.localizedValue(u"Name"_qs, locale).value_or(QString());
+    entry.startupWMClass = file.value(u"StartupWMClass"_qs).value_or(QString());
+    entry.icon = file.value(u"Icon"_qs).value_or(QString());
     return entry;
 }
 

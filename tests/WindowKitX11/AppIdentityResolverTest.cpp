@@ -38,29 +38,6 @@ TEST(DesktopEntryIndexTest, ParsesTheApplicationEntryGroupOnly)
     EXPECT_FALSE(DesktopEntryIndex::parse("[Other]\nType=Application\n", "x"));
 }
 
-TEST(DesktopEntryIndexTest, TheNameFollowsTheUsersLocaleAsTheDesktopEntryRulesMatchIt)
-{
-    const QByteArray contents = "[Desktop Entry]\nType=Application\nName=Editor\nName[pt]=Editor pt\n"
-                                "Name[pt_BR]=Editor BR\nName[sr@latin]=Urednik\nName[de_DE]=\n"
-                                "[Desktop Action New]\nName[fr]=Nouveau\n";
-    struct Case {
-        const char* locale;
-        const char* name;
-    };
-    const std::array cases{
-        Case{"pt_BR.UTF-8", "Editor BR"}, Case{"pt_PT.UTF-8", "Editor pt"},
-        Case{"pt", "Editor pt"},          Case{"sr_RS.UTF-8@latin", "Urednik"},
-        Case{"sr_RS", "Editor"},          Case{"de_DE.UTF-8", "Editor"},
-        Case{"fr_FR", "Editor"},          Case{"", "Editor"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.locale);
-        const auto entry = DesktopEntryIndex::parse(contents, QStringLiteral("x"), QString::fromLatin1(c.locale));
-        ASSERT_TRUE(entry);
-        EXPECT_EQ(entry->name, QString::fromUtf8(c.name));
-    }
-}
-
 TEST(DesktopEntryIndexTest, IdsOfRelativePaths)
 {
     EXPECT_EQ(DesktopEntryIndex::idForRelativePath(QStringLiteral("kde/org.kde.Foo.desktop")),

@@ -86,6 +86,10 @@ std::optional<int> explorerMore(const QStringList& args);
 std::optional<int> explorerArchive(const QStringList& args);
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
+/// `explorer template`, `icon-choices`, `quick-actions`, `quick-action-command`; nothing for other verbs.
+std::optional<int> explorerTemplates(const QStringList& args);
+/// `explorer commands`, `context-menu`, `command-bar`, `ribbon`; nothing for other verbs.
+std::optional<int> explorerCatalog(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);

@@ -484,6 +484,10 @@ std::optional<int> explorerMore(const QStringList& args)
         return operations;
     if (auto tree = explorerTree(args))
         return tree;
+    if (auto templates = explorerTemplates(args))
+        return templates;
+    if (auto catalog = explorerCatalog(args))
+        return catalog;
     return std::nullopt;
 }
 

@@ -101,13 +101,16 @@ const Subcommand kSubcommands[] = {
      "eject-traits|describe|sanitize|capitalize|details|content-class|shortcut|listing|system-path|metadata-name|"
      "columns|drives|capacity|header-checkbox|zoom|group|selection|section-index|settings|window-layout|status-text|"
      "space-switch|nav|crumbs|complete|selection-kind|pick-target|keymap|click-modifier|arrow-modifier|grid-cursor|"
-     "grid-metrics|drop-effect|favorites-reorder|recents|tree|tree-policy|search|zip-index|engine-kind ...   the explorer's path rules, error classifier, names, new "
+     "grid-metrics|drop-effect|favorites-reorder|recents|tree|tree-policy|search|zip-index|engine-kind|template|"
+     "icon-choices|quick-actions|quick-action-command|commands|context-menu|command-bar|ribbon ...   the explorer's "
+     "path rules, error classifier, names, new "
      "images, lossless orientation rewrites, text rules and in-memory file system scenarios, the disk gateway "
      "(formats: ExplorerCommands.cpp, ExplorerFsCommands.cpp, ExplorerDiskCommands.cpp, ExplorerWatchCommands.cpp, "
      "ExplorerTrashCommands.cpp, ExplorerThumbnailCommands.cpp, ExplorerOperationCommands.cpp, "
      "ExplorerViewCommands.cpp, ExplorerSettingsCommands.cpp, ExplorerArchiveCommands.cpp, "
      "ExplorerDescribeCommands.cpp, ExplorerListingCommands.cpp, ExplorerNavigationCommands.cpp, "
-     "ExplorerInputCommands.cpp, ExplorerTreeCommands.cpp, ExplorerSearchCommands.cpp)"},
+     "ExplorerInputCommands.cpp, ExplorerTreeCommands.cpp, ExplorerSearchCommands.cpp, ExplorerTemplateCommands.cpp, "
+     "ExplorerCatalogCommands.cpp)"},
 };
 
 // Verbs that work on the session's display (Qt's X11 platform, widgets), whatever their top-level subcommand

@@ -1,0 +1,321 @@
+// The command bar and the ribbon as models: fitting a width, placing slots, the "more" menu, where a command is
+// hosted, the ribbon's tabs, collapsing groups, blocks and columns.
+#include <array>
+
+#include <gtest/gtest.h>
+
+#include "ExplorerCore/CommandBarLayout.h"
+#include "ExplorerCore/CommandCatalog.h"
+#include "ExplorerCore/RibbonLayout.h"
+#include "QuorvelleCore/Foundation/L.h"
+
+using namespace qv::explorer;
+using C = CommandID;
+using Nodes = QList<CommandNode>;
+
+namespace {
+
+CommandNode cmd(CommandID id)
+{
+    return CommandNode::command(id);
+}
+
+const CommandNode sep = CommandNode::separator();
+
+CommandContext neutral()
+{
+    return CommandContext::neutral(u"/home/ana"_qs);
+}
+
+/// Every head and command 80 wide with labels, commands 30 without; separators 10, spacing 4, insets 20.
+CommandBarMetrics metrics()
+{
+    CommandBarMetrics m;
+    for (const CommandID id : qv::allCases<CommandID>()) {
+        m.labeled.insert(id, 80);
+        m.iconOnly.insert(id, 30);
+    }
+    m.separator = 10;
+    m.spacing = 4;
+    m.insets = 20;
+    return m;
+}
+
+Nodes bar()
+{
+    return CommandCatalog::commandBar(neutral());
+}
+
+CommandNode head(CommandID id)
+{
+    for (const CommandNode& node : bar())
+        if (node.isMenu() && node.id == id)
+            return node;
+    ADD_FAILURE() << "no head";
+    return {};
+}
+
+TEST(CommandBarTest, TheRowIsTheSameForEveryContext)
+{
+    const Nodes row = bar();
+    ASSERT_EQ(row.size(), 11);
+    EXPECT_EQ(row.first(), CommandNode::menu(C::new_, CommandCatalog::newMenu()));
+    EXPECT_EQ(row.mid(1, 6),
+              (Nodes{cmd(C::cut), cmd(C::copy), cmd(C::paste), cmd(C::rename), cmd(C::share), cmd(C::delete_)}));
+    EXPECT_TRUE(row[7].isSeparator());
+    EXPECT_EQ(row[8], CommandNode::menu(C::sort, CommandCatalog::sortFields()));
+    EXPECT_EQ(row[9], CommandNode::menu(
+                          C::view, CommandCatalog::viewModes()
+                                       + Nodes{sep, CommandNode::menu(C::showSubmenu, CommandCatalog::showMenu())}));
+    EXPECT_EQ(row[10], CommandNode::menu(C::more, Nodes{cmd(C::selectAll), cmd(C::selectNone), cmd(C::invertSelection),
+                                                        sep, cmd(C::properties), sep, cmd(C::options)}));
+    CommandContext other = neutral();
+    other.isPickingFolder = true;
+    other.selection = SelectionKind::Files{2};
+    EXPECT_EQ(CommandCatalog::commandBar(other), row);
+}
+
+TEST(CommandBarTest, FittingAWidth)
+{
+    const Nodes row = bar();
+    const CommandNode newHead = row[0];
+    const CommandNode sortHead = head(C::sort);
+    const CommandNode viewHead = head(C::view);
+    const CommandNode moreHead = head(C::more);
+    const Nodes commands{cmd(C::cut), cmd(C::copy), cmd(C::paste), cmd(C::rename), cmd(C::share), cmd(C::delete_)};
+    struct Case {
+        const char* what;
+        Nodes nodes;
+        double width;
+        CommandBarFit fit;
+    };
+    const std::vector<Case> cases{
+        {"everything with labels", row, 870, {row, {}, true}},
+        {"without labels", row, 869, {row, {}, false}},
+        {"without labels, exactly", row, 570, {row, {}, false}},
+        {"one node overflows",
+         row,
+         569,
+         {Nodes{newHead} + commands + Nodes{sep, sortHead, moreHead}, Nodes{viewHead}, false}},
+        {"the separator before only pinned nodes goes too",
+         row,
+         485,
+         {Nodes{newHead} + commands + Nodes{moreHead}, Nodes{sortHead, viewHead}, false}},
+        {"several commands overflow",
+         row,
+         300,
+         {Nodes{newHead, cmd(C::cut), cmd(C::copy), cmd(C::paste), moreHead},
+          Nodes{cmd(C::rename), cmd(C::share), cmd(C::delete_), sortHead, viewHead}, false}},
+        {"only the pinned nodes are left",
+         row,
+         100,
+         {Nodes{newHead, moreHead}, commands + Nodes{sortHead, viewHead}, false}},
+        {"separators at the ends and doubled go first",
+         Nodes{sep, cmd(C::cut), sep, sep, cmd(C::copy), sep},
+         1000,
+         {Nodes{cmd(C::cut), sep, cmd(C::copy)}, {}, true}},
+        {"an empty list", {}, 0, {{}, {}, true}},
+        {"only separators", Nodes{sep, sep}, 5, {{}, {}, true}},
+        {"an empty list at a negative width", {}, -1, {{}, {}, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CommandBarLayout::fit(c.nodes, c.width, metrics()), c.fit);
+    }
+}
+
+TEST(CommandBarTest, SlotsFollowTheFit)
+{
+    const auto iconOnly = CommandBarLayout::fit(bar(), 569, metrics());
+    const auto slots = CommandBarLayout::arrange(iconOnly, metrics());
+    ASSERT_EQ(slots.size(), 10);
+    EXPECT_EQ(slots[0], (CommandBarSlot{bar()[0], 10, 80}));
+    EXPECT_EQ(slots[1], (CommandBarSlot{cmd(C::cut), 94, 30}));
+    EXPECT_EQ(slots[6], (CommandBarSlot{cmd(C::delete_), 264, 30}));
+    EXPECT_EQ(slots[7], (CommandBarSlot{sep, 298, 10}));
+    EXPECT_EQ(slots[8], (CommandBarSlot{head(C::sort), 312, 80}));
+    EXPECT_EQ(slots[9], (CommandBarSlot{head(C::more), 396, 80}));
+
+    const auto labeled = CommandBarLayout::arrange(CommandBarLayout::fit(bar(), 870, metrics()), metrics());
+    EXPECT_EQ(labeled[1], (CommandBarSlot{cmd(C::cut), 94, 80}));
+
+    CommandBarMetrics sparse = metrics();
+    sparse.labeled.remove(C::share);
+    sparse.iconOnly.remove(C::copy);
+    const auto missing = CommandBarLayout::arrange({{cmd(C::share), cmd(C::copy), cmd(C::cut)}, {}, false}, sparse);
+    EXPECT_EQ(missing, (QList<CommandBarSlot>{{cmd(C::share), 10, 30}, {cmd(C::copy), 44, 0}, {cmd(C::cut), 48, 30}}))
+        << "a missing width counts as 0";
+    EXPECT_EQ(CommandBarLayout::fit({cmd(C::share)}, 20, sparse).showsLabels, true) << "0 wide with labels";
+}
+
+TEST(CommandBarTest, TheMoreMenuAndWhereACommandIsHosted)
+{
+    const Nodes moreChildren = head(C::more).children;
+    const auto all = CommandBarLayout::fit(bar(), 870, metrics());
+    const auto some = CommandBarLayout::fit(bar(), 485, metrics());
+    EXPECT_EQ(all.moreMenu(), moreChildren) << "nothing overflowed";
+    EXPECT_EQ(some.moreMenu(), (Nodes{head(C::sort), head(C::view), sep} + moreChildren));
+    const CommandBarFit withoutMore{{cmd(C::cut)}, {cmd(C::copy)}, false};
+    EXPECT_EQ(withoutMore.moreMenu(), Nodes{cmd(C::copy)}) << "no visible more";
+    const CommandBarFit emptyMore{{CommandNode::menu(C::more, {})}, {cmd(C::copy)}, false};
+    EXPECT_EQ(emptyMore.moreMenu(), Nodes{cmd(C::copy)});
+
+    using Host = std::optional<CommandID>;
+    struct Case {
+        const CommandBarFit* fit;
+        CommandID id;
+        Host host;
+    };
+    const std::array cases{
+        Case{&some, C::cut, C::cut},         Case{&some, C::new_, C::new_},       Case{&some, C::newFolder, C::new_},
+        Case{&some, C::selectAll, C::more},  Case{&some, C::more, C::more},       Case{&some, C::view, C::more},
+        Case{&some, C::sortByName, C::more}, Case{&some, C::showHidden, C::more}, Case{&some, C::find, std::nullopt},
+        Case{&all, C::showHidden, C::view},  Case{&all, C::showSubmenu, C::view}, Case{&all, C::sortAscending, C::sort},
+        Case{&all, C::options, C::more},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.fit->host(c.id), c.host) << qv::rawString(c.id).toStdString();
+}
+
+TEST(CommandBarTest, CommandIDsAndHostsOverNestedMenus)
+{
+    const Nodes nested{
+        cmd(C::cut), sep,
+        CommandNode::menu(C::view, {cmd(C::viewList), CommandNode::menu(C::showSubmenu, {cmd(C::showHidden)})}),
+        CommandNode::menu(C::more, {})};
+    EXPECT_EQ(CommandNode::commandIDs(nested), (QList<CommandID>{C::cut, C::viewList, C::showHidden}));
+    for (const CommandID id : {C::cut, C::view, C::viewList, C::showSubmenu, C::showHidden, C::more})
+        EXPECT_TRUE(CommandNode::hosts(nested, id)) << qv::rawString(id).toStdString();
+    for (const CommandID id : {C::copy, C::find})
+        EXPECT_FALSE(CommandNode::hosts(nested, id)) << qv::rawString(id).toStdString();
+    EXPECT_TRUE(CommandNode::commandIDs({sep}).isEmpty());
+    EXPECT_EQ(CommandNode::commandIDs(bar()).size(), 4 + 6 + 7 + 8 + 9 + 5);
+}
+
+TEST(RibbonTest, TheTabsAndWhenTheDriveTabShows)
+{
+    const auto tabs = CommandCatalog::ribbon(neutral());
+    ASSERT_EQ(tabs.size(), 5);
+    const auto ids = qv::allCases<RibbonTabID>();
+    for (qsizetype i = 0; i < tabs.size(); ++i) {
+        EXPECT_EQ(tabs[i].id, ids[size_t(i)]);
+        for (const char* language : {"en", "pt-BR"})
+            EXPECT_NE(qv::L::string(titleKey(tabs[i].id), QString::fromLatin1(language)), titleKey(tabs[i].id));
+    }
+    EXPECT_EQ(titleKey(RibbonTabID::drive), u"explorer.ribbon.tab.drive"_qs);
+    EXPECT_EQ(tabs[0].menu(), (Nodes{cmd(C::newWindow), cmd(C::newTab), sep, cmd(C::recents), sep, cmd(C::options),
+                                     cmd(C::closeWindow)}));
+    EXPECT_TRUE(tabs[1].menu().isEmpty());
+    QList<RibbonGroupID> groups;
+    for (const RibbonTab& tab : tabs)
+        for (const RibbonGroup& group : tab.body.groups)
+            groups.append(group.id);
+    EXPECT_EQ(groups,
+              (QList<RibbonGroupID>{RibbonGroupID::clipboard, RibbonGroupID::organize, RibbonGroupID::new_,
+                                    RibbonGroupID::open, RibbonGroupID::select, RibbonGroupID::send,
+                                    RibbonGroupID::panes, RibbonGroupID::layout, RibbonGroupID::currentView,
+                                    RibbonGroupID::showHide, RibbonGroupID::options, RibbonGroupID::driveMedia}));
+    EXPECT_EQ(tabs[1].body.groups[0],
+              (RibbonGroup{RibbonGroupID::clipboard,
+                           {cmd(C::copy), cmd(C::paste), sep, cmd(C::cut), cmd(C::copyPath), cmd(C::addFavorite)},
+                           RibbonButtonSize::large,
+                           true}));
+    EXPECT_EQ(tabs[1].body.groups[2].nodes,
+              (Nodes{cmd(C::newFolder), CommandNode::menu(C::new_, CommandCatalog::newMenu())}));
+    EXPECT_EQ(tabs[1].body.groups[4].size, RibbonButtonSize::small);
+    EXPECT_EQ(tabs[3].body.groups[1].nodes, CommandCatalog::viewModes());
+    EXPECT_EQ(tabs[3].body.groups[2].nodes,
+              (Nodes{CommandNode::menu(C::sort, CommandCatalog::sortFields()),
+                     CommandNode::menu(C::groupBy, CommandCatalog::groupFields()), cmd(C::fitColumns)}));
+    EXPECT_FALSE(tabs[3].body.groups[4].showsTitle) << "options is untitled";
+    EXPECT_EQ(tabs[4].body.groups[0].nodes, Nodes{cmd(C::eject)});
+
+    CommandContext context = neutral();
+    context.isPickingFolder = true;
+    context.selection = SelectionKind::Files{1};
+    EXPECT_EQ(CommandCatalog::ribbon(context), tabs) << "the same for every context";
+    struct Case {
+        const char* what;
+        bool ejectable;
+        bool picking;
+        bool drive;
+    };
+    for (const Case& c : {Case{"nothing to eject", false, false, false}, Case{"ejectable", true, false, true},
+                          Case{"ejectable while picking", true, true, false}}) {
+        CommandContext ctx = neutral();
+        if (c.ejectable)
+            ctx.ejectableVolume = u"/media/ana/Disk"_qs;
+        ctx.isPickingFolder = c.picking;
+        EXPECT_EQ(CommandCatalog::isTabVisible(RibbonTabID::drive, ctx), c.drive) << c.what;
+        for (const RibbonTabID tab : {RibbonTabID::file, RibbonTabID::home, RibbonTabID::share, RibbonTabID::view})
+            EXPECT_TRUE(CommandCatalog::isTabVisible(tab, ctx)) << c.what;
+    }
+}
+
+TEST(RibbonTest, GroupsCollapseFromTheLast)
+{
+    const QList<RibbonGroup> groups = CommandCatalog::ribbon(neutral())[1].body.groups;
+    RibbonMetrics m;
+    for (const RibbonGroupID id : qv::allCases<RibbonGroupID>()) {
+        m.expanded.insert(id, 100);
+        m.collapsed.insert(id, 40);
+    }
+    m.gap = 5;
+    m.insets = 10;
+    const auto collapsed = [&](const QList<RibbonGroupPresentation>& p) {
+        QList<bool> out;
+        for (const auto& presentation : p)
+            out.append(presentation.isCollapsed);
+        return out;
+    };
+    struct Case {
+        double width;
+        QList<bool> collapsed;
+    };
+    const std::array cases{
+        Case{530, {false, false, false, false, false}},
+        Case{529, {false, false, false, false, true}},
+        Case{400, {false, false, true, true, true}},
+        Case{100, {true, true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        const auto fit = RibbonLayout::fit(groups, c.width, m);
+        EXPECT_EQ(collapsed(fit), c.collapsed) << c.width;
+        EXPECT_EQ(fit.first().group, groups.first());
+    }
+    EXPECT_TRUE(RibbonLayout::fit({}, 0, m).isEmpty());
+    EXPECT_EQ(RibbonLayout::minimumWidth(groups, m), 230);
+    EXPECT_EQ(RibbonLayout::minimumWidth({}, m), 0);
+    const auto fit = RibbonLayout::fit(groups, 400, m);
+    EXPECT_EQ(RibbonLayout::width(fit, m), 350);
+    EXPECT_EQ(RibbonLayout::width({}, m), 0);
+    const auto slots = RibbonLayout::arrange(fit, m);
+    ASSERT_EQ(slots.size(), 5);
+    EXPECT_EQ(slots[0], (RibbonSlot{fit[0], 5, 100}));
+    EXPECT_EQ(slots[1], (RibbonSlot{fit[1], 110, 100}));
+    EXPECT_EQ(slots[2], (RibbonSlot{fit[2], 215, 40}));
+    EXPECT_EQ(slots[4], (RibbonSlot{fit[4], 305, 40}));
+    RibbonMetrics sparse;
+    EXPECT_EQ(RibbonLayout::arrange({{groups[0], false}}, sparse), (QList<RibbonSlot>{{{groups[0], false}, 0, 0}}))
+        << "a missing width counts as 0";
+    EXPECT_EQ(RibbonLayout::tabStripHeight + RibbonLayout::bodyHeight, RibbonLayout::expandedHeight);
+}
+
+TEST(RibbonTest, BlocksAndColumns)
+{
+    using Blocks = QList<Nodes>;
+    EXPECT_EQ(RibbonLayout::blocks({cmd(C::copy), cmd(C::paste), sep, cmd(C::cut), cmd(C::copyPath)}),
+              (Blocks{{cmd(C::copy), cmd(C::paste)}, {cmd(C::cut), cmd(C::copyPath)}}));
+    EXPECT_EQ(RibbonLayout::blocks({sep, sep, cmd(C::cut), sep, sep, cmd(C::copy), sep}),
+              (Blocks{{cmd(C::cut)}, {cmd(C::copy)}}));
+    EXPECT_TRUE(RibbonLayout::blocks({sep}).isEmpty());
+    const Nodes views = CommandCatalog::viewModes();
+    EXPECT_EQ(RibbonLayout::columns(views, RibbonButtonSize::small),
+              (Blocks{views.mid(0, 3), views.mid(3, 3), views.mid(6, 2)}));
+    EXPECT_EQ(RibbonLayout::columns({cmd(C::share), sep, cmd(C::compress)}, RibbonButtonSize::large),
+              (Blocks{{cmd(C::share)}, {cmd(C::compress)}}));
+    EXPECT_EQ(RibbonLayout::columns(views.mid(0, 3), RibbonButtonSize::small), (Blocks{views.mid(0, 3)}));
+    EXPECT_TRUE(RibbonLayout::columns({}, RibbonButtonSize::small).isEmpty());
+}
+
+}  // namespace

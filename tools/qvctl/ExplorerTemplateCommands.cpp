@@ -1,0 +1,229 @@
+// qvctl explorer: folder templates, folder icons and quick actions.
+//
+//   qvctl explorer template set DIR CASE|none          records the template (keeping the sort); "attribute" or
+//                                                      "fallback" by where the record went
+//   qvctl explorer template sort DIR FIELD asc|desc    records the folder's sort (keeping the template), likewise
+//   qvctl explorer template resolve DIR                {"origin", "sort", "template", "ownSort"}, or "none"
+//   qvctl explorer template clear DIR                  removes the folder's record, then "done"
+//   qvctl explorer template apply DIR CASE             "progress N" lines, then the report as JSON
+//   qvctl explorer icon-choices                        one {"symbol", "tint", "titleKey"} line per choice
+//   qvctl explorer quick-actions [--dir DIR]           one {"exec", "path", "title", "types"} line per action
+//   qvctl explorer quick-action-command ACTION FILE... one JSON argument vector per run, program first
+//
+// The records go to the suite domain's fallback list where a folder cannot hold them. A failure prints
+// {"error": errno name or number} and exits 1; bad input exits 2.
+
+#include <cstring>
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "Commands.h"
+#include "ExplorerCore/DiskFileSystem.h"
+#include "ExplorerCore/FilePath.h"
+#include "ExplorerCore/FolderIconCatalog.h"
+#include "ExplorerCore/FolderTemplateAttributes.h"
+#include "ExplorerCore/FolderTemplateStore.h"
+#include "ExplorerCore/QuickActions.h"
+#include "QuorvelleCore/Bus/BusNotificationCenter.h"
+#include "QuorvelleCore/Settings/RerurSettings.h"
+#include "QuorvelleCore/Settings/SharedPreferences.h"
+
+namespace qvctl {
+
+namespace {
+
+using namespace qv::explorer;
+
+const char kUsage[] = "usage: qvctl explorer template set DIR CASE|none | template sort DIR FIELD asc|desc | "
+                      "template resolve DIR | template clear DIR | template apply DIR CASE | icon-choices | "
+                      "quick-actions [--dir DIR] | quick-action-command ACTION FILE...";
+
+int usage()
+{
+    err(QString::fromLatin1(kUsage));
+    return 2;
+}
+
+template <class T>
+T waitFor(const QFuture<T>& future)
+{
+    QEventLoop loop;
+    QFutureWatcher<T> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+    if constexpr (!std::is_void_v<T>)
+        return future.result();
+}
+
+QJsonValue sortJson(const std::optional<ListingSortOrder>& sort)
+{
+    return sort ? sort->toJson() : QJsonValue();
+}
+
+int failed(const qv::SuiteError& error)
+{
+    const char* name = strerrorname_np(int(error.code));
+    printJson(QJsonObject{{QStringLiteral("error"), name ? QString::fromLatin1(name) : QString::number(error.code)}});
+    return 1;
+}
+
+struct Session {
+    std::shared_ptr<qv::SharedPreferences> preferences = qv::RerurSettings::sharedPreferences();
+    std::shared_ptr<XattrFolderTemplateAttributes> attributes = std::make_shared<XattrFolderTemplateAttributes>();
+    FolderTemplateStore store{attributes, preferences};
+
+    Session() { waitFor(store.loaded()); }
+    void finish()
+    {
+        waitFor(store.settled());
+        // The announcement must reach the bus before the process ends.
+        qv::BusNotificationCenter::session()->sync();
+    }
+    /// Where the folder's record now lives.
+    QString where(const QString& folder) const
+    {
+        const auto bytes = attributes->read(folder);
+        return bytes && *bytes ? QStringLiteral("attribute") : QStringLiteral("fallback");
+    }
+};
+
+int folderTemplate(const QStringList& args)
+{
+    const QString verb = args.value(0);
+    if (args.size() < 2)
+        return usage();
+    const QString folder = FilePath::normalize(QFileInfo(args[1]).absoluteFilePath());
+    if (verb == u"set" && args.size() == 3) {
+        std::optional<FolderTemplate> value;
+        if (args[2] != u"none") {
+            value = qv::enumFromString<FolderTemplate>(args[2]);
+            if (!value)
+                return usage();
+        }
+        Session session;
+        if (auto done = session.store.set(value, folder); !done)
+            return failed(done.error());
+        session.finish();
+        out(session.store.templateAt(folder) || session.store.sortAt(folder) ? session.where(folder)
+                                                                             : QStringLiteral("removed"));
+        return 0;
+    }
+    if (verb == u"sort" && args.size() == 4) {
+        const auto field = qv::enumFromString<SortField>(args[2]);
+        if (!field || (args[3] != u"asc" && args[3] != u"desc"))
+            return usage();
+        Session session;
+        if (auto done = session.store.setSort(ListingSortOrder{*field, args[3] == u"asc"}, folder); !done)
+            return failed(done.error());
+        session.finish();
+        out(session.where(folder));
+        return 0;
+    }
+    if (verb == u"resolve" && args.size() == 2) {
+        Session session;
+        const auto lookup = waitFor(session.store.lookup(folder));
+        if (!lookup.resolved) {
+            out(QStringLiteral("none"));
+            return 0;
+        }
+        printJson(QJsonObject{{QStringLiteral("template"), qv::rawString(lookup.resolved->folderTemplate)},
+                              {QStringLiteral("origin"), lookup.resolved->origin},
+                              {QStringLiteral("sort"), sortJson(lookup.resolved->sort)},
+                              {QStringLiteral("ownSort"), sortJson(lookup.ownSort)}});
+        return 0;
+    }
+    if (verb == u"clear" && args.size() == 2) {
+        Session session;
+        if (auto done = session.store.clear(folder); !done)
+            return failed(done.error());
+        session.finish();
+        out(QStringLiteral("done"));
+        return 0;
+    }
+    if (verb == u"apply" && args.size() == 3) {
+        const auto value = qv::enumFromString<FolderTemplate>(args[2]);
+        if (!value)
+            return usage();
+        Session session;
+        auto fs = std::make_shared<DiskFileSystem>();
+        auto job = session.store.apply(
+            *value, folder, fs, [](int handled) { out(QStringLiteral("progress ") + QString::number(handled)); });
+        const SubfolderApplyReport report = waitFor(job.future());
+        session.finish();
+        printJson(QJsonObject{{QStringLiteral("written"), report.written},
+                              {QStringLiteral("fellBack"), report.fellBack},
+                              {QStringLiteral("failed"), report.failed},
+                              {QStringLiteral("cancelled"), report.cancelled}});
+        return 0;
+    }
+    return usage();
+}
+
+int iconChoices()
+{
+    for (const FolderIconChoice& choice : FolderIconCatalog::choices())
+        printJson(QJsonObject{{QStringLiteral("symbol"), choice.symbol},
+                              {QStringLiteral("tint"), qv::rawString(choice.tint)},
+                              {QStringLiteral("titleKey"), choice.titleKey()}});
+    return 0;
+}
+
+int quickActions(QStringList args)
+{
+    QString folder = QuickActions::directory();
+    if (args.size() == 2 && args[0] == u"--dir")
+        folder = args[1];
+    else if (!args.isEmpty())
+        return usage();
+    QuickActions actions;
+    for (const QuickAction& action : actions.list(folder))
+        printJson(QJsonObject{{QStringLiteral("path"), action.url},
+                              {QStringLiteral("title"), action.title},
+                              {QStringLiteral("types"), QJsonArray::fromStringList(action.sendFileTypes)},
+                              {QStringLiteral("exec"), QJsonArray::fromStringList(action.exec)}});
+    return 0;
+}
+
+int quickActionCommand(const QStringList& args)
+{
+    if (args.size() < 2)
+        return usage();
+    const auto action = QuickActions::read(args[0]);
+    if (!action) {
+        err(QStringLiteral("qvctl explorer quick-action-command: not a quick action: ") + args[0]);
+        return 1;
+    }
+    const auto runs = QuickActions::command(*action, args.mid(1));
+    if (!runs) {
+        err(QStringLiteral("qvctl explorer quick-action-command: the Exec line cannot run these files"));
+        return 1;
+    }
+    for (const QuickActions::Run& run : *runs)
+        printJson(QJsonArray::fromStringList(QStringList{run.program} + run.arguments));
+    return 0;
+}
+
+}  // namespace
+
+std::optional<int> explorerTemplates(const QStringList& args)
+{
+    const QString verb = args.value(0);
+    const QStringList rest = args.mid(1);
+    if (verb == u"template")
+        return folderTemplate(rest);
+    if (verb == u"icon-choices")
+        return rest.isEmpty() ? iconChoices() : usage();
+    if (verb == u"quick-actions")
+        return quickActions(rest);
+    if (verb == u"quick-action-command")
+        return quickActionCommand(rest);
+    return std::nullopt;
+}
+
+}  // namespace qvctl
