@@ -7,6 +7,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "ImageIO/Exiv2Bytes.h"
 #include "ImageIO/HeifCodec.h"
 
 namespace qv::image {
@@ -281,18 +282,7 @@ std::optional<QByteArray> ImageMetadata::embedded(const QByteArray& encoded, pai
         exif["Exif.Photo.PixelYDimension"] = uint32_t(overrides.pixelYDimension);
         image->setExifData(exif);
         image->setXmpData(xmp);
-        image->writeMetadata();
-        Exiv2::BasicIo& io = image->io();
-        if (io.open() != 0)
-            return std::nullopt;
-        const long size = io.size();
-        QByteArray out(qsizetype(size), Qt::Uninitialized);
-        io.seek(0, Exiv2::BasicIo::beg);
-        const long got = io.read(reinterpret_cast<Exiv2::byte*>(out.data()), size);
-        io.close();
-        if (got != size)
-            return std::nullopt;
-        return out;
+        return writtenBytes(*image);
     } catch (...) {
         return std::nullopt;
     }

@@ -14,6 +14,7 @@
 #include "ImageFormats/ImageHeader.h"
 #include "ImageIO/BmpDecoder.h"
 #include "ImageIO/HeifCodec.h"
+#include "ImageIO/ImageLimits.h"
 #include "ImageIO/PaintFile.h"
 #include "ImageIO/PixelConversion.h"
 #include "ImageIO/PngDecoder.h"
@@ -22,35 +23,6 @@
 namespace qv::image {
 
 namespace {
-
-// Nothing when the size is acceptable; otherwise the error the size gives.
-std::optional<ImageIOError> sizeError(qint64 width, qint64 height)
-{
-    if (width < 1 || height < 1)
-        return ImageIOError::corrupt();
-    if (width > std::numeric_limits<qint64>::max() / height || width * height > PaintImageIO::maximumPixelCount)
-        return ImageIOError::tooLarge(width, height);
-    return std::nullopt;
-}
-
-const char* qtName(paint::ImageFormat format)
-{
-    switch (format) {
-    case paint::ImageFormat::png:
-        return "png";
-    case paint::ImageFormat::jpeg:
-        return "jpeg";
-    case paint::ImageFormat::bmp:
-        return "bmp";
-    case paint::ImageFormat::tiff:
-        return "tiff";
-    case paint::ImageFormat::gif:
-        return "gif";
-    case paint::ImageFormat::heic:
-        return "heic";
-    }
-    return "png";
-}
 
 // Straight-alpha sRGB bytes of a decoded image, whatever form the reader handed over.
 Expected<PixelImage, ImageIOError> straightImage(QImage image)
@@ -150,7 +122,7 @@ Expected<PaintImageIO::Decoded, ImageIOError> decodeAny(const QByteArray& bytes,
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, qtName(*format));
+    QImageReader reader(&buffer, qtFormatName(*format));
     reader.setDecideFormatFromContent(false);
     reader.setAllocationLimit(PaintImageIO::readerAllocationLimitMiB);
     // Qt's reader fills the rest of a JPEG that ends early with grey instead of failing; refused before Qt
@@ -191,7 +163,7 @@ Expected<QByteArray, ImageIOError> encodeWithQt(const std::vector<std::uint8_t>&
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, qtName(format));
+    QImageWriter writer(&buffer, qtFormatName(format));
     if (!writer.canWrite())
         return Unexpected(ImageIOError::unsupportedFormat());
     if (format == paint::ImageFormat::jpeg)
@@ -268,7 +240,7 @@ Expected<QImage, ImageIOError> decodeFittingAny(const QByteArray& bytes, QSize b
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, qtName(*format));
+    QImageReader reader(&buffer, qtFormatName(*format));
     reader.setDecideFormatFromContent(false);
     reader.setAllocationLimit(PaintImageIO::readerAllocationLimitMiB);
     // The reader scales the stored image and turns it afterwards, so a quarter turn swaps the box's sides.
@@ -292,6 +264,34 @@ Expected<QImage, ImageIOError> decodeFittingAny(const QByteArray& bytes, QSize b
 
 }  // namespace
 
+std::optional<ImageIOError> sizeError(qint64 width, qint64 height)
+{
+    if (width < 1 || height < 1)
+        return ImageIOError::corrupt();
+    if (width > std::numeric_limits<qint64>::max() / height || width * height > PaintImageIO::maximumPixelCount)
+        return ImageIOError::tooLarge(width, height);
+    return std::nullopt;
+}
+
+const char* qtFormatName(paint::ImageFormat format)
+{
+    switch (format) {
+    case paint::ImageFormat::png:
+        return "png";
+    case paint::ImageFormat::jpeg:
+        return "jpeg";
+    case paint::ImageFormat::bmp:
+        return "bmp";
+    case paint::ImageFormat::tiff:
+        return "tiff";
+    case paint::ImageFormat::gif:
+        return "gif";
+    case paint::ImageFormat::heic:
+        return "heic";
+    }
+    return "png";
+}
+
 std::optional<ImageHeader::Size> PaintImageIO::declaredSize(const QByteArray& bytes, paint::ImageFormat format)
 {
     if (format == paint::ImageFormat::heic) {
@@ -305,7 +305,7 @@ std::optional<ImageHeader::Size> PaintImageIO::declaredSize(const QByteArray& by
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, qtName(format));
+    QImageReader reader(&buffer, qtFormatName(format));
     reader.setDecideFormatFromContent(false);
     reader.setAllocationLimit(readerAllocationLimitMiB);
     if (const QSize size = reader.size(); size.isValid())

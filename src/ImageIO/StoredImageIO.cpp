@@ -13,6 +13,7 @@
 #include "ImageFormats/ImageHeader.h"
 #include "ImageIO/BmpDecoder.h"
 #include "ImageIO/HeifCodec.h"
+#include "ImageIO/ImageLimits.h"
 #include "ImageIO/PaintImageIO.h"
 #include "ImageIO/PngDecoder.h"
 #include "ImageIO/UprightMetadata.h"
@@ -20,34 +21,6 @@
 namespace qv::image {
 
 namespace {
-
-std::optional<ImageIOError> sizeError(qint64 width, qint64 height)
-{
-    if (width < 1 || height < 1)
-        return ImageIOError::corrupt();
-    if (width > std::numeric_limits<qint64>::max() / height || width * height > PaintImageIO::maximumPixelCount)
-        return ImageIOError::tooLarge(width, height);
-    return std::nullopt;
-}
-
-const char* qtName(paint::ImageFormat format)
-{
-    switch (format) {
-    case paint::ImageFormat::png:
-        return "png";
-    case paint::ImageFormat::jpeg:
-        return "jpeg";
-    case paint::ImageFormat::bmp:
-        return "bmp";
-    case paint::ImageFormat::tiff:
-        return "tiff";
-    case paint::ImageFormat::gif:
-        return "gif";
-    case paint::ImageFormat::heic:
-        return "heic";
-    }
-    return "png";
-}
 
 // The text chunks exiv2 reads and writes itself: carried by UprightMetadata, never twice.
 bool isMetadataChunk(const QString& key)
@@ -101,7 +74,7 @@ Expected<QImage, ImageIOError> readStored(const QByteArray& bytes, paint::ImageF
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, qtName(format));
+    QImageReader reader(&buffer, qtFormatName(format));
     reader.setDecideFormatFromContent(false);
     reader.setAllocationLimit(PaintImageIO::readerAllocationLimitMiB);
     reader.setAutoTransform(false);
@@ -139,7 +112,7 @@ Expected<QByteArray, ImageIOError> encodeWithQt(const QImage& image, paint::Imag
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, qtName(format));
+    QImageWriter writer(&buffer, qtFormatName(format));
     if (!writer.canWrite())
         return Unexpected(ImageIOError::writeUnsupported());
     if (format == paint::ImageFormat::jpeg)

@@ -5,6 +5,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "ImageIO/Exiv2Bytes.h"
 #include "ImageIO/HeifCodec.h"
 #include "ImageIO/ImageMetadata.h"
 
@@ -157,18 +158,7 @@ std::optional<QByteArray> UprightMetadata::embeddedIn(const QByteArray& encoded,
         }
         if (!m_comment.isEmpty() && format == paint::ImageFormat::jpeg)
             image->setComment(m_comment.toStdString());
-        image->writeMetadata();
-        Exiv2::BasicIo& io = image->io();
-        if (io.open() != 0)
-            return std::nullopt;
-        const long size = io.size();
-        QByteArray out(qsizetype(size), Qt::Uninitialized);
-        io.seek(0, Exiv2::BasicIo::beg);
-        const long got = io.read(reinterpret_cast<Exiv2::byte*>(out.data()), size);
-        io.close();
-        if (got != size)
-            return std::nullopt;
-        return out;
+        return writtenBytes(*image);
     } catch (...) {
         return std::nullopt;
     }

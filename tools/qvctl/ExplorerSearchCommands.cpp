@@ -25,6 +25,7 @@
 #include "ExplorerCore/ScanEngine.h"
 #include "ExplorerCore/SearchStatus.h"
 #include "ExplorerCore/ZipIndex.h"
+#include "FutureWait.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 
 namespace qvctl {
@@ -40,18 +41,6 @@ int usage()
 {
     err(QString::fromLatin1(kUsage));
     return 2;
-}
-
-template <class T>
-T waitFor(const QFuture<T>& future)
-{
-    QFutureWatcher<T> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-    return future.result();
 }
 
 QJsonValue nullable(const std::optional<QString>& text)

@@ -28,6 +28,7 @@
 #include "ExplorerCore/FolderTemplateAttributes.h"
 #include "ExplorerCore/FolderTemplateStore.h"
 #include "ExplorerCore/QuickActions.h"
+#include "FutureWait.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SharedPreferences.h"
@@ -46,19 +47,6 @@ int usage()
 {
     err(QString::fromLatin1(kUsage));
     return 2;
-}
-
-template <class T>
-T waitFor(const QFuture<T>& future)
-{
-    QEventLoop loop;
-    QFutureWatcher<T> watcher;
-    QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
 }
 
 QJsonValue sortJson(const std::optional<ListingSortOrder>& sort)

@@ -36,6 +36,7 @@
 #include "ExplorerCore/TreeModel.h"
 #include "ExplorerCore/TreeReveal.h"
 #include "ExplorerCore/TreeRootsReload.h"
+#include "FutureWait.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SharedPreferences.h"
@@ -53,17 +54,6 @@ int usage()
 {
     err(QString::fromLatin1(kUsage));
     return 2;
-}
-
-template <class T>
-void waitFor(const QFuture<T>& future)
-{
-    QFutureWatcher<T> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
 }
 
 QStringList strings(const QJsonValue& value)
