@@ -24,13 +24,10 @@ platform::X11SelectionReader::Options PaintPasteboard::defaultOptions()
     return options;
 }
 
-PaintPasteboard::PaintPasteboard(X11SelectionReader::Options options, QObject* parent) : QObject(parent)
+PaintPasteboard::PaintPasteboard(X11SelectionReader::Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options))
 {
-    auto reader = X11SelectionReader::start(std::move(options));
-    if (reader)
-        m_reader = std::move(*reader);
-    else
-        qCWarning(lcPaint) << "clipboard cannot be read:" << reader.error();
+    (void)startReader();
     if (auto* clipboard = QGuiApplication::clipboard()) {
         connect(clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
             if (mode == QClipboard::Clipboard)
@@ -40,6 +37,21 @@ PaintPasteboard::PaintPasteboard(X11SelectionReader::Options options, QObject* p
 }
 
 PaintPasteboard::~PaintPasteboard() = default;
+
+bool PaintPasteboard::startReader()
+{
+    if (m_reader)
+        return true;
+    auto reader = X11SelectionReader::start(m_options);
+    if (reader) {
+        m_reader = std::move(*reader);
+        return true;
+    }
+    if (!m_startFailed)
+        qCWarning(lcPaint) << "clipboard cannot be read:" << reader.error();
+    m_startFailed = true;
+    return false;
+}
 
 QStringList PaintPasteboard::typeNames(const QByteArrayList& targets, bool listsLocalFiles)
 {
@@ -102,7 +114,8 @@ PaintPasteboard::Result PaintPasteboard::examine(X11SelectionReader::Session& se
 
 QCoro::Task<PaintPasteboard::Contents> PaintPasteboard::readForPaste()
 {
-    if (!m_reader)
+    // A server too busy to answer the set-up in time when the window opened must not leave it unable to paste.
+    if (!startReader())
         co_return Contents{};
     // The job alone holds the promise: a job the reader drops when it stops takes the promise with it, which
     // cancels the wait, and nothing is pasted.

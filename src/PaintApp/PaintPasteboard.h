@@ -38,7 +38,8 @@ public:
         std::optional<QByteArray> bitmap;
     };
 
-    /// Without a display (or XFixes) the reader does not start: logged once, and the answer stays `none`.
+    /// Without a display (or XFixes) the reader does not start: logged once, and the answer stays `none`; each
+    /// paste tries to start it again.
     explicit PaintPasteboard(platform::X11SelectionReader::Options options = defaultOptions(),
                              QObject* parent = nullptr);
     ~PaintPasteboard() override;
@@ -68,9 +69,12 @@ private:
         QList<QUrl> fileUrls;
     };
     void finish(qint64 count, Result result);
+    [[nodiscard]] bool startReader();
     static Result examine(platform::X11SelectionReader::Session& session, const QByteArrayList& targets);
 
+    platform::X11SelectionReader::Options m_options;
     std::unique_ptr<platform::X11SelectionReader> m_reader;
+    bool m_startFailed = false;
     qint64 m_changeCount = 0;
     qint64 m_seenCount = -1;
     bool m_running = false;

@@ -31,7 +31,7 @@ constexpr quint32 kPieceUnits = 1 << 18;
 constexpr std::chrono::milliseconds kStartTimeout{5000};
 // The set-up is some twenty round trips on the reader's own thread: a busy server answers each of them in time
 // but not all of them within one reply's bound. Less than the start's wait, so a failure is still reported.
-constexpr std::chrono::milliseconds kSetupTimeout{2000};
+constexpr std::chrono::milliseconds kSetupTimeout{4000};
 // Conversions take turns over these properties: an owner whose transfer was given up, and which still waits for
 // its property to be deleted, never writes into a later conversion's.
 constexpr int kPropertyCount = 8;
