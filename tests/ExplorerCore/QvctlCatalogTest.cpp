@@ -3,23 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "ExplorerQvctl.h"
 #include "QvTestPaths.h"
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-};
-
-Outcome qvctl(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("explorer")} + args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
-}
+using qv::explorer::test::Outcome;
+using qv::explorer::test::qvctl;
 
 TEST(QvctlCatalogTest, CommandsAndContextMenus)
 {

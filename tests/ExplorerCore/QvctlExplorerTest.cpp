@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ExplorerQvctl.h"
 #include "QvTestPaths.h"
 #include <QDir>
 #include <QFile>
@@ -9,19 +10,8 @@
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-};
-
-Outcome qvctl(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("explorer")} + args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
-}
+using qv::explorer::test::Outcome;
+using qv::explorer::test::qvctl;
 
 TEST(QvctlExplorerTest, VerbsPrintTheModelsAnswers)
 {
@@ -335,11 +325,13 @@ TEST(QvctlExplorerTest, ScenarioCopyMoveDeleteAndMarks)
     ASSERT_EQ(lines.size(), 4) << result.out.toStdString();
     EXPECT_TRUE(lines[0].contains(uR"("asked":["/h/dst/b"])"_qs)) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(uR"("destination":"/h/dst/a","error":null)"_qs)) << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].contains(uR"("error":"destinationExists","overwrote":false,"source":"/h/src/b","wasSkipped":true)"_qs));
+    EXPECT_TRUE(lines[0].contains(
+        uR"("error":"destinationExists","overwrote":false,"source":"/h/src/b","wasSkipped":true)"_qs));
     // Still pending at the second pause: the wait is stopped and the source stays.
     EXPECT_TRUE(lines[1].contains(uR"("error":"cancelled")"_qs)) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains(uR"("pauses":2)"_qs)) << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].contains(uR"("outcomes":[{"destination":null,"error":null,"overwrote":false,"source":"/h/dst",)"_qs))
+    EXPECT_TRUE(
+        lines[2].contains(uR"("outcomes":[{"destination":null,"error":null,"overwrote":false,"source":"/h/dst",)"_qs))
         << lines[2].toStdString();
     EXPECT_EQ(lines[3], uR"({"call":"marks","result":[{"isEmpty":false,"mode":"cut","urls":["/h/a"]},true,)"
                         uR"({"isEmpty":true,"mode":null,"urls":[]}]})"_qs);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include "QvTestPaths.h"
+
+// `qvctl explorer ARGS` as the explorer's qvctl tests run it.
+namespace qv::explorer::test {
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+};
+
+/// The exit code (-1 when qvctl crashed) and the trimmed standard output.
+inline Outcome qvctl(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("explorer")} + args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
+}
+
+}  // namespace qv::explorer::test
