@@ -9,11 +9,11 @@
 
 #include "Agent/ModuleServices.h"
 #include "ClipboardX11/ClipboardPanel.h"
-#include "ClipboardX11/FileRevealer.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
 #include "ClipboardX11/SystemPasteboardWriter.h"
 #include "ClipboardX11/X11PasteKeys.h"
 #include "QuorvelleCore/Foundation/Log.h"
+#include "QuorvelleCoreUI/FileRevealer.h"
 #include "QuorvelleUI/ScreenLockObserver.h"
 #include "WindowKit/CoordinateSpace.h"
 #include "WindowKit/WindowService.h"

@@ -2,11 +2,7 @@
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QMessageBox>
-#include <QUrl>
 
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NoteWindowController.h"
@@ -17,9 +13,7 @@
 #include "NotesCore/FileDraftStorage.h"
 #include "NotesCore/NotesLaunchRestore.h"
 #include "NotesCore/NotesRecentFiles.h"
-#include "Platform/ChildProcess.h"
 #include "Platform/TerminationSignals.h"
-#include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Bus/SignedChannel.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
@@ -50,23 +44,17 @@ NotesAppDelegate::Environment NotesAppDelegate::defaultEnvironment()
     environment.preferences = RerurSettings::sharedPreferences();
     environment.standardDefaults = UserDefaults::open(kStandardDomain);
     environment.questions = NoteQuestions::windowModal();
-    environment.requestPreferencesPane = [](const QString& pane, QPointer<QWidget> window) {
-        PreferencesRequest::send(pane, [window](const PreferencesRequest::Failure& failure) {
-            std::visit(
-                overloaded{
-                    [&](const PreferencesRequest::RerurNotFound&) {
-                        presentRerurMissing(window, L::string(QStringLiteral("notes.alert.rerurMissing.message")));
-                    },
-                    [&](const PreferencesRequest::LaunchFailed& failed) { revealRerur(failed.location, window); },
-                    [&](const PreferencesRequest::StartTimedOut& timedOut) { revealRerur(timedOut.location, window); },
-                    [&](const PreferencesRequest::NotPosted&) {
-                        presentRerurMissing(window, L::string(QStringLiteral("notes.alert.rerurMissing.message")));
-                    },
-                },
-                failure);
-        });
-    };
+    environment.requestPreferencesPane =
+        [opener = SuitePreferencesOpener(preferencesTexts())](const QString& pane, QPointer<QWidget> window) {
+            opener.open(pane, window);
+        };
     return environment;
+}
+
+SuitePreferencesOpener::Texts NotesAppDelegate::preferencesTexts()
+{
+    return {QStringLiteral("notes.alert.rerurMissing.title"), QStringLiteral("notes.alert.rerurMissing.message"),
+            QStringLiteral("notes.alert.rerurMoved.message"), QStringLiteral("notes.alert.ok")};
 }
 
 NotesAppDelegate::NotesAppDelegate(Environment environment, QObject* parent)
@@ -299,37 +287,6 @@ void NotesAppDelegate::openRerurPreferences()
 {
     if (m_environment.requestPreferencesPane)
         m_environment.requestPreferencesPane(SatelliteModuleID::notes, QPointer<QWidget>(keyWindow()));
-}
-
-void NotesAppDelegate::presentRerurMissing(QWidget* window, const QString& message)
-{
-    auto* alert = new QMessageBox(QMessageBox::Warning, L::string(QStringLiteral("notes.alert.rerurMissing.title")),
-                                  L::string(QStringLiteral("notes.alert.rerurMissing.title")), QMessageBox::NoButton,
-                                  window && window->isVisible() ? window : nullptr);
-    alert->setInformativeText(message);
-    alert->addButton(L::string(QStringLiteral("notes.alert.ok")), QMessageBox::AcceptRole);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    if (window && window->isVisible()) {
-        alert->setWindowModality(Qt::WindowModal);
-        alert->open();
-    } else {
-        alert->exec();
-    }
-}
-
-void NotesAppDelegate::revealRerur(const QString& location, QWidget* window)
-{
-    const QFileInfo agent(location);
-    if (agent.exists() || agent.dir().exists()) {
-        // Started by us rather than by QDesktopServices, so that it does not inherit our blocked signals.
-        const QString folder = QUrl::fromLocalFile(agent.absolutePath()).toString();
-        if (const auto started = platform::ChildProcess::startDetached(QStringLiteral("xdg-open"), {{folder}});
-            !started)
-            qCWarning(lcNotes).noquote()
-                << QStringLiteral("xdg-open não pôde ser iniciado (%1)").arg(started.error().code);
-        return;
-    }
-    presentRerurMissing(window, L::string(QStringLiteral("notes.alert.rerurMoved.message")).arg(location));
 }
 
 // MARK: quitting

@@ -20,6 +20,7 @@
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCoreUI/ResponderChain.h"
+#include "QuorvelleCoreUI/SuitePreferencesOpener.h"
 
 class QAction;
 class QMenu;
@@ -70,6 +71,8 @@ public:
         std::function<void(const QString& pane, QPointer<QWidget> window)> requestPreferencesPane;
     };
     static Environment defaultEnvironment();
+    /// The editor's texts for the suite preferences' failure alert.
+    static SuitePreferencesOpener::Texts preferencesTexts();
 
     explicit NotesAppDelegate(Environment environment, QObject* parent = nullptr);
     ~NotesAppDelegate() override;
@@ -157,9 +160,6 @@ private:
     QAction* addCommand(QMenu* menu, const QString& titleKey, NotesAction command);
     void addSeparator(QMenu* menu);
     void menuAboutToShow(QMenu* menu);
-
-    static void presentRerurMissing(QWidget* window, const QString& message);
-    static void revealRerur(const QString& location, QWidget* window);
 
     Environment m_environment;
     /// The delegate's own commands and the edit commands of the focused control.

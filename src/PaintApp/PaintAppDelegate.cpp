@@ -1,5 +1,6 @@
 #include "PaintApp/PaintAppDelegate.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFuture>
 #include <QLoggingCategory>
@@ -11,6 +12,7 @@
 #include "PaintApp/PaintDocumentWindow.h"
 #include "PaintApp/PaintPasteboard.h"
 #include "PaintApp/PaintWindowController.h"
+#include "PaintApp/QuitAppleEvent.h"
 #include "PaintCore/Canvas.h"
 #include "PaintCore/CustomPalette.h"
 #include "PaintCore/PaintRecentFiles.h"
@@ -44,7 +46,17 @@ PaintAppDelegate::Environment PaintAppDelegate::defaultEnvironment()
     environment.pasteboard = std::make_shared<PaintPasteboard>();
     environment.questions = PaintWindowQuestions::windowModal();
     environment.unsavedWorkStore = KeyValueStore::rerur();
+    environment.requestPreferencesPane =
+        [opener = SuitePreferencesOpener(preferencesTexts())](const QString& pane, QPointer<QWidget> window) {
+            opener.open(pane, window);
+        };
     return environment;
+}
+
+SuitePreferencesOpener::Texts PaintAppDelegate::preferencesTexts()
+{
+    return {QStringLiteral("paint.alert.rerurMissing.title"), QStringLiteral("paint.alert.rerurMissing.message"),
+            QStringLiteral("paint.alert.rerurMoved.message"), QStringLiteral("paint.dialog.ok")};
 }
 
 PaintAppDelegate::PaintAppDelegate(Environment environment, QObject* parent)
@@ -52,6 +64,7 @@ PaintAppDelegate::PaintAppDelegate(Environment environment, QObject* parent)
       m_textRenderer(std::make_unique<painttext::QtTextRenderer>()),
       m_writer(std::make_unique<PreferenceWriter>(m_environment.preferences))
 {
+    connect(this, &PaintAppDelegate::preferencesRequested, this, &PaintAppDelegate::openRerurPreferences);
 }
 
 PaintAppDelegate::~PaintAppDelegate()
@@ -70,10 +83,14 @@ void PaintAppDelegate::applicationDidFinishLaunching(const QStringList& argument
         UnsavedWorkBeacon::start(m_environment.unsavedWorkStore);
     if (m_environment.standardDefaults)
         WindowFrames::setStore(m_environment.standardDefaults);
-    platform::TerminationSignals::routeToTerminate([self = QPointer(this)] {
-        if (self)
-            self->terminate();
-    });
+    // Quit() and the termination signals take one path, so that the window decides while it shows progress.
+    QuitAppleEvent::setHandler(
+        QuitAppleEvent::production([self = QPointer(this)] { return self ? self->controller() : nullptr; },
+                                   [self = QPointer(this)] {
+                                       if (self)
+                                           self->terminate();
+                                   }));
+    platform::TerminationSignals::routeToTerminate([] { QuitAppleEvent::handle(QuitReply{}); });
     std::optional<SatelliteWindowSession> session;
     if (m_environment.standardDefaults)
         session =
@@ -386,6 +403,12 @@ void PaintAppDelegate::handleReopen()
     makeWindowController(true);
 }
 
+void PaintAppDelegate::openRerurPreferences()
+{
+    if (m_environment.requestPreferencesPane)
+        m_environment.requestPreferencesPane(SatelliteModuleID::paint, QPointer<QWidget>(QApplication::activeWindow()));
+}
+
 // MARK: quitting
 
 void PaintAppDelegate::paintQuit()
@@ -394,6 +417,11 @@ void PaintAppDelegate::paintQuit()
         m_controller->requestQuit();
     else
         terminate();
+}
+
+void PaintAppDelegate::handleQuitRequest(QuitReply reply)
+{
+    QuitAppleEvent::handle(std::move(reply));
 }
 
 void PaintAppDelegate::terminate()

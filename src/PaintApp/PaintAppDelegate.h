@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -11,11 +12,13 @@
 
 #include "PaintCore/PaintCommand.h"
 #include "PaintCore/PaintSettings.h"
+#include "QuorvelleCore/Bus/QuitReply.h"
 #include "QuorvelleCore/Foundation/CoalescedLoad.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
 #include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
+#include "QuorvelleCoreUI/SuitePreferencesOpener.h"
 
 class QAction;
 class QMenu;
@@ -59,8 +62,12 @@ public:
         std::shared_ptr<PaintWindowQuestions> questions;
         /// Where the unsaved-work entry goes (the shared suite domain); none reports nothing.
         std::shared_ptr<KeyValueStore> unsavedWorkStore;
+        /// Asks the agent to show a preferences pane, any failure alert going to the window; none does nothing.
+        std::function<void(const QString& pane, QPointer<QWidget> window)> requestPreferencesPane;
     };
     static Environment defaultEnvironment();
+    /// The paint program's texts for the suite preferences' failure alert.
+    static SuitePreferencesOpener::Texts preferencesTexts();
 
     explicit PaintAppDelegate(Environment environment, QObject* parent = nullptr);
     ~PaintAppDelegate() override;
@@ -80,6 +87,10 @@ public:
     /// The termination decision; after "now" the main loop ends with 0. A request while a decision is pending
     /// starts nothing.
     void terminate();
+    /// A quit request from another program; the caller is answered through `reply` once it is decided.
+    void handleQuitRequest(QuitReply reply);
+    /// The app menu's preferences item: the suite's paint pane, over the active window.
+    void openRerurPreferences();
     /// The app menu's quit item.
     void paintQuit();
     bool shouldTerminateAfterLastWindowClosed() const;

@@ -19,7 +19,8 @@ namespace qv {
 /// The part of a document application's entry that follows making the `QApplication`, the same for every such
 /// program: the paths handed over on the command line, the bus name (a second launch forwards them and leaves),
 /// Dock presence, a quiet background launch, the delegate wired to the bus and to the last window, then the event
-/// loop. `current` points at the delegate while the loop runs.
+/// loop. `current` points at the delegate while the loop runs. A delegate with `handleQuitRequest(QuitReply)`
+/// answers `Quit()` itself; any other has it answered at once and decides through `terminate()`.
 template <class Delegate>
 int runDocumentApplication(QApplication& application, const QString& identifier, const QString& moduleID,
                            const std::function<void()>& reportNoBusName, QPointer<Delegate>& current)
@@ -49,7 +50,14 @@ int runDocumentApplication(QApplication& application, const QString& identifier,
     QObject::connect(&identity, &ApplicationIdentity::openRequested, &delegate,
                      [&](const QStringList& requested) { delegate.open(requested); });
     QObject::connect(&identity, &ApplicationIdentity::activateRequested, &delegate, [&] { delegate.handleReopen(); });
-    QObject::connect(&identity, &ApplicationIdentity::quitRequested, &delegate, [&] { delegate.terminate(); });
+    if constexpr (requires(Delegate & owner, QuitReply reply) { owner.handleQuitRequest(reply); }) {
+        // This program answers Quit() itself, possibly once a question was answered.
+        identity.takeQuitReplies();
+        QObject::connect(&identity, &ApplicationIdentity::quitReplyRequested, &delegate,
+                         [&](QuitReply reply) { delegate.handleQuitRequest(std::move(reply)); });
+    } else {
+        QObject::connect(&identity, &ApplicationIdentity::quitRequested, &delegate, [&] { delegate.terminate(); });
+    }
     QObject::connect(&application, &QGuiApplication::lastWindowClosed, &delegate, [&] {
         if (delegate.shouldTerminateAfterLastWindowClosed())
             delegate.terminate();

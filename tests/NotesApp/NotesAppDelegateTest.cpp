@@ -28,14 +28,17 @@
 #include "NotesCore/FileDraftStorage.h"
 #include "NotesCore/InMemoryDraftStorage.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
+#include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Bus/SignedChannel.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/PrivateSessionBus.h"
 #include "QuorvelleCore/Settings/InProcessPreferences.h"
 #include "QuorvelleCore/Settings/KeyValueStore.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
 #include "QuorvelleCore/Settings/SharedPreferences.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
+#include "QuorvelleCoreUI/SuitePreferencesOpener.h"
 #include "QvTestPaths.h"
 
 namespace qv::notesapp {
@@ -323,6 +326,40 @@ TEST(NotesAppDelegateTest, aStalledDraftWriteHoldsTheQuitForTheBoundOnly)
                     .contains(QStringLiteral("gravação de rascunhos abandonada no encerramento após 0 ms")));
     release->set_value();
     queue->waitForIdle();
+}
+
+// The editor's preferences item takes the suite's shared handling, with the editor's own alert texts.
+TEST(NotesAppDelegateTest, thePreferencesItemExplainsAMissingAgentInTheEditorsWords)
+{
+    QStringList shown;
+    SuitePreferencesOpener::Environment opening;
+    PreferencesRequest::Environment request;
+    request.agentBundleID = QStringLiteral("app.quorvelle.test.noagent%1").arg(QCoreApplication::applicationPid());
+    request.agentPath = QStringLiteral("/nonexistent/quorvelle");
+    opening.request = request;
+    opening.alert = [&](QWidget*, const QString& title, const QString& informative, const QString& button) {
+        shown << title << informative << button;
+    };
+    auto environment =
+        inMemoryEnvironment(std::make_shared<InProcessPreferences>(), std::make_shared<notes::InMemoryDraftStorage>());
+    environment.requestPreferencesPane =
+        [opener = SuitePreferencesOpener(NotesAppDelegate::preferencesTexts(), opening)](
+            const QString& pane, QPointer<QWidget> window) { opener.open(pane, window); };
+    NotesAppDelegate delegate(std::move(environment));
+    QSignalSpy loaded(&delegate, &NotesAppDelegate::preferencesLoaded);
+    delegate.loadPreferences();
+    ASSERT_TRUE(arrived(loaded));
+
+    QAction* item = nullptr;
+    for (QMenu* menu : delegate.menus())
+        for (QAction* action : menu->actions())
+            if (action->objectName() == rawString(NotesAction::preferences))
+                item = action;
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_EQ(shown, (QStringList{L::string(QStringLiteral("notes.alert.rerurMissing.title")),
+                                  L::string(QStringLiteral("notes.alert.rerurMissing.message")),
+                                  L::string(QStringLiteral("notes.alert.ok"))}));
 }
 
 }  // namespace

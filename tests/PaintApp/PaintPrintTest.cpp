@@ -177,6 +177,27 @@ TEST_F(PaintPrintWindowTest, SettingsAreKeptOnlyAfterAPrint)
     EXPECT_EQ(questions->asked, (QStringList{"print", "print"}));
 }
 
+// A shape still pending is drawn into the picture before it is printed.
+TEST_F(PaintPrintWindowTest, APendingShapeIsStampedBeforePrinting)
+{
+    PaintDocument& doc = controller->document();
+    doc.selectTool(PaintToolKind::rectangle);
+    doc.mouseDown({4, 4}, false, 1);
+    doc.mouseDragged({30, 20});
+    doc.mouseUp({30, 20});
+    ASSERT_TRUE(doc.pendingShape());
+
+    const QString pdf = folder.filePath("shape.pdf");
+    questions->onPrint = [&](QPrinter* printer) {
+        printer->setOutputFileName(pdf);
+        return true;
+    };
+    controller->perform(PaintCommand::print);
+    ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
+    EXPECT_FALSE(doc.pendingShape());
+    EXPECT_FALSE(inkOnPage(pdf, folder.path()).isEmpty()) << "the shape's outline is on the page";
+}
+
 TEST_F(PaintPrintWindowTest, PageSetupEditsTheWindowsSettingsUnlessBusy)
 {
     questions->onPageSetup = [](QPrinter* printer) { printer->setPageOrientation(QPageLayout::Landscape); };

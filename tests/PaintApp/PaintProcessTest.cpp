@@ -109,10 +109,16 @@ TEST_F(PaintProcessTest, StartsAndQuitsCleanly)
         QProcess* paint = launch();
         ASSERT_TRUE(waitForWindow(paint));
         ASSERT_TRUE(QTest::qWaitFor(ownsName, kBound));
-        if (bySignal)
+        if (bySignal) {
             ::kill(pid_t(paint->processId()), SIGTERM);
-        else
-            ASSERT_TRUE(call(QStringLiteral("Quit")));
+        } else {
+            // Another program's request: answered at once on an idle window.
+            QProcess peer;
+            peer.start(QStringLiteral(QV_SETTINGS_PEER_PATH),
+                       {QStringLiteral("call"), kBusName, QStringLiteral("Quit")});
+            ASSERT_TRUE(peer.waitForFinished(kBound));
+            EXPECT_EQ(QString::fromUtf8(peer.readAllStandardOutput()).trimmed(), QStringLiteral("ok"));
+        }
         ASSERT_TRUE(paint->waitForFinished(kBound));
         EXPECT_EQ(paint->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(paint->exitCode(), 0);

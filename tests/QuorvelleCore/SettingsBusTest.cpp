@@ -228,8 +228,8 @@ TEST_F(SettingsBusTest, RefusedMessagesOverTheBusEachLogTheirReason)
     QStringList logged = capture.messages(kSecurity);
     logged.sort();
     QStringList expected{prefix + QStringLiteral("sem assinatura"), prefix + QStringLiteral("assinatura malformada"),
-                         prefix + QStringLiteral("relógio fora da tolerância"), prefix + QStringLiteral("MAC não confere"),
-                         prefix + QStringLiteral("nonce repetido")};
+                         prefix + QStringLiteral("relógio fora da tolerância"),
+                         prefix + QStringLiteral("MAC não confere"), prefix + QStringLiteral("nonce repetido")};
     expected.sort();
     EXPECT_EQ(logged.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
     EXPECT_EQ(delivered, (QList<QJsonObject>{QJsonObject{{QStringLiteral("n"), 1}}}));
@@ -486,6 +486,64 @@ TEST_F(SettingsBusTest, ApplicationIdentityAnswersOnlyItsOwnUser)
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("aplicação %1: chamada Activate de :").arg(name)))
         << qPrintable(lines.first());
     EXPECT_TRUE(lines.first().endsWith(QStringLiteral("(uid 65534) recusada"))) << qPrintable(lines.first());
+}
+
+// An owner that took the quit replies over answers when it has decided: the caller waits until then, and
+// learns whether the program quits. One answer per call; a call that expects none gets none.
+TEST_F(SettingsBusTest, AnOwnerMayAnswerQuitLater)
+{
+    const QString name = QStringLiteral("app.quorvelle.test.quit%1").arg(::getpid());
+    auto identity = std::make_unique<qv::ApplicationIdentity>(name);
+    identity->takeQuitReplies();
+    std::vector<qv::QuitReply> held;
+    int plainRequests = 0;
+    QObject::connect(identity.get(), &qv::ApplicationIdentity::quitReplyRequested, qApp,
+                     [&](qv::QuitReply reply) { held.push_back(std::move(reply)); });
+    QObject::connect(identity.get(), &qv::ApplicationIdentity::quitRequested, qApp, [&] { ++plainRequests; });
+    ASSERT_TRUE(identity->claim());
+
+    struct Case {
+        const char* name;
+        bool allows;
+        QString printed;
+    };
+    for (const Case& c :
+         {Case{"allowed", true, QStringLiteral("ok")}, Case{"refused", false, qv::QuitReply::cancelledError}}) {
+        SCOPED_TRACE(c.name);
+        held.clear();
+        QProcess& peer = spawn(kPeer, {QStringLiteral("call"), name, QStringLiteral("Quit")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !held.empty(); }, 20'000));
+        ASSERT_TRUE(held.front().isAwaited());
+        // Undecided: the caller is still waiting.
+        EXPECT_FALSE(peer.waitForFinished(200));
+        if (c.allows)
+            held.front().allow();
+        else
+            held.front().refuse();
+        qv::QuitReply copy = held.front();
+        EXPECT_FALSE(copy.isAwaited());
+        copy.refuse();  // a second answer changes nothing
+        ASSERT_TRUE(QTest::qWaitFor([&] { return peer.state() == QProcess::NotRunning; }, 20'000));
+        EXPECT_EQ(QString::fromUtf8(peer.readAllStandardOutput()).trimmed(), c.printed);
+    }
+
+    // Sent without waiting for a reply: nothing to answer.
+    held.clear();
+    ASSERT_TRUE(QDBusConnection::sessionBus().send(QDBusMessage::createMethodCall(
+        name, qv::ApplicationIdentity::objectPath, qv::ApplicationIdentity::interfaceName, QStringLiteral("Quit"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !held.empty(); }, 20'000));
+    EXPECT_FALSE(held.front().isAwaited());
+    EXPECT_EQ(plainRequests, 0);
+
+    // An owner that keeps the usual path is answered when its handler returns. One object path per process.
+    identity.reset();
+    const QString other = name + QStringLiteral("b");
+    qv::ApplicationIdentity plain(other);
+    QObject::connect(&plain, &qv::ApplicationIdentity::quitRequested, qApp, [&] { ++plainRequests; });
+    ASSERT_TRUE(plain.claim());
+    const auto answered = qv::test::runProgram(kPeer, {QStringLiteral("call"), other, QStringLiteral("Quit")});
+    EXPECT_EQ(answered.out.trimmed(), QStringLiteral("ok")) << qPrintable(answered.err);
+    EXPECT_EQ(plainRequests, 1);
 }
 
 TEST_F(SettingsBusTest, ASecondInstanceFindsTheNameTaken)

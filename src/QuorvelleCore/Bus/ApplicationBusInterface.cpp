@@ -39,7 +39,19 @@ void ApplicationBusInterface::Activate()
 
 void ApplicationBusInterface::Quit()
 {
-    if (callerAllowed("Quit") && m_handlers.quit)
+    if (!callerAllowed("Quit"))
+        return;
+    if (m_takesQuitReplies && m_handlers.quitWithReply) {
+        QuitReply reply;
+        if (calledFromDBus()) {
+            // Kept open until the owner has decided, which may take a question to the user.
+            setDelayedReply(true);
+            reply = QuitReply(connection(), message());
+        }
+        m_handlers.quitWithReply(std::move(reply));
+        return;
+    }
+    if (m_handlers.quit)
         m_handlers.quit();
 }
 

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include "QuorvelleCore/Bus/QuitReply.h"
+
 namespace qv {
 
 /// The object exported at /app/quorvelle/Application by `ApplicationIdentity`. Every call is checked:
@@ -20,12 +22,16 @@ public:
         std::function<void()> activate;
         std::function<void()> quit;
         std::function<void(const QStringList&)> open;
+        /// Used in place of `quit` once the owner takes the replies over.
+        std::function<void(QuitReply)> quitWithReply;
     };
 
     ApplicationBusInterface(QString bundleIdentifier, Handlers handlers, QObject* parent = nullptr);
 
     /// From now on every `Open` is answered with this error message and reaches no handler.
     void refuseOpen(const QString& message) { m_openRefusal = message; }
+    /// From now on `Quit` is not answered when it returns: the owner answers through the `QuitReply`.
+    void takeQuitReplies() { m_takesQuitReplies = true; }
 
 public Q_SLOTS:
     Q_SCRIPTABLE void Activate();
@@ -40,6 +46,7 @@ private:
     const QString m_bundleIdentifier;
     const Handlers m_handlers;
     std::optional<QString> m_openRefusal;
+    bool m_takesQuitReplies = false;
 };
 
 }  // namespace qv

@@ -34,7 +34,8 @@ ApplicationIdentity::ApplicationIdentity(QString bundleIdentifier, QObject* pare
     m_interface =
         new ApplicationBusInterface(m_bundleIdentifier,
                                     {[this] { Q_EMIT activateRequested(); }, [this] { Q_EMIT quitRequested(); },
-                                     [this](const QStringList& paths) { Q_EMIT openRequested(paths); }},
+                                     [this](const QStringList& paths) { Q_EMIT openRequested(paths); },
+                                     [this](QuitReply reply) { Q_EMIT quitReplyRequested(std::move(reply)); }},
                                     this);
 }
 
@@ -46,6 +47,11 @@ ApplicationIdentity::~ApplicationIdentity()
 void ApplicationIdentity::refuseOpen(const QString& message)
 {
     m_interface->refuseOpen(message);
+}
+
+void ApplicationIdentity::takeQuitReplies()
+{
+    m_interface->takeQuitReplies();
 }
 
 Expected<void, ApplicationIdentity::ClaimError> ApplicationIdentity::claim()

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include "QuorvelleCore/Bus/QuitReply.h"
 #include "QuorvelleCore/Foundation/Expected.h"
 
 namespace qv {
@@ -35,6 +36,9 @@ public:
     /// For a program that opens no documents: every `Open` gets an error reply carrying `message` and
     /// `openRequested` is never emitted. Call before `claim()`.
     void refuseOpen(const QString& message);
+    /// For an owner that may decide a quit later: from now on every `Quit` emits `quitReplyRequested` in place
+    /// of `quitRequested`, and the caller is answered only through that `QuitReply`.
+    void takeQuitReplies();
 
     /// Exports the object, then takes the name (never queued, never replacing another owner).
     Expected<void, ClaimError> claim();
@@ -45,6 +49,9 @@ Q_SIGNALS:
     void activateRequested();
     /// The owner decides: it quits (the name then vanishes) or ignores the request.
     void quitRequested();
+    /// A quit whose answer the owner gives (`takeQuitReplies`): allowed, refused, or never for a caller that
+    /// expects none.
+    void quitReplyRequested(qv::QuitReply reply);
     void openRequested(const QStringList& paths);
 
 private:
@@ -57,3 +64,5 @@ private:
 };
 
 }  // namespace qv
+
+Q_DECLARE_METATYPE(qv::QuitReply)

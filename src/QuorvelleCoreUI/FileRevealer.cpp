@@ -1,11 +1,11 @@
-#include "ClipboardX11/FileRevealer.h"
+#include "QuorvelleCoreUI/FileRevealer.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFileInfo>
 
-namespace qv::clipboard {
+namespace qv {
 
 QStringList FileRevealer::localFileUris(const QList<QUrl>& urls)
 {
@@ -37,4 +37,4 @@ bool FileRevealer::reveal(const QList<QUrl>& urls, const QDBusConnection& bus, c
     return openUrl(QUrl::fromLocalFile(QFileInfo(QUrl(uris.first()).toLocalFile()).absolutePath()));
 }
 
-}  // namespace qv::clipboard
+}  // namespace qv

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ClipboardX11/FileRevealer.h"
 #include "Common/PrivateBus.h"
+#include "QuorvelleCoreUI/FileRevealer.h"
 
-namespace qv::clipboard {
+namespace qv {
 namespace {
 
 /// Records what a file manager is asked to show.
@@ -88,6 +88,6 @@ TEST(FileRevealerTest, AsksTheFileManagerElseOpensTheFolder)
 }
 
 }  // namespace
-}  // namespace qv::clipboard
+}  // namespace qv
 
 #include "FileRevealerTest.moc"

@@ -8,9 +8,9 @@
 
 class QDBusConnection;
 
-namespace qv::clipboard {
+namespace qv {
 
-/// Shows the files of a history item in the user's file manager: `org.freedesktop.FileManager1.ShowItems` on the
+/// Shows files in the user's file manager: `org.freedesktop.FileManager1.ShowItems` on the
 /// session bus with their URIs, else the first file's folder through the desktop's URL handler. Only local files
 /// are ever passed on, and never through a shell or a command line. Main thread only.
 struct FileRevealer {
@@ -26,4 +26,4 @@ struct FileRevealer {
     static bool reveal(const QList<QUrl>& urls, const QDBusConnection& bus, const OpenUrl& openUrl);
 };
 
-}  // namespace qv::clipboard
+}  // namespace qv
