@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -12,6 +11,7 @@
 #include "ClipboardX11/SystemPasteboardReader.h"
 #include "ClipboardX11/SystemPasteboardWriter.h"
 #include "ClipboardX11/X11PasteKeys.h"
+#include "Platform/DesktopOpener.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCoreUI/FileRevealer.h"
 #include "QuorvelleUI/ScreenLockObserver.h"
@@ -86,7 +86,7 @@ ClipboardModule::Collaborators systemCollaborators(SettingsStore& settings, wind
     c.screenLock = [] { return std::make_unique<ui::ScreenLockObserver>(); };
     c.revealFiles = [](const QList<QUrl>& urls) {
         (void)FileRevealer::reveal(urls, QDBusConnection::sessionBus(),
-                                   [](const QUrl& url) { return QDesktopServices::openUrl(url); });
+                                   [](const QUrl& url) { return platform::DesktopOpener::open(url); });
     };
     c.ownerApplications = [&windows](qint64 pid) {
         QStringList ids;

@@ -516,6 +516,7 @@ void PaintWindowController::requestQuit(std::function<void(bool)> onDecision)
         switch (replyToTermination()) {
         case TerminateReply::cancel:
             QApplication::beep();
+            Q_EMIT beeped();
             if (onDecision)
                 onDecision(false);
             return;

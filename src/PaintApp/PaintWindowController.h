@@ -330,6 +330,8 @@ Q_SIGNALS:
     void pointerMoved(std::optional<qv::paint::PixelPoint> point);
     /// Screen sampling for the eyedropper began.
     void screenSampleStarted(bool secondary);
+    /// A quit request was refused at once because a question is already open; the system beep sounded.
+    void beeped();
 
 private:
     void buildWindow();

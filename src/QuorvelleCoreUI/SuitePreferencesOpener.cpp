@@ -1,16 +1,15 @@
 #include "QuorvelleCoreUI/SuitePreferencesOpener.h"
 
 #include <QDBusConnection>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
 
 #include "QuorvelleCore/Foundation/L.h"
-#include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Foundation/MainThread.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
+#include "Platform/DesktopOpener.h"
 #include "QuorvelleCoreUI/FileRevealer.h"
 
 namespace qv {
@@ -96,8 +95,7 @@ void SuitePreferencesOpener::revealRerur(const QString& location, QWidget* windo
 
 void SuitePreferencesOpener::openFolder(const QString& folder)
 {
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        qCWarning(lcShell).noquote() << QStringLiteral("a pasta %1 não pôde ser aberta").arg(folder);
+    (void)platform::DesktopOpener::open(QUrl::fromLocalFile(folder));
 }
 
 }  // namespace qv

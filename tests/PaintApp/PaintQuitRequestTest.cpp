@@ -254,6 +254,7 @@ TEST_F(PaintQuitRequestTest, WithTheProgressPanelTheCallerWaitsForTheQuestion)
         if (c.questionOpen)
             controller->setAskingBeforeClosing(true);
         QSignalSpy replied(delegate.get(), &PaintAppDelegate::terminationReplied);
+        QSignalSpy beeped(controller, &PaintWindowController::beeped);
 
         QProcess* peer = callQuit();
         if (!c.questionOpen) {
@@ -271,9 +272,9 @@ TEST_F(PaintQuitRequestTest, WithTheProgressPanelTheCallerWaitsForTheQuestion)
             EXPECT_TRUE(replied.isEmpty());
             EXPECT_TRUE(controller->isShowingProgress());
         }
-        if (c.questionOpen) {
+        EXPECT_EQ(beeped.size(), c.questionOpen ? 1 : 0);
+        if (c.questionOpen)
             EXPECT_TRUE(windowQuestions->asked.isEmpty());
-        }
         latch->release(8);
         ASSERT_TRUE(waitUntil([&] { return !delegate->controller() || !delegate->controller()->isOpeningImage(); }));
         if (c.questionOpen)

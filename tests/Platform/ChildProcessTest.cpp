@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "Platform/ChildProcess.h"
+#include "Platform/DesktopOpener.h"
 
 namespace qv::platform {
 namespace {
@@ -119,6 +120,43 @@ TEST(ChildProcessTest, startsInItsFolderWithItsEnvironmentAndReportsWhatCannotSt
         ASSERT_FALSE(started.has_value());
         EXPECT_EQ(started.error().code, c.code);
     }
+}
+
+// The desktop's opener gets the URL as one argument and starts with the termination signals the caller blocks
+// unblocked; a reference without a scheme, which could read as an option, is not passed on.
+TEST(DesktopOpenerTest, OpensWithTheDefaultSignalsAndRefusesWhatCouldBeAnOption)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile opener(folder.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\n"
+                 "grep SigBlk /proc/$$/status > \"$0.mask\"\n"
+                 "printf '%s\\n' \"$#\" \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.log\"\n");
+    opener.close();
+    ASSERT_TRUE(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(folder.path()) + ':' + savedPath);
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigset_t oldMask;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &term, &oldMask), 0);
+    const auto restore = qScopeGuard([&] {
+        ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+        qputenv("PATH", savedPath);
+    });
+
+    EXPECT_FALSE(DesktopOpener::open(QUrl(QStringLiteral("-x"))));
+    const QUrl url = QUrl::fromLocalFile(folder.filePath(QStringLiteral("a folder")));
+    ASSERT_TRUE(DesktopOpener::open(url));
+    QFile log(opener.fileName() + QStringLiteral(".log"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.exists(); }, 10000));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), "1\n" + url.toString(QUrl::FullyEncoded).toUtf8() + '\n');
+    QFile mask(opener.fileName() + QStringLiteral(".mask"));
+    ASSERT_TRUE(mask.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mask.readAll().simplified(), "SigBlk: 0000000000000000");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QObject>
@@ -52,16 +51,6 @@ public Q_SLOTS:
     }
 };
 
-/// Stands in for the desktop's handler of file URLs.
-class FolderRecorder final : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl& url) { opened.append(url); }
-};
-
 struct Shown {
     QString title;
     QString informative;
@@ -91,11 +80,20 @@ protected:
         qputenv("QV_STUB_AGENT_LOG", QFile::encodeName(root.filePath(QStringLiteral("agent.log"))));
         QString problem;
         ASSERT_TRUE(test::startPrivateSessionBus(&problem)) << qPrintable(problem);
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &folders, "open");
+        // The desktop's opener stands in as a script that records its argument.
+        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("bin")));
+        QFile opener(root.filePath(QStringLiteral("bin/xdg-open")));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$QV_TEST_OPENED_LOG\"\n");
+        opener.close();
+        ASSERT_TRUE(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
+        savedPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(root.filePath(QStringLiteral("bin"))) + ':' + savedPath);
+        qputenv("QV_TEST_OPENED_LOG", QFile::encodeName(openedLog()));
     }
     void TearDown() override
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        qputenv("PATH", savedPath);
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (fileManagerRegistered) {
             bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
@@ -130,6 +128,21 @@ protected:
         return SuitePreferencesOpener(texts, std::move(environment));
     }
 
+    QString openedLog() const { return root.filePath(QStringLiteral("opened.log")); }
+    /// What the desktop's opener was given so far.
+    QStringList opened() const
+    {
+        QFile log(openedLog());
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    /// The opener started by the last step has recorded `url`.
+    bool waitOpened(const QUrl& url, int count)
+    {
+        return waitUntil([&] { return opened().size() >= count; }) && opened().value(count - 1) == url.toString(QUrl::FullyEncoded);
+    }
+
     QStringList agentEvents() const
     {
         QFile log(root.filePath(QStringLiteral("agent.log")));
@@ -146,7 +159,7 @@ protected:
     QTemporaryDir root;
     FakeFileManager fileManager;
     bool fileManagerRegistered = false;
-    FolderRecorder folders;
+    QByteArray savedPath;
     QList<Shown> alerts;
 };
 
@@ -164,19 +177,17 @@ TEST_F(SuitePreferencesOpenerTest, RevealingTheAgent)
     const QString gone = root.filePath(QStringLiteral("gone dir/quorvelle"));
 
     // No file manager: the folder.
+    const QUrl apps = QUrl::fromLocalFile(root.filePath(QStringLiteral("apps")));
     opener(agent).revealRerur(agent, nullptr);
-    EXPECT_EQ(folders.opened, QList<QUrl>{QUrl::fromLocalFile(root.filePath(QStringLiteral("apps")))});
+    EXPECT_TRUE(waitOpened(apps, 1)) << qPrintable(opened().join(u' '));
 
     // Only the folder is left.
-    folders.opened.clear();
     const QString moved = root.filePath(QStringLiteral("apps/moved-away"));
     opener(moved).revealRerur(moved, nullptr);
-    EXPECT_EQ(folders.opened, QList<QUrl>{QUrl::fromLocalFile(root.filePath(QStringLiteral("apps")))});
+    EXPECT_TRUE(waitOpened(apps, 2)) << qPrintable(opened().join(u' '));
 
     // Neither: the alert names the path, not percent-encoded.
-    folders.opened.clear();
     opener(gone).revealRerur(gone, nullptr);
-    EXPECT_TRUE(folders.opened.isEmpty());
     EXPECT_EQ(alerts, (QList<Shown>{{QStringLiteral("test.missing.title"), QStringLiteral("test.moved ") + gone,
                                      QStringLiteral("test.ok")}}));
 
@@ -186,8 +197,9 @@ TEST_F(SuitePreferencesOpenerTest, RevealingTheAgent)
     opener(agent).revealRerur(agent, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !fileManager.shown.isEmpty(); }));
     EXPECT_EQ(fileManager.shown.front(), QStringList{QUrl::fromLocalFile(agent).toString(QUrl::FullyEncoded)});
-    EXPECT_TRUE(folders.opened.isEmpty());
     EXPECT_TRUE(alerts.isEmpty());
+    // The folder twice, and nothing for the gone agent.
+    EXPECT_EQ(opened(), QStringList(2, apps.toString(QUrl::FullyEncoded)));
 }
 
 // Opening the pane: the agent, running or not, receives the signed request; no agent gives the missing alert; an
