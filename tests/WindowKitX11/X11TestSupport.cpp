@@ -1,5 +1,6 @@
 #include "X11TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -193,8 +194,13 @@ void X11Test::SetUp()
             FAIL() << "the test session provides no display";
         GTEST_SKIP() << "needs the X display of scripts/test-session";
     }
-    m_service = X11WindowService::create(PixelScale(1.0));
-    ASSERT_TRUE(m_service) << "no connection to " << qPrintable(qEnvironmentVariable("DISPLAY"));
+    // The service reads the window manager's check once, bounded by one reply's wait: a loaded server can miss
+    // that, so a service that saw none is made again for a while before the test gives up.
+    QDeadlineTimer deadline(kWaitMs);
+    do {
+        m_service = X11WindowService::create(PixelScale(1.0));
+        ASSERT_TRUE(m_service) << "no connection to " << qPrintable(qEnvironmentVariable("DISPLAY"));
+    } while (!m_service->isTrusted() && !deadline.hasExpired());
     ASSERT_TRUE(m_service->isTrusted()) << "no EWMH window manager";
 }
 
