@@ -1,6 +1,5 @@
 #include "Agent/ShortcutRecorder.h"
 
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -8,7 +7,7 @@
 
 #include "Agent/AppDelegate.h"
 #include "Agent/AppModel.h"
-#include "Agent/PreferencesWindowEvents.h"
+#include "Agent/KeyRecording.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QuorvelleCore/Keys/KeyCode.h"
@@ -60,13 +59,13 @@ ShortcutRecorder::ShortcutRecorder(AppDelegate& app, QString ownerID, QString ac
     m_messageLabel = ui::PaneControls::errorLine(QStringLiteral("prefs.shortcuts.message.") + suffix, {}, this);
     m_messageLabel->setAlignment(Qt::AlignRight);
     layout->addWidget(m_messageLabel);
-    connect(m_button, &QPushButton::clicked, this, [this] {
-        if (m_recording)
-            stop();
-        else
-            start();
+    m_recording = new KeyRecording(*m_button, KeyRecording::Grab::keyboard, this);
+    connect(m_recording, &KeyRecording::started, this, [this] {
+        m_message.reset();
+        refresh();
     });
-    connect(&PreferencesWindowEvents::instance(), &PreferencesWindowEvents::willClose, this, &ShortcutRecorder::stop);
+    connect(m_recording, &KeyRecording::stopped, this, &ShortcutRecorder::refresh);
+    connect(m_recording, &KeyRecording::pressed, this, &ShortcutRecorder::handle);
     connect(&m_app.model(), &AppModel::languageVersionChanged, this, &ShortcutRecorder::refresh);
     refresh();
 }
@@ -76,25 +75,19 @@ ShortcutRecorder::~ShortcutRecorder()
     stop();
 }
 
+bool ShortcutRecorder::isRecording() const
+{
+    return m_recording->isOn();
+}
+
 void ShortcutRecorder::start()
 {
-    if (m_recording)
-        return;
-    m_message.reset();
-    m_recording = true;
-    QCoreApplication::instance()->installEventFilter(this);
-    m_button->grabKeyboard();
-    refresh();
+    m_recording->start();
 }
 
 void ShortcutRecorder::stop()
 {
-    if (!m_recording)
-        return;
-    m_recording = false;
-    m_button->releaseKeyboard();
-    QCoreApplication::instance()->removeEventFilter(this);
-    refresh();
+    m_recording->stop();
 }
 
 void ShortcutRecorder::showBinding(const std::optional<HotkeyBinding>& binding, const std::optional<QString>& message)
@@ -103,25 +96,6 @@ void ShortcutRecorder::showBinding(const std::optional<HotkeyBinding>& binding, 
     m_current = binding;
     m_message = message;
     refresh();
-}
-
-bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::ShortcutOverride:
-        // Taken, so that no shortcut of the agent's runs for it.
-        event->accept();
-        return true;
-    case QEvent::KeyPress:
-        event->accept();
-        handle(*static_cast<QKeyEvent*>(event));
-        return true;
-    case QEvent::KeyRelease:
-        event->accept();
-        return true;
-    default:
-        return QWidget::eventFilter(watched, event);
-    }
 }
 
 void ShortcutRecorder::hideEvent(QHideEvent* event)
@@ -179,7 +153,7 @@ void ShortcutRecorder::handle(const QKeyEvent& event)
 void ShortcutRecorder::refresh()
 {
     QString title;
-    if (m_recording)
+    if (isRecording())
         title = L::string(QStringLiteral("prefs.shortcuts.recording"));
     else if (const auto binding = displayed())
         title = binding->displayName();

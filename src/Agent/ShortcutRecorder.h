@@ -14,6 +14,7 @@ class QPushButton;
 namespace qv::agent {
 
 class AppDelegate;
+class KeyRecording;
 
 /// The button at the end of a shortcuts row that records a new key combination for one module action.
 ///
@@ -35,7 +36,7 @@ public:
                      std::optional<HotkeyBinding> current, QWidget* parent = nullptr);
     ~ShortcutRecorder() override;
 
-    bool isRecording() const { return m_recording; }
+    bool isRecording() const;
     void start();
     void stop();
     /// Shows `binding` as the action's binding and `message` under the button (none: no message), as after a
@@ -47,7 +48,6 @@ Q_SIGNALS:
     void bindingAccepted(const qv::HotkeyBinding& binding);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -60,7 +60,7 @@ private:
     QString m_actionID;
     QString m_actionTitle;
     std::optional<HotkeyBinding> m_current;
-    bool m_recording = false;
+    KeyRecording* m_recording = nullptr;
     std::optional<QString> m_message;
     std::optional<HotkeyBinding> m_binding;
     QPushButton* m_button = nullptr;

@@ -9,6 +9,7 @@
 #include "Clipboard/ClipboardSettings.h"
 #include "Clipboard/PasteboardWatcher.h"
 #include "ClipboardX11/ImageHeader.h"
+#include "PlatformX11/UriList.h"
 #include "QuorvelleCore/Foundation/MainThread.h"
 #include "QuorvelleCore/Foundation/Sha256.h"
 
@@ -57,23 +58,6 @@ std::optional<Read> readFirst(X11SelectionReader::Session& session, const QByteA
                 {}, TooLargeRepresentation{kind, c.receivedBytes, std::max<qint64>(cap - 1, 0), digest.finishHex()}};
     }
     return std::nullopt;
-}
-
-// Only a list whose every line is a URL counts; of those, file URLs.
-QList<QUrl> fileURLs(const QByteArray& uriList)
-{
-    QList<QUrl> urls;
-    for (QByteArray line : uriList.split('\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
-        if (!url.isValid() || url.scheme().isEmpty())
-            return {};
-        if (url.isLocalFile())
-            urls.append(url);
-    }
-    return urls;
 }
 
 }  // namespace
@@ -208,7 +192,7 @@ PasteboardSnapshot SystemPasteboardReader::read(X11SelectionReader::Session& ses
     if (offered.contains("text/uri-list")) {
         const auto list = session.convert("text/uri-list");
         if (list.status == X11SelectionReader::Status::read)
-            s.fileURLs = fileURLs(list.data);
+            s.fileURLs = platform::localFileUrls(list.data);
         if (!s.fileURLs.isEmpty())
             return s;
     }

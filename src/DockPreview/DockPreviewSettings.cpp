@@ -43,14 +43,11 @@ DockPreviewSettings DockPreviewSettings::validated() const
 
 QJsonValue DockPreviewSettings::toJson() const
 {
-    QJsonArray actions;
-    for (ui::ThumbnailAction action : ui::ThumbnailActions::ordered(thumbnailActions))
-        actions.append(rawString(action));
     return json::orderedObject({
         {QStringLiteral("openDwell"), openDwell},
         {QStringLiteral("thumbnailSize"), thumbnailSize},
         {QStringLiteral("includesMinimized"), includesMinimized},
-        {QStringLiteral("thumbnailActions"), actions},
+        {QStringLiteral("thumbnailActions"), QJsonArray::fromStringList(ui::ThumbnailActions::names(thumbnailActions))},
         {QStringLiteral("greenButtonMode"), rawString(greenButtonMode)},
     });
 }

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include "ExplorerCore/DirectoryStream.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/PhoneLocation.h"
 #include "ExplorerCore/StandardFolderName.h"
@@ -398,21 +399,14 @@ void walkMarks(int dirfd, const QByteArray& folder, UploadFlags& flags, int dept
         flags.failed = true;
         return;
     }
-    const int copy = ::dup(dirfd);
-    if (copy < 0) {
-        flags.failed = true;
-        return;
-    }
-    DIR* dir = ::fdopendir(copy);
+    const DirectoryStream dir = streamOver(dirfd);
     if (!dir) {
-        ::close(copy);
         flags.failed = true;
         return;
     }
-    const std::unique_ptr<DIR, int (*)(DIR*)> owned(dir, ::closedir);
     while (!flags.failed) {
         errno = 0;
-        const dirent* d = ::readdir(dir);
+        const dirent* d = ::readdir(dir.get());
         if (!d) {
             if (errno != 0)
                 flags.failed = true;
@@ -541,25 +535,19 @@ std::optional<QString> DiskFileSystem::labelOf(const QString& source) const
     if (!source.startsWith(u"/dev/"))
         return std::nullopt;
     const QByteArray folder = native(m_environment.labels);
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const DirectoryStream dir = openStream(folder);
+    if (!dir)
         return std::nullopt;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    const std::unique_ptr<DIR, int (*)(DIR*)> owned(dir, ::closedir);
     const QString wanted = FilePath::standardized(source);
     char* realSource = ::realpath(native(source).constData(), nullptr);
     const QByteArray resolvedSource = realSource ? QByteArray(realSource) : QByteArray();
     std::free(realSource);
-    while (const dirent* d = ::readdir(dir)) {
+    while (const dirent* d = ::readdir(dir.get())) {
         const QByteArray name(d->d_name);
         if (name.startsWith('.'))
             continue;
         char target[PATH_MAX];
-        const ssize_t n = ::readlinkat(::dirfd(dir), d->d_name, target, sizeof target);
+        const ssize_t n = ::readlinkat(::dirfd(dir.get()), d->d_name, target, sizeof target);
         if (n <= 0 || n == ssize_t(sizeof target))
             continue;
         const QByteArray text(target, n);
@@ -578,6 +566,38 @@ std::optional<QString> DiskFileSystem::labelOf(const QString& source) const
 
 // -------------------------------------------------------------------------------------------------------------------
 // Listing and lookup
+
+namespace {
+
+// The entries `entryOf` makes of the names in the folder open at `fd`, `.` and `..` left out; it gets each name
+// with its `d_type` and gives none to skip one. The token is checked every 1024 names, so a huge folder stops soon.
+template <class EntryOf>
+Expected<QList<FileEntry>, ReadFailure> eachChild(int fd, std::stop_token stop, EntryOf&& entryOf)
+{
+    const DirectoryStream dir = streamOver(fd);
+    if (!dir)
+        return failure(errno);
+    QList<FileEntry> children;
+    for (int seen = 0;; ++seen) {
+        if ((seen & 1023) == 1023 && stop.stop_requested())
+            return Unexpected(ReadFailure(Cancelled{}));
+        errno = 0;
+        const dirent* d = ::readdir(dir.get());
+        if (!d) {
+            if (errno != 0)
+                return failure(errno);
+            break;
+        }
+        const QByteArray name(d->d_name);
+        if (name == "." || name == "..")
+            continue;
+        if (auto child = entryOf(name, d->d_type))
+            children.append(std::move(*child));
+    }
+    return children;
+}
+
+}  // namespace
 
 Expected<QList<FileEntry>, ReadFailure> DiskFileSystem::contents(const QString& folder, std::stop_token stop) const
 {
@@ -604,36 +624,13 @@ Expected<QList<FileEntry>, ReadFailure> DiskFileSystem::contents(const QString& 
         if (fd < 0)
             return failure(errno);
         const UniqueFd folderFd(fd);
-        const int listFd = ::dup(fd);
-        DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
-        if (!dir) {
-            const int error = errno;
-            if (listFd >= 0)
-                ::close(listFd);
-            return failure(error);
-        }
-        const std::unique_ptr<DIR, int (*)(DIR*)> owned(dir, ::closedir);
-
         Describer describer{m_environment.paths, Locality(m_environment.mountInfo), hiddenNames(fd)};
-        QList<FileEntry> children;
-        for (int seen = 0;; ++seen) {
-            if ((seen & 1023) == 1023 && stop.stop_requested())
-                return Unexpected(ReadFailure(Cancelled{}));
-            errno = 0;
-            const dirent* d = ::readdir(dir);
-            if (!d) {
-                if (errno != 0)
-                    return failure(errno);
-                break;
-            }
-            const QByteArray name(d->d_name);
-            if (name == "." || name == "..")
-                continue;
+        return eachChild(fd, stop, [&](const QByteArray& name, unsigned char) -> std::optional<FileEntry> {
             auto child = describer.describe(fd, path, name, FilePath::child(id, FileNameCodec::decode(name)));
-            if (child)
-                children.append(std::move(*child));
-        }
-        return children;
+            if (!child)
+                return std::nullopt;
+            return std::move(*child);
+        });
     });
 }
 
@@ -646,35 +643,12 @@ Expected<QList<FileEntry>, ReadFailure> DiskFileSystem::briefContents(const QStr
         if (fd < 0)
             return failure(errno);
         const UniqueFd folderFd(fd);
-        const int listFd = ::dup(fd);
-        DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
-        if (!dir) {
-            const int error = errno;
-            if (listFd >= 0)
-                ::close(listFd);
-            return failure(error);
-        }
-        const std::unique_ptr<DIR, int (*)(DIR*)> owned(dir, ::closedir);
         const QSet<QByteArray> hidden = hiddenNames(fd);
-        QList<FileEntry> children;
-        for (int seen = 0;; ++seen) {
-            if ((seen & 1023) == 1023 && stop.stop_requested())
-                return Unexpected(ReadFailure(Cancelled{}));
-            errno = 0;
-            const dirent* d = ::readdir(dir);
-            if (!d) {
-                if (errno != 0)
-                    return failure(errno);
-                break;
-            }
-            const QByteArray name(d->d_name);
-            if (name == "." || name == "..")
-                continue;
-            unsigned char type = d->d_type;
+        return eachChild(fd, stop, [&](const QByteArray& name, unsigned char type) -> std::optional<FileEntry> {
             if (type == DT_UNKNOWN) {
                 struct stat st {};
                 if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue;
+                    return std::nullopt;
                 type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
             }
             FileEntry e;
@@ -684,9 +658,8 @@ Expected<QList<FileEntry>, ReadFailure> DiskFileSystem::briefContents(const QStr
             e.isDirectory = type == DT_DIR;
             e.isSymbolicLink = type == DT_LNK;
             e.isHidden = name.startsWith('.') || hidden.contains(name);
-            children.append(std::move(e));
-        }
-        return children;
+            return e;
+        });
     });
 }
 

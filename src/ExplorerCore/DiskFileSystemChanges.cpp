@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "ExplorerCore/DirectoryStream.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/NameValidator.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
@@ -131,18 +132,11 @@ int removeAt(int dirfd, const char* name)
     if (fd < 0)
         return errno;
     {
-        const int listFd = ::dup(fd);
-        DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
-        if (!dir) {
-            const int error = errno;
-            if (listFd >= 0)
-                ::close(listFd);
-            ::close(fd);
-            return error;
-        }
-        const std::unique_ptr<DIR, int (*)(DIR*)> owned(dir, ::closedir);
         const UniqueFd ownedFd(fd);
-        while (const dirent* d = ::readdir(dir)) {
+        const DirectoryStream dir = streamOver(fd);
+        if (!dir)
+            return errno;
+        while (const dirent* d = ::readdir(dir.get())) {
             if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
                 continue;
             if (const int error = removeAt(fd, d->d_name))
@@ -234,18 +228,12 @@ int copyItemAt(int fromDir, const char* fromName, int toDir, const char* toName,
 
 int copyFolder(int from, int to, CopyJob& job)
 {
-    const int listFd = ::dup(from);
-    DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
-    if (!dir) {
-        const int error = errno;
-        if (listFd >= 0)
-            ::close(listFd);
-        return error;
-    }
-    const std::unique_ptr<DIR, int (*)(DIR*)> owned(dir, ::closedir);
+    const DirectoryStream dir = streamOver(from);
+    if (!dir)
+        return errno;
     while (true) {
         errno = 0;
-        const dirent* d = ::readdir(dir);
+        const dirent* d = ::readdir(dir.get());
         if (!d)
             return errno;
         if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
@@ -785,23 +773,17 @@ namespace {
 // The count of a folder's first-level children and the sum of their sizes; none when it cannot be listed.
 std::optional<std::pair<qint64, qint64>> firstLevelTally(const QByteArray& folder)
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const DirectoryStream dir = openStream(folder);
+    if (!dir)
         return std::nullopt;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    const std::unique_ptr<DIR, int (*)(DIR*)> owned(dir, ::closedir);
     qint64 count = 0;
     qint64 bytes = 0;
-    while (const dirent* d = ::readdir(dir)) {
+    while (const dirent* d = ::readdir(dir.get())) {
         if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
             continue;
         ++count;
         struct stat st {};
-        if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+        if (::fstatat(::dirfd(dir.get()), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
             bytes = qint64(
                 std::min<quint64>(quint64(bytes) + quint64(st.st_size), quint64(std::numeric_limits<qint64>::max())));
     }

@@ -343,6 +343,23 @@ void FakeFileSystem::moveSubtree(const QString& source, const QString& destinati
         m_entries.insert(target, std::move(item));
 }
 
+QList<FileEntry> FakeFileSystem::entriesAt(const QStringList& paths) const
+{
+    QList<FileEntry> found;
+    for (const QString& path : paths)
+        if (const auto it = m_entries.constFind(norm(path)); it != m_entries.cend())
+            found.append(*it);
+    return found;
+}
+
+bool FakeFileSystem::delayed(std::stop_token stop) const
+{
+    if (stop.stop_requested())
+        return false;
+    wait(delay(), stop);
+    return !stop.stop_requested();
+}
+
 QString FakeFileSystem::freeTrashPath(const QString& leaf) const
 {
     const QString plain = QStringLiteral("/.Trash/") + leaf;
@@ -364,10 +381,7 @@ QString FakeFileSystem::freeTrashPath(const QString& leaf) const
 Expected<QList<FileEntry>, ReadFailure> FakeFileSystem::contents(const QString& folder, std::stop_token stop) const
 {
     const QString f = norm(folder);
-    if (stop.stop_requested())
-        return Unexpected(ReadFailure(Cancelled{}));
-    wait(delay(), stop);
-    if (stop.stop_requested())
+    if (!delayed(stop))
         return Unexpected(ReadFailure(Cancelled{}));
     QHash<QString, FileEntry> snapshot;
     {
@@ -395,12 +409,7 @@ Expected<QList<FileEntry>, ReadFailure> FakeFileSystem::contents(const QString& 
 
 Expected<FileEntry, ReadFailure> FakeFileSystem::entry(const QString& path, std::stop_token stop) const
 {
-    std::function<void()> hook;
-    {
-        Lock lock(m_mutex);
-        hook = m_onEntry;
-    }
-    if (hook)
+    if (const auto hook = hookOf(m_onEntry))
         hook();
     if (stop.stop_requested())
         return Unexpected(ReadFailure(Cancelled{}));
@@ -416,21 +425,13 @@ QList<FileEntry> FakeFileSystem::volumes(std::stop_token stop) const
 {
     wait(capacityDelay(), stop);
     Lock lock(m_mutex);
-    QList<FileEntry> found;
-    for (const QString& path : std::as_const(m_volumePaths))
-        if (const auto it = m_entries.constFind(norm(path)); it != m_entries.cend())
-            found.append(*it);
-    return found;
+    return entriesAt(m_volumePaths);
 }
 
 QList<FileEntry> FakeFileSystem::homeDirectories(std::stop_token) const
 {
     Lock lock(m_mutex);
-    QList<FileEntry> found;
-    for (const QString& path : std::as_const(m_homePaths))
-        if (const auto it = m_entries.constFind(norm(path)); it != m_entries.cend())
-            found.append(*it);
-    return found;
+    return entriesAt(m_homePaths);
 }
 
 std::optional<qint64> FakeFileSystem::freeSpace(const QString&, std::stop_token) const
@@ -467,8 +468,7 @@ Expected<std::optional<QString>, ReadFailure> FakeFileSystem::readTextPrefix(con
     return TextDecoding::decode(QByteArrayView(bytes).first(std::clamp<qint64>(maxBytes, 0, bytes.size())));
 }
 
-Expected<QByteArray, ReadFailure> FakeFileSystem::readTail(const QString& path, qint64 bytes,
-                                                           std::stop_token stop) const
+Expected<QByteArray, ReadFailure> FakeFileSystem::blobOf(const QString& path, std::stop_token stop) const
 {
     if (stop.stop_requested())
         return Unexpected(ReadFailure(Cancelled{}));
@@ -476,7 +476,16 @@ Expected<QByteArray, ReadFailure> FakeFileSystem::readTail(const QString& path, 
     Lock lock(m_mutex);
     if (!m_entries.contains(p))
         return Unexpected(ReadFailure(FileSystemError::notFound));
-    const QByteArray data = m_blobs.value(p);
+    return m_blobs.value(p);
+}
+
+Expected<QByteArray, ReadFailure> FakeFileSystem::readTail(const QString& path, qint64 bytes,
+                                                           std::stop_token stop) const
+{
+    auto blob = blobOf(path, stop);
+    if (!blob)
+        return blob;
+    const QByteArray& data = *blob;
     if (bytes <= 0)
         return QByteArray();
     return data.right(qsizetype(std::min<qint64>(bytes, data.size())));
@@ -485,13 +494,10 @@ Expected<QByteArray, ReadFailure> FakeFileSystem::readTail(const QString& path, 
 Expected<QByteArray, ReadFailure> FakeFileSystem::readRange(const QString& path, qint64 offset, qint64 length,
                                                             std::stop_token stop) const
 {
-    if (stop.stop_requested())
-        return Unexpected(ReadFailure(Cancelled{}));
-    const QString p = norm(path);
-    Lock lock(m_mutex);
-    if (!m_entries.contains(p))
-        return Unexpected(ReadFailure(FileSystemError::notFound));
-    const QByteArray data = m_blobs.value(p);
+    auto blob = blobOf(path, stop);
+    if (!blob)
+        return blob;
+    const QByteArray& data = *blob;
     if (offset < 0 || offset >= data.size() || length <= 0)
         return QByteArray();
     // Compared before adding, so a length near the top of the range cannot overflow.
@@ -521,23 +527,15 @@ Expected<void, ChangeFailure> FakeFileSystem::copyItem(const QString& source, co
                                                        std::stop_token stop) const
 {
     auto copied = copyWithoutHook(source, destination, stop);
-    std::function<void(const QString&)> hook;
-    {
-        Lock lock(m_mutex);
-        hook = m_onCopied;
-    }
-    if (copied && hook)
+    if (const auto hook = hookOf(m_onCopied); copied && hook)
         hook(source);
     return copied;
 }
 
 Expected<void, ChangeFailure> FakeFileSystem::copyWithoutHook(const QString& source, const QString& destination,
-                                                         std::stop_token stop) const
+                                                              std::stop_token stop) const
 {
-    if (stop.stop_requested())
-        return Unexpected(ChangeFailure(Cancelled{}));
-    wait(delay(), stop);
-    if (stop.stop_requested())
+    if (!delayed(stop))
         return Unexpected(ChangeFailure(Cancelled{}));
     const QString s = norm(source);
     const QString d = norm(destination);
@@ -607,12 +605,7 @@ Expected<void, OperationError> FakeFileSystem::removeItem(const QString& path, s
 
 Expected<EmptyRemoval, ChangeFailure> FakeFileSystem::removeIfEmpty(const QString& path, std::stop_token stop) const
 {
-    std::function<void()> hook;
-    {
-        Lock lock(m_mutex);
-        hook = m_beforeRemoveIfEmpty;
-    }
-    if (hook)
+    if (const auto hook = hookOf(m_beforeRemoveIfEmpty))
         hook();
     if (stop.stop_requested())
         return Unexpected(ChangeFailure(Cancelled{}));
@@ -636,10 +629,7 @@ Expected<EmptyRemoval, ChangeFailure> FakeFileSystem::removeIfEmpty(const QStrin
 
 Expected<QString, ChangeFailure> FakeFileSystem::trashItem(const QString& path, std::stop_token stop) const
 {
-    if (stop.stop_requested())
-        return Unexpected(ChangeFailure(Cancelled{}));
-    wait(delay(), stop);
-    if (stop.stop_requested())
+    if (!delayed(stop))
         return Unexpected(ChangeFailure(Cancelled{}));
     const QString p = norm(path);
     Lock lock(m_mutex);

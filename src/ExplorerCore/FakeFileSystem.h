@@ -116,10 +116,23 @@ private:
     };
 
     Expected<void, ChangeFailure> copyWithoutHook(const QString& source, const QString& destination,
-                                             std::stop_token stop) const;
+                                                  std::stop_token stop) const;
     void insertAncestors(const QString& path) const;
     void moveSubtree(const QString& source, const QString& destination) const;
     QString freeTrashPath(const QString& leaf) const;
+    // The entries at `paths` that exist; the caller holds the lock.
+    QList<FileEntry> entriesAt(const QStringList& paths) const;
+    // The blob stored for an existing path, empty when none was set.
+    Expected<QByteArray, ReadFailure> blobOf(const QString& path, std::stop_token stop) const;
+    // Waits the set delay; false when the token stopped the call before or during it.
+    bool delayed(std::stop_token stop) const;
+    // A hook is copied under the lock and run outside it, so that it may call back in.
+    template <class Hook>
+    Hook hookOf(const Hook& hook) const
+    {
+        const std::lock_guard lock(m_mutex);
+        return hook;
+    }
     Expected<void, ChangeFailure> create(const QString& path, bool isDirectory, std::optional<qint64> size,
                                          std::stop_token stop) const;
 

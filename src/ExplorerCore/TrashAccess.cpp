@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSet>
 
+#include "ExplorerCore/DirectoryStream.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/PlatformPaths.h"
@@ -238,25 +239,15 @@ bool TrashAccess::isContent(const QString& name)
 
 bool TrashAccess::hasContent(const QString& folder)
 {
-    const int fd =
-        ::open(native(FilePath::normalize(folder)).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const DirectoryStream stream = openStream(native(FilePath::normalize(folder)), O_NOFOLLOW);
+    if (!stream)
         return false;
-    DIR* stream = ::fdopendir(fd);
-    if (!stream) {
-        ::close(fd);
-        return false;
-    }
-    bool found = false;
-    while (const dirent* e = ::readdir(stream)) {
+    while (const dirent* e = ::readdir(stream.get())) {
         const QByteArray name(e->d_name);
-        if (name != "." && name != ".." && isContent(FileNameCodec::decode(name))) {
-            found = true;
-            break;
-        }
+        if (name != "." && name != ".." && isContent(FileNameCodec::decode(name)))
+            return true;
     }
-    ::closedir(stream);
-    return found;
+    return false;
 }
 
 bool TrashAccess::hasContent(const QStringList& folders)

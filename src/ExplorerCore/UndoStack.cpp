@@ -60,6 +60,19 @@ public:
 private:
     bool stopped() const { return m_stop.stop_requested(); }
 
+    // The step's outcome, or a cancelled one for `path` once the reversal was stopped.
+    template <class Step>
+    ItemOutcome unlessStopped(const QString& path, Step&& step) const
+    {
+        return stopped() ? outcome(path, OperationError::cancelled) : step();
+    }
+
+    // One item's reversal; its inverse holds only when the item went back.
+    static Inversion single(const ItemOutcome& done, std::optional<UndoableAction> inverse)
+    {
+        return Inversion{OperationReport{{done}}, done.succeeded() ? std::move(inverse) : std::nullopt};
+    }
+
     Inversion invert(const undo::Moved& moved) const
     {
         Inversion result{undoMoves(moved.pairs), std::nullopt};
@@ -78,18 +91,14 @@ private:
 
     Inversion invert(const undo::Renamed& renamed) const
     {
-        const ItemOutcome done = stopped() ? outcome(renamed.to, OperationError::cancelled)
-                                           : restore(renamed.to, renamed.from);
-        Inversion result{OperationReport{{done}}, std::nullopt};
-        if (done.succeeded())
-            result.inverse = undo::Renamed{renamed.to, renamed.from};
-        return result;
+        return single(unlessStopped(renamed.to, [&] { return restore(renamed.to, renamed.from); }),
+                      undo::Renamed{renamed.to, renamed.from});
     }
 
     Inversion invert(const undo::Created& created) const
     {
         if (stopped())
-            return Inversion{OperationReport{{outcome(created.path, OperationError::cancelled)}}, std::nullopt};
+            return single(outcome(created.path, OperationError::cancelled), std::nullopt);
         return undoCreation(created.path);
     }
 
@@ -101,8 +110,7 @@ private:
         Inversion result;
         undo::Restored back;
         for (const TrashedItem& item : trashed.items) {
-            const ItemOutcome done = stopped() ? outcome(item.inTrash, OperationError::cancelled)
-                                               : restore(item.inTrash, item.original);
+            const ItemOutcome done = unlessStopped(item.inTrash, [&] { return restore(item.inTrash, item.original); });
             if (done.succeeded() && done.destination)
                 back.paths.append(*done.destination);
             result.report.outcomes.append(done);
@@ -117,8 +125,7 @@ private:
         Inversion result;
         undo::RotatedImages back{{}, -rotated.quarterTurns};
         for (const QString& path : rotated.paths) {
-            const ItemOutcome done =
-                stopped() ? outcome(path, OperationError::cancelled) : unrotate(path, rotated.quarterTurns);
+            const ItemOutcome done = unlessStopped(path, [&] { return unrotate(path, rotated.quarterTurns); });
             if (done.succeeded())
                 back.paths.append(done.source);
             result.report.outcomes.append(done);
@@ -130,12 +137,8 @@ private:
 
     Inversion invert(const undo::RemovedEmpty& removed) const
     {
-        const ItemOutcome done = stopped() ? outcome(removed.path, OperationError::cancelled)
-                                           : recreateEmpty(removed.path, removed.isDirectory);
-        Inversion result{OperationReport{{done}}, std::nullopt};
-        if (done.succeeded())
-            result.inverse = undo::Created{removed.path};
-        return result;
+        return single(unlessStopped(removed.path, [&] { return recreateEmpty(removed.path, removed.isDirectory); }),
+                      undo::Created{removed.path});
     }
 
     // Items that kept their names go back folder by folder, each folder in one move; renamed ones singly.
@@ -172,14 +175,8 @@ private:
 
     ItemOutcome restore(const QString& current, const QString& former) const
     {
-        switch (presence(current)) {
-        case Presence::missing:
-            return outcome(current, OperationError::sourceDisappeared);
-        case Presence::cancelled:
-            return outcome(current, OperationError::cancelled);
-        case Presence::present:
-            break;
-        }
+        if (auto absent = unlessPresent(current))
+            return *absent;
         switch (presence(former)) {
         case Presence::present:
             // The same item under a name that differs only in letter case is no obstacle.
@@ -217,23 +214,20 @@ private:
         const auto item = m_fs->entry(path, m_stop);
         if (!item) {
             const bool cancelled = std::holds_alternative<Cancelled>(item.error()) || stopped();
-            return Inversion{
-                OperationReport{{outcome(path, cancelled ? OperationError::cancelled : OperationError::sourceDisappeared)}},
-                std::nullopt};
+            return single(outcome(path, cancelled ? OperationError::cancelled : OperationError::sourceDisappeared),
+                          std::nullopt);
         }
         if (isEmpty(*item, path)) {
             const auto removed = m_fs->removeIfEmpty(path, m_stop);
             if (!removed)
-                return Inversion{OperationReport{{outcome(path, mapped(removed.error()))}}, std::nullopt};
+                return single(outcome(path, mapped(removed.error())), std::nullopt);
             if (*removed == EmptyRemoval::removed)
-                return Inversion{OperationReport{{outcome(path, std::nullopt)}},
-                                 undo::RemovedEmpty{path, item->isDirectory}};
+                return single(outcome(path, std::nullopt), undo::RemovedEmpty{path, item->isDirectory});
         }
         const ItemOutcome done = discard(path);
-        Inversion result{OperationReport{{done}}, std::nullopt};
-        if (done.succeeded() && done.destination)
-            result.inverse = undo::Trashed{{TrashedItem{path, *done.destination}}};
-        return result;
+        if (!done.destination)
+            return single(done, std::nullopt);
+        return single(done, undo::Trashed{{TrashedItem{path, *done.destination}}});
     }
 
     Inversion discardAll(const QStringList& paths) const
@@ -241,7 +235,7 @@ private:
         Inversion result;
         undo::Trashed back;
         for (const QString& path : paths) {
-            const ItemOutcome done = stopped() ? outcome(path, OperationError::cancelled) : discard(path);
+            const ItemOutcome done = unlessStopped(path, [&] { return discard(path); });
             if (done.succeeded() && done.destination)
                 back.items.append(TrashedItem{path, *done.destination});
             result.report.outcomes.append(done);
@@ -253,14 +247,8 @@ private:
 
     ItemOutcome discard(const QString& path) const
     {
-        switch (presence(path)) {
-        case Presence::missing:
-            return outcome(path, OperationError::sourceDisappeared);
-        case Presence::cancelled:
-            return outcome(path, OperationError::cancelled);
-        case Presence::present:
-            break;
-        }
+        if (auto absent = unlessPresent(path))
+            return *absent;
         const auto trashed = m_fs->trashItem(path, m_stop);
         if (!trashed)
             return outcome(path, mapped(trashed.error()));
@@ -283,6 +271,17 @@ private:
 
     ItemOutcome unrotate(const QString& path, int quarterTurns) const
     {
+        if (auto absent = unlessPresent(path))
+            return *absent;
+        if (!m_rotator)
+            return outcome(path, OperationError::toolUnavailable);
+        const auto turned = m_rotator->rotate(path, -quarterTurns, m_stop);
+        return outcome(path, turned ? std::nullopt : std::optional(mapped(turned.error())));
+    }
+
+    // The outcome for an item that is gone, or whose look-up was cancelled; none when it is there.
+    std::optional<ItemOutcome> unlessPresent(const QString& path) const
+    {
         switch (presence(path)) {
         case Presence::missing:
             return outcome(path, OperationError::sourceDisappeared);
@@ -291,10 +290,7 @@ private:
         case Presence::present:
             break;
         }
-        if (!m_rotator)
-            return outcome(path, OperationError::toolUnavailable);
-        const auto turned = m_rotator->rotate(path, -quarterTurns, m_stop);
-        return outcome(path, turned ? std::nullopt : std::optional(mapped(turned.error())));
+        return std::nullopt;
     }
 
     Presence presence(const QString& path) const
@@ -408,8 +404,8 @@ QFuture<std::optional<OperationReport>> UndoStack::reverse(bool fromUndoList)
     if (m_stop.stop_requested())
         m_stop = std::stop_source();
     Inverter inverter(m_fs, m_rotator, m_stop.get_token());
-    auto inversion = QtConcurrent::run(&qv::ioThreadPool(),
-                                       [inverter, action = entry.action] { return inverter.invert(action); });
+    auto inversion =
+        QtConcurrent::run(&qv::ioThreadPool(), [inverter, action = entry.action] { return inverter.invert(action); });
     return inversion.then(this, [this, fromUndoList, entry](const Inversion& done) {
         if (done.inverse) {
             UndoEntry reversed{*done.inverse, entry.isSlow, entry.label};

@@ -821,6 +821,29 @@ void PaintDocument::applyFloating(const std::optional<FloatingSelection>& floati
     notify();
 }
 
+template <class Replacing, class Region>
+void PaintDocument::stepPixels(bool replaces, Replacing replacing, Region region)
+{
+    if (replaces) {
+        auto canvas = replacing();
+        if (!canvas) {
+            abandoned();
+            return;
+        }
+        m_canvas = std::move(canvas);
+        Q_EMIT canvasReplaced();
+    } else {
+        const auto restored = region();
+        if (!restored) {
+            abandoned();
+            return;
+        }
+        reportDamage(*restored);
+    }
+    markChanged();
+    notify();
+}
+
 void PaintDocument::performUndo()
 {
     if (m_pendingShape) {
@@ -850,24 +873,9 @@ void PaintDocument::performUndo()
         applyFloating(change->before);
         return;
     }
-    if (!m_undo.hasPendingAction() && m_undo.nextUndoIsReplacement()) {
-        auto earlier = m_undo.undoReplacing(m_canvas);
-        if (!earlier) {
-            abandoned();
-            return;
-        }
-        m_canvas = std::move(earlier);
-        Q_EMIT canvasReplaced();
-    } else {
-        const auto restored = m_undo.undoRegion(*m_canvas);
-        if (!restored) {
-            abandoned();
-            return;
-        }
-        reportDamage(*restored);
-    }
-    markChanged();
-    notify();
+    const bool replaces = !m_undo.hasPendingAction() && m_undo.nextUndoIsReplacement();
+    stepPixels(
+        replaces, [this] { return m_undo.undoReplacing(m_canvas); }, [this] { return m_undo.undoRegion(*m_canvas); });
 }
 
 void PaintDocument::performRedo()
@@ -888,24 +896,9 @@ void PaintDocument::performRedo()
             return;
         m_selection.clear();
     }
-    if (m_undo.nextRedoIsReplacement()) {
-        auto later = m_undo.redoReplacing();
-        if (!later) {
-            abandoned();
-            return;
-        }
-        m_canvas = std::move(later);
-        Q_EMIT canvasReplaced();
-    } else {
-        const auto restored = m_undo.redoRegion(*m_canvas);
-        if (!restored) {
-            abandoned();
-            return;
-        }
-        reportDamage(*restored);
-    }
-    markChanged();
-    notify();
+    stepPixels(
+        m_undo.nextRedoIsReplacement(), [this] { return m_undo.redoReplacing(); },
+        [this] { return m_undo.redoRegion(*m_canvas); });
 }
 
 // Whole canvas.

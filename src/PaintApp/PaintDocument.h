@@ -206,6 +206,10 @@ private:
     void startAirbrush(paint::PixelPoint p);
     void stopAirbrush();
     void applyFloating(const std::optional<paint::FloatingSelection>& floating);
+    // One undo or redo step of pixels: the canvas `replacing` gives put in place of this one, or the region
+    // `region` restored in it.
+    template <class Replacing, class Region>
+    void stepPixels(bool replaces, Replacing replacing, Region region);
     void abandoned();
     void returnFromEyedropper();
 

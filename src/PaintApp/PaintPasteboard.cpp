@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
+#include "PlatformX11/UriList.h"
 #include "QuorvelleCore/Foundation/Log.h"
 
 namespace qv::paintapp {
@@ -65,22 +66,6 @@ QStringList PaintPasteboard::typeNames(const QByteArrayList& targets, bool lists
     return types;
 }
 
-QList<QUrl> PaintPasteboard::localFiles(const QByteArray& uriList)
-{
-    QList<QUrl> urls;
-    for (QByteArray line : uriList.split('\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
-        if (!url.isValid() || url.scheme().isEmpty())
-            return {};
-        if (url.isLocalFile())
-            urls.append(url);
-    }
-    return urls;
-}
-
 void PaintPasteboard::inspect()
 {
     if (!m_reader || m_running || m_changeCount == m_seenCount)
@@ -103,7 +88,7 @@ PaintPasteboard::Result PaintPasteboard::examine(X11SelectionReader::Session& se
     if (targets.contains("text/uri-list")) {
         const auto list = session.convert("text/uri-list");
         if (list.status == X11SelectionReader::Status::read)
-            result.fileUrls = localFiles(list.data);
+            result.fileUrls = platform::localFileUrls(list.data);
     }
     QStringList extensions;
     for (const QUrl& url : result.fileUrls)

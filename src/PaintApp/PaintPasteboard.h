@@ -56,8 +56,6 @@ public:
     /// The type names the paint rules compare: "public.file-url" for a list naming local files, "public.png",
     /// "public.tiff".
     static QStringList typeNames(const QByteArrayList& targets, bool listsLocalFiles);
-    /// The local files of a text/uri-list; none unless every line is a URL.
-    static QList<QUrl> localFiles(const QByteArray& uriList);
 
 Q_SIGNALS:
     /// An inspection completed; `changed` when its answer differs from the one before.

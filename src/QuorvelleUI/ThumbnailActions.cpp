@@ -41,6 +41,14 @@ ThumbnailActionSet ThumbnailActions::parse(const QStringList& names)
     return result;
 }
 
+QStringList ThumbnailActions::names(const ThumbnailActionSet& set)
+{
+    QStringList result;
+    for (ThumbnailAction action : ordered(set))
+        result.append(rawString(action));
+    return result;
+}
+
 QList<ThumbnailAction> ThumbnailActions::visible(const ThumbnailActionSet& enabled)
 {
     return ordered(enabled | alwaysOn());

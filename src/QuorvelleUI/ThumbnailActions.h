@@ -35,6 +35,8 @@ struct ThumbnailActions {
 
     /// The actions named by stored raw values; names of no case (compared exactly) are skipped.
     static ThumbnailActionSet parse(const QStringList& names);
+    /// The raw values a set is stored as, in button order; `parse` reads them back.
+    static QStringList names(const ThumbnailActionSet& set);
 
     /// The buttons to show, in `order`: the enabled ones and those always on. Always holds `close`.
     static QList<ThumbnailAction> visible(const ThumbnailActionSet& enabled);

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,7 +12,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "Agent/PreferencesWindowEvents.h"
+#include "Agent/KeyRecording.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QuorvelleCore/Keys/KeyCode.h"
@@ -74,14 +73,13 @@ SwitcherBindingRecorderButton::SwitcherBindingRecorderButton(SwitcherPaneModel& 
     m_messageLabel = Controls::errorLine(QStringLiteral("switcher.pane.recorder.message.") + label, {}, this);
     m_messageLabel->setAlignment(Qt::AlignRight);
     layout->addWidget(m_messageLabel);
-    connect(m_button, &QPushButton::clicked, this, [this] {
-        if (m_recording)
-            stop();
-        else
-            start();
+    m_recording = new agent::KeyRecording(*m_button, agent::KeyRecording::Grab::none, this);
+    connect(m_recording, &agent::KeyRecording::started, this, [this] {
+        m_message.reset();
+        refresh();
     });
-    connect(&agent::PreferencesWindowEvents::instance(), &agent::PreferencesWindowEvents::willClose, this,
-            &SwitcherBindingRecorderButton::stop);
+    connect(m_recording, &agent::KeyRecording::stopped, this, &SwitcherBindingRecorderButton::refresh);
+    connect(m_recording, &agent::KeyRecording::pressed, this, &SwitcherBindingRecorderButton::handle);
     refresh();
 }
 
@@ -90,39 +88,19 @@ SwitcherBindingRecorderButton::~SwitcherBindingRecorderButton()
     stop();
 }
 
+bool SwitcherBindingRecorderButton::isRecording() const
+{
+    return m_recording->isOn();
+}
+
 void SwitcherBindingRecorderButton::start()
 {
-    if (m_recording)
-        return;
-    m_message.reset();
-    m_recording = true;
-    QCoreApplication::instance()->installEventFilter(this);
-    refresh();
+    m_recording->start();
 }
 
 void SwitcherBindingRecorderButton::stop()
 {
-    if (!m_recording)
-        return;
-    m_recording = false;
-    QCoreApplication::instance()->removeEventFilter(this);
-    refresh();
-}
-
-bool SwitcherBindingRecorderButton::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::ShortcutOverride:
-    case QEvent::KeyRelease:
-        event->accept();
-        return true;
-    case QEvent::KeyPress:
-        event->accept();
-        handle(*static_cast<QKeyEvent*>(event));
-        return true;
-    default:
-        return QWidget::eventFilter(watched, event);
-    }
+    m_recording->stop();
 }
 
 void SwitcherBindingRecorderButton::hideEvent(QHideEvent* event)
@@ -182,7 +160,7 @@ void SwitcherBindingRecorderButton::handle(const QKeyEvent& event)
 
 void SwitcherBindingRecorderButton::refresh()
 {
-    const QString title = m_recording ? text("prefs.shortcuts.recording") : m_binding.base.displayName();
+    const QString title = isRecording() ? text("prefs.shortcuts.recording") : m_binding.base.displayName();
     m_button->setText(title);
     m_button->setAccessibleDescription(title);
     m_messageLabel->setText(m_message.value_or(QString()));

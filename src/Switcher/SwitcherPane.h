@@ -20,6 +20,9 @@ class ModuleEnableSection;
 namespace qv::ui {
 class ThumbnailActionsSection;
 }
+namespace qv::agent {
+class KeyRecording;
+}
 
 namespace qv::switcher {
 
@@ -37,7 +40,7 @@ public:
     SwitcherBindingRecorderButton(SwitcherPaneModel& model, const SwitcherBinding& binding, QWidget* parent = nullptr);
     ~SwitcherBindingRecorderButton() override;
 
-    bool isRecording() const { return m_recording; }
+    bool isRecording() const;
     std::optional<QString> message() const { return m_message; }
     QPushButton* button() const { return m_button; }
 
@@ -45,7 +48,6 @@ public:
     void stop();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -54,7 +56,7 @@ private:
 
     QPointer<SwitcherPaneModel> m_model;
     SwitcherBinding m_binding;
-    bool m_recording = false;
+    agent::KeyRecording* m_recording = nullptr;
     std::optional<QString> m_message;
     QPushButton* m_button = nullptr;
     QLabel* m_messageLabel = nullptr;

@@ -56,9 +56,6 @@ QSizeF SwitcherSettings::cellSize() const
 
 QJsonValue SwitcherSettings::toJson() const
 {
-    QJsonArray actions;
-    for (ui::ThumbnailAction action : ui::ThumbnailActions::ordered(thumbnailActions))
-        actions.append(rawString(action));
     return json::orderedObject({
         {QStringLiteral("applicationsHotkeyEnabled"), applicationsHotkeyEnabled},
         {QStringLiteral("filter"), filter.toJson()},
@@ -66,7 +63,7 @@ QJsonValue SwitcherSettings::toJson() const
         {QStringLiteral("bindings"), json::encode(bindings)},
         {QStringLiteral("timeoutDisableCount"), json::encode(timeoutDisableCount)},
         {QStringLiteral("disabledByTimeout"), disabledByTimeout},
-        {QStringLiteral("thumbnailActions"), actions},
+        {QStringLiteral("thumbnailActions"), QJsonArray::fromStringList(ui::ThumbnailActions::names(thumbnailActions))},
         {QStringLiteral("greenButtonMode"), rawString(greenButtonMode)},
     });
 }

@@ -732,15 +732,11 @@ TEST_F(PaintWindowClipboardTest, AnOwnerThatNeverAnswersLeavesNothingToPaste)
     EXPECT_FALSE(controller->commandState().hasPasteboardImage);
 }
 
-// The clipboard's types map to the names the paste rules compare; a list of remote or malformed entries names no
-// file.
-TEST(PaintPasteboardTypes, TargetsAndFileLists)
+// The clipboard's types map to the names the paste rules compare.
+TEST(PaintPasteboardTypes, Targets)
 {
     EXPECT_EQ(PaintPasteboard::typeNames({"TARGETS", "image/png", "image/tiff"}, false),
               QStringList({QStringLiteral("public.png"), QStringLiteral("public.tiff")}));
     EXPECT_EQ(PaintPasteboard::typeNames({"text/uri-list"}, true), QStringList{QStringLiteral("public.file-url")});
     EXPECT_TRUE(PaintPasteboard::typeNames({"text/uri-list", "image/jpeg", "UTF8_STRING"}, false).isEmpty());
-    EXPECT_EQ(PaintPasteboard::localFiles("file:///tmp/a.png\r\n# comment\nhttps://example.org/b.png\n"),
-              QList<QUrl>{QUrl(QStringLiteral("file:///tmp/a.png"))});
-    EXPECT_TRUE(PaintPasteboard::localFiles("file:///tmp/a.png\nnot a url\n").isEmpty());
 }
