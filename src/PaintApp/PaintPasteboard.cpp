@@ -28,7 +28,7 @@ platform::X11SelectionReader::Options PaintPasteboard::defaultOptions()
 PaintPasteboard::PaintPasteboard(X11SelectionReader::Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options))
 {
-    (void)startReader();
+    (void)startReader(false);
     if (auto* clipboard = QGuiApplication::clipboard()) {
         connect(clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
             if (mode == QClipboard::Clipboard)
@@ -39,18 +39,24 @@ PaintPasteboard::PaintPasteboard(X11SelectionReader::Options options, QObject* p
 
 PaintPasteboard::~PaintPasteboard() = default;
 
-bool PaintPasteboard::startReader()
+bool PaintPasteboard::startReader(bool forPaste)
 {
     if (m_reader)
         return true;
+    // A start that fails waits for the server's bound on the main thread: inspections try again only now and then.
+    if (!forPaste && m_lastStart.isValid() && !m_lastStart.hasExpired(kRestartInterval.count()))
+        return false;
+    m_lastStart.start();
     auto reader = X11SelectionReader::start(m_options);
     if (reader) {
         m_reader = std::move(*reader);
         return true;
     }
-    if (!m_startFailed)
+    // Only a paste that finds no reader is a failure the user sees; a busy server at launch is tried again.
+    if (forPaste)
         qCWarning(lcPaint) << "clipboard cannot be read:" << reader.error();
-    m_startFailed = true;
+    else
+        qCInfo(lcPaint) << "clipboard reader not started yet:" << reader.error();
     return false;
 }
 
@@ -68,7 +74,7 @@ QStringList PaintPasteboard::typeNames(const QByteArrayList& targets, bool lists
 
 void PaintPasteboard::inspect()
 {
-    if (!m_reader || m_running || m_changeCount == m_seenCount)
+    if (m_running || m_changeCount == m_seenCount || !startReader(false))
         return;
     m_running = true;
     const qint64 count = m_changeCount;
@@ -100,7 +106,7 @@ PaintPasteboard::Result PaintPasteboard::examine(X11SelectionReader::Session& se
 QCoro::Task<PaintPasteboard::Contents> PaintPasteboard::readForPaste()
 {
     // A server too busy to answer the set-up in time when the window opened must not leave it unable to paste.
-    if (!startReader())
+    if (!startReader(true))
         co_return Contents{};
     // The job alone holds the promise: a job the reader drops when it stops takes the promise with it, which
     // cancels the wait, and nothing is pasted.

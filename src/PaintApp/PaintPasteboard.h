@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include <QByteArrayList>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -38,8 +40,8 @@ public:
         std::optional<QByteArray> bitmap;
     };
 
-    /// Without a display (or XFixes) the reader does not start: logged once, and the answer stays `none`; each
-    /// paste tries to start it again.
+    /// Without a display (or XFixes) the reader does not start and the answer stays `none`; a paste tries to start
+    /// it again, and so do inspections now and then.
     explicit PaintPasteboard(platform::X11SelectionReader::Options options = defaultOptions(),
                              QObject* parent = nullptr);
     ~PaintPasteboard() override;
@@ -67,12 +69,14 @@ private:
         QList<QUrl> fileUrls;
     };
     void finish(qint64 count, Result result);
-    [[nodiscard]] bool startReader();
+    /// Starts the reader unless it runs; `forPaste` tries at once, an inspection at most once a `kRestartInterval`.
+    [[nodiscard]] bool startReader(bool forPaste);
+    static constexpr std::chrono::milliseconds kRestartInterval{10000};
     static Result examine(platform::X11SelectionReader::Session& session, const QByteArrayList& targets);
 
     platform::X11SelectionReader::Options m_options;
     std::unique_ptr<platform::X11SelectionReader> m_reader;
-    bool m_startFailed = false;
+    QElapsedTimer m_lastStart;
     qint64 m_changeCount = 0;
     qint64 m_seenCount = -1;
     bool m_running = false;
