@@ -16,6 +16,7 @@
 #include "QuorvelleCore/Keys/ModifierCombo.h"
 #include "QvTestPaths.h"
 #include "WindowKitX11/X11WindowService.h"
+#include "Common/WaitUntil.h"
 
 namespace qv::clipboard {
 namespace {
@@ -25,16 +26,7 @@ using windowkit::X11WindowService;
 
 constexpr quint32 kKeysymX = 0x78;
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using qv::test::waitUntil;
 
 // Blocks without serving events: whatever the test process has scheduled cannot run meanwhile.
 bool run(const QString& program, const QStringList& args)

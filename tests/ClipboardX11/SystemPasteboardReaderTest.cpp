@@ -17,6 +17,7 @@
 #include "QuorvelleCore/Foundation/Sha256.h"
 #include "QvTestPaths.h"
 #include "WindowKitX11/X11WindowService.h"
+#include "Common/WaitUntil.h"
 
 namespace qv::clipboard {
 namespace {
@@ -24,16 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using windowkit::X11WindowService;
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using qv::test::waitUntil;
 
 /// A qv-clipowner holding CLIPBOARD; its log of requests is read as it comes.
 class Owner final {

@@ -39,6 +39,7 @@
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "QvTestPaths.h"
 #include "ScriptedPaintQuestions.h"
+#include "Common/WaitUntil.h"
 
 using namespace qv::paint;
 using namespace std::chrono_literals;
@@ -57,16 +58,7 @@ QString text(const char* key)
     return qv::L::string(QString::fromLatin1(key));
 }
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using qv::test::waitUntil;
 
 /// An answer the test gives later.
 template <class T>

@@ -26,6 +26,7 @@
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "ScriptedPaintQuestions.h"
+#include "Common/WaitUntil.h"
 
 using namespace qv::paint;
 using namespace std::chrono_literals;
@@ -45,16 +46,7 @@ QString text(const char* key)
     return qv::L::string(QString::fromLatin1(key));
 }
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using qv::test::waitUntil;
 
 QCoro::Task<std::optional<SizeAnswer>> typed(QString width, QString height, bool smooth = false)
 {

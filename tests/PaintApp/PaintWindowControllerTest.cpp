@@ -32,6 +32,7 @@
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "QvTestPaths.h"
 #include "ScriptedPaintQuestions.h"
+#include "Common/WaitUntil.h"
 
 using namespace qv::paint;
 using namespace std::chrono_literals;
@@ -48,16 +49,7 @@ using Reply = PaintWindowController::TerminateReply;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using qv::test::waitUntil;
 
 using SaveAnswer = qv::paintapp::PaintWindowQuestions::SaveAnswer;
 

@@ -37,6 +37,7 @@
 #include "QuorvelleCoreUI/FilePromiseReceiver.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "ScriptedPaintQuestions.h"
+#include "Common/WaitUntil.h"
 
 using namespace qv::paint;
 using namespace std::chrono_literals;
@@ -53,16 +54,7 @@ QString text(const char* key)
     return qv::L::string(QString::fromLatin1(key));
 }
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using qv::test::waitUntil;
 
 template <class T>
 QCoro::Task<T> reply(T value)

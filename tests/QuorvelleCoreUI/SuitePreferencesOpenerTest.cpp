@@ -13,6 +13,7 @@
 
 #include "Common/LogCapture.h"
 #include "Common/PrivateBus.h"
+#include "Common/WaitUntil.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Bus/SuiteBus.h"
@@ -25,16 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using qv::test::waitUntil;
 
 /// Records what a file manager is asked to show.
 class FakeFileManager final : public QObject {
