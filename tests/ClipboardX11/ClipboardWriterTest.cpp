@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/SessionDisplay.h"
 #include "Clipboard/PasteboardWatcher.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
 #include "ClipboardX11/SystemPasteboardWriter.h"
@@ -97,11 +98,7 @@ class ClipboardWriterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != u"xcb") {
-            if (qEnvironmentVariableIsSet("QV_TEST_SESSION"))
-                FAIL() << "the test session provides no display";
-            GTEST_SKIP() << "needs the X display of scripts/test-session";
-        }
+        QV_NEEDS_SESSION_DISPLAY(qv::test::onXDisplay());
         ASSERT_TRUE(m_dir.isValid());
         auto reader = SystemPasteboardReader::start({});
         ASSERT_TRUE(reader.has_value()) << qPrintable(reader ? QString() : reader.error());

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/SessionDisplay.h"
 #include "Clipboard/PasteboardWatcher.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
 #include "ImageIO/ImageFixtures.h"
@@ -83,11 +84,7 @@ class SystemPasteboardReaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            if (qEnvironmentVariableIsSet("QV_TEST_SESSION"))
-                FAIL() << "the test session provides no display";
-            GTEST_SKIP() << "needs the X display of scripts/test-session";
-        }
+        QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
         ASSERT_TRUE(m_dir.isValid());
     }
 

@@ -1,3 +1,4 @@
+#include "Common/SessionDisplay.h"
 #include "X11TestSupport.h"
 
 #include <QProcess>
@@ -188,11 +189,7 @@ bool TestClient::wasKilledBySignal() const
 
 void X11Test::SetUp()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        if (qEnvironmentVariableIsSet("QV_TEST_SESSION"))
-            FAIL() << "the test session provides no display";
-        GTEST_SKIP() << "needs the X display of scripts/test-session";
-    }
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
     m_service = X11WindowService::create(PixelScale(1.0));
     ASSERT_TRUE(m_service) << "no connection to " << qPrintable(qEnvironmentVariable("DISPLAY"));
     ASSERT_TRUE(m_service->isTrusted()) << "no EWMH window manager";
