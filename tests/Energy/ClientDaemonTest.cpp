@@ -18,7 +18,7 @@
 #include "Common/DbusMock.h"
 #include "Common/LogCapture.h"
 #include "Common/PowerMocks.h"
-#include "Common/PrivateBus.h"
+#include "Common/SystemBusTest.h"
 #include "DaemonFixture.h"
 #include "Energy/EnergyModule.h"
 #include "Energy/EnergySettings.h"
@@ -38,13 +38,8 @@ using test::Daemon;
 using test::DaemonFolder;
 using Kind = PowerHelperClientEvent::Kind;
 
-class ClientDaemonTest : public ::testing::Test {
+class ClientDaemonTest : public qv::test::SystemBusTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        QString problem;
-        ASSERT_TRUE(qv::test::startPrivateSystemBus(&problem)) << problem.toStdString();
-    }
     void SetUp() override
     {
         QString problem;
