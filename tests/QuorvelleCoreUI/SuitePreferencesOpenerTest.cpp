@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeFileManager.h"
 #include "Common/LogCapture.h"
 #include "Common/PrivateBus.h"
 #include "Common/WaitUntil.h"
@@ -28,20 +29,7 @@ using namespace std::chrono_literals;
 
 using qv::test::waitUntil;
 
-/// Records what a file manager is asked to show.
-class FakeFileManager final : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QList<QStringList> shown;
-
-public Q_SLOTS:
-    void ShowItems(const QStringList& uris, const QString& startupId)
-    {
-        Q_UNUSED(startupId);
-        shown.append(uris);
-    }
-};
+using qv::test::FakeFileManager;
 
 struct Shown {
     QString title;
@@ -228,5 +216,3 @@ TEST_F(SuitePreferencesOpenerTest, OpeningThePane)
 }
 
 }  // namespace qv
-
-#include "SuitePreferencesOpenerTest.moc"
