@@ -1,10 +1,10 @@
-#include "Common/SessionDisplay.h"
 #include "X11TestSupport.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
+#include "Common/SessionDisplay.h"
 #include "QvTestPaths.h"
 #include "WindowKitX11/PixelScale.h"
 #include "WindowKitX11/WindowDetailsReader.h"
@@ -48,6 +48,15 @@ QString run(const QString& program, const QStringList& arguments)
     if (!process.waitForFinished(kWaitMs))
         return {};
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+std::optional<WindowInfo> find(const QList<WindowInfo>& listing, quint32 window)
+{
+    for (const WindowInfo& info : listing) {
+        if (info.handle.id == window)
+            return info;
+    }
+    return std::nullopt;
 }
 
 std::optional<QRect> xwininfoFrame(quint32 window)
