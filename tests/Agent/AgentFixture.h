@@ -20,6 +20,17 @@
 
 namespace qv::test {
 
+/// A store that reads from memory and refuses every write.
+class RefusingStore final : public KeyValueStore {
+public:
+    explicit RefusingStore(std::shared_ptr<KeyValueStore> inner) : m_inner(std::move(inner)) {}
+    std::optional<QByteArray> data(const QString& key) const override { return m_inner->data(key); }
+    bool set(const std::optional<QByteArray>&, const QString&) override { return false; }
+
+private:
+    std::shared_ptr<KeyValueStore> m_inner;
+};
+
 /// The screen-lock source of the tests: `lock()` is the screen locking.
 class FakeScreenLock final : public QObject {
     Q_OBJECT

@@ -44,17 +44,6 @@ using agent::AppDelegate;
 
 const ModifierCombo kControlOption{ModifierCombo::control, ModifierCombo::option};
 
-/// A store that reads from memory and refuses every write.
-class RefusingWrites final : public KeyValueStore {
-public:
-    explicit RefusingWrites(std::shared_ptr<KeyValueStore> inner) : m_inner(std::move(inner)) {}
-    std::optional<QByteArray> data(const QString& key) const override { return m_inner->data(key); }
-    bool set(const std::optional<QByteArray>&, const QString&) override { return false; }
-
-private:
-    std::shared_ptr<KeyValueStore> m_inner;
-};
-
 template <class Condition>
 bool waitFor(Condition done)
 {
@@ -324,7 +313,7 @@ TEST_F(PreferencesPanesTest, GeneralReopensSetupForReview)
 TEST_F(PreferencesPanesTest, GeneralShowsAFailedSave)
 {
     f.storeEnabled({QStringLiteral("snap")});
-    f.settingsStore = std::make_shared<RefusingWrites>(f.store);
+    f.settingsStore = std::make_shared<RefusingStore>(f.store);
     auto& delegate = launch({QStringLiteral("snap")});
     agent::GeneralPane pane(delegate);
     EXPECT_EQ(find(pane, QStringLiteral("prefs.general.saveError")), nullptr);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Clipboard/PasteboardWatcher.h"
+#include "Common/WaitUntil.h"
 
 namespace qv::clipboard {
 namespace {
@@ -44,16 +45,7 @@ PasteboardSnapshot textSnapshot(const QString& text)
 
 const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
-bool waitUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(10s);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using qv::test::waitUntil;
 
 struct Fixture {
     Fixture() : reader(std::make_shared<MemoryReader>()), watcher(reader, 1h, [] { return kNow; })

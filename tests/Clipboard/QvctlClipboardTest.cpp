@@ -4,30 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "QvTestPaths.h"
+#include "Common/Qvctl.h"
 
 namespace {
 
-struct Result {
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-/// qvctl with `args`, its settings folder inside `dir` when given.
-Result qvctl(const QStringList& args, const QTemporaryDir* dir = nullptr)
-{
-    QProcess p;
-    if (dir) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir->filePath(QStringLiteral("config")));
-        p.setProcessEnvironment(env);
-    }
-    p.start(QStringLiteral(QVCTL_PATH), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(p.readAllStandardError())};
-}
+using qv::test::qvctl;
+using Result = qv::test::QvctlResult;
 
 Result clipboard(QStringList args, const QTemporaryDir* dir = nullptr)
 {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/SessionDisplay.h"
 #include "Clipboard/ClipboardItem.h"
 #include "Clipboard/ClipboardSettings.h"
 #include "ClipboardModuleFixture.h"
@@ -19,106 +20,26 @@
 #include "Common/PrivateBus.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
+#include "SessionTools.h"
 #include "WindowKitX11/X11WindowService.h"
+#include "Common/WaitUntil.h"
 
 namespace qv::clipboard {
 namespace {
 
 using namespace std::chrono_literals;
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 15s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-QByteArray run(const QString& program, const QStringList& args, const QByteArray& input = {})
-{
-    QProcess p;
-    p.start(program, args);
-    if (!input.isNull()) {
-        p.write(input);
-        p.closeWriteChannel();
-    }
-    if (!p.waitForFinished(10'000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return {};
-    const QByteArray out = p.readAllStandardOutput();
-    return out.isEmpty() ? QByteArray("ok") : out;
-}
-
-bool xdotool(const QString& script)
-{
-    return !run(QStringLiteral("xdotool"), script.split(u' ')).isEmpty();
-}
+using qv::test::waitUntil;
+using test::keyOf;
+using test::Lines;
+using test::run;
+using test::xdotool;
 
 /// xclip serves the copy from a background process of its own until another owner takes the clipboard.
 bool xclip(const QString& text)
 {
     return !run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard")}, text.toUtf8())
                 .isEmpty();
-}
-
-/// A program whose output lines are read as they come, and which can be told lines.
-class Lines final {
-public:
-    Lines(const QString& program, const QStringList& args) { m_process.start(program, args); }
-    ~Lines()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    QByteArrayList lines()
-    {
-        m_buffer += m_process.readAllStandardOutput();
-        qsizetype end = 0;
-        while ((end = m_buffer.indexOf('\n')) >= 0) {
-            m_lines.append(m_buffer.left(end));
-            m_buffer.remove(0, end + 1);
-        }
-        return m_lines;
-    }
-    QList<QJsonObject> objectsWith(const QString& key)
-    {
-        QList<QJsonObject> out;
-        for (const QByteArray& line : lines()) {
-            const QJsonObject o = QJsonDocument::fromJson(line).object();
-            if (o.contains(key))
-                out.append(o);
-        }
-        return out;
-    }
-    /// Waits for one more line carrying `key` than `seen`; answers it.
-    std::optional<QJsonObject> next(const QString& key, qsizetype seen, std::chrono::milliseconds bound = 15s)
-    {
-        if (!waitUntil([&] { return objectsWith(key).size() > seen; }, bound))
-            return std::nullopt;
-        return objectsWith(key).value(seen);
-    }
-    quint32 textWindow()
-    {
-        for (const QByteArray& line : lines())
-            if (line.startsWith("window "))
-                return line.mid(7).toUInt();
-        return 0;
-    }
-    bool has(const QByteArray& line) { return lines().contains(line); }
-    void tell(const QByteArray& line) { m_process.write(line + '\n'); }
-    qint64 pid() const { return m_process.processId(); }
-
-private:
-    QProcess m_process;
-    QByteArray m_buffer;
-    QByteArrayList m_lines;
-};
-
-QString keyOf(const QString& text)
-{
-    return ClipboardItem::contentKey(payload::Text{text});
 }
 
 QStringList historyKeys(const QJsonObject& line)
@@ -152,11 +73,7 @@ class ClipboardModuleSessionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != u"xcb") {
-            if (qEnvironmentVariableIsSet("QV_TEST_SESSION"))
-                FAIL() << "the test session provides no display";
-            GTEST_SKIP() << "needs the X display of scripts/test-session";
-        }
+        QV_NEEDS_SESSION_DISPLAY(qv::test::onXDisplay());
         m_service = windowkit::X11WindowService::create(windowkit::PixelScale(1.0));
         ASSERT_TRUE(m_service);
         m_text = std::make_unique<Lines>(QStringLiteral(TEXTWIN_PATH), QStringList{});

@@ -19,104 +19,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Common/SessionDisplay.h"
 #include "../ImageIO/ImageFixtures.h"
 #include "Clipboard/ClipboardItem.h"
 #include "QvTestPaths.h"
+#include "SessionTools.h"
 #include "WindowKitX11/X11WindowService.h"
+#include "Common/WaitUntil.h"
 
 namespace qv::clipboard {
 namespace {
 
 using namespace std::chrono_literals;
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-QByteArray run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(10'000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return {};
-    const QByteArray out = p.readAllStandardOutput();
-    return out.isEmpty() ? QByteArray("ok") : out;
-}
-
-bool xdotool(const QString& script)
-{
-    return !run(QStringLiteral("xdotool"), script.split(u' ')).isEmpty();
-}
-
-/// A program whose output lines are read as they come.
-class Lines final {
-public:
-    Lines(const QString& program, const QStringList& args,
-          const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
-    {
-        m_process.setProcessEnvironment(env);
-        m_process.start(program, args);
-    }
-    ~Lines()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    QByteArrayList lines()
-    {
-        m_buffer += m_process.readAllStandardOutput();
-        qsizetype end = 0;
-        while ((end = m_buffer.indexOf('\n')) >= 0) {
-            m_lines.append(m_buffer.left(end));
-            m_buffer.remove(0, end + 1);
-        }
-        return m_lines;
-    }
-    /// The JSON lines of qvctl that carry `key`.
-    QList<QJsonObject> objectsWith(const QString& key)
-    {
-        QList<QJsonObject> out;
-        for (const QByteArray& line : lines()) {
-            const QJsonObject o = QJsonDocument::fromJson(line).object();
-            if (o.contains(key))
-                out.append(o);
-        }
-        return out;
-    }
-    quint32 textWindow()
-    {
-        for (const QByteArray& line : lines())
-            if (line.startsWith("window "))
-                return line.mid(7).toUInt();
-        return 0;
-    }
-    bool has(const QByteArray& line) { return lines().contains(line); }
-    qint64 pid() const { return m_process.processId(); }
-    qsizetype count(const QByteArray& line) { return lines().count(line); }
-    /// Terminates the program and waits for its end.
-    bool terminate()
-    {
-        m_process.terminate();
-        return m_process.waitForFinished(10'000) && m_process.exitStatus() == QProcess::NormalExit;
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_buffer;
-    QByteArrayList m_lines;
-};
-
-QString keyOf(const QString& text)
-{
-    return ClipboardItem::contentKey(payload::Text{text});
-}
+using qv::test::waitUntil;
+using test::keyOf;
+using test::Lines;
+using test::run;
+using test::xdotool;
 
 QByteArray sha256(const QByteArray& bytes)
 {
@@ -172,11 +92,7 @@ class ClipboardPanelSessionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != u"xcb") {
-            if (qEnvironmentVariableIsSet("QV_TEST_SESSION"))
-                FAIL() << "the test session provides no display";
-            GTEST_SKIP() << "needs the X display of scripts/test-session";
-        }
+        QV_NEEDS_SESSION_DISPLAY(qv::test::onXDisplay());
         m_service = windowkit::X11WindowService::create(windowkit::PixelScale(1.0));
         ASSERT_TRUE(m_service);
         ASSERT_TRUE(m_runtime.isValid());

@@ -12,26 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/SessionDisplay.h"
 #include "Clipboard/PasteboardWatcher.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
 #include "ClipboardX11/SystemPasteboardWriter.h"
 #include "ImageIO/ImageFixtures.h"
+#include "Common/WaitUntil.h"
 
 namespace qv::clipboard {
 namespace {
 
 using namespace std::chrono_literals;
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using qv::test::waitUntil;
 
 ClipboardItem itemOf(ClipboardPayload payload)
 {
@@ -105,11 +98,7 @@ class ClipboardWriterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != u"xcb") {
-            if (qEnvironmentVariableIsSet("QV_TEST_SESSION"))
-                FAIL() << "the test session provides no display";
-            GTEST_SKIP() << "needs the X display of scripts/test-session";
-        }
+        QV_NEEDS_SESSION_DISPLAY(qv::test::onXDisplay());
         ASSERT_TRUE(m_dir.isValid());
         auto reader = SystemPasteboardReader::start({});
         ASSERT_TRUE(reader.has_value()) << qPrintable(reader ? QString() : reader.error());

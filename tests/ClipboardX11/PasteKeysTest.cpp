@@ -9,13 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/SessionDisplay.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
 #include "ClipboardX11/SystemPasteboardWriter.h"
 #include "ClipboardX11/X11PasteKeys.h"
 #include "Common/LogCapture.h"
 #include "QuorvelleCore/Keys/ModifierCombo.h"
 #include "QvTestPaths.h"
+#include "SessionTools.h"
 #include "WindowKitX11/X11WindowService.h"
+#include "Common/WaitUntil.h"
 
 namespace qv::clipboard {
 namespace {
@@ -25,29 +28,10 @@ using windowkit::X11WindowService;
 
 constexpr quint32 kKeysymX = 0x78;
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using qv::test::waitUntil;
 
-// Blocks without serving events: whatever the test process has scheduled cannot run meanwhile.
-bool run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    return p.waitForFinished(10'000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-bool xdotool(const QString& script)
-{
-    return run(QStringLiteral("xdotool"), script.split(u' '));
-}
+using test::run;
+using test::xdotool;
 
 TEST(PasteKeysTest, TheKeyOfVFollowsTheLayout)
 {
@@ -114,7 +98,7 @@ TEST(PasteKeysTest, OnlyHeldModifiersOtherThanControlBlock)
 // Without a display with XTest the shortcut is refused as without trust, and nothing is scheduled.
 TEST(PasteKeysTest, NoKeysNoPaste)
 {
-    test::LogCapture log;
+    qv::test::LogCapture log;
     int frontmostReads = 0;
     const auto keystroke = X11PasteKeys::systemKeystroke(
         0, [] { return true; },
@@ -133,34 +117,10 @@ TEST(PasteKeysTest, NoKeysNoPaste)
 /// A qv-textwin whose lines are read as they come.
 class TextWindow final {
 public:
-    TextWindow()
-    {
-        m_process.start(QStringLiteral(TEXTWIN_PATH), {QStringLiteral("--log-keys")});
-        waitUntil([&] { return window() != 0 || m_process.state() == QProcess::NotRunning; });
-    }
-    ~TextWindow()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    quint32 window()
-    {
-        for (const QByteArray& line : lines())
-            if (line.startsWith("window "))
-                return line.mid(7).toUInt();
-        return 0;
-    }
-    QByteArrayList lines()
-    {
-        m_buffer += m_process.readAllStandardOutput();
-        qsizetype end = 0;
-        while ((end = m_buffer.indexOf('\n')) >= 0) {
-            m_lines.append(m_buffer.left(end));
-            m_buffer.remove(0, end + 1);
-        }
-        return m_lines;
-    }
-    bool hasLine(const QByteArray& line) { return lines().contains(line); }
+    TextWindow() { waitUntil([&] { return window() != 0 || !m_lines.running(); }); }
+    quint32 window() { return m_lines.textWindow(); }
+    QByteArrayList lines() { return m_lines.lines(); }
+    bool hasLine(const QByteArray& line) { return m_lines.has(line); }
     /// Its line edit has the keyboard focus: keys sent from now on reach it.
     bool hasFocus()
     {
@@ -187,20 +147,14 @@ public:
     }
 
 private:
-    QProcess m_process;
-    QByteArray m_buffer;
-    QByteArrayList m_lines;
+    test::Lines m_lines{QStringLiteral(TEXTWIN_PATH), {QStringLiteral("--log-keys")}};
 };
 
 class PasteKeysSessionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != u"xcb") {
-            if (qEnvironmentVariableIsSet("QV_TEST_SESSION"))
-                FAIL() << "the test session provides no display";
-            GTEST_SKIP() << "needs the X display of scripts/test-session";
-        }
+        QV_NEEDS_SESSION_DISPLAY(qv::test::onXDisplay());
         m_service = X11WindowService::create(windowkit::PixelScale(1.0));
         ASSERT_TRUE(m_service);
         auto keys = X11PasteKeys::open();
@@ -368,8 +322,9 @@ QString currentLayout()
 TEST_F(PasteKeysSessionTest, ThePasteFollowsTheLayout)
 {
     const QString layout = currentLayout();
-    ASSERT_TRUE(run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("dvorak")}));
-    const auto restore = qScopeGuard([&] { run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layout}); });
+    ASSERT_FALSE(run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("dvorak")}).isEmpty());
+    const auto restore =
+        qScopeGuard([&] { (void)run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layout}); });
     TextWindow window;
     ASSERT_TRUE(activate(window));
     write(QStringLiteral("typed on dvorak"));

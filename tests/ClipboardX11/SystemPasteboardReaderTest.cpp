@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/SessionDisplay.h"
 #include "Clipboard/PasteboardWatcher.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
 #include "ImageIO/ImageFixtures.h"
 #include "QuorvelleCore/Foundation/Sha256.h"
 #include "QvTestPaths.h"
 #include "WindowKitX11/X11WindowService.h"
+#include "Common/WaitUntil.h"
 
 namespace qv::clipboard {
 namespace {
@@ -24,16 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using windowkit::X11WindowService;
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using qv::test::waitUntil;
 
 /// A qv-clipowner holding CLIPBOARD; its log of requests is read as it comes.
 class Owner final {
@@ -91,11 +84,7 @@ class SystemPasteboardReaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            if (qEnvironmentVariableIsSet("QV_TEST_SESSION"))
-                FAIL() << "the test session provides no display";
-            GTEST_SKIP() << "needs the X display of scripts/test-session";
-        }
+        QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
         ASSERT_TRUE(m_dir.isValid());
     }
 

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/DisplayTools.h"
 #include "../WindowKitX11/X11TestSupport.h"
 #include "DockPreview/DockPanelPlacement.h"
 #include "PlatformX11/XcbConnection.h"
@@ -35,19 +36,9 @@ constexpr int kWaitMs = 10'000;
 /// Beyond the I/O pool's idle expiry.
 constexpr int kPoolIdleWaitMs = 45'000;
 
-std::optional<QString> run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(kWaitMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-bool xdotool(const QStringList& arguments)
-{
-    return run(QStringLiteral("xdotool"), arguments).has_value();
-}
+using qv::test::run;
+using qv::test::windowInfo;
+using qv::test::xdotool;
 
 /// The listener sees input only, and a warp is none: the pointer is warped beside the point and moved onto it by
 /// one pixel, which no acceleration changes.
@@ -63,17 +54,6 @@ bool clickAt(QPoint at, int repeat = 1)
 {
     return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                     QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat), QStringLiteral("1")});
-}
-
-/// One field of `xwininfo -id`, as printed after its colon.
-QString windowInfo(quint32 window, const QString& field)
-{
-    const QString text =
-        run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)}).value_or(QString());
-    for (const QString& line : text.split(u'\n'))
-        if (line.trimmed().startsWith(field + u':'))
-            return line.section(u':', 1).trimmed();
-    return {};
 }
 
 QRect windowGeometry(quint32 window)

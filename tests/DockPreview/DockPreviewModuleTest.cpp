@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/HeldThumbnails.h"
 #include "DockPreview/DockPaneModel.h"
 #include "DockPreview/DockPanelPlacement.h"
 #include "DockPreview/DockPreviewModule.h"
@@ -30,66 +31,12 @@ using windowkit::DockSnapshot;
 using windowkit::WindowHandle;
 using Desktop = windowkit::FakeWindowEnvironment::StandardDesktop;
 
-QImage filled(QRgb colour)
-{
-    QImage image(QSize(8, 6), QImage::Format_ARGB32_Premultiplied);
-    image.fill(colour);
-    return image;
-}
+using qv::test::drainEvents;
+using qv::test::filled;
+using qv::test::HeldThumbnails;
 
-/// Captures that finish only when the test says so.
-class HeldThumbnails final : public windowkit::ThumbnailImageProviding {
-public:
-    QFuture<QImage> thumbnail(const WindowHandle& window, const QSizeF& maxSize) override
-    {
-        auto promise = std::make_shared<QPromise<QImage>>();
-        promise->start();
-        m_requests.append({window, maxSize, promise});
-        return promise->future();
-    }
-    QFuture<void> refreshShareableWindows() override
-    {
-        ++refreshes;
-        return QtFuture::makeReadyFuture();
-    }
-    bool isAuthorized() const override { return true; }
-
-    /// Finishes every open request for that window (a null image: the capture failed).
-    void finish(const WindowHandle& window, const QImage& image)
-    {
-        for (Request& r : m_requests) {
-            if (!r.done && r.window == window) {
-                r.promise->addResult(image);
-                r.promise->finish();
-                r.done = true;
-            }
-        }
-    }
-    QList<WindowHandle> requested() const
-    {
-        QList<WindowHandle> list;
-        for (const Request& r : m_requests)
-            list.append(r.window);
-        return list;
-    }
-    QSizeF lastSize() const { return m_requests.isEmpty() ? QSizeF() : m_requests.last().size; }
-    int refreshes = 0;
-
-private:
-    struct Request {
-        WindowHandle window;
-        QSizeF size;
-        std::shared_ptr<QPromise<QImage>> promise;
-        bool done = false;
-    };
-    QList<Request> m_requests;
-};
-
-void drainEvents()
-{
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
-}
+/// The size of the captures the test makes.
+const QSize kCapture(8, 6);
 
 struct Installation {
     MonitorScope scope;
@@ -568,12 +515,12 @@ TEST_F(DockPreviewModuleTest, QuickSwitchingShowsOnlyTheLastApplication)
     ASSERT_EQ(m_panel->lastCells().size(), 1);
     EXPECT_EQ(m_panel->lastCells()[0].handle, m_desktop.browser);
     // Late captures of the editor's presentations arrive now.
-    m_thumbnails.finish(m_desktop.editorDocument, filled(0xffff0000));
-    m_thumbnails.finish(m_desktop.editorNotes, filled(0xffff0000));
+    m_thumbnails.finishEach(m_desktop.editorDocument, filled(kCapture, 0xffff0000));
+    m_thumbnails.finishEach(m_desktop.editorNotes, filled(kCapture, 0xffff0000));
     drainEvents();
     EXPECT_EQ(m_panel->lastCells().size(), 1);
     EXPECT_TRUE(m_panel->lastCells()[0].thumbnail.isNull());
-    m_thumbnails.finish(m_desktop.browser, filled(0xff00ff00));
+    m_thumbnails.finishEach(m_desktop.browser, filled(kCapture, 0xff00ff00));
     drainEvents();
     ASSERT_EQ(m_panel->lastCells().size(), 1);
     EXPECT_EQ(m_panel->lastCells()[0].thumbnail.pixel(0, 0), 0xff00ff00u);
@@ -581,7 +528,7 @@ TEST_F(DockPreviewModuleTest, QuickSwitchingShowsOnlyTheLastApplication)
 
 TEST_F(DockPreviewModuleTest, ThumbnailsAfterTheCloseAreDroppedAndStaleImagesStand)
 {
-    m_cache.store(filled(0xff123456), m_desktop.terminal, 10);
+    m_cache.store(filled(kCapture, 0xff123456), m_desktop.terminal, 10);
     SettingsStore& settings = m_settings;
     DockPreviewSettings s;
     s.thumbnailSize = 500;
@@ -597,7 +544,7 @@ TEST_F(DockPreviewModuleTest, ThumbnailsAfterTheCloseAreDroppedAndStaleImagesSta
     ASSERT_EQ(m_panel->lastCells().size(), 1);
     EXPECT_EQ(m_panel->lastCells()[0].thumbnail.pixel(0, 0), 0xff123456u) << "the minimised window's old image";
     EXPECT_EQ(m_thumbnails.lastSize(), QSizeF(400, 300));
-    m_thumbnails.finish(m_desktop.terminal, QImage());
+    m_thumbnails.finishEach(m_desktop.terminal, QImage());
     drainEvents();
     EXPECT_FALSE(m_cache.stale(m_desktop.terminal, m_now).isNull()) << "kept when its capture fails";
 
@@ -608,7 +555,7 @@ TEST_F(DockPreviewModuleTest, ThumbnailsAfterTheCloseAreDroppedAndStaleImagesSta
     ASSERT_TRUE(m_panel->isPanelVisible());
     key(kEscapeKeyCode);
     const int renders = m_panel->renderCount();
-    m_thumbnails.finish(m_desktop.editorDocument, filled(0xffff0000));
+    m_thumbnails.finishEach(m_desktop.editorDocument, filled(kCapture, 0xffff0000));
     drainEvents();
     EXPECT_EQ(m_panel->renderCount(), renders) << "nothing applied after the close";
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/DisplayTools.h"
 #include "DockPreview/DockPreviewPanel.h"
 #include "QvTestPaths.h"
 #include "WindowKit/CoordinateSpace.h"
@@ -20,32 +21,9 @@ namespace {
 
 constexpr int kWaitMs = 10'000;
 
-std::optional<QString> run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(kWaitMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-QString rootProperty(const char* name)
-{
-    const QString line =
-        run(QStringLiteral("xprop"), {QStringLiteral("-root"), QString::fromLatin1(name)}).value_or(QString());
-    return line.section(QRegularExpression(QStringLiteral("[=#]")), -1).trimmed();
-}
-
-/// One field of `xwininfo -id`, as printed after its colon.
-QString windowInfo(WId window, const QString& field)
-{
-    const QString text =
-        run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)}).value_or(QString());
-    for (const QString& line : text.split(u'\n'))
-        if (line.trimmed().startsWith(field + u':'))
-            return line.section(u':', 1).trimmed();
-    return {};
-}
+using qv::test::rootProperty;
+using qv::test::run;
+using qv::test::windowInfo;
 
 QList<ui::ThumbnailCell> cells(int count)
 {

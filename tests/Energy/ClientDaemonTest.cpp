@@ -18,7 +18,7 @@
 #include "Common/DbusMock.h"
 #include "Common/LogCapture.h"
 #include "Common/PowerMocks.h"
-#include "Common/PrivateBus.h"
+#include "Common/SystemBusTest.h"
 #include "DaemonFixture.h"
 #include "Energy/EnergyModule.h"
 #include "Energy/EnergySettings.h"
@@ -38,13 +38,8 @@ using test::Daemon;
 using test::DaemonFolder;
 using Kind = PowerHelperClientEvent::Kind;
 
-class ClientDaemonTest : public ::testing::Test {
+class ClientDaemonTest : public qv::test::SystemBusTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        QString problem;
-        ASSERT_TRUE(qv::test::startPrivateSystemBus(&problem)) << problem.toStdString();
-    }
     void SetUp() override
     {
         QString problem;
@@ -312,6 +307,13 @@ protected:
         systemd = qv::test::startSystemdWithUnit(SystemdPowerHelperRegistrar::unitName(), unitState, &problem);
         ASSERT_TRUE(systemd) << problem.toStdString();
     }
+    /// Systemd with the socket unit in `unitState`, and `daemon` serving `folder`.
+    void startServing(const QString& unitState, const DaemonFolder& folder, Daemon& daemon)
+    {
+        startSystemd(unitState);
+        ASSERT_TRUE(folder.ok());
+        ASSERT_TRUE(daemon.start(folder));
+    }
     QString markIn(const QTemporaryDir& home) const
     {
         return home.path() + QStringLiteral("/data/Quorvelle/power-helper.registered");
@@ -326,11 +328,9 @@ const QString heldOnAC =
 
 TEST_F(ModuleDaemonTest, theModuleWaitsForALostDaemonAndHoldsAgainWhenItIsBack)
 {
-    startSystemd(QStringLiteral("enabled"));
     DaemonFolder folder;
-    ASSERT_TRUE(folder.ok());
     auto daemon = std::make_unique<Daemon>();
-    ASSERT_TRUE(daemon->start(folder));
+    ASSERT_NO_FATAL_FAILURE(startServing(QStringLiteral("enabled"), folder, *daemon));
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     ModuleRun run(folder.socket(), home);
@@ -356,11 +356,9 @@ TEST_F(ModuleDaemonTest, theModuleWaitsForALostDaemonAndHoldsAgainWhenItIsBack)
 
 TEST_F(ModuleDaemonTest, aDaemonOfAnotherBuildIsSwappedOnceAndItsNextVersionAnswerChangesNothing)
 {
-    startSystemd(QStringLiteral("enabled"));
     DaemonFolder folder;
-    ASSERT_TRUE(folder.ok());
     Daemon daemon;
-    ASSERT_TRUE(daemon.start(folder));
+    ASSERT_NO_FATAL_FAILURE(startServing(QStringLiteral("enabled"), folder, daemon));
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString agentBuild = QStringLiteral("outro-build");
@@ -442,11 +440,9 @@ TEST_F(ModuleDaemonTest, holdingFollowsTheLidTheReasonAndTheDisplays)
 
 TEST_F(ModuleDaemonTest, aStoredRecordThatIsAnArrayRegistersAndHoldsNothing)
 {
-    startSystemd(QStringLiteral("enabled"));
     DaemonFolder folder;
-    ASSERT_TRUE(folder.ok());
     Daemon daemon;
-    ASSERT_TRUE(daemon.start(folder));
+    ASSERT_NO_FATAL_FAILURE(startServing(QStringLiteral("enabled"), folder, daemon));
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     (void)prefs(home, {QStringLiteral("put"), EnergySettings::key(), QStringLiteral("[\"stayAwake\",true,40]")});
@@ -493,11 +489,9 @@ protected:
 
 TEST_F(ModuleWindowTest, theBatteryAlertIsCancelledByReturnAndByEscape)
 {
-    startSystemd(QStringLiteral("enabled"));
     DaemonFolder folder;
-    ASSERT_TRUE(folder.ok());
     Daemon daemon;
-    ASSERT_TRUE(daemon.start(folder));
+    ASSERT_NO_FATAL_FAILURE(startServing(QStringLiteral("enabled"), folder, daemon));
     for (const char* key : {"Return", "Escape"}) {
         SCOPED_TRACE(key);
         QTemporaryDir home;
@@ -525,11 +519,9 @@ TEST_F(ModuleWindowTest, theBatteryAlertIsCancelledByReturnAndByEscape)
 
 TEST_F(ModuleWindowTest, consentWithTheUnitDisabledOpensTheApprovalOnceAndAllowingItConnects)
 {
-    startSystemd(QStringLiteral("disabled"));
     DaemonFolder folder;
-    ASSERT_TRUE(folder.ok());
     Daemon daemon;
-    ASSERT_TRUE(daemon.start(folder));
+    ASSERT_NO_FATAL_FAILURE(startServing(QStringLiteral("disabled"), folder, daemon));
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     ModuleRun run(folder.socket(), home);

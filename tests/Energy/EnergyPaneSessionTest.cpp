@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 #include "Common/PowerMocks.h"
-#include "Common/PrivateBus.h"
+#include "Common/SystemBusTest.h"
 #include "DaemonFixture.h"
 #include "Energy/EnergyModule.h"
 #include "Energy/EnergyStateLine.h"
@@ -37,13 +37,8 @@ namespace {
 using qv::test::DbusMock;
 constexpr int kBound = 15000;
 
-class EnergyPaneWindowTest : public ::testing::Test {
+class EnergyPaneWindowTest : public qv::test::SystemBusTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        QString problem;
-        ASSERT_TRUE(qv::test::startPrivateSystemBus(&problem)) << problem.toStdString();
-    }
     void SetUp() override
     {
         QString problem;

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 
 #include "Common/DbusMock.h"
-#include "Common/PrivateBus.h"
+#include "Common/SystemBusTest.h"
 #include "Energy/SystemdPowerHelperRegistrar.h"
 #include "QvTestPaths.h"
 
@@ -32,13 +32,8 @@ QString stateCode(const std::optional<QString>& state)
     return QStringLiteral("ret = getattr(self, 'qv_state', '%1')").arg(*state);
 }
 
-class RegistrarTest : public ::testing::Test {
+class RegistrarTest : public qv::test::SystemBusTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        QString problem;
-        ASSERT_TRUE(qv::test::startPrivateSystemBus(&problem)) << problem.toStdString();
-    }
     void SetUp() override
     {
         QString problem;

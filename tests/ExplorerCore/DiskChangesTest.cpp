@@ -19,6 +19,7 @@
 
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/FilePath.h"
+#include "OffGuiThread.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QvTestPaths.h"
 
@@ -28,20 +29,8 @@ using qv::Unexpected;
 
 namespace {
 
-// The gateway never runs on the GUI thread. A thread of its own per call, rather than the I/O pool, because a
-// test that enters a mount namespace of its own moves only its thread and the threads it starts afterwards.
-template <class F>
-auto offGuiThread(F&& f)
-{
-    std::optional<std::invoke_result_t<F&>> result;
-    std::thread([&] { result.emplace(f()); }).join();
-    return std::move(*result);
-}
-
-QByteArray native(const QString& path)
-{
-    return qv::FileNameCodec::encode(path);
-}
+using qv::explorer::test::native;
+using qv::explorer::test::offGuiThread;
 
 class DiskChangesTest : public ::testing::Test {
 protected:

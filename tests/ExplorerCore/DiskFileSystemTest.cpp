@@ -18,6 +18,7 @@
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/TextContent.h"
+#include "OffGuiThread.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
@@ -30,21 +31,8 @@ using qv::platform::MountTable;
 
 namespace {
 
-// The gateway belongs on the I/O pool; every call here runs there and waits.
-// The gateway never runs on the GUI thread. A thread of its own per call, rather than the I/O pool, because a
-// test that enters a mount namespace of its own moves only its thread and the threads it starts afterwards.
-template <class F>
-auto offGuiThread(F&& f)
-{
-    std::optional<std::invoke_result_t<F&>> result;
-    std::thread([&] { result.emplace(f()); }).join();
-    return std::move(*result);
-}
-
-QByteArray native(const QString& path)
-{
-    return qv::FileNameCodec::encode(path);
-}
+using qv::explorer::test::native;
+using qv::explorer::test::offGuiThread;
 
 PlatformPaths pathsFor(const QString& home, std::optional<QString> desktop = std::nullopt)
 {

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -22,6 +21,7 @@
 #undef signals
 #undef slots
 
+#include "Common/TypedKeys.h"
 #include "EditorFixture.h"
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/NoteWindowController.h"
@@ -50,63 +50,9 @@ bool onTestSessionDisplay()
     return QGuiApplication::platformName() == QStringLiteral("xcb");
 }
 
-void xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(kBound));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
-
-/// The xdotool name of a key sequence's first combination.
-QString xdotoolKey(const QKeySequence& sequence)
-{
-    const QKeyCombination combination = sequence[0];
-    QStringList parts;
-    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
-    if (modifiers & Qt::ControlModifier)
-        parts << QStringLiteral("ctrl");
-    if (modifiers & Qt::AltModifier)
-        parts << QStringLiteral("alt");
-    if (modifiers & Qt::ShiftModifier)
-        parts << QStringLiteral("shift");
-    if (modifiers & Qt::MetaModifier)
-        parts << QStringLiteral("super");
-    const Qt::Key key = combination.key();
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        parts << QString(QChar(u'a' + (key - Qt::Key_A)));
-    else if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        parts << QString(QChar(u'0' + (key - Qt::Key_0)));
-    else if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
-        parts << QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
-    else if (key == Qt::Key_Equal)
-        parts << QStringLiteral("equal");
-    else if (key == Qt::Key_Minus)
-        parts << QStringLiteral("minus");
-    else if (key == Qt::Key_Colon)
-        parts << QStringLiteral("colon");
-    else if (key == Qt::Key_Semicolon)
-        parts << QStringLiteral("semicolon");
-    else
-        parts << QKeySequence(key).toString();
-    return parts.join(u'+');
-}
-
-/// Records the menu items that the shortcut map chose, and keeps them from running.
-class ShortcutRecorder final : public QObject {
-public:
-    QStringList fired;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Shortcut) {
-            fired << watched->objectName();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
+using qv::test::ShortcutRecorder;
+using qv::test::xdotoolOrFail;
+using qv::test::xdotoolKey;
 
 /// The editor as the program runs it, with its menus, over drafts in memory and a suite record with `primary`.
 struct RunningEditor {
@@ -274,7 +220,7 @@ TEST(SurfaceKeysTest, everyMenuKeyOfBothPoliciesReachesItsMenuItem)
                 // A selection that line and case commands would change.
                 view->setSelectedRange({0, 6});
                 const qsizetype before = recorder.fired.size();
-                xdotool({QStringLiteral("key"), pressed});
+                xdotoolOrFail({QStringLiteral("key"), pressed});
                 EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.fired.size() > before; }, 5000));
                 if (recorder.fired.size() > before) {
                     EXPECT_EQ(recorder.fired.last(), rawString(action));
@@ -300,14 +246,14 @@ TEST(SurfaceKeysTest, defaultPolicyKeysOpenATabAndZoomAsTheStatusBarShows)
     ASSERT_NE(zoom, nullptr);
     EXPECT_EQ(zoom->text(), L::string(QStringLiteral("notes.status.zoom")).arg(100));
 
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+minus")});
+    xdotoolOrFail({QStringLiteral("key"), QStringLiteral("ctrl+minus")});
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return zoom->text() == L::string(QStringLiteral("notes.status.zoom")).arg(91); }, kBound))
         << zoom->text().toStdString();
     EXPECT_EQ(tab->editor()->zoomPercent(), 91);
     EXPECT_EQ(tab->editor()->textView()->SendScintilla(QsciScintillaBase::SCI_GETZOOM), 0);
 
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+t")});
+    xdotoolOrFail({QStringLiteral("key"), QStringLiteral("ctrl+t")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return editor.delegate->tabs()->controllers().size() == 2; }, kBound));
     EXPECT_EQ(tab->editor()->textView()->string(), QString());
 }

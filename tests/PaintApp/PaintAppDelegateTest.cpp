@@ -25,6 +25,7 @@
 #include "QuorvelleCoreUI/RerurToolTip.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "ScriptedPaintQuestions.h"
+#include "Common/WaitUntil.h"
 
 using namespace qv;
 using namespace std::chrono_literals;
@@ -34,16 +35,7 @@ using paintapp::PaintWindowController;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using qv::test::waitUntil;
 
 /// In-process preferences whose writes the test can hold back, as a slow disk would.
 class HeldPreferences final : public PreferencesProviding {

@@ -25,6 +25,7 @@
 
 #include <QCoro/QCoroFuture>
 
+#include "Common/SessionDisplay.h"
 #include "ImageIO/ImageFixtures.h"
 #include "ImageIO/PaintImageIO.h"
 #include "PaintApp/PaintDocument.h"
@@ -38,7 +39,8 @@
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "QvTestPaths.h"
-#include "ScriptedPaintQuestions.h"
+#include "PaintWindowFixture.h"
+#include "Common/WaitUntil.h"
 
 using namespace qv::paint;
 using namespace std::chrono_literals;
@@ -52,37 +54,9 @@ namespace {
 
 constexpr RGBA red{200, 0, 0, 255};
 
-QString text(const char* key)
-{
-    return qv::L::string(QString::fromLatin1(key));
-}
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-/// An answer the test gives later.
-template <class T>
-struct Pending {
-    std::shared_ptr<QPromise<T>> promise = [] {
-        auto p = std::make_shared<QPromise<T>>();
-        p->start();
-        return p;
-    }();
-    QCoro::Task<T> wait() { co_return co_await promise->future(); }
-    void answer(T value)
-    {
-        promise->addResult(value);
-        promise->finish();
-    }
-};
+using qv::paintapp::test::Pending;
+using qv::paintapp::test::text;
+using qv::test::waitUntil;
 
 /// A program of the test session run to its end while this process keeps serving its own clipboard.
 QByteArray runToEnd(const QString& program, const QStringList& arguments)
@@ -117,17 +91,13 @@ RGBA floatingPixel(const PaintDocument& doc, qint64 x, qint64 y)
 
 /// One shown paint window with scripted questions and the process's clipboard read through a pasteboard whose
 /// time-outs the test chooses.
-class PaintEditCommandsTest : public testing::Test {
+class PaintEditCommandsTest : public qv::paintapp::test::PaintWindowFixture {
 public:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") || QGuiApplication::platformName() != QStringLiteral("xcb")) {
-            if (qEnvironmentVariableIsSet("QV_TEST_SESSION"))
-                FAIL() << "the test session provides no display";
-            GTEST_SKIP() << "needs the X display of scripts/test-session";
-        }
+        QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed() && qv::test::onXDisplay());
         ASSERT_TRUE(folder.isValid());
-        qv::WindowFrames::setStore(frames);
+        PaintWindowFixture::SetUp();
     }
     void TearDown() override
     {
@@ -135,9 +105,7 @@ public:
             process->kill();
             process->waitForFinished(5000);
         }
-        controller.reset();
-        qv::WindowFrames::setStore(nullptr);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PaintWindowFixture::TearDown();
     }
 
     void make(Canvas canvas, std::chrono::milliseconds inactivity = 2s, std::chrono::milliseconds overall = 15s,
@@ -146,22 +114,9 @@ public:
         auto options = PaintPasteboard::defaultOptions();
         options.inactivityTimeout = inactivity;
         options.overallTimeout = overall;
-        controller = std::make_unique<PaintWindowController>(
-            std::make_unique<PaintDocument>(std::move(canvas), 50, renderer), PaintSettings{},
-            std::make_shared<PaintPasteboard>(options), asked ? asked : questions);
-        controller->setProgressDelay(std::nullopt);
-        controller->window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+        show(std::move(canvas), PaintSettings{}, std::make_shared<PaintPasteboard>(options), std::move(asked));
     }
-    PaintDocument& doc() const { return controller->document(); }
 
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        QFile file(folder.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return file.fileName();
-    }
     QString png(const QString& name, const PixelImage& image)
     {
         return write(name, qv::image::test::encoded(image, ImageFormat::png));
@@ -191,12 +146,6 @@ public:
         doc().mouseUp({5, 25});
     }
 
-    qv::painttext::QtTextRenderer renderer;
-    std::shared_ptr<qv::InMemoryStore> frames = std::make_shared<qv::InMemoryStore>();
-    std::shared_ptr<qv::paintapp::test::ScriptedPaintQuestions> questions =
-        std::make_shared<qv::paintapp::test::ScriptedPaintQuestions>();
-    std::unique_ptr<PaintWindowController> controller;
-    QTemporaryDir folder;
     QProcess owner;
     QProcess testWindow;
 };

@@ -25,7 +25,8 @@
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
-#include "ScriptedPaintQuestions.h"
+#include "PaintWindowFixture.h"
+#include "Common/WaitUntil.h"
 
 using namespace qv::paint;
 using namespace std::chrono_literals;
@@ -40,31 +41,13 @@ namespace {
 constexpr RGBA blue{0, 0, 255, 255};
 constexpr RGBA red{255, 0, 0, 255};
 
-QString text(const char* key)
-{
-    return qv::L::string(QString::fromLatin1(key));
-}
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using qv::paintapp::test::reply;
+using qv::paintapp::test::text;
+using qv::test::waitUntil;
 
 QCoro::Task<std::optional<SizeAnswer>> typed(QString width, QString height, bool smooth = false)
 {
     co_return SizeAnswer{width, height, smooth};
-}
-
-template <class T>
-QCoro::Task<T> reply(T value)
-{
-    co_return value;
 }
 
 QString sizeError()
@@ -74,33 +57,25 @@ QString sizeError()
 }
 
 /// One shown paint window on a blue 40 × 30 image with a red secondary colour, its questions scripted.
-class PaintImageCommandsTest : public testing::Test {
+class PaintImageCommandsTest : public qv::paintapp::test::PaintWindowFixture {
 public:
-    void SetUp() override { make(Canvas(40, 30, blue)); }
-    void TearDown() override
+    void SetUp() override
     {
-        controller.reset();
-        qv::WindowFrames::setStore(nullptr);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PaintWindowFixture::SetUp();
+        make(Canvas(40, 30, blue));
     }
     void make(Canvas canvas)
     {
         controller.reset();
-        qv::WindowFrames::setStore(frames);
         PaintSettings settings;
         settings.newWidth = 64;
         settings.newHeight = 48;
-        controller = std::make_unique<PaintWindowController>(
-            std::make_unique<PaintDocument>(std::move(canvas), 50, renderer), settings, nullptr, questions);
-        controller->setProgressDelay(std::nullopt);
-        controller->window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+        show(std::move(canvas), settings);
         ToolContext context = doc().context();
         context.secondary = red;
         doc().setContext(context);
     }
 
-    PaintDocument& doc() const { return controller->document(); }
     PixelSize size() const { return {doc().canvas().width(), doc().canvas().height()}; }
     void settle()
     {
@@ -113,12 +88,6 @@ public:
         doc().mouseDragged({r.x + r.width, r.y + r.height});
         doc().mouseUp({r.x + r.width, r.y + r.height});
     }
-
-    qv::painttext::QtTextRenderer renderer;
-    std::shared_ptr<qv::InMemoryStore> frames = std::make_shared<qv::InMemoryStore>();
-    std::shared_ptr<qv::paintapp::test::ScriptedPaintQuestions> questions =
-        std::make_shared<qv::paintapp::test::ScriptedPaintQuestions>();
-    std::unique_ptr<PaintWindowController> controller;
 };
 
 }  // namespace

@@ -11,10 +11,11 @@
 #include <QDeadlineTimer>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "Common/SessionDisplay.h"
+#include "Common/TypedKeys.h"
 #include "PaintApp/PaintAppDelegate.h"
 #include "PaintApp/PaintDocumentWindow.h"
 #include "PaintApp/PaintMenuItem.h"
@@ -302,79 +303,15 @@ TEST_F(PaintMenuTest, LanguageAndPolicyRebuildAtOnce)
     EXPECT_TRUE(item(C::newDocument)->isEnabled());
 }
 
-namespace {
-
-void xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(kBound));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
-
-/// The xdotool name of a key sequence's first combination.
-QString xdotoolKey(const QKeySequence& sequence)
-{
-    const QKeyCombination combination = sequence[0];
-    QStringList parts;
-    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
-    if (modifiers & Qt::ControlModifier)
-        parts << QStringLiteral("ctrl");
-    if (modifiers & Qt::AltModifier)
-        parts << QStringLiteral("alt");
-    if (modifiers & Qt::ShiftModifier)
-        parts << QStringLiteral("shift");
-    if (modifiers & Qt::MetaModifier)
-        parts << QStringLiteral("super");
-    const Qt::Key key = combination.key();
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        parts << QString(QChar(u'a' + (key - Qt::Key_A)));
-    else if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        parts << QString(QChar(u'0' + (key - Qt::Key_0)));
-    else if (key == Qt::Key_Plus)
-        parts << QStringLiteral("plus");
-    else if (key == Qt::Key_Equal)
-        parts << QStringLiteral("equal");
-    else if (key == Qt::Key_Minus)
-        parts << QStringLiteral("minus");
-    else if (key == Qt::Key_Backspace)
-        parts << QStringLiteral("BackSpace");
-    else if (key == Qt::Key_PageUp)
-        parts << QStringLiteral("Prior");
-    else if (key == Qt::Key_PageDown)
-        parts << QStringLiteral("Next");
-    else
-        parts << QKeySequence(key).toString(QKeySequence::PortableText).toLower();
-    return parts.join(u'+');
-}
-
-/// Swallows the shortcut events of the items it watches, so that the keys change nothing, and records them.
-class ShortcutRecorder final : public QObject {
-public:
-    QStringList fired;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Shortcut) {
-            fired << watched->objectName();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-}  // namespace
+using qv::test::ShortcutRecorder;
+using qv::test::xdotoolOrFail;
+using qv::test::xdotoolKey;
 
 // Typed on the test session's keyboard, every sequence of every command reaches its item exactly once, under
 // both primary modifiers and both twin rules.
 TEST_F(PaintMenuTest, EveryKeyReachesItsCommandOnce)
 {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
-        if (qEnvironmentVariableIsSet("QV_TEST_SESSION"))
-            FAIL() << "the test session provides no display";
-        GTEST_SKIP() << "needs the X display of scripts/test-session";
-    }
+    QV_NEEDS_SESSION_DISPLAY(qv::test::onXDisplay());
     for (const ShortcutPolicy& policy : kPolicies) {
         SCOPED_TRACE(policy.primary.displayName().toStdString() + " " + rawString(policy.twins).toStdString());
         RerurPreferences rerur;
@@ -400,7 +337,7 @@ TEST_F(PaintMenuTest, EveryKeyReachesItsCommandOnce)
                 for (QAction* each : items())
                     each->setEnabled(true);
                 const qsizetype before = recorder.fired.size();
-                xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), pressed});
+                xdotoolOrFail({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), pressed});
                 ++typed;
                 EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.fired.size() > before; }, 5000));
                 if (recorder.fired.size() > before)

@@ -24,6 +24,7 @@
 #include "QuorvelleCoreUI/SuitePreferencesOpener.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "QvTestPaths.h"
+#include "Common/WaitUntil.h"
 
 using namespace qv;
 using namespace std::chrono_literals;
@@ -31,16 +32,7 @@ using paintapp::PaintAppDelegate;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using qv::test::waitUntil;
 
 class PaintPreferencesItemTest : public testing::Test {
 protected:

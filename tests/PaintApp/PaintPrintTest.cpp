@@ -20,6 +20,7 @@
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "QvTestPaths.h"
 #include "ScriptedPaintQuestions.h"
+#include "Common/WaitUntil.h"
 
 using namespace qv::paint;
 using qv::paintapp::PaintDocument;
@@ -27,16 +28,7 @@ using qv::paintapp::PaintWindowController;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(20000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using qv::test::waitUntil;
 
 /// The bounding box of the page's non-white pixels, rendered by poppler at 72 dpi (one pixel per point).
 QRect inkOnPage(const QString& pdf, const QString& folder, int* pages = nullptr)

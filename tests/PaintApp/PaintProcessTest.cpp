@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "Common/SessionDisplay.h"
 #include "PaintCore/PaintSettings.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/PrivateSessionBus.h"
@@ -29,11 +30,7 @@ class PaintProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            if (qEnvironmentVariableIsSet("QV_TEST_SESSION"))
-                FAIL() << "the test session provides no display";
-            GTEST_SKIP() << "needs the X display of scripts/test-session";
-        }
+        QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
         QString problem;
         ASSERT_TRUE(qv::test::startPrivateSessionBus(&problem)) << problem.toStdString();
         ASSERT_TRUE(m_root.isValid());

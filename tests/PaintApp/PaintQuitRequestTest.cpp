@@ -26,6 +26,7 @@
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "QvTestPaths.h"
 #include "ScriptedPaintQuestions.h"
+#include "Common/WaitUntil.h"
 
 using namespace qv;
 using namespace std::chrono_literals;
@@ -37,16 +38,7 @@ namespace {
 
 const QString kCancelled = QStringLiteral("app.quorvelle.Error.Cancelled");
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using qv::test::waitUntil;
 
 QCoro::Task<bool> held(std::shared_ptr<QPromise<bool>> answer)
 {

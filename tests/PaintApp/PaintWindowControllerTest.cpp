@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "Common/SessionDisplay.h"
 #include "PaintApp/BusyTask.h"
 #include "PaintApp/CanvasView.h"
 #include "PaintApp/PaintDocument.h"
@@ -31,7 +32,8 @@
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "QvTestPaths.h"
-#include "ScriptedPaintQuestions.h"
+#include "PaintWindowFixture.h"
+#include "Common/WaitUntil.h"
 
 using namespace qv::paint;
 using namespace std::chrono_literals;
@@ -48,16 +50,7 @@ using Reply = PaintWindowController::TerminateReply;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using qv::test::waitUntil;
 
 using SaveAnswer = qv::paintapp::PaintWindowQuestions::SaveAnswer;
 
@@ -68,19 +61,8 @@ QCoro::Task<SaveAnswer> answer(bool allowed)
 }
 
 /// One paint window on a small white image, with the frame store kept apart from other tests.
-class PaintWindowTest : public testing::Test {
+class PaintWindowTest : public qv::paintapp::test::PaintWindowFixture {
 public:
-    void SetUp() override { qv::WindowFrames::setStore(frames); }
-    void TearDown() override
-    {
-        controller.reset();
-        qv::WindowFrames::setStore(nullptr);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    std::shared_ptr<qv::paintapp::test::ScriptedPaintQuestions> windowQuestions =
-        std::make_shared<qv::paintapp::test::ScriptedPaintQuestions>();
-
     std::unique_ptr<PaintDocument> document(qint64 width = 40, qint64 height = 30)
     {
         return std::make_unique<PaintDocument>(Canvas(width, height, RGBA::white), 50, renderer);
@@ -88,9 +70,9 @@ public:
 
     PaintWindowController& make(const PaintSettings& settings = {}, std::shared_ptr<PaintPasteboard> pasteboard = {})
     {
-        windowQuestions->reset();  // each window starts with no answer of the test's
+        questions->reset();  // each window starts with no answer of the test's
         controller =
-            std::make_unique<PaintWindowController>(document(), settings, std::move(pasteboard), windowQuestions);
+            std::make_unique<PaintWindowController>(document(), settings, std::move(pasteboard), questions);
         return *controller;
     }
 
@@ -101,18 +83,6 @@ public:
     }
     CanvasView* canvas() const { return find<CanvasView>("paint.canvas"); }
     RibbonView* ribbon() const { return find<RibbonView>("paint.ribbon"); }
-
-    /// A pencil dot: unsaved work.
-    void dirty()
-    {
-        controller->document().selectTool(PaintToolKind::pencil);
-        controller->document().mouseDown({1, 1}, false, 1);
-        controller->document().mouseUp({1, 1});
-    }
-
-    qv::painttext::QtTextRenderer renderer;
-    std::shared_ptr<qv::InMemoryStore> frames = std::make_shared<qv::InMemoryStore>();
-    std::unique_ptr<PaintWindowController> controller;
 };
 
 }  // namespace
@@ -419,7 +389,7 @@ TEST_F(PaintWindowTest, CloseProtocol)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         int questions = 0;
         QObject::connect(controller.get(), &PaintWindowController::closeQuestionAsked, [&] { ++questions; });
-        windowQuestions->onSave = [&](QString) { return answer(c.answer.value_or(false)); };
+        this->questions->onSave = [&](QString) { return answer(c.answer.value_or(false)); };
         QSignalSpy closed(controller.get(), &PaintWindowController::closed);
         std::unique_ptr<QDialog> dialog;
         switch (c.holds) {
@@ -463,7 +433,7 @@ TEST_F(PaintWindowTest, AnAllowedCloseIsNeverAskedAgain)
     dirty();
     int questions = 0;
     QObject::connect(controller.get(), &PaintWindowController::closeQuestionAsked, [&] { ++questions; });
-    windowQuestions->onSave = [](QString) { return answer(true); };
+    this->questions->onSave = [](QString) { return answer(true); };
     QSignalSpy closed(controller.get(), &PaintWindowController::closed);
     controller->window()->show();
     controller->window()->close();
@@ -531,7 +501,7 @@ TEST_F(PaintWindowTest, QuitRequestWithTheProgressPanel)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         make();
-        windowQuestions->onSave = [&](QString) { return answer(c.answer); };
+        questions->onSave = [&](QString) { return answer(c.answer); };
         QSignalSpy asked(controller.get(), &PaintWindowController::closeQuestionAsked);
         controller->setBusyTask(std::make_shared<BusyTask>());
         controller->setBusy(true);
@@ -654,11 +624,7 @@ protected:
     void SetUp() override
     {
         PaintWindowTest::SetUp();
-        if (qEnvironmentVariableIsEmpty("DISPLAY") || QGuiApplication::platformName() != QStringLiteral("xcb")) {
-            if (qEnvironmentVariableIsSet("QV_TEST_SESSION"))
-                FAIL() << "the test session provides no display";
-            GTEST_SKIP() << "needs the X display of scripts/test-session";
-        }
+        QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed() && qv::test::onXDisplay());
         ASSERT_TRUE(dir.isValid());
         png = dir.filePath(QStringLiteral("copied.png"));
         QImage image(8, 8, QImage::Format_ARGB32);

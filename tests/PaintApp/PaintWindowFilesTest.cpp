@@ -36,7 +36,8 @@
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCoreUI/FilePromiseReceiver.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
-#include "ScriptedPaintQuestions.h"
+#include "PaintWindowFixture.h"
+#include "Common/WaitUntil.h"
 
 using namespace qv::paint;
 using namespace std::chrono_literals;
@@ -48,102 +49,27 @@ using SaveAnswer = PaintWindowQuestions::SaveAnswer;
 
 namespace {
 
-QString text(const char* key)
-{
-    return qv::L::string(QString::fromLatin1(key));
-}
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-template <class T>
-QCoro::Task<T> reply(T value)
-{
-    co_return value;
-}
-
-/// A question the test answers later.
-template <class T>
-struct Pending {
-    std::shared_ptr<QPromise<T>> promise = [] {
-        auto p = std::make_shared<QPromise<T>>();
-        p->start();
-        return p;
-    }();
-    QCoro::Task<T> wait() { co_return co_await promise->future(); }
-    void answer(T value)
-    {
-        promise->addResult(value);
-        promise->finish();
-    }
-};
+using qv::paintapp::test::Pending;
+using qv::paintapp::test::reply;
+using qv::paintapp::test::text;
+using qv::test::waitUntil;
 
 /// One shown paint window on a 40 × 30 white image, its questions scripted, files in a folder of its own.
-class PaintWindowFilesTest : public testing::Test {
+class PaintWindowFilesTest : public qv::paintapp::test::PaintWindowFixture {
 public:
     void SetUp() override
     {
-        qv::WindowFrames::setStore(frames);
+        PaintWindowFixture::SetUp();
         PaintSettings settings;
         settings.newWidth = 64;
         settings.newHeight = 48;
-        controller = std::make_unique<PaintWindowController>(
-            std::make_unique<PaintDocument>(Canvas(40, 30, RGBA::white), 50, renderer), settings, nullptr, questions);
-        controller->setProgressDelay(std::nullopt);
-        controller->window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
-    }
-    void TearDown() override
-    {
-        controller.reset();
-        qv::WindowFrames::setStore(nullptr);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        show(Canvas(40, 30, RGBA::white), settings);
     }
 
-    PaintDocument& doc() const { return controller->document(); }
-    void dirty()
-    {
-        doc().selectTool(PaintToolKind::pencil);
-        doc().mouseDown({1, 1}, false, 1);
-        doc().mouseUp({1, 1});
-    }
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        QFile file(folder.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return file.fileName();
-    }
     QString png(const QString& name, int width = 7, int height = 5)
     {
         return write(name, qv::image::test::encoded(qv::image::test::patternImage(width, height), ImageFormat::png));
     }
-    void openAndWait(const QString& path)
-    {
-        bool done = false;
-        (void)[](PaintWindowController * c, QString p, bool* d)->QCoro::Task<>
-        {
-            co_await c->open(QUrl::fromLocalFile(p));
-            *d = true;
-        }
-        (controller.get(), path, &done);
-        ASSERT_TRUE(waitUntil([&] { return done; }));
-    }
-
-    qv::painttext::QtTextRenderer renderer;
-    std::shared_ptr<qv::InMemoryStore> frames = std::make_shared<qv::InMemoryStore>();
-    std::shared_ptr<qv::paintapp::test::ScriptedPaintQuestions> questions =
-        std::make_shared<qv::paintapp::test::ScriptedPaintQuestions>();
-    std::unique_ptr<PaintWindowController> controller;
-    QTemporaryDir folder;
 };
 
 }  // namespace

@@ -38,7 +38,8 @@
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "QvTestPaths.h"
-#include "ScriptedPaintQuestions.h"
+#include "PaintWindowFixture.h"
+#include "Common/WaitUntil.h"
 
 using namespace qv::paint;
 using namespace std::chrono_literals;
@@ -52,27 +53,9 @@ using Destination = PaintWindowController::SaveDestination;
 
 namespace {
 
-QString text(const char* key)
-{
-    return qv::L::string(QString::fromLatin1(key));
-}
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-template <class T>
-QCoro::Task<T> reply(T value)
-{
-    co_return value;
-}
+using qv::paintapp::test::reply;
+using qv::paintapp::test::text;
+using qv::test::waitUntil;
 
 /// Moves a file's modification time by `seconds`, its size unchanged.
 void touch(const QString& path, int seconds)
@@ -86,56 +69,18 @@ void touch(const QString& path, int seconds)
 }
 
 /// One shown paint window on a 40 × 30 white image, its questions scripted, files in a folder of its own.
-class PaintWindowSaveTest : public testing::Test {
+class PaintWindowSaveTest : public qv::paintapp::test::PaintWindowFixture {
 public:
     void SetUp() override
     {
-        qv::WindowFrames::setStore(frames);
-        controller = std::make_unique<PaintWindowController>(
-            std::make_unique<PaintDocument>(Canvas(40, 30, RGBA::white), 50, renderer), PaintSettings(), nullptr,
-            questions);
-        controller->setProgressDelay(std::nullopt);
-        controller->window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
-    }
-    void TearDown() override
-    {
-        controller.reset();
-        qv::WindowFrames::setStore(nullptr);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PaintWindowFixture::SetUp();
+        show(Canvas(40, 30, RGBA::white));
     }
 
-    PaintDocument& doc() const { return controller->document(); }
-    QString path(const QString& name) const { return folder.filePath(name); }
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        QFile file(path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return file.fileName();
-    }
     QByteArray read(const QString& file) const
     {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    void openAndWait(const QString& file)
-    {
-        bool done = false;
-        (void)[](PaintWindowController * c, QString p, bool* d)->QCoro::Task<>
-        {
-            co_await c->open(QUrl::fromLocalFile(p));
-            *d = true;
-        }
-        (controller.get(), file, &done);
-        ASSERT_TRUE(waitUntil([&] { return done; }));
-    }
-    /// A pencil dot in the primary colour; a dot that changes no pixel leaves the document clean.
-    void dirty(PixelPoint at = {1, 1})
-    {
-        doc().selectTool(PaintToolKind::pencil);
-        doc().mouseDown(at, false, 1);
-        doc().mouseUp(at);
     }
     void setPrimary(RGBA color)
     {
@@ -150,13 +95,6 @@ public:
         controller->save(destination);
         ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
     }
-
-    qv::painttext::QtTextRenderer renderer;
-    std::shared_ptr<qv::InMemoryStore> frames = std::make_shared<qv::InMemoryStore>();
-    std::shared_ptr<qv::paintapp::test::ScriptedPaintQuestions> questions =
-        std::make_shared<qv::paintapp::test::ScriptedPaintQuestions>();
-    std::unique_ptr<PaintWindowController> controller;
-    QTemporaryDir folder;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "Common/PaintCounter.h"
 #include "PaintApp/PaintGlyph.h"
 #include "PaintApp/RibbonFlatButton.h"
 #include "PaintApp/RibbonGroupView.h"
@@ -26,18 +27,7 @@ namespace {
 
 using Size = RibbonSplitButton::Size;
 
-class PaintCounter final : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
+using qv::test::PaintCounter;
 
 std::unique_ptr<RibbonSplitButton> makeButton(Size size, bool hasMenu, bool menuOnly = false)
 {

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "Common/PaintCounter.h"
 #include "PaintApp/RibbonColorsView.h"
 #include "PaintApp/RibbonFlatButton.h"
 #include "PaintApp/RibbonShapesGallery.h"
@@ -27,18 +28,7 @@ namespace {
 constexpr RGBA red{255, 0, 0, 255};
 constexpr RGBA teal{1, 2, 3, 255};
 
-class PaintCounter final : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
+using qv::test::PaintCounter;
 
 // A press at a fractional position, as a pointer with sub-pixel resolution delivers it.
 void press(QWidget* widget, QPointF position, Qt::MouseButton button = Qt::LeftButton)

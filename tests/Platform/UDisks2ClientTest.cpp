@@ -9,7 +9,7 @@
 #include <QDBusObjectPath>
 
 #include "Common/DbusMock.h"
-#include "Common/PrivateBus.h"
+#include "Common/SystemBusTest.h"
 #include "Platform/UDisks2Client.h"
 #include "QvTestPaths.h"
 
@@ -33,13 +33,8 @@ const QString blocks = QStringLiteral("/org/freedesktop/UDisks2/block_devices/")
 
 /// The client against tools/qv-fake-udisks on the private system bus, with a stick on USB (two partitions), a card
 /// on SDIO and the internal disk.
-class UDisks2ClientTest : public ::testing::Test {
+class UDisks2ClientTest : public qv::test::SystemBusTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        QString problem;
-        ASSERT_TRUE(qv::test::startPrivateSystemBus(&problem)) << problem.toStdString();
-    }
     void SetUp() override
     {
         QString problem;

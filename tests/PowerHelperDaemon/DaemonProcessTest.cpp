@@ -21,7 +21,7 @@
 
 #include "Common/DbusMock.h"
 #include "Common/PowerMocks.h"
-#include "Common/PrivateBus.h"
+#include "Common/SystemBusTest.h"
 #include "Platform/XpcConnection.h"
 #include "PowerHelperCore/PowerHelperInterface.h"
 #include "QvTestPaths.h"
@@ -305,12 +305,11 @@ QByteArray lengthPrefixed(const QByteArray& body)
     return frame + body;
 }
 
-class DaemonProcessTest : public ::testing::Test {
+class DaemonProcessTest : public qv::test::SystemBusTest {
 protected:
     static void SetUpTestSuite()
     {
-        QString problem;
-        ASSERT_TRUE(qv::test::startPrivateSystemBus(&problem)) << problem.toStdString();
+        SystemBusTest::SetUpTestSuite();
         ASSERT_TRUE(QDBusConnection::systemBus().isConnected());
     }
 

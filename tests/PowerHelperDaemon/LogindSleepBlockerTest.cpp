@@ -5,7 +5,7 @@
 
 #include "Common/DbusMock.h"
 #include "Common/LogCapture.h"
-#include "Common/PrivateBus.h"
+#include "Common/SystemBusTest.h"
 #include "PowerHelperCore/HelperEngine.h"
 #include "PowerHelperDaemon/LogindSleepBlocker.h"
 
@@ -15,12 +15,11 @@ namespace {
 using namespace std::chrono_literals;
 using qv::test::DbusMock;
 
-class LogindSleepBlockerTest : public ::testing::Test {
+class LogindSleepBlockerTest : public qv::test::SystemBusTest {
 protected:
     static void SetUpTestSuite()
     {
-        QString problem;
-        ASSERT_TRUE(qv::test::startPrivateSystemBus(&problem)) << problem.toStdString();
+        SystemBusTest::SetUpTestSuite();
         // The connection and its thread stay for the process; open them before any descriptor count.
         ASSERT_TRUE(QDBusConnection::systemBus().isConnected());
     }

@@ -1,22 +1,11 @@
 #include <QProcess>
 
-#include "QvTestPaths.h"
+#include "Common/Qvctl.h"
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Run {
-    int exitCode;
-    QString out;
-};
-
-Run qvctl(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(QVCTL_PATH), args);
-    p.waitForFinished(30000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
-}
+using qv::test::qvctl;
 
 }  // namespace
 

@@ -5,26 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeFileManager.h"
 #include "Common/PrivateBus.h"
 #include "QuorvelleCoreUI/FileRevealer.h"
 
 namespace qv {
 namespace {
 
-/// Records what a file manager is asked to show.
-class FakeFileManager final : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QList<QStringList> shown;
-
-public Q_SLOTS:
-    void ShowItems(const QStringList& uris, const QString& startupId)
-    {
-        Q_UNUSED(startupId);
-        shown.append(uris);
-    }
-};
+using qv::test::FakeFileManager;
 
 TEST(FileRevealerTest, OnlyLocalFilesArePassedOn)
 {
@@ -89,5 +77,3 @@ TEST(FileRevealerTest, AsksTheFileManagerElseOpensTheFolder)
 
 }  // namespace
 }  // namespace qv
-
-#include "FileRevealerTest.moc"

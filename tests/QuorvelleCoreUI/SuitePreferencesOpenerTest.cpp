@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeFileManager.h"
 #include "Common/LogCapture.h"
 #include "Common/PrivateBus.h"
+#include "Common/WaitUntil.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Bus/SuiteBus.h"
@@ -25,31 +27,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using qv::test::waitUntil;
 
-/// Records what a file manager is asked to show.
-class FakeFileManager final : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QList<QStringList> shown;
-
-public Q_SLOTS:
-    void ShowItems(const QStringList& uris, const QString& startupId)
-    {
-        Q_UNUSED(startupId);
-        shown.append(uris);
-    }
-};
+using qv::test::FakeFileManager;
 
 struct Shown {
     QString title;
@@ -236,5 +216,3 @@ TEST_F(SuitePreferencesOpenerTest, OpeningThePane)
 }
 
 }  // namespace qv
-
-#include "SuitePreferencesOpenerTest.moc"

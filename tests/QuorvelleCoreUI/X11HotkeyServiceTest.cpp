@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/HotkeyListener.h"
 #include "Common/LogCapture.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QuorvelleCoreUI/X11HotkeyService.h"
@@ -83,57 +84,7 @@ private:
     QSignalSpy m_spy{this, &Presses::fired};
 };
 
-/// A second X client: `qvctl hotkey listen`.
-class Listener final {
-public:
-    Listener(const char* claim, const char* binding)
-    {
-        m_process.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("hotkey"), QStringLiteral("listen"),
-                                                     QString::fromUtf8(claim), QString::fromUtf8(binding)});
-    }
-    ~Listener()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    /// Waits until the grab holds (true) or the process exits (false).
-    bool waitUntilListening()
-    {
-        QDeadlineTimer deadline(10000);
-        m_process.setReadChannel(QProcess::StandardError);
-        while (!m_err.contains("listening")) {
-            if (m_process.state() == QProcess::NotRunning || deadline.hasExpired())
-                return false;
-            m_process.waitForReadyRead(int(deadline.remainingTime()));
-            m_err += m_process.readAllStandardError();
-        }
-        return true;
-    }
-    bool waitForOutput(const QByteArray& text)
-    {
-        QDeadlineTimer deadline(10000);
-        m_process.setReadChannel(QProcess::StandardOutput);
-        while (!m_out.contains(text)) {
-            if (m_process.state() == QProcess::NotRunning || deadline.hasExpired())
-                return false;
-            m_process.waitForReadyRead(int(deadline.remainingTime()));
-            m_out += m_process.readAllStandardOutput();
-        }
-        return true;
-    }
-    /// Output and exit status of a listener that was refused.
-    std::pair<int, QByteArray> refusal()
-    {
-        m_process.waitForFinished(10000);
-        const QByteArray out = m_out + m_process.readAllStandardOutput();
-        return {m_process.exitCode(), out.trimmed()};
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_out;
-    QByteArray m_err;
-};
+using Listener = qv::test::HotkeyListener;
 
 /// The sockets this process holds open.
 QSet<int> openSockets()

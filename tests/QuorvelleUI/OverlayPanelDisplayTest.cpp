@@ -11,6 +11,7 @@
 
 #include <xcb/xcb.h>
 
+#include "Common/DisplayTools.h"
 #include "PlatformX11/XcbConnection.h"
 #include "QuorvelleUI/OverlayPanel.h"
 #include "QuorvelleUI/OverlayPlacement.h"
@@ -21,23 +22,8 @@ namespace {
 using platform::XcbConnection;
 constexpr int kWaitMs = 10'000;
 
-/// The program's output; none when it failed.
-std::optional<QString> run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(kWaitMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-/// The root property's value as xprop prints it ("... = 1", "... # 0x400007").
-QString rootProperty(const char* name)
-{
-    const QString line =
-        run(QStringLiteral("xprop"), {QStringLiteral("-root"), QString::fromLatin1(name)}).value_or(QString());
-    return line.section(QRegularExpression(QStringLiteral("[=#]")), -1).trimmed();
-}
+using qv::test::rootProperty;
+using qv::test::run;
 
 class OverlayPanelDisplayTest : public ::testing::Test {
 protected:

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/SessionDisplay.h"
 #include "QvTestPaths.h"
 
 namespace {
@@ -120,11 +121,7 @@ class LayoutPanelDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            if (qEnvironmentVariableIsSet("QV_TEST_SESSION"))
-                FAIL() << "the test session provides no display";
-            GTEST_SKIP() << "needs the X display of scripts/test-session";
-        }
+        QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
     }
 };
 

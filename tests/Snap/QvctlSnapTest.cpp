@@ -4,21 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "QvTestPaths.h"
+#include "Common/Qvctl.h"
 
 namespace {
 
-struct Run {
-    int exitCode;
-    QString out;
-};
-
-Run qvctl(const QStringList& args)
+qv::test::QvctlResult qvctl(const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("snap")} + args);
-    p.waitForFinished(30000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
+    return qv::test::qvctl(QStringList{QStringLiteral("snap")} + args);
 }
 
 // The path of a file holding `text` inside `dir`.

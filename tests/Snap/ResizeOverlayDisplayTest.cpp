@@ -16,6 +16,7 @@
 
 #include <xcb/xcb.h>
 
+#include "Common/DisplayTools.h"
 #include "PlatformX11/XcbConnection.h"
 #include "QuorvelleCoreUI/CursorImage.h"
 #include "QvTestPaths.h"
@@ -32,27 +33,9 @@ constexpr int kWaitMs = 10'000;
 /// The test session's work area: a 25-pixel margin at the top of a 1440 × 900 screen.
 const QRectF kGroupScreen(0, 25, 1440, 875);
 
-std::optional<QString> run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(kWaitMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-bool xdotool(const QStringList& arguments)
-{
-    return run(QStringLiteral("xdotool"), arguments).has_value();
-}
-
-/// The root property's value as xprop prints it, after its "=" or "#".
-QString rootProperty(const char* name)
-{
-    const QString line =
-        run(QStringLiteral("xprop"), {QStringLiteral("-root"), QString::fromLatin1(name)}).value_or(QString());
-    return line.section(QRegularExpression(QStringLiteral("[=#]")), -1).trimmed();
-}
+using qv::test::rootProperty;
+using qv::test::run;
+using qv::test::xdotool;
 
 SnapGroup groupOf(const std::vector<Zone>& zones)
 {

@@ -15,6 +15,7 @@
 
 #include <xcb/xcb.h>
 
+#include "Common/DisplayTools.h"
 #include "Platform/Input/GlobalInputListener.h"
 #include "PlatformX11/XcbConnection.h"
 #include "QuorvelleUI/SystemPalette.h"
@@ -35,12 +36,7 @@ using platform::XcbConnection;
 using windowkit::WindowHandle;
 constexpr int kWaitMs = 10'000;
 
-bool xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(kWaitMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
+using qv::test::xdotool;
 
 bool clickAt(QPoint point)
 {

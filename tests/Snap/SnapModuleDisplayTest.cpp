@@ -129,6 +129,23 @@ bool activate(quint32 window)
            && waitUntil([window] { return xdotoolActiveWindow() == window; });
 }
 
+/// Minimises one window and moves another to the second desktop, as the window manager then has them: neither is
+/// a candidate of snap assist.
+bool minimiseAndSendAway(quint32 minimised, quint32 away)
+{
+    if (!xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(minimised)}))
+        return false;
+    // Asked again until the window manager has taken it.
+    const auto awayOnDesktop1 = [&] {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop_for_window"), QString::number(away)})
+                       .trimmed()
+                   == QLatin1String("1")
+               || (xdotool({QStringLiteral("set_desktop_for_window"), QString::number(away), QStringLiteral("1")})
+                   && false);
+    };
+    return waitUntil([&] { return awayOnDesktop1() && wmState(minimised) == QLatin1String("Iconic"); });
+}
+
 bool near(const std::optional<QRect>& a, const QRect& b)
 {
     return a && std::abs(a->left() - b.left()) <= 1 && std::abs(a->top() - b.top()) <= 1
@@ -335,6 +352,13 @@ protected:
         X11Test::TearDown();
     }
 
+    /// `qvctl snap run` in the test's environment, on `settings`.
+    Qvctl snapRun(const QString& settings) const
+    {
+        return Qvctl({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"), settings},
+                     m_environment);
+    }
+
     bool qvctl(const QStringList& arguments)
     {
         QProcess process;
@@ -356,9 +380,7 @@ TEST_F(SnapModuleDisplayTest, DirectShortcutsSnapTheFocusedWindowFormAGroupAndPu
     ASSERT_TRUE(right.waitUntilManaged());
     const auto before = xwininfoFrame(left.window());
     ASSERT_TRUE(before);
-    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
-               settingsWithDirectShortcuts(true)},
-              m_environment);
+    Qvctl run = snapRun(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
 
     const QRect leftHalf(kUsable.x(), kUsable.y(), kUsable.width() / 2, kUsable.height());
@@ -389,9 +411,7 @@ TEST_F(SnapModuleDisplayTest, SavedOffByAnotherProcessTheArrowsReachTheWindow)
     TestClient client({QStringLiteral("--log-events")});
     ASSERT_TRUE(client.waitUntilManaged());
     ASSERT_TRUE(qvctl({QStringLiteral("token"), QStringLiteral("rotate")}));
-    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
-               settingsWithDirectShortcuts(true)},
-              m_environment);
+    Qvctl run = snapRun(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     ASSERT_TRUE(activate(client.window()));
     ASSERT_TRUE(key("ctrl+alt+Up"));
@@ -422,9 +442,7 @@ TEST_F(SnapModuleDisplayTest, AComboHeldElsewhereFailsTheWholeRegistrationOnceAn
     TestClient client(
         {QStringLiteral("--log-events"), QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
     ASSERT_TRUE(client.waitUntilManaged());
-    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
-               settingsWithDirectShortcuts(true)},
-              m_environment);
+    Qvctl run = snapRun(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     EXPECT_TRUE(run.waitForLine(QStringLiteral("hotkey error snap registrationFailed(10)")));
     ASSERT_TRUE(activate(client.window()));
@@ -481,9 +499,7 @@ TEST_F(SnapModuleDisplayTest, AssistCandidatesLeaveOutMinimisedAwayAndExcludedWi
 TEST_F(SnapModuleDisplayTest, DragsToTheEdgeWithSuperHeldOrAfterEscapeDoNotSnap)
 {
     // Without snap assist, whose offer would watch keys too.
-    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
-               QStringLiteral(R"({"snapAssistEnabled":false})")},
-              m_environment);
+    Qvctl run = snapRun(QStringLiteral(R"({"snapAssistEnabled":false})"));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     const QRect leftHalf(kUsable.x(), kUsable.y(), kUsable.width() / 2, kUsable.height());
     const QRect rightHalf(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height());
@@ -523,8 +539,7 @@ TEST_F(SnapModuleDisplayTest, DragsToTheEdgeWithSuperHeldOrAfterEscapeDoNotSnap)
 
 TEST_F(SnapModuleDisplayTest, TheStripOpensByDwellingAtTheTopOrHoldingStillAndClosesWhenReleasedAway)
 {
-    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"), stripSettings()},
-              m_environment);
+    Qvctl run = snapRun(stripSettings());
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     const auto stripShown = [] { return shownAt(kStrip); };
     TestClient client({QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
@@ -558,8 +573,7 @@ TEST_F(SnapModuleDisplayTest, AScreenLockDuringADragHidesTheStripAndEndsTheDrag)
 {
     FakeScreenSaver saver(m_environment);
     ASSERT_TRUE(saver.ready());
-    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"), stripSettings()},
-              m_environment);
+    Qvctl run = snapRun(stripSettings());
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     const auto stripShown = [] { return shownAt(kStrip); };
     TestClient locked({QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
@@ -592,9 +606,7 @@ TEST_F(SnapModuleDisplayTest, ACornerSnapReshapesAnEdgeGroup)
     ASSERT_TRUE(left.waitUntilManaged());
     ASSERT_TRUE(right.waitUntilManaged());
     ASSERT_TRUE(corner.waitUntilManaged());
-    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
-               settingsWithDirectShortcuts(true)},
-              m_environment);
+    Qvctl run = snapRun(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     ASSERT_TRUE(activate(left.window()));
     ASSERT_TRUE(key("ctrl+alt+Left"));
@@ -686,9 +698,7 @@ TEST_F(SnapModuleDisplayTest, DraggingADividerStripResizesBothWindowsDownToATent
     TestClient right({QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
     ASSERT_TRUE(left.waitUntilManaged());
     ASSERT_TRUE(right.waitUntilManaged());
-    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
-               settingsWithDirectShortcuts(true)},
-              m_environment);
+    Qvctl run = snapRun(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     ASSERT_TRUE(activate(left.window()));
     ASSERT_TRUE(key("ctrl+alt+Left"));
@@ -761,9 +771,7 @@ TEST_F(SnapModuleDisplayTest, WithGroupActionsAGroupMinimisesRestoresDissolvesAn
     TestClient right({QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
     ASSERT_TRUE(left.waitUntilManaged());
     ASSERT_TRUE(right.waitUntilManaged());
-    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
-               settingsWithDirectShortcuts(true)},
-              m_environment);
+    Qvctl run = snapRun(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     ASSERT_TRUE(formHalves(run, left, right));
     ASSERT_TRUE(run.waitForLine(overlayCreated(1, left, right)));
@@ -809,9 +817,7 @@ TEST_F(SnapModuleDisplayTest, WithGroupActionsOffMembersActAloneButAGoneWindowSt
     ASSERT_TRUE(left.waitUntilManaged());
     ASSERT_TRUE(right.waitUntilManaged());
     ASSERT_TRUE(qvctl({QStringLiteral("token"), QStringLiteral("rotate")}));
-    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
-               settingsWithDirectShortcuts(true)},
-              m_environment);
+    Qvctl run = snapRun(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     ASSERT_TRUE(formHalves(run, left, right));
     ASSERT_TRUE(run.waitForLine(overlayCreated(1, left, right)));
@@ -850,19 +856,8 @@ TEST_F(SnapModuleDisplayTest, SnapAssistHidesOnEscapeAClickOutsideAndANewDrag)
     TestClient windows({QStringLiteral("--count"), QStringLiteral("4")});
     ASSERT_TRUE(windows.waitUntilManaged(4));
     const QList<quint32> w = windows.windows();
-    ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(w[2])}));
-    // Asked again until the window manager has taken it.
-    const auto awayOnDesktop1 = [&] {
-        return run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop_for_window"), QString::number(w[3])})
-                       .trimmed()
-                   == QLatin1String("1")
-               || (xdotool({QStringLiteral("set_desktop_for_window"), QString::number(w[3]), QStringLiteral("1")})
-                   && false);
-    };
-    ASSERT_TRUE(waitUntil([&] { return awayOnDesktop1() && wmState(w[2]) == QLatin1String("Iconic"); }));
-    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
-               settingsWithDirectShortcuts(true)},
-              m_environment);
+    ASSERT_TRUE(minimiseAndSendAway(w[2], w[3]));
+    Qvctl run = snapRun(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     const QString offered = QStringLiteral("assistente oferecido zonas=1 candidatos=");
     const QString hidden = QStringLiteral("assistente escondido");
@@ -909,9 +904,7 @@ TEST_F(SnapModuleDisplayTest, StripClicksSnapInZoneOrderAndAnotherLayoutStartsAN
     TestClient d({QStringLiteral("--geometry"), QStringLiteral("400x300+600+250")});
     for (TestClient* client : {&a, &b, &c, &d})
         ASSERT_TRUE(client->waitUntilManaged());
-    Qvctl run(
-        {QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"), stripSettingsWithoutAssist()},
-        m_environment);
+    Qvctl run = snapRun(stripSettingsWithoutAssist());
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     const auto stripShown = [] { return shownAt(kStrip); };
     // "panel.open" shows the strip for the focused window, which keeps the focus; a click on a zone snaps it.
@@ -957,9 +950,7 @@ TEST_F(SnapModuleDisplayTest, TheGroupKeyBringsAMinimisedGroupBackRaisedIntoItsZ
     TestClient cover({QStringLiteral("--geometry"), QStringLiteral("1000x700+200+100")});
     for (TestClient* client : {&left, &right, &cover})
         ASSERT_TRUE(client->waitUntilManaged());
-    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
-               settingsWithDirectShortcuts(true)},
-              m_environment);
+    Qvctl run = snapRun(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     ASSERT_TRUE(formHalves(run, left, right));
     ASSERT_TRUE(run.waitForLine(overlayCreated(1, left, right)));
@@ -994,21 +985,10 @@ TEST_F(SnapModuleDisplayTest, AClickOnAnAssistCandidateSnapsItIntoTheZoneAndForm
     TestClient windows({QStringLiteral("--count"), QStringLiteral("5")});
     ASSERT_TRUE(windows.waitUntilManaged(5));
     const QList<quint32> w = windows.windows();
-    ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(w[3])}));
-    // Asked again until the window manager has taken it.
-    const auto awayOnDesktop1 = [&] {
-        return run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop_for_window"), QString::number(w[4])})
-                       .trimmed()
-                   == QLatin1String("1")
-               || (xdotool({QStringLiteral("set_desktop_for_window"), QString::number(w[4]), QStringLiteral("1")})
-                   && false);
-    };
-    ASSERT_TRUE(waitUntil([&] { return awayOnDesktop1() && wmState(w[3]) == QLatin1String("Iconic"); }));
+    ASSERT_TRUE(minimiseAndSendAway(w[3], w[4]));
     for (const int i : {2, 1, 0})
         ASSERT_TRUE(activate(w[i]));
-    Qvctl run({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"),
-               settingsWithDirectShortcuts(true)},
-              m_environment);
+    Qvctl run = snapRun(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     ASSERT_TRUE(key("ctrl+alt+Left"));
 

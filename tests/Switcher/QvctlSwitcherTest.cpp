@@ -4,29 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include "QvTestPaths.h"
+#include "Common/Qvctl.h"
 
 namespace {
 
-struct Result {
-    int exitCode;
-    QString out;
-    QString err;
-};
+using Result = qv::test::QvctlResult;
 
 /// qvctl switcher with `args`, its settings folder a fresh one inside `dir` when given.
 Result qvctl(const QStringList& args, const QTemporaryDir* dir = nullptr)
 {
-    QProcess p;
-    if (dir) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir->filePath(QStringLiteral("config")));
-        p.setProcessEnvironment(env);
-    }
-    p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("switcher")} + args);
-    p.waitForFinished(30000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(p.readAllStandardError())};
+    return qv::test::qvctl(QStringList{QStringLiteral("switcher")} + args, dir);
 }
 
 QString written(const QTemporaryDir& dir, const char* name, const char* text)

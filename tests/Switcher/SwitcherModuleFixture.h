@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/HeldThumbnails.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
@@ -30,62 +31,9 @@ using namespace std::chrono_literals;
 using windowkit::WindowHandle;
 using Desktop = windowkit::FakeWindowEnvironment::StandardDesktop;
 
-inline QImage filled(QSize size, QRgb colour)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(colour);
-    return image;
-}
-
-/// Captures that finish only when the test says so, recorded in the order they were asked for.
-class HeldThumbnails final : public windowkit::ThumbnailImageProviding {
-public:
-    QFuture<QImage> thumbnail(const WindowHandle& window, const QSizeF& maxSize) override
-    {
-        auto promise = std::make_shared<QPromise<QImage>>();
-        promise->start();
-        m_requests.append({window, maxSize, promise});
-        return promise->future();
-    }
-    QFuture<void> refreshShareableWindows() override { return QtFuture::makeReadyFuture(); }
-    bool isAuthorized() const override { return true; }
-
-    qsizetype requestCount() const { return m_requests.size(); }
-    QList<std::optional<quint32>> requestedIDs() const
-    {
-        QList<std::optional<quint32>> ids;
-        for (const auto& r : m_requests)
-            ids.append(r.window.id);
-        return ids;
-    }
-    qsizetype inFlight() const
-    {
-        return std::count_if(m_requests.begin(), m_requests.end(), [](const auto& r) { return !r.done; });
-    }
-    /// Finishes the request for that window (a null image: the capture failed).
-    void finish(quint32 id, const QImage& image)
-    {
-        for (auto& r : m_requests) {
-            if (!r.done && r.window.id == id) {
-                r.promise->addResult(image);
-                r.promise->finish();
-                r.done = true;
-                return;
-            }
-        }
-        ADD_FAILURE() << "no open request for window " << id;
-    }
-    QSizeF lastSize() const { return m_requests.isEmpty() ? QSizeF() : m_requests.last().size; }
-
-private:
-    struct Request {
-        WindowHandle window;
-        QSizeF size;
-        std::shared_ptr<QPromise<QImage>> promise;
-        bool done = false;
-    };
-    QList<Request> m_requests;
-};
+using qv::test::drainEvents;
+using qv::test::filled;
+using qv::test::HeldThumbnails;
 
 /// A capture whose start can be made to fail.
 class FlakyCapture final : public HotkeyCapturing {
@@ -102,13 +50,6 @@ public:
     void endSession() override {}
     void stop() override { disconnectReceivers(); }
 };
-
-inline void drainEvents()
-{
-    // Continuations of finished futures reach the coroutine through the event loop.
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
-}
 
 class SwitcherModuleTest : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 
 #include <xcb/xcb.h>
 
+#include "Common/HotkeyListener.h"
 #include "Common/LogCapture.h"
 #include "DisplayRelay.h"
 #include "Platform/Input/GlobalInputListener.h"
@@ -30,6 +31,7 @@ namespace {
 using platform::XcbThreadConnection;
 using windowkit::test::kWaitMs;
 using windowkit::test::waitUntil;
+using qv::test::HotkeyListener;
 
 /// xdotool on the display of the environment, or on `display` when given.
 bool xdotool(const QStringList& args, const QByteArray& display = {})
@@ -158,46 +160,6 @@ protected:
     }
 };
 
-/// A second X client holding one combination: `qvctl hotkey listen`.
-class Listener final {
-public:
-    explicit Listener(const QString& binding)
-    {
-        m_process.start(QStringLiteral(QVCTL_PATH),
-                        {QStringLiteral("hotkey"), QStringLiteral("listen"), QStringLiteral("other/key"), binding});
-    }
-    ~Listener()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    bool waitUntilListening()
-    {
-        QDeadlineTimer deadline(10000);
-        m_process.setReadChannel(QProcess::StandardError);
-        while (!m_err.contains("listening")) {
-            if (m_process.state() == QProcess::NotRunning || deadline.hasExpired())
-                return false;
-            m_process.waitForReadyRead(int(deadline.remainingTime()));
-            m_err += m_process.readAllStandardError();
-        }
-        return true;
-    }
-    /// Waits until the combination reached it.
-    bool waitUntilFired()
-    {
-        return waitUntil([&] {
-            m_out += m_process.readAllStandardOutput();
-            return m_out.contains("fired");
-        });
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_err;
-    QByteArray m_out;
-};
-
 const SwitcherBinding kSuperTab{
     {KeyCode::tab, ModifierCombo::fromX11Modifiers(x11mask::mod4)}, false, SwitcherMode::windows};
 const SwitcherBinding kAltTab{{KeyCode::tab, ModifierCombo::option}, false, SwitcherMode::windows};
@@ -205,7 +167,7 @@ const SwitcherBinding kAltTab{{KeyCode::tab, ModifierCombo::option}, false, Swit
 // A binding another client grabbed first is left out; the others still work, and with none left there is no tap.
 TEST_F(X11TapPortTest, BindingHeldElsewhereIsSkipped)
 {
-    Listener other(QStringLiteral(R"({"key":48,"modifiers":2})"));
+    HotkeyListener other(QStringLiteral("other/key"), QStringLiteral(R"({"key":48,"modifiers":2})"));
     ASSERT_TRUE(other.waitUntilListening());
 
     qv::test::LogCapture log;
@@ -349,7 +311,7 @@ TEST_F(X11TapPortTest, AHeldBindingReportsPressesWithRisingSerials)
 // global input listener, which it stops asking for once the session is over.
 TEST_F(X11TapPortTest, EscapeHeldElsewhereEndsTheSessionWithoutBeingTaken)
 {
-    Listener other(QStringLiteral(R"({"key":53,"modifiers":8})"));
+    HotkeyListener other(QStringLiteral("other/key"), QStringLiteral(R"({"key":53,"modifiers":8})"));
     ASSERT_TRUE(other.waitUntilListening());
     auto& listener = platform::GlobalInputListener::shared();
     ASSERT_TRUE(listener.isAvailable());
@@ -411,7 +373,7 @@ TEST_F(X11TapPortTest, StopLetsGoOfEveryGrabAndEndsTheThread)
 // reported with the tap's serials.
 TEST_F(X11TapPortTest, QvctlTapPrintsWhatTheCaptureReports)
 {
-    Listener other(QStringLiteral(R"({"key":48,"modifiers":2})"));
+    HotkeyListener other(QStringLiteral("other/key"), QStringLiteral(R"({"key":48,"modifiers":2})"));
     ASSERT_TRUE(other.waitUntilListening());
     QProcess tap;
     tap.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("switcher"), QStringLiteral("tap")});

@@ -14,6 +14,7 @@
 #include "WindowKitThumbnails/FakeThumbnails.h"
 #include "WindowKitThumbnails/PassingThumbnailCapture.h"
 #include "WindowKitThumbnails/ThumbnailCache.h"
+#include "Common/WaitUntil.h"
 
 namespace qv::windowkit {
 namespace {
@@ -21,16 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using Desktop = FakeWindowEnvironment::StandardDesktop;
 
-bool waitUntil(const std::function<bool()>& condition)
-{
-    const QDeadlineTimer deadline(5000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using qv::test::waitUntil;
 
 QImage solid(Qt::GlobalColor colour)
 {

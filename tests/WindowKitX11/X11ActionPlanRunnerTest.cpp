@@ -11,15 +11,6 @@ namespace {
 using Action = WindowActionPlan::Action;
 using Ending = X11ActionPlanRunner::Ending;
 
-std::optional<WindowInfo> find(const QList<WindowInfo>& listing, quint32 window)
-{
-    for (const WindowInfo& info : listing) {
-        if (info.handle.id == window)
-            return info;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 class X11ActionPlanRunnerTest : public X11Test {

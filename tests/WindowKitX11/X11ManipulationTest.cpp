@@ -9,19 +9,6 @@
 
 namespace qv::windowkit::test {
 
-namespace {
-
-std::optional<WindowInfo> find(const QList<WindowInfo>& listing, quint32 window)
-{
-    for (const WindowInfo& info : listing) {
-        if (info.handle.id == window)
-            return info;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 class X11ManipulationTest : public X11Test {
 protected:
     WindowHandle handleOf(const TestClient& client)

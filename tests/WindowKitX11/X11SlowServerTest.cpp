@@ -23,15 +23,6 @@ namespace {
 
 using Request = SlowServerProxy::Request;
 
-std::optional<WindowInfo> find(const QList<WindowInfo>& listing, quint32 window)
-{
-    for (const WindowInfo& info : listing) {
-        if (info.handle.id == window)
-            return info;
-    }
-    return std::nullopt;
-}
-
 /// The first request of a window's batch in a listing or a closed-window check.
 SlowServerProxy::Rule attributesOf(quint32 window)
 {

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "Common/SessionDisplay.h"
 #include "QvTestPaths.h"
 #include "WindowKitX11/PixelScale.h"
 #include "WindowKitX11/WindowDetailsReader.h"
@@ -48,6 +49,15 @@ QString run(const QString& program, const QStringList& arguments)
     if (!process.waitForFinished(kWaitMs))
         return {};
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+std::optional<WindowInfo> find(const QList<WindowInfo>& listing, quint32 window)
+{
+    for (const WindowInfo& info : listing) {
+        if (info.handle.id == window)
+            return info;
+    }
+    return std::nullopt;
 }
 
 std::optional<QRect> xwininfoFrame(quint32 window)
@@ -189,11 +199,7 @@ bool TestClient::wasKilledBySignal() const
 
 void X11Test::SetUp()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        if (qEnvironmentVariableIsSet("QV_TEST_SESSION"))
-            FAIL() << "the test session provides no display";
-        GTEST_SKIP() << "needs the X display of scripts/test-session";
-    }
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
     // The service reads the window manager's check once, bounded by one reply's wait: a loaded server can miss
     // that, so a service that saw none is made again for a while before the test gives up.
     QDeadlineTimer deadline(kWaitMs);

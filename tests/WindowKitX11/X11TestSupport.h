@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "WindowKit/WindowInfo.h"
+
 class QProcess;
 
 namespace qv::windowkit {
@@ -27,6 +29,9 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kWaitMs);
 
 /// Runs a program to its end (bounded) and returns its standard output; empty on failure.
 QString run(const QString& program, const QStringList& arguments);
+
+/// The entry of `listing` for the X window `window`.
+std::optional<WindowInfo> find(const QList<WindowInfo>& listing, quint32 window);
 
 /// The frame of a client window as `xwininfo -frame` reports it for the window manager's frame around it.
 std::optional<QRect> xwininfoFrame(quint32 window);

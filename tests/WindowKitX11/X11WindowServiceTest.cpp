@@ -16,15 +16,6 @@ namespace qv::windowkit::test {
 
 namespace {
 
-std::optional<WindowInfo> find(const QList<WindowInfo>& listing, quint32 window)
-{
-    for (const WindowInfo& info : listing) {
-        if (info.handle.id == window)
-            return info;
-    }
-    return std::nullopt;
-}
-
 qsizetype indexOf(const QList<WindowInfo>& listing, quint32 window)
 {
     for (qsizetype i = 0; i < listing.size(); ++i) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/SessionDisplay.h"
 #include "Common/LogCapture.h"
 #include "Platform/Input/GlobalInputListener.h"
 #include "PlatformX11/XcbConnection.h"
@@ -145,11 +146,7 @@ class GlobalInputListenerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            if (qEnvironmentVariableIsSet("QV_TEST_SESSION"))
-                FAIL() << "the test session provides no display";
-            GTEST_SKIP() << "needs the X display of scripts/test-session";
-        }
+        QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
         ASSERT_TRUE(warp(QPoint(5, 895)));
     }
 };

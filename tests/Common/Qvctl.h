@@ -1,0 +1,36 @@
+#pragma once
+
+// qvctl run to its end, for the suites whose QvTestPaths.h names QVCTL_PATH.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "QvTestPaths.h"
+
+namespace qv::test {
+
+struct QvctlResult {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+/// qvctl with `args`: its exit code, its output trimmed and its errors. Its settings folder is "config" inside `dir`
+/// when given.
+inline QvctlResult qvctl(const QStringList& args, const QTemporaryDir* dir = nullptr)
+{
+    QProcess p;
+    if (dir) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir->filePath(QStringLiteral("config")));
+        p.setProcessEnvironment(env);
+    }
+    p.start(QStringLiteral(QVCTL_PATH), args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+}  // namespace qv::test

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+namespace qv::test {
+
+/// Runs the event loop until `done` holds; false when `bound` passes first. The bound only limits how long a
+/// failing test waits.
+inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(20))
+{
+    QDeadlineTimer deadline(bound);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+}  // namespace qv::test
