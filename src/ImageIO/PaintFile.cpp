@@ -123,10 +123,10 @@ Expected<paint::Canvas, PaintFileError> PaintFile::read(const QString& path)
     return image->makeCanvas();
 }
 
-Expected<void, PaintFileError> PaintFile::write(const PixelImage& image, const QString& path, paint::ImageFormat format,
+Expected<void, PaintFileError> PaintFile::write(PixelImage image, const QString& path, paint::ImageFormat format,
                                                 double quality, const std::optional<ImageMetadata>& metadata)
 {
-    auto encoded = PaintImageIO::encode(image, format, quality, metadata);
+    auto encoded = PaintImageIO::encode(std::move(image), format, quality, metadata);
     if (!encoded)
         return Unexpected(PaintFileError(encoded.error()));
     auto written = DocumentFileWriter::write(*encoded, path);

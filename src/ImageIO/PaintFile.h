@@ -39,8 +39,9 @@ struct PaintFile {
     [[nodiscard]] static Expected<QImage, PaintFileError> readFitting(const QString& path, QSize box);
 
     /// Writes the image in `format`, whatever the path's extension says (a document saved in place keeps its
-    /// own format even when its name has no extension). Nothing is written when encoding fails.
-    [[nodiscard]] static Expected<void, PaintFileError> write(const PixelImage& image, const QString& path,
+    /// own format even when its name has no extension). Nothing is written when encoding fails. An image handed
+    /// over with std::move is encoded without a copy of its pixels.
+    [[nodiscard]] static Expected<void, PaintFileError> write(PixelImage image, const QString& path,
                                                               paint::ImageFormat format, double quality,
                                                               const std::optional<ImageMetadata>& metadata);
     [[nodiscard]] static Expected<void, PaintFileError> write(const paint::Canvas& canvas, const QString& path,

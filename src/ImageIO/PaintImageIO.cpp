@@ -374,8 +374,8 @@ int PaintImageIO::qtQuality(double quality)
     return int(std::lround(std::clamp(quality, 0.0, 1.0) * 100.0));
 }
 
-Expected<QByteArray, ImageIOError> PaintImageIO::encode(const PixelImage& image, paint::ImageFormat format,
-                                                        double quality, const std::optional<ImageMetadata>& metadata)
+Expected<QByteArray, ImageIOError> PaintImageIO::encode(PixelImage image, paint::ImageFormat format, double quality,
+                                                        const std::optional<ImageMetadata>& metadata)
 {
     if ((format == paint::ImageFormat::gif || format == paint::ImageFormat::heic)
         && !ImageFormatSupport::canWrite(format))
@@ -385,17 +385,22 @@ Expected<QByteArray, ImageIOError> PaintImageIO::encode(const PixelImage& image,
     if (auto error = sizeError(image.width(), image.height()))
         return Unexpected(*error);
 
-    const auto prepared = format == paint::ImageFormat::jpeg ? pixelconversion::flattenedOverWhite(image.bytes())
-                                                             : pixelconversion::premultiplied(image.bytes());
-    const auto overrides = ImageMetadata::overrides(image.width(), image.height());
+    const qint64 width = image.width();
+    const qint64 height = image.height();
+    // The image is this call's own (a caller's copy, or handed over): prepared in its buffer.
+    std::vector<std::uint8_t> prepared = std::move(image).takeBytes();
+    if (format == paint::ImageFormat::jpeg)
+        pixelconversion::flattenOverWhite(prepared);
+    else
+        pixelconversion::premultiply(prepared);
+    const auto overrides = ImageMetadata::overrides(width, height);
 
     if (format == paint::ImageFormat::heic && HeifCodec::canEncode()) {
         const bool withMetadata = metadata && ImageMetadata::isReadablePacket(metadata->xmp);
-        return HeifCodec::encode(prepared.data(), image.width(), image.height(),
-                                 withMetadata ? metadata->xmp : QByteArray(),
+        return HeifCodec::encode(prepared.data(), width, height, withMetadata ? metadata->xmp : QByteArray(),
                                  withMetadata ? ImageMetadata::exifBlock(overrides) : QByteArray());
     }
-    auto encoded = encodeWithQt(prepared, image.width(), image.height(), format, quality);
+    auto encoded = encodeWithQt(prepared, width, height, format, quality);
     if (!encoded || !metadata)
         return encoded;
     if (auto withMetadata = ImageMetadata::embedded(*encoded, format, *metadata, overrides))

@@ -57,7 +57,8 @@ struct PaintImageIO {
 
     /// The image in the format: premultiplied, or flattened over white for JPEG at `quality` (0 ... 1; not
     /// finite means 1), with the metadata and the overrides when given and the format carries them.
-    static Expected<QByteArray, ImageIOError> encode(const PixelImage& image, paint::ImageFormat format, double quality,
+    /// Taken by value: an image handed over with std::move is converted in its own buffer, without a copy.
+    static Expected<QByteArray, ImageIOError> encode(PixelImage image, paint::ImageFormat format, double quality,
                                                      const std::optional<ImageMetadata>& metadata);
     static Expected<QByteArray, ImageIOError> save(const paint::Canvas& canvas, paint::ImageFormat format,
                                                    double quality, const std::optional<ImageMetadata>& metadata);

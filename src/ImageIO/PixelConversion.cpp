@@ -43,6 +43,19 @@ std::vector<std::uint8_t> straightFromPremultiplied(const std::uint8_t* rows, qi
 std::vector<std::uint8_t> premultiplied(std::span<const std::uint8_t> straight)
 {
     std::vector<std::uint8_t> out(straight.begin(), straight.end());
+    premultiply(out);
+    return out;
+}
+
+std::vector<std::uint8_t> flattenedOverWhite(std::span<const std::uint8_t> straight)
+{
+    std::vector<std::uint8_t> out(straight.begin(), straight.end());
+    flattenOverWhite(out);
+    return out;
+}
+
+void premultiply(std::span<std::uint8_t> out)
+{
     for (size_t i = 0; i + 3 < out.size(); i += 4) {
         const unsigned a = out[i + 3];
         if (a == 255)
@@ -50,19 +63,16 @@ std::vector<std::uint8_t> premultiplied(std::span<const std::uint8_t> straight)
         for (int c = 0; c < 3; ++c)
             out[i + c] = std::uint8_t(pm(out[i + c], a));
     }
-    return out;
 }
 
-std::vector<std::uint8_t> flattenedOverWhite(std::span<const std::uint8_t> straight)
+void flattenOverWhite(std::span<std::uint8_t> out)
 {
-    std::vector<std::uint8_t> out(straight.begin(), straight.end());
     for (size_t i = 0; i + 3 < out.size(); i += 4) {
         const unsigned a = out[i + 3];
         for (int c = 0; c < 3; ++c)
             out[i + c] = std::uint8_t(std::min(255u, pm(out[i + c], a) + (255 - a)));
         out[i + 3] = 255;
     }
-    return out;
 }
 
 }  // namespace qv::image::pixelconversion

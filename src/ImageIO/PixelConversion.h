@@ -16,5 +16,8 @@ std::vector<std::uint8_t> straightFromPremultiplied(const std::uint8_t* rows, qi
 std::vector<std::uint8_t> premultiplied(std::span<const std::uint8_t> straight);
 /// Straight bytes composited over white, alpha 255 everywhere.
 std::vector<std::uint8_t> flattenedOverWhite(std::span<const std::uint8_t> straight);
+/// The same two conversions in place, for a buffer that is the caller's own.
+void premultiply(std::span<std::uint8_t> straight);
+void flattenOverWhite(std::span<std::uint8_t> straight);
 
 }  // namespace qv::image::pixelconversion

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QtGlobal>
@@ -27,6 +28,9 @@ public:
 
     /// A new canvas holding a copy of these pixels.
     paint::Canvas makeCanvas() const;
+    /// The pixel bytes themselves, for a last user that converts them in place; the image keeps its size but
+    /// no bytes.
+    std::vector<std::uint8_t> takeBytes() && { return std::move(m_bytes); }
 
     bool operator==(const PixelImage&) const = default;
 

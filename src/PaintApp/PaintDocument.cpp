@@ -1,5 +1,7 @@
 #include "PaintApp/PaintDocument.h"
 
+#include <utility>
+
 #include <QPointer>
 #include <QTimer>
 
@@ -908,8 +910,9 @@ void PaintDocument::replaceCanvas(Canvas canvas, const QString& label)
     commitPendingShape();
     stampFloating();
     m_selection.clear();
-    m_undo.recordReplacement(*m_canvas, label);
-    m_canvas = std::make_shared<Canvas>(std::move(canvas));
+    // The outgoing canvas is live no longer: its undo entry keeps it instead of a copy.
+    std::shared_ptr<Canvas> before = std::exchange(m_canvas, std::make_shared<Canvas>(std::move(canvas)));
+    m_undo.recordReplacement(std::move(before), label);
     markChanged();
     Q_EMIT canvasReplaced();
     notify();
@@ -939,14 +942,14 @@ QCoro::Task<bool> PaintDocument::transform(QString label, std::optional<PixelSiz
         co_return true;
     }
     QPointer<PaintDocument> self(this);
-    auto job = runIo([snapshot = image::PixelImage::snapshot(*m_canvas), apply](std::stop_token) {
-        const Canvas result = apply(snapshot.makeCanvas());
-        return image::PixelImage::snapshot(result);
-    });
-    const image::PixelImage result = co_await job.future();
+    // The worker reads its own copy while the live canvas stays with this thread. Canvases travel by pointer:
+    // an awaited future hands out a copy of its value.
+    auto job = runIo([source = std::make_shared<const Canvas>(m_canvas->clone()),
+                      apply = std::move(apply)](std::stop_token) { return std::make_shared<Canvas>(apply(*source)); });
+    const std::shared_ptr<Canvas> result = co_await job.future();
     if (!self || (cancelled && cancelled->load()))
         co_return false;
-    self->replaceCanvas(result.makeCanvas(), label);
+    self->replaceCanvas(std::move(*result), label);
     co_return true;
 }
 

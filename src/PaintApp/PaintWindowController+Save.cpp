@@ -158,14 +158,10 @@ PaintWindowController::askForDestination(std::optional<ImageFormat> fixedFormat)
     co_return SaveDestination{QUrl::fromLocalFile(fitted), format};
 }
 
-QCoro::Task<bool> PaintWindowController::hasTransparency()
+bool PaintWindowController::hasTransparency() const
 {
-    PixelImage snapshot = PixelImage::snapshot(m_document->canvas());
-    if (snapshot.width() * snapshot.height() <= TransparencyScan::offThreadPixelCount)
-        co_return TransparencyScan::hasTransparency(snapshot);
-    auto job = runIo(
-        [snapshot = std::move(snapshot)](std::stop_token) { return TransparencyScan::hasTransparency(snapshot); });
-    co_return co_await job.future();
+    return m_document->canvas().withUnsafePixelBytes(
+        [](std::span<const std::uint8_t> bytes) { return TransparencyScan::hasTransparency(bytes); });
 }
 
 QCoro::Task<bool> PaintWindowController::performSave(SaveDestination destination)
@@ -189,7 +185,7 @@ QCoro::Task<bool> PaintWindowController::performSave(SaveDestination destination
         co_return false;
     }
     if (destination.format == ImageFormat::jpeg || destination.format == ImageFormat::bmp) {
-        const bool transparent = co_await hasTransparency();
+        const bool transparent = hasTransparency();
         if (givenUp())
             co_return false;
         if (transparent
@@ -246,8 +242,9 @@ QCoro::Task<bool> PaintWindowController::performSave(SaveDestination destination
     self->showProgress(false);
     // Not stopped with the operation: only its result is dropped.
     auto writing = runIo([image = PixelImage::snapshot(document.canvas()), metadata = document.sourceMetadata(),
-                          path = destination.url.toLocalFile(), format = destination.format](std::stop_token) {
-        Written written{PaintFile::write(image, path, format, saveQuality, metadata), std::nullopt};
+                          path = destination.url.toLocalFile(), format = destination.format](std::stop_token) mutable {
+        // The snapshot is this job's alone: it is encoded in place.
+        Written written{PaintFile::write(std::move(image), path, format, saveQuality, metadata), std::nullopt};
         if (written.result)
             written.stamp = FileStamp::read(path);
         return written;

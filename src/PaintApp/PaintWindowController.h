@@ -352,8 +352,9 @@ private:
                                           std::optional<paint::ImageFormat> fixedFormat);
     static QCoro::Task<> runSave(QPointer<PaintWindowController> self, std::shared_ptr<BusyTask> task,
                                  std::optional<SaveDestination> destination);
-    /// Whether the canvas has a pixel that is not fully opaque; large canvases are scanned off the GUI thread.
-    QCoro::Task<bool> hasTransparency();
+    /// Whether the canvas has a pixel that is not fully opaque. Read in place: the scan costs less than the copy
+    /// another thread would need.
+    bool hasTransparency() const;
     void presentProgressSheet();
     /// The window the questions are put over; null when it is not on screen.
     QPointer<QWidget> questionHost() const;

@@ -9,7 +9,11 @@ namespace qv::paintapp {
 
 bool TransparencyScan::hasTransparency(const image::PixelImage& image)
 {
-    const std::vector<std::uint8_t>& bytes = image.bytes();
+    return hasTransparency(std::span<const std::uint8_t>(image.bytes()));
+}
+
+bool TransparencyScan::hasTransparency(std::span<const std::uint8_t> bytes)
+{
     const std::size_t pixels = bytes.size() / 4;
     const std::uint8_t* data = bytes.data();
     // Blocks without a branch per pixel, so the compiler can vectorise; the first block with a gap ends it.

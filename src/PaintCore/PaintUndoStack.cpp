@@ -405,10 +405,20 @@ void PaintUndoStack::commit()
 
 void PaintUndoStack::recordReplacement(const Canvas& before, const QString& label)
 {
+    recordReplacement(std::make_shared<Canvas>(before.clone()), label);
+}
+
+void PaintUndoStack::recordReplacement(std::shared_ptr<Canvas> before, const QString& label)
+{
     commit();
+    if (!before)
+        return;
+    // The stored canvas must stay private: one that someone else can still reach is copied.
+    if (before.use_count() != 1)
+        before = std::make_shared<Canvas>(before->clone());
     UndoAction action;
     action.label = label;
-    action.replacement = Replacement{std::make_shared<Canvas>(before.clone()), nullptr};
+    action.replacement = Replacement{std::move(before), nullptr};
     push(std::move(action));
 }
 

@@ -78,6 +78,9 @@ public:
     void commit();
     /// Commits, then pushes a replacement holding a copy of `before`.
     void recordReplacement(const Canvas& before, const QString& label);
+    /// The same, keeping `before` itself when the caller hands over its only reference (a canvas that has just
+    /// stopped being live), and a copy when anyone else still holds it. Null only commits.
+    void recordReplacement(std::shared_ptr<Canvas> before, const QString& label);
     /// Commits, then pushes a floating change.
     void recordFloatingChange(std::optional<FloatingSelection> before, std::optional<FloatingSelection> after,
                               const QString& label);

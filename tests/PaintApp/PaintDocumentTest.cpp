@@ -495,6 +495,12 @@ TEST_F(PaintDocumentTest, LargeTransformsRunOffTheGuiThread)
         EXPECT_EQ(thread->load() == QThread::currentThread(), c.runsInline);
         EXPECT_EQ(doc->canvas().width(), target.width);
         EXPECT_EQ(doc->undoLabel(), "Resize");
+        // Undo brings back the picture from before, redo the result, on either path.
+        doc->performUndo();
+        EXPECT_TRUE(doc->canvas().snapshotEquals(Canvas(4, 4, RGBA::white)));
+        doc->performRedo();
+        EXPECT_EQ(doc->canvas().width(), target.width);
+        EXPECT_EQ(doc->canvas().pixel(target.width - 1, target.height - 1), red);
     }
 }
 

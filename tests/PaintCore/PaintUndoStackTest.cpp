@@ -218,6 +218,32 @@ TEST_F(PaintUndoStackTest, HandsReplacementCanvasesBackAndForth)
     EXPECT_FALSE(undo.undoReplacing(nullptr));
 }
 
+// A canvas handed over stands for its pixels at that moment: one still held elsewhere is copied, so later writes
+// through the other holder do not reach the history; a null one only commits the pending gesture.
+TEST_F(PaintUndoStackTest, StoresHandedOverCanvasesPrivately)
+{
+    undo.recordReplacement(std::make_shared<Canvas>(canvas.clone()), "Rotate");
+    auto shared = std::make_shared<Canvas>(canvas.clone());
+    shared->fill({0, 0, 2, 2}, red);
+    const Canvas before = shared->clone();
+    undo.recordReplacement(shared, "Flip");
+    shared->fill({0, 0, 2, 2}, green);
+    EXPECT_EQ(undo.depth(), 2);
+    EXPECT_EQ(undo.estimatedBytes(), 2 * 20 * 20 * 4);
+    auto live = std::make_shared<Canvas>(40, 10, RGBA::black);
+    auto restored = undo.undoReplacing(live);
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(restored->snapshotEquals(before));
+    EXPECT_NE(restored.get(), shared.get());
+    EXPECT_EQ(undo.redoReplacing().get(), live.get());
+
+    undo.record(canvas, {0, 0, 1, 1}, "Pencil");
+    undo.recordReplacement(std::shared_ptr<Canvas>(), "None");
+    EXPECT_FALSE(undo.hasPendingAction());
+    EXPECT_EQ(undo.undoLabel(), QStringLiteral("Pencil"));
+    EXPECT_EQ(undo.depth(), 3);
+}
+
 TEST_F(PaintUndoStackTest, ComparesTheFloatingAfterStateBySizeAndPixels)
 {
     undo.recordFloatingChange(floating(0, red), floating(3, green), "Move");
