@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QEvent>
+#include <QTimer>
 
 #include "ClipboardX11/ClipboardPane.h"
 #include "ClipboardX11/ClipboardPaneModel.h"
@@ -24,6 +25,9 @@ ClipboardModule::ClipboardModule(Collaborators collaborators, QObject* parent)
     if (!m_c.now)
         m_c.now = [] { return QDateTime::currentDateTimeUtc(); };
     m_preferences = m_c.settings.load(ClipboardSettings::key(), ClipboardSettings{}).validated();
+    m_readerRetry = new QTimer(this);
+    m_readerRetry->setSingleShot(true);
+    connect(m_readerRetry, &QTimer::timeout, this, &ClipboardModule::retryReading);
     QPointer<ClipboardModule> self(this);
     m_settingsObserver = m_c.settings.observe(ClipboardSettings::key(), [self] {
         if (self)
@@ -74,23 +78,41 @@ Expected<void, SuiteError> ClipboardModule::start()
     m_isRunning = true;
     m_store.emplace(m_preferences.budget, m_preferences.retention, m_c.physicalMemory,
                     &ClipboardModule::oversizedReason);
-    m_reader = m_c.reader ? m_c.reader(byteCap()) : std::nullopt;
-    if (m_reader && m_reader->reading) {
-        m_watcher = std::make_unique<PasteboardWatcher>(m_reader->reading, m_c.pollInterval, m_c.now);
-        m_watcher->setRules(rules());
-        m_watcher->setOversizedReason(&ClipboardModule::oversizedReason);
-        if (m_c.ownerApplications)
-            m_watcher->setOwnerApplications(m_c.ownerApplications);
-        connect(m_watcher.get(), &PasteboardWatcher::captured, this, &ClipboardModule::onCaptured);
-        connect(m_watcher.get(), &PasteboardWatcher::ticked, this, &ClipboardModule::onTick);
-        m_watcher->start();
-    } else {
-        m_reader.reset();
-        qCWarning(lcClipboard).noquote() << QStringLiteral("área de transferência ilegível: o histórico fica vazio");
+    if (!startReading()) {
+        qCWarning(lcClipboard).noquote() << QStringLiteral("área de transferência ilegível: o histórico fica vazio até a próxima tentativa");
+        m_readerRetry->start(m_c.readerRetryInterval);
     }
     updateScreenLockObserver();
     refreshPane();
     return {};
+}
+
+bool ClipboardModule::startReading()
+{
+    m_reader = m_c.reader ? m_c.reader(byteCap()) : std::nullopt;
+    if (!m_reader || !m_reader->reading) {
+        m_reader.reset();
+        return false;
+    }
+    m_watcher = std::make_unique<PasteboardWatcher>(m_reader->reading, m_c.pollInterval, m_c.now);
+    m_watcher->setRules(rules());
+    m_watcher->setOversizedReason(&ClipboardModule::oversizedReason);
+    if (m_c.ownerApplications)
+        m_watcher->setOwnerApplications(m_c.ownerApplications);
+    connect(m_watcher.get(), &PasteboardWatcher::captured, this, &ClipboardModule::onCaptured);
+    connect(m_watcher.get(), &PasteboardWatcher::ticked, this, &ClipboardModule::onTick);
+    m_watcher->start();
+    return true;
+}
+
+void ClipboardModule::retryReading()
+{
+    if (!m_isRunning || m_reader)
+        return;
+    if (startReading())
+        qCInfo(lcClipboard).noquote() << QStringLiteral("área de transferência legível: o histórico começa agora");
+    else
+        m_readerRetry->start(m_c.readerRetryInterval);
 }
 
 void ClipboardModule::stop()
@@ -98,6 +120,7 @@ void ClipboardModule::stop()
     if (!m_isRunning)
         return;
     m_isRunning = false;
+    m_readerRetry->stop();
     if (m_watcher)
         m_watcher->stop();
     m_watcher.reset();

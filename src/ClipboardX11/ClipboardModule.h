@@ -26,6 +26,8 @@ namespace qv::ui {
 class ScreenLockObserver;
 }
 
+class QTimer;
+
 namespace qv::clipboard {
 
 class ClipboardPanel;
@@ -67,6 +69,9 @@ public:
         /// The application identities of the selection owner's process; none: only the frontmost one counts.
         PasteboardWatcher::OwnerApplications ownerApplications;
         std::chrono::milliseconds pollInterval = PasteboardWatcher::defaultInterval;
+        /// While the module runs without a reader (the X server too busy to answer its start, at login say), it
+        /// tries again this often.
+        std::chrono::milliseconds readerRetryInterval = std::chrono::seconds(10);
     };
 
     static constexpr auto openAction = "open";
@@ -127,6 +132,9 @@ private:
     void settingsDidChange();
     void apply();
     void updateScreenLockObserver();
+    /// Starts the reader and the watcher over it; false when the clipboard cannot be read.
+    bool startReading();
+    void retryReading();
     void reloadPanel();
     void refreshPane();
     void togglePanel();
@@ -150,6 +158,7 @@ private:
     std::optional<ClipboardStore> m_store;
     std::optional<Reader> m_reader;
     std::unique_ptr<PasteboardWatcher> m_watcher;
+    QTimer* m_readerRetry = nullptr;
     std::unique_ptr<ClipboardPanel> m_panel;
     std::unique_ptr<ui::ScreenLockObserver> m_screenLock;
     Subscription m_settingsObserver;

@@ -113,6 +113,7 @@ struct ModuleFixture {
         saves = 0;
         beeps = 0;
         readersStarted = 0;
+        failingReaderStarts = 0;
         revealed.clear();
         reader = std::make_shared<MemoryReader>();
         writer = std::make_shared<MemoryWriter>();
@@ -126,6 +127,10 @@ struct ModuleFixture {
         c.physicalMemory = 8ull << 30;
         c.reader = [this](qint64 byteCap) -> std::optional<ClipboardModule::Reader> {
             ++readersStarted;
+            if (failingReaderStarts > 0) {
+                --failingReaderStarts;
+                return std::nullopt;
+            }
             lastByteCap = byteCap;
             auto started = std::make_shared<ForwardingReader>(reader);
             liveReader = started;
@@ -141,6 +146,7 @@ struct ModuleFixture {
         c.screenLock = [] { return std::make_unique<ui::ScreenLockObserver>(); };
         c.revealFiles = [this](const QList<QUrl>& urls) { revealed = urls; };
         c.pollInterval = std::chrono::milliseconds(1);
+        c.readerRetryInterval = std::chrono::milliseconds(1);
         return c;
     }
 
@@ -198,6 +204,8 @@ struct ModuleFixture {
     int saves = 0;
     int beeps = 0;
     int readersStarted = 0;
+    /// The next this many reader starts fail, as when the X server does not answer in time.
+    int failingReaderStarts = 0;
     qint64 lastByteCap = 0;
 };
 

@@ -85,6 +85,36 @@ TEST_F(ClipboardModuleTest, startAndStopAreIdempotentAndStoppingDropsTheHistoryP
     EXPECT_EQ(readersStarted, 2);
 }
 
+// A reader that cannot start (a server too busy to answer at login) is tried again while the module runs, and the
+// history starts once one does; stopping ends the tries.
+TEST_F(ClipboardModuleTest, aReaderThatCouldNotStartIsTriedAgainWhileRunning)
+{
+    build();
+    failingReaderStarts = 2;
+    {
+        qv::test::LogCapture log;
+        ASSERT_TRUE(module->start());
+        ASSERT_TRUE(waitFor([&] { return readersStarted == 3; }));
+        EXPECT_EQ(log.messages(QStringLiteral("app.quorvelle.clipboard")).size(), 2)
+            << "one warning at the start, one note when reading begins";
+    }
+    copyText(QStringLiteral("after the retry"));
+    ASSERT_EQ(module->store()->items().size(), 1);
+    EXPECT_EQ(readersStarted, 3) << "a running reader is not started again";
+
+    module->stop();
+    failingReaderStarts = 1;
+    {
+        qv::test::LogCapture log;
+        ASSERT_TRUE(module->start());
+        EXPECT_EQ(readersStarted, 4);
+        module->stop();
+    }
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(readersStarted, 4) << "a stopped module tries no more";
+}
+
 TEST_F(ClipboardModuleTest, theHotKeyClosesAVisiblePanelAndReopensTheSamePanel)
 {
     build();
