@@ -86,7 +86,7 @@ ClipboardModule::Collaborators systemCollaborators(SettingsStore& settings, wind
     c.screenLock = [] { return std::make_unique<ui::ScreenLockObserver>(); };
     c.revealFiles = [](const QList<QUrl>& urls) {
         (void)FileRevealer::reveal(urls, QDBusConnection::sessionBus(),
-                                   [](const QUrl& url) { return platform::DesktopOpener::open(url); });
+                                   &platform::DesktopOpener::open);
     };
     c.ownerApplications = [&windows](qint64 pid) {
         QStringList ids;

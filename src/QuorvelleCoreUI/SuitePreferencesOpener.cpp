@@ -79,23 +79,15 @@ void SuitePreferencesOpener::revealRerur(const QString& location, QWidget* windo
     const QFileInfo agent(location);
     if (agent.exists()) {
         (void)FileRevealer::reveal({QUrl::fromLocalFile(agent.absoluteFilePath())}, QDBusConnection::sessionBus(),
-                                   [](const QUrl& folder) {
-                                       openFolder(folder.toLocalFile());
-                                       return true;
-                                   });
+                                   &platform::DesktopOpener::open);
         return;
     }
     if (agent.dir().exists()) {
-        openFolder(agent.absolutePath());
+        (void)platform::DesktopOpener::open(QUrl::fromLocalFile(agent.absolutePath()));
         return;
     }
     // The path as it is, not percent-encoded: the user reads it.
     presentRerurMissing(window, L::string(m_texts.movedMessage).arg(location));
-}
-
-void SuitePreferencesOpener::openFolder(const QString& folder)
-{
-    (void)platform::DesktopOpener::open(QUrl::fromLocalFile(folder));
 }
 
 }  // namespace qv

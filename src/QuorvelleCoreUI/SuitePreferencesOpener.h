@@ -46,8 +46,6 @@ public:
     void revealRerur(const QString& location, QWidget* window) const;
 
 private:
-    static void openFolder(const QString& folder);
-
     Texts m_texts;
     Environment m_environment;
 };

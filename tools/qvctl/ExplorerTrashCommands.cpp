@@ -26,12 +26,11 @@
 #include <set>
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include "Commands.h"
+#include "FutureWait.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/ExplorerPreferenceKey.h"
 #include "ExplorerCore/FakeFileSystem.h"
@@ -83,26 +82,13 @@ QJsonObject reportJson(const OperationReport& report)
     return QJsonObject{{QStringLiteral("outcomes"), outcomes}};
 }
 
-template <class T>
-T wait(const QFuture<T>& future)
-{
-    QEventLoop loop;
-    QFutureWatcher<T> watcher;
-    QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
-}
-
 int restore(const QStringList& args)
 {
     if (args.size() != 3 || args[0] != u"restore")
         return usage();
     RestoreOperation operation({TrashedItem{args[2], args[1]}}, std::make_shared<DiskFileSystem>());
     auto job = qv::runIo([&](std::stop_token stop) { return operation.run({}, stop); });
-    const OperationReport report = wait(job.future());
+    const OperationReport report = qvctl::waitFor(job.future());
     printJson(reportJson(report));
     return report.isCompleteSuccess() ? 0 : 1;
 }
@@ -152,9 +138,9 @@ int probe()
 {
     auto preferences = qv::RerurSettings::sharedPreferences();
     TrashAccessStore store(PlatformPaths::system().trashFiles(), preferences);
-    wait(store.settled());
-    const TrashAccessStatus status = wait(store.probe());
-    wait(store.settled());
+    qvctl::waitFor(store.settled());
+    const TrashAccessStatus status = qvctl::waitFor(store.probe());
+    qvctl::waitFor(store.settled());
     // The announcement must reach the bus before the process ends.
     qv::BusNotificationCenter::session()->sync();
     out(qv::rawString(status));
