@@ -24,10 +24,17 @@ set(QV_PCH_HEADERS_qv_pch_core <QtCore/QString> <QtCore/QByteArray> <QtCore/QLis
 set(QV_PCH_HEADERS_qv_pch_widgets ${QV_PCH_HEADERS_qv_pch_core} <QtWidgets/QWidget>)
 set(QV_PCH_HEADERS_qv_pch_tests <gtest/gtest.h> <QtCore/QString> <QtCore/QByteArray> <QtCore/QJsonObject>)
 
+# Test code compiles at -O1: a quarter less compile time, and what the tests exercise is the libraries, which keep
+# the build's own level. The tests' shared precompiled header is made with the same level, as GCC requires.
+set(QV_TEST_COMPILE_OPTIONS -O1)
+
 function(qv_reuse_pch target anchor)
   if(NOT TARGET ${anchor})
     add_library(${anchor} OBJECT ${CMAKE_SOURCE_DIR}/cmake/PchAnchor.cpp)
     qv_apply_common(${anchor})
+    if(anchor STREQUAL "qv_pch_tests")
+      target_compile_options(${anchor} PRIVATE ${QV_TEST_COMPILE_OPTIONS})
+    endif()
     target_link_libraries(${anchor} PRIVATE ${ARGN})
     set_target_properties(${anchor} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_precompile_headers(${anchor} PRIVATE ${QV_PCH_HEADERS_${anchor}})
@@ -86,6 +93,7 @@ function(qv_add_test_suite name)
   cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LINKS;LOCKS;PROPERTIES;PATHS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   qv_apply_common(${name})
+  target_compile_options(${name} PRIVATE ${QV_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} QvTestSupport GTest::gtest GTest::gmock)
   qv_test_paths(${name} ${ARG_PATHS})
   qv_reuse_pch(${name} qv_pch_tests GTest::gtest Qt6::Core)
@@ -109,6 +117,19 @@ endfunction()
 # tree. The sources named here are compiled twice; keep the list to what decodes outside input.
 function(qv_add_sanitized_test_suite name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  # The suite links the libraries whose sources it compiles again: those sources stay members of their own in their
+  # libraries, or a library's batch pulled in for another symbol would bring a second definition of them.
+  foreach(src IN LISTS ARG_SOURCES)
+    if(src MATCHES "^${CMAKE_SOURCE_DIR}/src/.*\\.cpp$")
+      get_filename_component(dir "${src}" DIRECTORY)
+      while(dir MATCHES "^${CMAKE_SOURCE_DIR}/src/.")
+        if(EXISTS "${dir}/CMakeLists.txt")
+          set_source_files_properties("${src}" DIRECTORY "${dir}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+        get_filename_component(dir "${dir}" DIRECTORY)
+      endwhile()
+    endif()
+  endforeach()
   add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/Common/LogCapture.cpp
                  ${CMAKE_SOURCE_DIR}/tests/Common/TestMain.cpp ${CMAKE_SOURCE_DIR}/tests/Common/SanitizerOptions.cpp)
   set(QV_SANITIZE ON)

@@ -52,7 +52,7 @@ bool onX11()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-QFont smallFont(QFont font)
+QFont panelSmallFont(QFont font)
 {
     font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 0.85 : 9);
     return font;
@@ -163,13 +163,13 @@ void ClipboardPanel::buildContent()
     status->setSpacing(6);
     m_filterStatusLabel = new QLabel;
     named(m_filterStatusLabel, QStringLiteral("clipboardPanel.filterStatusLabel"));
-    m_filterStatusLabel->setFont(smallFont(m_filterStatusLabel->font()));
+    m_filterStatusLabel->setFont(panelSmallFont(m_filterStatusLabel->font()));
     QPalette secondary = m_filterStatusLabel->palette();
     secondary.setColor(QPalette::WindowText, ui::SystemPalette::color(ui::SystemColor::secondaryLabel));
     m_filterStatusLabel->setPalette(secondary);
     m_showAllButton = new QPushButton(L::string(QStringLiteral("clipboard.panel.showAll")));
     named(m_showAllButton, QStringLiteral("clipboardPanel.showAll"));
-    m_showAllButton->setFont(smallFont(m_showAllButton->font()));
+    m_showAllButton->setFont(panelSmallFont(m_showAllButton->font()));
     m_showAllButton->setFlat(true);
     m_showAllButton->setFocusPolicy(Qt::NoFocus);
     connect(m_showAllButton, &QPushButton::clicked, this, &ClipboardPanel::onShowAllClicked);

@@ -22,10 +22,7 @@ namespace {
 
 namespace Controls = ui::PaneControls;
 
-QString text(const char* key)
-{
-    return L::string(QString::fromLatin1(key));
-}
+using L::text;
 
 /// A slider over whole steps; `changed` gets every position a drag passes.
 QSlider* stepSlider(const QString& identifier, int minimum, int maximum, std::function<void(int)> changed,

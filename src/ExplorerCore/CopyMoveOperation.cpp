@@ -22,7 +22,7 @@ namespace {
 
 constexpr QStringView kStagingPrefix = u"~quorvelle-";
 
-QString lastComponent(const QString& path)
+QString copyMoveOperationLastComponent(const QString& path)
 {
     const QString normalized = FilePath::normalize(path);
     if (normalized == u"/")
@@ -56,12 +56,8 @@ QString newRandom()
 CopyMoveOperation::CopyMoveOperation(QStringList sources, QString destination, ClipboardMode mode,
                                      std::shared_ptr<const FileSystemService> fs, ConflictPolicy conflictPolicy,
                                      Duration deviceDeliveryPoll, PhoneFreeSpace phoneFreeSpace, Sleeper sleeper)
-    : m_sources(std::move(sources)),
-      m_destination(std::move(destination)),
-      m_mode(mode),
-      m_fs(std::move(fs)),
-      m_conflictPolicy(std::move(conflictPolicy)),
-      m_deviceDeliveryPoll(deviceDeliveryPoll),
+    : m_sources(std::move(sources)), m_destination(std::move(destination)), m_mode(mode), m_fs(std::move(fs)),
+      m_conflictPolicy(std::move(conflictPolicy)), m_deviceDeliveryPoll(deviceDeliveryPoll),
       m_phoneFreeSpace(std::move(phoneFreeSpace)),
       m_sleeper(sleeper ? std::move(sleeper) : Sleeper(&CopyMoveOperation::sleepUnlessStopped)),
       m_intoPhone(PhoneLocation::isInsidePhone(m_destination))
@@ -103,7 +99,7 @@ OperationReport CopyMoveOperation::run(const ProgressCallback& progress, std::st
             outcomes.append(failed(source, OperationError::cancelled));
             continue;
         }
-        const QString name = lastComponent(source);
+        const QString name = copyMoveOperationLastComponent(source);
         report(OperationProgress{i, n, done, totalBytes, name, false});
         const qint64 size = sizeOf(source, stop);
         Step step = transfer(source, name, stop);
@@ -223,7 +219,7 @@ CopyMoveOperation::Step CopyMoveOperation::overwrite(const QString& source, cons
 CopyMoveOperation::Step CopyMoveOperation::overwriteInPhone(const QString& source, const QString& target,
                                                             std::stop_token stop) const
 {
-    const QString name = lastComponent(target);
+    const QString name = copyMoveOperationLastComponent(target);
     const QString staging = FilePath::child(m_destination, stagingName(name, newRandom()));
     const bool sameVolumeMove = m_mode == ClipboardMode::cut && isSameVolume(source, stop);
     Step staged = perform(source, staging, true, stop);
@@ -324,7 +320,7 @@ QString CopyMoveOperation::canonical(const QString& path)
     const auto real = resolved(*parent);
     if (!real)
         return standardized;
-    return FilePath::normalize(FilePath::child(*real, lastComponent(standardized)));
+    return FilePath::normalize(FilePath::child(*real, copyMoveOperationLastComponent(standardized)));
 }
 
 bool CopyMoveOperation::isWithin(const QString& path, const QString& ancestor)
@@ -419,8 +415,7 @@ bool CopyMoveOperation::sourceSurvived(const QString& path) const
 // ---------------------------------------------------------------------------------------------------------------
 // Delivery to a phone
 
-QList<ItemOutcome> CopyMoveOperation::awaitDeviceDelivery(QList<ItemOutcome> outcomes,
-                                                          const ProgressCallback& progress,
+QList<ItemOutcome> CopyMoveOperation::awaitDeviceDelivery(QList<ItemOutcome> outcomes, const ProgressCallback& progress,
                                                           std::stop_token stop) const
 {
     QList<qsizetype> waiting;
@@ -433,7 +428,7 @@ QList<ItemOutcome> CopyMoveOperation::awaitDeviceDelivery(QList<ItemOutcome> out
     const auto report = [&] {
         if (progress)
             progress(OperationProgress{total - waiting.size(), total, 0, 0,
-                                       lastComponent(*outcomes[waiting.first()].destination), true});
+                                       copyMoveOperationLastComponent(*outcomes[waiting.first()].destination), true});
     };
     report();
     for (;;) {

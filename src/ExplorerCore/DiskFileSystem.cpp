@@ -22,6 +22,7 @@
 
 #include "ExplorerCore/DirectoryStream.h"
 #include "ExplorerCore/FilePath.h"
+#include "ExplorerCore/NativePath.h"
 #include "ExplorerCore/PhoneLocation.h"
 #include "ExplorerCore/StandardFolderName.h"
 #include "ExplorerCore/TextContent.h"
@@ -62,11 +63,6 @@ auto pooled(F&& work) -> decltype(work())
 Unexpected<ReadFailure> failure(int error)
 {
     return Unexpected(ReadFailure(DiskFileSystem::mapped(error)));
-}
-
-QByteArray native(const QString& path)
-{
-    return FileNameCodec::encode(path);
 }
 
 QByteArray childPath(const QByteArray& folder, const QByteArray& name)
@@ -337,17 +333,6 @@ struct Describer {
 };
 
 // The parent's native path of a native absolute path ("/" for items at the root).
-QByteArray parentOf(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
-}
-
-QByteArray leafOf(const QByteArray& path)
-{
-    return path == "/" ? path : path.mid(path.lastIndexOf('/') + 1);
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // Labels: /dev/disk/by-label escapes bytes as \xNN.
 

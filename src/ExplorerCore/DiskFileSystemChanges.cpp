@@ -22,6 +22,7 @@
 #include "ExplorerCore/DirectoryStream.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/NameValidator.h"
+#include "ExplorerCore/NativePath.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/MainThread.h"
 #include "QuorvelleCore/Foundation/UniqueFd.h"
@@ -33,11 +34,6 @@ namespace {
 using platform::MountEntry;
 using platform::MountTable;
 using Change = Unexpected<ChangeFailure>;
-
-QByteArray native(const QString& path)
-{
-    return FileNameCodec::encode(path);
-}
 
 QString decoded(const QByteArray& path)
 {
@@ -67,17 +63,6 @@ Change cancelled()
 void assertOffTheGuiThread()
 {
     Q_ASSERT_X(!isMainThread(), "DiskFileSystem", "blocking disk work on the GUI thread");
-}
-
-QByteArray parentOf(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
-}
-
-QByteArray leafOf(const QByteArray& path)
-{
-    return path.mid(path.lastIndexOf('/') + 1);
 }
 
 QByteArray joined(const QByteArray& folder, const QByteArray& name)

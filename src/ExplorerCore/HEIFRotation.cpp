@@ -7,7 +7,7 @@ namespace qv::explorer {
 
 namespace {
 
-std::uint8_t byteAt(const QByteArray& data, qsizetype at)
+std::uint8_t heifByteAt(const QByteArray& data, qsizetype at)
 {
     return static_cast<std::uint8_t>(data[at]);
 }
@@ -33,7 +33,7 @@ public:
                 m_ok = false;
                 return std::nullopt;
             }
-            value = value << 8 | byteAt(m_data, m_at + i);
+            value = value << 8 | heifByteAt(m_data, m_at + i);
         }
         m_at += bytes;
         return value;
@@ -59,8 +59,8 @@ private:
 
 std::uint16_t tiffShort(const QByteArray& data, qsizetype at, bool bigEndian)
 {
-    const std::uint16_t first = byteAt(data, at);
-    const std::uint16_t second = byteAt(data, at + 1);
+    const std::uint16_t first = heifByteAt(data, at);
+    const std::uint16_t second = heifByteAt(data, at + 1);
     return bigEndian ? std::uint16_t(first << 8 | second) : std::uint16_t(second << 8 | first);
 }
 
@@ -68,7 +68,7 @@ std::uint32_t tiffLong(const QByteArray& data, qsizetype at, bool bigEndian)
 {
     std::uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
-        const std::uint32_t byte = byteAt(data, at + i);
+        const std::uint32_t byte = heifByteAt(data, at + i);
         value |= bigEndian ? byte << (8 * (3 - i)) : byte << (8 * i);
     }
     return value;
@@ -122,8 +122,8 @@ std::optional<int> HEIFRotation::angleByExif(std::uint16_t orientation)
 
 std::uint32_t HEIFRotation::be32(const QByteArray& data, qsizetype at)
 {
-    return std::uint32_t(byteAt(data, at)) << 24 | std::uint32_t(byteAt(data, at + 1)) << 16
-           | std::uint32_t(byteAt(data, at + 2)) << 8 | std::uint32_t(byteAt(data, at + 3));
+    return std::uint32_t(heifByteAt(data, at)) << 24 | std::uint32_t(heifByteAt(data, at + 1)) << 16
+           | std::uint32_t(heifByteAt(data, at + 2)) << 8 | std::uint32_t(heifByteAt(data, at + 3));
 }
 
 QByteArray HEIFRotation::be32Bytes(std::uint32_t value)
@@ -174,10 +174,10 @@ std::optional<std::uint32_t> HEIFRotation::parsePITM(const QByteArray& data, con
     const qsizetype length = pitm.end - pitm.payload;
     if (length < 4)
         return std::nullopt;
-    if (byteAt(data, pitm.payload) == 0)
+    if (heifByteAt(data, pitm.payload) == 0)
         return length < 6 ? std::nullopt
-                          : std::optional<std::uint32_t>((byteAt(data, pitm.payload + 4) << 8)
-                                                         | byteAt(data, pitm.payload + 5));
+                          : std::optional<std::uint32_t>((heifByteAt(data, pitm.payload + 4) << 8)
+                                                         | heifByteAt(data, pitm.payload + 5));
     if (length < 8)
         return std::nullopt;
     return be32(data, pitm.payload + 4);
@@ -227,7 +227,7 @@ HEIFRotation::parseILOC(const QByteArray& data, const QList<Box>& metaChildren)
     const qsizetype length = iloc->end - iloc->payload;
     if (length < 8)
         return std::nullopt;
-    const int version = byteAt(data, iloc->payload);
+    const int version = heifByteAt(data, iloc->payload);
     if (version > 1 && length < 10)
         return std::nullopt;
     Reader reader(data, iloc->payload + 4, iloc->end);
@@ -293,7 +293,7 @@ std::optional<QList<std::uint32_t>> HEIFRotation::parseExifItems(const QByteArra
         return exifItems;
     if (iinf->end - iinf->payload < 6)
         return std::nullopt;
-    const int iinfVersion = byteAt(data, iinf->payload);
+    const int iinfVersion = heifByteAt(data, iinf->payload);
     const auto infos = boxes(data, iinf->payload + 4 + (iinfVersion == 0 ? 2 : 4), iinf->end);
     if (!infos)
         return std::nullopt;
@@ -302,12 +302,12 @@ std::optional<QList<std::uint32_t>> HEIFRotation::parseExifItems(const QByteArra
             continue;
         if (infe.end - infe.payload < 4)
             return std::nullopt;
-        const int version = byteAt(data, infe.payload);
+        const int version = heifByteAt(data, infe.payload);
         const qsizetype typeAt = infe.payload + (version < 3 ? 8 : 10);
         if (typeAt + 4 > infe.end)
             return std::nullopt;
         const std::uint32_t id =
-            version < 3 ? std::uint32_t((byteAt(data, infe.payload + 4) << 8) | byteAt(data, infe.payload + 5))
+            version < 3 ? std::uint32_t((heifByteAt(data, infe.payload + 4) << 8) | heifByteAt(data, infe.payload + 5))
                         : be32(data, infe.payload + 4);
         if (QByteArrayView(data).sliced(typeAt, 4) == "Exif")
             exifItems.append(id);
@@ -322,7 +322,7 @@ std::optional<QList<std::uint32_t>> HEIFRotation::parseExifItems(const QByteArra
     }
     if (iref->end - iref->payload < 4)
         return std::nullopt;
-    const int idBytes = byteAt(data, iref->payload) == 0 ? 2 : 4;
+    const int idBytes = heifByteAt(data, iref->payload) == 0 ? 2 : 4;
     const auto references = boxes(data, iref->payload + 4, iref->end);
     if (!references)
         return std::nullopt;
@@ -355,7 +355,7 @@ std::optional<HEIFRotation::Layout> HEIFRotation::parse(const QByteArray& data)
     if (!top || top->isEmpty() || top->first().type != u"ftyp")
         return std::nullopt;
     const Box* meta = firstOf(*top, u"meta");
-    if (!meta || meta->end - meta->payload < 4 || byteAt(data, meta->payload) != 0)
+    if (!meta || meta->end - meta->payload < 4 || heifByteAt(data, meta->payload) != 0)
         return std::nullopt;
     const auto children = boxes(data, meta->payload + 4, meta->end);
     if (!children)

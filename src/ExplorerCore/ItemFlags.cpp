@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include "ExplorerCore/FilePath.h"
+#include "ExplorerCore/NativePath.h"
 #include "ExplorerCore/OperationError.h"
 #include "QuorvelleCore/Documents/DocumentFileWriter.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
@@ -21,19 +22,9 @@ namespace {
 
 constexpr qint64 kMaxHiddenFile = 1 << 20;
 
-Unexpected<SuiteError> failure(int error)
+Unexpected<SuiteError> itemFlagsFailure(int error)
 {
     return Unexpected(posixError(error));
-}
-
-QByteArray native(const QString& path)
-{
-    return FileNameCodec::encode(path);
-}
-
-QString leafOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
 // The lines of the folder's .hidden file; none when it is missing.
@@ -43,7 +34,7 @@ Expected<QList<QByteArray>, SuiteError> hiddenLines(const QString& folder)
     if (!file.exists())
         return QList<QByteArray>{};
     if (!file.open(QIODevice::ReadOnly))
-        return failure(EACCES);
+        return itemFlagsFailure(EACCES);
     QList<QByteArray> lines = file.read(kMaxHiddenFile).split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -80,9 +71,9 @@ Expected<ItemFlags, SuiteError> ItemFlags::read(const QString& path)
     const QString normalized = FilePath::normalize(path);
     struct statx st {};
     if (::statx(AT_FDCWD, native(normalized).constData(), AT_SYMLINK_NOFOLLOW, STATX_ATIME | STATX_TYPE, &st) != 0)
-        return failure(errno);
+        return itemFlagsFailure(errno);
     ItemFlags flags;
-    const QString name = leafOf(normalized);
+    const QString name = leafName(normalized);
     flags.isHidden = name.startsWith(u'.');
     if (!flags.isHidden) {
         if (const auto parent = FilePath::parent(normalized)) {
@@ -111,15 +102,15 @@ Expected<ItemFlags, SuiteError> ItemFlags::read(const QString& path)
 Expected<void, SuiteError> ItemFlags::setHidden(bool hidden, const QString& path)
 {
     const QString normalized = FilePath::normalize(path);
-    const QString name = leafOf(normalized);
+    const QString name = leafName(normalized);
     const auto parent = FilePath::parent(normalized);
     if (name.isEmpty() || !parent)
-        return failure(EINVAL);
+        return itemFlagsFailure(EINVAL);
     struct stat st {};
     if (::lstat(native(normalized).constData(), &st) != 0)
-        return failure(errno);
+        return itemFlagsFailure(errno);
     if (name.startsWith(u'.'))
-        return hidden ? Expected<void, SuiteError>() : failure(EINVAL);
+        return hidden ? Expected<void, SuiteError>() : itemFlagsFailure(EINVAL);
     auto lines = hiddenLines(*parent);
     if (!lines)
         return Unexpected(lines.error());
@@ -142,18 +133,18 @@ Expected<void, SuiteError> ItemFlags::setLocked(bool locked, const QString& path
     const int fd =
         ::open(native(FilePath::normalize(path)).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return failure(errno);
+        return itemFlagsFailure(errno);
     int error = 0;
     auto flags = attributeFlags(fd, error);
     if (!flags) {
         ::close(fd);
-        return failure(unsupported(error) ? EOPNOTSUPP : error);
+        return itemFlagsFailure(unsupported(error) ? EOPNOTSUPP : error);
     }
     const int wanted = locked ? (*flags | FS_IMMUTABLE_FL) : (*flags & ~FS_IMMUTABLE_FL);
     if (wanted != *flags && ::ioctl(fd, FS_IOC_SETFLAGS, &wanted) != 0) {
         error = errno;
         ::close(fd);
-        return failure(error);
+        return itemFlagsFailure(error);
     }
     ::close(fd);
     return {};

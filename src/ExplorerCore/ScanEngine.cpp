@@ -32,7 +32,7 @@ QString foldedName(const QString& name)
     return TextFolding::folded(name);
 }
 
-QString lastComponent(const QString& path)
+QString scanEngineLastComponent(const QString& path)
 {
     const QString trimmed = path.endsWith(u'/') ? path.chopped(1) : path;
     return trimmed.section(u'/', -1);
@@ -133,7 +133,7 @@ Expected<void, SearchFailure> ScanEngine::run(const SearchQuery& query, const Hi
                     return {};
             } else if (full && options.includesArchives && !entry.isSymbolicLink && isZipArchive(entry)) {
                 for (const ZipEntry& member : ZipIndex::entries(entry.id, *m_fs, stop)) {
-                    if (!foldedName(lastComponent(member.path)).contains(wanted))
+                    if (!foldedName(scanEngineLastComponent(member.path)).contains(wanted))
                         continue;
                     if (!hit({entry, DisplayName::sanitized(member.path, DisplayName::innerPathLimit)}))
                         return {};

@@ -11,6 +11,7 @@
 
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/NameValidator.h"
+#include "ExplorerCore/NativePath.h"
 #include "ExplorerCore/OperationError.h"
 #include "ExplorerCore/PathBar.h"
 #include "ExplorerCore/PlatformPaths.h"
@@ -20,16 +21,6 @@
 namespace qv::explorer {
 
 namespace {
-
-QByteArray native(const QString& path)
-{
-    return FileNameCodec::encode(path);
-}
-
-QString leafOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
 
 QSet<QString> namesIn(const QString& folder)
 {
@@ -86,7 +77,7 @@ Expected<QString, SuiteError> Shortcut::create(const QString& target, const QStr
     if (::stat(native(targetPath).constData(), &st) != 0)
         return Unexpected(posixError(errno));
     // No directory is a package on Linux: every folder is named as a folder.
-    const QString chosen = name(leafOf(targetPath), S_ISDIR(st.st_mode), suffix, namesIn(folder));
+    const QString chosen = name(leafName(targetPath), S_ISDIR(st.st_mode), suffix, namesIn(folder));
     const QString destination = FilePath::child(folder, chosen);
     struct stat existing {};
     if (::lstat(native(destination).constData(), &existing) == 0)

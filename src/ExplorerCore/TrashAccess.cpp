@@ -13,6 +13,7 @@
 #include "ExplorerCore/DirectoryStream.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/FilePath.h"
+#include "ExplorerCore/NativePath.h"
 #include "ExplorerCore/PlatformPaths.h"
 #include "Platform/MountTable.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
@@ -20,11 +21,6 @@
 namespace qv::explorer {
 
 namespace {
-
-QByteArray native(const QString& path)
-{
-    return FileNameCodec::encode(path);
-}
 
 // The components after the root, empty ones dropped.
 QStringList componentsOf(const QString& path)

@@ -23,7 +23,7 @@ namespace qv::explorer {
 
 namespace {
 
-QString key()
+QString trashAccessStoreKey()
 {
     return rawString(ExplorerPreferenceKey::trashAccess);
 }
@@ -68,7 +68,7 @@ Expected<void, FileSystemError> TrashAccessStore::readNames(const QString& folde
 void TrashAccessStore::load()
 {
     // The first entry of the key's write chain, so that no write comes before it.
-    m_writer->write(key(), [self = QPointer(this)](PreferencesProviding& preferences) -> QFuture<bool> {
+    m_writer->write(trashAccessStoreKey(), [self = QPointer(this)](PreferencesProviding& preferences) -> QFuture<bool> {
         auto promise = std::make_shared<QPromise<bool>>();
         promise->start();
         QFuture<bool> done = promise->future();
@@ -80,7 +80,7 @@ void TrashAccessStore::load()
             finish();
             return done;
         }
-        whenFinished(preferences.data(key()), self.data(),
+        whenFinished(preferences.data(trashAccessStoreKey()), self.data(),
                      [self, finish](const std::optional<std::optional<QByteArray>>& bytes) {
                          // A probe that concluded meanwhile wins over the stored answer.
                          if (const auto record = decoded(bytes);
@@ -95,11 +95,11 @@ void TrashAccessStore::load()
 void TrashAccessStore::observe()
 {
     m_observation = m_preferences->changes(this, [this](const QString& changed) {
-        if (changed != key())
+        if (changed != trashAccessStoreKey())
             return;
-        whenFinished(m_preferences->data(key()), this, [this](const std::optional<std::optional<QByteArray>>& bytes) {
-            setStatus(statusOf(decoded(bytes)));
-        });
+        whenFinished(
+            m_preferences->data(trashAccessStoreKey()), this,
+            [this](const std::optional<std::optional<QByteArray>>& bytes) { setStatus(statusOf(decoded(bytes))); });
     });
 }
 
@@ -140,7 +140,7 @@ void TrashAccessStore::save()
 {
     if (!m_writer || m_status == TrashAccessStatus::unknown)
         return;
-    m_writer->set(TrashAccessRecord{m_status == TrashAccessStatus::granted, m_now()}, key());
+    m_writer->set(TrashAccessRecord{m_status == TrashAccessStatus::granted, m_now()}, trashAccessStoreKey());
 }
 
 QFuture<void> TrashAccessStore::settled()

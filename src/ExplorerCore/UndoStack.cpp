@@ -21,7 +21,7 @@ struct Inversion {
 
 enum class Presence { present, missing, cancelled };
 
-QString leafOf(const QString& path)
+QString comparableLeaf(const QString& path)
 {
     return FilePath::normalize(path).section(u'/', -1).normalized(QString::NormalizationForm_C);
 }
@@ -78,9 +78,9 @@ private:
         Inversion result{undoMoves(moved.pairs), std::nullopt};
         undo::Moved back;
         for (const undo::MovedPair& pair : moved.pairs) {
-            const bool wentBack = std::any_of(
-                result.report.outcomes.cbegin(), result.report.outcomes.cend(),
-                [&](const ItemOutcome& o) { return o.succeeded() && samePath(o.source, pair.to); });
+            const bool wentBack =
+                std::any_of(result.report.outcomes.cbegin(), result.report.outcomes.cend(),
+                            [&](const ItemOutcome& o) { return o.succeeded() && samePath(o.source, pair.to); });
             if (wentBack)
                 back.pairs.append(undo::MovedPair{pair.to, pair.from});
         }
@@ -151,13 +151,13 @@ private:
         QList<Group> groups;
         QList<undo::MovedPair> single;
         for (const undo::MovedPair& pair : pairs) {
-            if (leafOf(pair.from) != leafOf(pair.to)) {
+            if (comparableLeaf(pair.from) != comparableLeaf(pair.to)) {
                 single.append(pair);
                 continue;
             }
             const QString folder = folderOf(pair.from);
-            auto group = std::find_if(groups.begin(), groups.end(),
-                                      [&](const Group& g) { return samePath(g.folder, folder); });
+            auto group =
+                std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return samePath(g.folder, folder); });
             if (group == groups.end())
                 groups.append(Group{folder, {pair.to}});
             else

@@ -1,22 +1,13 @@
 #include "ImageFormats/BmpHeader.h"
 
+#include "ImageFormats/ByteFields.h"
+
 #include <algorithm>
 #include <limits>
 
 namespace qv::image {
 
 namespace {
-
-quint32 le32(const QByteArray& b, qsizetype at)
-{
-    return quint32(uchar(b[at])) | (quint32(uchar(b[at + 1])) << 8) | (quint32(uchar(b[at + 2])) << 16)
-           | (quint32(uchar(b[at + 3])) << 24);
-}
-
-quint16 le16(const QByteArray& b, qsizetype at)
-{
-    return quint16(uchar(b[at]) | (uchar(b[at + 1]) << 8));
-}
 
 bool isWindowsHeader(quint32 size)
 {

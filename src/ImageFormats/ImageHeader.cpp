@@ -1,33 +1,13 @@
 #include "ImageFormats/ImageHeader.h"
 
+#include "ImageFormats/ByteFields.h"
+
 #include <cmath>
 #include <cstdlib>
 
 namespace qv::image {
 
 namespace {
-
-quint32 be32(const QByteArray& b, qsizetype at)
-{
-    return (quint32(uchar(b[at])) << 24) | (quint32(uchar(b[at + 1])) << 16) | (quint32(uchar(b[at + 2])) << 8)
-           | quint32(uchar(b[at + 3]));
-}
-
-quint32 le32(const QByteArray& b, qsizetype at)
-{
-    return quint32(uchar(b[at])) | (quint32(uchar(b[at + 1])) << 8) | (quint32(uchar(b[at + 2])) << 16)
-           | (quint32(uchar(b[at + 3])) << 24);
-}
-
-quint16 le16(const QByteArray& b, qsizetype at)
-{
-    return quint16(uchar(b[at]) | (uchar(b[at + 1]) << 8));
-}
-
-quint16 be16(const QByteArray& b, qsizetype at)
-{
-    return quint16((uchar(b[at]) << 8) | uchar(b[at + 1]));
-}
 
 constexpr double metresPerInch = 0.0254;
 constexpr double centimetresPerInch = 2.54;

@@ -9,6 +9,12 @@
 // Shared by this library's metadata writers; not part of its interface.
 namespace qv::image {
 
+/// A byte array's bytes as exiv2 takes them.
+inline const Exiv2::byte* exivBytes(const QByteArray& bytes)
+{
+    return reinterpret_cast<const Exiv2::byte*>(bytes.constData());
+}
+
 /// Writes the image's metadata into its in-memory file and gives that file's bytes; none when exiv2's memory I/O
 /// fails or reads short. Exiv2 exceptions pass to the caller.
 inline std::optional<QByteArray> writtenBytes(Exiv2::Image& image)

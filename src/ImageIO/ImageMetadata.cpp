@@ -158,11 +158,6 @@ std::optional<ImageMetadata> gatherAndClean(Exiv2::XmpData xmp, const Exiv2::Exi
     return cleaned(xmp);
 }
 
-const Exiv2::byte* exivBytes(const QByteArray& bytes)
-{
-    return reinterpret_cast<const Exiv2::byte*>(bytes.constData());
-}
-
 }  // namespace
 
 std::optional<ImageMetadata> ImageMetadata::fromBlocks(const QByteArray& xmpPacket, const QByteArray& exif,

@@ -1,5 +1,7 @@
 #include "ImageIO/PngDecoder.h"
 
+#include "ImageFormats/ByteFields.h"
+
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
@@ -15,12 +17,6 @@
 namespace qv::image {
 
 namespace {
-
-quint32 be32(const QByteArray& b, qsizetype at)
-{
-    return (quint32(uchar(b[at])) << 24) | (quint32(uchar(b[at + 1])) << 16) | (quint32(uchar(b[at + 2])) << 8)
-           | quint32(uchar(b[at + 3]));
-}
 
 struct Source {
     const QByteArray* bytes = nullptr;

@@ -30,11 +30,6 @@ bool isTiffLayoutTag(uint16_t tag)
     return tags.contains(tag);
 }
 
-const Exiv2::byte* exivBytes(const QByteArray& bytes)
-{
-    return reinterpret_cast<const Exiv2::byte*>(bytes.constData());
-}
-
 QByteArray fromBlob(const Exiv2::byte* data, size_t size)
 {
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));

@@ -24,10 +24,7 @@ namespace qv::notesapp {
 
 namespace {
 
-QString text(const char* key)
-{
-    return L::string(QString::fromLatin1(key));
-}
+using L::text;
 
 QToolButton* iconButton(const QString& symbol, const QString& fallback, QWidget* parent)
 {

@@ -26,10 +26,7 @@ namespace {
 
 using notes::TabClosePolicy::Answer;
 
-QString text(const char* key)
-{
-    return L::string(QString::fromLatin1(key));
-}
+using L::text;
 
 /// The question of a tab is asked over its window only while the window is on screen.
 bool canAsk(const TabbedWindow* window)

@@ -23,10 +23,7 @@ namespace qv::notesapp {
 
 namespace {
 
-QString text(const char* key)
-{
-    return L::string(QString::fromLatin1(key));
-}
+using L::text;
 
 /// The path with the home folder written as "~".
 QString abbreviated(const QString& path)

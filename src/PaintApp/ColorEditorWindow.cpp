@@ -21,10 +21,7 @@ using paint::RGBA;
 
 namespace {
 
-QString text(const char* key)
-{
-    return L::string(QString::fromLatin1(key));
-}
+using L::text;
 
 QLabel* label(const char* key, const char* name)
 {

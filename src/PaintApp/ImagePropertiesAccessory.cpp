@@ -26,10 +26,7 @@ using paint::LengthUnit;
 
 namespace {
 
-QString text(const char* key)
-{
-    return L::string(QString::fromLatin1(key));
-}
+using L::text;
 
 /// Enough for any header that states a resolution ahead of the pixels (a large ICC profile or Exif block
 /// included); the pixels themselves are never read.

@@ -22,10 +22,7 @@ using C = PaintCommand;
 
 namespace {
 
-QString text(const char* key)
-{
-    return L::string(QString::fromLatin1(key));
-}
+using L::text;
 
 QKeySequence fixedKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::MetaModifier)
 {

@@ -24,10 +24,7 @@ using paint::ZoomLevel;
 
 namespace {
 
-QString text(const char* key)
-{
-    return L::string(QString::fromLatin1(key));
-}
+using L::text;
 
 QFont statusFont(const QFont& base)
 {

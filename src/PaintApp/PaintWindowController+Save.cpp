@@ -24,10 +24,7 @@ using image::PixelImage;
 
 namespace {
 
-QString text(const char* key)
-{
-    return L::string(QString::fromLatin1(key));
-}
+using L::text;
 
 constexpr double saveQuality = 0.9;
 

@@ -15,10 +15,7 @@ using namespace qv::paint;
 
 namespace {
 
-QString text(const char* key)
-{
-    return L::string(QString::fromLatin1(key));
-}
+using L::text;
 
 }  // namespace
 

@@ -26,10 +26,7 @@ namespace qv::paintapp {
 
 namespace {
 
-QString text(const char* key)
-{
-    return L::string(QString::fromLatin1(key));
-}
+using L::text;
 
 QMessageBox* box(const char* objectName, QMessageBox::Icon icon, const QString& message, const QString& informative)
 {

@@ -15,10 +15,7 @@ namespace qv::paintapp {
 
 namespace {
 
-QString text(const char* key)
-{
-    return L::string(QString::fromLatin1(key));
-}
+using L::text;
 
 QWidget* labelledRow(const QString& label, QLineEdit* field, const char* name)
 {

@@ -11,7 +11,7 @@ namespace qv::paint {
 
 namespace {
 
-bool holdsExactly(size_t count, const PixelRect& rect)
+bool floatingHoldsExactly(size_t count, const PixelRect& rect)
 {
     return !rect.isEmpty() && __int128(rect.width) * rect.height == __int128(count);
 }
@@ -40,7 +40,7 @@ PixelRect SelectionController::resizeFloating(const PixelRect& to)
     if (!m_floating || to.isEmpty() || to == m_floating->rect)
         return PixelRect::empty;
     const PixelRect from = m_floating->rect;
-    if (!holdsExactly(m_floating->pixels.size(), from))
+    if (!floatingHoldsExactly(m_floating->pixels.size(), from))
         return PixelRect::empty;
     if (!Transforms::isAcceptableSize({to.width, to.height}))
         return PixelRect::empty;
@@ -53,7 +53,7 @@ PixelRect SelectionController::resizeFloating(const PixelRect& to)
     m_floating->pixels = scaledPixels.copy(scaledPixels.bounds());
     m_floating->rect = to;
     if (m_mask == MaskKind::bits) {
-        if (holdsExactly(m_bits.size(), from))
+        if (floatingHoldsExactly(m_bits.size(), from))
             m_bits = scaled(m_bits, from, to);
         m_edgesCache.reset();
     }
@@ -83,7 +83,7 @@ PixelRect SelectionController::transformFloating(const FloatingTransform& transf
     if (!m_floating || (transform.kind == FloatingTransform::Kind::rotate && transform.normalizedAngle() == 0))
         return PixelRect::empty;
     const PixelRect from = m_floating->rect;
-    if (!holdsExactly(m_floating->pixels.size(), from))
+    if (!floatingHoldsExactly(m_floating->pixels.size(), from))
         return PixelRect::empty;
     const std::optional<Canvas> source = canvasOf(*m_floating);
     if (!source)
@@ -93,7 +93,7 @@ PixelRect SelectionController::transformFloating(const FloatingTransform& transf
     m_floating->pixels = turned.copy(turned.bounds());
     m_floating->rect = newRect;
     if (m_mask == MaskKind::bits) {
-        if (holdsExactly(m_bits.size(), from))
+        if (floatingHoldsExactly(m_bits.size(), from))
             m_bits = transformed(m_bits, transform, from);
         m_edgesCache.reset();
     }
@@ -126,7 +126,7 @@ PixelRect SelectionController::stamp(Canvas& canvas, PaintUndoStack& undo, std::
         return PixelRect::empty;
     const PixelRect f = m_floating->rect;
     const std::vector<RGBA>& pixels = m_floating->pixels;
-    if (!holdsExactly(pixels.size(), f))
+    if (!floatingHoldsExactly(pixels.size(), f))
         return PixelRect::empty;
     if (m_mask == MaskKind::bits && m_bits.size() != pixels.size())
         return PixelRect::empty;

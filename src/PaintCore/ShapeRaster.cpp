@@ -11,8 +11,6 @@ namespace qv::paint {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
-
 Vec operator+(Vec a, Vec b)
 {
     return {a.x + b.x, a.y + b.y};
@@ -45,10 +43,10 @@ std::vector<Vec> arc(Vec c, Vec from, Vec to, double radius)
 {
     const double start = std::atan2(from.y - c.y, from.x - c.x);
     double sweep = std::atan2(to.y - c.y, to.x - c.x) - start;
-    if (sweep > pi)
-        sweep -= 2 * pi;
-    else if (sweep < -pi)
-        sweep += 2 * pi;
+    if (sweep > std::numbers::pi)
+        sweep -= 2 * std::numbers::pi;
+    else if (sweep < -std::numbers::pi)
+        sweep += 2 * std::numbers::pi;
     const int n = std::max(2, int(std::ceil(radius * std::abs(sweep) / 1.5)));
     std::vector<Vec> points;
     points.reserve(size_t(n - 1));
@@ -61,11 +59,11 @@ std::vector<Vec> arc(Vec c, Vec from, Vec to, double radius)
 
 std::vector<Vec> disc(Vec c, double radius)
 {
-    const int n = std::max(8, int(std::ceil(radius * 2 * pi / 1.5)));
+    const int n = std::max(8, int(std::ceil(radius * 2 * std::numbers::pi / 1.5)));
     std::vector<Vec> points;
     points.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
-        const double angle = i * 2 * pi / n;
+        const double angle = i * 2 * std::numbers::pi / n;
         points.push_back({c.x + radius * std::cos(angle), c.y + radius * std::sin(angle)});
     }
     return points;

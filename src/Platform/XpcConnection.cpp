@@ -1,5 +1,7 @@
 #include "Platform/XpcConnection.h"
 
+#include "Platform/ErrnoText.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -31,11 +33,6 @@ struct Pending {
     XpcConnection::ReplyHandler onReply;
     XpcConnection::ErrorHandler onError;
 };
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 std::optional<XpcPeer> peerOf(int fd)
 {

@@ -1,5 +1,7 @@
 #include "Platform/XpcListener.h"
 
+#include "Platform/ErrnoText.h"
+
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -18,11 +20,6 @@
 namespace qv::platform {
 
 namespace {
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 bool fillAddress(const QByteArray& native, sockaddr_un* address)
 {

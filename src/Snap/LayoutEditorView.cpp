@@ -23,10 +23,7 @@ namespace Controls = ui::PaneControls;
 
 namespace {
 
-QString text(const char* key)
-{
-    return L::string(QString::fromLatin1(key));
-}
+using L::text;
 
 QSpinBox* stepper(const QString& identifier, qint64 most, QWidget* parent)
 {

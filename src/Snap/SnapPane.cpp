@@ -35,10 +35,7 @@ namespace Controls = ui::PaneControls;
 
 namespace {
 
-QString text(const char* key)
-{
-    return L::string(QString::fromLatin1(key));
-}
+using L::text;
 
 void setChecked(QAbstractButton* box, bool on)
 {

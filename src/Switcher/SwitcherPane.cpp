@@ -28,10 +28,7 @@ namespace {
 
 namespace Controls = ui::PaneControls;
 
-QString text(const char* key)
-{
-    return L::string(QString::fromLatin1(key));
-}
+using L::text;
 
 void setChecked(QWidget* toggle, bool on)
 {

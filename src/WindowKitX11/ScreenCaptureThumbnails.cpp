@@ -15,7 +15,7 @@ namespace qv::windowkit {
 namespace {
 
 /// More clients than any desktop has; a longer list is read only this far.
-constexpr quint32 kMaxClients = 65536;
+constexpr quint32 kCaptureMaxClients = 65536;
 
 }  // namespace
 
@@ -38,8 +38,8 @@ QFuture<void> ScreenCaptureThumbnails::refreshShareableWindows()
 {
     X11WindowConnection& connection = m_service.connection();
     const auto deadline = X11WindowConnection::Deadline::fromNow();
-    const auto clients = WindowDetailsReader::cardinals(connection, connection.root(),
-                                                        connection.atom(X11Atom::NetClientList), kMaxClients, deadline);
+    const auto clients = WindowDetailsReader::cardinals(
+        connection, connection.root(), connection.atom(X11Atom::NetClientList), kCaptureMaxClients, deadline);
     if (!clients)
         return QtFuture::makeReadyFuture();
     const QList<WindowDetails> details =

@@ -16,7 +16,7 @@ namespace qv::windowkit {
 
 namespace {
 
-constexpr quint32 kMaxClients = 65536;
+constexpr quint32 kObserverMaxClients = 65536;
 
 std::optional<quint32> firstOf(const std::optional<QList<quint32>>& values)
 {
@@ -56,7 +56,7 @@ void X11WindowObserver::start(Handler handler)
     const auto deadline = X11WindowConnection::Deadline::fromNow();
     const quint32 root = connection.root();
     const auto clients = WindowDetailsReader::cardinals(connection, root, connection.atom(X11Atom::NetClientList),
-                                                        kMaxClients, deadline);
+                                                        kObserverMaxClients, deadline);
     m_activeWindow = firstOf(WindowDetailsReader::cardinals(connection, root, connection.atom(X11Atom::NetActiveWindow),
                                                             1, deadline))
                          .value_or(0);
@@ -259,7 +259,7 @@ void X11WindowObserver::refreshClientList(QList<WindowEvent>& events)
 {
     X11WindowConnection& connection = m_service.connection();
     const auto clients = WindowDetailsReader::cardinals(connection, connection.root(),
-                                                        connection.atom(X11Atom::NetClientList), kMaxClients);
+                                                        connection.atom(X11Atom::NetClientList), kObserverMaxClients);
     if (!clients)
         return;  // nothing known: the next change tells
     const QSet<quint32> listed(clients->cbegin(), clients->cend());

@@ -20,7 +20,7 @@ namespace qv::windowkit {
 
 namespace {
 
-constexpr quint32 kMaxClients = 65536;
+constexpr quint32 kManipulationMaxClients = 65536;
 
 QSize constrained(QSize size, const std::optional<QSize>& minSize, const std::optional<QSize>& maxSize)
 {
@@ -204,8 +204,8 @@ X11WindowService::WindowState X11WindowService::windowState(quint32 window)
 
 bool X11WindowService::isManaged(quint32 window)
 {
-    const auto clients = WindowDetailsReader::cardinals(*m_connection, m_connection->root(),
-                                                        m_connection->atom(X11Atom::NetClientList), kMaxClients);
+    const auto clients = WindowDetailsReader::cardinals(
+        *m_connection, m_connection->root(), m_connection->atom(X11Atom::NetClientList), kManipulationMaxClients);
     return clients && clients->contains(window);
 }
 
@@ -247,8 +247,8 @@ QSet<WindowHandle> X11WindowService::closedWindows(const QList<WindowHandle>& am
     }
     if (numbers.isEmpty())
         return {};
-    const auto clients = WindowDetailsReader::cardinals(*m_connection, m_connection->root(),
-                                                        m_connection->atom(X11Atom::NetClientList), kMaxClients);
+    const auto clients = WindowDetailsReader::cardinals(
+        *m_connection, m_connection->root(), m_connection->atom(X11Atom::NetClientList), kManipulationMaxClients);
     // An empty or missing list says nothing about the windows: none is reported.
     if (!clients || clients->isEmpty())
         return {};

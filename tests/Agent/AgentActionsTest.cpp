@@ -19,6 +19,7 @@
 #include "Agent/PreferencesWindow.h"
 #include "Agent/UpdateServices.h"
 #include "AgentFixture.h"
+#include "AgentWaits.h"
 #include "Common/LogCapture.h"
 #include "PlatformGSettings/GSettingsDomainDefaults.h"
 #include "PlatformGSettings/GSettingsFixture.h"
@@ -40,15 +41,6 @@ namespace qv::test {
 namespace {
 
 using agent::PreferencesSection;
-
-template <class Condition>
-bool waitFor(Condition done)
-{
-    const QDeadlineTimer deadline(5000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
 
 /// Delivers what is queued on the main loop (queued notifications, the presenter's second turn).
 void settle()

@@ -23,6 +23,7 @@
 #include "Agent/ShortcutRecorder.h"
 #include "Agent/ShortcutsPane.h"
 #include "AgentFixture.h"
+#include "AgentWaits.h"
 #include "Common/LogCapture.h"
 #include "QuorvelleCore/BundleFixture.h"
 #include "QuorvelleCore/FakeModule.h"
@@ -43,15 +44,6 @@ namespace {
 using agent::AppDelegate;
 
 const ModifierCombo kControlOption{ModifierCombo::control, ModifierCombo::option};
-
-template <class Condition>
-bool waitFor(Condition done)
-{
-    const QDeadlineTimer deadline(5000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
 
 QString en(const char* key)
 {

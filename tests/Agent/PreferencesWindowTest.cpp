@@ -21,6 +21,7 @@
 #include "Agent/PreferencesWindowEvents.h"
 #include "Agent/PreferencesWindowPlacement.h"
 #include "AgentFixture.h"
+#include "AgentWaits.h"
 #include "QuorvelleCore/FakeModule.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Modules/ModuleRegistry.h"
@@ -33,16 +34,6 @@ namespace {
 
 using agent::PreferencesSection;
 using agent::PreferencesWindowPlacement::Screen;
-
-/// Runs the main loop until `done` holds, at most 5 s.
-template <class Condition>
-bool waitFor(Condition done)
-{
-    const QDeadlineTimer deadline(5000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
 
 // Two screens side by side; the window's frame is 800 x 600.
 TEST(PreferencesWindowPlacementTest, MovesOnlyToAnotherScreen)
@@ -75,7 +66,7 @@ TEST(PreferencesWindowPlacementTest, MovesOnlyToAnotherScreen)
 }
 
 /// Runs a helper program to its end; its standard output.
-QString run(const QString& program, const QStringList& args)
+QString runChecked(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.start(program, args);
@@ -290,26 +281,26 @@ TEST_F(PreferencesWindowTest, RecorderTakesTheKeyboardUntilTheWindowCloses)
     const QString message = QStringLiteral("prefs.shortcuts.message.clipboard.show");
 
     child<QPushButton>(record)->click();
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("a")});
+    runChecked(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("a")});
     ASSERT_TRUE(waitFor(
         [&] { return child<QLabel>(message)->text() == L::string(QStringLiteral("prefs.shortcuts.noModifier")); }));
     EXPECT_TRUE(edit->text().isEmpty());
 
     // Escape ends recording with the window still open: the hot key is the module's again.
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    runChecked(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     ASSERT_TRUE(waitFor([&] { return child<QPushButton>(record)->text() == binding.displayName(); }));
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+k")});
+    runChecked(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+k")});
     ASSERT_TRUE(waitFor([&] { return clipboard->fired.size() == 1; }));
     EXPECT_EQ(clipboard->fired.first().binding, binding);
 
     child<QPushButton>(record)->click();
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+k")});
+    runChecked(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+k")});
     ASSERT_TRUE(waitFor([&] { return delegate.model().hotkeysVersion() == 1; }));
     EXPECT_EQ(clipboard->fired.size(), 1);
 
     child<QPushButton>(record)->click();
     window()->close();
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+k")});
+    runChecked(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+k")});
     ASSERT_TRUE(waitFor([&] { return clipboard->fired.size() == 2; }));
 }
 
@@ -323,9 +314,9 @@ TEST_F(PreferencesWindowTest, ScreenshotOfTheGeneralPane)
     // The English title holds no character a search pattern would read otherwise.
     const QString title = L::string(QStringLiteral("prefs.title"));
     ASSERT_EQ(title, QStringLiteral("Quorvelle Settings"));
-    const QStringList found =
-        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QLatin1Char('^') + title})
-            .split(u'\n', Qt::SkipEmptyParts);
+    const QStringList found = runChecked(QStringLiteral("xdotool"),
+                                         {QStringLiteral("search"), QStringLiteral("--name"), QLatin1Char('^') + title})
+                                  .split(u'\n', Qt::SkipEmptyParts);
     EXPECT_TRUE(found.contains(QString::number(window()->winId()))) << found.join(u' ').toStdString();
 
     // Painted once the main loop has run after the window manager framed it.

@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 using agent::SatelliteRelauncher;
 
 template <class Condition>
-bool waitFor(Condition done, int ms = 15000)
+bool waitForRelaunch(Condition done, int ms = 15000)
 {
     const QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())
@@ -108,7 +108,7 @@ protected:
         EXPECT_TRUE(executable.has_value());
         process->start(executable.value_or(QString()), arguments);
         EXPECT_TRUE(process->waitForStarted(10000));
-        EXPECT_TRUE(waitFor(
+        EXPECT_TRUE(waitForRelaunch(
             [&] { return process->readAllStandardOutput().contains("ready") || launches(d.bundleID).size() > 0; }));
         started.push_back(std::move(process));
         return started.back().get();
@@ -170,7 +170,7 @@ TEST_F(SatelliteRelauncherTest, NowRelaunchesWithTheRestoreArgument)
     relauncher.offerRelaunch(relauncher.runningSatellites(), nullptr);
     ASSERT_TRUE(relaunched.count() > 0 || relaunched.wait(15000));
     EXPECT_FALSE(relauncher.isObserving());
-    ASSERT_TRUE(waitFor([&] { return launches(id).size() == 2; }));
+    ASSERT_TRUE(waitForRelaunch([&] { return launches(id).size() == 2; }));
     const QJsonObject again = launches(id).at(1);
     EXPECT_EQ(again.value(QLatin1String("arguments")).toArray(), QJsonArray{QStringLiteral("--qv-restore-windows")});
     EXPECT_EQ(again.value(QLatin1String("activates")).toString(), QStringLiteral("0"));
@@ -194,7 +194,7 @@ TEST_F(SatelliteRelauncherTest, RefusingSatelliteIsGivenUpOnce)
     relauncher.relaunch(relauncher.runningSatellites());
 
     ASSERT_TRUE(relaunched.count() > 0 || relaunched.wait(15000));
-    ASSERT_TRUE(waitFor([&] { return count(paint, "refused") == 1 && scheduler->pendingCount() == 1; }));
+    ASSERT_TRUE(waitForRelaunch([&] { return count(paint, "refused") == 1 && scheduler->pendingCount() == 1; }));
     EXPECT_TRUE(relauncher.isObserving());
     EXPECT_EQ(idle.count(), 0);
 
@@ -211,7 +211,7 @@ TEST_F(SatelliteRelauncherTest, RefusingSatelliteIsGivenUpOnce)
     ASSERT_TRUE(refusing->waitForFinished(15000));
     QCoreApplication::processEvents();
     EXPECT_EQ(launches(paint).size(), 1);
-    EXPECT_TRUE(waitFor([&] { return launches(notes).size() == 2; }));
+    EXPECT_TRUE(waitForRelaunch([&] { return launches(notes).size() == 2; }));
     EXPECT_EQ(alerts.size(), 1);
     EXPECT_EQ(relaunched.count(), 1);
     EXPECT_TRUE(log.messages(QStringLiteral("app.quorvelle.satellites"))
@@ -275,7 +275,7 @@ TEST_F(SatelliteRelauncherTest, QvctlRelaunches)
     ASSERT_TRUE(qvctl.waitForFinished(60000));
     EXPECT_EQ(qvctl.exitCode(), 0) << qvctl.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(qvctl.readAllStandardOutput()).trimmed(), QStringLiteral("relaunched ") + id);
-    ASSERT_TRUE(waitFor([&] { return launches(id).size() == 2; }));
+    ASSERT_TRUE(waitForRelaunch([&] { return launches(id).size() == 2; }));
     EXPECT_EQ(launches(id).at(1).value(QLatin1String("arguments")).toArray(),
               QJsonArray{QStringLiteral("--qv-restore-windows")});
 }

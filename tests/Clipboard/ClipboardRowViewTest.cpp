@@ -9,12 +9,12 @@ namespace {
 
 using Tint = ClipboardRowView::Tint;
 
-const QDateTime kNow(QDate(2026, 12, 16), QTime(15, 0), QTimeZone::utc());
+const QDateTime kRowNow(QDate(2026, 12, 16), QTime(15, 0), QTimeZone::utc());
 
-ClipboardItem itemOf(ClipboardPayload payload, std::optional<QString> sourceName = std::nullopt, bool pinned = false)
+ClipboardItem rowItem(ClipboardPayload payload, std::optional<QString> sourceName = std::nullopt, bool pinned = false)
 {
     return ClipboardItem(QUuid::createUuid(), std::move(payload), std::nullopt, std::move(sourceName),
-                         kNow.addSecs(-5 * 60), pinned);
+                         kRowNow.addSecs(-5 * 60), pinned);
 }
 
 TEST(ClipboardRowViewTest, EachRowShowsItsItem)
@@ -27,26 +27,26 @@ TEST(ClipboardRowViewTest, EachRowShowsItsItem)
         ClipboardRowView::Content content;
     } cases[] = {
         {"text without a source",
-         itemOf(payload::Text{QStringLiteral("hello")}),
+         rowItem(payload::Text{QStringLiteral("hello")}),
          {"text.alignleft", Tint::secondaryLabel, "Text", "hello", "5 min ago", false, false, {}}},
         {"an empty source name counts as none",
-         itemOf(payload::Text{QStringLiteral("hello")}, QString()),
+         rowItem(payload::Text{QStringLiteral("hello")}, QString()),
          {"text.alignleft", Tint::secondaryLabel, "Text", "hello", "5 min ago", false, false, {}}},
         {"link from a source, pinned",
-         itemOf(payload::Text{QStringLiteral("https://example.com")}, "Browser", true),
+         rowItem(payload::Text{QStringLiteral("https://example.com")}, "Browser", true),
          {"link", Tint::link, "Link", "https://example.com", "Browser \u00B7 5 min ago", true, false, {}}},
         {"image",
-         itemOf(payload::Image{QByteArray("\x89PNG", 4), {640, 480}}, "Viewer"),
+         rowItem(payload::Image{QByteArray("\x89PNG", 4), {640, 480}}, "Viewer"),
          {"photo", Tint::purple, "Image", "640×480", "Viewer \u00B7 5 min ago", false, false, {}}},
         {"one file has no tooltip",
-         itemOf(payload::Files{{twoFiles[0]}}),
+         rowItem(payload::Files{{twoFiles[0]}}),
          {"doc.on.doc", Tint::blue, "Files", "a.txt", "5 min ago", false, false, {}}},
         {"two files name them in the tooltip",
-         itemOf(payload::Files{twoFiles}),
-         {"doc.on.doc", Tint::blue, "Files", itemOf(payload::Files{twoFiles}).rowPreview(), "5 min ago", false, false,
+         rowItem(payload::Files{twoFiles}),
+         {"doc.on.doc", Tint::blue, "Files", rowItem(payload::Files{twoFiles}).rowPreview(), "5 min ago", false, false,
           "a.txt\nb.png"}},
         {"placeholder: badge, no pin",
-         itemOf(payload::Oversized{QStringLiteral("Too large (3 GB)")}),
+         rowItem(payload::Oversized{QStringLiteral("Too large (3 GB)")}),
          {"exclamationmark.triangle",
           Tint::orange,
           "Too large to keep",
@@ -56,7 +56,7 @@ TEST(ClipboardRowViewTest, EachRowShowsItsItem)
           true,
           {}}},
         {"pinned placeholder",
-         itemOf(payload::Oversized{QStringLiteral("Too large (3 GB)")}, std::nullopt, true),
+         rowItem(payload::Oversized{QStringLiteral("Too large (3 GB)")}, std::nullopt, true),
          {"exclamationmark.triangle",
           Tint::orange,
           "Too large to keep",
@@ -68,7 +68,7 @@ TEST(ClipboardRowViewTest, EachRowShowsItsItem)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto content = ClipboardRowView::configure(c.item, kNow, QStringLiteral("en"));
+        const auto content = ClipboardRowView::configure(c.item, kRowNow, QStringLiteral("en"));
         EXPECT_EQ(content.symbol, c.content.symbol);
         EXPECT_EQ(content.tint, c.content.tint);
         EXPECT_EQ(content.kindName, c.content.kindName);

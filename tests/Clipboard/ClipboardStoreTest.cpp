@@ -13,14 +13,14 @@ using namespace qv::clipboard;
 namespace {
 
 constexpr quint64 GiB = 1024ull * 1024 * 1024;
-const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+const QDateTime kStoreNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
-ClipboardItem text(const QString& s, QDateTime at = kNow, bool pinned = false)
+ClipboardItem storedText(const QString& s, QDateTime at = kStoreNow, bool pinned = false)
 {
     return ClipboardItem(QUuid::createUuid(), payload::Text{s}, std::nullopt, std::nullopt, std::move(at), pinned);
 }
 
-ClipboardItem sized(qint64 bytes, char fill, QDateTime at = kNow, bool pinned = false)
+ClipboardItem sized(qint64 bytes, char fill, QDateTime at = kStoreNow, bool pinned = false)
 {
     return ClipboardItem(QUuid::createUuid(), payload::Image{QByteArray(bytes, fill), {1, 1}}, std::nullopt,
                          std::nullopt, std::move(at), pinned);
@@ -96,48 +96,48 @@ TEST(MemoryBudgetTest, Json)
 TEST(ClipboardStoreTest, RepeatsMoveToTheTopAndKeepTheirPin)
 {
     ClipboardStore store(MemoryBudget{}, RetentionPolicy::untilQuit, 8 * GiB, reason);
-    const ClipboardItem first = text(QStringLiteral("one"), kNow.addSecs(-20));
-    store.insert(first, kNow);
-    store.insert(text(QStringLiteral("two")), kNow);
-    const ClipboardItem again = text(QStringLiteral("one"), kNow.addSecs(5));
-    store.insert(again, kNow);
+    const ClipboardItem first = storedText(QStringLiteral("one"), kStoreNow.addSecs(-20));
+    store.insert(first, kStoreNow);
+    store.insert(storedText(QStringLiteral("two")), kStoreNow);
+    const ClipboardItem again = storedText(QStringLiteral("one"), kStoreNow.addSecs(5));
+    store.insert(again, kStoreNow);
     EXPECT_EQ(previews(store), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     EXPECT_EQ(store.items().front().id(), again.id());
     EXPECT_EQ(store.items().front().capturedAt(), again.capturedAt());
 
     store.pin(again.id());
-    store.insert(text(QStringLiteral("three")), kNow);
-    store.insert(text(QStringLiteral("one")), kNow);  // unpinned repeat of pinned content
+    store.insert(storedText(QStringLiteral("three")), kStoreNow);
+    store.insert(storedText(QStringLiteral("one")), kStoreNow);  // unpinned repeat of pinned content
     EXPECT_EQ(previews(store), (QStringList{QStringLiteral("one*"), QStringLiteral("three"), QStringLiteral("two")}));
     // A pinned repeat of unpinned content is pinned too.
-    store.insert(text(QStringLiteral("two"), kNow, true), kNow);
+    store.insert(storedText(QStringLiteral("two"), kStoreNow, true), kStoreNow);
     EXPECT_EQ(previews(store), (QStringList{QStringLiteral("two*"), QStringLiteral("one*"), QStringLiteral("three")}));
 }
 
 TEST(ClipboardStoreTest, RetentionBoundaries)
 {
     ClipboardStore store(MemoryBudget{}, RetentionPolicy::oneHour, 8 * GiB, reason);
-    store.insert(text(QStringLiteral("exactly"), kNow.addSecs(-3600)), kNow.addSecs(-3600));
-    store.insert(text(QStringLiteral("half past"), kNow.addMSecs(-3'600'500)), kNow.addSecs(-3600));
-    store.insert(text(QStringLiteral("pinned day"), kNow.addDays(-1), true), kNow.addDays(-1));
-    store.insert(text(QStringLiteral("fresh"), kNow), kNow.addSecs(-3600));
-    store.prune(kNow);
+    store.insert(storedText(QStringLiteral("exactly"), kStoreNow.addSecs(-3600)), kStoreNow.addSecs(-3600));
+    store.insert(storedText(QStringLiteral("half past"), kStoreNow.addMSecs(-3'600'500)), kStoreNow.addSecs(-3600));
+    store.insert(storedText(QStringLiteral("pinned day"), kStoreNow.addDays(-1), true), kStoreNow.addDays(-1));
+    store.insert(storedText(QStringLiteral("fresh"), kStoreNow), kStoreNow.addSecs(-3600));
+    store.prune(kStoreNow);
     EXPECT_EQ(previews(store),
               (QStringList{QStringLiteral("fresh"), QStringLiteral("pinned day*"), QStringLiteral("exactly")}));
 
     ClipboardStore forever(MemoryBudget{}, RetentionPolicy::untilQuit, 8 * GiB, reason);
-    forever.insert(text(QStringLiteral("old"), kNow.addYears(-5)), kNow);
-    forever.prune(kNow.addYears(5));
+    forever.insert(storedText(QStringLiteral("old"), kStoreNow.addYears(-5)), kStoreNow);
+    forever.prune(kStoreNow.addYears(5));
     EXPECT_EQ(previews(forever), QStringList{QStringLiteral("old")});
 
     // A shorter retention applies at once; the same one again does nothing.
     ClipboardStore day(MemoryBudget{}, RetentionPolicy::oneDay, 8 * GiB, reason);
-    day.insert(text(QStringLiteral("301 s"), kNow.addSecs(-301)), kNow);
-    day.insert(text(QStringLiteral("300 s"), kNow.addSecs(-300)), kNow);
-    day.insert(text(QStringLiteral("pinned"), kNow.addSecs(-1000), true), kNow);
-    day.setRetention(RetentionPolicy::oneDay, kNow.addDays(5));
+    day.insert(storedText(QStringLiteral("301 s"), kStoreNow.addSecs(-301)), kStoreNow);
+    day.insert(storedText(QStringLiteral("300 s"), kStoreNow.addSecs(-300)), kStoreNow);
+    day.insert(storedText(QStringLiteral("pinned"), kStoreNow.addSecs(-1000), true), kStoreNow);
+    day.setRetention(RetentionPolicy::oneDay, kStoreNow.addDays(5));
     EXPECT_EQ(day.items().size(), 3);
-    day.setRetention(RetentionPolicy::fiveMinutes, kNow);
+    day.setRetention(RetentionPolicy::fiveMinutes, kStoreNow);
     EXPECT_EQ(previews(day), (QStringList{QStringLiteral("pinned*"), QStringLiteral("300 s")}));
     EXPECT_EQ(day.retention(), RetentionPolicy::fiveMinutes);
 }
@@ -146,10 +146,10 @@ TEST(ClipboardStoreTest, OversizedContentEntersAsItsPlaceholder)
 {
     ClipboardStore store(MemoryBudget{}, RetentionPolicy::untilQuit, 8 * GiB, reason);
     ASSERT_EQ(store.effectiveBudget(), 171798691);
-    store.insert(sized(1000, 'a'), kNow);
-    store.insert(sized(2000, 'b'), kNow);
+    store.insert(sized(1000, 'a'), kStoreNow);
+    store.insert(sized(2000, 'b'), kStoreNow);
     const ClipboardItem big = sized(171798692, 'z');
-    store.insert(big, kNow);
+    store.insert(big, kStoreNow);
     ASSERT_EQ(store.items().size(), 3);
     const ClipboardItem placeholder = store.items().front();
     EXPECT_EQ(placeholder.kind(), ItemKind::oversized);
@@ -159,14 +159,14 @@ TEST(ClipboardStoreTest, OversizedContentEntersAsItsPlaceholder)
     EXPECT_EQ(placeholder.id(), big.id());
 
     // The same refused content again: one placeholder, at the top.
-    store.insert(text(QStringLiteral("between")), kNow);
-    store.insert(sized(171798692, 'z'), kNow);
+    store.insert(storedText(QStringLiteral("between")), kStoreNow);
+    store.insert(sized(171798692, 'z'), kStoreNow);
     EXPECT_EQ(store.items().size(), 4);
     EXPECT_EQ(store.items().front().contentKey(), placeholder.contentKey());
 
     // Exactly the budget is held whole, and everything older goes.
     const ClipboardItem whole = sized(171798691, 'w');
-    store.insert(whole, kNow);
+    store.insert(whole, kStoreNow);
     EXPECT_EQ(store.items().size(), 2);  // the placeholders weigh nothing
     EXPECT_EQ(store.items().front().id(), whole.id());
     EXPECT_EQ(store.items().back().kind(), ItemKind::oversized);
@@ -176,12 +176,12 @@ TEST(ClipboardStoreTest, OversizedContentEntersAsItsPlaceholder)
 TEST(ClipboardStoreTest, MemoryPassDropsTheOldestUnpinnedFirst)
 {
     ClipboardStore store(fixed(10'000), RetentionPolicy::untilQuit, 8 * GiB, reason);
-    store.insert(sized(3000, 'a', kNow, true), kNow);  // oldest, pinned
-    store.insert(sized(3000, 'b'), kNow);
-    store.insert(sized(3000, 'c'), kNow);
-    store.insert(sized(1000, 'd'), kNow);
+    store.insert(sized(3000, 'a', kStoreNow, true), kStoreNow);  // oldest, pinned
+    store.insert(sized(3000, 'b'), kStoreNow);
+    store.insert(sized(3000, 'c'), kStoreNow);
+    store.insert(sized(1000, 'd'), kStoreNow);
     EXPECT_EQ(store.usedBytes(), 10'000);
-    store.insert(sized(2500, 'e'), kNow);
+    store.insert(sized(2500, 'e'), kStoreNow);
     // b goes (the oldest unpinned), skipping pinned a; 9500 fits.
     EXPECT_EQ(previews(store), (QStringList{QStringLiteral("1×1"), QStringLiteral("1×1"), QStringLiteral("1×1"),
                                             QStringLiteral("1×1*")}));
@@ -189,19 +189,19 @@ TEST(ClipboardStoreTest, MemoryPassDropsTheOldestUnpinnedFirst)
 
     // Pinned items alone over budget stay, and every unpinned one goes.
     ClipboardStore tight(fixed(10'000), RetentionPolicy::untilQuit, 8 * GiB, reason);
-    tight.insert(sized(6000, 'p', kNow, true), kNow);
-    tight.insert(sized(100, 'u'), kNow);
-    tight.insert(sized(6000, 'q', kNow, true), kNow);
+    tight.insert(sized(6000, 'p', kStoreNow, true), kStoreNow);
+    tight.insert(sized(100, 'u'), kStoreNow);
+    tight.insert(sized(6000, 'q', kStoreNow, true), kStoreNow);
     EXPECT_EQ(tight.items().size(), 2);
     EXPECT_TRUE(tight.items()[0].isPinned() && tight.items()[1].isPinned());
     EXPECT_EQ(tight.usedBytes(), 12'000);
-    tight.prune(kNow);
+    tight.prune(kStoreNow);
     EXPECT_EQ(tight.items().size(), 2);
 
     // Unpinning takes effect at the next prune only.
     tight.unpin(tight.items()[1].id());
     EXPECT_EQ(tight.items().size(), 2);
-    tight.prune(kNow);
+    tight.prune(kStoreNow);
     ASSERT_EQ(tight.items().size(), 1);
     EXPECT_EQ(tight.usedBytes(), 6000);
 }
@@ -209,11 +209,11 @@ TEST(ClipboardStoreTest, MemoryPassDropsTheOldestUnpinnedFirst)
 TEST(ClipboardStoreTest, LimitChangesIdsAndClearing)
 {
     ClipboardStore store(fixed(10'000), RetentionPolicy::untilQuit, 8 * GiB, reason);
-    store.insert(sized(4000, 'a'), kNow);
-    store.insert(sized(4000, 'b', kNow, true), kNow);
-    store.setBudget(fixed(10'000), kNow);
+    store.insert(sized(4000, 'a'), kStoreNow);
+    store.insert(sized(4000, 'b', kStoreNow, true), kStoreNow);
+    store.setBudget(fixed(10'000), kStoreNow);
     EXPECT_EQ(store.items().size(), 2);
-    store.setBudget(fixed(5000), kNow);
+    store.setBudget(fixed(5000), kStoreNow);
     ASSERT_EQ(store.items().size(), 1);
     EXPECT_TRUE(store.items().front().isPinned());
     EXPECT_EQ(store.budget(), fixed(5000));
@@ -226,7 +226,7 @@ TEST(ClipboardStoreTest, LimitChangesIdsAndClearing)
     store.remove(before.front().id());
     EXPECT_TRUE(store.items().isEmpty());
 
-    store.insert(sized(10, 'x', kNow, true), kNow);
+    store.insert(sized(10, 'x', kStoreNow, true), kStoreNow);
     store.clear();
     EXPECT_TRUE(store.items().isEmpty());
     EXPECT_EQ(store.usedBytes(), 0);

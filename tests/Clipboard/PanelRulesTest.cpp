@@ -11,7 +11,7 @@ using qv::KeyCode;
 
 namespace {
 
-ClipboardItem text(const QString& s, std::optional<QString> source = std::nullopt)
+ClipboardItem panelText(const QString& s, std::optional<QString> source = std::nullopt)
 {
     return ClipboardItem(QUuid::createUuid(), payload::Text{s}, std::nullopt, std::move(source), QDateTime(), false);
 }
@@ -29,11 +29,11 @@ QStringList previews(const QList<ClipboardItem>& items)
 TEST(PanelFilterTest, Matching)
 {
     const QList<ClipboardItem> items{
-        text(QStringLiteral("Café com LEITE")),
-        text(QStringLiteral("cafe")),
-        text(QStringLiteral("Straße 5"), QStringLiteral("Mapas")),
-        text(QStringLiteral("a  b")),
-        text(QStringLiteral("cafe")),  // apply never drops or merges equal rows
+        panelText(QStringLiteral("Café com LEITE")),
+        panelText(QStringLiteral("cafe")),
+        panelText(QStringLiteral("Straße 5"), QStringLiteral("Mapas")),
+        panelText(QStringLiteral("a  b")),
+        panelText(QStringLiteral("cafe")),  // apply never drops or merges equal rows
     };
     struct Case {
         QString query;

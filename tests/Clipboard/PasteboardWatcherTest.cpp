@@ -43,12 +43,12 @@ PasteboardSnapshot textSnapshot(const QString& text)
     return s;
 }
 
-const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+const QDateTime kWatcherNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
 using qv::test::waitUntil;
 
 struct Fixture {
-    Fixture() : reader(std::make_shared<MemoryReader>()), watcher(reader, 1h, [] { return kNow; })
+    Fixture() : reader(std::make_shared<MemoryReader>()), watcher(reader, 1h, [] { return kWatcherNow; })
     {
         QObject::connect(&watcher, &PasteboardWatcher::captured,
                          [this](const ClipboardItem& item) { captured.append(item); });
@@ -78,7 +78,7 @@ TEST(PasteboardWatcherTest, ContentPresentAtStartIsNotCapturedAndAnUnchangedCoun
     ASSERT_EQ(f.captured.size(), 1);
     const ClipboardItem item = f.captured.front();
     EXPECT_EQ(item.payload(), ClipboardPayload(payload::Text{QStringLiteral("after")}));
-    EXPECT_EQ(item.capturedAt(), kNow);
+    EXPECT_EQ(item.capturedAt(), kWatcherNow);
 }
 
 TEST(PasteboardWatcherTest, AnIgnoredCountIsSkippedOnceAndKeptWhileAnotherComes)
@@ -179,7 +179,7 @@ TEST(PasteboardWatcherTest, CaptureRulesAndClassification)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto item = PasteboardWatcher::item(c.snapshot, c.rules, kNow);
+        const auto item = PasteboardWatcher::item(c.snapshot, c.rules, kWatcherNow);
         ASSERT_EQ(item.has_value(), c.expected.has_value());
         if (item) {
             EXPECT_EQ(item->payload(), *c.expected);
@@ -226,7 +226,7 @@ TEST(PasteboardWatcherTest, RefusedRepresentationsBecomePlaceholders)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto item = PasteboardWatcher::item(c.snapshot, CaptureRules{}, kNow, reason);
+        const auto item = PasteboardWatcher::item(c.snapshot, CaptureRules{}, kWatcherNow, reason);
         if (!c.key) {
             EXPECT_TRUE(!item || item->kind() != ItemKind::oversized);
             continue;
@@ -238,7 +238,7 @@ TEST(PasteboardWatcherTest, RefusedRepresentationsBecomePlaceholders)
     }
     // Concealment still wins over a refusal.
     image.passwordHint = QStringLiteral("secret");
-    EXPECT_FALSE(PasteboardWatcher::item(image, CaptureRules{}, kNow, reason).has_value());
+    EXPECT_FALSE(PasteboardWatcher::item(image, CaptureRules{}, kWatcherNow, reason).has_value());
 }
 
 TEST(PasteboardWatcherTest, WeightCountsTextUnitsAndBytes)

@@ -5,11 +5,11 @@
 namespace qv::clipboard {
 namespace {
 
-const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+const QDateTime kPasterNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
-ClipboardItem itemOf(ClipboardPayload payload)
+ClipboardItem pastedItem(ClipboardPayload payload)
 {
-    return ClipboardItem(QUuid::createUuid(), std::move(payload), std::nullopt, std::nullopt, kNow, false);
+    return ClipboardItem(QUuid::createUuid(), std::move(payload), std::nullopt, std::nullopt, kPasterNow, false);
 }
 
 struct RecordingWriter final : PasteboardWriting {
@@ -60,7 +60,7 @@ TEST(PasterTest, WritesThenPastesAsTheModeSays)
         auto keystroke = std::make_shared<RecordingKeystroke>();
         keystroke->accepts = c.keystrokeAccepts;
         Paster paster(writer, keystroke);
-        const ClipboardItem item = itemOf(c.payload);
+        const ClipboardItem item = pastedItem(c.payload);
         EXPECT_EQ(paster.perform(item, c.mode, c.plain), c.expected);
         EXPECT_EQ(keystroke->sent, c.shortcuts);
         if (c.expected) {

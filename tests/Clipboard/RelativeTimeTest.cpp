@@ -8,7 +8,7 @@ namespace qv::clipboard {
 namespace {
 
 // A Wednesday afternoon.
-const QDateTime kNow(QDate(2026, 12, 16), QTime(15, 0), QTimeZone::utc());
+const QDateTime kRelativeNow(QDate(2026, 12, 16), QTime(15, 0), QTimeZone::utc());
 
 TEST(RelativeTimeTest, NamesTheTimeByHowLongAgoAndWhichDay)
 {
@@ -18,12 +18,12 @@ TEST(RelativeTimeTest, NamesTheTimeByHowLongAgoAndWhichDay)
         const char* en;
         const char* ptBR;
     } cases[] = {
-        {"now", kNow, "Just now", "Agora há pouco"},
-        {"seconds", kNow.addSecs(-59), "Just now", "Agora há pouco"},
-        {"ahead of now", kNow.addSecs(3600), "Just now", "Agora há pouco"},
-        {"one minute", kNow.addSecs(-60), "1 min ago", "Há 1 min"},
-        {"minutes", kNow.addSecs(-59 * 60 - 59), "59 min ago", "Há 59 min"},
-        {"an hour", kNow.addSecs(-3600), "1 h ago", "Há 1 h"},
+        {"now", kRelativeNow, "Just now", "Agora há pouco"},
+        {"seconds", kRelativeNow.addSecs(-59), "Just now", "Agora há pouco"},
+        {"ahead of now", kRelativeNow.addSecs(3600), "Just now", "Agora há pouco"},
+        {"one minute", kRelativeNow.addSecs(-60), "1 min ago", "Há 1 min"},
+        {"minutes", kRelativeNow.addSecs(-59 * 60 - 59), "59 min ago", "Há 59 min"},
+        {"an hour", kRelativeNow.addSecs(-3600), "1 h ago", "Há 1 h"},
         {"since midnight", QDateTime(QDate(2026, 12, 16), QTime(0, 0), QTimeZone::utc()), "15 h ago", "Há 15 h"},
         {"yesterday, less than a day ago", QDateTime(QDate(2026, 12, 15), QTime(23, 59), QTimeZone::utc()), "Yesterday",
          "Ontem"},
@@ -35,13 +35,13 @@ TEST(RelativeTimeTest, NamesTheTimeByHowLongAgoAndWhichDay)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(RelativeTime::format(c.date, kNow, QStringLiteral("en")), QString::fromUtf8(c.en));
-        EXPECT_EQ(RelativeTime::format(c.date, kNow, QStringLiteral("pt-BR")), QString::fromUtf8(c.ptBR));
+        EXPECT_EQ(RelativeTime::format(c.date, kRelativeNow, QStringLiteral("en")), QString::fromUtf8(c.en));
+        EXPECT_EQ(RelativeTime::format(c.date, kRelativeNow, QStringLiteral("pt-BR")), QString::fromUtf8(c.ptBR));
     }
     // Days are those of now's zone: 23:30 UTC of the 15th is 00:30 of the 16th in UTC+1.
     const QDateTime lateEvening(QDate(2026, 12, 15), QTime(23, 30), QTimeZone::utc());
-    EXPECT_EQ(RelativeTime::format(lateEvening, kNow, QStringLiteral("en")), QStringLiteral("Yesterday"));
-    EXPECT_EQ(RelativeTime::format(lateEvening, kNow.toTimeZone(QTimeZone(3600)), QStringLiteral("en")),
+    EXPECT_EQ(RelativeTime::format(lateEvening, kRelativeNow, QStringLiteral("en")), QStringLiteral("Yesterday"));
+    EXPECT_EQ(RelativeTime::format(lateEvening, kRelativeNow.toTimeZone(QTimeZone(3600)), QStringLiteral("en")),
               QStringLiteral("15 h ago"));
 }
 

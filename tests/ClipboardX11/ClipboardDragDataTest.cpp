@@ -17,21 +17,18 @@
 #include "ClipboardX11/ClipboardPanel.h"
 #include "Common/LogCapture.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "SessionTools.h"
 
 namespace qv::clipboard {
 namespace {
 
-ClipboardItem itemOf(ClipboardPayload payload)
+ClipboardItem dragItem(ClipboardPayload payload)
 {
     return ClipboardItem(QUuid::createUuid(), std::move(payload), std::nullopt, std::nullopt,
                          QDateTime(QDate(2026, 12, 16), QTime(15, 0), QTimeZone::utc()), false);
 }
 
-int modeOf(const QString& path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
+using test::modeOf;
 
 class ClipboardDragDataTest : public ::testing::Test {
 protected:
@@ -71,18 +68,18 @@ TEST_F(ClipboardDragDataTest, eachKindCarriesWhatItShould)
         QList<QUrl> urls;
     };
     const std::vector<Case> cases{
-        {"a text", {itemOf(payload::Text{QStringLiteral("alpha")})}, QStringLiteral("alpha"), {}},
+        {"a text", {dragItem(payload::Text{QStringLiteral("alpha")})}, QStringLiteral("alpha"), {}},
         {"texts joined by line feeds",
-         {itemOf(payload::Text{QStringLiteral("a")}), itemOf(payload::Text{QStringLiteral("b")})},
+         {dragItem(payload::Text{QStringLiteral("a")}), dragItem(payload::Text{QStringLiteral("b")})},
          QStringLiteral("a\nb"),
          {}},
         {"rich text as its plain text",
-         {itemOf(payload::RichText{QByteArray("{\\rtf1 x}"), QStringLiteral("x")})},
+         {dragItem(payload::RichText{QByteArray("{\\rtf1 x}"), QStringLiteral("x")})},
          QStringLiteral("x"),
          {}},
-        {"three files give the first", {itemOf(payload::Files{{a, b, c}})}, std::nullopt, {a}},
+        {"three files give the first", {dragItem(payload::Files{{a, b, c}})}, std::nullopt, {a}},
         {"the first file of each row",
-         {itemOf(payload::Files{{a, b}}), itemOf(payload::Files{{c}})},
+         {dragItem(payload::Files{{a, b}}), dragItem(payload::Files{{c}})},
          std::nullopt,
          {a, c}},
     };
@@ -98,7 +95,7 @@ TEST_F(ClipboardDragDataTest, eachKindCarriesWhatItShould)
         EXPECT_EQ(data->urls(), k.urls);
     }
     EXPECT_FALSE(
-        ClipboardDragData::make({itemOf(payload::Oversized{QStringLiteral("big")})}, DragImageFormat::png, nullptr))
+        ClipboardDragData::make({dragItem(payload::Oversized{QStringLiteral("big")})}, DragImageFormat::png, nullptr))
         << "an oversized row starts no drag";
     EXPECT_FALSE(ClipboardDragData::make({}, DragImageFormat::png, nullptr));
 }
@@ -117,7 +114,7 @@ TEST_F(ClipboardDragDataTest, anImageOffersItsBytesAndWritesItsFileOnlyWhenAsked
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto folder = std::make_shared<DragFolder>();
-        const auto data = ClipboardDragData::make({itemOf(payload::Image{png, {8, 6}})}, c.format, folder);
+        const auto data = ClipboardDragData::make({dragItem(payload::Image{png, {8, 6}})}, c.format, folder);
         ASSERT_TRUE(data);
         EXPECT_EQ(data->formats(), (QStringList{QStringLiteral("image/png"), QStringLiteral("text/uri-list")}));
         EXPECT_EQ(data->data(QStringLiteral("image/png")), png) << "the captured bytes unchanged";
@@ -169,7 +166,7 @@ TEST_F(ClipboardDragDataTest, aPlantedLinkIsNeverFollowedAndBadImagesGiveNoFile)
     }
     ASSERT_TRUE(QFile::link(target, *path + QStringLiteral("/Image.png")));
     const auto data = ClipboardDragData::make(
-        {itemOf(payload::Image{png, {8, 6}}), itemOf(payload::Image{png, {8, 6}})}, DragImageFormat::png, folder);
+        {dragItem(payload::Image{png, {8, 6}}), dragItem(payload::Image{png, {8, 6}})}, DragImageFormat::png, folder);
     const QList<QUrl> urls = data->urls();
     ASSERT_EQ(urls.size(), 2) << "every image as a file";
     EXPECT_EQ(QFileInfo(urls[0].toLocalFile()).fileName(), QStringLiteral("Image (2).png"));
@@ -179,7 +176,7 @@ TEST_F(ClipboardDragDataTest, aPlantedLinkIsNeverFollowedAndBadImagesGiveNoFile)
     EXPECT_EQ(kept.readAll(), QByteArray("kept"));
 
     qv::test::LogCapture log;
-    const auto bad = ClipboardDragData::make({itemOf(payload::Image{QByteArray("no image"), {1, 1}})},
+    const auto bad = ClipboardDragData::make({dragItem(payload::Image{QByteArray("no image"), {1, 1}})},
                                              DragImageFormat::png, std::make_shared<DragFolder>());
     EXPECT_EQ(bad->data(QStringLiteral("image/tiff")), QByteArray("no image"));
     EXPECT_TRUE(bad->urls().isEmpty());
@@ -191,7 +188,7 @@ TEST_F(ClipboardDragDataTest, thePanelsDragFolderGoesAtTheNextDragAndWithThePane
 {
     qv::test::LogCapture platformNotes;
     auto panel = std::make_unique<ClipboardPanel>();
-    panel->reload({itemOf(payload::Image{png, {8, 6}})});
+    panel->reload({dragItem(payload::Image{png, {8, 6}})});
     panel->show(QPointF(100, 900), std::nullopt);
     auto* list = panel->findChild<QAbstractItemView*>(QStringLiteral("clipboardPanel.list"));
     ASSERT_TRUE(list);

@@ -19,13 +19,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Common/SessionDisplay.h"
 #include "../ImageIO/ImageFixtures.h"
 #include "Clipboard/ClipboardItem.h"
+#include "Common/SessionDisplay.h"
+#include "Common/WaitUntil.h"
 #include "QvTestPaths.h"
 #include "SessionTools.h"
 #include "WindowKitX11/X11WindowService.h"
-#include "Common/WaitUntil.h"
 
 namespace qv::clipboard {
 namespace {
@@ -75,11 +75,7 @@ bool readableByNobody(const QString& path)
     return p.waitForFinished(10'000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-int modeOf(const QString& path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
+using test::modeOf;
 
 /// What a drop into the text window carried: each type read with the hash of its bytes, and the files of a URI list.
 struct Drop {

@@ -24,7 +24,7 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 12, 16), QTime(15, 0), QTimeZone::utc());
 
-ClipboardItem itemOf(ClipboardPayload payload, bool pinned = false)
+ClipboardItem panelItem(ClipboardPayload payload, bool pinned = false)
 {
     return ClipboardItem(QUuid::createUuid(), std::move(payload), std::nullopt, std::nullopt, kNow.addSecs(-120),
                          pinned);
@@ -32,7 +32,7 @@ ClipboardItem itemOf(ClipboardPayload payload, bool pinned = false)
 
 ClipboardItem text(const QString& t)
 {
-    return itemOf(payload::Text{t});
+    return panelItem(payload::Text{t});
 }
 
 const QList<QUrl> kTwoFiles{QUrl::fromLocalFile(QStringLiteral("/home/ana/a.txt")),
@@ -43,9 +43,9 @@ QList<ClipboardItem> everyKind()
 {
     return {text(QStringLiteral("alpha")),
             text(QStringLiteral("https://example.com")),
-            itemOf(payload::Image{QByteArray("\x89PNG", 4), {640, 480}}),
-            itemOf(payload::Files{kTwoFiles}),
-            itemOf(payload::Oversized{QStringLiteral("too big")}),
+            panelItem(payload::Image{QByteArray("\x89PNG", 4), {640, 480}}),
+            panelItem(payload::Files{kTwoFiles}),
+            panelItem(payload::Oversized{QStringLiteral("too big")}),
             text(QStringLiteral("beta"))};
 }
 
@@ -155,7 +155,7 @@ protected:
     QPoint rowCentre(int row) const { return list()->visualRect(list()->model()->index(row, 0)).center(); }
 
     // The offscreen platform says it cannot raise windows.
-    test::LogCapture platformNotes;
+    qv::test::LogCapture platformNotes;
     int beeps = 0;
     QList<PanelPlacement::Screen> screens = kOneScreen;
     int grabs = 0;
@@ -401,7 +401,7 @@ TEST_F(ClipboardPanelTest, KeyboardMap)
         panel->setHotkey(HotkeyBinding{KeyCode::v, {ModifierCombo::control, ModifierCombo::option}});
         QList<ClipboardItem> items = everyKind();
         if (std::string_view(c.name) == "two oversized rows beep")
-            items.append(itemOf(payload::Oversized{QStringLiteral("also too big")}));
+            items.append(panelItem(payload::Oversized{QStringLiteral("also too big")}));
         showWith(items);
         field()->setText(c.query);
         if (std::string_view(c.name) == "two oversized rows beep")

@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Common/SessionDisplay.h"
 #include "Clipboard/PasteboardWatcher.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
 #include "ClipboardX11/SystemPasteboardWriter.h"
-#include "ImageIO/ImageFixtures.h"
+#include "Common/SessionDisplay.h"
 #include "Common/WaitUntil.h"
+#include "ImageIO/ImageFixtures.h"
 
 namespace qv::clipboard {
 namespace {
@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 
 using qv::test::waitUntil;
 
-ClipboardItem itemOf(ClipboardPayload payload)
+ClipboardItem writtenItem(ClipboardPayload payload)
 {
     return ClipboardItem(QUuid::createUuid(), std::move(payload), std::nullopt, std::nullopt,
                          QDateTime::currentDateTimeUtc(), false);
@@ -172,7 +172,7 @@ TEST_F(ClipboardWriterTest, OtherClientsReadWhatWasWritten)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const qint64 count = m_writer->write(itemOf(c.payload), c.plain);
+        const qint64 count = m_writer->write(writtenItem(c.payload), c.plain);
         EXPECT_EQ(count, m_reader->changeCount());
         for (const auto& [target, bytes] : c.reads) {
             const Output out = xclipOut(target);
@@ -185,7 +185,7 @@ TEST_F(ClipboardWriterTest, OtherClientsReadWhatWasWritten)
     }
 
     // Files: every one of them, as a list and as the file managers' copy.
-    const qint64 count = m_writer->write(itemOf(payload::Files{urls}), false);
+    const qint64 count = m_writer->write(writtenItem(payload::Files{urls}), false);
     EXPECT_EQ(count, m_reader->changeCount());
     const QByteArrayList encoded{urls[0].toEncoded(), urls[1].toEncoded()};
     EXPECT_EQ(uriLines(xclipOut(QStringLiteral("text/uri-list")).bytes), encoded);
@@ -196,15 +196,15 @@ TEST_F(ClipboardWriterTest, OtherClientsReadWhatWasWritten)
 // What has no form to paste empties the clipboard, whoever owned it before.
 TEST_F(ClipboardWriterTest, NothingToWriteLeavesNoOwner)
 {
-    const ClipboardItem image = itemOf(payload::Image{image::test::pngHeader(2, 2), {2, 2}});
-    const ClipboardItem placeholder = itemOf(payload::Oversized{QStringLiteral("too large")});
+    const ClipboardItem image = writtenItem(payload::Image{image::test::pngHeader(2, 2), {2, 2}});
+    const ClipboardItem placeholder = writtenItem(payload::Oversized{QStringLiteral("too large")});
     for (const bool agentOwnedBefore : {false, true}) {
         for (const auto& [name, item, plain] :
              {std::tuple("image as plain text", image, true), std::tuple("placeholder", placeholder, false)}) {
             SCOPED_TRACE(std::string(name) + (agentOwnedBefore ? ", after a write" : ", after another owner"));
             std::optional<XclipCopy> other;
             if (agentOwnedBefore) {
-                (void)m_writer->write(itemOf(payload::Text{QStringLiteral("before")}), false);
+                (void)m_writer->write(writtenItem(payload::Text{QStringLiteral("before")}), false);
             } else {
                 const qint64 before = m_reader->changeCount();
                 other.emplace("from another client");
@@ -233,7 +233,7 @@ TEST_F(ClipboardWriterTest, WritesAreNeverCaptured)
     QStringList copied;
     std::list<XclipCopy> copies;
     for (int i = 0; i < 500; ++i) {
-        const qint64 count = m_writer->write(itemOf(payload::Text{QStringLiteral("written %1").arg(i)}), false);
+        const qint64 count = m_writer->write(writtenItem(payload::Text{QStringLiteral("written %1").arg(i)}), false);
         watcher.ignoreNextChange(count);
         // Counted: a poll began after the reader had counted the write.
         ASSERT_TRUE(waitUntil([&] { return m_reader->changeCount() >= count; })) << i;

@@ -9,16 +9,16 @@
 
 #include <gtest/gtest.h>
 
-#include "Common/SessionDisplay.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
 #include "ClipboardX11/SystemPasteboardWriter.h"
 #include "ClipboardX11/X11PasteKeys.h"
 #include "Common/LogCapture.h"
+#include "Common/SessionDisplay.h"
+#include "Common/WaitUntil.h"
 #include "QuorvelleCore/Keys/ModifierCombo.h"
 #include "QvTestPaths.h"
 #include "SessionTools.h"
 #include "WindowKitX11/X11WindowService.h"
-#include "Common/WaitUntil.h"
 
 namespace qv::clipboard {
 namespace {
@@ -115,9 +115,12 @@ TEST(PasteKeysTest, NoKeysNoPaste)
 }
 
 /// A qv-textwin whose lines are read as they come.
-class TextWindow final {
+class PasteTargetWindow final {
 public:
-    TextWindow() { waitUntil([&] { return window() != 0 || !m_lines.running(); }); }
+    PasteTargetWindow()
+    {
+        waitUntil([&] { return window() != 0 || !m_lines.running(); });
+    }
     quint32 window() { return m_lines.textWindow(); }
     QByteArrayList lines() { return m_lines.lines(); }
     bool hasLine(const QByteArray& line) { return m_lines.has(line); }
@@ -173,7 +176,7 @@ protected:
         QGuiApplication::clipboard()->clear();
     }
 
-    bool activate(TextWindow& window)
+    bool activate(PasteTargetWindow& window)
     {
         const quint32 id = window.window();
         return id != 0 && xdotool(QStringLiteral("windowactivate --sync %1").arg(id)) && waitUntil([&] {
@@ -212,7 +215,7 @@ protected:
 
 TEST_F(PasteKeysSessionTest, ThePasteReachesTheActiveWindow)
 {
-    TextWindow window;
+    PasteTargetWindow window;
     ASSERT_TRUE(activate(window));
     write(QStringLiteral("pasted words"));
     ASSERT_TRUE(keystroke(0.05, 1s)->sendPasteShortcut());
@@ -224,8 +227,8 @@ TEST_F(PasteKeysSessionTest, ThePasteReachesTheActiveWindow)
 
 TEST_F(PasteKeysSessionTest, AWindowActivatedDuringTheDelayReceivesNothing)
 {
-    TextWindow first;
-    TextWindow second;
+    PasteTargetWindow first;
+    PasteTargetWindow second;
     ASSERT_TRUE(activate(first));
     write(QStringLiteral("not for them"));
     ASSERT_TRUE(keystroke(0, 1s)->sendPasteShortcut());
@@ -246,7 +249,7 @@ TEST_F(PasteKeysSessionTest, HeldModifiersHoldThePasteBack)
 {
     for (const bool released : {true, false}) {
         SCOPED_TRACE(released ? "released in time" : "held too long");
-        TextWindow window;
+        PasteTargetWindow window;
         ASSERT_TRUE(activate(window));
         const QString text = released ? QStringLiteral("after shift") : QStringLiteral("never");
         write(text);
@@ -285,7 +288,7 @@ TEST_F(PasteKeysSessionTest, HeldModifiersHoldThePasteBack)
 // The two verbs of qvctl over the same writer and keystroke: one serves the clipboard, the other pastes it.
 TEST_F(PasteKeysSessionTest, QvctlWritesAndPastes)
 {
-    TextWindow window;
+    PasteTargetWindow window;
     ASSERT_TRUE(activate(window));
     QProcess writer;
     writer.start(QStringLiteral(QVCTL_PATH),
@@ -323,9 +326,10 @@ TEST_F(PasteKeysSessionTest, ThePasteFollowsTheLayout)
 {
     const QString layout = currentLayout();
     ASSERT_FALSE(run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("dvorak")}).isEmpty());
-    const auto restore =
-        qScopeGuard([&] { (void)run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layout}); });
-    TextWindow window;
+    const auto restore = qScopeGuard([&] {
+        (void)run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layout});
+    });
+    PasteTargetWindow window;
     ASSERT_TRUE(activate(window));
     write(QStringLiteral("typed on dvorak"));
     ASSERT_TRUE(keystroke(0.05, 1s)->sendPasteShortcut());

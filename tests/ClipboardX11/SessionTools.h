@@ -6,8 +6,11 @@
 #include <chrono>
 #include <optional>
 
+#include <sys/stat.h>
+
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -18,6 +21,13 @@
 #include "Common/WaitUntil.h"
 
 namespace qv::clipboard::test {
+
+/// The permission bits of a file, not following a link; -1 when there is none.
+inline int modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
 
 /// A tool's output, "ok" when it succeeded silently; empty when it failed. Blocks without serving events.
 inline QByteArray run(const QString& program, const QStringList& args, const QByteArray& input = {})

@@ -8,9 +8,9 @@
 namespace qv::dockpreview {
 namespace {
 
-const QString kA = QStringLiteral("org.example.A");
-const QString kB = QStringLiteral("org.example.B");
-const QString kC = QStringLiteral("org.example.C");
+const QString kAppA = QStringLiteral("org.example.A");
+const QString kAppB = QStringLiteral("org.example.B");
+const QString kAppC = QStringLiteral("org.example.C");
 const std::optional<QString> kNoApp;
 
 struct Press {
@@ -28,29 +28,31 @@ TEST(DockDoubleClickGestureTest, Presses)
         QList<Press> presses;
     };
     const Case cases[] = {
-        {"double click on the frontmost application", {{kA, 1, kA, kNoApp}, {kA, 2, kA, kA}}},
-        {"the second click's frontmost is not consulted", {{kA, 1, kA, kNoApp}, {kA, 2, kB, kA}}},
-        {"a background application brought forward by the first click", {{kB, 1, kA, kNoApp}, {kB, 2, kB, kNoApp}}},
+        {"double click on the frontmost application", {{kAppA, 1, kAppA, kNoApp}, {kAppA, 2, kAppA, kAppA}}},
+        {"the second click's frontmost is not consulted", {{kAppA, 1, kAppA, kNoApp}, {kAppA, 2, kAppB, kAppA}}},
+        {"a background application brought forward by the first click",
+         {{kAppB, 1, kAppA, kNoApp}, {kAppB, 2, kAppB, kNoApp}}},
         {"second click on another application's icon disarms",
-         {{kA, 1, kA, kNoApp}, {kC, 2, kC, kNoApp}, {kA, 2, kA, kNoApp}}},
-        {"second click with nothing armed", {{kA, 2, kA, kNoApp}}},
+         {{kAppA, 1, kAppA, kNoApp}, {kAppC, 2, kAppC, kNoApp}, {kAppA, 2, kAppA, kNoApp}}},
+        {"second click with nothing armed", {{kAppA, 2, kAppA, kNoApp}}},
         {"a third click does nothing, nor a count of two after it",
-         {{kA, 1, kA, kNoApp},
-          {kA, 2, kA, kA},
-          {kA, 3, kA, kNoApp},
-          {kA, 2, kA, kNoApp},
-          {kA, 1, kA, kNoApp},
-          {kA, 2, kA, kA}}},
-        {"a triple click after arming disarms", {{kA, 1, kA, kNoApp}, {kA, 3, kA, kNoApp}, {kA, 2, kA, kNoApp}}},
+         {{kAppA, 1, kAppA, kNoApp},
+          {kAppA, 2, kAppA, kAppA},
+          {kAppA, 3, kAppA, kNoApp},
+          {kAppA, 2, kAppA, kNoApp},
+          {kAppA, 1, kAppA, kNoApp},
+          {kAppA, 2, kAppA, kAppA}}},
+        {"a triple click after arming disarms",
+         {{kAppA, 1, kAppA, kNoApp}, {kAppA, 3, kAppA, kNoApp}, {kAppA, 2, kAppA, kNoApp}}},
         {"an empty icon identity disarms",
-         {{kA, 1, kA, kNoApp}, {QString(), 1, QString(), kNoApp}, {kA, 2, kA, kNoApp}}},
+         {{kAppA, 1, kAppA, kNoApp}, {QString(), 1, QString(), kNoApp}, {kAppA, 2, kAppA, kNoApp}}},
         {"a press off an application icon disarms",
-         {{kA, 1, kA, kNoApp}, {kNoApp, 1, kA, kNoApp}, {kA, 2, kA, kNoApp}}},
-        {"no frontmost application at the first click", {{kA, 1, kNoApp, kNoApp}, {kA, 2, kA, kNoApp}}},
-        {"identities compare exactly", {{kA, 1, kA.toUpper(), kNoApp}, {kA, 2, kA, kNoApp}}},
-        {"a count of zero is a first click", {{kA, 0, kA, kNoApp}, {kA, 2, kA, kA}}},
+         {{kAppA, 1, kAppA, kNoApp}, {kNoApp, 1, kAppA, kNoApp}, {kAppA, 2, kAppA, kNoApp}}},
+        {"no frontmost application at the first click", {{kAppA, 1, kNoApp, kNoApp}, {kAppA, 2, kAppA, kNoApp}}},
+        {"identities compare exactly", {{kAppA, 1, kAppA.toUpper(), kNoApp}, {kAppA, 2, kAppA, kNoApp}}},
+        {"a count of zero is a first click", {{kAppA, 0, kAppA, kNoApp}, {kAppA, 2, kAppA, kAppA}}},
         {"a new first click re-arms for another application",
-         {{kA, 1, kA, kNoApp}, {kB, 1, kB, kNoApp}, {kB, 2, kB, kB}}},
+         {{kAppA, 1, kAppA, kNoApp}, {kAppB, 1, kAppB, kNoApp}, {kAppB, 2, kAppB, kAppB}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,30 +67,30 @@ TEST(DockDoubleClickGestureTest, Presses)
 
 TEST(FrontmostHistoryTest, Queries)
 {
-    FrontmostHistory history(kA, 100);
-    EXPECT_EQ(history.frontmost(100), kA);
-    history.activated(kB, 105);
+    FrontmostHistory history(kAppA, 100);
+    EXPECT_EQ(history.frontmost(100), kAppA);
+    history.activated(kAppB, 105);
     struct Case {
         double at;
         std::optional<QString> expected;
     };
-    for (const Case& c : {Case{104.9, kA}, Case{105, kB}, Case{200, kB}, Case{99, kA}}) {
+    for (const Case& c : {Case{104.9, kAppA}, Case{105, kAppB}, Case{200, kAppB}, Case{99, kAppA}}) {
         SCOPED_TRACE(c.at);
         EXPECT_EQ(history.frontmost(c.at), c.expected);
     }
     // An application without an identity in front: the oldest entry answers, not the one before it.
     history.activated(kNoApp, 110);
-    EXPECT_EQ(history.frontmost(111), kA);
-    EXPECT_EQ(history.frontmost(109), kB);
+    EXPECT_EQ(history.frontmost(111), kAppA);
+    EXPECT_EQ(history.frontmost(109), kAppB);
     // Entries keep their order of recording, not of time.
-    history.activated(kC, 107);
-    EXPECT_EQ(history.frontmost(108), kC);
-    EXPECT_EQ(history.frontmost(106), kB);
+    history.activated(kAppC, 107);
+    EXPECT_EQ(history.frontmost(108), kAppC);
+    EXPECT_EQ(history.frontmost(106), kAppB);
 }
 
 TEST(FrontmostHistoryTest, KeepsTheSixteenNewest)
 {
-    FrontmostHistory history(kA, 0);
+    FrontmostHistory history(kAppA, 0);
     for (int i = 1; i <= 17; ++i)
         history.activated(QStringLiteral("app%1").arg(i), 10.0 * i);
     // Creation and the first activation are gone: app2 at 20 is the oldest kept.
@@ -96,33 +98,33 @@ TEST(FrontmostHistoryTest, KeepsTheSixteenNewest)
     EXPECT_EQ(history.frontmost(15), QStringLiteral("app2"));
     EXPECT_EQ(history.frontmost(20), QStringLiteral("app2"));
     EXPECT_EQ(history.frontmost(175), QStringLiteral("app17"));
-    FrontmostHistory sixteen(kA, 0);
+    FrontmostHistory sixteen(kAppA, 0);
     for (int i = 1; i <= 15; ++i)
         sixteen.activated(QStringLiteral("app%1").arg(i), 10.0 * i);
-    EXPECT_EQ(sixteen.frontmost(5), kA);
+    EXPECT_EQ(sixteen.frontmost(5), kAppA);
 }
 
 TEST(FrontmostHistoryTest, CreatedWithoutAnApplication)
 {
     FrontmostHistory history(kNoApp, 50);
     EXPECT_EQ(history.frontmost(60), kNoApp);
-    history.activated(kA, 70);
+    history.activated(kAppA, 70);
     EXPECT_EQ(history.frontmost(60), kNoApp);
-    EXPECT_EQ(history.frontmost(70), kA);
+    EXPECT_EQ(history.frontmost(70), kAppA);
 }
 
 // The module asks at the press's time stamp: a press on a background icon arms nothing, even though the
 // activation it caused is recorded before the press is handled.
 TEST(FrontmostHistoryTest, DoubleClickJudgedAtThePress)
 {
-    FrontmostHistory history(kA, 100);
+    FrontmostHistory history(kAppA, 100);
     DockDoubleClickGesture gesture;
     const double firstPress = 200;
-    history.activated(kB, 200.01);
-    EXPECT_EQ(gesture.registerPress(kB, 1, history.frontmost(firstPress)), kNoApp);
-    EXPECT_EQ(gesture.registerPress(kB, 2, history.frontmost(200.2)), kNoApp);
-    EXPECT_EQ(gesture.registerPress(kB, 1, history.frontmost(201)), kNoApp);
-    EXPECT_EQ(gesture.registerPress(kB, 2, history.frontmost(201.2)), kB);
+    history.activated(kAppB, 200.01);
+    EXPECT_EQ(gesture.registerPress(kAppB, 1, history.frontmost(firstPress)), kNoApp);
+    EXPECT_EQ(gesture.registerPress(kAppB, 2, history.frontmost(200.2)), kNoApp);
+    EXPECT_EQ(gesture.registerPress(kAppB, 1, history.frontmost(201)), kNoApp);
+    EXPECT_EQ(gesture.registerPress(kAppB, 2, history.frontmost(201.2)), kAppB);
 }
 
 }  // namespace

@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Common/DisplayTools.h"
 #include "../WindowKitX11/X11TestSupport.h"
+#include "Common/DisplayTools.h"
 #include "DockPreview/DockPanelPlacement.h"
 #include "PlatformX11/XcbConnection.h"
 #include "QvTestPaths.h"
@@ -32,7 +32,7 @@ namespace {
 
 using windowkit::test::TestClient;
 
-constexpr int kWaitMs = 10'000;
+constexpr int kLiveWaitMs = 10'000;
 /// Beyond the I/O pool's idle expiry.
 constexpr int kPoolIdleWaitMs = 45'000;
 
@@ -172,7 +172,7 @@ public:
     ~Live()
     {
         m_process.kill();
-        m_process.waitForFinished(kWaitMs);
+        m_process.waitForFinished(kLiveWaitMs);
     }
     qint32 pid() const { return qint32(m_process.processId()); }
     bool waitUntilRunning()
@@ -182,7 +182,7 @@ public:
                        m_err += m_process.readAllStandardError();
                        return m_err.contains("running") || m_process.state() == QProcess::NotRunning;
                    },
-                   kWaitMs)
+                   kLiveWaitMs)
                && m_err.contains("running");
     }
     QByteArray err() const { return m_err; }
@@ -208,7 +208,7 @@ public:
                 }
                 return false;
             },
-            kWaitMs);
+            kLiveWaitMs);
         return found;
     }
     bool saw(const QString& key, qsizetype from)
@@ -255,7 +255,7 @@ public:
     ~FakeDock()
     {
         m_process.kill();
-        m_process.waitForFinished(kWaitMs);
+        m_process.waitForFinished(kLiveWaitMs);
     }
     bool waitUntilReady()
     {
@@ -264,7 +264,7 @@ public:
                        m_out += m_process.readAllStandardOutput();
                        return m_out.contains("ready") || m_process.state() == QProcess::NotRunning;
                    },
-                   kWaitMs)
+                   kLiveWaitMs)
                && m_out.contains("ready");
     }
     QByteArray err() { return m_process.readAllStandardError(); }
@@ -372,7 +372,7 @@ protected:
         for (const QJsonValue& t : presented->toObject().value(QLatin1String("titles")).toArray())
             shown.titles.append(t.toString());
         std::optional<quint32> window;
-        (void)QTest::qWaitFor([&] { return (window = panelWindow(shown.rootFrame)).has_value(); }, kWaitMs);
+        (void)QTest::qWaitFor([&] { return (window = panelWindow(shown.rootFrame)).has_value(); }, kLiveWaitMs);
         if (!window)
             return std::nullopt;
         shown.window = *window;
@@ -381,7 +381,7 @@ protected:
 
     bool waitUntilUnmapped(quint32 window)
     {
-        return QTest::qWaitFor([&] { return !isViewable(window); }, kWaitMs);
+        return QTest::qWaitFor([&] { return !isViewable(window); }, kLiveWaitMs);
     }
 
     std::unique_ptr<TestClient> alpha;
@@ -412,7 +412,7 @@ TEST_F(DockPreviewLiveTest, RestingOnAnIconShowsItsWindowsBesideItAndMovingAwayH
     EXPECT_FALSE(shown->rootFrame.intersects(FakeDock::frame));
 
     // Both cells show the windows' red; nothing of the other application's green.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shareOf(qRgb(255, 0, 0), shown->rootFrame) > 0.2; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shareOf(qRgb(255, 0, 0), shown->rootFrame) > 0.2; }, kLiveWaitMs));
     EXPECT_EQ(shareOf(qRgb(0, 255, 0), shown->rootFrame), 0);
 
     // The screenshot is kept with the build: the panel above the dock.
@@ -447,7 +447,7 @@ TEST_F(DockPreviewLiveTest, ClosingByCellEscapeAndAClickElsewhere)
     ASSERT_TRUE(clicked);
     EXPECT_EQ(quint32(clicked->toInteger()), first);
     EXPECT_TRUE(waitUntilUnmapped(shown->window));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return windowkit::test::xdotoolActiveWindow() == first; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowkit::test::xdotoolActiveWindow() == first; }, kLiveWaitMs));
 
     // Escape closes it and still reaches the focused window.
     ASSERT_TRUE(pointTo(kAway));
@@ -491,7 +491,7 @@ TEST_F(DockPreviewLiveTest, ADoubleClickOnTheFrontApplicationsIconMinimisesItsWi
 {
     const QList<quint32> windows = alpha->windows();
     ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(windows[0])}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windowkit::test::xdotoolActiveWindow() == windows[0]; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowkit::test::xdotoolActiveWindow() == windows[0]; }, kLiveWaitMs));
     const qsizetype from = live->mark();
     ASSERT_TRUE(clickAt(onRoot(kAlphaIcon), 2));
     const auto minimized = live->waitFor(QStringLiteral("minimizedAll"), from);
@@ -509,7 +509,7 @@ TEST_F(DockPreviewLiveTest, ADoubleClickOnTheFrontApplicationsIconMinimisesItsWi
                     .value_or(QString())
                     .contains(QStringLiteral("_NET_WM_STATE_HIDDEN"));
             },
-            kWaitMs))
+            kLiveWaitMs))
             << window;
     EXPECT_FALSE(live->saw(QStringLiteral("presented"), from));
 }

@@ -25,7 +25,7 @@ using qv::test::rootProperty;
 using qv::test::run;
 using qv::test::windowInfo;
 
-QList<ui::ThumbnailCell> cells(int count)
+QList<ui::ThumbnailCell> displayCells(int count)
 {
     QList<ui::ThumbnailCell> list;
     for (int i = 0; i < count; ++i) {
@@ -58,7 +58,7 @@ TEST_F(DockPreviewPanelDisplayTest, ShowsAnOverrideRedirectWindowAtTheFrameWitho
     const QString activeBefore = rootProperty("_NET_ACTIVE_WINDOW");
 
     DockPreviewPanel panel;
-    const QList<ui::ThumbnailCell> three = cells(3);
+    const QList<ui::ThumbnailCell> three = displayCells(3);
     const QSizeF size = panel.sizeFor(three, 1440);
     const QRectF frame(300, 120, size.width(), size.height());
     panel.showCells(three, frame);

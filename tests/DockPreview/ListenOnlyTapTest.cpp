@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
+#include "Common/TypedKeys.h"
 #include "DockPreview/ClickCounter.h"
 #include "DockPreview/ListenOnlyTap.h"
 #include "DockPreview/ModuleClock.h"
@@ -16,7 +17,7 @@
 namespace qv::dockpreview {
 namespace {
 
-constexpr int kWaitMs = 10'000;
+constexpr int kTapWaitMs = 10'000;
 
 ClickCounter::Settings clicks(double interval, qreal distance = 5)
 {
@@ -52,13 +53,7 @@ TEST(ClickCounterTest, Runs)
     }
 }
 
-void xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(kWaitMs));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
+using qv::test::xdotoolOrFail;
 
 class ListenOnlyTapTest : public ::testing::Test {
 protected:
@@ -88,7 +83,7 @@ protected:
 
     static bool waitForPresses(const QList<InputEvent>& events, qsizetype count)
     {
-        return QTest::qWaitFor([&] { return presses(events).size() >= count; }, kWaitMs);
+        return QTest::qWaitFor([&] { return presses(events).size() >= count; }, kTapWaitMs);
     }
 
     std::unique_ptr<platform::GlobalInputListener> m_listener;
@@ -102,9 +97,9 @@ TEST_F(ListenOnlyTapTest, MotionAndLeftClicksArriveInOrderWithTheirPositions)
     ASSERT_TRUE(t);
     // A warp places the pointer without raising input; a relative move is input (perhaps accelerated, so its end
     // is read from the press that follows).
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("click"),
-             QStringLiteral("1"), QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("50"),
-             QStringLiteral("30"), QStringLiteral("click"), QStringLiteral("1")});
+    xdotoolOrFail({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("click"),
+                   QStringLiteral("1"), QStringLiteral("mousemove_relative"), QStringLiteral("--"),
+                   QStringLiteral("50"), QStringLiteral("30"), QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(waitForPresses(events, 2));
     const QList<InputEvent> clicked = presses(events);
     EXPECT_EQ(clicked[0].position, QPointF(100, 200));
@@ -150,7 +145,7 @@ TEST_F(ListenOnlyTapTest, CountsClicksFromTheIntervalAndDistance)
         QList<InputEvent> events;
         auto t = tap(events, clicks(c.interval, 5), EventMask::leftMouseDown);
         ASSERT_TRUE(t);
-        xdotool(c.actions);
+        xdotoolOrFail(c.actions);
         ASSERT_TRUE(waitForPresses(events, c.counts.size()));
         QList<int> counts;
         for (const InputEvent& e : presses(events))
@@ -166,9 +161,9 @@ TEST_F(ListenOnlyTapTest, OtherButtonsAreNotDelivered)
     auto t = tap(events, clicks(0), EventMask::leftMouseDown);
     ASSERT_TRUE(t);
     // The left click last: once it is in, the others would have been too.
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("500"), QStringLiteral("500"), QStringLiteral("click"),
-             QStringLiteral("3"), QStringLiteral("click"), QStringLiteral("2"), QStringLiteral("click"),
-             QStringLiteral("1")});
+    xdotoolOrFail({QStringLiteral("mousemove"), QStringLiteral("500"), QStringLiteral("500"), QStringLiteral("click"),
+                   QStringLiteral("3"), QStringLiteral("click"), QStringLiteral("2"), QStringLiteral("click"),
+                   QStringLiteral("1")});
     ASSERT_TRUE(waitForPresses(events, 1));
     EXPECT_EQ(events.size(), 1);
 }
@@ -183,8 +178,8 @@ TEST_F(ListenOnlyTapTest, InvalidatedTwiceAndReleasedIsHarmless)
     t->invalidate();
     EXPECT_FALSE(t->isValid());
     t->invalidate();
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("300"), QStringLiteral("click"),
-             QStringLiteral("1")});
+    xdotoolOrFail({QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("300"), QStringLiteral("click"),
+                   QStringLiteral("1")});
     ASSERT_TRUE(waitForPresses(witness, 1));
     EXPECT_TRUE(events.isEmpty());
     t.reset();

@@ -36,7 +36,7 @@ using powerhelper::KeepAwakeRequest;
 using qv::test::DbusMock;
 using test::Daemon;
 using test::DaemonFolder;
-using Kind = PowerHelperClientEvent::Kind;
+using EventKind = PowerHelperClientEvent::Kind;
 
 class ClientDaemonTest : public qv::test::SystemBusTest {
 protected:
@@ -61,7 +61,7 @@ protected:
     {
         return QTest::qWaitFor([&] { return events.size() >= n; }, 10000);
     }
-    size_t count(Kind kind) const
+    size_t count(EventKind kind) const
     {
         return size_t(std::count_if(events.begin(), events.end(), [kind](const auto& e) { return e.kind == kind; }));
     }
@@ -84,7 +84,7 @@ TEST_F(ClientDaemonTest, holdsLosesAndFindsTheDaemonAgain)
     client->hold(KeepAwakeRequest(false, 20, 60));
     ASSERT_TRUE(waitForEvents(2));
     EXPECT_EQ(events[0], PowerHelperClientEvent::ofVersion(1, QStringLiteral(QV_SUITE_BUILD)));
-    ASSERT_EQ(events[1].kind, Kind::status);
+    ASSERT_EQ(events[1].kind, EventKind::status);
     EXPECT_TRUE(events[1].status->engaged());
     EXPECT_EQ(events[1].status->reason(), HelperReason::of(HelperReason::Kind::onAC));
     EXPECT_EQ(inhibitors(), 1);
@@ -93,7 +93,7 @@ TEST_F(ClientDaemonTest, holdsLosesAndFindsTheDaemonAgain)
     daemon.stop(SIGKILL);
     ASSERT_TRUE(waitForEvents(3));
     QCoreApplication::processEvents();
-    EXPECT_EQ(count(Kind::unreachable), 1u);
+    EXPECT_EQ(count(EventKind::unreachable), 1u);
     EXPECT_EQ(events[2], PowerHelperClientEvent::ofUnreachable(QStringLiteral("conexão caiu")));
     EXPECT_EQ(inhibitors(), 0);
 
@@ -103,8 +103,8 @@ TEST_F(ClientDaemonTest, holdsLosesAndFindsTheDaemonAgain)
     ASSERT_TRUE(again.start(folder));
     scheduler->advance(scheduler->onceDelays().back());
     ASSERT_TRUE(waitForEvents(5));
-    EXPECT_EQ(events[3].kind, Kind::version);
-    EXPECT_EQ(events[4].kind, Kind::status);
+    EXPECT_EQ(events[3].kind, EventKind::version);
+    EXPECT_EQ(events[4].kind, EventKind::status);
     EXPECT_EQ(inhibitors(), 1);
 
     client->release();

@@ -22,7 +22,7 @@ using powerhelper::HelperStatus;
 using powerhelper::KeepAwakeRequest;
 using test::ManualScheduler;
 namespace PHI = powerhelper::PowerHelperInterface;
-using Kind = PowerHelperClientEvent::Kind;
+using EventKind = PowerHelperClientEvent::Kind;
 
 const HelperStatus onAC{true, HelperReason::of(HelperReason::Kind::onAC), HelperMechanism::pmset, QStringLiteral("7")};
 
@@ -109,10 +109,13 @@ protected:
                          [this](const PowerHelperClientEvent& e) { events.push_back(e); });
     }
 
-    bool waitForEvents(size_t n) { return QTest::qWaitFor([&] { return events.size() >= n; }, 10000); }
-    std::vector<Kind> kinds() const
+    bool waitForEvents(size_t n)
     {
-        std::vector<Kind> out;
+        return QTest::qWaitFor([&] { return events.size() >= n; }, 10000);
+    }
+    std::vector<EventKind> kinds() const
+    {
+        std::vector<EventKind> out;
         for (const auto& e : events)
             out.push_back(e.kind);
         return out;
@@ -232,12 +235,12 @@ TEST_F(SocketPowerHelperClientTest, oneLossIsReportedOnceAndRetriedWithTheBackOf
     daemons.back().reset();
     ASSERT_TRUE(waitForEvents(3));
     QCoreApplication::processEvents();
-    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::version, Kind::status, Kind::unreachable}));
+    EXPECT_EQ(kinds(), (std::vector<EventKind>{EventKind::version, EventKind::status, EventKind::unreachable}));
     EXPECT_EQ(events[2].reason, QStringLiteral("conexão caiu"));
     EXPECT_EQ(scheduler->onceDelays(), std::vector<std::chrono::milliseconds>{1s});
-    EXPECT_EQ(capture.messages(QStringLiteral("app.quorvelle.energy")),
-              (QStringList{QStringLiteral("conectando ao ajudante"),
-                           QStringLiteral("ajudante inalcançável: conexão caiu")}));
+    EXPECT_EQ(
+        capture.messages(QStringLiteral("app.quorvelle.energy")),
+        (QStringList{QStringLiteral("conectando ao ajudante"), QStringLiteral("ajudante inalcançável: conexão caiu")}));
 
     // The reconnect holds the same request again on a new connection.
     scheduler->advance(1s);
@@ -264,9 +267,9 @@ TEST_F(SocketPowerHelperClientTest, successiveLossesBackOffUntilAStatusResetsIt)
     ASSERT_TRUE(waitForEvents(8));
     scheduler->advance(30s);
     daemon().answerOpening();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return events.back().kind == Kind::status; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.back().kind == EventKind::status; }, 10000));
     daemons.back().reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return events.back().kind == Kind::unreachable; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.back().kind == EventKind::unreachable; }, 10000));
     EXPECT_EQ(scheduler->onceDelays().back(), 1s);
 }
 
@@ -310,11 +313,9 @@ TEST_F(SocketPowerHelperClientTest, aReplyOutsideTheProtocolIsALostConnection)
         QString channelLine;
     };
     const std::vector<Case> cases{
-        {"a status without a mechanism",
-         [&](ScriptedDaemon& d, qint64 id) { d.reply(id, noMechanism); },
+        {"a status without a mechanism", [&](ScriptedDaemon& d, qint64 id) { d.reply(id, noMechanism); },
          QStringLiteral("canal: conexão encerrada: resposta 2 fora do esquema")},
-        {"a serial of no call",
-         [](ScriptedDaemon& d, qint64) { d.reply(99, PHI::statusArguments(onAC)); },
+        {"a serial of no call", [](ScriptedDaemon& d, qint64) { d.reply(99, PHI::statusArguments(onAC)); },
          QStringLiteral("canal: conexão encerrada: resposta 99 sem chamada")},
     };
     for (const Case& c : cases) {
@@ -328,12 +329,12 @@ TEST_F(SocketPowerHelperClientTest, aReplyOutsideTheProtocolIsALostConnection)
         c.answer(daemon(), hold->id);
         ASSERT_TRUE(waitForEvents(1));
         QCoreApplication::processEvents();
-        EXPECT_EQ(kinds(), std::vector<Kind>{Kind::unreachable});
+        EXPECT_EQ(kinds(), std::vector<EventKind>{EventKind::unreachable});
         EXPECT_EQ(scheduler->onceDelays().back(), 1s);
         EXPECT_TRUE(capture.messages().contains(c.channelLine)) << capture.messages().join(u'\n').toStdString();
         scheduler->advance(1s);
         daemon().answerOpening();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return events.back().kind == Kind::status; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return events.back().kind == EventKind::status; }, 10000));
         client->release();
     }
 }

@@ -7,7 +7,7 @@
 #include "QuorvelleCore/Settings/RecordCoding.h"
 
 using namespace qv::explorer;
-using C = ListColumn;
+using Col = ListColumn;
 using Widths = std::map<ListColumn, double>;
 
 namespace {
@@ -31,40 +31,46 @@ TEST(ColumnLayoutTest, TheWorkedExampleAndTheOtherCases)
     };
     const ColumnLayout standard = ColumnLayout::defaultLayout();
     const std::vector<Case> cases{
-        {"1000", standard, 1000, {{C::name, 600}, {C::modified, 180}, {C::kind, 120}, {C::size, 100}}},
-        {"720", standard, 720, {{C::name, 320}, {C::modified, 180}, {C::kind, 120}, {C::size, 100}}},
+        {"1000", standard, 1000, {{Col::name, 600}, {Col::modified, 180}, {Col::kind, 120}, {Col::size, 100}}},
+        {"720", standard, 720, {{Col::name, 320}, {Col::modified, 180}, {Col::kind, 120}, {Col::size, 100}}},
         {"550: the strict test shrinks nothing",
          standard,
          550,
-         {{C::name, 150}, {C::modified, 180}, {C::kind, 120}, {C::size, 100}}},
+         {{Col::name, 150}, {Col::modified, 180}, {Col::kind, 120}, {Col::size, 100}}},
         {"500",
          standard,
          500,
-         {{C::name, 150}, {C::modified, 155}, {C::kind, 120 - 50.0 / 280 * 80}, {C::size, 100 - 50.0 / 280 * 60}}},
+         {{Col::name, 150},
+          {Col::modified, 155},
+          {Col::kind, 120 - 50.0 / 280 * 80},
+          {Col::size, 100 - 50.0 / 280 * 60}}},
         {"300",
          standard,
          300,
-         {{C::name, 150}, {C::modified, 55}, {C::kind, 120 - 250.0 / 280 * 80}, {C::size, 100 - 250.0 / 280 * 60}}},
+         {{Col::name, 150},
+          {Col::modified, 55},
+          {Col::kind, 120 - 250.0 / 280 * 80},
+          {Col::size, 100 - 250.0 / 280 * 60}}},
         {"270: slack equals the excess",
          standard,
          270,
-         {{C::name, 150}, {C::modified, 40}, {C::kind, 40}, {C::size, 40}}},
+         {{Col::name, 150}, {Col::modified, 40}, {Col::kind, 40}, {Col::size, 40}}},
         {"200: minimums beyond the table",
          standard,
          200,
-         {{C::name, 150}, {C::modified, 40}, {C::kind, 40}, {C::size, 40}}},
-        {"empty order", ColumnLayout{{}, {{C::name, 300}}}, 800, {}},
-        {"repeats", ColumnLayout{{C::size, C::name, C::size}, {}}, 800, {{C::size, 100}, {C::name, 700}}},
+         {{Col::name, 150}, {Col::modified, 40}, {Col::kind, 40}, {Col::size, 40}}},
+        {"empty order", ColumnLayout{{}, {{Col::name, 300}}}, 800, {}},
+        {"repeats", ColumnLayout{{Col::size, Col::name, Col::size}, {}}, 800, {{Col::size, 100}, {Col::name, 700}}},
         {"no name column",
-         ColumnLayout{{C::kind, C::size}, {{C::kind, 120}, {C::size, 100}}},
+         ColumnLayout{{Col::kind, Col::size}, {{Col::kind, 120}, {Col::size, 100}}},
          500,
-         {{C::kind, 400}, {C::size, 100}}},
+         {{Col::kind, 400}, {Col::size, 100}}},
         {"missing, small, hidden and not-a-number widths",
-         ColumnLayout{{C::name, C::modified, C::kind},
-                      {{C::name, 100}, {C::modified, 10}, {C::size, 999}, {C::kind, std::nan("")}}},
+         ColumnLayout{{Col::name, Col::modified, Col::kind},
+                      {{Col::name, 100}, {Col::modified, 10}, {Col::size, 999}, {Col::kind, std::nan("")}}},
          100,
-         {{C::name, 150}, {C::modified, 40}, {C::kind, 40}}},
-        {"a lone column takes the table", ColumnLayout{{C::size}, {{C::size, 70}}}, 20, {{C::size, 40}}},
+         {{Col::name, 150}, {Col::modified, 40}, {Col::kind, 40}}},
+        {"a lone column takes the table", ColumnLayout{{Col::size}, {{Col::size, 70}}}, 20, {{Col::size, 40}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,14 +87,14 @@ TEST(ColumnLayoutTest, StrictStoredFormAndRoundTrip)
     EXPECT_EQ(qv::RecordCoding::decode<ColumnLayout>(bytes), standard);
     const auto repeated = qv::RecordCoding::decode<ColumnLayout>(R"({"order":["size","size"],"widths":{"name":1}})");
     ASSERT_TRUE(repeated);
-    EXPECT_EQ(repeated->order, (QList<ListColumn>{C::size, C::size}));
+    EXPECT_EQ(repeated->order, (QList<ListColumn>{Col::size, Col::size}));
     EXPECT_EQ(qv::RecordCoding::encode(*repeated).value(),
               QByteArray(R"({"order":["size","size"],"widths":{"name":1}})"));
     for (const char* bad : {R"({"order":["date"],"widths":{}})", R"({"order":["name"],"widths":{"date":1}})",
                             R"({"order":["name"]})", R"({"widths":{}})", R"({"order":"name","widths":{}})",
                             R"({"order":["Name"],"widths":{}})", R"({"order":["name"],"widths":{"name":"1"}})"})
         EXPECT_EQ(qv::RecordCoding::decode<ColumnLayout>(QByteArray(bad)), std::nullopt) << bad;
-    EXPECT_EQ(titleKey(C::modified), QStringLiteral("explorer.column.modified"));
+    EXPECT_EQ(titleKey(Col::modified), QStringLiteral("explorer.column.modified"));
 }
 
 TEST(ColumnFitTest, WidthsAndRows)

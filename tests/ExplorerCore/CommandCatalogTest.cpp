@@ -10,19 +10,17 @@
 #include "ExplorerCore/CommandCatalog.h"
 #include "ExplorerCore/ContextMenuModel.h"
 #include "ExplorerCore/DriveListing.h"
+#include "ExplorerTestSupport.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 using namespace qv::explorer;
-using C = CommandID;
-using M = qv::ModifierCombo;
+using Cmd = CommandID;
+using Mods = qv::ModifierCombo;
 using qv::KeyCode;
 
 namespace {
 
-CommandContext neutral()
-{
-    return CommandContext::neutral(u"/home/ana"_qs);
-}
+using qv::explorer::test::neutral;
 
 TEST(CommandCatalogTest, EveryCommandHasOneDescriptorWithAKeyInBothTables)
 {
@@ -46,21 +44,21 @@ TEST(CommandCatalogTest, EveryCommandHasOneDescriptorWithAKeyInBothTables)
     }
     EXPECT_EQ(keys.size(), 105);
     EXPECT_EQ(groups.value(u"viewMode"_qs).size(), 8);
-    EXPECT_EQ(groups.value(u"sortField"_qs),
-              (QList<CommandID>{C::sortByName, C::sortByModified, C::sortByCreated, C::sortByKind, C::sortBySize}));
-    EXPECT_EQ(groups.value(u"sortDirection"_qs), (QList<CommandID>{C::sortAscending, C::sortDescending}));
+    EXPECT_EQ(groups.value(u"sortField"_qs), (QList<CommandID>{Cmd::sortByName, Cmd::sortByModified, Cmd::sortByCreated,
+                                                               Cmd::sortByKind, Cmd::sortBySize}));
+    EXPECT_EQ(groups.value(u"sortDirection"_qs), (QList<CommandID>{Cmd::sortAscending, Cmd::sortDescending}));
     EXPECT_EQ(groups.value(u"groupField"_qs).size(), 7);
     EXPECT_EQ(groups.value(u"iconStyle"_qs).size(), 3);
     EXPECT_EQ(groups.value(u"folderTemplate"_qs).size(), 5);
     EXPECT_EQ(groups.size(), 6) << "every radio command in exactly one of the six groups";
-    EXPECT_EQ(toggles, (QSet<CommandID>{C::showNavigationPane, C::showPreviewPane, C::showPreviewDetails,
-                                        C::showExtensions, C::showCheckboxes, C::showStatusBar, C::showTooltips,
-                                        C::showHidden, C::showSystemItems, C::collapseRibbon}));
-    const CommandDescriptor& collapse = CommandCatalog::descriptor(C::collapseRibbon);
+    EXPECT_EQ(toggles, (QSet<CommandID>{Cmd::showNavigationPane, Cmd::showPreviewPane, Cmd::showPreviewDetails,
+                                        Cmd::showExtensions, Cmd::showCheckboxes, Cmd::showStatusBar, Cmd::showTooltips,
+                                        Cmd::showHidden, Cmd::showSystemItems, Cmd::collapseRibbon}));
+    const CommandDescriptor& collapse = CommandCatalog::descriptor(Cmd::collapseRibbon);
     EXPECT_EQ(collapse.symbolName, u"chevron.up"_qs);
     EXPECT_EQ(collapse.shortcut, (CommandShortcut{KeyCode::f1, true, false, false, false}));
-    EXPECT_EQ(CommandCatalog::descriptor(C::sortByName).symbolName, QString()) << "radio items show no image";
-    EXPECT_EQ(CommandCatalog::descriptor(C::file).symbolName, QString());
+    EXPECT_EQ(CommandCatalog::descriptor(Cmd::sortByName).symbolName, QString()) << "radio items show no image";
+    EXPECT_EQ(CommandCatalog::descriptor(Cmd::file).symbolName, QString());
     for (const char* language : {"en", "pt-BR"})
         for (const char* key : {"explorer.menu.undoNamed", "explorer.menu.redoNamed"})
             EXPECT_TRUE(qv::L::string(QString::fromLatin1(key), QString::fromLatin1(language)).contains(u"%1"));
@@ -70,9 +68,9 @@ TEST(CommandCatalogTest, BindingsUnderEveryPolicy)
 {
     using B = CommandShortcut::Binding;
     using Bs = QList<B>;
-    const M ctrl = M::control;
-    const M cmd = M::command;
-    const M shift = M::shift;
+    const Mods ctrl = Mods::control;
+    const Mods cmd = Mods::command;
+    const Mods shift = Mods::shift;
     const qv::ShortcutPolicy controlFive{ctrl, qv::TwinRule::universalFive};
     const qv::ShortcutPolicy controlAll{ctrl, qv::TwinRule::commandEverywhere};
     const qv::ShortcutPolicy commandFive{cmd, qv::TwinRule::universalFive};
@@ -85,26 +83,26 @@ TEST(CommandCatalogTest, BindingsUnderEveryPolicy)
     const B shiftZ{KeyCode::z, cmd | shift};
     const B hidden{KeyCode::period, cmd | shift};
     const std::array cases{
-        Case{C::redo, controlFive, Bs{{KeyCode::y, ctrl}, {KeyCode::z, ctrl | shift}}},
-        Case{C::redo, controlAll, Bs{{KeyCode::y, ctrl}, {KeyCode::z, ctrl | shift}, shiftZ}},
-        Case{C::redo, commandFive, Bs{shiftZ}},
-        Case{C::redo, commandAll, Bs{shiftZ}},
-        Case{C::showHidden, controlFive, Bs{{KeyCode::period, ctrl | shift}, hidden}},
-        Case{C::showHidden, controlAll, Bs{{KeyCode::period, ctrl | shift}, hidden}},
-        Case{C::showHidden, commandFive, Bs{hidden}},
-        Case{C::showHidden, commandAll, Bs{hidden}},
-        Case{C::copy, controlFive, Bs{{KeyCode::c, ctrl}, {KeyCode::c, cmd}}},
-        Case{C::copy, commandFive, Bs{{KeyCode::c, cmd}}},
-        Case{C::find, controlFive, Bs{{KeyCode::f, ctrl}}},
-        Case{C::find, controlAll, Bs{{KeyCode::f, ctrl}, {KeyCode::f, cmd}}},
-        Case{C::newFolder, controlAll, Bs{{KeyCode::n, ctrl | shift}, {KeyCode::n, cmd | shift}}},
-        Case{C::collapseRibbon, controlAll, Bs{{KeyCode::f1, ctrl}, {KeyCode::f1, cmd}}},
-        Case{C::rename, controlAll, Bs{{KeyCode::f2, {}}}},
-        Case{C::rename, commandFive, Bs{{KeyCode::f2, {}}}},
-        Case{C::properties, controlAll, Bs{{KeyCode::enter, M::option}}},
-        Case{C::up, controlFive, Bs{{KeyCode::up, cmd}}},
-        Case{C::open, controlAll, Bs{}},
-        Case{C::open, commandFive, Bs{}},
+        Case{Cmd::redo, controlFive, Bs{{KeyCode::y, ctrl}, {KeyCode::z, ctrl | shift}}},
+        Case{Cmd::redo, controlAll, Bs{{KeyCode::y, ctrl}, {KeyCode::z, ctrl | shift}, shiftZ}},
+        Case{Cmd::redo, commandFive, Bs{shiftZ}},
+        Case{Cmd::redo, commandAll, Bs{shiftZ}},
+        Case{Cmd::showHidden, controlFive, Bs{{KeyCode::period, ctrl | shift}, hidden}},
+        Case{Cmd::showHidden, controlAll, Bs{{KeyCode::period, ctrl | shift}, hidden}},
+        Case{Cmd::showHidden, commandFive, Bs{hidden}},
+        Case{Cmd::showHidden, commandAll, Bs{hidden}},
+        Case{Cmd::copy, controlFive, Bs{{KeyCode::c, ctrl}, {KeyCode::c, cmd}}},
+        Case{Cmd::copy, commandFive, Bs{{KeyCode::c, cmd}}},
+        Case{Cmd::find, controlFive, Bs{{KeyCode::f, ctrl}}},
+        Case{Cmd::find, controlAll, Bs{{KeyCode::f, ctrl}, {KeyCode::f, cmd}}},
+        Case{Cmd::newFolder, controlAll, Bs{{KeyCode::n, ctrl | shift}, {KeyCode::n, cmd | shift}}},
+        Case{Cmd::collapseRibbon, controlAll, Bs{{KeyCode::f1, ctrl}, {KeyCode::f1, cmd}}},
+        Case{Cmd::rename, controlAll, Bs{{KeyCode::f2, {}}}},
+        Case{Cmd::rename, commandFive, Bs{{KeyCode::f2, {}}}},
+        Case{Cmd::properties, controlAll, Bs{{KeyCode::enter, Mods::option}}},
+        Case{Cmd::up, controlFive, Bs{{KeyCode::up, cmd}}},
+        Case{Cmd::open, controlAll, Bs{}},
+        Case{Cmd::open, commandFive, Bs{}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(qv::rawString(c.id).toStdString() + " " + std::to_string(c.policy.primary.rawValue()) + " "
@@ -126,29 +124,29 @@ TEST(CommandCatalogTest, StateFollowsTheContext)
     const CommandState off = CommandState::off;
     const CommandState on = CommandState::on;
     const std::array cases{
-        Case{"view mode", C::viewList, [](CommandContext& c) { c.viewMode = ViewMode::list; }, off, on},
-        Case{"view mode away", C::viewDetails, [](CommandContext& c) { c.viewMode = ViewMode::list; }, on, off},
-        Case{"sort field", C::sortBySize, [](CommandContext& c) { c.sort.field = SortField::size; }, off, on},
-        Case{"sort direction", C::sortDescending, [](CommandContext& c) { c.sort.ascending = false; }, off, on},
-        Case{"sort direction", C::sortAscending, [](CommandContext& c) { c.sort.ascending = false; }, on, off},
-        Case{"group", C::groupByKind, [](CommandContext& c) { c.groupField = GroupField::kind; }, off, on},
-        Case{"group none", C::groupByNone, [](CommandContext& c) { c.groupField = GroupField::tags; }, on, off},
-        Case{"icon style", C::iconStyleThumbnail,
+        Case{"view mode", Cmd::viewList, [](CommandContext& c) { c.viewMode = ViewMode::list; }, off, on},
+        Case{"view mode away", Cmd::viewDetails, [](CommandContext& c) { c.viewMode = ViewMode::list; }, on, off},
+        Case{"sort field", Cmd::sortBySize, [](CommandContext& c) { c.sort.field = SortField::size; }, off, on},
+        Case{"sort direction", Cmd::sortDescending, [](CommandContext& c) { c.sort.ascending = false; }, off, on},
+        Case{"sort direction", Cmd::sortAscending, [](CommandContext& c) { c.sort.ascending = false; }, on, off},
+        Case{"group", Cmd::groupByKind, [](CommandContext& c) { c.groupField = GroupField::kind; }, off, on},
+        Case{"group none", Cmd::groupByNone, [](CommandContext& c) { c.groupField = GroupField::tags; }, on, off},
+        Case{"icon style", Cmd::iconStyleThumbnail,
              [](CommandContext& c) { c.settings.iconStyle = IconStyle::thumbnail; }, off, on},
-        Case{"template", C::optimizeFolderForMusic, [](CommandContext& c) { c.folderTemplate = FolderTemplate::music; },
-             off, on},
-        Case{"tree", C::showNavigationPane, [](CommandContext& c) { c.settings.showsTree = false; }, on, off},
-        Case{"preview", C::showPreviewPane, [](CommandContext& c) { c.settings.showsPreview = true; }, off, on},
-        Case{"preview details", C::showPreviewDetails, [](CommandContext& c) { c.settings.showsPreviewDetails = true; },
-             off, on},
-        Case{"extensions", C::showExtensions, [](CommandContext& c) { c.settings.showsExtensions = false; }, on, off},
-        Case{"check boxes", C::showCheckboxes, [](CommandContext& c) { c.settings.usesCheckboxes = true; }, off, on},
-        Case{"status bar", C::showStatusBar, [](CommandContext& c) { c.settings.showsStatusBar = false; }, on, off},
-        Case{"tooltips", C::showTooltips, [](CommandContext& c) { c.settings.showsTooltips = false; }, on, off},
-        Case{"hidden", C::showHidden, [](CommandContext& c) { c.settings.filter.showsHidden = true; }, off, on},
-        Case{"system", C::showSystemItems, [](CommandContext& c) { c.settings.filter.showsSystem = true; }, off, on},
-        Case{"ribbon", C::collapseRibbon, [](CommandContext& c) { c.settings.ribbonCollapsed = true; }, off, on},
-        Case{"push command", C::copy, [](CommandContext& c) { c.selection = SelectionKind::Files{1}; }, off, off},
+        Case{"template", Cmd::optimizeFolderForMusic,
+             [](CommandContext& c) { c.folderTemplate = FolderTemplate::music; }, off, on},
+        Case{"tree", Cmd::showNavigationPane, [](CommandContext& c) { c.settings.showsTree = false; }, on, off},
+        Case{"preview", Cmd::showPreviewPane, [](CommandContext& c) { c.settings.showsPreview = true; }, off, on},
+        Case{"preview details", Cmd::showPreviewDetails,
+             [](CommandContext& c) { c.settings.showsPreviewDetails = true; }, off, on},
+        Case{"extensions", Cmd::showExtensions, [](CommandContext& c) { c.settings.showsExtensions = false; }, on, off},
+        Case{"check boxes", Cmd::showCheckboxes, [](CommandContext& c) { c.settings.usesCheckboxes = true; }, off, on},
+        Case{"status bar", Cmd::showStatusBar, [](CommandContext& c) { c.settings.showsStatusBar = false; }, on, off},
+        Case{"tooltips", Cmd::showTooltips, [](CommandContext& c) { c.settings.showsTooltips = false; }, on, off},
+        Case{"hidden", Cmd::showHidden, [](CommandContext& c) { c.settings.filter.showsHidden = true; }, off, on},
+        Case{"system", Cmd::showSystemItems, [](CommandContext& c) { c.settings.filter.showsSystem = true; }, off, on},
+        Case{"ribbon", Cmd::collapseRibbon, [](CommandContext& c) { c.settings.ribbonCollapsed = true; }, off, on},
+        Case{"push command", Cmd::copy, [](CommandContext& c) { c.selection = SelectionKind::Files{1}; }, off, off},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,92 +174,94 @@ TEST(CommandCatalogTest, AvailabilityFollowsTheContextOneFieldAtATime)
     };
     const Change nothing = [](CommandContext&) {};
     const std::vector<Case> cases{
-        {"undo", C::undo, nothing, [](CommandContext& c) { c.canUndo = true; }, false, true},
-        {"redo", C::redo, nothing, [](CommandContext& c) { c.canRedo = true; }, false, true},
-        {"back", C::back, nothing, [](CommandContext& c) { c.canGoBack = true; }, false, true},
-        {"forward", C::forward, nothing, [](CommandContext& c) { c.canGoForward = true; }, false, true},
-        {"up", C::up, nothing, [](CommandContext& c) { c.canGoUp = true; }, false, true},
-        {"paste needs the clipboard", C::paste, nothing, [](CommandContext& c) { c.clipboardHasContent = true; }, false,
-         true},
-        {"paste into a read-only folder", C::paste, [](CommandContext& c) { c.clipboardHasContent = true; },
+        {"undo", Cmd::undo, nothing, [](CommandContext& c) { c.canUndo = true; }, false, true},
+        {"redo", Cmd::redo, nothing, [](CommandContext& c) { c.canRedo = true; }, false, true},
+        {"back", Cmd::back, nothing, [](CommandContext& c) { c.canGoBack = true; }, false, true},
+        {"forward", Cmd::forward, nothing, [](CommandContext& c) { c.canGoForward = true; }, false, true},
+        {"up", Cmd::up, nothing, [](CommandContext& c) { c.canGoUp = true; }, false, true},
+        {"paste needs the clipboard", Cmd::paste, nothing, [](CommandContext& c) { c.clipboardHasContent = true; },
+         false, true},
+        {"paste into a read-only folder", Cmd::paste, [](CommandContext& c) { c.clipboardHasContent = true; },
          [](CommandContext& c) { c.isFolderWritable = false; }, true, false},
-        {"paste into search results", C::paste, [](CommandContext& c) { c.clipboardHasContent = true; },
+        {"paste into search results", Cmd::paste, [](CommandContext& c) { c.clipboardHasContent = true; },
          [](CommandContext& c) { c.isSearching = true; }, true, false},
-        {"new folder while searching", C::newFolder, nothing, [](CommandContext& c) { c.isSearching = true; }, true,
+        {"new folder while searching", Cmd::newFolder, nothing, [](CommandContext& c) { c.isSearching = true; }, true,
          false},
-        {"new folder while picking", C::newFolder, nothing, [](CommandContext& c) { c.isPickingFolder = true; }, true,
+        {"new folder while picking", Cmd::newFolder, nothing, [](CommandContext& c) { c.isPickingFolder = true; }, true,
          false},
-        {"cut needs a selection", C::cut, nothing, files(2), false, true},
-        {"cut in a read-only folder", C::cut, files(2), [](CommandContext& c) { c.isFolderWritable = false; }, true,
+        {"cut needs a selection", Cmd::cut, nothing, files(2), false, true},
+        {"cut in a read-only folder", Cmd::cut, files(2), [](CommandContext& c) { c.isFolderWritable = false; }, true,
          false},
-        {"delete from read-only search results", C::delete_,
+        {"delete from read-only search results", Cmd::delete_,
          [](CommandContext& c) {
              c.selection = SelectionKind::Files{1};
              c.isFolderWritable = false;
          },
          [](CommandContext& c) { c.isSearching = true; }, false, true},
-        {"copy needs a selection", C::copy, nothing, files(3), false, true},
-        {"copy while picking", C::copy, files(1), [](CommandContext& c) { c.isPickingFolder = true; }, true, true},
-        {"compress in a read-only folder", C::compress, files(1), [](CommandContext& c) { c.isFolderWritable = false; },
-         true, false},
-        {"open with one file", C::openWith, files(1), files(2), true, false},
-        {"open with a folder", C::openWith, files(1), folder, true, false},
-        {"rename one folder", C::rename, files(2), folder, false, true},
-        {"rename while picking", C::rename, folder, [](CommandContext& c) { c.isPickingFolder = true; }, true, false},
-        {"open in a new tab: a volume", C::openNewTab, files(1),
+        {"copy needs a selection", Cmd::copy, nothing, files(3), false, true},
+        {"copy while picking", Cmd::copy, files(1), [](CommandContext& c) { c.isPickingFolder = true; }, true, true},
+        {"compress in a read-only folder", Cmd::compress, files(1),
+         [](CommandContext& c) { c.isFolderWritable = false; }, true, false},
+        {"open with one file", Cmd::openWith, files(1), files(2), true, false},
+        {"open with a folder", Cmd::openWith, files(1), folder, true, false},
+        {"rename one folder", Cmd::rename, files(2), folder, false, true},
+        {"rename while picking", Cmd::rename, folder, [](CommandContext& c) { c.isPickingFolder = true; }, true, false},
+        {"open in a new tab: a volume", Cmd::openNewTab, files(1),
          [](CommandContext& c) { c.selection = SelectionKind::Volume{}; }, false, true},
-        {"open in a new tab: nothing", C::openNewTab, files(1),
+        {"open in a new tab: nothing", Cmd::openNewTab, files(1),
          [](CommandContext& c) { c.selection = SelectionKind::None{}; }, false, true},
-        {"play", C::play, files(2),
+        {"play", Cmd::play, files(2),
          [](CommandContext& c) {
              c.selectionTypes = {ContentClass::audio, ContentClass::video};
          },
          false, true},
-        {"play with a document", C::play, [](CommandContext& c) { c.selectionTypes = {ContentClass::audio}; },
+        {"play with a document", Cmd::play, [](CommandContext& c) { c.selectionTypes = {ContentClass::audio}; },
          [](CommandContext& c) { c.selectionTypes.insert(ContentClass::document); }, true, false},
-        {"rotate images", C::rotateLeft, files(2), [](CommandContext& c) { c.selectionTypes = {ContentClass::image}; },
-         false, true},
-        {"rotate in a read-only folder", C::rotateRight,
+        {"rotate images", Cmd::rotateLeft, files(2),
+         [](CommandContext& c) { c.selectionTypes = {ContentClass::image}; }, false, true},
+        {"rotate in a read-only folder", Cmd::rotateRight,
          [](CommandContext& c) {
              c.selection = SelectionKind::Files{1};
              c.selectionTypes = {ContentClass::image};
          },
          [](CommandContext& c) { c.isFolderWritable = false; }, true, false},
-        {"wallpaper: one image", C::setAsWallpaper,
+        {"wallpaper: one image", Cmd::setAsWallpaper,
          [](CommandContext& c) {
              c.selection = SelectionKind::Files{1};
              c.selectionTypes = {ContentClass::image};
          },
          files(2), true, false},
-        {"copy contents", C::copyContents, files(1), [](CommandContext& c) { c.selectionIsPlainText = true; }, false,
+        {"copy contents", Cmd::copyContents, files(1), [](CommandContext& c) { c.selectionIsPlainText = true; }, false,
          true},
-        {"put back", C::restoreFromTrash, files(1), [](CommandContext& c) { c.canRestore = true; }, false, true},
-        {"empty trash", C::emptyTrash, nothing, [](CommandContext& c) { c.trashHasItems = true; }, false, true},
-        {"eject", C::eject, nothing, [](CommandContext& c) { c.ejectableVolume = u"/media/ana/Disk"_qs; }, false, true},
-        {"add favourite", C::addFavorite, nothing, [](CommandContext& c) { c.isFavorite = true; }, true, false},
-        {"remove favourite", C::removeFavorite, nothing, [](CommandContext& c) { c.isFavorite = true; }, false, true},
-        {"select all", C::selectAll, nothing, [](CommandContext& c) { c.itemCount = 1; }, false, true},
-        {"invert", C::invertSelection, nothing, [](CommandContext& c) { c.itemCount = 4; }, false, true},
-        {"select none", C::selectNone, nothing, files(1), false, true},
-        {"terminal on This computer", C::openInTerminal, nothing,
+        {"put back", Cmd::restoreFromTrash, files(1), [](CommandContext& c) { c.canRestore = true; }, false, true},
+        {"empty trash", Cmd::emptyTrash, nothing, [](CommandContext& c) { c.trashHasItems = true; }, false, true},
+        {"eject", Cmd::eject, nothing, [](CommandContext& c) { c.ejectableVolume = u"/media/ana/Disk"_qs; }, false,
+         true},
+        {"add favourite", Cmd::addFavorite, nothing, [](CommandContext& c) { c.isFavorite = true; }, true, false},
+        {"remove favourite", Cmd::removeFavorite, nothing, [](CommandContext& c) { c.isFavorite = true; }, false, true},
+        {"select all", Cmd::selectAll, nothing, [](CommandContext& c) { c.itemCount = 1; }, false, true},
+        {"invert", Cmd::invertSelection, nothing, [](CommandContext& c) { c.itemCount = 4; }, false, true},
+        {"select none", Cmd::selectNone, nothing, files(1), false, true},
+        {"terminal on This computer", Cmd::openInTerminal, nothing,
          [](CommandContext& c) { c.folder = QString::fromLatin1(ComputerLocation::url); }, true, false},
-        {"fit columns", C::fitColumns, nothing, [](CommandContext& c) { c.viewMode = ViewMode::list; }, true, false},
-        {"zoom in at the end", C::zoomIn, nothing, [](CommandContext& c) { c.viewMode = zoomScale().back(); }, true,
+        {"fit columns", Cmd::fitColumns, nothing, [](CommandContext& c) { c.viewMode = ViewMode::list; }, true, false},
+        {"zoom in at the end", Cmd::zoomIn, nothing, [](CommandContext& c) { c.viewMode = zoomScale().back(); }, true,
          false},
-        {"zoom out at the start", C::zoomOut, nothing, [](CommandContext& c) { c.viewMode = zoomScale().front(); },
+        {"zoom out at the start", Cmd::zoomOut, nothing, [](CommandContext& c) { c.viewMode = zoomScale().front(); },
          true, false},
-        {"collapse the ribbon", C::collapseRibbon, nothing,
+        {"collapse the ribbon", Cmd::collapseRibbon, nothing,
          [](CommandContext& c) { c.settings.commandSurface = CommandSurface::ribbon; }, false, true},
-        {"optimize: read-only", C::optimizeFolder, nothing, [](CommandContext& c) { c.isFolderWritable = false; }, true,
-         false},
-        {"optimize: searching", C::optimizeFolderForMusic, nothing, [](CommandContext& c) { c.isSearching = true; },
+        {"optimize: read-only", Cmd::optimizeFolder, nothing, [](CommandContext& c) { c.isFolderWritable = false; },
          true, false},
-        {"optimize: picking", C::optimizeFolder, nothing, [](CommandContext& c) { c.isPickingFolder = true; }, true,
+        {"optimize: searching", Cmd::optimizeFolderForMusic, nothing, [](CommandContext& c) { c.isSearching = true; },
+         true, false},
+        {"optimize: picking", Cmd::optimizeFolder, nothing, [](CommandContext& c) { c.isPickingFolder = true; }, true,
          false},
-        {"optimize: one selected folder", C::optimizeFolder, files(1), folder, false, true},
-        {"optimize: a selected folder in a read-only folder", C::optimizeFolderForVideos, folder,
+        {"optimize: one selected folder", Cmd::optimizeFolder, files(1), folder, false, true},
+        {"optimize: a selected folder in a read-only folder", Cmd::optimizeFolderForVideos, folder,
          [](CommandContext& c) { c.isFolderWritable = false; }, true, true},
-        {"refresh is always on", C::refresh, nothing, [](CommandContext& c) { c.isPickingFolder = true; }, true, true},
+        {"refresh is always on", Cmd::refresh, nothing, [](CommandContext& c) { c.isPickingFolder = true; }, true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -283,17 +283,17 @@ TEST(CommandCatalogTest, MenuTitlesNameTheStepAndTheFavourite)
 {
     const QString en = u"en"_qs;
     CommandContext context = neutral();
-    EXPECT_EQ(CommandCatalog::menuTitle(C::undo, context, en), u"Undo"_qs);
+    EXPECT_EQ(CommandCatalog::menuTitle(Cmd::undo, context, en), u"Undo"_qs);
     context.undoLabelKey = u"explorer.menu.rename"_qs;
-    EXPECT_EQ(CommandCatalog::menuTitle(C::undo, context, en), u"Undo Rename"_qs);
-    EXPECT_EQ(CommandCatalog::menuTitle(C::redo, context, en), u"Redo"_qs) << "the redo label is its own";
+    EXPECT_EQ(CommandCatalog::menuTitle(Cmd::undo, context, en), u"Undo Rename"_qs);
+    EXPECT_EQ(CommandCatalog::menuTitle(Cmd::redo, context, en), u"Redo"_qs) << "the redo label is its own";
     context.redoLabelKey = u"explorer.menu.delete"_qs;
-    EXPECT_EQ(CommandCatalog::menuTitle(C::redo, context, en), u"Redo Delete"_qs);
-    EXPECT_EQ(CommandCatalog::menuTitle(C::redo, context, u"pt-BR"_qs), u"Refazer Excluir"_qs);
-    EXPECT_EQ(CommandCatalog::menuTitle(C::addFavorite, context, en), u"Add to Favourites"_qs);
+    EXPECT_EQ(CommandCatalog::menuTitle(Cmd::redo, context, en), u"Redo Delete"_qs);
+    EXPECT_EQ(CommandCatalog::menuTitle(Cmd::redo, context, u"pt-BR"_qs), u"Refazer Excluir"_qs);
+    EXPECT_EQ(CommandCatalog::menuTitle(Cmd::addFavorite, context, en), u"Add to Favourites"_qs);
     context.isFavorite = true;
-    EXPECT_EQ(CommandCatalog::menuTitle(C::addFavorite, context, en), u"Remove from Favourites"_qs);
-    EXPECT_EQ(CommandCatalog::menuTitle(C::copy, context, en), u"Copy"_qs);
+    EXPECT_EQ(CommandCatalog::menuTitle(Cmd::addFavorite, context, en), u"Remove from Favourites"_qs);
+    EXPECT_EQ(CommandCatalog::menuTitle(Cmd::copy, context, en), u"Copy"_qs);
 }
 
 /// Every command of a tree, heads included.
@@ -311,14 +311,14 @@ TEST(CommandCatalogTest, TheMainMenuIsFileEditAndView)
 {
     const auto menu = CommandCatalog::mainMenu(neutral());
     ASSERT_EQ(menu.size(), 3);
-    EXPECT_EQ(menu[0].id, C::file);
-    EXPECT_EQ(menu[1].id, C::edit);
-    EXPECT_EQ(menu[2].id, C::view);
+    EXPECT_EQ(menu[0].id, Cmd::file);
+    EXPECT_EQ(menu[1].id, Cmd::edit);
+    EXPECT_EQ(menu[2].id, Cmd::view);
     for (const CommandNode& node : menu)
         EXPECT_TRUE(node.isMenu());
-    EXPECT_EQ(menu[0].children[3], CommandNode::menu(C::new_, CommandCatalog::newMenu()));
+    EXPECT_EQ(menu[0].children[3], CommandNode::menu(Cmd::new_, CommandCatalog::newMenu()));
     EXPECT_EQ(menu[2].children.mid(0, 8), CommandCatalog::viewModes());
-    EXPECT_EQ(menu[2].children.last(), CommandNode::command(C::refresh));
+    EXPECT_EQ(menu[2].children.last(), CommandNode::command(Cmd::refresh));
     CommandContext other = neutral();
     other.selection = SelectionKind::Files{3};
     other.isPickingFolder = true;
@@ -331,9 +331,9 @@ TEST(CommandCatalogTest, TheMainMenuIsFileEditAndView)
     EXPECT_EQ(CommandCatalog::groupFields().size(), 8);
     EXPECT_TRUE(CommandCatalog::groupFields()[1].isSeparator());
     EXPECT_EQ(CommandCatalog::showMenu().size(), 11);
-    EXPECT_EQ(CommandCatalog::dynamicHeads(),
-              (QSet<CommandID>{C::openWith, C::optimizeFolder, C::services, C::quickActions, C::moveTo, C::copyTo}));
-    EXPECT_NE(CommandNode::command(C::copy), CommandNode::menu(C::copy, {}));
+    EXPECT_EQ(CommandCatalog::dynamicHeads(), (QSet<CommandID>{Cmd::openWith, Cmd::optimizeFolder, Cmd::services,
+                                                               Cmd::quickActions, Cmd::moveTo, Cmd::copyTo}));
+    EXPECT_NE(CommandNode::command(Cmd::copy), CommandNode::menu(Cmd::copy, {}));
     EXPECT_EQ(CommandNode::separator(), CommandNode::separator());
 }
 
@@ -358,11 +358,12 @@ TEST(ContextMenuModelTest, EveryTargetAndCondition)
     };
     const QStringList one{u"/f/a.txt"_qs};
     const QStringList two{u"/f/a.png"_qs, u"/f/b.png"_qs};
-    const Ids fileBase{C::quickLook, C::cut,   C::copy,         C::createShortcut, C::delete_,   C::compress,
-                       C::copyPath,  C::share, C::quickActions, C::services,       C::properties};
-    const Ids oneFile{C::open,           C::openWith,     C::quickLook, C::cut,       C::copy,
-                      C::createShortcut, C::delete_,      C::rename,    C::compress,  C::copyPath,
-                      C::share,          C::quickActions, C::services,  C::properties};
+    const Ids fileBase{Cmd::quickLook,    Cmd::cut,      Cmd::copy,      Cmd::createShortcut,
+                       Cmd::delete_,      Cmd::compress, Cmd::copyPath,  Cmd::share,
+                       Cmd::quickActions, Cmd::services, Cmd::properties};
+    const Ids oneFile{Cmd::open,           Cmd::openWith,     Cmd::quickLook, Cmd::cut,       Cmd::copy,
+                      Cmd::createShortcut, Cmd::delete_,      Cmd::rename,    Cmd::compress,  Cmd::copyPath,
+                      Cmd::share,          Cmd::quickActions, Cmd::services,  Cmd::properties};
     const std::vector<Case> cases{
         {"no files", MenuTarget::file({}), {.clipboard = true}, {}},
         {"several files", MenuTarget::file(two), {}, fileBase},
@@ -370,21 +371,22 @@ TEST(ContextMenuModelTest, EveryTargetAndCondition)
         {"one plain-text file",
          MenuTarget::file(one),
          {.plainText = true},
-         Ids{C::open, C::openWith, C::quickLook, C::cut, C::copy, C::createShortcut, C::delete_, C::rename, C::compress,
-             C::copyPath, C::copyContents, C::share, C::quickActions, C::services, C::properties}},
+         Ids{Cmd::open, Cmd::openWith, Cmd::quickLook, Cmd::cut, Cmd::copy, Cmd::createShortcut, Cmd::delete_,
+             Cmd::rename, Cmd::compress, Cmd::copyPath, Cmd::copyContents, Cmd::share, Cmd::quickActions, Cmd::services,
+             Cmd::properties}},
         {"plain text needs one file", MenuTarget::file(two), {.plainText = true}, fileBase},
-        {"restorable files", MenuTarget::file(two), {.restore = true}, Ids{C::restoreFromTrash} + fileBase},
+        {"restorable files", MenuTarget::file(two), {.restore = true}, Ids{Cmd::restoreFromTrash} + fileBase},
         {"images",
          MenuTarget::file(two),
          {.types = {ContentClass::image}},
-         Ids{C::rotateLeft, C::rotateRight, C::quickLook, C::cut, C::copy, C::createShortcut, C::delete_, C::compress,
-             C::copyPath, C::share, C::quickActions, C::services, C::properties}},
+         Ids{Cmd::rotateLeft, Cmd::rotateRight, Cmd::quickLook, Cmd::cut, Cmd::copy, Cmd::createShortcut, Cmd::delete_,
+             Cmd::compress, Cmd::copyPath, Cmd::share, Cmd::quickActions, Cmd::services, Cmd::properties}},
         {"one image",
          MenuTarget::file(one),
          {.types = {ContentClass::image}},
-         Ids{C::open, C::openWith, C::rotateLeft, C::rotateRight, C::setAsWallpaper, C::quickLook, C::cut, C::copy,
-             C::createShortcut, C::delete_, C::rename, C::compress, C::copyPath, C::share, C::quickActions, C::services,
-             C::properties}},
+         Ids{Cmd::open, Cmd::openWith, Cmd::rotateLeft, Cmd::rotateRight, Cmd::setAsWallpaper, Cmd::quickLook, Cmd::cut,
+             Cmd::copy, Cmd::createShortcut, Cmd::delete_, Cmd::rename, Cmd::compress, Cmd::copyPath, Cmd::share,
+             Cmd::quickActions, Cmd::services, Cmd::properties}},
         {"images and a document",
          MenuTarget::file(two),
          {.types = {ContentClass::image, ContentClass::document}},
@@ -392,7 +394,7 @@ TEST(ContextMenuModelTest, EveryTargetAndCondition)
         {"audio and video",
          MenuTarget::file(two),
          {.types = {ContentClass::audio, ContentClass::video}},
-         Ids{C::play} + fileBase},
+         Ids{Cmd::play} + fileBase},
         {"audio and other", MenuTarget::file(two), {.types = {ContentClass::audio, ContentClass::other}}, fileBase},
         {"files ignore the folder flags",
          MenuTarget::file(two),
@@ -401,42 +403,44 @@ TEST(ContextMenuModelTest, EveryTargetAndCondition)
         {"a folder",
          MenuTarget::folder(u"/f"_qs),
          {},
-         Ids{C::open, C::openNewTab, C::openNewWindow, C::openInTerminal, C::quickLook, C::cut, C::copy,
-             C::createShortcut, C::delete_, C::rename, C::compress, C::copyPath, C::share, C::addFavorite,
-             C::quickActions, C::services, C::optimizeFolder, C::properties}},
+         Ids{Cmd::open, Cmd::openNewTab, Cmd::openNewWindow, Cmd::openInTerminal, Cmd::quickLook, Cmd::cut, Cmd::copy,
+             Cmd::createShortcut, Cmd::delete_, Cmd::rename, Cmd::compress, Cmd::copyPath, Cmd::share, Cmd::addFavorite,
+             Cmd::quickActions, Cmd::services, Cmd::optimizeFolder, Cmd::properties}},
         {"a favourite folder with a clipboard, restorable",
          MenuTarget::folder(u"/f"_qs),
          {.clipboard = true, .favorite = true, .restore = true},
-         Ids{C::restoreFromTrash, C::open,         C::openNewTab, C::openNewWindow,  C::openInTerminal,
-             C::quickLook,        C::cut,          C::copy,       C::paste,          C::createShortcut,
-             C::delete_,          C::rename,       C::compress,   C::copyPath,       C::share,
-             C::removeFavorite,   C::quickActions, C::services,   C::optimizeFolder, C::properties}},
+         Ids{Cmd::restoreFromTrash, Cmd::open,         Cmd::openNewTab, Cmd::openNewWindow,  Cmd::openInTerminal,
+             Cmd::quickLook,        Cmd::cut,          Cmd::copy,       Cmd::paste,          Cmd::createShortcut,
+             Cmd::delete_,          Cmd::rename,       Cmd::compress,   Cmd::copyPath,       Cmd::share,
+             Cmd::removeFavorite,   Cmd::quickActions, Cmd::services,   Cmd::optimizeFolder, Cmd::properties}},
         {"a volume",
          MenuTarget::volume(u"/media/ana/Disk"_qs),
          {},
-         Ids{C::open, C::openNewTab, C::openNewWindow, C::openInTerminal, C::copyPath, C::addFavorite, C::properties}},
+         Ids{Cmd::open, Cmd::openNewTab, Cmd::openNewWindow, Cmd::openInTerminal, Cmd::copyPath, Cmd::addFavorite,
+             Cmd::properties}},
         {"an ejectable favourite volume",
          MenuTarget::volume(u"/media/ana/Disk"_qs),
          {.clipboard = true, .favorite = true, .ejectable = true},
-         Ids{C::open, C::openNewTab, C::openNewWindow, C::openInTerminal, C::eject, C::copyPath, C::removeFavorite,
-             C::properties}},
+         Ids{Cmd::open, Cmd::openNewTab, Cmd::openNewWindow, Cmd::openInTerminal, Cmd::eject, Cmd::copyPath,
+             Cmd::removeFavorite, Cmd::properties}},
         {"items with a volume",
          MenuTarget::volumes({u"/a"_qs, u"/media/ana/Disk"_qs}),
          {.clipboard = true, .ejectable = true},
-         Ids{C::copyPath, C::properties}},
+         Ids{Cmd::copyPath, Cmd::properties}},
         {"the empty area",
          MenuTarget::emptyArea(u"/f"_qs),
          {},
-         Ids{C::view, C::sort, C::groupBy, C::refresh, C::openInTerminal, C::new_, C::optimizeFolder, C::properties}},
+         Ids{Cmd::view, Cmd::sort, Cmd::groupBy, Cmd::refresh, Cmd::openInTerminal, Cmd::new_, Cmd::optimizeFolder,
+             Cmd::properties}},
         {"the empty area of a trash with a clipboard",
          MenuTarget::emptyArea(u"/t"_qs),
          {.clipboard = true, .trashFolder = true},
-         Ids{C::view, C::sort, C::groupBy, C::refresh, C::openInTerminal, C::paste, C::new_, C::emptyTrash,
-             C::optimizeFolder, C::properties}},
+         Ids{Cmd::view, Cmd::sort, Cmd::groupBy, Cmd::refresh, Cmd::openInTerminal, Cmd::paste, Cmd::new_,
+             Cmd::emptyTrash, Cmd::optimizeFolder, Cmd::properties}},
         {"the trash",
          MenuTarget::trash(u"/t"_qs),
          {.clipboard = true, .favorite = true, .restore = true},
-         Ids{C::open, C::emptyTrash, C::properties}},
+         Ids{Cmd::open, Cmd::emptyTrash, Cmd::properties}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -448,8 +452,8 @@ TEST(ContextMenuModelTest, EveryTargetAndCondition)
     const QList<CommandID>& order = ContextMenuModel::order();
     EXPECT_EQ(order.size(), 34);
     EXPECT_EQ(QSet<CommandID>(order.cbegin(), order.cend()).size(), 34);
-    EXPECT_EQ(order.first(), C::restoreFromTrash);
-    EXPECT_EQ(order.last(), C::properties);
+    EXPECT_EQ(order.first(), Cmd::restoreFromTrash);
+    EXPECT_EQ(order.last(), Cmd::properties);
 }
 
 }  // namespace

@@ -7,25 +7,23 @@
 #include "ExplorerCore/CommandBarLayout.h"
 #include "ExplorerCore/CommandCatalog.h"
 #include "ExplorerCore/RibbonLayout.h"
+#include "ExplorerTestSupport.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 using namespace qv::explorer;
-using C = CommandID;
+using Cmd = CommandID;
 using Nodes = QList<CommandNode>;
 
 namespace {
 
-CommandNode cmd(CommandID id)
+CommandNode commandNode(CommandID id)
 {
     return CommandNode::command(id);
 }
 
 const CommandNode sep = CommandNode::separator();
 
-CommandContext neutral()
-{
-    return CommandContext::neutral(u"/home/ana"_qs);
-}
+using qv::explorer::test::neutral;
 
 /// Every head and command 80 wide with labels, commands 30 without; separators 10, spacing 4, insets 20.
 CommandBarMetrics metrics()
@@ -59,16 +57,18 @@ TEST(CommandBarTest, TheRowIsTheSameForEveryContext)
 {
     const Nodes row = bar();
     ASSERT_EQ(row.size(), 11);
-    EXPECT_EQ(row.first(), CommandNode::menu(C::new_, CommandCatalog::newMenu()));
-    EXPECT_EQ(row.mid(1, 6),
-              (Nodes{cmd(C::cut), cmd(C::copy), cmd(C::paste), cmd(C::rename), cmd(C::share), cmd(C::delete_)}));
+    EXPECT_EQ(row.first(), CommandNode::menu(Cmd::new_, CommandCatalog::newMenu()));
+    EXPECT_EQ(row.mid(1, 6), (Nodes{commandNode(Cmd::cut), commandNode(Cmd::copy), commandNode(Cmd::paste),
+                                    commandNode(Cmd::rename), commandNode(Cmd::share), commandNode(Cmd::delete_)}));
     EXPECT_TRUE(row[7].isSeparator());
-    EXPECT_EQ(row[8], CommandNode::menu(C::sort, CommandCatalog::sortFields()));
-    EXPECT_EQ(row[9], CommandNode::menu(
-                          C::view, CommandCatalog::viewModes()
-                                       + Nodes{sep, CommandNode::menu(C::showSubmenu, CommandCatalog::showMenu())}));
-    EXPECT_EQ(row[10], CommandNode::menu(C::more, Nodes{cmd(C::selectAll), cmd(C::selectNone), cmd(C::invertSelection),
-                                                        sep, cmd(C::properties), sep, cmd(C::options)}));
+    EXPECT_EQ(row[8], CommandNode::menu(Cmd::sort, CommandCatalog::sortFields()));
+    EXPECT_EQ(row[9], CommandNode::menu(Cmd::view, CommandCatalog::viewModes()
+                                                       + Nodes{sep, CommandNode::menu(Cmd::showSubmenu,
+                                                                                      CommandCatalog::showMenu())}));
+    EXPECT_EQ(row[10],
+              CommandNode::menu(Cmd::more, Nodes{commandNode(Cmd::selectAll), commandNode(Cmd::selectNone),
+                                                 commandNode(Cmd::invertSelection), sep, commandNode(Cmd::properties),
+                                                 sep, commandNode(Cmd::options)}));
     CommandContext other = neutral();
     other.isPickingFolder = true;
     other.selection = SelectionKind::Files{2};
@@ -79,10 +79,11 @@ TEST(CommandBarTest, FittingAWidth)
 {
     const Nodes row = bar();
     const CommandNode newHead = row[0];
-    const CommandNode sortHead = head(C::sort);
-    const CommandNode viewHead = head(C::view);
-    const CommandNode moreHead = head(C::more);
-    const Nodes commands{cmd(C::cut), cmd(C::copy), cmd(C::paste), cmd(C::rename), cmd(C::share), cmd(C::delete_)};
+    const CommandNode sortHead = head(Cmd::sort);
+    const CommandNode viewHead = head(Cmd::view);
+    const CommandNode moreHead = head(Cmd::more);
+    const Nodes commands{commandNode(Cmd::cut),    commandNode(Cmd::copy),  commandNode(Cmd::paste),
+                         commandNode(Cmd::rename), commandNode(Cmd::share), commandNode(Cmd::delete_)};
     struct Case {
         const char* what;
         Nodes nodes;
@@ -104,16 +105,17 @@ TEST(CommandBarTest, FittingAWidth)
         {"several commands overflow",
          row,
          300,
-         {Nodes{newHead, cmd(C::cut), cmd(C::copy), cmd(C::paste), moreHead},
-          Nodes{cmd(C::rename), cmd(C::share), cmd(C::delete_), sortHead, viewHead}, false}},
+         {Nodes{newHead, commandNode(Cmd::cut), commandNode(Cmd::copy), commandNode(Cmd::paste), moreHead},
+          Nodes{commandNode(Cmd::rename), commandNode(Cmd::share), commandNode(Cmd::delete_), sortHead, viewHead},
+          false}},
         {"only the pinned nodes are left",
          row,
          100,
          {Nodes{newHead, moreHead}, commands + Nodes{sortHead, viewHead}, false}},
         {"separators at the ends and doubled go first",
-         Nodes{sep, cmd(C::cut), sep, sep, cmd(C::copy), sep},
+         Nodes{sep, commandNode(Cmd::cut), sep, sep, commandNode(Cmd::copy), sep},
          1000,
-         {Nodes{cmd(C::cut), sep, cmd(C::copy)}, {}, true}},
+         {Nodes{commandNode(Cmd::cut), sep, commandNode(Cmd::copy)}, {}, true}},
         {"an empty list", {}, 0, {{}, {}, true}},
         {"only separators", Nodes{sep, sep}, 5, {{}, {}, true}},
         {"an empty list at a negative width", {}, -1, {{}, {}, false}},
@@ -130,35 +132,38 @@ TEST(CommandBarTest, SlotsFollowTheFit)
     const auto slots = CommandBarLayout::arrange(iconOnly, metrics());
     ASSERT_EQ(slots.size(), 10);
     EXPECT_EQ(slots[0], (CommandBarSlot{bar()[0], 10, 80}));
-    EXPECT_EQ(slots[1], (CommandBarSlot{cmd(C::cut), 94, 30}));
-    EXPECT_EQ(slots[6], (CommandBarSlot{cmd(C::delete_), 264, 30}));
+    EXPECT_EQ(slots[1], (CommandBarSlot{commandNode(Cmd::cut), 94, 30}));
+    EXPECT_EQ(slots[6], (CommandBarSlot{commandNode(Cmd::delete_), 264, 30}));
     EXPECT_EQ(slots[7], (CommandBarSlot{sep, 298, 10}));
-    EXPECT_EQ(slots[8], (CommandBarSlot{head(C::sort), 312, 80}));
-    EXPECT_EQ(slots[9], (CommandBarSlot{head(C::more), 396, 80}));
+    EXPECT_EQ(slots[8], (CommandBarSlot{head(Cmd::sort), 312, 80}));
+    EXPECT_EQ(slots[9], (CommandBarSlot{head(Cmd::more), 396, 80}));
 
     const auto labeled = CommandBarLayout::arrange(CommandBarLayout::fit(bar(), 870, metrics()), metrics());
-    EXPECT_EQ(labeled[1], (CommandBarSlot{cmd(C::cut), 94, 80}));
+    EXPECT_EQ(labeled[1], (CommandBarSlot{commandNode(Cmd::cut), 94, 80}));
 
     CommandBarMetrics sparse = metrics();
-    sparse.labeled.remove(C::share);
-    sparse.iconOnly.remove(C::copy);
-    const auto missing = CommandBarLayout::arrange({{cmd(C::share), cmd(C::copy), cmd(C::cut)}, {}, false}, sparse);
-    EXPECT_EQ(missing, (QList<CommandBarSlot>{{cmd(C::share), 10, 30}, {cmd(C::copy), 44, 0}, {cmd(C::cut), 48, 30}}))
+    sparse.labeled.remove(Cmd::share);
+    sparse.iconOnly.remove(Cmd::copy);
+    const auto missing = CommandBarLayout::arrange(
+        {{commandNode(Cmd::share), commandNode(Cmd::copy), commandNode(Cmd::cut)}, {}, false}, sparse);
+    EXPECT_EQ(missing,
+              (QList<CommandBarSlot>{
+                  {commandNode(Cmd::share), 10, 30}, {commandNode(Cmd::copy), 44, 0}, {commandNode(Cmd::cut), 48, 30}}))
         << "a missing width counts as 0";
-    EXPECT_EQ(CommandBarLayout::fit({cmd(C::share)}, 20, sparse).showsLabels, true) << "0 wide with labels";
+    EXPECT_EQ(CommandBarLayout::fit({commandNode(Cmd::share)}, 20, sparse).showsLabels, true) << "0 wide with labels";
 }
 
 TEST(CommandBarTest, TheMoreMenuAndWhereACommandIsHosted)
 {
-    const Nodes moreChildren = head(C::more).children;
+    const Nodes moreChildren = head(Cmd::more).children;
     const auto all = CommandBarLayout::fit(bar(), 870, metrics());
     const auto some = CommandBarLayout::fit(bar(), 485, metrics());
     EXPECT_EQ(all.moreMenu(), moreChildren) << "nothing overflowed";
-    EXPECT_EQ(some.moreMenu(), (Nodes{head(C::sort), head(C::view), sep} + moreChildren));
-    const CommandBarFit withoutMore{{cmd(C::cut)}, {cmd(C::copy)}, false};
-    EXPECT_EQ(withoutMore.moreMenu(), Nodes{cmd(C::copy)}) << "no visible more";
-    const CommandBarFit emptyMore{{CommandNode::menu(C::more, {})}, {cmd(C::copy)}, false};
-    EXPECT_EQ(emptyMore.moreMenu(), Nodes{cmd(C::copy)});
+    EXPECT_EQ(some.moreMenu(), (Nodes{head(Cmd::sort), head(Cmd::view), sep} + moreChildren));
+    const CommandBarFit withoutMore{{commandNode(Cmd::cut)}, {commandNode(Cmd::copy)}, false};
+    EXPECT_EQ(withoutMore.moreMenu(), Nodes{commandNode(Cmd::copy)}) << "no visible more";
+    const CommandBarFit emptyMore{{CommandNode::menu(Cmd::more, {})}, {commandNode(Cmd::copy)}, false};
+    EXPECT_EQ(emptyMore.moreMenu(), Nodes{commandNode(Cmd::copy)});
 
     using Host = std::optional<CommandID>;
     struct Case {
@@ -167,11 +172,13 @@ TEST(CommandBarTest, TheMoreMenuAndWhereACommandIsHosted)
         Host host;
     };
     const std::array cases{
-        Case{&some, C::cut, C::cut},         Case{&some, C::new_, C::new_},       Case{&some, C::newFolder, C::new_},
-        Case{&some, C::selectAll, C::more},  Case{&some, C::more, C::more},       Case{&some, C::view, C::more},
-        Case{&some, C::sortByName, C::more}, Case{&some, C::showHidden, C::more}, Case{&some, C::find, std::nullopt},
-        Case{&all, C::showHidden, C::view},  Case{&all, C::showSubmenu, C::view}, Case{&all, C::sortAscending, C::sort},
-        Case{&all, C::options, C::more},
+        Case{&some, Cmd::cut, Cmd::cut},         Case{&some, Cmd::new_, Cmd::new_},
+        Case{&some, Cmd::newFolder, Cmd::new_},  Case{&some, Cmd::selectAll, Cmd::more},
+        Case{&some, Cmd::more, Cmd::more},       Case{&some, Cmd::view, Cmd::more},
+        Case{&some, Cmd::sortByName, Cmd::more}, Case{&some, Cmd::showHidden, Cmd::more},
+        Case{&some, Cmd::find, std::nullopt},    Case{&all, Cmd::showHidden, Cmd::view},
+        Case{&all, Cmd::showSubmenu, Cmd::view}, Case{&all, Cmd::sortAscending, Cmd::sort},
+        Case{&all, Cmd::options, Cmd::more},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.fit->host(c.id), c.host) << qv::rawString(c.id).toStdString();
@@ -180,13 +187,14 @@ TEST(CommandBarTest, TheMoreMenuAndWhereACommandIsHosted)
 TEST(CommandBarTest, CommandIDsAndHostsOverNestedMenus)
 {
     const Nodes nested{
-        cmd(C::cut), sep,
-        CommandNode::menu(C::view, {cmd(C::viewList), CommandNode::menu(C::showSubmenu, {cmd(C::showHidden)})}),
-        CommandNode::menu(C::more, {})};
-    EXPECT_EQ(CommandNode::commandIDs(nested), (QList<CommandID>{C::cut, C::viewList, C::showHidden}));
-    for (const CommandID id : {C::cut, C::view, C::viewList, C::showSubmenu, C::showHidden, C::more})
+        commandNode(Cmd::cut), sep,
+        CommandNode::menu(Cmd::view, {commandNode(Cmd::viewList),
+                                      CommandNode::menu(Cmd::showSubmenu, {commandNode(Cmd::showHidden)})}),
+        CommandNode::menu(Cmd::more, {})};
+    EXPECT_EQ(CommandNode::commandIDs(nested), (QList<CommandID>{Cmd::cut, Cmd::viewList, Cmd::showHidden}));
+    for (const CommandID id : {Cmd::cut, Cmd::view, Cmd::viewList, Cmd::showSubmenu, Cmd::showHidden, Cmd::more})
         EXPECT_TRUE(CommandNode::hosts(nested, id)) << qv::rawString(id).toStdString();
-    for (const CommandID id : {C::copy, C::find})
+    for (const CommandID id : {Cmd::copy, Cmd::find})
         EXPECT_FALSE(CommandNode::hosts(nested, id)) << qv::rawString(id).toStdString();
     EXPECT_TRUE(CommandNode::commandIDs({sep}).isEmpty());
     EXPECT_EQ(CommandNode::commandIDs(bar()).size(), 4 + 6 + 7 + 8 + 9 + 5);
@@ -203,8 +211,9 @@ TEST(RibbonTest, TheTabsAndWhenTheDriveTabShows)
             EXPECT_NE(qv::L::string(titleKey(tabs[i].id), QString::fromLatin1(language)), titleKey(tabs[i].id));
     }
     EXPECT_EQ(titleKey(RibbonTabID::drive), u"explorer.ribbon.tab.drive"_qs);
-    EXPECT_EQ(tabs[0].menu(), (Nodes{cmd(C::newWindow), cmd(C::newTab), sep, cmd(C::recents), sep, cmd(C::options),
-                                     cmd(C::closeWindow)}));
+    EXPECT_EQ(tabs[0].menu(),
+              (Nodes{commandNode(Cmd::newWindow), commandNode(Cmd::newTab), sep, commandNode(Cmd::recents), sep,
+                     commandNode(Cmd::options), commandNode(Cmd::closeWindow)}));
     EXPECT_TRUE(tabs[1].menu().isEmpty());
     QList<RibbonGroupID> groups;
     for (const RibbonTab& tab : tabs)
@@ -217,18 +226,19 @@ TEST(RibbonTest, TheTabsAndWhenTheDriveTabShows)
                                     RibbonGroupID::showHide, RibbonGroupID::options, RibbonGroupID::driveMedia}));
     EXPECT_EQ(tabs[1].body.groups[0],
               (RibbonGroup{RibbonGroupID::clipboard,
-                           {cmd(C::copy), cmd(C::paste), sep, cmd(C::cut), cmd(C::copyPath), cmd(C::addFavorite)},
+                           {commandNode(Cmd::copy), commandNode(Cmd::paste), sep, commandNode(Cmd::cut),
+                            commandNode(Cmd::copyPath), commandNode(Cmd::addFavorite)},
                            RibbonButtonSize::large,
                            true}));
     EXPECT_EQ(tabs[1].body.groups[2].nodes,
-              (Nodes{cmd(C::newFolder), CommandNode::menu(C::new_, CommandCatalog::newMenu())}));
+              (Nodes{commandNode(Cmd::newFolder), CommandNode::menu(Cmd::new_, CommandCatalog::newMenu())}));
     EXPECT_EQ(tabs[1].body.groups[4].size, RibbonButtonSize::small);
     EXPECT_EQ(tabs[3].body.groups[1].nodes, CommandCatalog::viewModes());
     EXPECT_EQ(tabs[3].body.groups[2].nodes,
-              (Nodes{CommandNode::menu(C::sort, CommandCatalog::sortFields()),
-                     CommandNode::menu(C::groupBy, CommandCatalog::groupFields()), cmd(C::fitColumns)}));
+              (Nodes{CommandNode::menu(Cmd::sort, CommandCatalog::sortFields()),
+                     CommandNode::menu(Cmd::groupBy, CommandCatalog::groupFields()), commandNode(Cmd::fitColumns)}));
     EXPECT_FALSE(tabs[3].body.groups[4].showsTitle) << "options is untitled";
-    EXPECT_EQ(tabs[4].body.groups[0].nodes, Nodes{cmd(C::eject)});
+    EXPECT_EQ(tabs[4].body.groups[0].nodes, Nodes{commandNode(Cmd::eject)});
 
     CommandContext context = neutral();
     context.isPickingFolder = true;
@@ -304,16 +314,19 @@ TEST(RibbonTest, GroupsCollapseFromTheLast)
 TEST(RibbonTest, BlocksAndColumns)
 {
     using Blocks = QList<Nodes>;
-    EXPECT_EQ(RibbonLayout::blocks({cmd(C::copy), cmd(C::paste), sep, cmd(C::cut), cmd(C::copyPath)}),
-              (Blocks{{cmd(C::copy), cmd(C::paste)}, {cmd(C::cut), cmd(C::copyPath)}}));
-    EXPECT_EQ(RibbonLayout::blocks({sep, sep, cmd(C::cut), sep, sep, cmd(C::copy), sep}),
-              (Blocks{{cmd(C::cut)}, {cmd(C::copy)}}));
+    EXPECT_EQ(RibbonLayout::blocks({commandNode(Cmd::copy), commandNode(Cmd::paste), sep, commandNode(Cmd::cut),
+                                    commandNode(Cmd::copyPath)}),
+              (Blocks{{commandNode(Cmd::copy), commandNode(Cmd::paste)},
+                      {commandNode(Cmd::cut), commandNode(Cmd::copyPath)}}));
+    EXPECT_EQ(RibbonLayout::blocks({sep, sep, commandNode(Cmd::cut), sep, sep, commandNode(Cmd::copy), sep}),
+              (Blocks{{commandNode(Cmd::cut)}, {commandNode(Cmd::copy)}}));
     EXPECT_TRUE(RibbonLayout::blocks({sep}).isEmpty());
     const Nodes views = CommandCatalog::viewModes();
     EXPECT_EQ(RibbonLayout::columns(views, RibbonButtonSize::small),
               (Blocks{views.mid(0, 3), views.mid(3, 3), views.mid(6, 2)}));
-    EXPECT_EQ(RibbonLayout::columns({cmd(C::share), sep, cmd(C::compress)}, RibbonButtonSize::large),
-              (Blocks{{cmd(C::share)}, {cmd(C::compress)}}));
+    EXPECT_EQ(
+        RibbonLayout::columns({commandNode(Cmd::share), sep, commandNode(Cmd::compress)}, RibbonButtonSize::large),
+        (Blocks{{commandNode(Cmd::share)}, {commandNode(Cmd::compress)}}));
     EXPECT_EQ(RibbonLayout::columns(views.mid(0, 3), RibbonButtonSize::small), (Blocks{views.mid(0, 3)}));
     EXPECT_TRUE(RibbonLayout::columns({}, RibbonButtonSize::small).isEmpty());
 }

@@ -7,8 +7,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "ExplorerCore/DeleteOperation.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/UndoStack.h"
+#include "OffGuiThread.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 
 using namespace qv::explorer;
@@ -23,10 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray native(const QString& path)
-{
-    return qv::FileNameCodec::encode(path);
-}
+using qv::explorer::test::native;
 
 // A thread of its own per run: the gateway never works on the GUI thread, and the mount namespace this test
 // enters holds only for its thread and the threads it starts afterwards.

@@ -10,8 +10,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kPhone = QStringLiteral("/run/user/0/quorvelle/phones/Quorvelle-Pixel");
-const QString kCard = kPhone + QStringLiteral("/Card");
+const QString kPhoneMount = QStringLiteral("/run/user/0/quorvelle/phones/Quorvelle-Pixel");
+const QString kCard = kPhoneMount + QStringLiteral("/Card");
 
 class CopyMoveOperationTest : public ::testing::Test {
 protected:
@@ -19,7 +19,7 @@ protected:
     {
         fs->setVolume(QStringLiteral("home"), QStringLiteral("/home"));
         fs->setVolume(QStringLiteral("media"), QStringLiteral("/media"));
-        fs->setVolume(QStringLiteral("phone"), kPhone);
+        fs->setVolume(QStringLiteral("phone"), kPhoneMount);
         fs->add(QStringLiteral("/home/dst"), true);
         fs->add(kCard, true);
     }
@@ -215,8 +215,8 @@ TEST_F(CopyMoveOperationTest, OverwriteInsideAPhoneKeepsTheOldItemUntilTheNewOne
     fs->add(kCard + "/bad.mp3", false, 98);
     fs->failCopy("/home/src/broken.mp3", OperationError::outOfSpace);
     fs->corruptVerification("/home/src/bad.mp3");
-    const auto failed = run({"/home/src/broken.mp3", "/home/src/bad.mp3"}, kCard, ClipboardMode::copy,
-                            conflict::Overwrite{});
+    const auto failed =
+        run({"/home/src/broken.mp3", "/home/src/bad.mp3"}, kCard, ClipboardMode::copy, conflict::Overwrite{});
     EXPECT_EQ(failed.outcomes[0].error, OperationError::outOfSpace);
     EXPECT_EQ(failed.outcomes[1].error, OperationError::verificationFailed);
     EXPECT_EQ(fs->size(kCard + "/broken.mp3"), 99);
@@ -293,8 +293,8 @@ TEST_F(CopyMoveOperationTest, AStopMidRunRemovesTheUnfinishedCopyAndCancelsTheRe
         if (++entries == 5)
             early.request_stop();
     });
-    const auto stopped = run({"/home/src/late"}, "/home/dst", ClipboardMode::copy, conflict::Rename{},
-                             early.get_token());
+    const auto stopped =
+        run({"/home/src/late"}, "/home/dst", ClipboardMode::copy, conflict::Rename{}, early.get_token());
     EXPECT_EQ(stopped.outcomes[0].error, OperationError::cancelled);
     EXPECT_EQ(fs->size("/home/dst/late"), 77);
 }
@@ -313,9 +313,8 @@ TEST_F(CopyMoveOperationTest, DeliveryWaitsForThePhonePollByPoll)
         if (p.isSendingToDevice)
             sending << p;
     // Two waiting items; "c" leaves at the second pass, "a" at the third.
-    EXPECT_EQ(sending, (QList<OperationProgress>{{0, 2, 0, 0, "a", true},
-                                                 {0, 2, 0, 0, "a", true},
-                                                 {1, 2, 0, 0, "a", true}}));
+    EXPECT_EQ(sending,
+              (QList<OperationProgress>{{0, 2, 0, 0, "a", true}, {0, 2, 0, 0, "a", true}, {1, 2, 0, 0, "a", true}}));
     EXPECT_EQ(pauses, (QList<CopyMoveOperation::Duration>{500ms, 500ms}));
     EXPECT_EQ(report.outcomes[0], (ItemOutcome{"/home/src/a", kCard + "/a", std::nullopt}));
     EXPECT_EQ(report.outcomes[1].error, OperationError::permissionDenied);
@@ -377,8 +376,8 @@ TEST_F(CopyMoveOperationTest, AStopDuringTheWaitLeavesSourcesAndCopies)
     fs->setDeviceUploadStates({DeviceUploadState::pending}, kCard + "/b");
     std::stop_source stop;
     onPause = [&] { stop.request_stop(); };
-    const auto report = run({"/home/src/a", "/home/src/b"}, kCard, ClipboardMode::cut, conflict::Rename{},
-                            stop.get_token());
+    const auto report =
+        run({"/home/src/a", "/home/src/b"}, kCard, ClipboardMode::cut, conflict::Rename{}, stop.get_token());
     EXPECT_EQ(report.outcomes[0], (ItemOutcome{"/home/src/a", std::nullopt, OperationError::cancelled}));
     EXPECT_EQ(report.outcomes[1], (ItemOutcome{"/home/src/b", std::nullopt, OperationError::cancelled}));
     for (const char* name : {"a", "b"}) {

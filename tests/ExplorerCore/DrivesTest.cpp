@@ -5,6 +5,7 @@
 
 #include "ExplorerCore/DriveListing.h"
 #include "ExplorerCore/FakeFileSystem.h"
+#include "ExplorerTestSupport.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 using namespace qv::explorer;
@@ -12,10 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using qv::explorer::test::s;
 
 qv::ConnectedPhone phone(const char* name, const char* folder, QList<qv::ConnectedPhone::Storage> storages = {})
 {

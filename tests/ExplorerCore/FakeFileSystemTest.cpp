@@ -4,19 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "ExplorerCore/FakeFileSystem.h"
+#include "ExplorerTestSupport.h"
 
 using namespace qv::explorer;
 using namespace std::chrono_literals;
 
 namespace {
 
-QStringList names(const QList<FileEntry>& entries)
-{
-    QStringList out;
-    for (const auto& e : entries)
-        out << e.name;
-    return out;
-}
+using qv::explorer::test::names;
 
 QStringList listing(const FakeFileSystem& fs, const QString& folder)
 {

@@ -12,6 +12,7 @@
 #include "ExplorerCore/FileEntry.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/FileSystemService.h"
+#include "ExplorerTestSupport.h"
 
 using namespace qv::explorer;
 
@@ -19,10 +20,7 @@ namespace {
 
 const std::optional<QString> none;
 
-QString q(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+using qv::explorer::test::s;
 
 TEST(FilePathTest, PathRules)
 {
@@ -49,9 +47,9 @@ TEST(FilePathTest, PathRules)
         {"/Caf\u00e9/x", "/Caf\u00e9/x", "/Caf\u00e9", "/Caf\u00e9/x"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FilePath::normalize(q(c.path)), q(c.normalized)) << c.path;
-        EXPECT_EQ(FilePath::parent(q(c.path)), c.parent ? std::optional(q(*c.parent)) : none) << c.path;
-        EXPECT_EQ(FilePath::standardized(q(c.path)), q(c.standardized)) << c.path;
+        EXPECT_EQ(FilePath::normalize(s(c.path)), s(c.normalized)) << c.path;
+        EXPECT_EQ(FilePath::parent(s(c.path)), c.parent ? std::optional(s(*c.parent)) : none) << c.path;
+        EXPECT_EQ(FilePath::standardized(s(c.path)), s(c.standardized)) << c.path;
     }
 }
 
@@ -71,7 +69,7 @@ TEST(FilePathTest, ChildWithinAndSame)
         {"/a/b", "/a", true}, {"/a", "/a/b", false}, {"a", "/", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FilePath::isWithin(q(c.path), q(c.ancestor)), c.within) << c.path << " in " << c.ancestor;
+        EXPECT_EQ(FilePath::isWithin(s(c.path), s(c.ancestor)), c.within) << c.path << " in " << c.ancestor;
 
     EXPECT_TRUE(FilePath::isSame(u"/a/b/", u"/a/b"));
     EXPECT_FALSE(FilePath::isSame(u"/a/B", u"/a/b"));

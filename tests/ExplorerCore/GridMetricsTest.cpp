@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ExplorerCore/ExplorerGridMetrics.h"
+#include "ExplorerTestSupport.h"
 #include "QvTestPaths.h"
 
 using namespace qv::explorer;
@@ -17,10 +18,7 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr qsizetype kMaxLines = qsizetype(1) << 30;
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using qv::explorer::test::s;
 
 TEST(GridMetricsTest, EveryModeAndItsEdges)
 {

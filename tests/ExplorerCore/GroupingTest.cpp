@@ -84,8 +84,8 @@ void expectGroups(const QList<ItemGroup>& got, const std::vector<Want>& want)
 
 const Grouping::Calendar utcGregorian{QCalendar(QCalendar::System::Gregorian), QTimeZone(0)};
 
-QList<ItemGroup> group(const QList<FileEntry>& entries, GroupField field, const char* now, const QLocale& locale,
-                       const Grouping::Calendar& calendar = utcGregorian)
+QList<ItemGroup> grouped(const QList<FileEntry>& entries, GroupField field, const char* now, const QLocale& locale,
+                         const Grouping::Calendar& calendar = utcGregorian)
 {
     return Grouping::apply(entries, field, ListingSortOrder{SortField::modified, false}, utc(now), locale, calendar,
                            true);
@@ -119,7 +119,7 @@ TEST(GroupingTest, DateBucketsAndTheirBorders)
         dated("undated", std::nullopt),
     };
     expectGroups(
-        group(march, GroupField::modified, "2026-03-25T12:00:00Z", us),
+        grouped(march, GroupField::modified, "2026-03-25T12:00:00Z", us),
         {
             {"modified:today",
              en("explorer.group.date.today"),
@@ -139,7 +139,7 @@ TEST(GroupingTest, DateBucketsAndTheirBorders)
         });
 
     // A week from Monday moves Sunday the 22nd into last week and Sunday the 15th out of it.
-    const auto gbGroups = group(march, GroupField::created, "2026-03-25T12:00:00Z", gb);
+    const auto gbGroups = grouped(march, GroupField::created, "2026-03-25T12:00:00Z", gb);
     ASSERT_GE(gbGroups.size(), 5);
     EXPECT_EQ(gbGroups[2].id, "created:earlierThisWeek");
     EXPECT_EQ(gbGroups[2].entries.size(), 1);
@@ -154,7 +154,7 @@ TEST(GroupingTest, DateBucketsAndTheirBorders)
         dated("dec-27", utc("2025-12-27T23:59:59Z")), dated("dec-1", utc("2025-12-01T00:00:00Z")),
         dated("nov-30", utc("2025-11-30T23:59:59Z")),
     };
-    expectGroups(group(january, GroupField::modified, "2026-01-07T08:00:00Z", us),
+    expectGroups(grouped(january, GroupField::modified, "2026-01-07T08:00:00Z", us),
                  {
                      {"modified:lastWeek", en("explorer.group.date.lastWeek"), {"jan-2", "dec-28"}},
                      {"modified:lastMonth", en("explorer.group.date.lastMonth"), {"dec-27", "dec-1"}},
@@ -164,7 +164,7 @@ TEST(GroupingTest, DateBucketsAndTheirBorders)
     // The day is the calendar's, in its zone: 02:00 UTC is still yesterday five hours west.
     const Grouping::Calendar west{QCalendar(QCalendar::System::Gregorian), QTimeZone(-5 * 3600)};
     expectGroups(
-        group({dated("late", utc("2026-03-25T02:00:00Z"))}, GroupField::modified, "2026-03-25T12:00:00Z", us, west),
+        grouped({dated("late", utc("2026-03-25T02:00:00Z"))}, GroupField::modified, "2026-03-25T12:00:00Z", us, west),
         {{"modified:yesterday", en("explorer.group.date.yesterday"), {"late"}}});
 }
 
@@ -172,9 +172,9 @@ TEST(GroupingTest, FirstLettersKindsSizesAndTags)
 {
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     const char* now = "2026-03-25T12:00:00Z";
-    expectGroups(group({file("banana"), file("42 things"), file("émile"), file("_notes"), file("Apple"), file("ábaco"),
-                        file("avocado"), file("😀 smile"), file("")},
-                       GroupField::name, now, us),
+    expectGroups(grouped({file("banana"), file("42 things"), file("émile"), file("_notes"), file("Apple"),
+                          file("ábaco"), file("avocado"), file("😀 smile"), file("")},
+                         GroupField::name, now, us),
                  {
                      {"name:A", "A", {"Apple", "avocado"}},
                      {"name:Á", "Á", {"ábaco"}},
@@ -192,22 +192,22 @@ TEST(GroupingTest, FirstLettersKindsSizesAndTags)
     FileEntry package = folder("bundle.app");
     package.isPackage = true;
     package.size = 5;
-    expectGroups(
-        group({sized("none", std::nullopt), sized("negative", -5), sized("zero", 0), sized("one", 1),
-               sized("100k", 100'000), sized("100k+1", 100'001), sized("1M", 1'000'000), sized("1M+1", 1'000'001),
-               sized("100M", 100'000'000), sized("100M+1", 100'000'001), sized("1G", 1'000'000'000),
-               sized("1G+1", 1'000'000'001), sized("max", std::numeric_limits<qint64>::max()), folder("dir"), package},
-              GroupField::size, now, us),
-        {
-            {"size:folders", en("explorer.group.size.folders"), {"dir"}},
-            {"size:zero", en("explorer.group.size.zero"), {"zero"}},
-            {"size:upTo100KB", en("explorer.group.size.upTo100KB"), {"one", "100k", "bundle.app"}},
-            {"size:upTo1MB", en("explorer.group.size.upTo1MB"), {"100k+1", "1M"}},
-            {"size:upTo100MB", en("explorer.group.size.upTo100MB"), {"1M+1", "100M"}},
-            {"size:upTo1GB", en("explorer.group.size.upTo1GB"), {"100M+1", "1G"}},
-            {"size:over1GB", en("explorer.group.size.over1GB"), {"1G+1", "max"}},
-            {"size:none", en("explorer.group.size.none"), {"none", "negative"}},
-        });
+    expectGroups(grouped({sized("none", std::nullopt), sized("negative", -5), sized("zero", 0), sized("one", 1),
+                          sized("100k", 100'000), sized("100k+1", 100'001), sized("1M", 1'000'000),
+                          sized("1M+1", 1'000'001), sized("100M", 100'000'000), sized("100M+1", 100'000'001),
+                          sized("1G", 1'000'000'000), sized("1G+1", 1'000'000'001),
+                          sized("max", std::numeric_limits<qint64>::max()), folder("dir"), package},
+                         GroupField::size, now, us),
+                 {
+                     {"size:folders", en("explorer.group.size.folders"), {"dir"}},
+                     {"size:zero", en("explorer.group.size.zero"), {"zero"}},
+                     {"size:upTo100KB", en("explorer.group.size.upTo100KB"), {"one", "100k", "bundle.app"}},
+                     {"size:upTo1MB", en("explorer.group.size.upTo1MB"), {"100k+1", "1M"}},
+                     {"size:upTo100MB", en("explorer.group.size.upTo100MB"), {"1M+1", "100M"}},
+                     {"size:upTo1GB", en("explorer.group.size.upTo1GB"), {"100M+1", "1G"}},
+                     {"size:over1GB", en("explorer.group.size.over1GB"), {"1G+1", "max"}},
+                     {"size:none", en("explorer.group.size.none"), {"none", "negative"}},
+                 });
 
     const auto tagged = [](const char* name, QStringList tags) {
         FileEntry e = file(QString::fromLatin1(name));
@@ -215,8 +215,8 @@ TEST(GroupingTest, FirstLettersKindsSizesAndTags)
         return e;
     };
     expectGroups(
-        group({tagged("a", {"red", "Blue"}), tagged("b", {"Blue"}), tagged("c", {}), tagged("d", {"red", "red", ""})},
-              GroupField::tags, now, us),
+        grouped({tagged("a", {"red", "Blue"}), tagged("b", {"Blue"}), tagged("c", {}), tagged("d", {"red", "red", ""})},
+                GroupField::tags, now, us),
         {
             {"tags:Blue", "Blue", {"a", "b"}},
             {"tags:red", "red", {"a", "d"}},
@@ -228,7 +228,7 @@ TEST(GroupingTest, FirstLettersKindsSizesAndTags)
     FileEntry image = file("photo.png");
     image.contentType = QStringLiteral("image/png");
     const QList<FileEntry> kinds{text, file("blob"), folder("docs"), image, folder("art")};
-    const auto byKind = group(kinds, GroupField::kind, now, us);
+    const auto byKind = grouped(kinds, GroupField::kind, now, us);
     ASSERT_EQ(byKind.size(), 4);
     EXPECT_EQ(byKind[0].id, QStringLiteral("kind:\u0001folder"));
     EXPECT_EQ(byKind[0].title, en("explorer.kind.folder"));
@@ -244,10 +244,10 @@ TEST(GroupingTest, FirstLettersKindsSizesAndTags)
         }
     }
 
-    expectGroups(group(kinds, GroupField::none, now, us),
+    expectGroups(grouped(kinds, GroupField::none, now, us),
                  {{"", "", {"notes.txt", "blob", "docs", "photo.png", "art"}}});
-    expectGroups(group({}, GroupField::none, now, us), {{"", "", {}}});
-    EXPECT_TRUE(group({}, GroupField::tags, now, us).isEmpty());
+    expectGroups(grouped({}, GroupField::none, now, us), {{"", "", {}}});
+    EXPECT_TRUE(grouped({}, GroupField::tags, now, us).isEmpty());
 }
 
 TEST(GroupingTest, UnsortedInputIsSortedFirst)

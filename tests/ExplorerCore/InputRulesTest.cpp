@@ -11,6 +11,7 @@
 #include "ExplorerCore/GridCursor.h"
 #include "ExplorerCore/KeyMap.h"
 #include "ExplorerCore/RowPress.h"
+#include "ExplorerTestSupport.h"
 #include "QvTestPaths.h"
 
 using namespace qv::explorer;
@@ -20,10 +21,7 @@ using qv::TwinRule;
 
 namespace {
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using qv::explorer::test::s;
 
 constexpr ModifierCombo ctrl = ModifierCombo::control;
 constexpr ModifierCombo opt = ModifierCombo::option;
@@ -32,7 +30,7 @@ constexpr ModifierCombo cmd = ModifierCombo::command;
 constexpr ModifierCombo plain{};
 
 using A = ExplorerAction;
-using C = ExplorerAction::Command;
+using ActionCommand = ExplorerAction::Command;
 using D = ExplorerAction::Direction;
 
 std::optional<A> move(D d)
@@ -45,7 +43,7 @@ std::optional<A> extend(D d)
     return A(A::ExtendSelection{d});
 }
 
-std::optional<A> act(C c)
+std::optional<A> act(ActionCommand c)
 {
     return A(c);
 }
@@ -69,7 +67,7 @@ TEST(KeyMapTest, EveryRuleUnderBothPrimariesAndBothTwinRules)
     };
     const std::vector<Case> cases{
         // a text field: Return alone opens, nothing else
-        {KeyCode::enter, plain, ctrl, uf, true, act(C::open)},
+        {KeyCode::enter, plain, ctrl, uf, true, act(ActionCommand::open)},
         {KeyCode::enter, shift, ctrl, uf, true, std::nullopt},
         {KeyCode::a, ctrl, ctrl, uf, true, std::nullopt},
         {KeyCode::down, plain, cmd, ce, true, std::nullopt},
@@ -83,48 +81,48 @@ TEST(KeyMapTest, EveryRuleUnderBothPrimariesAndBothTwinRules)
         {KeyCode::up, ctrl | cmd, cmd, ce, false, std::nullopt},
         {KeyCode::down, ctrl | opt, ctrl, uf, false, std::nullopt},
         // (3) the primary letters, Control as primary
-        {KeyCode::a, ctrl, ctrl, uf, false, act(C::selectAll)},
-        {KeyCode::z, ctrl, ctrl, uf, false, act(C::undo)},
-        {KeyCode::x, ctrl, ctrl, uf, false, act(C::cut)},
-        {KeyCode::c, ctrl, ctrl, uf, false, act(C::copy)},
-        {KeyCode::v, ctrl, ctrl, uf, false, act(C::paste)},
-        {KeyCode::l, ctrl, ctrl, uf, false, act(C::focusPathBar)},
-        {KeyCode::y, ctrl, ctrl, uf, false, act(C::redo)},
-        {KeyCode::z, ctrl | shift, ctrl, uf, false, act(C::redo)},
-        {KeyCode::n, ctrl | shift, ctrl, uf, false, act(C::newFolder)},
-        {KeyCode::period, ctrl | shift, ctrl, uf, false, act(C::toggleHidden)},
+        {KeyCode::a, ctrl, ctrl, uf, false, act(ActionCommand::selectAll)},
+        {KeyCode::z, ctrl, ctrl, uf, false, act(ActionCommand::undo)},
+        {KeyCode::x, ctrl, ctrl, uf, false, act(ActionCommand::cut)},
+        {KeyCode::c, ctrl, ctrl, uf, false, act(ActionCommand::copy)},
+        {KeyCode::v, ctrl, ctrl, uf, false, act(ActionCommand::paste)},
+        {KeyCode::l, ctrl, ctrl, uf, false, act(ActionCommand::focusPathBar)},
+        {KeyCode::y, ctrl, ctrl, uf, false, act(ActionCommand::redo)},
+        {KeyCode::z, ctrl | shift, ctrl, uf, false, act(ActionCommand::redo)},
+        {KeyCode::n, ctrl | shift, ctrl, uf, false, act(ActionCommand::newFolder)},
+        {KeyCode::period, ctrl | shift, ctrl, uf, false, act(ActionCommand::toggleHidden)},
         {KeyCode::b, ctrl, ctrl, uf, false, std::nullopt},
         {KeyCode::a, ctrl | opt, ctrl, uf, false, std::nullopt},
         // (3) Command as primary: no Y, and primary+Shift+Z is redo whatever the twin rule
-        {KeyCode::a, cmd, cmd, uf, false, act(C::selectAll)},
-        {KeyCode::l, cmd, cmd, uf, false, act(C::focusPathBar)},
+        {KeyCode::a, cmd, cmd, uf, false, act(ActionCommand::selectAll)},
+        {KeyCode::l, cmd, cmd, uf, false, act(ActionCommand::focusPathBar)},
         {KeyCode::y, cmd, cmd, uf, false, std::nullopt},
-        {KeyCode::z, cmd | shift, cmd, uf, false, act(C::redo)},
-        {KeyCode::n, cmd | shift, cmd, uf, false, act(C::newFolder)},
+        {KeyCode::z, cmd | shift, cmd, uf, false, act(ActionCommand::redo)},
+        {KeyCode::n, cmd | shift, cmd, uf, false, act(ActionCommand::newFolder)},
         {KeyCode::a, ctrl, cmd, uf, false, std::nullopt},
         // an empty primary set makes no primary rule: the plain letter jumps
         {KeyCode::a, plain, plain, uf, false, jump("a")},
         // (4) the Command twins under Control as primary
-        {KeyCode::a, cmd, ctrl, uf, false, act(C::selectAll)},
-        {KeyCode::v, cmd, ctrl, uf, false, act(C::paste)},
+        {KeyCode::a, cmd, ctrl, uf, false, act(ActionCommand::selectAll)},
+        {KeyCode::v, cmd, ctrl, uf, false, act(ActionCommand::paste)},
         {KeyCode::l, cmd, ctrl, ce, false, std::nullopt},
         {KeyCode::y, cmd, ctrl, ce, false, std::nullopt},
-        {KeyCode::period, cmd | shift, ctrl, uf, false, act(C::toggleHidden)},
+        {KeyCode::period, cmd | shift, ctrl, uf, false, act(ActionCommand::toggleHidden)},
         {KeyCode::n, cmd | shift, ctrl, uf, false, std::nullopt},
-        {KeyCode::n, cmd | shift, ctrl, ce, false, act(C::newFolder)},
+        {KeyCode::n, cmd | shift, ctrl, ce, false, act(ActionCommand::newFolder)},
         {KeyCode::z, cmd | shift, ctrl, uf, false, std::nullopt},
-        {KeyCode::z, cmd | shift, ctrl, ce, false, act(C::redo)},
-        {KeyCode::backspace, cmd, ctrl, uf, false, act(C::deleteToTrash)},
-        {KeyCode::backspace, cmd | opt, cmd, uf, false, act(C::deletePermanently)},
+        {KeyCode::z, cmd | shift, ctrl, ce, false, act(ActionCommand::redo)},
+        {KeyCode::backspace, cmd, ctrl, uf, false, act(ActionCommand::deleteToTrash)},
+        {KeyCode::backspace, cmd | opt, cmd, uf, false, act(ActionCommand::deletePermanently)},
         {KeyCode::backspace, cmd | shift, ctrl, uf, false, std::nullopt},
-        {KeyCode::up, cmd, ctrl, uf, false, act(C::up)},
-        {KeyCode::up, cmd, cmd, uf, false, act(C::up)},
+        {KeyCode::up, cmd, ctrl, uf, false, act(ActionCommand::up)},
+        {KeyCode::up, cmd, cmd, uf, false, act(ActionCommand::up)},
         {KeyCode::down, cmd, ctrl, uf, false, std::nullopt},
-        {KeyCode::space, ctrl, ctrl, uf, false, act(C::toggleCursor)},
-        {KeyCode::space, ctrl, cmd, uf, false, act(C::toggleCursor)},
-        {KeyCode::enter, opt, ctrl, uf, false, act(C::properties)},
-        {KeyCode::left, opt, ctrl, uf, false, act(C::back)},
-        {KeyCode::right, opt, cmd, uf, false, act(C::forward)},
+        {KeyCode::space, ctrl, ctrl, uf, false, act(ActionCommand::toggleCursor)},
+        {KeyCode::space, ctrl, cmd, uf, false, act(ActionCommand::toggleCursor)},
+        {KeyCode::enter, opt, ctrl, uf, false, act(ActionCommand::properties)},
+        {KeyCode::left, opt, ctrl, uf, false, act(ActionCommand::back)},
+        {KeyCode::right, opt, cmd, uf, false, act(ActionCommand::forward)},
         {KeyCode::up, opt, ctrl, uf, false, move(D::home)},
         {KeyCode::down, opt, ctrl, uf, false, move(D::end)},
         {KeyCode::up, opt | shift, ctrl, uf, false, extend(D::home)},
@@ -132,21 +130,21 @@ TEST(KeyMapTest, EveryRuleUnderBothPrimariesAndBothTwinRules)
         {KeyCode::a, opt, ctrl, uf, false, std::nullopt},
         {KeyCode::left, opt | shift, ctrl, uf, false, std::nullopt},
         // (5) plain and Shift keys
-        {KeyCode::backspace, plain, ctrl, uf, false, act(C::back)},
+        {KeyCode::backspace, plain, ctrl, uf, false, act(ActionCommand::back)},
         {KeyCode::backspace, shift, ctrl, uf, false, std::nullopt},
         {KeyCode::home, plain, ctrl, uf, false, move(D::home)},
         {KeyCode::end, shift, ctrl, uf, false, extend(D::end)},
         {KeyCode::up, plain, cmd, uf, false, move(D::up)},
         {KeyCode::down, shift, cmd, uf, false, extend(D::down)},
         {KeyCode::left, plain, ctrl, uf, false, std::nullopt},
-        {KeyCode::forwardDelete, plain, ctrl, uf, false, act(C::deleteToTrash)},
-        {KeyCode::forwardDelete, shift, ctrl, uf, false, act(C::deletePermanently)},
-        {KeyCode::enter, plain, ctrl, uf, false, act(C::open)},
+        {KeyCode::forwardDelete, plain, ctrl, uf, false, act(ActionCommand::deleteToTrash)},
+        {KeyCode::forwardDelete, shift, ctrl, uf, false, act(ActionCommand::deletePermanently)},
+        {KeyCode::enter, plain, ctrl, uf, false, act(ActionCommand::open)},
         {KeyCode::enter, shift, ctrl, uf, false, std::nullopt},
-        {KeyCode::space, plain, ctrl, uf, false, act(C::quickLook)},
-        {KeyCode::escape, plain, ctrl, uf, false, act(C::clearSelection)},
-        {KeyCode::f5, plain, ctrl, uf, false, act(C::refresh)},
-        {KeyCode::f2, plain, ctrl, uf, false, act(C::rename)},
+        {KeyCode::space, plain, ctrl, uf, false, act(ActionCommand::quickLook)},
+        {KeyCode::escape, plain, ctrl, uf, false, act(ActionCommand::clearSelection)},
+        {KeyCode::f5, plain, ctrl, uf, false, act(ActionCommand::refresh)},
+        {KeyCode::f2, plain, ctrl, uf, false, act(ActionCommand::rename)},
         {KeyCode::q, plain, ctrl, uf, false, jump("q")},
         {KeyCode::five, plain, ctrl, uf, false, jump("5")},
         {KeyCode::keypadSeven, plain, cmd, uf, false, jump("7")},

@@ -27,6 +27,8 @@
 #include "ExplorerCore/OperationError.h"
 #include "ExplorerCore/PlatformPaths.h"
 #include "ExplorerCore/Shortcut.h"
+#include "ExplorerTestSupport.h"
+#include "OffGuiThread.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
 
@@ -34,10 +36,7 @@ using namespace qv::explorer;
 
 namespace {
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using qv::explorer::test::s;
 
 /// The language of the texts for one scope.
 class Language {
@@ -401,10 +400,7 @@ TEST(FileMetadataTest, MalformedValuesNeverStopTheProgram)
     }
 }
 
-QByteArray native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
+using qv::explorer::test::native;
 
 TEST(ItemFlagsTest, HidingGoesThroughTheFoldersHiddenFile)
 {

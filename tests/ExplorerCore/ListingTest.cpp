@@ -8,6 +8,7 @@
 
 #include "ExplorerCore/CheckboxState.h"
 #include "ExplorerCore/DirectoryListing.h"
+#include "ExplorerTestSupport.h"
 #include "QuorvelleCore/Settings/RecordCoding.h"
 #include "QvTestPaths.h"
 
@@ -16,10 +17,7 @@ using Scope = DirectoryListing::SystemFilterScope;
 
 namespace {
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using qv::explorer::test::s;
 
 FileEntry item(const QString& path, bool folder = false)
 {
@@ -31,13 +29,7 @@ FileEntry item(const QString& path, bool folder = false)
     return e;
 }
 
-QStringList names(const QList<FileEntry>& entries)
-{
-    QStringList out;
-    for (const FileEntry& e : entries)
-        out << e.name;
-    return out;
-}
+using qv::explorer::test::names;
 
 TEST(DirectoryListingTest, SystemRootsAreFilteredByScope)
 {

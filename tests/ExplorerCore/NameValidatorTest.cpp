@@ -11,16 +11,14 @@
 #include "ExplorerCore/NameValidator.h"
 #include "ExplorerCore/NewImageFormat.h"
 #include "ExplorerCore/NewItemKind.h"
+#include "ExplorerTestSupport.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 using namespace qv::explorer;
 
 namespace {
 
-QString q(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+using qv::explorer::test::s;
 
 TEST(NameValidatorTest, ValidateTakesTheFirstRuleThatFails)
 {
@@ -30,22 +28,22 @@ TEST(NameValidatorTest, ValidateTakesTheFirstRuleThatFails)
     };
     const std::vector<Case> cases{
         {QString(), NameError::empty},
-        {q("   "), NameError::empty},
-        {q("\n"), NameError::empty},
-        {q("\u2003\t"), NameError::empty},
-        {q(" a "), std::nullopt},
-        {q("/"), NameError::containsSlash},
-        {q("a/b"), NameError::containsSlash},
+        {s("   "), NameError::empty},
+        {s("\n"), NameError::empty},
+        {s("\u2003\t"), NameError::empty},
+        {s(" a "), std::nullopt},
+        {s("/"), NameError::containsSlash},
+        {s("a/b"), NameError::containsSlash},
         {QString::fromUtf16(u"a\0b", 3), NameError::containsNull},
-        {q("."), NameError::reserved},
-        {q(".."), NameError::reserved},
-        {q("..."), std::nullopt},
-        {q(" . "), std::nullopt},
+        {s("."), NameError::reserved},
+        {s(".."), NameError::reserved},
+        {s("..."), std::nullopt},
+        {s(" . "), std::nullopt},
         {QString(255, u'a'), std::nullopt},
         {QString(256, u'a'), NameError::tooLong},
         {QString(128, u'\u00e9'), NameError::tooLong},
         {QString(127, u'\u00e9'), std::nullopt},
-        {q(".hidden:with colon"), std::nullopt},
+        {s(".hidden:with colon"), std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NameValidator::validate(c.name), c.error) << c.name.toStdString();
@@ -75,7 +73,7 @@ TEST(NameValidatorTest, SplitExtension)
         {"caf\u00e9.t\u0301xt", "caf\u00e9", "t\u0301xt"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(NameValidator::splitExtension(q(c.name)), (NameValidator::Split{q(c.stem), q(c.ext)})) << c.name;
+        EXPECT_EQ(NameValidator::splitExtension(s(c.name)), (NameValidator::Split{s(c.stem), s(c.ext)})) << c.name;
 }
 
 TEST(NameValidatorTest, CandidatesAndFreeNames)
@@ -86,15 +84,15 @@ TEST(NameValidatorTest, CandidatesAndFreeNames)
         const char* unique;
     };
     const std::vector<Case> cases{
-        {"Folder", {q("Folder")}, "Folder (2)"},
-        {"Folder", {q("Folder"), q("Folder (2)")}, "Folder (3)"},
-        {"photo.jpg", {q("photo.jpg")}, "photo (2).jpg"},
-        {".bashrc", {q(".bashrc")}, ".bashrc (2)"},
-        {"x", {q("X")}, "x"},
-        {"Report.txt", {q("report.txt")}, "Report.txt"},
+        {"Folder", {s("Folder")}, "Folder (2)"},
+        {"Folder", {s("Folder"), s("Folder (2)")}, "Folder (3)"},
+        {"photo.jpg", {s("photo.jpg")}, "photo (2).jpg"},
+        {".bashrc", {s(".bashrc")}, ".bashrc (2)"},
+        {"x", {s("X")}, "x"},
+        {"Report.txt", {s("report.txt")}, "Report.txt"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(NameValidator::uniqueName(q(c.name), c.existing), q(c.unique)) << c.name;
+        EXPECT_EQ(NameValidator::uniqueName(s(c.name), c.existing), s(c.unique)) << c.name;
 
     // 251 letters, a dot and txt: the stem is cut to 247 so that with " (2).txt" it makes 255 bytes.
     const QString longName = QString(251, u'a') + u".txt";
@@ -161,16 +159,16 @@ TEST(NewItemTest, KindsCommandsFormatsAndDefaultNames)
                                              {NewImageFormat::jpeg, "jpg", "image/jpeg"},
                                              {NewImageFormat::bmp, "bmp", "image/bmp"},
                                              {NewImageFormat::tiff, "tif", "image/tiff"}}) {
-        EXPECT_EQ(fileExtension(f.format), q(f.ext));
-        EXPECT_EQ(contentType(f.format), q(f.type));
+        EXPECT_EQ(fileExtension(f.format), s(f.ext));
+        EXPECT_EQ(contentType(f.format), s(f.type));
     }
     const std::vector<std::pair<std::optional<QString>, NewImageFormat>> settings{
-        {std::nullopt, NewImageFormat::png}, {q("gif"), NewImageFormat::png},   {q("heic"), NewImageFormat::png},
-        {q("JPEG"), NewImageFormat::png},    {q("tiff"), NewImageFormat::tiff}, {q("jpeg"), NewImageFormat::jpeg},
-        {q("bmp"), NewImageFormat::bmp},
+        {std::nullopt, NewImageFormat::png}, {s("gif"), NewImageFormat::png},   {s("heic"), NewImageFormat::png},
+        {s("JPEG"), NewImageFormat::png},    {s("tiff"), NewImageFormat::tiff}, {s("jpeg"), NewImageFormat::jpeg},
+        {s("bmp"), NewImageFormat::bmp},
     };
     for (const auto& [setting, format] : settings)
-        EXPECT_EQ(newImageFormat(setting), format) << setting.value_or(q("(none)")).toStdString();
+        EXPECT_EQ(newImageFormat(setting), format) << setting.value_or(s("(none)")).toStdString();
 
     const QString en = QStringLiteral("en");
     const QString image = qv::L::string(nameKey(NewItemKind::image), en);
@@ -186,12 +184,12 @@ TEST(NewItemTest, PaintPeekReadsOneMemberOfThePaintRecord)
     const auto decode = [](const char* json) {
         return PaintPeek::fromJson(QJsonDocument::fromJson(QByteArray(json)).object());
     };
-    EXPECT_EQ(decode(R"({"defaultFormat":"tiff","showsRulers":true})"), PaintPeek{q("tiff")});
+    EXPECT_EQ(decode(R"({"defaultFormat":"tiff","showsRulers":true})"), PaintPeek{s("tiff")});
     EXPECT_EQ(decode(R"({"defaultFormat":null})"), PaintPeek{});
     EXPECT_EQ(decode(R"({})"), PaintPeek{});
     EXPECT_FALSE(decode(R"({"defaultFormat":3})"));
     EXPECT_EQ(PaintPeek{}.toJson(), QJsonObject{});
-    EXPECT_EQ(PaintPeek{q("png")}.toJson(), (QJsonObject{{q("defaultFormat"), q("png")}}));
+    EXPECT_EQ(PaintPeek{s("png")}.toJson(), (QJsonObject{{s("defaultFormat"), s("png")}}));
     EXPECT_EQ(PaintPeek::key(), u"paint.settings");
 }
 

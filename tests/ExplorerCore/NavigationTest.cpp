@@ -10,24 +10,18 @@
 #include "ExplorerCore/NavigationState.h"
 #include "ExplorerCore/PathBar.h"
 #include "ExplorerCore/PickFolderRequest.h"
+#include "ExplorerTestSupport.h"
 #include "QvTestPaths.h"
 
 using namespace qv::explorer;
 
 namespace {
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using qv::explorer::test::s;
 
-PlatformPaths paths()
-{
-    return PlatformPaths(PlatformPaths::Folders{s("/home/u"), s("/home/u/.local/share"), std::nullopt, std::nullopt,
-                                                s("u"), std::nullopt});
-}
+using qv::explorer::test::paths;
 
-const QString kComputer = QString::fromLatin1(ComputerLocation::url);
+using qv::explorer::test::kComputer;
 
 TEST(NavigationStateTest, HistoryStepsAndItsLimit)
 {

@@ -16,6 +16,8 @@
 #include "ExplorerCore/PathBar.h"
 #include "ExplorerCore/PhoneLocation.h"
 #include "ExplorerCore/StandardFolderName.h"
+#include "ExplorerQvctl.h"
+#include "ExplorerTestSupport.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
@@ -24,21 +26,14 @@ using namespace qv::explorer;
 
 namespace {
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using qv::explorer::test::s;
 
-const QString kComputer = QString::fromLatin1(ComputerLocation::url);
+using qv::explorer::test::kComputer;
 const QString kPhone = s("/run/user/1/quorvelle/phones/Quorvelle-Pixel");
 // A folder name with the byte 0xFF, as the file-name codec decodes it.
 const QString kBadName = QString(QChar(0xDCFF)) + s("x");
 
-PlatformPaths paths()
-{
-    return PlatformPaths(PlatformPaths::Folders{s("/home/u"), s("/home/u/.local/share"), std::nullopt, std::nullopt,
-                                                s("u"), std::nullopt});
-}
+using qv::explorer::test::paths;
 
 FileEntry entry(const QString& path, bool isDirectory, bool isPackage = false)
 {
@@ -277,19 +272,8 @@ TEST(StandardFolderNameTest, TrashTitle)
         EXPECT_EQ(StandardFolderName::trashTitle(s(c.folder), c.trashFolder, en), c.want) << c.folder;
 }
 
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-};
-
-Outcome qvctl(const QStringList& args)
-{
-    QProcess p;
-    p.start(s(QVCTL_PATH), QStringList{s("explorer")} + args);
-    EXPECT_TRUE(p.waitForFinished(60'000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
-}
+using qv::explorer::test::Outcome;
+using qv::explorer::test::qvctl;
 
 TEST(PathBarQvctlTest, CrumbsAndCompletionOfARealFolder)
 {

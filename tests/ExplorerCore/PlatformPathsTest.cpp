@@ -4,16 +4,14 @@
 #include "ExplorerCore/PhoneLocation.h"
 #include "ExplorerCore/PlatformPaths.h"
 #include "ExplorerCore/StandardFolderName.h"
+#include "ExplorerTestSupport.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 using namespace qv::explorer;
 
 namespace {
 
-QString q(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+using qv::explorer::test::s;
 
 TEST(PathBarTest, ResolveTypedText)
 {
@@ -41,7 +39,7 @@ TEST(PathBarTest, ResolveTypedText)
         {"./a", "/home/ana/Docs/a"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PathBar::resolve(q(c.text), current, home), c.path ? std::optional(q(*c.path)) : std::nullopt)
+        EXPECT_EQ(PathBar::resolve(s(c.text), current, home), c.path ? std::optional(s(*c.path)) : std::nullopt)
             << c.text;
 }
 
@@ -67,9 +65,9 @@ TEST(PhoneLocationTest, PhoneDomainsUnderTheRuntimeFolder)
         {"/home/ana/Library/CloudStorage/Quorvelle-Pixel", std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto expected = c.volume ? std::optional(q(*c.volume)) : std::nullopt;
-        EXPECT_EQ(PhoneLocation::volumeIdentifier(q(c.path)), expected) << c.path;
-        EXPECT_EQ(PhoneLocation::isInsidePhone(q(c.path)), expected.has_value()) << c.path;
+        const auto expected = c.volume ? std::optional(s(*c.volume)) : std::nullopt;
+        EXPECT_EQ(PhoneLocation::volumeIdentifier(s(c.path)), expected) << c.path;
+        EXPECT_EQ(PhoneLocation::isInsidePhone(s(c.path)), expected.has_value()) << c.path;
     }
 }
 
@@ -87,10 +85,10 @@ TEST(PlatformPathsTest, FoldersMountParentsAndVolumeRoots)
 {
     const PlatformPaths paths(folders());
     EXPECT_EQ(paths.trashFiles(), u"/home/ana/.local/share/Trash/files");
-    EXPECT_EQ(paths.desktop(), q("/home/ana/Mesa"));
-    EXPECT_EQ(paths.movies(), q("/home/ana/Videos"));
-    EXPECT_EQ(paths.phonesFolder(), q("/run/user/1000/quorvelle/phones"));
-    EXPECT_EQ(paths.mountParents(), (QStringList{q("/media/ana"), q("/run/media/ana"), q("/media"), q("/mnt")}));
+    EXPECT_EQ(paths.desktop(), s("/home/ana/Mesa"));
+    EXPECT_EQ(paths.movies(), s("/home/ana/Videos"));
+    EXPECT_EQ(paths.phonesFolder(), s("/run/user/1000/quorvelle/phones"));
+    EXPECT_EQ(paths.mountParents(), (QStringList{s("/media/ana"), s("/run/media/ana"), s("/media"), s("/mnt")}));
 
     struct Case {
         const char* path;
@@ -110,8 +108,8 @@ TEST(PlatformPathsTest, FoldersMountParentsAndVolumeRoots)
         {"/home/ana", std::nullopt, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(paths.mountParent(q(c.path)), c.parent ? std::optional(q(*c.parent)) : std::nullopt) << c.path;
-        EXPECT_EQ(paths.isVolumeRoot(q(c.path)), c.root) << c.path;
+        EXPECT_EQ(paths.mountParent(s(c.path)), c.parent ? std::optional(s(*c.parent)) : std::nullopt) << c.path;
+        EXPECT_EQ(paths.isVolumeRoot(s(c.path)), c.root) << c.path;
     }
 
     auto plain = folders();
@@ -123,7 +121,7 @@ TEST(PlatformPathsTest, FoldersMountParentsAndVolumeRoots)
     EXPECT_EQ(bare.desktop(), std::nullopt);
     EXPECT_EQ(bare.movies(), std::nullopt);
     EXPECT_EQ(bare.phonesFolder(), std::nullopt);
-    EXPECT_EQ(bare.mountParents(), (QStringList{q("/media"), q("/mnt")}));
+    EXPECT_EQ(bare.mountParents(), (QStringList{s("/media"), s("/mnt")}));
 }
 
 TEST(StandardFolderNameTest, TitlesOfTheTrashDesktopAndVideos)
@@ -132,18 +130,18 @@ TEST(StandardFolderNameTest, TitlesOfTheTrashDesktopAndVideos)
     const QString en = QStringLiteral("en");
     const auto title = [&](const char* item, std::optional<QString> desktop, std::optional<QString> trash,
                            std::optional<QString> movies) {
-        return StandardFolderName::override(q(item), desktop, trash, movies, en);
+        return StandardFolderName::override(s(item), desktop, trash, movies, en);
     };
-    const auto text = [&](const char* key) { return std::optional(qv::L::string(q(key), en)); };
+    const auto text = [&](const char* key) { return std::optional(qv::L::string(s(key), en)); };
     // A trailing "/" on the folder does not prevent the match.
-    EXPECT_EQ(title("/home/ana/Mesa", q("/home/ana/Mesa/"), paths.trashFiles(), paths.movies()),
+    EXPECT_EQ(title("/home/ana/Mesa", s("/home/ana/Mesa/"), paths.trashFiles(), paths.movies()),
               text("explorer.folder.desktop"));
     EXPECT_EQ(title("/home/ana/.local/share/Trash/files/", paths.desktop(), paths.trashFiles() + u'/', paths.movies()),
               text("explorer.tree.trash"));
     EXPECT_EQ(title("/home/ana/Videos", paths.desktop(), paths.trashFiles(), paths.movies()),
               text("explorer.folder.movies"));
     // The trash is asked first when two folders are one.
-    EXPECT_EQ(title("/x", q("/x"), q("/x"), q("/x")), text("explorer.tree.trash"));
+    EXPECT_EQ(title("/x", s("/x"), s("/x"), s("/x")), text("explorer.tree.trash"));
     // A folder the system does not report never matches.
     EXPECT_EQ(title("/home/ana/Desktop", std::nullopt, std::nullopt, std::nullopt), std::nullopt);
     EXPECT_EQ(title("/home/ana/Mesa/sub", paths.desktop(), paths.trashFiles(), paths.movies()), std::nullopt);

@@ -19,7 +19,7 @@ using namespace qv::explorer;
 
 namespace {
 
-void write(const QString& path, const QByteArray& contents, std::optional<QDateTime> modified = std::nullopt)
+void writeFile(const QString& path, const QByteArray& contents, std::optional<QDateTime> modified = std::nullopt)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -43,15 +43,15 @@ TEST(QuickActionsTest, OnlyReadableApplicationEntriesAreListedByFileName)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString d = dir.path();
-    write(d + u"/b.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Shrink\nMimeType=image/png;image/jpeg;\n"
-                                "Exec=\"/opt/my tools/shrink\" --fast %F\n");
-    write(d + u"/a.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Count\nName[pt]=Contar\nExec=wc %f\n");
-    write(d + u"/no-exec.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Nothing to run\n");
-    write(d + u"/broken.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Broken\nExec=run \"open\n");
-    write(d + u"/shell.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Shell\nExec=run $(rm -rf ~)\n");
-    write(d + u"/link.desktop"_qs, "[Desktop Entry]\nType=Link\nName=Link\nURL=https://example.org\n");
-    write(d + u"/hidden.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Hidden\nExec=x\nHidden=true\n");
-    write(d + u"/notes.txt"_qs, "[Desktop Entry]\nType=Application\nName=Text\nExec=x\n");
+    writeFile(d + u"/b.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Shrink\nMimeType=image/png;image/jpeg;\n"
+                                    "Exec=\"/opt/my tools/shrink\" --fast %F\n");
+    writeFile(d + u"/a.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Count\nName[pt]=Contar\nExec=wc %f\n");
+    writeFile(d + u"/no-exec.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Nothing to run\n");
+    writeFile(d + u"/broken.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Broken\nExec=run \"open\n");
+    writeFile(d + u"/shell.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Shell\nExec=run $(rm -rf ~)\n");
+    writeFile(d + u"/link.desktop"_qs, "[Desktop Entry]\nType=Link\nName=Link\nURL=https://example.org\n");
+    writeFile(d + u"/hidden.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Hidden\nExec=x\nHidden=true\n");
+    writeFile(d + u"/notes.txt"_qs, "[Desktop Entry]\nType=Application\nName=Text\nExec=x\n");
     qputenv("LC_ALL", "C");
     QuickActions actions;
     const auto listed = actions.list(d);
@@ -71,19 +71,19 @@ TEST(QuickActionsTest, TheCacheIsReadAgainWhenADefinitionOrTheNamesChange)
     ASSERT_TRUE(dir.isValid());
     const QString d = dir.path();
     const QDateTime first = QDateTime::fromSecsSinceEpoch(1'700'000'000);
-    write(d + u"/a.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Before\nExec=x %F\n", first);
+    writeFile(d + u"/a.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Before\nExec=x %F\n", first);
     qputenv("LC_ALL", "C");
     QuickActions actions;
     EXPECT_EQ(titles(actions.list(d)), QStringList{u"Before"_qs});
 
     // Same size and time: the cached list answers.
-    write(d + u"/a.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Stayed\nExec=x %F\n", first);
+    writeFile(d + u"/a.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Stayed\nExec=x %F\n", first);
     EXPECT_EQ(titles(actions.list(d)), QStringList{u"Before"_qs});
     // A new modification time is read again.
-    write(d + u"/a.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Changed\nExec=x %F\n", first.addSecs(5));
+    writeFile(d + u"/a.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Changed\nExec=x %F\n", first.addSecs(5));
     EXPECT_EQ(titles(actions.list(d)), QStringList{u"Changed"_qs});
     // So is a new name.
-    write(d + u"/0.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Added\nExec=y\n", first);
+    writeFile(d + u"/0.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Added\nExec=y\n", first);
     EXPECT_EQ(titles(actions.list(d)), (QStringList{u"Added"_qs, u"Changed"_qs}));
     ASSERT_TRUE(QFile::remove(d + u"/0.desktop"_qs));
     EXPECT_EQ(titles(actions.list(d)), QStringList{u"Changed"_qs});
@@ -125,10 +125,11 @@ TEST(QuickActionsTest, EveryFileReachesTheActionAsOneArgument)
     const QString d = dir.path();
     const QString recorder = d + u"/record"_qs;
     // Writes each argument NUL-terminated, and whatever arrives on standard input.
-    write(recorder, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$0.args\"\ncat > \"$0.stdin\"\n");
+    writeFile(recorder,
+              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$0.args\"\ncat > \"$0.stdin\"\n");
     ASSERT_EQ(::chmod(QFile::encodeName(recorder).constData(), 0755), 0);
-    write(d + u"/record.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Record\nMimeType=text/plain;\nExec="
-                                         + qv::SatelliteDesktopEntry::execArgument(recorder).toUtf8() + " %F\n");
+    writeFile(d + u"/record.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Record\nMimeType=text/plain;\nExec="
+                                             + qv::SatelliteDesktopEntry::execArgument(recorder).toUtf8() + " %F\n");
     const QStringList files{d + u"/one.txt"_qs, d + u"/two\ninjected.txt"_qs, d + u"/three"_qs};
     const auto action = QuickActions::read(d + u"/record.desktop"_qs);
     ASSERT_TRUE(action);

@@ -10,13 +10,13 @@
 
 namespace {
 
-struct Outcome {
+struct RotateOutcome {
     int exitCode = -1;
     QString out;
     QString err;
 };
 
-Outcome qvctl(const QStringList& args)
+RotateOutcome qvctlWithErrors(const QStringList& args)
 {
     QProcess p;
     p.start(QString::fromUtf8(QVCTL_PATH), QStringList{QStringLiteral("explorer")} + args);
@@ -69,7 +69,7 @@ TEST(QvctlRotateTest, TurnsAndReadsTheOrientation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(qPrintable(c.args.join(u' ')));
-        const Outcome run = qvctl(c.args);
+        const RotateOutcome run = qvctlWithErrors(c.args);
         EXPECT_EQ(run.exitCode, c.exitCode) << qPrintable(run.err);
         EXPECT_EQ(run.out, QString::fromUtf8(c.out));
     }

@@ -12,6 +12,7 @@
 #include "Common/PrivateBus.h"
 #include "ExplorerCore/FakeFileSystem.h"
 #include "ExplorerCore/RecentsStore.h"
+#include "ExplorerTestSupport.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Settings/InProcessPreferences.h"
 #include "QuorvelleCore/Settings/RerurSettings.h"
@@ -25,24 +26,11 @@ namespace {
 const QString kFiles = QStringLiteral("explorer.recents.files");
 const QString kFolders = QStringLiteral("explorer.recents.folders");
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using qv::explorer::test::s;
 
-QStringList list(std::initializer_list<const char*> items)
-{
-    QStringList out;
-    for (const char* item : items)
-        out << s(item);
-    return out;
-}
+using qv::explorer::test::list;
 
-template <class T>
-bool finishes(const QFuture<T>& future)
-{
-    return QTest::qWaitFor([&] { return future.isFinished(); }, 10'000);
-}
+using qv::explorer::test::finishes;
 
 std::optional<QByteArray> stored(qv::PreferencesProviding& preferences, const QString& key)
 {

@@ -17,15 +17,13 @@
 #include "ExplorerCore/ScanEngine.h"
 #include "ExplorerCore/SearchStatus.h"
 #include "ExplorerCore/SpotlightEngine.h"
+#include "ExplorerTestSupport.h"
 
 using namespace qv::explorer;
 
 namespace {
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using qv::explorer::test::s;
 
 /// A ZIP archive made by libarchive in memory: stored members with the given names (a trailing "/" makes a folder).
 QByteArray zipOf(const QStringList& names)
@@ -54,7 +52,7 @@ QByteArray zipOf(const QStringList& names)
     return out;
 }
 
-struct Ran {
+struct SearchRun {
     QList<SearchHit> hits;
     std::optional<SearchFailure> failure;
     SearchProgress last;
@@ -69,10 +67,10 @@ struct Ran {
     }
 };
 
-Ran scan(std::shared_ptr<const FileSystemService> fs, const SearchQuery& query, int stopReadingAfter = -1,
-         std::stop_source* stopAfterFirstFolder = nullptr)
+SearchRun scan(std::shared_ptr<const FileSystemService> fs, const SearchQuery& query, int stopReadingAfter = -1,
+               std::stop_source* stopAfterFirstFolder = nullptr)
 {
-    Ran ran;
+    SearchRun ran;
     std::stop_source own;
     std::stop_source& stop = stopAfterFirstFolder ? *stopAfterFirstFolder : own;
     const auto result = ScanEngine(std::move(fs))
@@ -170,7 +168,7 @@ protected:
 
 TEST_F(ScanEngineTest, HitsComeInWalkOrderWithNamesFoldedAndEachItemOnce)
 {
-    const Ran ran = scan(m_fs, query("  needle "));
+    const SearchRun ran = scan(m_fs, query("  needle "));
     EXPECT_FALSE(ran.failure);
     EXPECT_EQ(ran.paths(),
               (QStringList{s("/r/z-needle"), s("/r/a/needle1.txt"), s("/r/b/NEEDLE3"), s("/r/a/b/Nëedle2.txt")}));
@@ -197,7 +195,7 @@ TEST_F(ScanEngineTest, HiddenItemsContentsAndArchivesOnlyWithTheirOptions)
     };
     const QStringList names{s("/r/z-needle"), s("/r/a/needle1.txt"), s("/r/b/NEEDLE3"), s("/r/a/b/Nëedle2.txt")};
     for (const Case& c : cases) {
-        const Ran ran = scan(m_fs, query("needle", SearchScope::folder(s("/r")), c.options));
+        const SearchRun ran = scan(m_fs, query("needle", SearchScope::folder(s("/r")), c.options));
         EXPECT_FALSE(ran.failure) << c.name;
         QStringList got = ran.paths();
         for (const QString& name : names)
@@ -227,7 +225,7 @@ TEST_F(ScanEngineTest, SystemPathsAndOtherFileSystemsStayOutOfTheWholeComputer)
 TEST_F(ScanEngineTest, AStopEndsTheRunPromptlyWithCancelled)
 {
     std::stop_source stop;
-    const Ran ran = scan(m_fs, query("needle"), -1, &stop);
+    const SearchRun ran = scan(m_fs, query("needle"), -1, &stop);
     ASSERT_TRUE(ran.failure);
     EXPECT_TRUE(std::holds_alternative<Cancelled>(*ran.failure));
     EXPECT_EQ(ran.progressReports, 1);
@@ -236,7 +234,7 @@ TEST_F(ScanEngineTest, AStopEndsTheRunPromptlyWithCancelled)
 
 TEST_F(ScanEngineTest, AConsumerThatStopsReadingEndsTheEngine)
 {
-    const Ran ran = scan(m_fs, query("needle"), 2);
+    const SearchRun ran = scan(m_fs, query("needle"), 2);
     EXPECT_FALSE(ran.failure);
     EXPECT_EQ(ran.paths(), (QStringList{s("/r/z-needle"), s("/r/a/needle1.txt")}));
 }
@@ -258,8 +256,8 @@ TEST(ScanEngineDiskTest, SymbolicLinksAreNeverFollowed)
     hiddenList.write("secret-needle\n");
     hiddenList.close();
     auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
-    Ran ran;
-    Ran withHidden;
+    SearchRun ran;
+    SearchRun withHidden;
     // The disk is read off the GUI thread only.
     std::thread([&] {
         ran = scan(fs, query("needle", SearchScope::folder(root.path())));

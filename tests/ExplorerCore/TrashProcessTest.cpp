@@ -19,6 +19,8 @@
 #include "ExplorerCore/TrashAccessStore.h"
 #include "ExplorerCore/TrashListing.h"
 #include "ExplorerCore/TrashOriginsStore.h"
+#include "ExplorerTestSupport.h"
+#include "OffGuiThread.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SharedPreferences.h"
@@ -30,15 +32,9 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using qv::explorer::test::s;
 
-QByteArray native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
+using qv::explorer::test::native;
 
 struct Ran {
     int exitCode = -1;
@@ -60,7 +56,7 @@ Ran runProgram(const QString& program, const QStringList& args, const QProcessEn
             QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QString::fromUtf8(p.readAllStandardError())};
 }
 
-Ran qvctl(const QStringList& args, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+Ran runQvctl(const QStringList& args, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     return runProgram(s(QVCTL_PATH), args, environment);
 }
@@ -164,8 +160,8 @@ TEST(TrashFoldersTest, LinkedOrForeignVolumeTrashesAreNeitherListedNorEmptied)
     }
     EXPECT_TRUE(added.contains(top + s("/linked/.Trash-0/files"))) << "the unchecked rule alone would list it";
 
-    const Ran printed = qvctl({s("explorer"), s("trash"), s("folders"), s("--mountinfo"), table.fileName(), s("--uid"),
-                               s("0"), s("--checked")});
+    const Ran printed = runQvctl({s("explorer"), s("trash"), s("folders"), s("--mountinfo"), table.fileName(),
+                                  s("--uid"), s("0"), s("--checked")});
     EXPECT_EQ(printed.exitCode, 0) << qPrintable(printed.err);
     EXPECT_EQ(printed.out, kept.join(u'\n'));
 }
@@ -184,7 +180,7 @@ TEST(TrashScenarioTest, PutBackListingAndOriginsRunOverTheInMemoryFileSystem)
                                                                  {"original": "/home/u/b", "inTrash": "/V/files/b"}]},
                   {"call": "trashListing", "path": "/home/u", "adding": ["/V/files", "/T/files"]}]})");
     scenario.close();
-    const Ran ran = qvctl({s("explorer"), s("scenario"), scenario.fileName()});
+    const Ran ran = runQvctl({s("explorer"), s("scenario"), scenario.fileName()});
     EXPECT_EQ(ran.exitCode, 0) << qPrintable(ran.err);
     EXPECT_EQ(ran.out.split(u'\n'),
               (QStringList{
@@ -225,16 +221,16 @@ TEST_F(TrashProcessTest, OriginsWrittenHereAreReadThereAndTheOtherWayRound)
     store.record({TrashedItem{s("/home/u/a"), s("/home/u/.local/share/Trash/files/a")}});
     const auto written = store.settled();
     ASSERT_TRUE(QTest::qWaitFor([&] { return written.isFinished(); }, 5000));
-    EXPECT_EQ(qvctl({s("explorer"), s("trash"), s("origins")}).out,
+    EXPECT_EQ(runQvctl({s("explorer"), s("trash"), s("origins")}).out,
               s(R"({"pairs":[{"inTrash":"/home/u/.local/share/Trash/files/a","original":"/home/u/a"}]})"));
 
-    const Ran put = qvctl({s("prefs"), s("put"), s("explorer.trash.origins"),
-                           s(R"({"pairs":[{"inTrash":"/T/files/x","original":"/x"}]})")});
+    const Ran put = runQvctl({s("prefs"), s("put"), s("explorer.trash.origins"),
+                              s(R"({"pairs":[{"inTrash":"/T/files/x","original":"/x"}]})")});
     ASSERT_EQ(put.exitCode, 0) << qPrintable(put.err);
     EXPECT_TRUE(QTest::qWaitFor([&] { return store.origins().origin(s("/T/files/x")).has_value(); }, 10'000));
     EXPECT_EQ(store.origins().count(), 1);
 
-    ASSERT_EQ(qvctl({s("prefs"), s("put"), s("explorer.trash.origins"), s(R"({"pairs":7})")}).exitCode, 0);
+    ASSERT_EQ(runQvctl({s("prefs"), s("put"), s("explorer.trash.origins"), s(R"({"pairs":7})")}).exitCode, 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !store.isFollowing(); }, 10'000));
     EXPECT_EQ(store.origins().count(), 1);
 }
@@ -245,11 +241,11 @@ TEST_F(TrashProcessTest, AProbeThereSetsTheStatusHereAndAnUnreadableRecordMakesI
     TrashAccessStore store(std::nullopt, qv::RerurSettings::sharedPreferences());
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.settled().isFinished(); }, 5000));
     EXPECT_EQ(store.status(), TrashAccessStatus::unknown);
-    const Ran probe = qvctl({s("explorer"), s("trash"), s("probe")});
+    const Ran probe = runQvctl({s("explorer"), s("trash"), s("probe")});
     ASSERT_EQ(probe.exitCode, 0) << qPrintable(probe.err);
     EXPECT_EQ(probe.out, s("granted"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return store.status() == TrashAccessStatus::granted; }, 10'000));
-    ASSERT_EQ(qvctl({s("prefs"), s("put"), s("explorer.trash.access"), s("null")}).exitCode, 0);
+    ASSERT_EQ(runQvctl({s("prefs"), s("put"), s("explorer.trash.access"), s("null")}).exitCode, 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return store.status() == TrashAccessStatus::unknown; }, 10'000));
 }
 

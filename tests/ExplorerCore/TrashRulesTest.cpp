@@ -18,24 +18,16 @@
 #include "ExplorerCore/TrashAccess.h"
 #include "ExplorerCore/TrashListing.h"
 #include "ExplorerCore/TrashOrigins.h"
+#include "ExplorerTestSupport.h"
 #include "QuorvelleCore/Settings/RecordCoding.h"
 
 using namespace qv::explorer;
 
 namespace {
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using qv::explorer::test::s;
 
-QStringList list(std::initializer_list<const char*> texts)
-{
-    QStringList out;
-    for (const char* t : texts)
-        out << s(t);
-    return out;
-}
+using qv::explorer::test::list;
 
 std::shared_ptr<const FileSystemService> borrowed(const FileSystemService& fs)
 {

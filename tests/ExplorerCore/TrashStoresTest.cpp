@@ -9,6 +9,7 @@
 
 #include "ExplorerCore/TrashAccessStore.h"
 #include "ExplorerCore/TrashOriginsStore.h"
+#include "ExplorerTestSupport.h"
 #include "QuorvelleCore/Settings/ChangeSubscribers.h"
 #include "QuorvelleCore/Settings/PreferencesProviding.h"
 #include "QuorvelleCore/Settings/RecordCoding.h"
@@ -21,10 +22,7 @@ namespace {
 const QString kOrigins = QStringLiteral("explorer.trash.origins");
 const QString kAccess = QStringLiteral("explorer.trash.access");
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using qv::explorer::test::s;
 
 /// Preferences in memory whose reads and writes the test may hold back, counting the writes of each key.
 class HeldPreferences final : public qv::PreferencesProviding {
@@ -111,7 +109,7 @@ private:
 };
 
 template <class T>
-bool finishes(const QFuture<T>& future)
+bool finishesSoon(const QFuture<T>& future)
 {
     return QTest::qWaitFor([&] { return future.isFinished(); }, 5000);
 }
@@ -154,7 +152,7 @@ TEST(TrashOriginsStoreTest, PairsRecordedDuringTheLoadComeAfterTheStoredOnesAndA
     store.record({item("/b", "/T/files/b"), item("/c", "/T/files/c")});
     EXPECT_EQ(preferences->writes(kOrigins), 0) << "no write before the load";
     preferences->releaseReads();
-    ASSERT_TRUE(finishes(store.settled()));
+    ASSERT_TRUE(finishesSoon(store.settled()));
     const QByteArray merged = record({item("/a", "/T/files/a"), item("/b", "/T/files/b"), item("/c", "/T/files/c")});
     EXPECT_EQ(qv::RecordCoding::encode(store.origins()).value(), merged);
     EXPECT_EQ(preferences->stored(kOrigins), merged);
@@ -164,7 +162,7 @@ TEST(TrashOriginsStoreTest, SavesOnlyWhatChangesTheRecordAsTheInterfaceSays)
 {
     auto preferences = std::make_shared<HeldPreferences>();
     TrashOriginsStore store(preferences);
-    ASSERT_TRUE(finishes(store.settled()));
+    ASSERT_TRUE(finishesSoon(store.settled()));
     struct Step {
         const char* name;
         std::function<void()> run;
@@ -188,7 +186,7 @@ TEST(TrashOriginsStoreTest, SavesOnlyWhatChangesTheRecordAsTheInterfaceSays)
         SCOPED_TRACE(step.name);
         const int before = preferences->writes(kOrigins);
         step.run();
-        ASSERT_TRUE(finishes(store.settled()));
+        ASSERT_TRUE(finishesSoon(store.settled()));
         EXPECT_EQ(preferences->writes(kOrigins) - before, step.writes);
     }
     EXPECT_EQ(preferences->stored(kOrigins), QByteArray(R"({"pairs":[]})"));
@@ -198,14 +196,14 @@ TEST(TrashOriginsStoreTest, AdoptsAnOutsideRecordOnlyWhileNoOwnWriteIsPending)
 {
     auto preferences = std::make_shared<HeldPreferences>();
     TrashOriginsStore store(preferences);
-    ASSERT_TRUE(finishes(store.settled()));
+    ASSERT_TRUE(finishesSoon(store.settled()));
     preferences->holdWrites(true);
     store.record({item("/mine", "/T/files/mine")});
     preferences->store(kOrigins, record({item("/theirs", "/T/files/theirs")}));
     QTest::qWait(0);
     EXPECT_EQ(inTrash(store.origins()), QStringList{s("/T/files/mine")});
     preferences->releaseWrites();
-    ASSERT_TRUE(finishes(store.settled()));
+    ASSERT_TRUE(finishesSoon(store.settled()));
     EXPECT_EQ(preferences->stored(kOrigins), record({item("/mine", "/T/files/mine")}));
 
     preferences->holdWrites(false);
@@ -222,7 +220,7 @@ TEST(TrashOriginsStoreTest, ARecordRemovedOrUnreadableElsewhereEndsTheFollowing)
         auto preferences = std::make_shared<HeldPreferences>();
         TrashOriginsStore store(preferences);
         store.record({item("/a", "/T/files/a")});
-        ASSERT_TRUE(finishes(store.settled()));
+        ASSERT_TRUE(finishesSoon(store.settled()));
         preferences->store(kOrigins, outside);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !store.isFollowing(); }, 5000));
         EXPECT_EQ(inTrash(store.origins()), QStringList{s("/T/files/a")});
@@ -230,7 +228,7 @@ TEST(TrashOriginsStoreTest, ARecordRemovedOrUnreadableElsewhereEndsTheFollowing)
         QTest::qWait(0);
         EXPECT_EQ(inTrash(store.origins()), QStringList{s("/T/files/a")});
         store.record({item("/b", "/T/files/b")});
-        ASSERT_TRUE(finishes(store.settled()));
+        ASSERT_TRUE(finishesSoon(store.settled()));
         EXPECT_EQ(preferences->stored(kOrigins), record({item("/a", "/T/files/a"), item("/b", "/T/files/b")}));
     }
 }
@@ -270,7 +268,7 @@ qv::WallClock::time_point at(double referenceSeconds)
 TrashAccessStatus probed(TrashAccessStore& store)
 {
     const auto future = store.probe();
-    EXPECT_TRUE(finishes(future));
+    EXPECT_TRUE(finishesSoon(future));
     return future.isFinished() ? future.result() : TrashAccessStatus::unknown;
 }
 
@@ -284,7 +282,7 @@ TEST(TrashAccessStoreTest, ProbesWriteOnlyChangesAndNoConclusionChangesNothing)
     double now = 700;
     TrashAccessStore store(s("/home/u/.local/share/Trash/files"), preferences, reader.reader(),
                            [&] { return at(now); });
-    ASSERT_TRUE(finishes(store.settled()));
+    ASSERT_TRUE(finishesSoon(store.settled()));
     EXPECT_EQ(store.status(), TrashAccessStatus::granted);
     struct Step {
         TrashAccessStatus status;
@@ -302,7 +300,7 @@ TEST(TrashAccessStoreTest, ProbesWriteOnlyChangesAndNoConclusionChangesNothing)
         SCOPED_TRACE(int(&step - steps.data()));
         const int before = preferences->writes(kAccess);
         EXPECT_EQ(probed(store), step.status);
-        ASSERT_TRUE(finishes(store.settled()));
+        ASSERT_TRUE(finishesSoon(store.settled()));
         EXPECT_EQ(preferences->writes(kAccess) - before, step.writes);
         EXPECT_EQ(preferences->stored(kAccess), step.stored);
         now += 1;
@@ -321,7 +319,7 @@ TEST(TrashAccessStoreTest, AProbeBeforeTheLoadWinsAndIsWrittenAfterIt)
     EXPECT_EQ(probed(store), TrashAccessStatus::denied);
     EXPECT_EQ(preferences->writes(kAccess), 0);
     preferences->releaseReads();
-    ASSERT_TRUE(finishes(store.settled()));
+    ASSERT_TRUE(finishesSoon(store.settled()));
     EXPECT_EQ(store.status(), TrashAccessStatus::denied);
     EXPECT_EQ(preferences->stored(kAccess), accessRecord(false, 500));
 }
@@ -330,7 +328,7 @@ TEST(TrashAccessStoreTest, OutsideChangesSetTheStatusAndARemovedRecordMakesItUnk
 {
     auto preferences = std::make_shared<HeldPreferences>();
     TrashAccessStore store(s("/trash"), preferences, ScriptedReader().reader());
-    ASSERT_TRUE(finishes(store.settled()));
+    ASSERT_TRUE(finishesSoon(store.settled()));
     struct Step {
         std::optional<QByteArray> record;
         TrashAccessStatus status;
@@ -353,7 +351,7 @@ TEST(TrashAccessStoreTest, WithoutATrashOrPreferencesNothingIsReadOrStored)
     preferences->store(kAccess, accessRecord(false, 1));
     ScriptedReader reader;
     TrashAccessStore noTrash(std::nullopt, preferences, reader.reader());
-    ASSERT_TRUE(finishes(noTrash.settled()));
+    ASSERT_TRUE(finishesSoon(noTrash.settled()));
     EXPECT_EQ(probed(noTrash), TrashAccessStatus::denied);
     EXPECT_EQ(*reader.reads, 0);
 

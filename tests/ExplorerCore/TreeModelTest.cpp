@@ -9,6 +9,7 @@
 #include "ExplorerCore/FakeFileSystem.h"
 #include "ExplorerCore/RecentsStore.h"
 #include "ExplorerCore/TreeModel.h"
+#include "ExplorerTestSupport.h"
 #include "QuorvelleCore/Settings/InProcessPreferences.h"
 #include "QuorvelleCore/Settings/RecordCoding.h"
 #include "QuorvelleCore/System/ConnectedPhones.h"
@@ -18,16 +19,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using qv::explorer::test::s;
 
-template <class T>
-bool finishes(const QFuture<T>& future)
-{
-    return QTest::qWaitFor([&] { return future.isFinished(); }, 10'000);
-}
+using qv::explorer::test::finishes;
 
 struct Header {
     QString id;

@@ -7,23 +7,15 @@
 #include "ExplorerCore/TreeRenameExpansion.h"
 #include "ExplorerCore/TreeReveal.h"
 #include "ExplorerCore/TreeRootsReload.h"
+#include "ExplorerTestSupport.h"
 
 using namespace qv::explorer;
 
 namespace {
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using qv::explorer::test::s;
 
-QStringList list(std::initializer_list<const char*> items)
-{
-    QStringList out;
-    for (const char* item : items)
-        out << s(item);
-    return out;
-}
+using qv::explorer::test::list;
 
 QSet<QString> set(std::initializer_list<const char*> items)
 {

@@ -13,15 +13,13 @@
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/FakeFileSystem.h"
 #include "ExplorerCore/ZipIndex.h"
+#include "ExplorerTestSupport.h"
 
 using namespace qv::explorer;
 
 namespace {
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using qv::explorer::test::s;
 
 struct Member {
     QByteArray name;

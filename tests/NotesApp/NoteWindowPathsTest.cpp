@@ -37,7 +37,7 @@ namespace {
 using notes::TabClosePolicy::Answer;
 using Editor = EditorFixture;
 using Placement = NoteWindowController::Placement;
-constexpr int kBound = 10000;
+constexpr int kPathsBound = 10000;
 
 bool hasDraft(Editor& e, const QUuid& id)
 {
@@ -64,7 +64,7 @@ std::optional<bool> saveAndWait(NoteWindowController* tab)
 {
     std::optional<bool> saved;
     tab->saveDocument([&](bool ok) { saved = ok; });
-    (void)QTest::qWaitFor([&] { return saved.has_value(); }, kBound);
+    (void)QTest::qWaitFor([&] { return saved.has_value(); }, kPathsBound);
     return saved;
 }
 
@@ -101,7 +101,7 @@ TEST(ClosingPathsTest, eachAnswerToTheCloseQuestionDecidesTabFileAndDraft)
         QPointer<NoteWindowController> guard(tab);
         tab->window()->performClose();
         EXPECT_EQ(e.questions->closeQuestions, 1);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return e.tabs->controllers().isEmpty() == c.closes; }, kBound));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return e.tabs->controllers().isEmpty() == c.closes; }, kPathsBound));
         EXPECT_EQ(Editor::contents(path), c.onDisk);
         EXPECT_EQ(hasDraft(e, draft), c.keepsDraft);
         if (!c.closes) {
@@ -149,7 +149,7 @@ TEST(ClosingPathsTest, closeWindowClosesEveryTabOfItsWindowWithoutAsking)
     ASSERT_TRUE(hasDraft(e, untitledDraft));
 
     ASSERT_TRUE(cleanFile->perform(NotesAction::closeWindow));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return e.tabs->controllers().size() == 1; }, kBound));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.tabs->controllers().size() == 1; }, kPathsBound));
     EXPECT_EQ(e.tabs->controllers().first(), elsewhere);
     EXPECT_EQ(e.questions->closeQuestions, 0);
     EXPECT_TRUE(hasDraft(e, dirtyDraft));
@@ -340,7 +340,7 @@ TEST(SavingPathsTest, savePanelSuggestsTheNameAndAnswersTheChoices)
                     panel = qobject_cast<QFileDialog*>(widget);
             return panel != nullptr;
         },
-        kBound));
+        kPathsBound));
     auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     auto* encoding = panel->findChild<QComboBox*>(QStringLiteral("notesSaveEncoding"));
     ASSERT_TRUE(name && encoding);
@@ -352,7 +352,7 @@ TEST(SavingPathsTest, savePanelSuggestsTheNameAndAnswersTheChoices)
     name->setText(QStringLiteral("chosen.txt"));
     encoding->setCurrentIndex(encoding->findData(QStringLiteral("windows1252")));
     ASSERT_TRUE(QMetaObject::invokeMethod(panel, "accept"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, kBound));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, kPathsBound));
     ASSERT_TRUE(answer->has_value());
     EXPECT_EQ((*answer)->path, e.folder.filePath(QStringLiteral("chosen.txt")));
     EXPECT_EQ((*answer)->option, std::optional(notes::SaveEncodingOption::windows1252));
@@ -467,7 +467,7 @@ TEST(WindowActionsTest, writesThroughNeedsAFileAndWritesAtTheNextAutosave)
     ASSERT_TRUE(Editor::type(tab, QStringLiteral("new\n")));
     EXPECT_EQ(Editor::contents(path), QByteArray("old\n"));
     e.steady.advance(std::chrono::seconds(1));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Editor::contents(path) == "new\n"; }, kBound));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Editor::contents(path) == "new\n"; }, kPathsBound));
 }
 
 // Discard Draft and Close: confirmed, the tab closes without the close question and its draft goes;
@@ -484,7 +484,7 @@ TEST(WindowActionsTest, discardDraftAndCloseAsksOnce)
         const QUuid draft = tab->document().draftID;
         e.questions->discardAnswer = confirmed;
         ASSERT_TRUE(tab->perform(NotesAction::discardDraft));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return e.tabs->controllers().isEmpty() == confirmed; }, kBound));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return e.tabs->controllers().isEmpty() == confirmed; }, kPathsBound));
         EXPECT_EQ(e.questions->discardQuestions, 1);
         EXPECT_EQ(e.questions->closeQuestions, 0);
         EXPECT_EQ(hasDraft(e, draft), !confirmed);
@@ -508,11 +508,11 @@ TEST(WindowActionsTest, returnInTheDiscardQuestionKeepsTheDraft)
             box = tab->window()->window()->findChild<QMessageBox*>(QStringLiteral("notesDiscardQuestion"));
             return box && box->isVisible();
         },
-        kBound));
+        kPathsBound));
     ASSERT_NE(box->defaultButton(), nullptr);
     EXPECT_EQ(box->buttonRole(box->defaultButton()), QMessageBox::RejectRole);
     QTest::keyClick(box, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, kBound));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, kPathsBound));
     EXPECT_FALSE(*answer);
 }
 
@@ -533,7 +533,7 @@ TEST(WindowActionsTest, findCommandsFollowTheQuery)
     ASSERT_NE(query, nullptr);
     query->setFocus();
     QTest::keyClicks(query, QStringLiteral("one"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return enabled(tab, NotesAction::findNext); }, kBound));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return enabled(tab, NotesAction::findNext); }, kPathsBound));
     tab->editor()->textView()->setSelectedRange({0, 0});
     ASSERT_TRUE(tab->perform(NotesAction::findNext));
     const notes::TextRange next = tab->editor()->textView()->selectedRange();
@@ -635,7 +635,7 @@ TEST(WindowActionsTest, dateAndTimeReplacesTheSelectionAndLeavesTheCaretAfterIt)
     const qsizetype stampEnd = text.size() - 1;
     EXPECT_GT(stampEnd, 11);
     EXPECT_EQ(view->selectedRange(), (notes::TextRange{stampEnd, 0}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tab->document().isDirty; }, kBound));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tab->document().isDirty; }, kPathsBound));
 
     view->setFocus();
     QTest::keyClicks(view, QStringLiteral("!"));
@@ -679,7 +679,7 @@ TEST(WindowActionsTest, sharedSettingsCommandsReachEveryTab)
             panel = first->window()->window()->findChild<QDialog*>(QStringLiteral("notesFontPanel"));
             return panel != nullptr;
         },
-        kBound));
+        kPathsBound));
     auto* size = panel->findChild<QLineEdit*>(QStringLiteral("notesFontSize"));
     ASSERT_NE(size, nullptr);
     size->setText(QStringLiteral("100"));

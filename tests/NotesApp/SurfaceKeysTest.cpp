@@ -43,7 +43,7 @@
 namespace qv::notesapp {
 namespace {
 
-constexpr int kBound = 10000;
+constexpr int kKeysBound = 10000;
 
 bool onTestSessionDisplay()
 {
@@ -51,8 +51,8 @@ bool onTestSessionDisplay()
 }
 
 using qv::test::ShortcutRecorder;
-using qv::test::xdotoolOrFail;
 using qv::test::xdotoolKey;
+using qv::test::xdotoolOrFail;
 
 /// The editor as the program runs it, with its menus, over drafts in memory and a suite record with `primary`.
 struct RunningEditor {
@@ -71,7 +71,7 @@ struct RunningEditor {
         delegate = std::make_unique<NotesAppDelegate>(std::move(environment));
         QSignalSpy launched(delegate.get(), &NotesAppDelegate::launchFinished);
         delegate->applicationDidFinishLaunching({});
-        EXPECT_TRUE(!launched.isEmpty() || launched.wait(kBound));
+        EXPECT_TRUE(!launched.isEmpty() || launched.wait(kKeysBound));
     }
     ~RunningEditor()
     {
@@ -91,8 +91,9 @@ struct RunningEditor {
         shown->window()->makeKeyAndOrderFront();
         WindowTabGroup* group = shown->window()->tabGroup();
         group->activateWindow();
-        return QTest::qWaitForWindowActive(group, kBound)
-               && QTest::qWaitFor([&] { return QApplication::focusWidget() == shown->editor()->textView(); }, kBound);
+        return QTest::qWaitForWindowActive(group, kKeysBound)
+               && QTest::qWaitFor([&] { return QApplication::focusWidget() == shown->editor()->textView(); },
+                                  kKeysBound);
     }
 
     QTemporaryDir folder;
@@ -128,15 +129,15 @@ TEST(TabFocusTest, everyWayOfShowingATabLeavesTheFocusInItsText)
     WindowTabGroup* group = tabs[0]->window()->tabGroup();
     ASSERT_EQ(group->windows().size(), 3);
     group->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(group, kBound));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(group, kKeysBound));
 
     const auto typesInto = [&](NoteWindowController* tab, const QString& marker) {
-        if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == tab->editor()->textView(); }, kBound))
+        if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == tab->editor()->textView(); }, kKeysBound))
             return false;
         // Through the window, as the display delivers keys: the window's focus widget takes them.
         for (QChar c : marker)
             QTest::keyClick(group->windowHandle(), Qt::Key(c.toUpper().unicode()), Qt::NoModifier);
-        return QTest::qWaitFor([&] { return tab->note().text.contains(marker); }, kBound);
+        return QTest::qWaitFor([&] { return tab->note().text.contains(marker); }, kKeysBound);
     };
 
     const auto controllerShown = [&]() -> NoteWindowController* {
@@ -185,7 +186,7 @@ TEST(TabFocusTest, everyWayOfShowingATabLeavesTheFocusInItsText)
     NoteWindowController* opened = nullptr;
     QObject::connect(e.tabs.get(), &TabController::controllerAdded, [&](NoteWindowController* tab) { opened = tab; });
     e.tabs->open(e.file(QStringLiteral("four.txt"), "four\n"), tabs.first()->window());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened != nullptr; }, kBound));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened != nullptr; }, kKeysBound));
     EXPECT_TRUE(typesInto(opened, QStringLiteral("x9")));
 }
 
@@ -247,14 +248,14 @@ TEST(SurfaceKeysTest, defaultPolicyKeysOpenATabAndZoomAsTheStatusBarShows)
     EXPECT_EQ(zoom->text(), L::string(QStringLiteral("notes.status.zoom")).arg(100));
 
     xdotoolOrFail({QStringLiteral("key"), QStringLiteral("ctrl+minus")});
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return zoom->text() == L::string(QStringLiteral("notes.status.zoom")).arg(91); }, kBound))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zoom->text() == L::string(QStringLiteral("notes.status.zoom")).arg(91); },
+                                kKeysBound))
         << zoom->text().toStdString();
     EXPECT_EQ(tab->editor()->zoomPercent(), 91);
     EXPECT_EQ(tab->editor()->textView()->SendScintilla(QsciScintillaBase::SCI_GETZOOM), 0);
 
     xdotoolOrFail({QStringLiteral("key"), QStringLiteral("ctrl+t")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.delegate->tabs()->controllers().size() == 2; }, kBound));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.delegate->tabs()->controllers().size() == 2; }, kKeysBound));
     EXPECT_EQ(tab->editor()->textView()->string(), QString());
 }
 

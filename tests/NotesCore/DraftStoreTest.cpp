@@ -44,7 +44,8 @@ protected:
                            std::nullopt);
     }
 
-    std::shared_ptr<test::ScriptedDraftStorage> m_storage = std::make_shared<test::ScriptedDraftStorage>();
+    std::shared_ptr<qv::notes::test::ScriptedDraftStorage> m_storage =
+        std::make_shared<qv::notes::test::ScriptedDraftStorage>();
     QSet<QString> m_existing;
     int m_fileTests = 0;
     std::unique_ptr<DraftStore> m_store;
@@ -101,7 +102,7 @@ TEST_F(DraftStoreTest, StorageFailuresAreRecorded)
     EXPECT_TRUE(m_store->pruneAndStart(StartupBehavior::restoreSession, kNow).isEmpty());
     EXPECT_TRUE(m_store->retainedDrafts().isEmpty());
     EXPECT_EQ(m_store->errorCount(), 4);
-    EXPECT_EQ(m_store->lastError(), DraftError(test::ScriptedDraftStorage::failure()));
+    EXPECT_EQ(m_store->lastError(), DraftError(qv::notes::test::ScriptedDraftStorage::failure()));
     EXPECT_EQ(m_errors.size(), 4);
 }
 

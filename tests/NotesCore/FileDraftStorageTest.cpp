@@ -16,11 +16,11 @@ using namespace qv::notes;
 
 namespace {
 
-const WallClock::time_point kT0 = *fromReferenceSeconds(790000000.5);
+const WallClock::time_point kStorageT0 = *fromReferenceSeconds(790000000.5);
 
 DraftRecord draft(const QString& text, qint64 tabOrder = 0)
 {
-    return DraftRecord(QUuid::createUuid(), text, std::nullopt, TextEncoding::utf8, LineEnding::lf, false, kT0,
+    return DraftRecord(QUuid::createUuid(), text, std::nullopt, TextEncoding::utf8, LineEnding::lf, false, kStorageT0,
                        tabOrder, std::nullopt, true, std::nullopt, std::nullopt);
 }
 

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include "../PaintCore/TestColors.h"
 #include "ImageIO/PixelImage.h"
 #include "PaintApp/CanvasView.h"
 #include "PaintApp/PaintDocument.h"
@@ -26,8 +27,8 @@ using qv::paintapp::PaintDocument;
 
 namespace {
 
-constexpr RGBA red{255, 0, 0, 255};
-constexpr RGBA blue{0, 0, 255, 255};
+using qv::test::blue;
+using qv::test::red;
 
 PixelImage pixels(qint64 width, qint64 height, const std::vector<RGBA>& colors)
 {

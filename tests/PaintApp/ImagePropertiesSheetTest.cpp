@@ -18,6 +18,7 @@
 
 #include "PaintApp/ImagePropertiesAccessory.h"
 #include "PaintApp/ImagePropertiesSheet.h"
+#include "PaintWindowFixture.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 using qv::paint::PixelSize;
@@ -26,10 +27,7 @@ using qv::paintapp::ImagePropertiesSheet;
 
 namespace {
 
-QString text(const char* key)
-{
-    return qv::L::string(QString::fromLatin1(key));
-}
+using qv::paintapp::test::text;
 
 /// The default locale for one test.
 class LocaleScope {

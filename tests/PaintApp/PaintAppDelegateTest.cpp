@@ -9,13 +9,15 @@
 #include <QPromise>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QWindow>
 
 #include "Common/LogCapture.h"
+#include "Common/WaitUntil.h"
 #include "PaintApp/PaintAppDelegate.h"
 #include "PaintApp/PaintDocument.h"
 #include "PaintApp/PaintDocumentWindow.h"
-#include "PaintApp/PaintWindowViews.h"
 #include "PaintApp/PaintWindowController.h"
+#include "PaintApp/PaintWindowViews.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Documents/UnsavedWorkLedger.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -25,7 +27,6 @@
 #include "QuorvelleCoreUI/RerurToolTip.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "ScriptedPaintQuestions.h"
-#include "Common/WaitUntil.h"
 
 using namespace qv;
 using namespace std::chrono_literals;
@@ -190,7 +191,11 @@ TEST_F(PaintAppDelegateTest, LaunchRestoresOnlyWhenAskedAndFresh)
         ASSERT_NE(controller, nullptr);
         EXPECT_EQ(controller->document().canvas().width(), 321);
         EXPECT_EQ(controller->document().canvas().height(), 123);
-        EXPECT_EQ(controller->window()->geometry() == frame, c.restores);
+        // The window manager places the window after it is mapped: compare once it has, on its configure events.
+        QWidget* window = controller->window();
+        const auto placed = [&] { return window->windowHandle() && window->windowHandle()->isExposed(); };
+        EXPECT_TRUE(waitUntil([&] { return placed() && (!c.restores || window->geometry() == frame); }));
+        EXPECT_EQ(window->geometry() == frame, c.restores);
         if (c.restores) {
             EXPECT_FALSE(controller->window()->isActiveWindow());
         }
@@ -270,7 +275,7 @@ TEST_F(PaintAppDelegateTest, AnUnreadableSettingsRecordIsNeverOverwritten)
     PaintWindowController* controller = delegate->controller();
     EXPECT_EQ(delegate->settings(), PaintSettings{}.validated());
 
-    test::LogCapture log;
+    qv::test::LogCapture log;
     PaintSettings window = controller->settings();
     window.showsRulers = true;
     controller->setSettings(window);

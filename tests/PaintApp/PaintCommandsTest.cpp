@@ -20,12 +20,13 @@
 #include "PaintApp/PaintDocumentWindow.h"
 #include "PaintApp/PaintGlyph.h"
 #include "PaintApp/PaintMenuItem.h"
-#include "PaintApp/PaintWindowViews.h"
 #include "PaintApp/PaintWindowController.h"
+#include "PaintApp/PaintWindowViews.h"
 #include "PaintApp/RibbonView.h"
 #include "PaintApp/TextOptionsBar.h"
 #include "PaintCore/PaintCommand.h"
 #include "PaintText/QtTextRenderer.h"
+#include "PaintWindowFixture.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
@@ -40,10 +41,7 @@ using C = PaintCommand;
 
 namespace {
 
-QString text(const char* key)
-{
-    return qv::L::string(QString::fromLatin1(key));
-}
+using qv::paintapp::test::text;
 
 /// One window on a 40 × 30 white image with a menu of items the test validates.
 class PaintCommandsTest : public testing::Test {
@@ -582,8 +580,7 @@ TEST_F(PaintCommandsTest, WellsColoursAndViewReports)
     Q_EMIT doc().colorPicked(RGBA{1, 2, 3, 255}, true);
     EXPECT_EQ(doc().context().secondary, (RGBA{1, 2, 3, 255}));
 
-    auto* ruler =
-        controller->window()->findChild<qv::paintapp::RulerView*>(QStringLiteral("paint.horizontalRuler"));
+    auto* ruler = controller->window()->findChild<qv::paintapp::RulerView*>(QStringLiteral("paint.horizontalRuler"));
     ASSERT_NE(ruler, nullptr);
     struct Case {
         const char* name;
@@ -628,8 +625,7 @@ TEST_F(PaintCommandsTest, WellsColoursAndViewReports)
 // A click around the canvas samples the screen only with the eyedropper; the canvas's own request always does.
 TEST_F(PaintCommandsTest, BackgroundClickSamplesOnlyWithTheEyedropper)
 {
-    auto* scroll =
-        controller->window()->findChild<qv::paintapp::PaintScrollView*>(QStringLiteral("paint.scrollView"));
+    auto* scroll = controller->window()->findChild<qv::paintapp::PaintScrollView*>(QStringLiteral("paint.scrollView"));
     ASSERT_NE(scroll, nullptr);
     QSignalSpy sampled(controller.get(), &PaintWindowController::screenSampleStarted);
     for (const PaintToolKind tool : {PaintToolKind::pencil, PaintToolKind::fill, PaintToolKind::eyedropper}) {
@@ -661,8 +657,7 @@ TEST_F(PaintViewCommandsTest, PointerReportsAndScrollViewZoom)
     QCoreApplication::sendEvent(canvas, &leave);
     EXPECT_EQ(points.last(), std::nullopt);
 
-    auto* scroll =
-        controller->window()->findChild<qv::paintapp::PaintScrollView*>(QStringLiteral("paint.scrollView"));
+    auto* scroll = controller->window()->findChild<qv::paintapp::PaintScrollView*>(QStringLiteral("paint.scrollView"));
     Q_EMIT scroll->zoomStepsRequested(2, QPointF(5, 5));
     EXPECT_EQ(controller->canvasView()->zoom().permille, 4000);
 }

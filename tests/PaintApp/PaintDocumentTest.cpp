@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QThread>
 
+#include "../PaintCore/TestColors.h"
 #include "ImageIO/PixelImage.h"
 #include "PaintApp/PaintDocument.h"
 #include "PaintCore/Transforms.h"
@@ -20,8 +21,8 @@ using qv::paintapp::PasteResult;
 
 namespace {
 
-constexpr RGBA red{255, 0, 0, 255};
-constexpr RGBA blue{0, 0, 255, 255};
+using qv::test::blue;
+using qv::test::red;
 
 PixelImage solid(qint64 width, qint64 height, RGBA color)
 {

@@ -26,6 +26,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "Common/SessionDisplay.h"
+#include "Common/WaitUntil.h"
 #include "ImageIO/ImageFixtures.h"
 #include "ImageIO/PaintImageIO.h"
 #include "PaintApp/PaintDocument.h"
@@ -35,12 +36,11 @@
 #include "PaintApp/PaintWindowController.h"
 #include "PaintApp/ScreenColorPicker.h"
 #include "PaintText/QtTextRenderer.h"
+#include "PaintWindowFixture.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "QvTestPaths.h"
-#include "PaintWindowFixture.h"
-#include "Common/WaitUntil.h"
 
 using namespace qv::paint;
 using namespace std::chrono_literals;
@@ -52,7 +52,7 @@ using qv::paintapp::ScreenColorPicker;
 
 namespace {
 
-constexpr RGBA red{200, 0, 0, 255};
+constexpr RGBA kDarkRed{200, 0, 0, 255};
 
 using qv::paintapp::test::Pending;
 using qv::paintapp::test::text;
@@ -156,7 +156,7 @@ public:
 // client reads exactly that PNG; pasted back it floats at the visible origin with its transparency.
 TEST_F(PaintEditCommandsTest, FreeformCopyAndPasteThroughTheClipboard)
 {
-    make(Canvas(40, 30, red));
+    make(Canvas(40, 30, kDarkRed));
     markTriangle();
     ASSERT_EQ(doc().selection().rect(), (PixelRect{5, 5, 25, 20}));
     controller->perform(PaintCommand::copy);
@@ -171,13 +171,13 @@ TEST_F(PaintEditCommandsTest, FreeformCopyAndPasteThroughTheClipboard)
     ASSERT_TRUE(read.has_value());
     ASSERT_EQ(read->width(), 25);
     ASSERT_EQ(read->height(), 20);
-    EXPECT_EQ(pixelOf(*read, 1, 1), red);
+    EXPECT_EQ(pixelOf(*read, 1, 1), kDarkRed);
     EXPECT_EQ(pixelOf(*read, 24, 19), RGBA::clear);
 
     pasteAndWait();
     ASSERT_TRUE(doc().selection().floating().has_value());
     EXPECT_EQ(doc().selection().rect(), (PixelRect{0, 0, 25, 20}));
-    EXPECT_EQ(floatingPixel(doc(), 1, 1), red);
+    EXPECT_EQ(floatingPixel(doc(), 1, 1), kDarkRed);
     EXPECT_EQ(floatingPixel(doc(), 24, 19), RGBA::clear);
     EXPECT_TRUE(questions->asked.isEmpty());
 }
@@ -187,7 +187,7 @@ TEST_F(PaintEditCommandsTest, FreeformCopyAndPasteThroughTheClipboard)
 TEST_F(PaintEditCommandsTest, CopyAndCutWhileASelectionFloats)
 {
     Canvas canvas(40, 30, RGBA::white);
-    canvas.fill(PixelRect{0, 0, 10, 10}, red);
+    canvas.fill(PixelRect{0, 0, 10, 10}, kDarkRed);
     make(std::move(canvas));
     doc().selectTool(PaintToolKind::rectSelect);
     doc().mouseDown({0, 0}, false, 1);
@@ -202,7 +202,7 @@ TEST_F(PaintEditCommandsTest, CopyAndCutWhileASelectionFloats)
     const auto copied = qv::image::PaintImageIO::decode(readClipboard("image/png"));
     ASSERT_TRUE(copied.has_value());
     EXPECT_EQ(copied->width(), marked.width);
-    EXPECT_EQ(pixelOf(*copied, 5, 5), red);
+    EXPECT_EQ(pixelOf(*copied, 5, 5), kDarkRed);
     EXPECT_EQ(doc().canvas().pixel(25, 20), RGBA::white);
 
     controller->perform(PaintCommand::cut);
@@ -210,7 +210,7 @@ TEST_F(PaintEditCommandsTest, CopyAndCutWhileASelectionFloats)
     EXPECT_EQ(doc().canvas().pixel(25, 20), RGBA::white);
     const auto cut = qv::image::PaintImageIO::decode(readClipboard("image/png"));
     ASSERT_TRUE(cut.has_value());
-    EXPECT_EQ(pixelOf(*cut, 5, 5), red);
+    EXPECT_EQ(pixelOf(*cut, 5, 5), kDarkRed);
 }
 
 // What the clipboard offers decides what a paste does: a text file's URL beside TIFF data pastes nothing; the

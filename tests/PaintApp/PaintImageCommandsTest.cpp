@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QThread>
 
+#include "../PaintCore/TestColors.h"
+#include "Common/WaitUntil.h"
 #include "ImageIO/PixelImage.h"
 #include "PaintApp/CanvasView.h"
 #include "PaintApp/PaintDocument.h"
@@ -22,11 +24,10 @@
 #include "PaintApp/SizeDialog.h"
 #include "PaintCore/Transforms.h"
 #include "PaintText/QtTextRenderer.h"
+#include "PaintWindowFixture.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
-#include "PaintWindowFixture.h"
-#include "Common/WaitUntil.h"
 
 using namespace qv::paint;
 using namespace std::chrono_literals;
@@ -38,8 +39,8 @@ using SizeAnswer = PaintWindowQuestions::SizeAnswer;
 
 namespace {
 
-constexpr RGBA blue{0, 0, 255, 255};
-constexpr RGBA red{255, 0, 0, 255};
+using qv::test::blue;
+using qv::test::red;
 
 using qv::paintapp::test::reply;
 using qv::paintapp::test::text;

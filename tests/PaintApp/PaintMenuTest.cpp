@@ -41,7 +41,7 @@ using C = PaintCommand;
 
 namespace {
 
-constexpr int kBound = 10000;
+constexpr int kMenuBound = 10000;
 
 QKeySequence keys(Qt::KeyboardModifiers modifiers, Qt::Key key)
 {
@@ -95,7 +95,7 @@ protected:
         delegate = std::make_unique<PaintAppDelegate>(std::move(environment));
         QSignalSpy finished(delegate.get(), &PaintAppDelegate::launchFinished);
         delegate->applicationDidFinishLaunching({});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, kBound));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, kMenuBound));
         ASSERT_NE(delegate->controller(), nullptr);
     }
 
@@ -246,7 +246,7 @@ TEST_F(PaintMenuTest, WindowlessEnabling)
     EXPECT_TRUE(named(QStringLiteral("paint.gridSpacing.automatic"))->isChecked());
 
     delegate->controller()->window()->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->controller() == nullptr; }, kBound));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->controller() == nullptr; }, kMenuBound));
     for (QAction* a : items()) {
         const auto command = PaintMenuItem::command(a);
         if (command)
@@ -261,7 +261,7 @@ TEST_F(PaintMenuTest, WindowlessEnabling)
     item(C::save)->trigger();
     EXPECT_EQ(delegate->controller(), nullptr);
     item(C::newDocument)->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->controller() != nullptr; }, kBound));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->controller() != nullptr; }, kMenuBound));
     EXPECT_TRUE(item(C::save)->isEnabled());
 }
 
@@ -290,7 +290,7 @@ TEST_F(PaintMenuTest, LanguageAndPolicyRebuildAtOnce)
         c.change(rerur);
         store(rerur);
         delegate->loadPreferences();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !rebuilt.isEmpty(); }, kBound));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rebuilt.isEmpty(); }, kMenuBound));
         EXPECT_EQ(delegate->menus()[2]->title(), c.editTitle);
         EXPECT_EQ(item(C::undo)->shortcuts().value(0), c.undo);
         EXPECT_EQ(delegate->controller()->menuBar()->actions().value(2)->menu(), delegate->menus()[2]);
@@ -304,8 +304,8 @@ TEST_F(PaintMenuTest, LanguageAndPolicyRebuildAtOnce)
 }
 
 using qv::test::ShortcutRecorder;
-using qv::test::xdotoolOrFail;
 using qv::test::xdotoolKey;
+using qv::test::xdotoolOrFail;
 
 // Typed on the test session's keyboard, every sequence of every command reaches its item exactly once, under
 // both primary modifiers and both twin rules.

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "Common/WaitUntil.h"
 #include "PaintApp/PaintAppDelegate.h"
 #include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
@@ -24,7 +25,6 @@
 #include "QuorvelleCoreUI/SuitePreferencesOpener.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "QvTestPaths.h"
-#include "Common/WaitUntil.h"
 
 using namespace qv;
 using namespace std::chrono_literals;
@@ -46,7 +46,7 @@ protected:
         qputenv("QV_STUB_AGENT_NAME", agentName.toUtf8());
         qputenv("QV_STUB_AGENT_LOG", QFile::encodeName(root.filePath(QStringLiteral("agent.log"))));
         QString problem;
-        ASSERT_TRUE(test::startPrivateSessionBus(&problem)) << problem.toStdString();
+        ASSERT_TRUE(qv::test::startPrivateSessionBus(&problem)) << problem.toStdString();
     }
     void TearDown() override
     {

@@ -15,6 +15,7 @@
 
 #include <QCoro/QCoroFuture>
 
+#include "Common/WaitUntil.h"
 #include "ImageIO/PaintFile.h"
 #include "PaintApp/PaintAppDelegate.h"
 #include "PaintApp/PaintWindowController.h"
@@ -26,7 +27,6 @@
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "QvTestPaths.h"
 #include "ScriptedPaintQuestions.h"
-#include "Common/WaitUntil.h"
 
 using namespace qv;
 using namespace std::chrono_literals;
@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         QString problem;
-        ASSERT_TRUE(test::startPrivateSessionBus(&problem)) << problem.toStdString();
+        ASSERT_TRUE(qv::test::startPrivateSessionBus(&problem)) << problem.toStdString();
         identity = std::make_unique<ApplicationIdentity>(busName);
         identity->takeQuitReplies();
         // The same routing as the program's entry.

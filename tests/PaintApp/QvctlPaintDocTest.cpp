@@ -7,22 +7,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "../PaintCore/QvctlPaintRunner.h"
 #include "QvTestPaths.h"
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QStringList out;
-};
-
-Outcome qvctl(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("paint")} + args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)};
-}
+using Outcome = qv::paint::test::QvctlOutcome;
+using qv::paint::test::runQvctlPaint;
 
 QJsonObject line(const Outcome& o, qsizetype i)
 {
@@ -38,8 +29,8 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("{\"steps\": " + steps + "}");
         f.close();
-        return qvctl({QStringLiteral("doc"), path, QStringLiteral("--size"), size, QStringLiteral("--out"),
-                      dir.filePath(QStringLiteral("out.png"))});
+        return runQvctlPaint({QStringLiteral("doc"), path, QStringLiteral("--size"), size, QStringLiteral("--out"),
+                              dir.filePath(QStringLiteral("out.png"))});
     }
     QTemporaryDir dir;
 };
@@ -72,8 +63,9 @@ TEST_F(QvctlPaintDocTest, PrintsTheDocumentStateAfterEveryStep)
     EXPECT_EQ(line(o, 8).value("floating").toArray(), (QJsonArray{6, 0, 4, 2}));
     EXPECT_EQ(line(o, 9).value("undoLabel").toString(), "Selection");
 
-    const Outcome pixels = qvctl({QStringLiteral("pixel"), dir.filePath(QStringLiteral("out.png")), QStringLiteral("5"),
-                                  QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("1")});
+    const Outcome pixels =
+        runQvctlPaint({QStringLiteral("pixel"), dir.filePath(QStringLiteral("out.png")), QStringLiteral("5"),
+                       QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("1")});
     ASSERT_EQ(pixels.exitCode, 0);
     EXPECT_EQ(pixels.out, QStringList{"FFFFFFFF FF0000FF"});
 }
@@ -91,7 +83,7 @@ TEST_F(QvctlPaintDocTest, RefusesWhatItCannotRun)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NE(qvctl(c.args).exitCode, 0);
+        EXPECT_NE(runQvctlPaint(c.args).exitCode, 0);
     }
     EXPECT_NE(run(R"([{"op": "fly"}])", QStringLiteral("4x4")).exitCode, 0);
 }

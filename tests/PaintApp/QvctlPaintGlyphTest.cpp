@@ -5,21 +5,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "../PaintCore/QvctlPaintRunner.h"
 #include "QvTestPaths.h"
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QStringList out;
-};
+using Outcome = qv::paint::test::QvctlOutcome;
 
 Outcome glyph(const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("paint"), QStringLiteral("glyph")} + args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)};
+    return qv::paint::test::runQvctlPaint(QStringList{QStringLiteral("glyph")} + args);
 }
 
 }  // namespace

@@ -2,14 +2,12 @@
 
 #include <QProcess>
 
+#include "../PaintCore/QvctlPaintRunner.h"
 #include "QvTestPaths.h"
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QStringList out;
-};
+using Outcome = qv::paint::test::QvctlOutcome;
 
 Outcome menu(const QStringList& args)
 {
@@ -19,7 +17,8 @@ Outcome menu(const QStringList& args)
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("paint"), QStringLiteral("menu")} + args);
     EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 /// The line of the item at `path` doing `what`; empty when there is none.

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "../PaintCore/TestColors.h"
 #include "Common/PaintCounter.h"
 #include "PaintApp/RibbonColorsView.h"
 #include "PaintApp/RibbonFlatButton.h"
@@ -25,8 +26,8 @@ using qv::paintapp::RibbonShapesGallery;
 
 namespace {
 
-constexpr RGBA red{255, 0, 0, 255};
-constexpr RGBA teal{1, 2, 3, 255};
+using qv::test::red;
+constexpr RGBA kSampleColour{1, 2, 3, 255};
 
 using qv::test::PaintCounter;
 
@@ -78,7 +79,7 @@ TEST(RibbonPickersTest, PalettePicksOnThePressWithHalfOpenSwatches)
         {{2 * 18 + 3, 18 + 3}, Qt::RightButton, ColorWell::primary, palette[12], ColorWell::secondary},
         {{9 * 18 + 15.5, 3}, Qt::RightButton, ColorWell::secondary, palette[9], ColorWell::secondary},
         // Custom colours: three of them, so the fourth slot is empty.
-        {{1, 37}, Qt::LeftButton, ColorWell::primary, teal, ColorWell::primary},
+        {{1, 37}, Qt::LeftButton, ColorWell::primary, kSampleColour, ColorWell::primary},
         {{2 * 18 + 15.9, 51.9}, Qt::LeftButton, ColorWell::primary, red, ColorWell::primary},
         {{3 * 18 + 1, 40}, Qt::LeftButton, ColorWell::primary, std::nullopt, ColorWell::primary},
         {{100, 51}, Qt::RightButton, ColorWell::primary, std::nullopt, ColorWell::primary},
@@ -86,7 +87,7 @@ TEST(RibbonPickersTest, PalettePicksOnThePressWithHalfOpenSwatches)
     ASSERT_EQ(palette[12], red);
     for (const Case& c : cases) {
         RibbonColorsView view;
-        view.grid()->setCustom({teal, RGBA::white, red});
+        view.grid()->setCustom({kSampleColour, RGBA::white, red});
         view.setActiveWell(c.active);
         QSignalSpy picked(&view, &RibbonColorsView::colorPicked);
         press(view.grid(), c.at, c.button);
@@ -144,7 +145,7 @@ TEST(RibbonPickersTest, WellsReportClicksAndShowOnlyWhatIsPushed)
 TEST(RibbonPickersTest, SwatchAccessibility)
 {
     RibbonColorsView view;
-    view.grid()->setCustom({teal, red});
+    view.grid()->setCustom({kSampleColour, red});
     QAccessibleInterface* palette = QAccessible::queryAccessibleInterface(view.grid());
     ASSERT_NE(palette, nullptr);
     EXPECT_EQ(palette->role(), QAccessible::Grouping);
@@ -158,7 +159,7 @@ TEST(RibbonPickersTest, SwatchAccessibility)
     };
     const QString swatch = qv::L::string(QStringLiteral("paint.ribbon.swatch"));
     for (const Case& c : {Case{0, 1, RibbonLayout::paletteColors()[0]}, Case{19, 20, RibbonLayout::paletteColors()[19]},
-                          Case{20, 21, teal}, Case{21, 22, red}}) {
+                          Case{20, 21, kSampleColour}, Case{21, 22, red}}) {
         QAccessibleInterface* child = palette->child(c.child);
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(child->role(), QAccessible::Button);
@@ -173,12 +174,12 @@ TEST(RibbonPickersTest, SwatchAccessibility)
     QSignalSpy picked(&view, &RibbonColorsView::colorPicked);
     EXPECT_TRUE(accessiblePress(palette->child(20)));
     ASSERT_EQ(picked.count(), 1);
-    EXPECT_EQ(picked[0][0].value<RGBA>(), teal);
+    EXPECT_EQ(picked[0][0].value<RGBA>(), kSampleColour);
     EXPECT_EQ(picked[0][1].value<ColorWell>(), ColorWell::secondary);
 
     // An equal custom list keeps the children; another one rebuilds them.
     const QAccessible::Id kept = QAccessible::uniqueId(palette->child(21));
-    view.grid()->setCustom({teal, red});
+    view.grid()->setCustom({kSampleColour, red});
     EXPECT_EQ(QAccessible::uniqueId(palette->child(21)), kept);
     view.grid()->setCustom({red});
     ASSERT_EQ(palette->childCount(), 21);

@@ -82,7 +82,7 @@ TEST(SelectionHandleTest, HitsCornersBeforeEdges)
         EXPECT_FALSE(hitTestSelectionHandle(p, {5, 5, 0, 0}, scale, {0, 0}).has_value());
 }
 
-struct RectCase {
+struct HandleRectCase {
     const char* name;
     SelectionHandle handle;
     PixelRect from;
@@ -94,26 +94,26 @@ TEST(SelectionHandleTest, MovesEdgesWithoutCrossingAndWithinTheArea)
 {
     const CanvasScale scale = CanvasScale::normal();
     const std::array cases{
-        RectCase{"left past the right edge", SelectionHandle::left, {10, 10, 20, 5}, {100, 0}, {29, 10, 1, 5}},
-        RectCase{"bottom up past the top", SelectionHandle::bottom, {10, 10, 20, 5}, {0, -100}, {10, 10, 20, 1}},
-        RectCase{"top-left grows", SelectionHandle::topLeft, {10, 10, 20, 5}, {-5, -3}, {5, 7, 25, 8}},
-        RectCase{"top too tall keeps the bottom",
-                 SelectionHandle::top,
-                 {0, 0, 20000, 10},
-                 {0, -10000},
-                 {0, -4990, 20000, 5000}},
-        RectCase{"right too wide", SelectionHandle::right, {0, 0, 10, 50000}, {100000, 0}, {0, 0, 2000, 50000}},
+        HandleRectCase{"left past the right edge", SelectionHandle::left, {10, 10, 20, 5}, {100, 0}, {29, 10, 1, 5}},
+        HandleRectCase{"bottom up past the top", SelectionHandle::bottom, {10, 10, 20, 5}, {0, -100}, {10, 10, 20, 1}},
+        HandleRectCase{"top-left grows", SelectionHandle::topLeft, {10, 10, 20, 5}, {-5, -3}, {5, 7, 25, 8}},
+        HandleRectCase{"top too tall keeps the bottom",
+                       SelectionHandle::top,
+                       {0, 0, 20000, 10},
+                       {0, -10000},
+                       {0, -4990, 20000, 5000}},
+        HandleRectCase{"right too wide", SelectionHandle::right, {0, 0, 10, 50000}, {100000, 0}, {0, 0, 2000, 50000}},
         // 20000 × 20000 cut back by √(1/4), the bottom-right corner staying at (10000, 10000).
-        RectCase{"top-left corner keeps bottom-right",
-                 SelectionHandle::topLeft,
-                 {0, 0, 10000, 10000},
-                 {-10000, -10000},
-                 {0, 0, 10000, 10000}},
-        RectCase{"bottom-right corner keeps top-left",
-                 SelectionHandle::bottomRight,
-                 {5, 5, 10000, 10000},
-                 {10000, 10000},
-                 {5, 5, 10000, 10000}},
+        HandleRectCase{"top-left corner keeps bottom-right",
+                       SelectionHandle::topLeft,
+                       {0, 0, 10000, 10000},
+                       {-10000, -10000},
+                       {0, 0, 10000, 10000}},
+        HandleRectCase{"bottom-right corner keeps top-left",
+                       SelectionHandle::bottomRight,
+                       {5, 5, 10000, 10000},
+                       {10000, 10000},
+                       {5, 5, 10000, 10000}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

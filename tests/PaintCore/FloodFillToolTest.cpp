@@ -8,12 +8,13 @@
 #include "PaintCore/FloodFillTool.h"
 #include "PaintCore/PaintUndoStack.h"
 #include "PaintCore/ToolContext.h"
+#include "TestColors.h"
 
 using namespace qv::paint;
 
 namespace {
 
-constexpr RGBA red{255, 0, 0, 255};
+using qv::test::red;
 
 class FloodFillToolTest : public testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "NumberedCanvas.h"
 #include "PaintCore/Bresenham.h"
 #include "PaintCore/BrushTool.h"
 #include "PaintCore/Canvas.h"
@@ -14,23 +15,16 @@
 #include "PaintCore/PencilTool.h"
 #include "PaintCore/TexturedBrushTool.h"
 #include "PaintCore/ToolContext.h"
+#include "TestColors.h"
 
 using namespace qv::paint;
 
 namespace {
 
-constexpr RGBA red{255, 0, 0, 255};
-constexpr RGBA blue{0, 0, 255, 255};
+using qv::test::blue;
+using qv::test::red;
 
-std::set<std::pair<qint64, qint64>> changedPixels(const Canvas& now, const Canvas& before)
-{
-    std::set<std::pair<qint64, qint64>> out;
-    for (qint64 y = 0; y < now.height(); ++y)
-        for (qint64 x = 0; x < now.width(); ++x)
-            if (now.pixel(x, y) != before.pixel(x, y))
-                out.insert({x, y});
-    return out;
-}
+using qv::paint::test::changedPixels;
 
 class FreehandToolsTest : public testing::Test {
 protected:

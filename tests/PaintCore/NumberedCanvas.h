@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <utility>
 
 #include "PaintCore/Canvas.h"
 
@@ -20,6 +22,17 @@ inline Canvas numberedCanvas(qint64 w, qint64 h, std::uint8_t tag)
         for (qint64 x = 0; x < w; ++x)
             c.setPixel(x, y, numberedPixel(x, y, tag));
     return c;
+}
+
+/// The positions where two canvases of one size differ.
+inline std::set<std::pair<qint64, qint64>> changedPixels(const Canvas& now, const Canvas& before)
+{
+    std::set<std::pair<qint64, qint64>> out;
+    for (qint64 y = 0; y < now.height(); ++y)
+        for (qint64 x = 0; x < now.width(); ++x)
+            if (now.pixel(x, y) != before.pixel(x, y))
+                out.insert({x, y});
+    return out;
 }
 
 }  // namespace qv::paint::test

@@ -4,12 +4,13 @@
 
 #include "PaintCore/Canvas.h"
 #include "PaintCore/PaintUndoStack.h"
+#include "TestColors.h"
 
 using namespace qv::paint;
 
 namespace {
 
-constexpr RGBA red{255, 0, 0, 255};
+using qv::test::red;
 constexpr RGBA green{0, 255, 0, 255};
 
 /// One gesture: records the rectangle, paints it, commits.

@@ -8,13 +8,14 @@
 #include "PaintCore/PendingShape.h"
 #include "PaintCore/ShapeRaster.h"
 #include "PaintCore/ToolContext.h"
+#include "TestColors.h"
 
 using namespace qv::paint;
 
 namespace {
 
-constexpr RGBA red{255, 0, 0, 255};
-constexpr RGBA blue{0, 0, 255, 255};
+using qv::test::blue;
+using qv::test::red;
 
 ToolContext makeContext(qint64 brushSize)
 {

@@ -4,6 +4,7 @@
 
 #include "PaintCore/RGBA.h"
 #include "QuorvelleCore/Foundation/Json.h"
+#include "TestColors.h"
 
 using namespace qv::paint;
 
@@ -17,8 +18,8 @@ struct CompositeCase {
     RGBA expected;
 };
 
-constexpr RGBA red{255, 0, 0, 255};
-constexpr RGBA blue{0, 0, 255, 255};
+using qv::test::blue;
+using qv::test::red;
 
 TEST(RGBATest, CompositesInIntegerArithmetic)
 {

@@ -20,7 +20,7 @@ using qv::paint::test::numberedPixel;
 namespace {
 
 constexpr RGBA kInk{200, 40, 10, 255};
-constexpr std::uint8_t kTag = 77;
+constexpr std::uint8_t kTextTag = 77;
 
 /// Draws every character but a space as one pixel of the foreground, left to right, wrapping at the width;
 /// remembers what it was given.
@@ -49,7 +49,7 @@ public:
 
 class TextToolTest : public testing::Test {
 protected:
-    Canvas canvas = numberedCanvas(10, 6, kTag);
+    Canvas canvas = numberedCanvas(10, 6, kTextTag);
     PaintUndoStack undo{10};
     GridRenderer renderer;
 
@@ -125,7 +125,7 @@ TEST_F(TextToolTest, OpaqueBackgroundFillsTheVisibleBox)
     EXPECT_EQ(rasterize(TextBox({7, 2, 6, 2}, QString(), TextOptions{}), paper), (PixelRect{7, 2, 3, 2}));
     for (qint64 x = 7; x < 10; ++x)
         EXPECT_EQ(canvas.pixel(x, 3), paper);
-    EXPECT_EQ(canvas.pixel(6, 3), numberedPixel(6, 3, kTag));
+    EXPECT_EQ(canvas.pixel(6, 3), numberedPixel(6, 3, kTextTag));
     EXPECT_TRUE(undo.hasPendingAction());
     undo.commit();
 

@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "NumberedCanvas.h"
 #include "PaintCore/Bresenham.h"
 #include "PaintCore/BrushStamp.h"
 #include "PaintCore/Canvas.h"
@@ -19,15 +20,7 @@ namespace {
 
 using PixelSet = std::set<std::pair<qint64, qint64>>;
 
-PixelSet changedPixels(const Canvas& now, const Canvas& before)
-{
-    PixelSet out;
-    for (qint64 y = 0; y < now.height(); ++y)
-        for (qint64 x = 0; x < now.width(); ++x)
-            if (now.pixel(x, y) != before.pixel(x, y))
-                out.insert({x, y});
-    return out;
-}
+using qv::paint::test::changedPixels;
 
 class TexturedBrushTest : public testing::Test {
 protected:

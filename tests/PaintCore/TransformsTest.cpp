@@ -13,12 +13,12 @@ using namespace qv::paint;
 
 namespace {
 
-Canvas numbered(qint64 w, qint64 h)
+Canvas numberedSource(qint64 w, qint64 h)
 {
     return test::numberedCanvas(w, h, 9);
 }
 
-RGBA at(qint64 x, qint64 y)
+RGBA sourcePixel(qint64 x, qint64 y)
 {
     return test::numberedPixel(x, y, 9);
 }
@@ -40,20 +40,20 @@ TEST(TransformsTest, AcceptsSizesWithinTheLimits)
 
 TEST(TransformsTest, RotatesByQuarterTurns)
 {
-    const Canvas source = numbered(3, 2);
+    const Canvas source = numberedSource(3, 2);
     const Canvas cw = Transforms::rotate(source, 90);
     EXPECT_EQ(cw.width(), 2);
     EXPECT_EQ(cw.height(), 3);
-    EXPECT_EQ(cw.pixel(1, 0), at(0, 0));  // top-left ends top-right
-    EXPECT_EQ(cw.pixel(0, 2), at(2, 1));
+    EXPECT_EQ(cw.pixel(1, 0), sourcePixel(0, 0));  // top-left ends top-right
+    EXPECT_EQ(cw.pixel(0, 2), sourcePixel(2, 1));
     const Canvas ccw = Transforms::rotate(source, 270);
-    EXPECT_EQ(ccw.pixel(0, 2), at(0, 0));  // top-left ends bottom-left
-    EXPECT_EQ(ccw.pixel(1, 0), at(2, 1));
+    EXPECT_EQ(ccw.pixel(0, 2), sourcePixel(0, 0));  // top-left ends bottom-left
+    EXPECT_EQ(ccw.pixel(1, 0), sourcePixel(2, 1));
     EXPECT_TRUE(Transforms::rotate(source, -90).snapshotEquals(ccw));
     EXPECT_TRUE(Transforms::rotate(source, 450).snapshotEquals(cw));
     const Canvas half = Transforms::rotate(source, 180);
-    EXPECT_EQ(half.pixel(0, 0), at(2, 1));
-    EXPECT_EQ(half.pixel(2, 1), at(0, 0));
+    EXPECT_EQ(half.pixel(0, 0), sourcePixel(2, 1));
+    EXPECT_EQ(half.pixel(2, 1), sourcePixel(0, 0));
     for (const int degrees : {0, 360, 45, -720}) {
         const Canvas same = Transforms::rotate(source, degrees);
         EXPECT_TRUE(same.snapshotEquals(source)) << degrees;
@@ -67,26 +67,27 @@ TEST(TransformsTest, RotatesByQuarterTurns)
 
 TEST(TransformsTest, Mirrors)
 {
-    const Canvas source = numbered(3, 2);
+    const Canvas source = numberedSource(3, 2);
     const Canvas h = Transforms::flip(source, true);
-    EXPECT_EQ(h.pixel(0, 0), at(2, 0));
-    EXPECT_EQ(h.pixel(2, 1), at(0, 1));
+    EXPECT_EQ(h.pixel(0, 0), sourcePixel(2, 0));
+    EXPECT_EQ(h.pixel(2, 1), sourcePixel(0, 1));
     const Canvas v = Transforms::flip(source, false);
-    EXPECT_EQ(v.pixel(0, 0), at(0, 1));
-    EXPECT_EQ(v.pixel(2, 1), at(2, 0));
+    EXPECT_EQ(v.pixel(0, 0), sourcePixel(0, 1));
+    EXPECT_EQ(v.pixel(2, 1), sourcePixel(2, 0));
 }
 
 TEST(TransformsTest, ResizesTheCanvasAroundTheAnchor)
 {
-    const Canvas source = numbered(5, 5);
+    const Canvas source = numberedSource(5, 5);
     const Canvas centred = Transforms::resizeCanvas(source, {2, 2}, Anchor::center, RGBA::white);
-    EXPECT_EQ(centred.copy(centred.bounds()), (std::vector<RGBA>{at(1, 1), at(2, 1), at(1, 2), at(2, 2)}));
+    EXPECT_EQ(centred.copy(centred.bounds()),
+              (std::vector<RGBA>{sourcePixel(1, 1), sourcePixel(2, 1), sourcePixel(1, 2), sourcePixel(2, 2)}));
     const Canvas grown = Transforms::resizeCanvas(source, {7, 6}, Anchor::topLeft, RGBA::white);
-    EXPECT_EQ(grown.pixel(4, 4), at(4, 4));
+    EXPECT_EQ(grown.pixel(4, 4), sourcePixel(4, 4));
     EXPECT_EQ(grown.pixel(5, 0), RGBA::white);
     EXPECT_EQ(grown.pixel(0, 5), RGBA::white);
     const Canvas shifted = Transforms::resizeCanvas(source, {8, 8}, Anchor::center, RGBA::black);
-    EXPECT_EQ(shifted.pixel(1, 1), at(0, 0));
+    EXPECT_EQ(shifted.pixel(1, 1), sourcePixel(0, 0));
     EXPECT_EQ(shifted.pixel(0, 0), RGBA::black);
     for (const PixelSize bad : {PixelSize{0, 10}, PixelSize{20001, 1}, PixelSize{10001, 10000}}) {
         const Canvas unchanged = Transforms::resizeCanvas(source, bad, Anchor::topLeft, RGBA::white);
@@ -100,9 +101,10 @@ TEST(TransformsTest, ScalesByNearestNeighbour)
 {
     const Canvas scaled = Transforms::scale(row({RGBA::black, RGBA::white}), {4, 1}, false);
     EXPECT_EQ(scaled.copy(scaled.bounds()), (std::vector<RGBA>{RGBA::black, RGBA::black, RGBA::white, RGBA::white}));
-    const Canvas down = Transforms::scale(numbered(4, 4), {2, 2}, false);
-    EXPECT_EQ(down.copy(down.bounds()), (std::vector<RGBA>{at(0, 0), at(2, 0), at(0, 2), at(2, 2)}));
-    EXPECT_TRUE(Transforms::scale(numbered(4, 4), {0, 2}, false).snapshotEquals(numbered(4, 4)));
+    const Canvas down = Transforms::scale(numberedSource(4, 4), {2, 2}, false);
+    EXPECT_EQ(down.copy(down.bounds()),
+              (std::vector<RGBA>{sourcePixel(0, 0), sourcePixel(2, 0), sourcePixel(0, 2), sourcePixel(2, 2)}));
+    EXPECT_TRUE(Transforms::scale(numberedSource(4, 4), {0, 2}, false).snapshotEquals(numberedSource(4, 4)));
 }
 
 TEST(TransformsTest, ScalesSmoothlyOnPremultipliedColour)
@@ -241,10 +243,11 @@ TEST(TransformsTest, ScalesSmoothlyAsThePlainRuleAtTheEdges)
 
 TEST(TransformsTest, Crops)
 {
-    const Canvas source = numbered(6, 6);
+    const Canvas source = numberedSource(6, 6);
     const Canvas part = Transforms::crop(source, {4, 4, 5, 5});
     EXPECT_EQ(part.width(), 2);
-    EXPECT_EQ(part.copy(part.bounds()), (std::vector<RGBA>{at(4, 4), at(5, 4), at(4, 5), at(5, 5)}));
+    EXPECT_EQ(part.copy(part.bounds()),
+              (std::vector<RGBA>{sourcePixel(4, 4), sourcePixel(5, 4), sourcePixel(4, 5), sourcePixel(5, 5)}));
     EXPECT_TRUE(Transforms::crop(source, {10, 10, 3, 3}).snapshotEquals(source));
     EXPECT_TRUE(Transforms::crop(source, {1, 1, 0, 3}).snapshotEquals(source));
 }

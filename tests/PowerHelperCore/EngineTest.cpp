@@ -12,12 +12,12 @@ namespace {
 using K = HelperReason::Kind;
 using namespace std::chrono_literals;
 
-BootTime at(std::chrono::milliseconds t)
+BootTime bootAt(std::chrono::milliseconds t)
 {
     return BootTime(std::chrono::hours(3) + t);
 }
 
-struct Step {
+struct EngineStep {
     const char* what;
     std::function<void(HelperEngine&, RecordingSleepBlocker&)> event;
     QStringList calls;
@@ -27,11 +27,11 @@ struct Step {
     QStringList lines;  // "app.quorvelle.energy.helper", in order
 };
 
-void run(const char* script, const std::vector<Step>& steps)
+void runEngine(const char* script, const std::vector<EngineStep>& steps)
 {
     auto blocker = std::make_shared<RecordingSleepBlocker>();
     HelperEngine engine(blocker, QStringLiteral("b1"));
-    for (const Step& step : steps) {
+    for (const EngineStep& step : steps) {
         qv::test::LogCapture capture;
         blocker->clearCalls();
         step.event(engine, *blocker);
@@ -47,8 +47,8 @@ void run(const char* script, const std::vector<Step>& steps)
     }
 }
 
-const HelperReason onAC = HelperReason::of(K::onAC);
-const HelperReason noRequest = HelperReason::of(K::noRequest);
+const HelperReason kOnAC = HelperReason::of(K::onAC);
+const HelperReason kNoRequest = HelperReason::of(K::noRequest);
 const QStringList engage{QStringLiteral("engage")};
 const QStringList release{QStringLiteral("release")};
 
@@ -57,16 +57,16 @@ auto onMains = [](HelperEngine& e, RecordingSleepBlocker&) { e.sourceChanged(Pow
 auto hold(qint64 connection, std::chrono::milliseconds t = 0ms, qint64 lease = 60)
 {
     return [=](HelperEngine& e, RecordingSleepBlocker&) {
-        (void)e.hold(connection, KeepAwakeRequest(false, 20, lease), at(t));
+        (void)e.hold(connection, KeepAwakeRequest(false, 20, lease), bootAt(t));
     };
 }
-auto withdraw(qint64 connection)
+auto withdrawal(qint64 connection)
 {
     return [=](HelperEngine& e, RecordingSleepBlocker&) { (void)e.withdraw(connection); };
 }
-auto tick(std::chrono::milliseconds t)
+auto tickAt(std::chrono::milliseconds t)
 {
-    return [=](HelperEngine& e, RecordingSleepBlocker&) { e.tick(at(t)); };
+    return [=](HelperEngine& e, RecordingSleepBlocker&) { e.tick(bootAt(t)); };
 }
 auto engageError(std::optional<qint32> code)
 {
@@ -83,38 +83,40 @@ auto releaseError(std::optional<qint32> code)
 
 TEST(HelperEngineTest, startHoldAndWithdraw)
 {
-    run("hold",
+    runEngine(
+        "hold",
         {
             {"start",
              start,
              release,
              false,
-             noRequest,
+             kNoRequest,
              false,
              {QStringLiteral("release motivo=subida mecanismo=pmset")}},
-            {"on AC", onMains, {}, false, noRequest, false, {}},
-            {"hold", hold(1), engage, true, onAC, false, {QStringLiteral("engage motivo=pedido mecanismo=pmset")}},
-            {"second hold", hold(2), {}, true, onAC, false, {}},
-            {"withdraw one", withdraw(1), {}, true, onAC, false, {}},
+            {"on AC", onMains, {}, false, kNoRequest, false, {}},
+            {"hold", hold(1), engage, true, kOnAC, false, {QStringLiteral("engage motivo=pedido mecanismo=pmset")}},
+            {"second hold", hold(2), {}, true, kOnAC, false, {}},
+            {"withdraw one", withdrawal(1), {}, true, kOnAC, false, {}},
             {"withdraw other",
-             withdraw(2),
+             withdrawal(2),
              release,
              false,
-             noRequest,
+             kNoRequest,
              false,
              {QStringLiteral("release motivo=pedido-retirado mecanismo=pmset")}},
             {"shutdown",
              [](HelperEngine& e, RecordingSleepBlocker&) { e.shutdown(); },
              release,
              false,
-             noRequest,
+             kNoRequest,
              false,
              {QStringLiteral("release motivo=saída mecanismo=pmset")}},
         });
-    run("reasons of the other events",
+    runEngine(
+        "reasons of the other events",
         {
             {"hold on unknown source", hold(1, 0ms, 30), {}, false, HelperReason::of(K::unknownSource), false, {}},
-            {"on AC", onMains, engage, true, onAC, false, {QStringLiteral("engage motivo=fonte=ac mecanismo=pmset")}},
+            {"on AC", onMains, engage, true, kOnAC, false, {QStringLiteral("engage motivo=fonte=ac mecanismo=pmset")}},
             {"battery",
              [](HelperEngine& e, RecordingSleepBlocker&) { e.sourceChanged(PowerSource::internalBattery, 80); },
              release,
@@ -126,11 +128,11 @@ TEST(HelperEngineTest, startHoldAndWithdraw)
              onMains,
              engage,
              true,
-             onAC,
+             kOnAC,
              false,
              {QStringLiteral("engage motivo=fonte=ac mecanismo=pmset")}},
             {"serious",
-             [](HelperEngine& e, RecordingSleepBlocker&) { e.thermalChanged(ThermalState::serious, at(1000ms)); },
+             [](HelperEngine& e, RecordingSleepBlocker&) { e.thermalChanged(ThermalState::serious, bootAt(1000ms)); },
              release,
              false,
              HelperReason::of(K::thermal),
@@ -140,19 +142,20 @@ TEST(HelperEngineTest, startHoldAndWithdraw)
              [](HelperEngine& e, RecordingSleepBlocker&) { e.connectionClosed(1); },
              {},
              false,
-             noRequest,
+             kNoRequest,
              false,
              {}},
         });
-    run("closed connection releases",
+    runEngine(
+        "closed connection releases",
         {
-            {"on AC", onMains, {}, false, noRequest, false, {}},
-            {"hold", hold(4), engage, true, onAC, false, {QStringLiteral("engage motivo=pedido mecanismo=pmset")}},
+            {"on AC", onMains, {}, false, kNoRequest, false, {}},
+            {"hold", hold(4), engage, true, kOnAC, false, {QStringLiteral("engage motivo=pedido mecanismo=pmset")}},
             {"closed",
              [](HelperEngine& e, RecordingSleepBlocker&) { e.connectionClosed(4); },
              release,
              false,
-             noRequest,
+             kNoRequest,
              false,
              {QStringLiteral("release motivo=conexão-caiu mecanismo=pmset")}},
         });
@@ -160,52 +163,58 @@ TEST(HelperEngineTest, startHoldAndWithdraw)
 
 TEST(HelperEngineTest, refusedEngageIsShownReleasedAndRetried)
 {
-    run("timed out",
-        {
-            {"on AC", onMains, {}, false, noRequest, false, {}},
-            {"engage fails", engageError(-2), {}, false, noRequest, false, {}},
-            {"hold",
-             hold(1),
-             QStringList{QStringLiteral("engage"), QStringLiteral("release")},
-             false,
-             HelperReason::refused(-2),
-             false,
-             {QStringLiteral("engage motivo=pedido mecanismo=pmset recusado código=-2"),
-              QStringLiteral("release motivo=garantia-após-recusa mecanismo=pmset")}},
-            {"still failing",
-             tick(1000ms),
-             QStringList{QStringLiteral("engage"), QStringLiteral("release")},
-             false,
-             HelperReason::refused(-2),
-             false,
-             {QStringLiteral("engage motivo=tique mecanismo=pmset recusado código=-2"),
-              QStringLiteral("release motivo=garantia-após-recusa mecanismo=pmset")}},
-            {"cleared", engageError(std::nullopt), {}, false, HelperReason::refused(-2), false, {}},
-            {"tick", tick(2000ms), engage, true, onAC, false, {QStringLiteral("engage motivo=tique mecanismo=pmset")}},
-        });
+    runEngine("timed out", {
+                               {"on AC", onMains, {}, false, kNoRequest, false, {}},
+                               {"engage fails", engageError(-2), {}, false, kNoRequest, false, {}},
+                               {"hold",
+                                hold(1),
+                                QStringList{QStringLiteral("engage"), QStringLiteral("release")},
+                                false,
+                                HelperReason::refused(-2),
+                                false,
+                                {QStringLiteral("engage motivo=pedido mecanismo=pmset recusado código=-2"),
+                                 QStringLiteral("release motivo=garantia-após-recusa mecanismo=pmset")}},
+                               {"still failing",
+                                tickAt(1000ms),
+                                QStringList{QStringLiteral("engage"), QStringLiteral("release")},
+                                false,
+                                HelperReason::refused(-2),
+                                false,
+                                {QStringLiteral("engage motivo=tique mecanismo=pmset recusado código=-2"),
+                                 QStringLiteral("release motivo=garantia-após-recusa mecanismo=pmset")}},
+                               {"cleared", engageError(std::nullopt), {}, false, HelperReason::refused(-2), false, {}},
+                               {"tick",
+                                tickAt(2000ms),
+                                engage,
+                                true,
+                                kOnAC,
+                                false,
+                                {QStringLiteral("engage motivo=tique mecanismo=pmset")}},
+                           });
 }
 
 TEST(HelperEngineTest, failedReleaseIsRetriedAtTheNextQuietEvent)
 {
-    run("release fails",
+    runEngine(
+        "release fails",
         {
-            {"on AC", onMains, {}, false, noRequest, false, {}},
-            {"hold", hold(1), engage, true, onAC, false, {QStringLiteral("engage motivo=pedido mecanismo=pmset")}},
-            {"release fails", releaseError(1), {}, true, onAC, false, {}},
+            {"on AC", onMains, {}, false, kNoRequest, false, {}},
+            {"hold", hold(1), engage, true, kOnAC, false, {QStringLiteral("engage motivo=pedido mecanismo=pmset")}},
+            {"release fails", releaseError(1), {}, true, kOnAC, false, {}},
             {"withdraw",
-             withdraw(1),
+             withdrawal(1),
              release,
              false,
-             noRequest,
+             kNoRequest,
              true,
              {QStringLiteral(
                  "release motivo=pedido-retirado mecanismo=pmset FALHOU código=1 — nova tentativa no próximo "
                  "evento")}},
             {"tick retries",
-             tick(1000ms),
+             tickAt(1000ms),
              release,
              false,
-             noRequest,
+             kNoRequest,
              true,
              {QStringLiteral(
                  "release motivo=nova-tentativa mecanismo=pmset FALHOU código=1 — nova tentativa no próximo "
@@ -215,19 +224,19 @@ TEST(HelperEngineTest, failedReleaseIsRetriedAtTheNextQuietEvent)
              hold(2, 2000ms),
              engage,
              true,
-             onAC,
+             kOnAC,
              true,
              {QStringLiteral("engage motivo=pedido mecanismo=pmset")}},
-            {"tick while engaged", tick(3000ms), {}, true, onAC, true, {}},
-            {"cleared", releaseError(std::nullopt), {}, true, onAC, true, {}},
+            {"tick while engaged", tickAt(3000ms), {}, true, kOnAC, true, {}},
+            {"cleared", releaseError(std::nullopt), {}, true, kOnAC, true, {}},
             {"withdraw releases",
-             withdraw(2),
+             withdrawal(2),
              release,
              false,
-             noRequest,
+             kNoRequest,
              false,
              {QStringLiteral("release motivo=pedido-retirado mecanismo=pmset")}},
-            {"quiet tick", tick(4000ms), {}, false, noRequest, false, {}},
+            {"quiet tick", tickAt(4000ms), {}, false, kNoRequest, false, {}},
         });
 }
 
@@ -236,12 +245,12 @@ TEST(HelperEngineTest, statusDoesNotMoveTheClock)
     auto blocker = std::make_shared<RecordingSleepBlocker>();
     HelperEngine engine(blocker, QStringLiteral("b"));
     engine.sourceChanged(PowerSource::ac, std::nullopt);
-    EXPECT_EQ(engine.hold(1, KeepAwakeRequest(false, 20, 30), at(0ms)).reason(), onAC);
+    EXPECT_EQ(engine.hold(1, KeepAwakeRequest(false, 20, 30), bootAt(0ms)).reason(), kOnAC);
     // Past the lease, before any tick: still holding.
     EXPECT_TRUE(engine.status().engaged());
-    EXPECT_EQ(engine.status().reason(), onAC);
+    EXPECT_EQ(engine.status().reason(), kOnAC);
     qv::test::LogCapture capture;
-    engine.tick(at(31000ms));
+    engine.tick(bootAt(31000ms));
     EXPECT_EQ(engine.status().reason(), HelperReason::of(K::leaseExpired));
 }
 

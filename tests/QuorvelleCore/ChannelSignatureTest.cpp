@@ -11,6 +11,7 @@
 
 #include "QuorvelleCore/Bus/ChannelSignature.h"
 #include "QuorvelleCore/Bus/NonceLedger.h"
+#include "SettingsTestSupport.h"
 
 namespace {
 
@@ -20,10 +21,7 @@ using Rejection = ChannelSignature::Rejection;
 
 const QString kName = QStringLiteral("app.quorvelle.preferencesChanged");
 
-qv::SessionToken tokenOf(char fill)
-{
-    return *qv::SessionToken::fromBytes(QByteArray(qv::SessionToken::byteCount, fill));
-}
+using qv::test::tokenOf;
 
 qv::WallClock::time_point epochMs(qint64 ms)
 {
@@ -43,7 +41,7 @@ std::optional<Rejection> rejectionOf(const qv::Expected<T, Rejection>& result)
     return result ? std::nullopt : std::optional<Rejection>(result.error());
 }
 
-const qv::WallClock::time_point kNow = epochMs(1'700'000'000'000);
+const qv::WallClock::time_point kSignedAt = epochMs(1'700'000'000'000);
 
 TEST(ChannelSignatureTest, SignsTheDocumentedMessage)
 {
@@ -82,7 +80,7 @@ TEST(ChannelSignatureTest, RefusesToSignReservedKeysAndNumbersJsonCannotCarry)
           QJsonObject{{QStringLiteral("mac"), QStringLiteral("x")}},
           QJsonObject{{QStringLiteral("v"), QJsonArray{std::nan("")}}}, QJsonObject{{QStringLiteral("v"), HUGE_VAL}}}) {
         SCOPED_TRACE(QJsonDocument(payload).toJson().toStdString());
-        EXPECT_EQ(signature.sign(kName, payload, kNow, QStringLiteral("n")), std::nullopt);
+        EXPECT_EQ(signature.sign(kName, payload, kSignedAt, QStringLiteral("n")), std::nullopt);
     }
 }
 
@@ -116,7 +114,7 @@ TEST(ChannelSignatureTest, OpeningRejectsInOrder)
 {
     const ChannelSignature signature(tokenOf('k'));
     const QJsonObject good = *signature.sign(kName, {{QStringLiteral("keys"), QJsonArray{QStringLiteral("snap")}}},
-                                             kNow, QStringLiteral("n1"));
+                                             kSignedAt, QStringLiteral("n1"));
     auto with = [&](const QString& key, const QJsonValue& value) {
         QJsonObject o = good;
         o.insert(key, value);
@@ -135,21 +133,21 @@ TEST(ChannelSignatureTest, OpeningRejectsInOrder)
     };
     const qint64 ts = good.value(u"ts").toInteger();
     const Case cases[] = {
-        {"none", std::nullopt, kNow, Rejection::notSigned},
-        {"no mac", without(QStringLiteral("mac")), kNow, Rejection::notSigned},
-        {"empty nonce", with(QStringLiteral("nonce"), QString()), kNow, Rejection::malformed},
-        {"nonce a number", with(QStringLiteral("nonce"), 5), kNow, Rejection::malformed},
-        {"ts as digits", with(QStringLiteral("ts"), QString::number(ts)), kNow, Rejection::malformed},
-        {"mac of 63 digits", with(QStringLiteral("mac"), good.value(u"mac").toString().left(63)), kNow,
+        {"none", std::nullopt, kSignedAt, Rejection::notSigned},
+        {"no mac", without(QStringLiteral("mac")), kSignedAt, Rejection::notSigned},
+        {"empty nonce", with(QStringLiteral("nonce"), QString()), kSignedAt, Rejection::malformed},
+        {"nonce a number", with(QStringLiteral("nonce"), 5), kSignedAt, Rejection::malformed},
+        {"ts as digits", with(QStringLiteral("ts"), QString::number(ts)), kSignedAt, Rejection::malformed},
+        {"mac of 63 digits", with(QStringLiteral("mac"), good.value(u"mac").toString().left(63)), kSignedAt,
          Rejection::malformed},
         {"mac with a g",
-         with(QStringLiteral("mac"), QString(QStringLiteral("g") + good.value(u"mac").toString().mid(1))), kNow,
+         with(QStringLiteral("mac"), QString(QStringLiteral("g") + good.value(u"mac").toString().mid(1))), kSignedAt,
          Rejection::malformed},
-        {"30 000 ms late", good, kNow + 30'000ms, std::nullopt},
-        {"30 000 ms early", good, kNow - 30'000ms, std::nullopt},
-        {"30 001 ms late", good, kNow + 30'001ms, Rejection::stale},
-        {"30 001 ms early", good, kNow - 30'001ms, Rejection::stale},
-        {"ts at the end of time", with(QStringLiteral("ts"), std::numeric_limits<qint64>::max()), kNow,
+        {"30 000 ms late", good, kSignedAt + 30'000ms, std::nullopt},
+        {"30 000 ms early", good, kSignedAt - 30'000ms, std::nullopt},
+        {"30 001 ms late", good, kSignedAt + 30'001ms, Rejection::stale},
+        {"30 001 ms early", good, kSignedAt - 30'001ms, Rejection::stale},
+        {"ts at the end of time", with(QStringLiteral("ts"), std::numeric_limits<qint64>::max()), kSignedAt,
          Rejection::stale},
     };
     for (const auto& c : cases) {
@@ -164,7 +162,7 @@ TEST(ChannelSignatureTest, FractionalTimestampIsTruncated)
     QJsonObject info{{QStringLiteral("nonce"), QStringLiteral("n")},
                      {QStringLiteral("ts"), 1'700'000'000'000.9},
                      {QStringLiteral("mac"), QStringLiteral("00")}};
-    const auto opened = ChannelSignature::open(info, kNow);
+    const auto opened = ChannelSignature::open(info, kSignedAt);
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->timestamp, 1'700'000'000'000);
 }
@@ -174,19 +172,19 @@ TEST(ChannelSignatureTest, VerifiesOnlyAuthenticUnreplayedMessages)
     const ChannelSignature signature(tokenOf('k'));
     const QJsonObject payload{{QStringLiteral("keys"), QJsonArray{QStringLiteral("snap"), QStringLiteral("é")}},
                               {QStringLiteral("n"), 0.1}};
-    const QJsonObject good = transported(*signature.sign(kName, payload, kNow, QStringLiteral("nonce-1")));
+    const QJsonObject good = transported(*signature.sign(kName, payload, kSignedAt, QStringLiteral("nonce-1")));
 
     qv::NonceLedger ledger;
-    EXPECT_EQ(signature.verify(kName, good, kNow, ledger), payload);
-    EXPECT_EQ(rejectionOf(signature.verify(kName, good, kNow + 1s, ledger)), Rejection::replayed);
+    EXPECT_EQ(signature.verify(kName, good, kSignedAt, ledger), payload);
+    EXPECT_EQ(rejectionOf(signature.verify(kName, good, kSignedAt + 1s, ledger)), Rejection::replayed);
     qv::NonceLedger otherObserver;
-    EXPECT_EQ(signature.verify(kName, good, kNow, otherObserver), payload);
+    EXPECT_EQ(signature.verify(kName, good, kSignedAt, otherObserver), payload);
 
     auto forgedBy = [&](const char* name, QJsonObject info,
                         const ChannelSignature& verifier = ChannelSignature(tokenOf('k'))) {
         SCOPED_TRACE(name);
         qv::NonceLedger fresh;
-        EXPECT_EQ(rejectionOf(verifier.verify(kName, info, kNow, fresh)), Rejection::forged);
+        EXPECT_EQ(rejectionOf(verifier.verify(kName, info, kSignedAt, fresh)), Rejection::forged);
     };
     QJsonObject added = good;
     added.insert(QStringLiteral("extra"), 1);
@@ -199,25 +197,25 @@ TEST(ChannelSignatureTest, VerifiesOnlyAuthenticUnreplayedMessages)
     longMac.insert(QStringLiteral("mac"), QString(good.value(u"mac").toString() + QStringLiteral("00")));
     forgedBy("33 code bytes", longMac);
     qv::NonceLedger other;
-    EXPECT_EQ(rejectionOf(signature.verify(QStringLiteral("app.quorvelle.showPreferences"), good, kNow, other)),
+    EXPECT_EQ(rejectionOf(signature.verify(QStringLiteral("app.quorvelle.showPreferences"), good, kSignedAt, other)),
               Rejection::forged);
 
     QJsonObject upper = good;
     upper.insert(QStringLiteral("mac"), good.value(u"mac").toString().toUpper());
     qv::NonceLedger third;
-    EXPECT_EQ(signature.verify(kName, upper, kNow, third), payload);
+    EXPECT_EQ(signature.verify(kName, upper, kSignedAt, third), payload);
 }
 
 TEST(NonceLedgerTest, RemembersANonceForItsWindowOnly)
 {
     qv::NonceLedger ledger;
-    EXPECT_TRUE(ledger.admit(QStringLiteral("a"), kNow, 60s));
-    EXPECT_FALSE(ledger.admit(QStringLiteral("a"), kNow + 59'999ms, 60s));
-    EXPECT_TRUE(ledger.admit(QStringLiteral("a"), kNow + 60s, 60s)) << "forgotten at the next admission";
+    EXPECT_TRUE(ledger.admit(QStringLiteral("a"), kSignedAt, 60s));
+    EXPECT_FALSE(ledger.admit(QStringLiteral("a"), kSignedAt + 59'999ms, 60s));
+    EXPECT_TRUE(ledger.admit(QStringLiteral("a"), kSignedAt + 60s, 60s)) << "forgotten at the next admission";
 
     // Stamped ahead of the clock (the wall clock went back): kept.
-    EXPECT_TRUE(ledger.admit(QStringLiteral("b"), kNow + 1h, 60s));
-    EXPECT_FALSE(ledger.admit(QStringLiteral("b"), kNow + 2min, 60s));
+    EXPECT_TRUE(ledger.admit(QStringLiteral("b"), kSignedAt + 1h, 60s));
+    EXPECT_FALSE(ledger.admit(QStringLiteral("b"), kSignedAt + 2min, 60s));
 }
 
 TEST(NonceLedgerTest, ConcurrentDeliveriesOfOneNonceAdmitExactlyOne)
@@ -227,7 +225,7 @@ TEST(NonceLedgerTest, ConcurrentDeliveriesOfOneNonceAdmitExactlyOne)
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i)
         threads.emplace_back([&] {
-            if (ledger.admit(QStringLiteral("same"), kNow, 60s))
+            if (ledger.admit(QStringLiteral("same"), kSignedAt, 60s))
                 ++admitted;
         });
     for (auto& t : threads)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "HotkeyClaims.h"
 #include "QuorvelleCore/Keys/HotkeyRegistry.h"
 
 using namespace qv;
@@ -8,12 +9,8 @@ namespace {
 
 const HotkeyBinding kCtrlOptLeft{KeyCode::left, {ModifierCombo::control, ModifierCombo::option}};
 const HotkeyBinding kCtrlOptRight{KeyCode::right, {ModifierCombo::control, ModifierCombo::option}};
-const HotkeyBinding kCmdShiftV{KeyCode::v, {ModifierCombo::command, ModifierCombo::shift}};
-
-HotkeyClaim claim(const char* owner, const char* action, HotkeyBinding b, std::optional<QString> title = std::nullopt)
-{
-    return HotkeyClaim(QString::fromUtf8(owner), QString::fromUtf8(action), b, std::move(title));
-}
+using qv::test::claim;
+using qv::test::kCmdShiftV;
 
 }  // namespace
 

@@ -22,17 +22,8 @@ namespace {
 
 using qv::UserDefaults;
 
-mode_t modeOf(const QString& path)
-{
-    struct stat st {};
-    ::stat(QFile::encodeName(path).constData(), &st);
-    return st.st_mode & 07777;
-}
-
-QStringList asideFiles(const QString& folder)
-{
-    return QDir(folder).entryList({QStringLiteral("*.corrupt-*")}, QDir::Files, QDir::Name);
-}
+using qv::test::asideFiles;
+using qv::test::modeOf;
 
 class KeyValueStoreTest : public ::testing::Test {
 protected:

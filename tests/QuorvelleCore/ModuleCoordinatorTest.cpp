@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeModule.h"
+#include "HotkeyClaims.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Keys/FakeHotkeyService.h"
 #include "QuorvelleCore/Modules/ModuleCoordinator.h"
@@ -19,13 +20,10 @@ namespace {
 
 const HotkeyBinding kLeft{KeyCode::left, {ModifierCombo::control, ModifierCombo::option}};
 const HotkeyBinding kRight{KeyCode::right, {ModifierCombo::control, ModifierCombo::option}};
-const HotkeyBinding kCmdShiftV{KeyCode::v, {ModifierCombo::command, ModifierCombo::shift}};
+using qv::test::kCmdShiftV;
 const HotkeyBinding kCtrlOptJ{KeyCode::j, {ModifierCombo::control, ModifierCombo::option}};
 
-HotkeyClaim claim(const char* owner, const char* action, HotkeyBinding b)
-{
-    return HotkeyClaim(QString::fromUtf8(owner), QString::fromUtf8(action), b);
-}
+using qv::test::claim;
 
 class ModuleCoordinatorTest : public ::testing::Test {
 protected:

@@ -18,12 +18,8 @@ using qv::SessionKeychain;
 using qv::SessionToken;
 using Reading = SessionKeychain::Reading;
 
-const QString kSecurity = QStringLiteral("app.quorvelle.security");
-
-SessionToken tokenOf(char fill)
-{
-    return *SessionToken::fromBytes(QByteArray(SessionToken::byteCount, fill));
-}
+using qv::test::kSecurity;
+using qv::test::tokenOf;
 
 void writeFile(const QString& path, const QByteArray& bytes, mode_t mode)
 {

@@ -40,9 +40,9 @@ using qv::SignedChannel;
 
 const QString kQvctl = QStringLiteral(QVCTL_PATH);
 const QString kPeer = QStringLiteral(QV_SETTINGS_PEER_PATH);
-const QString kSecurity = QStringLiteral("app.quorvelle.security");
+using qv::test::kSecurity;
 
-qv::test::ProcessResult qvctl(const QStringList& args)
+qv::test::ProcessResult runQvctl(const QStringList& args)
 {
     return qv::test::runProgram(kQvctl, args);
 }
@@ -119,17 +119,18 @@ TEST_F(SettingsBusTest, RecordSavedInOneProcessIsObservedInAnotherAlsoAcrossAKey
     auto observation = store.observeSharedDomain([&] { ++observed; });
     ASSERT_TRUE(sync());
 
-    auto put =
-        qvctl({QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("snap"), QStringLiteral(R"({"v":1})")});
+    auto put = runQvctl(
+        {QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("snap"), QStringLiteral(R"({"v":1})")});
     ASSERT_EQ(put.exitCode, 0) << qPrintable(put.err);
     ASSERT_TRUE(QTest::qWaitFor([&] { return observed == 1; }, 20'000));
     EXPECT_EQ(defaults->data(QStringLiteral("snap")), QByteArray(R"({"v":1})"));
     EXPECT_EQ(reads, 1);
 
     // The agent restarted with a new key while this process still holds the old one in its cache.
-    ASSERT_EQ(qvctl({QStringLiteral("token"), QStringLiteral("rotate")}).exitCode, 0);
+    ASSERT_EQ(runQvctl({QStringLiteral("token"), QStringLiteral("rotate")}).exitCode, 0);
     steady.advance(500ms);
-    put = qvctl({QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("snap"), QStringLiteral(R"({"v":2})")});
+    put = runQvctl(
+        {QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("snap"), QStringLiteral(R"({"v":2})")});
     ASSERT_EQ(put.exitCode, 0) << qPrintable(put.err);
     ASSERT_TRUE(QTest::qWaitFor([&] { return observed == 2; }, 20'000));
     EXPECT_EQ(defaults->data(QStringLiteral("snap")), QByteArray(R"({"v":2})"));
@@ -139,17 +140,18 @@ TEST_F(SettingsBusTest, RecordSavedInOneProcessIsObservedInAnotherAlsoAcrossAKey
 TEST_F(SettingsBusTest, PutWithoutAKeyStoresAndSaysNothingWasAnnounced)
 {
     const auto put =
-        qvctl({QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("snap"), QStringLiteral("[1]")});
+        runQvctl({QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("snap"), QStringLiteral("[1]")});
     EXPECT_EQ(put.exitCode, 0);
     EXPECT_TRUE(put.err.contains(
         QStringLiteral("canal app.quorvelle.preferencesChanged: sem token de sessão, aviso não postado")))
         << qPrintable(put.err);
-    EXPECT_EQ(qvctl({QStringLiteral("prefs"), QStringLiteral("get"), QStringLiteral("snap")}).out.trimmed(),
+    EXPECT_EQ(runQvctl({QStringLiteral("prefs"), QStringLiteral("get"), QStringLiteral("snap")}).out.trimmed(),
               QStringLiteral("[1]"));
-    EXPECT_EQ(qvctl({QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("snap"), QStringLiteral("{nope")})
-                  .exitCode,
-              2);
-    EXPECT_EQ(qvctl({QStringLiteral("prefs"), QStringLiteral("get"), QStringLiteral("snap")}).out.trimmed(),
+    EXPECT_EQ(
+        runQvctl({QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("snap"), QStringLiteral("{nope")})
+            .exitCode,
+        2);
+    EXPECT_EQ(runQvctl({QStringLiteral("prefs"), QStringLiteral("get"), QStringLiteral("snap")}).out.trimmed(),
               QStringLiteral("[1]"));
 }
 
@@ -166,7 +168,7 @@ TEST_F(SettingsBusTest, ChangeStreamYieldsOnlyKeysWhoseBytesChangedBetweenTwoPro
     ASSERT_TRUE(sync());
 
     auto put = [](const char* key, const char* json) {
-        const auto r = qvctl(
+        const auto r = runQvctl(
             {QStringLiteral("prefs"), QStringLiteral("put"), QString::fromLatin1(key), QString::fromLatin1(json)});
         ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
     };
@@ -245,7 +247,7 @@ TEST_F(SettingsBusTest, QvctlPostsWhatAnotherQvctlWatches)
     EXPECT_EQ(ready.collect().first(), QStringLiteral("watching %1").arg(name));
     Lines payloads(watcher, QProcess::StandardOutput);
     EXPECT_EQ(
-        qvctl({QStringLiteral("notify"), QStringLiteral("post"), name, QStringLiteral(R"({"x":[1,"é"]})")}).exitCode,
+        runQvctl({QStringLiteral("notify"), QStringLiteral("post"), name, QStringLiteral(R"({"x":[1,"é"]})")}).exitCode,
         0);
     ASSERT_TRUE(payloads.waitFor(1));
     EXPECT_EQ(payloads.collect(), QStringList{QStringLiteral(R"({"x":[1,"é"]})")});

@@ -59,10 +59,7 @@ struct OrderedSample {
     bool operator==(const OrderedSample&) const = default;
 };
 
-qv::SessionToken tokenOf(char fill)
-{
-    return *qv::SessionToken::fromBytes(QByteArray(qv::SessionToken::byteCount, fill));
-}
+using qv::test::tokenOf;
 
 class SettingsStoreTest : public ::testing::Test {
 protected:

@@ -4,11 +4,17 @@
 #include <chrono>
 #include <memory>
 
+#include <sys/stat.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "QuorvelleCore/Bus/SessionToken.h"
 #include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 
@@ -84,5 +90,28 @@ public:
 private:
     WallClock::time_point m_now = WallClock::now();
 };
+
+/// The log category of the session keys.
+inline const QString kSecurity = QStringLiteral("app.quorvelle.security");
+
+/// A token of `SessionToken::byteCount` bytes, each `fill`.
+inline SessionToken tokenOf(char fill)
+{
+    return *SessionToken::fromBytes(QByteArray(SessionToken::byteCount, fill));
+}
+
+/// The permission bits of a file or folder.
+inline mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+/// The files a damaged domain file was moved to, by name.
+inline QStringList asideFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.corrupt-*")}, QDir::Files, QDir::Name);
+}
 
 }  // namespace qv::test

@@ -19,10 +19,7 @@ namespace {
 using qv::PreferencesChanged;
 using qv::SharedPreferences;
 
-qv::SessionToken tokenOf(char fill)
-{
-    return *qv::SessionToken::fromBytes(QByteArray(qv::SessionToken::byteCount, fill));
-}
+using qv::test::tokenOf;
 
 /// A record written as a plain JSON object.
 struct Note {

@@ -20,13 +20,9 @@ using namespace std::chrono_literals;
 using qv::SessionKeychain;
 using qv::SignedChannel;
 
-const QString kName = QStringLiteral("app.quorvelle.test");
-const QString kSecurity = QStringLiteral("app.quorvelle.security");
-
-qv::SessionToken tokenOf(char fill)
-{
-    return *qv::SessionToken::fromBytes(QByteArray(qv::SessionToken::byteCount, fill));
-}
+const QString kChannelName = QStringLiteral("app.quorvelle.test");
+using qv::test::kSecurity;
+using qv::test::tokenOf;
 
 QString body(const QJsonObject& userInfo)
 {
@@ -35,7 +31,7 @@ QString body(const QJsonObject& userInfo)
 
 QString discarded(const QString& reason, const QString& suffix = {})
 {
-    return QStringLiteral("canal %1: aviso descartado — %2%3").arg(kName, reason, suffix);
+    return QStringLiteral("canal %1: aviso descartado — %2%3").arg(kChannelName, reason, suffix);
 }
 
 /// A channel on hand-moved clocks over an in-process center, with a key the test can replace.
@@ -53,7 +49,7 @@ protected:
     QString signedBy(const qv::SessionToken& token, const QJsonObject& payload, std::chrono::milliseconds age = 0ms)
     {
         return body(*SignedChannel(qv::SessionTokenSource::fixed(token), center)
-                         .sign(kName, payload, {wall.now() - age, steady.now()}));
+                         .sign(kChannelName, payload, {wall.now() - age, steady.now()}));
     }
     SignedChannel::Moment now() const { return {wall.now(), steady.now()}; }
 
@@ -71,17 +67,17 @@ TEST_F(SignedChannelTest, EveryObservationReceivesAPostedPayloadOnce)
     const auto receiver = channel();
     QList<QJsonObject> first;
     QList<QJsonObject> second;
-    auto a = receiver.observe(kName, qApp, [&](const QJsonObject& p) { first.append(p); });
-    auto b = receiver.observe(kName, qApp, [&](const QJsonObject& p) { second.append(p); });
+    auto a = receiver.observe(kChannelName, qApp, [&](const QJsonObject& p) { first.append(p); });
+    auto b = receiver.observe(kChannelName, qApp, [&](const QJsonObject& p) { second.append(p); });
     const QJsonObject payload{{QStringLiteral("keys"), QJsonArray{QStringLiteral("snap")}}};
-    ASSERT_TRUE(sender.post(kName, payload));
+    ASSERT_TRUE(sender.post(kChannelName, payload));
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.size() == 1 && second.size() == 1; }, 5000));
     EXPECT_EQ(first.first(), payload);
     EXPECT_EQ(second.first(), payload);
     EXPECT_TRUE(capture.records().isEmpty());
 
     // Delivered again, it is a replay for both observations; the second line falls in the throttle.
-    center->post(kName, center->posted().first().second);
+    center->post(kChannelName, center->posted().first().second);
     ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.suppressedDiscards() == 1; }, 5000));
     EXPECT_EQ(capture.messages(kSecurity), QStringList{discarded(QStringLiteral("nonce repetido"))});
     EXPECT_EQ(first.size(), 1);
@@ -92,12 +88,12 @@ TEST_F(SignedChannelTest, WithoutAKeyNothingIsPostedAndEverythingIsDiscarded)
 {
     key.reset();
     const auto mute = channel();
-    EXPECT_FALSE(mute.post(kName, {{QStringLiteral("keys"), QJsonArray{}}}));
+    EXPECT_FALSE(mute.post(kChannelName, {{QStringLiteral("keys"), QJsonArray{}}}));
     EXPECT_TRUE(center->posted().isEmpty());
     qv::NonceLedger ledger;
-    EXPECT_EQ(mute.verifyBody(kName, signedBy(tokenOf('a'), {}), now(), ledger), std::nullopt);
+    EXPECT_EQ(mute.verifyBody(kChannelName, signedBy(tokenOf('a'), {}), now(), ledger), std::nullopt);
     EXPECT_EQ(capture.messages(kSecurity),
-              (QStringList{QStringLiteral("canal %1: sem token de sessão, aviso não postado").arg(kName),
+              (QStringList{QStringLiteral("canal %1: sem token de sessão, aviso não postado").arg(kChannelName),
                            discarded(QStringLiteral("sem token de sessão"))}));
 }
 
@@ -108,9 +104,10 @@ TEST_F(SignedChannelTest, PayloadsThatCannotBeSignedAreNotPosted)
          {QJsonObject{{QStringLiteral("ts"), 1}}, QJsonObject{{QStringLiteral("v"), std::nan("")}},
           QJsonObject{{QStringLiteral("big"), QString(70 * 1024, u'x')}}}) {
         capture.clear();
-        EXPECT_FALSE(sender.post(kName, payload));
-        EXPECT_EQ(capture.messages(kSecurity),
-                  QStringList{QStringLiteral("canal %1: carga que não se assina, aviso não postado").arg(kName)});
+        EXPECT_FALSE(sender.post(kChannelName, payload));
+        EXPECT_EQ(
+            capture.messages(kSecurity),
+            QStringList{QStringLiteral("canal %1: carga que não se assina, aviso não postado").arg(kChannelName)});
     }
     EXPECT_TRUE(center->posted().isEmpty());
 }
@@ -143,13 +140,13 @@ TEST_F(SignedChannelTest, EachRefusalIsLoggedWithItsReason)
         capture.clear();
         steady.advance(10s);  // past the throttle window: every line shows
         qv::NonceLedger ledger;
-        EXPECT_EQ(receiver.verifyBody(kName, c.body, now(), ledger), std::nullopt);
+        EXPECT_EQ(receiver.verifyBody(kChannelName, c.body, now(), ledger), std::nullopt);
         EXPECT_EQ(capture.messages(kSecurity), QStringList{discarded(c.reason)});
     }
     capture.clear();
     qv::NonceLedger ledger;
-    EXPECT_EQ(receiver.verifyBody(kName, valid, now(), ledger), payload);
-    EXPECT_EQ(receiver.verifyBody(kName, valid, now(), ledger), std::nullopt);
+    EXPECT_EQ(receiver.verifyBody(kChannelName, valid, now(), ledger), payload);
+    EXPECT_EQ(receiver.verifyBody(kChannelName, valid, now(), ledger), std::nullopt);
     EXPECT_EQ(capture.messages(kSecurity), QStringList{discarded(QStringLiteral("nonce repetido"))});
 }
 
@@ -172,7 +169,7 @@ TEST_F(SignedChannelTest, TheBodyBoundCountsBytesNotCharacters)
         const QString body = padded(c.pad);
         ASSERT_LT(body.size(), SignedChannel::maximumBodySize) << "fewer characters than bytes";
         qv::NonceLedger ledger;
-        EXPECT_EQ(receiver.verifyBody(kName, body, now(), ledger).has_value(), c.admitted);
+        EXPECT_EQ(receiver.verifyBody(kChannelName, body, now(), ledger).has_value(), c.admitted);
         EXPECT_EQ(capture.messages(kSecurity),
                   c.admitted ? QStringList() : QStringList{discarded(QStringLiteral("assinatura malformada"))});
     }
@@ -183,7 +180,7 @@ TEST_F(SignedChannelTest, ThrottleFoldsRepeatsPerNameAndReason)
     const auto receiver = channel(0ms);
     qv::NonceLedger ledger;
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(receiver.verifyBody(kName, signedBy(tokenOf('z'), {}), now(), ledger), std::nullopt);
+        EXPECT_EQ(receiver.verifyBody(kChannelName, signedBy(tokenOf('z'), {}), now(), ledger), std::nullopt);
         steady.advance(400ms);
     }
     EXPECT_EQ(capture.messages(kSecurity), QStringList{discarded(QStringLiteral("MAC não confere"))});
@@ -191,13 +188,13 @@ TEST_F(SignedChannelTest, ThrottleFoldsRepeatsPerNameAndReason)
 
     // Another reason of the same name is a line of its own within the window.
     const QString valid = signedBy(tokenOf('a'), {});
-    receiver.verifyBody(kName, valid, now(), ledger);
-    receiver.verifyBody(kName, valid, now(), ledger);
+    receiver.verifyBody(kChannelName, valid, now(), ledger);
+    receiver.verifyBody(kChannelName, valid, now(), ledger);
     EXPECT_EQ(capture.messages(kSecurity).size(), 2);
     EXPECT_EQ(capture.messages(kSecurity).last(), discarded(QStringLiteral("nonce repetido")));
 
     steady.advance(5s);
-    receiver.verifyBody(kName, signedBy(tokenOf('z'), {}), now(), ledger);
+    receiver.verifyBody(kChannelName, signedBy(tokenOf('z'), {}), now(), ledger);
     EXPECT_EQ(capture.messages(kSecurity).last(),
               discarded(QStringLiteral("MAC não confere"), QStringLiteral(" (+9 iguais nos últimos 5 s)")));
     EXPECT_EQ(receiver.suppressedDiscards(), 0);
@@ -207,18 +204,18 @@ TEST_F(SignedChannelTest, AMismatchRereadsTheKeyOnceAfterTheAgentReplacedIt)
 {
     const auto receiver = channel();
     qv::NonceLedger ledger;
-    EXPECT_TRUE(receiver.verifyBody(kName, signedBy(tokenOf('a'), {}), now(), ledger));
+    EXPECT_TRUE(receiver.verifyBody(kChannelName, signedBy(tokenOf('a'), {}), now(), ledger));
     EXPECT_EQ(reads, 1);
 
     key = tokenOf('b');  // the agent restarted
     steady.advance(500ms);
-    EXPECT_TRUE(receiver.verifyBody(kName, signedBy(tokenOf('b'), {}), now(), ledger));
+    EXPECT_TRUE(receiver.verifyBody(kChannelName, signedBy(tokenOf('b'), {}), now(), ledger));
     EXPECT_EQ(reads, 2);
 
     // A second mismatch within 0.2 s of that reread does not read again.
     key = tokenOf('c');
     steady.advance(100ms);
-    EXPECT_FALSE(receiver.verifyBody(kName, signedBy(tokenOf('c'), {}), now(), ledger));
+    EXPECT_FALSE(receiver.verifyBody(kChannelName, signedBy(tokenOf('c'), {}), now(), ledger));
     EXPECT_EQ(reads, 2);
     EXPECT_EQ(capture.messages(kSecurity), QStringList{discarded(QStringLiteral("MAC não confere"))});
 }
@@ -239,17 +236,17 @@ TEST_F(SignedChannelTest, ASaveRightAfterARotationReachesEveryObserver)
         const SignedChannel signer(qv::SessionTokenSource::keyFile(), center, wall.function(), steady.function());
         std::optional<SignedChannel> observer;
         qv::NonceLedger ledger;
-        ASSERT_TRUE(signer.post(kName, {{QStringLiteral("save"), 1}}));
+        ASSERT_TRUE(signer.post(kChannelName, {{QStringLiteral("save"), 1}}));
         if (c.observerHeldTheOldKey) {
             observer.emplace(qv::SessionTokenSource::keyFile(), center, wall.function(), steady.function());
-            ASSERT_TRUE(observer->verifyBody(kName, center->posted().last().second, now(), ledger));
+            ASSERT_TRUE(observer->verifyBody(kChannelName, center->posted().last().second, now(), ledger));
         }
 
         ASSERT_TRUE(SessionKeychain::rotate());
-        ASSERT_TRUE(signer.post(kName, {{QStringLiteral("save"), 2}}));
+        ASSERT_TRUE(signer.post(kChannelName, {{QStringLiteral("save"), 2}}));
         if (!observer)
             observer.emplace(qv::SessionTokenSource::keyFile(), center, wall.function(), steady.function());
-        EXPECT_EQ(observer->verifyBody(kName, center->posted().last().second, now(), ledger),
+        EXPECT_EQ(observer->verifyBody(kChannelName, center->posted().last().second, now(), ledger),
                   (QJsonObject{{QStringLiteral("save"), 2}}));
         EXPECT_TRUE(capture.messages(kSecurity).isEmpty()) << qPrintable(capture.messages(kSecurity).join(u'\n'));
     }

@@ -32,12 +32,7 @@ QByteArray native(const QString& path)
     return QFile::encodeName(path);
 }
 
-mode_t modeOf(const QString& path)
-{
-    struct stat st {};
-    ::stat(native(path).constData(), &st);
-    return st.st_mode & 07777;
-}
+using qv::test::modeOf;
 
 uid_t ownerOf(const QString& path)
 {
@@ -46,10 +41,7 @@ uid_t ownerOf(const QString& path)
     return st.st_uid;
 }
 
-QStringList asideFiles(const QString& folder)
-{
-    return QDir(folder).entryList({QStringLiteral("*.corrupt-*")}, QDir::Files, QDir::Name);
-}
+using qv::test::asideFiles;
 
 QByteArray contents(const QString& path)
 {

@@ -12,7 +12,7 @@
 
 namespace {
 
-QString run(const QString& program, const QStringList& args, int timeoutMs = 15000)
+QString runForOutput(const QString& program, const QStringList& args, int timeoutMs = 15000)
 {
     QProcess p;
     p.start(program, args);
@@ -41,9 +41,9 @@ TEST(SystemRequirementAlertTest, SimulatedOldSystemShowsTheAlertAndExits)
     // xdotool gives up on its search when another test's window vanishes under it; ask again until the bound.
     QString window;
     for (QDeadlineTimer deadline(30000); window.isEmpty() && !deadline.hasExpired();) {
-        window = run(QStringLiteral("xdotool"),
-                     {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                      QStringLiteral("--pid"), QString::number(app.processId())})
+        window = runForOutput(QStringLiteral("xdotool"),
+                              {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--pid"), QString::number(app.processId())})
                      .section(u'\n', 0, 0);
     }
     ASSERT_FALSE(window.isEmpty());
@@ -54,8 +54,8 @@ TEST(SystemRequirementAlertTest, SimulatedOldSystemShowsTheAlertAndExits)
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
     EXPECT_TRUE(shot.save(folder + QLatin1String("/system-requirement-alert.png")));
 
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
-                                    QStringLiteral("key"), QStringLiteral("Return")});
+    runForOutput(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                                             QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(app.waitForFinished(15000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 1);

@@ -14,7 +14,7 @@
 namespace qv::ui {
 namespace {
 
-constexpr int kWaitMs = 10'000;
+constexpr int kSaverWaitMs = 10'000;
 
 /// The desktop's screen saver on the bus, or with `named` false a client that sends the same signal.
 class FakeScreenSaver {
@@ -28,7 +28,7 @@ public:
     ~FakeScreenSaver()
     {
         m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(kWaitMs))
+        if (!m_process.waitForFinished(kSaverWaitMs))
             m_process.kill();
     }
     bool ready() const { return m_ready; }
@@ -44,7 +44,7 @@ private:
     bool expect(const char* line)
     {
         while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(kWaitMs))
+            if (!m_process.waitForReadyRead(kSaverWaitMs))
                 return false;
         return m_process.readLine().trimmed() == line;
     }
@@ -93,13 +93,13 @@ TEST_F(ScreenLockObserverTest, OnlyTheScreenSaversOwnerLocksAndOnlyWithTrue)
     ASSERT_TRUE(owner.send(false));
     ASSERT_TRUE(owner.send(true));
     // Each sender's signals arrive in the order sent, and the stranger's went out before the owner's.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.locks >= 1 && second.locks >= 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.locks >= 1 && second.locks >= 1; }, kSaverWaitMs));
     EXPECT_EQ(first.locks, 1);
     EXPECT_EQ(second.locks, 1);
 
     first.observer.reset();
     ASSERT_TRUE(owner.send(true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.locks >= 2; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.locks >= 2; }, kSaverWaitMs));
     EXPECT_EQ(first.locks, 1);
     EXPECT_EQ(second.locks, 2);
 }
@@ -111,13 +111,13 @@ TEST_F(ScreenLockObserverTest, TheXScreenSaverStartingLocksOncePerStart)
     Counted second;
 
     ASSERT_TRUE(xset("activate"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.locks >= 1 && second.locks >= 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.locks >= 1 && second.locks >= 1; }, kSaverWaitMs));
     // Turning off is no lock; a later observer sees only what comes after it.
     ASSERT_TRUE(xset("reset"));
     first.observer.reset();
     Counted later;
     ASSERT_TRUE(xset("activate"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return later.locks >= 1 && second.locks >= 2; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later.locks >= 1 && second.locks >= 2; }, kSaverWaitMs));
     EXPECT_EQ(first.locks, 1);
     EXPECT_EQ(second.locks, 2);
     EXPECT_EQ(later.locks, 1);
@@ -127,7 +127,7 @@ TEST_F(ScreenLockObserverTest, QvctlLockWatchPrintsEachLock)
 {
     QProcess watch;
     watch.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("lock"), QStringLiteral("watch")});
-    ASSERT_TRUE(watch.waitForStarted(kWaitMs));
+    ASSERT_TRUE(watch.waitForStarted(kSaverWaitMs));
     // The watcher says nothing before the first lock, so the screen saver starts until it has seen one.
     bool seen = false;
     for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
@@ -136,10 +136,10 @@ TEST_F(ScreenLockObserverTest, QvctlLockWatchPrintsEachLock)
         seen = watch.waitForReadyRead(500);
     }
     ASSERT_TRUE(seen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.canReadLine(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.canReadLine(); }, kSaverWaitMs));
     EXPECT_EQ(watch.readLine().trimmed(), QByteArray("lock"));
     watch.kill();
-    watch.waitForFinished(kWaitMs);
+    watch.waitForFinished(kSaverWaitMs);
 }
 
 }  // namespace

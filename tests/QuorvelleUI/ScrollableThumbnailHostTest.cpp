@@ -10,7 +10,7 @@
 namespace qv::ui {
 namespace {
 
-QList<ThumbnailCell> cells(int count)
+QList<ThumbnailCell> plainCells(int count)
 {
     QList<ThumbnailCell> list;
     for (int i = 0; i < count; ++i)
@@ -24,7 +24,7 @@ TEST(ScrollableThumbnailHostTest, MovesTheGridIntoAScrollAreaAndBack)
     ScrollableThumbnailHost host(&container, 20);
     WindowThumbnailGrid* grid = host.grid();
     EXPECT_EQ(grid->parentWidget(), &container);
-    grid->setCells(cells(7));
+    grid->setCells(plainCells(7));
     grid->setSelectedIndex(6);
 
     EXPECT_EQ(host.layout(1200, 800), QSizeF(1088, 352));
@@ -74,7 +74,7 @@ TEST(ScrollableThumbnailHostTest, NarrowRoomAndNoCells)
     ScrollableThumbnailHost host(&container, 8);
     EXPECT_EQ(host.layout(1200, 800), QSizeF(16, 16));
     EXPECT_FALSE(host.isScrolling());
-    host.grid()->setCells(cells(3));
+    host.grid()->setCells(plainCells(3));
     EXPECT_EQ(host.layout(50, 800), QSizeF(216, 3 * 150 + 2 * 12 + 16));
     EXPECT_EQ(host.grid()->maxWidth(), 200);
     EXPECT_EQ(host.grid()->metrics().columns, 1);

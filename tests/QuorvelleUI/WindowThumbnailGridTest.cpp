@@ -20,7 +20,7 @@ namespace {
 using A = ThumbnailAction;
 using windowkit::WindowHandle;
 
-const ThumbnailActionSet kAll{A::maximize, A::minimize, A::close, A::terminate};
+const ThumbnailActionSet kEveryAction{A::maximize, A::minimize, A::close, A::terminate};
 
 ThumbnailCell cell(int number, bool showsActions = true)
 {
@@ -95,7 +95,7 @@ TEST(WindowThumbnailGridTest, ClickOnADimmedButtonDoesNothing)
 {
     WindowThumbnailGrid grid;
     Recorder rec(grid);
-    grid.setActions(kAll);
+    grid.setActions(kEveryAction);
     QList<ThumbnailCell> list = cells(2);
     list[0].isFullScreen = true;  // newSpace: maximize not available
     list[1].isFullScreen = true;
@@ -178,7 +178,7 @@ TEST(WindowThumbnailGridTest, NewCellsReconcileSelectionAndHover)
 TEST(WindowThumbnailGridTest, HoverDiscsCarryTheFourColoursAndDimTheUnavailable)
 {
     WindowThumbnailGrid grid;
-    grid.setActions(kAll);
+    grid.setActions(kEveryAction);
     QList<ThumbnailCell> list = cells(2);
     list[1].isFullScreen = true;  // maximize dimmed
     grid.setCells(list);
@@ -280,7 +280,7 @@ TEST(WindowThumbnailGridTest, AccessibilityCacheSurvivesSelectionButNotActions)
     EXPECT_EQ(iface->child(0), first);
     EXPECT_EQ(QAccessible::accessibleInterface(id), first);
 
-    grid.setActions(kAll);
+    grid.setActions(kEveryAction);
     EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr);
     EXPECT_EQ(iface->childCount(), 8);
 
@@ -291,7 +291,7 @@ TEST(WindowThumbnailGridTest, AccessibilityCacheSurvivesSelectionButNotActions)
 TEST(WindowThumbnailGridTest, OddCellsPaintWithoutHarm)
 {
     WindowThumbnailGrid grid;
-    grid.setActions(kAll);
+    grid.setActions(kEveryAction);
     QList<ThumbnailCell> list = cells(5);
     list[0].title.clear();
     list[1].title = QString(1000, u'W');

@@ -133,7 +133,7 @@ struct Case {
     std::optional<bool> latchesOnRelease = std::nullopt;
 };
 
-void run(DragMachine& m, const Step& step)
+void runStep(DragMachine& m, const Step& step)
 {
     if (const auto* r = std::get_if<Report>(&step.action)) {
         switch (*r) {
@@ -331,7 +331,7 @@ TEST(DragMachineTest, EdgeCasesAndUsualPaths)
         DragMachine m;
         for (size_t i = 0; i < c.steps.size(); ++i) {
             SCOPED_TRACE(testing::Message() << "step " << i);
-            run(m, c.steps[i]);
+            runStep(m, c.steps[i]);
         }
         EXPECT_EQ(m.state(), c.state);
         if (c.panelFromHold) {
@@ -389,7 +389,7 @@ TEST(DragMachineTest, ApproachTrackingDecidesGrabOpenings)
         SCOPED_TRACE(c.name);
         DragMachine m;
         for (const Step& step : c.steps)
-            run(m, step);
+            runStep(m, step);
         EXPECT_EQ(m.state(), c.state);
     }
 }
@@ -412,12 +412,12 @@ TEST(DragMachineTest, ReportsActOnlyInTheirState)
             SCOPED_TRACE(testing::Message() << testing::PrintToString(state) << " report " << int(r));
             // A machine with something in every member, so that a stray change shows.
             DragMachine m;
-            run(m, down(500, 300, 10));
-            run(m, {DragInput(in::Drag{{520, 300}, 10.1, true, false, false}), out::NoAction{}, kGrab});
-            run(m, drag(520, 90, 10.2, out::OpenPanelFromHold{}, kGrab));
+            runStep(m, down(500, 300, 10));
+            runStep(m, {DragInput(in::Drag{{520, 300}, 10.1, true, false, false}), out::NoAction{}, kGrab});
+            runStep(m, drag(520, 90, 10.2, out::OpenPanelFromHold{}, kGrab));
             m.setState(state);
             const DragMachine before = m;
-            run(m, report(r));
+            runStep(m, report(r));
 
             std::optional<DragState> expected;
             bool grabRefused = before.grabRefused();

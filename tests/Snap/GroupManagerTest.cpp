@@ -23,13 +23,13 @@ namespace {
 const QRectF screenA{0, 0, 1000, 800};
 const Zone leftHalf{0, 0, 0.5, 1}, rightHalf{0.5, 0, 0.5, 1};
 
-struct Fixture {
+struct GroupFixture {
     FakeWindowService fake;
     ManualSteadyClock clock;
     QList<WindowHandle> w;
     GroupManager manager{fake, 4, {}, 0, clock.function(), 1.0};
 
-    explicit Fixture(int windows = 6, qint32 pid = 0)
+    explicit GroupFixture(int windows = 6, qint32 pid = 0)
     {
         for (int i = 0; i < windows; ++i)
             w.append(fake.addWindow({.frame = {0, 0, 300, 200}, .ownerPID = pid ? pid : 100 + i}));
@@ -49,19 +49,19 @@ TEST(GroupManagerTest, FormingReusesIdsUpToTheLimit)
 {
     struct Case {
         const char* name;
-        std::function<void(Fixture&)> before;
+        std::function<void(GroupFixture&)> before;
         std::vector<int> formMembers;
         std::optional<int> id;
         std::vector<int> idsAfter;
     };
     const auto formPair = [](int a, int b) {
-        return [=](Fixture& f) { ASSERT_TRUE(f.manager.form("half-h", screenA, QList{f.w[a], f.w[b]})); };
+        return [=](GroupFixture& f) { ASSERT_TRUE(f.manager.form("half-h", screenA, QList{f.w[a], f.w[b]})); };
     };
     const Case cases[] = {
         {"one member", {}, {0}, std::nullopt, {}},
         {"first group", {}, {0, 1}, 1, {1}},
         {"at the limit nothing changes, even a member's old group",
-         [&](Fixture& f) {
+         [&](GroupFixture& f) {
              for (int i = 0; i < 4; ++i)
                  ASSERT_TRUE(f.manager.form("half-h", screenA, QList{f.fake.addWindow({}), f.fake.addWindow({})}));
          },
@@ -69,7 +69,7 @@ TEST(GroupManagerTest, FormingReusesIdsUpToTheLimit)
          std::nullopt,
          {1, 2, 3, 4}},
         {"at the limit, a group losing its member frees its id",
-         [&](Fixture& f) {
+         [&](GroupFixture& f) {
              formPair(0, 1)(f);
              formPair(2, 3)(f);
              ASSERT_TRUE(f.manager.form("half-h", screenA, QList{f.fake.addWindow({}), f.fake.addWindow({})}));
@@ -79,7 +79,7 @@ TEST(GroupManagerTest, FormingReusesIdsUpToTheLimit)
          2,
          {1, 3, 4, 2}},
         {"groups 1, 2 and 4 standing give 3",
-         [&](Fixture& f) {
+         [&](GroupFixture& f) {
              formPair(0, 1)(f);
              formPair(2, 3)(f);
              ASSERT_TRUE(f.manager.form("half-h", screenA, QList{f.fake.addWindow({}), f.fake.addWindow({})}));
@@ -90,7 +90,7 @@ TEST(GroupManagerTest, FormingReusesIdsUpToTheLimit)
          3,
          {1, 2, 4, 3}},
         {"smallest free id",
-         [&](Fixture& f) {
+         [&](GroupFixture& f) {
              formPair(0, 1)(f);
              formPair(2, 3)(f);
              f.manager.apply(GroupEvent::Closed{f.w[0]}, true);
@@ -101,7 +101,7 @@ TEST(GroupManagerTest, FormingReusesIdsUpToTheLimit)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        GroupFixture f;
         if (c.before)
             c.before(f);
         QList<WindowHandle> members;
@@ -114,7 +114,7 @@ TEST(GroupManagerTest, FormingReusesIdsUpToTheLimit)
 
 TEST(GroupManagerTest, FormingByHandlesTakesTheLayoutsZones)
 {
-    Fixture f;
+    GroupFixture f;
     ASSERT_EQ(f.manager.form("half-h", screenA, QList{f.w[0], f.w[1], f.w[2]}), 1);
     ASSERT_EQ(f.manager.form("no-such-layout", screenA, QList{f.w[3], f.w[4]}), 2);
     const Zone whole{0, 0, 1, 1};
@@ -140,7 +140,7 @@ TEST(GroupManagerTest, OwnFrameChangesWithinTheGraceAreNotTheUsers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        GroupFixture f;
         ASSERT_EQ(f.manager.form("half-h", screenA, QList{f.w[0], f.w[1]}), 1);
         ASSERT_EQ(f.manager.updateZones(1, {leftHalf, rightHalf}).size(), 2u);
         f.clock.advance(c.after);
@@ -155,7 +155,7 @@ TEST(GroupManagerTest, OwnFrameChangesWithinTheGraceAreNotTheUsers)
             EXPECT_EQ(f.manager.groups().size(), 1u);
         }
     }
-    Fixture f;
+    GroupFixture f;
     ASSERT_EQ(f.manager.form("half-h", screenA, QList{f.w[0], f.w[1]}), 1);
     EXPECT_EQ(f.manager.apply(GroupEvent::MovedByUser{f.w[1]}, false), GroupEffect::Any{GroupEffect::Dissolve{}})
         << "a move without an expectation is the user's";
@@ -166,55 +166,56 @@ TEST(GroupManagerTest, EventsChangeGroupsAndGiveEffects)
     struct Case {
         const char* name;
         int members;
-        std::function<GroupEffect::Any(Fixture&)> run;
-        std::function<GroupEffect::Any(Fixture&)> expected;
+        std::function<GroupEffect::Any(GroupFixture&)> run;
+        std::function<GroupEffect::Any(GroupFixture&)> expected;
         size_t groupsAfter;
     };
     const Case cases[] = {
         {"closed, two members, not chained", 2,
-         [](Fixture& f) { return f.manager.apply(GroupEvent::Closed{f.w[0]}, false); },
-         [](Fixture&) { return GroupEffect::Any{GroupEffect::Dissolve{}}; }, 0},
+         [](GroupFixture& f) { return f.manager.apply(GroupEvent::Closed{f.w[0]}, false); },
+         [](GroupFixture&) { return GroupEffect::Any{GroupEffect::Dissolve{}}; }, 0},
         {"closed, three members, not chained", 3,
-         [](Fixture& f) { return f.manager.apply(GroupEvent::Closed{f.w[0]}, false); },
-         [](Fixture&) { return GroupEffect::Any{GroupEffect::None{}}; }, 1},
+         [](GroupFixture& f) { return f.manager.apply(GroupEvent::Closed{f.w[0]}, false); },
+         [](GroupFixture&) { return GroupEffect::Any{GroupEffect::None{}}; }, 1},
         {"closed, three members, chained", 3,
-         [](Fixture& f) { return f.manager.apply(GroupEvent::Closed{f.w[0]}, true); },
-         [](Fixture&) { return GroupEffect::Any{GroupEffect::Dissolve{}}; }, 0},
-        {"closed, not grouped", 2, [](Fixture& f) { return f.manager.apply(GroupEvent::Closed{f.w[5]}, true); },
-         [](Fixture&) { return GroupEffect::Any{GroupEffect::None{}}; }, 1},
+         [](GroupFixture& f) { return f.manager.apply(GroupEvent::Closed{f.w[0]}, true); },
+         [](GroupFixture&) { return GroupEffect::Any{GroupEffect::Dissolve{}}; }, 0},
+        {"closed, not grouped", 2, [](GroupFixture& f) { return f.manager.apply(GroupEvent::Closed{f.w[5]}, true); },
+         [](GroupFixture&) { return GroupEffect::Any{GroupEffect::None{}}; }, 1},
         {"app terminated, not chained, two stay", 3,
-         [](Fixture& f) { return f.manager.apply(GroupEvent::AppTerminated{100}, false); },
-         [](Fixture&) { return GroupEffect::Any{GroupEffect::None{}}; }, 1},
-        {"app terminated, chained", 3, [](Fixture& f) { return f.manager.apply(GroupEvent::AppTerminated{100}, true); },
-         [](Fixture&) { return GroupEffect::Any{GroupEffect::Dissolve{}}; }, 0},
+         [](GroupFixture& f) { return f.manager.apply(GroupEvent::AppTerminated{100}, false); },
+         [](GroupFixture&) { return GroupEffect::Any{GroupEffect::None{}}; }, 1},
+        {"app terminated, chained", 3,
+         [](GroupFixture& f) { return f.manager.apply(GroupEvent::AppTerminated{100}, true); },
+         [](GroupFixture&) { return GroupEffect::Any{GroupEffect::Dissolve{}}; }, 0},
         {"minimized gives the others", 3,
-         [](Fixture& f) { return f.manager.apply(GroupEvent::Minimized{f.w[1]}, false); },
-         [](Fixture& f) {
+         [](GroupFixture& f) { return f.manager.apply(GroupEvent::Minimized{f.w[1]}, false); },
+         [](GroupFixture& f) {
              return GroupEffect::Any{GroupEffect::MinimizeAll{{f.w[0], f.w[2]}}};
          },
          1},
         {"second minimized gives none", 3,
-         [](Fixture& f) {
+         [](GroupFixture& f) {
              f.manager.apply(GroupEvent::Minimized{f.w[1]}, false);
              return f.manager.apply(GroupEvent::Minimized{f.w[0]}, false);
          },
-         [](Fixture&) { return GroupEffect::Any{GroupEffect::None{}}; }, 1},
+         [](GroupFixture&) { return GroupEffect::Any{GroupEffect::None{}}; }, 1},
         {"deminimized restores every member", 2,
-         [](Fixture& f) {
+         [](GroupFixture& f) {
              f.manager.apply(GroupEvent::Minimized{f.w[1]}, false);
              return f.manager.apply(GroupEvent::Deminimized{f.w[0]}, false);
          },
-         [](Fixture& f) {
+         [](GroupFixture& f) {
              return GroupEffect::Any{GroupEffect::RestoreAll{{{f.w[0], leftHalf}, {f.w[1], rightHalf}}}};
          },
          1},
         {"deminimized of a standing group", 2,
-         [](Fixture& f) { return f.manager.apply(GroupEvent::Deminimized{f.w[0]}, false); },
-         [](Fixture&) { return GroupEffect::Any{GroupEffect::None{}}; }, 1},
+         [](GroupFixture& f) { return f.manager.apply(GroupEvent::Deminimized{f.w[0]}, false); },
+         [](GroupFixture&) { return GroupEffect::Any{GroupEffect::None{}}; }, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f(6);
+        GroupFixture f(6);
         QList<WindowHandle> members{f.w[0], f.w[1]};
         if (c.members == 3)
             members.append(f.w[2]);
@@ -249,7 +250,7 @@ TEST(GroupManagerTest, ReportsOfItsOwnMinimiseAndRestoreArriveLateAndAreNotTheUs
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        GroupFixture f;
         ASSERT_EQ(f.manager.form("half-h", screenA, QList{f.w[0], f.w[1]}), 1);
         f.manager.perform(f.manager.apply(GroupEvent::Minimized{f.w[0]}, true));
         ASSERT_EQ(f.fake.minimized(), QList{f.w[1]});
@@ -266,7 +267,7 @@ TEST(GroupManagerTest, ReportsOfItsOwnMinimiseAndRestoreArriveLateAndAreNotTheUs
     }
 
     // Once the window manager's report of the restore arrived, the user's next minimise counts at once.
-    Fixture f;
+    GroupFixture f;
     ASSERT_EQ(f.manager.form("half-h", screenA, QList{f.w[0], f.w[1]}), 1);
     f.manager.perform(f.manager.apply(GroupEvent::Minimized{f.w[0]}, true));
     f.manager.perform(f.manager.apply(GroupEvent::Deminimized{f.w[0]}, true));
@@ -282,20 +283,20 @@ TEST(GroupManagerTest, ScreensChanged)
         const char* name;
         QList<QRectF> available;
         bool minimizeSecond;
-        std::function<GroupEffect::Any(Fixture&)> expected;
+        std::function<GroupEffect::Any(GroupFixture&)> expected;
         std::vector<QRectF> screensAfter;
     };
     const Case cases[] = {
-        {"no screens", {}, false, [](Fixture&) { return GroupEffect::Any{GroupEffect::Dissolve{}}; }, {}},
+        {"no screens", {}, false, [](GroupFixture&) { return GroupEffect::Any{GroupEffect::Dissolve{}}; }, {}},
         {"same screens",
          {left, right},
          false,
-         [](Fixture&) { return GroupEffect::Any{GroupEffect::None{}}; },
+         [](GroupFixture&) { return GroupEffect::Any{GroupEffect::None{}}; },
          {left, right}},
         {"tie: the earlier wins",
          {wide, QRectF(0, 0, 2000, 800)},
          false,
-         [](Fixture& f) {
+         [](GroupFixture& f) {
              // Walked from the last group to the first.
              return GroupEffect::Any{GroupEffect::RestoreAll{
                  {{f.w[2], leftHalf}, {f.w[3], rightHalf}, {f.w[0], leftHalf}, {f.w[1], rightHalf}}}};
@@ -304,21 +305,21 @@ TEST(GroupManagerTest, ScreensChanged)
         {"a minimised group moves silently",
          {wide},
          true,
-         [](Fixture& f) {
+         [](GroupFixture& f) {
              return GroupEffect::Any{GroupEffect::RestoreAll{{{f.w[0], leftHalf}, {f.w[1], rightHalf}}}};
          },
          {wide, wide}},
         {"one moves, one removed: the restore is reported",
          {QRectF(500, 0, 400, 800)},
          false,
-         [](Fixture& f) {
+         [](GroupFixture& f) {
              return GroupEffect::Any{GroupEffect::RestoreAll{{{f.w[0], leftHalf}, {f.w[1], rightHalf}}}};
          },
          {QRectF(500, 0, 400, 800)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        GroupFixture f;
         ASSERT_EQ(f.manager.form("half-h", left, QList{f.w[0], f.w[1]}), 1);
         ASSERT_EQ(f.manager.form("half-h", right, QList{f.w[2], f.w[3]}), 2);
         if (c.minimizeSecond)
@@ -367,7 +368,7 @@ TEST(GroupManagerTest, OwnCallsRunUnderSuppressionThatSwallowsEveryEvent)
 
 TEST(GroupManagerTest, UpdatesRestoresAndSnapshots)
 {
-    Fixture f;
+    GroupFixture f;
     ASSERT_EQ(f.manager.form("half-h", screenA, QList{f.w[0], f.w[1]}), 1);
     EXPECT_TRUE(f.manager.updateZones(1, {leftHalf}).empty());
     EXPECT_TRUE(f.manager.updateZones(7, {leftHalf, rightHalf}).empty());

@@ -13,6 +13,7 @@
 #include "Snap/LayoutStore.h"
 #include "Snap/SnapSettings.h"
 #include "SnapPrinters.h"
+#include "SnapTestSupport.h"
 
 using namespace qv;
 using namespace qv::snap;
@@ -34,10 +35,7 @@ private:
     InMemoryStore m_inner;
 };
 
-Layout custom(const char* id, const char* name, QList<Zone> zones = {{0, 0, 0.5, 1}, {0.5, 0, 0.5, 1}})
-{
-    return Layout{QString::fromUtf8(id), QString::fromUtf8(name), {2, 1}, std::move(zones), false};
-}
+using qv::test::customLayout;
 
 QStringList ids(const QList<Layout>& layouts)
 {
@@ -85,12 +83,12 @@ TEST_F(LayoutStoreTest, ListsTheCatalogueThenValidCustomLayouts)
     EXPECT_EQ(m_layouts.all().size(), 13);
 
     SnapSettings record;
-    record.customLayouts = {custom("a", "A"), custom("factory", "F"), custom("empty", "E", {}),
-                            custom("thirds", "Mine"), custom("off", "Off", {{2, 0, 0.5, 1}})};
+    record.customLayouts = {customLayout("a", "A"), customLayout("factory", "F"), customLayout("empty", "E", {}),
+                            customLayout("thirds", "Mine"), customLayout("off", "Off", {{2, 0, 0.5, 1}})};
     record.customLayouts[1].isFactory = true;
     store(record);
     LogCapture logs;
-    const QList<Layout> valid{custom("a", "A"), custom("thirds", "Mine")};
+    const QList<Layout> valid{customLayout("a", "A"), customLayout("thirds", "Mine")};
     EXPECT_EQ(m_layouts.custom(), valid);
     // Nothing is de-duplicated: a custom layout with a built-in identifier is listed again.
     EXPECT_EQ(m_layouts.all(), Layout::factoryCatalog() + valid);
@@ -101,7 +99,7 @@ TEST_F(LayoutStoreTest, SavesAppendOrReplaceInPlace)
 {
     SnapSettings record;
     record.enabledLayoutIDs = {QStringLiteral("thirds")};
-    record.customLayouts = {custom("a", "A"), custom("b", "B"), custom("a", "A twin")};
+    record.customLayouts = {customLayout("a", "A"), customLayout("b", "B"), customLayout("a", "A twin")};
     store(record);
 
     struct Step {
@@ -110,12 +108,12 @@ TEST_F(LayoutStoreTest, SavesAppendOrReplaceInPlace)
         QStringList names;
     };
     const Step steps[] = {
-        {"new identifier appended", custom("c", "C"), {"A", "B", "A twin", "C"}},
+        {"new identifier appended", customLayout("c", "C"), {"A", "B", "A twin", "C"}},
         {"only the first of a shared identifier replaced",
-         custom("a", "A edited", {{0, 0, 1, 1}}),
+         customLayout("a", "A edited", {{0, 0, 1, 1}}),
          {"A edited", "B", "A twin", "C"}},
         {"a built-in identifier is a custom layout like any other",
-         custom("thirds", "My thirds"),
+         customLayout("thirds", "My thirds"),
          {"A edited", "B", "A twin", "C", "My thirds"}},
     };
     int saves = 0;
@@ -131,17 +129,17 @@ TEST_F(LayoutStoreTest, SavesAppendOrReplaceInPlace)
         EXPECT_EQ(names, s.names);
         EXPECT_EQ(storedRecord().enabledLayoutIDs, QStringList{QStringLiteral("thirds")});
     }
-    EXPECT_EQ(storedRecord().customLayouts[0], custom("a", "A edited", {{0, 0, 1, 1}}));
+    EXPECT_EQ(storedRecord().customLayouts[0], customLayout("a", "A edited", {{0, 0, 1, 1}}));
 }
 
 TEST_F(LayoutStoreTest, RefusalsWriteNothingAndRunNoObserver)
 {
     SnapSettings record;
-    record.customLayouts = {custom("a", "A")};
+    record.customLayouts = {customLayout("a", "A")};
     store(record);
     const auto before = storedBytes();
     Layout builtIn = Layout::factoryCatalog().first();
-    Layout marked = custom("new", "New");
+    Layout marked = customLayout("new", "New");
     marked.isFactory = true;
 
     struct Case {
@@ -168,7 +166,7 @@ TEST_F(LayoutStoreTest, DeleteRemovesEveryCopyAndLeavesTheEnabledIdentifier)
 {
     SnapSettings record;
     record.enabledLayoutIDs = {QStringLiteral("a"), QStringLiteral("thirds")};
-    record.customLayouts = {custom("a", "A"), custom("b", "B"), custom("a", "A twin")};
+    record.customLayouts = {customLayout("a", "A"), customLayout("b", "B"), customLayout("a", "A twin")};
     store(record);
 
     const auto outcome = m_layouts.remove(QStringLiteral("a"));
@@ -193,7 +191,7 @@ TEST_F(LayoutStoreTest, WritesTheRecordBackAsDecoded)
     record.panelShortcut = HotkeyBinding{KeyCode::space, {}};
     record.directBindings[QStringLiteral("direct.diagonal")] = HotkeyBinding{KeyCode::w, ModifierCombo::command};
     record.groupRestoreBindings[QStringLiteral("group.1")] = HotkeyBinding{KeyCode::one, {}};
-    record.customLayouts = {custom("off", "Off", {{-3, 0, 1, 1}}), custom("f", "F")};
+    record.customLayouts = {customLayout("off", "Off", {{-3, 0, 1, 1}}), customLayout("f", "F")};
     record.customLayouts[1].isFactory = true;
     store(record);
     // Decoding lays the stored triggers over the defaults; that much is what storage now means.
@@ -204,8 +202,8 @@ TEST_F(LayoutStoreTest, WritesTheRecordBackAsDecoded)
     }
 
     LogCapture logs;
-    ASSERT_TRUE(m_layouts.save(custom("new", "New")).has_value());
-    expected.customLayouts.append(custom("new", "New"));
+    ASSERT_TRUE(m_layouts.save(customLayout("new", "New")).has_value());
+    expected.customLayouts.append(customLayout("new", "New"));
     EXPECT_EQ(storedRecord(), expected);
     ASSERT_TRUE(m_layouts.remove(QStringLiteral("new")).has_value());
     expected.customLayouts.removeLast();
@@ -220,21 +218,21 @@ TEST_F(LayoutStoreTest, ReadsWhatOtherWritersSaved)
     SettingsStore other{m_store, PreferencesChanged::notificationName,
                         SignedChannel::fixed(std::nullopt, std::make_shared<LocalNotificationCenter>())};
     SnapSettings record;
-    record.customLayouts = {custom("elsewhere", "E")};
+    record.customLayouts = {customLayout("elsewhere", "E")};
     ASSERT_TRUE(other.save(record, SnapSettings::key()).has_value());
     EXPECT_EQ(ids(m_layouts.custom()), QStringList{QStringLiteral("elsewhere")});
-    ASSERT_TRUE(m_layouts.save(custom("here", "H")).has_value());
+    ASSERT_TRUE(m_layouts.save(customLayout("here", "H")).has_value());
     EXPECT_EQ(ids(LayoutStore(other).custom()), (QStringList{"elsewhere", "here"}));
 }
 
 TEST_F(LayoutStoreTest, AStoreThatRefusesTheWriteIsReported)
 {
     SnapSettings record;
-    record.customLayouts = {custom("a", "A")};
+    record.customLayouts = {customLayout("a", "A")};
     store(record);
     const auto before = storedBytes();
     m_store->refuse = true;
-    for (const auto& outcome : {m_layouts.save(custom("b", "B")), m_layouts.remove(QStringLiteral("a"))}) {
+    for (const auto& outcome : {m_layouts.save(customLayout("b", "B")), m_layouts.remove(QStringLiteral("a"))}) {
         ASSERT_FALSE(outcome.has_value());
         EXPECT_EQ(outcome.error(), "a chave snap não foi gravada");
     }

@@ -27,7 +27,7 @@ QVariantMap entry(QVariant number, QVariant owner, QVariant bounds, QVariant lay
     return m;
 }
 
-QVariantMap rect(double x, double y, double w, double h)
+QVariantMap rectMap(double x, double y, double w, double h)
 {
     return {{QStringLiteral("X"), x},
             {QStringLiteral("Y"), y},
@@ -91,7 +91,7 @@ TEST(MissionControlDetectorTest, DecidesFromNewDisplayCoveringDockWindows)
 
 TEST(MissionControlDetectorTest, ReadsTheWindowList)
 {
-    const QVariantMap bounds = rect(0, 0, 1440, 900);
+    const QVariantMap bounds = rectMap(0, 0, 1440, 900);
     const QVariantList list = {
         entry(41, QStringLiteral("Dock"), bounds, 20),
         entry(42.0, QStringLiteral("Dock"), bounds),                       // layer absent: 0
@@ -106,7 +106,7 @@ TEST(MissionControlDetectorTest, ReadsTheWindowList)
         entry(48, QStringLiteral("Dock"), QVariantList{0, 0, 1440, 900}),  // bounds not a rectangle map
         entry(49, QStringLiteral("Dock"), QVariantMap{{QStringLiteral("X"), 0}, {QStringLiteral("Y"), 0}}),
         QVariant(QStringLiteral("not an entry")),
-        entry(50, QStringLiteral("Finder"), rect(10, 20, 300.5, 200)),
+        entry(50, QStringLiteral("Finder"), rectMap(10, 20, 300.5, 200)),
     };
     const QList<Snapshot> expected = {
         {41, QStringLiteral("Dock"), 20, QRectF(0, 0, 1440, 900)},

@@ -23,7 +23,7 @@ struct ProcessRun {
 };
 
 // Runs `qvctl snap ARGS`; with `configHome` over the shared domain kept there.
-ProcessRun snap(const QStringList& args, const QString& configHome = {})
+ProcessRun qvctlSnap(const QStringList& args, const QString& configHome = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -90,23 +90,24 @@ TEST(QvctlSnapSettingsTest, ARecordSavedByOneProcessIsValidatedByAnother)
     valid.customLayouts = {oneZone("ok", "Ok", {0, 0, 0.5, 1})};
     valid.zoneMargin = 64;
 
-    const ProcessRun read = snap({"settings"}, config.path());
+    const ProcessRun read = qvctlSnap({"settings"}, config.path());
     EXPECT_EQ(read.exitCode, 0);
     EXPECT_EQ(read.out, compact(valid));
     for (const char* line : {"preferência 'customLayouts': 1 item(ns) ignorado(s)",
                              "preferência 'groupRestoreBindings': 1 entrada(s) ignorada(s)",
                              "preferência 'panelShortcut' ignorada: atalho sem tecla modificadora"})
         EXPECT_TRUE(read.err.contains(QString::fromUtf8(line))) << line << "\n" << read.err.toStdString();
-    EXPECT_EQ(snap({"settings", "--raw"}, config.path()).out, compact(stored));
+    EXPECT_EQ(qvctlSnap({"settings", "--raw"}, config.path()).out, compact(stored));
 
     // The layout store of a third process writes back what it decoded, with its one change.
     const Layout added = oneZone("new", "New", {0.5, 0, 0.5, 1});
-    const ProcessRun save = snap({"layouts", "save", QString::fromUtf8(qv::json::encodeBytes(added))}, config.path());
+    const ProcessRun save =
+        qvctlSnap({"layouts", "save", QString::fromUtf8(qv::json::encodeBytes(added))}, config.path());
     EXPECT_EQ(save.exitCode, 0) << save.err.toStdString();
     EXPECT_EQ(save.out,
               QStringLiteral(R"({"result":"saved","custom":["ok","new"],"all":[%1,"ok","new"]})").arg(catalogIDs()));
     stored.customLayouts.append(added);
-    EXPECT_EQ(snap({"settings", "--raw"}, config.path()).out, compact(stored));
+    EXPECT_EQ(qvctlSnap({"settings", "--raw"}, config.path()).out, compact(stored));
 
     struct Step {
         QStringList args;
@@ -120,12 +121,12 @@ TEST(QvctlSnapSettingsTest, ARecordSavedByOneProcessIsValidatedByAnother)
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.args.join(' ').toStdString());
-        const ProcessRun run = snap(s.args, config.path());
+        const ProcessRun run = qvctlSnap(s.args, config.path());
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out, QString::fromUtf8(s.out).arg(catalogIDs()));
     }
     stored.customLayouts.removeAt(1);
-    EXPECT_EQ(snap({"settings", "--raw"}, config.path()).out, compact(stored));
+    EXPECT_EQ(qvctlSnap({"settings", "--raw"}, config.path()).out, compact(stored));
 }
 
 TEST(QvctlSnapSettingsTest, DecodesTheArgumentLeniently)
@@ -133,16 +134,16 @@ TEST(QvctlSnapSettingsTest, DecodesTheArgumentLeniently)
     SnapSettings expected;
     expected.enabledLayoutIDs = {QStringLiteral("thirds")};
     const ProcessRun run =
-        snap({"settings", "--decode", R"({"enabledLayoutIDs":["thirds","thirds"],"panelSize":"huge"})"});
+        qvctlSnap({"settings", "--decode", R"({"enabledLayoutIDs":["thirds","thirds"],"panelSize":"huge"})"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, compact(expected));
     EXPECT_TRUE(run.err.contains(QStringLiteral("preferência 'panelSize' ignorada: valor desconhecido 'huge'")))
         << run.err.toStdString();
 
     expected.enabledLayoutIDs = {QStringLiteral("thirds"), QStringLiteral("thirds")};
-    EXPECT_EQ(snap({"settings", "--raw", "--decode", R"({"enabledLayoutIDs":["thirds","thirds"]})"}).out,
+    EXPECT_EQ(qvctlSnap({"settings", "--raw", "--decode", R"({"enabledLayoutIDs":["thirds","thirds"]})"}).out,
               compact(expected));
-    EXPECT_EQ(snap({"settings", "--decode", "[1]"}).out, compact(SnapSettings{}));
+    EXPECT_EQ(qvctlSnap({"settings", "--decode", "[1]"}).out, compact(SnapSettings{}));
 }
 
 TEST(QvctlSnapSettingsTest, LogTextsAndSelection)
@@ -192,7 +193,7 @@ TEST(QvctlSnapSettingsTest, LogTextsAndSelection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        const ProcessRun run = snap(c.args);
+        const ProcessRun run = qvctlSnap(c.args);
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out, QString::fromUtf8(c.out));
     }
@@ -217,7 +218,7 @@ TEST(QvctlSnapSettingsTest, ClaimsFollowTheRecordGivenOrStored)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProcessRun run = snap(QStringList{QStringLiteral("claims")} + c.args, home.path());
+        const ProcessRun run = qvctlSnap(QStringList{QStringLiteral("claims")} + c.args, home.path());
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         const QStringList lines = run.out.split(u'\n');
         ASSERT_EQ(lines.size(), c.count);
@@ -236,9 +237,9 @@ TEST(QvctlSnapSettingsTest, FittingPrintsHowManyCandidatesAZoneShows)
     // Cells of 100 × 80 with 10 between them: three to a row in 330 points.
     const Case cases[] = {{"5", R"({"width":330,"height":170})", "5"}, {"5", R"({"width":330,"height":80})", "3"}};
     for (const Case& c : cases) {
-        const ProcessRun run = snap({QStringLiteral("fitting"), QString::fromLatin1(c.count),
-                                     QStringLiteral(R"({"width":100,"height":80})"), QStringLiteral("10"),
-                                     QString::fromLatin1(c.available)});
+        const ProcessRun run = qvctlSnap({QStringLiteral("fitting"), QString::fromLatin1(c.count),
+                                          QStringLiteral(R"({"width":100,"height":80})"), QStringLiteral("10"),
+                                          QString::fromLatin1(c.available)});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out, QString::fromLatin1(c.fitting)) << c.available;
     }
@@ -266,7 +267,7 @@ TEST(QvctlSnapSettingsTest, RefusesBadArguments)
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
-        const ProcessRun run = snap(args);
+        const ProcessRun run = qvctlSnap(args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_TRUE(run.err.contains(QStringLiteral("usage: qvctl snap settings")));

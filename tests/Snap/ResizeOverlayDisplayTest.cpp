@@ -29,17 +29,17 @@ namespace qv::snap {
 namespace {
 
 using platform::XcbConnection;
-constexpr int kWaitMs = 10'000;
+constexpr int kResizeWaitMs = 10'000;
 /// The test session's work area: a 25-pixel margin at the top of a 1440 × 900 screen.
-const QRectF kGroupScreen(0, 25, 1440, 875);
+const QRectF kWorkArea(0, 25, 1440, 875);
 
 using qv::test::rootProperty;
 using qv::test::run;
 using qv::test::xdotool;
 
-SnapGroup groupOf(const std::vector<Zone>& zones)
+SnapGroup workAreaGroupOf(const std::vector<Zone>& zones)
 {
-    SnapGroup group{1, QStringLiteral("custom"), kGroupScreen, {}, false};
+    SnapGroup group{1, QStringLiteral("custom"), kWorkArea, {}, false};
     for (std::size_t i = 0; i < zones.size(); ++i)
         group.members.push_back({windowkit::WindowHandle(quint32(100 + i), 42), zones[i]});
     return group;
@@ -130,7 +130,7 @@ protected:
                         return false;
                 return true;
             },
-            kWaitMs);
+            kResizeWaitMs);
     }
 
     std::unique_ptr<XcbConnection> m_x;
@@ -154,7 +154,7 @@ TEST_F(ResizeOverlayDisplayTest, StripsStandOverTheDividersOutsideTheWindowManag
 
     const std::vector<Zone> quarters{{0, 0, 0.5, 0.5}, {0.5, 0, 0.5, 0.5}, {0, 0.5, 0.5, 0.5}, {0.5, 0.5, 0.5, 0.5}};
     ResizeOverlay overlay;
-    overlay.present(groupOf(quarters), GroupResizer::dividers(quarters), 8);
+    overlay.present(workAreaGroupOf(quarters), GroupResizer::dividers(quarters), 8);
     // The vertical line at x 720 from y 25 to 900, the horizontal one at y 462.5 from x 0 to 1440; each 8 short of
     // its ends and 12 thick, the half pixel rounded away from zero.
     ASSERT_TRUE(waitForStrips({{714, 33, 12, 859}, {8, 457, 1424, 12}}));
@@ -191,7 +191,7 @@ TEST_F(ResizeOverlayDisplayTest, StripsStandOverTheDividersOutsideTheWindowManag
                        && (c.wide ? cursor->size.width() > cursor->size.height()
                                   : cursor->size.height() > cursor->size.width());
             },
-            kWaitMs));
+            kResizeWaitMs));
     }
 
     overlay.dismiss();
@@ -205,7 +205,7 @@ TEST_F(ResizeOverlayDisplayTest, DragKeepsTheGrabOffset)
     const std::vector<Divider> dividers = GroupResizer::dividers(halves);
     ResizeOverlay overlay;
     QSignalSpy moved(&overlay, &ResizeOverlay::dividerMoved);
-    overlay.present(groupOf(halves), dividers, 8);
+    overlay.present(workAreaGroupOf(halves), dividers, 8);
     ASSERT_TRUE(waitForStrips({{714, 33, 12, 859}}));
 
     // Pressed 1 pixel right of the divider's line: every position asked for stays 1 pixel left of the pointer.
@@ -216,7 +216,7 @@ TEST_F(ResizeOverlayDisplayTest, DragKeepsTheGrabOffset)
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
     const double last = 0.5 + (1000.0 - 721) / 1440;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !moved.isEmpty() && std::abs(moved.last().at(1).toDouble() - last) < 1e-9; }, kWaitMs));
+        [&] { return !moved.isEmpty() && std::abs(moved.last().at(1).toDouble() - last) < 1e-9; }, kResizeWaitMs));
     for (const QList<QVariant>& report : std::as_const(moved)) {
         const double position = report.at(1).toDouble();
         EXPECT_TRUE(std::abs(position - (0.5 + (900.0 - 721) / 1440)) < 1e-9 || std::abs(position - last) < 1e-9)
@@ -231,7 +231,7 @@ TEST_F(ResizeOverlayDisplayTest, DragKeepsTheGrabOffset)
     ASSERT_TRUE(xdotool({"mousedown", "1"}));
     ASSERT_TRUE(xdotool({"mousemove", "800", "400"}));
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return moved.size() > reports; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moved.size() > reports; }, kResizeWaitMs));
     EXPECT_NEAR(moved.at(reports).at(1).toDouble(), 800.0 / 1440, 1e-9);
     EXPECT_EQ(rootProperty("_NET_ACTIVE_WINDOW"), activeBefore);
 }
@@ -243,13 +243,13 @@ TEST_F(ResizeOverlayDisplayTest, WithACompositingManagerStripsAreTranslucentWind
     ASSERT_TRUE(compositor.isHeld());
     ASSERT_TRUE(QTest::qWaitFor(
         [] { return DividerPanel::presentationForDisplay() == DividerPanel::Presentation::translucentWindow; },
-        kWaitMs));
+        kResizeWaitMs));
 
     const std::vector<Zone> halves{{0, 0, 0.5, 1}, {0.5, 0, 0.5, 1}};
     const std::vector<Divider> dividers = GroupResizer::dividers(halves);
     ResizeOverlay overlay;
     QSignalSpy moved(&overlay, &ResizeOverlay::dividerMoved);
-    overlay.present(groupOf(halves), dividers, 8);
+    overlay.present(workAreaGroupOf(halves), dividers, 8);
     QWidget* panel = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->objectName() == QStringLiteral("dividerPanel") && widget->isVisible())
@@ -266,7 +266,7 @@ TEST_F(ResizeOverlayDisplayTest, WithACompositingManagerStripsAreTranslucentWind
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
     const double expected = 0.5 + (900.0 - 721) / 1440;
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !moved.isEmpty() && std::abs(moved.last().at(1).toDouble() - expected) < 1e-9; }, kWaitMs));
+        [&] { return !moved.isEmpty() && std::abs(moved.last().at(1).toDouble() - expected) < 1e-9; }, kResizeWaitMs));
     EXPECT_EQ(rootProperty("_NET_ACTIVE_WINDOW"), activeBefore);
 }
 
@@ -282,12 +282,12 @@ TEST_F(ResizeOverlayDisplayTest, ShownStripsFollowTheCompositingManagerAsItComes
     const auto inputOnly = [] {
         return DividerPanel::presentationForDisplay() == DividerPanel::Presentation::inputOnlyWindow;
     };
-    ASSERT_TRUE(QTest::qWaitFor(inputOnly, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(inputOnly, kResizeWaitMs));
     const std::vector<Zone> halves{{0, 0, 0.5, 1}, {0.5, 0, 0.5, 1}};
     const std::vector<Divider> dividers = GroupResizer::dividers(halves);
     ResizeOverlay overlay;
     QSignalSpy moved(&overlay, &ResizeOverlay::dividerMoved);
-    overlay.present(groupOf(halves), dividers, 8);
+    overlay.present(workAreaGroupOf(halves), dividers, 8);
     ASSERT_TRUE(waitForStrips({{714, 33, 12, 859}}));
     EXPECT_TRUE(visiblePanels().isEmpty());
 
@@ -296,7 +296,7 @@ TEST_F(ResizeOverlayDisplayTest, ShownStripsFollowTheCompositingManagerAsItComes
         // window left behind, and it still takes a drag.
         const CompositorClaim compositor(*m_x);
         ASSERT_TRUE(compositor.isHeld());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return visiblePanels().size() == 1 && strips().isEmpty(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visiblePanels().size() == 1 && strips().isEmpty(); }, kResizeWaitMs));
         QWidget* panel = visiblePanels().front();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
         EXPECT_EQ(panel->geometry(), QRect(714, 33, 12, 859));
@@ -306,11 +306,11 @@ TEST_F(ResizeOverlayDisplayTest, ShownStripsFollowTheCompositingManagerAsItComes
         ASSERT_TRUE(xdotool({"mouseup", "1"}));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !moved.isEmpty() && std::abs(moved.last().at(1).toDouble() - 800.0 / 1440) < 1e-9; },
-            kWaitMs));
+            kResizeWaitMs));
     }
 
     // It goes: the opaque window is hidden and the input-only strip stands again and takes the next drag.
-    ASSERT_TRUE(QTest::qWaitFor(inputOnly, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(inputOnly, kResizeWaitMs));
     EXPECT_TRUE(waitForStrips({{714, 33, 12, 859}}));
     EXPECT_TRUE(visiblePanels().isEmpty());
     const auto reports = moved.size();
@@ -318,7 +318,7 @@ TEST_F(ResizeOverlayDisplayTest, ShownStripsFollowTheCompositingManagerAsItComes
     ASSERT_TRUE(xdotool({"mousedown", "1"}));
     ASSERT_TRUE(xdotool({"mousemove", "650", "400"}));
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return moved.size() > reports; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moved.size() > reports; }, kResizeWaitMs));
     EXPECT_NEAR(moved.last().at(1).toDouble(), 650.0 / 1440, 1e-9);
 }
 

@@ -34,7 +34,7 @@ namespace {
 
 using platform::XcbConnection;
 using windowkit::WindowHandle;
-constexpr int kWaitMs = 10'000;
+constexpr int kAssistWaitMs = 10'000;
 
 using qv::test::xdotool;
 
@@ -55,9 +55,9 @@ public:
     ~TestWindow()
     {
         m_process.kill();
-        m_process.waitForFinished(kWaitMs);
+        m_process.waitForFinished(kAssistWaitMs);
     }
-    bool said(const QByteArray& text, int timeout = kWaitMs)
+    bool said(const QByteArray& text, int timeout = kAssistWaitMs)
     {
         return QTest::qWaitFor(
             [&] {
@@ -78,7 +78,7 @@ private:
     QByteArray m_out;
 };
 
-QImage solid(QColor color)
+QImage solidThumbnail(QColor color)
 {
     QImage image(168, 126, QImage::Format_ARGB32_Premultiplied);
     image.fill(color);
@@ -93,8 +93,8 @@ protected:
         auto opened = XcbConnection::open();
         ASSERT_TRUE(opened);
         m_x = std::move(*opened);
-        m_thumbnails.set(solid(Qt::darkCyan), 11);
-        m_thumbnails.set(solid(Qt::darkMagenta), 12);
+        m_thumbnails.set(solidThumbnail(Qt::darkCyan), 11);
+        m_thumbnails.set(solidThumbnail(Qt::darkMagenta), 12);
     }
 
     /// The root's mapped children, bottom to top.
@@ -119,7 +119,7 @@ protected:
                 const auto l = order.indexOf(xcb_window_t(lower.winId()));
                 return l >= 0 && order.value(l + 1) == xcb_window_t(upper.winId());
             },
-            kWaitMs);
+            kAssistWaitMs);
     }
 
     QList<windowkit::WindowInfo> candidates() const
@@ -191,12 +191,12 @@ TEST_F(SnapAssistDisplayTest, PicksOnCellsAndDismissalsByEscapeOrAPressOutside)
         panel.showAssist(kZones, candidates());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
         EXPECT_EQ(panel.geometry(), QRect(100, 100, 1000, 400));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return listener.selectsRawKeys(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listener.selectsRawKeys(); }, kAssistWaitMs));
 
         auto* grid = panel.findChild<ui::WindowThumbnailGrid*>(QStringLiteral("snap.assist.grid.1"));
         ASSERT_TRUE(grid);
         ASSERT_TRUE(clickAt(grid->mapToGlobal(grid->frameOfCell(1)->center().toPoint())));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !picks.isEmpty(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !picks.isEmpty(); }, kAssistWaitMs));
         EXPECT_EQ(picks.front().first, 1);
         EXPECT_EQ(picks.front().second, WindowHandle(12, 900));
 
@@ -207,12 +207,12 @@ TEST_F(SnapAssistDisplayTest, PicksOnCellsAndDismissalsByEscapeOrAPressOutside)
                 ++pressesSeen;
         });
         ASSERT_TRUE(clickAt(own.mapToGlobal(own.rect().center())));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pressesSeen > 0; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pressesSeen > 0; }, kAssistWaitMs));
         EXPECT_TRUE(dismissals.isEmpty()) << "a press on another window of this process leaves the panel alone";
         EXPECT_TRUE(panel.isVisible());
 
         ASSERT_TRUE(c.act());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dismissals.isEmpty(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dismissals.isEmpty(); }, kAssistWaitMs));
         EXPECT_EQ(dismissals, QList<AssistInput>{c.expected});
         EXPECT_FALSE(panel.isVisible());
         EXPECT_EQ(picks.size(), 1);
@@ -234,7 +234,7 @@ TEST_F(SnapAssistDisplayTest, AScreenshotOfTheAssistIsKept)
             shot = QGuiApplication::primaryScreen()->grabWindow(0, 100, 100, 1000, 400).toImage();
             return shot.size() == QSize(1000, 400) && shot.pixel(20, 20) != shot.pixel(190, 200);
         },
-        kWaitMs));
+        kAssistWaitMs));
     EXPECT_TRUE(shot.save(folder + QLatin1String("/snap-assist.png")));
     EXPECT_EQ(QImage(folder + QLatin1String("/snap-assist.png")).size(), QSize(1000, 400));
 }
@@ -276,7 +276,7 @@ TEST_F(SnapAssistDisplayTest, WithACompositingManagerTheDimmerShowsAndThePreview
 
     QProcess compositor;
     compositor.start(QStringLiteral("xcompmgr"), QStringList());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.isCompositing(); }, kWaitMs)) << "followed as it starts";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.isCompositing(); }, kAssistWaitMs)) << "followed as it starts";
 
     panel.showAssist(kZones, candidates());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
@@ -298,13 +298,13 @@ TEST_F(SnapAssistDisplayTest, WithACompositingManagerTheDimmerShowsAndThePreview
                    && between(seen.red(), 0x80, accent.red()) && between(seen.green(), 0x80, accent.green())
                    && between(seen.blue(), 0x80, accent.blue());
         },
-        kWaitMs))
+        kAssistWaitMs))
         << seen.name().toStdString() << " over grey, accent " << accent.name().toStdString();
     preview.hidePreview();
 
     compositor.kill();
-    compositor.waitForFinished(kWaitMs);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !watch.isCompositing(); }, kWaitMs)) << "followed as it goes";
+    compositor.waitForFinished(kAssistWaitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !watch.isCompositing(); }, kAssistWaitMs)) << "followed as it goes";
 }
 
 }  // namespace

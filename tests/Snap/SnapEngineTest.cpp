@@ -31,7 +31,7 @@ QRectF zoneFrame(const Zone& zone, const QRectF& screen = kScreen)
     return zone.rect(screen, 1.0);
 }
 
-struct Fixture {
+struct EngineFixture {
     QStringList calls;
     FakeWindowService windows;
     RecordingPanel panel{calls};
@@ -44,7 +44,7 @@ struct Fixture {
     QPointF pointer;
     std::optional<WindowHandle> grabbed;
 
-    explicit Fixture(const SnapSettings& settings = SnapSettings())
+    explicit EngineFixture(const SnapSettings& settings = SnapSettings())
     {
         panel.setFrame(kStripFrame);
         panel.setMiniatures(kMiniatures);
@@ -133,7 +133,7 @@ class EdgeRelease : public testing::TestWithParam<EdgeCase> {};
 
 TEST_P(EdgeRelease, SnapsToTheTargetZoneAndReportsIt)
 {
-    Fixture f;
+    EngineFixture f;
     const WindowHandle w = f.addWindow();
     f.down({500, 450});
     f.dragAlong({500, 620});
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, EdgeRelease,
 
 TEST(SnapEngine, APressWithoutMovementResolvesNothingAndSnapsNothing)
 {
-    Fixture f;
+    EngineFixture f;
     const WindowHandle w = f.addWindow({0, 300, 400, 300});
     f.down({2, 450});  // at the left edge already, inside the window
     f.up({2, 450});
@@ -170,7 +170,7 @@ TEST(SnapEngine, APressWithoutMovementResolvesNothingAndSnapsNothing)
 
 TEST(SnapEngine, AMovementBelowTheThresholdNeverLooksUpTheWindow)
 {
-    Fixture f;
+    EngineFixture f;
     f.addWindow();
     f.down({500, 450});
     f.drag({504, 450});
@@ -184,7 +184,7 @@ TEST(SnapEngine, AMovementBelowTheThresholdNeverLooksUpTheWindow)
 
 TEST(SnapEngine, ThePreviewFollowsTheEdgeTargetAndIsSentOnlyOnChange)
 {
-    Fixture f;
+    EngineFixture f;
     f.addWindow();
     f.down({500, 450});
     f.dragAlong({500, 620});
@@ -203,7 +203,7 @@ TEST(SnapEngine, TheTopTargetFollowsItsTriggerAndTheGracePeriod)
     SnapSettings noTop;
     noTop.triggersEnabled[SnapTrigger::topEdge] = false;
     {
-        Fixture f(noTop);
+        EngineFixture f(noTop);
         const WindowHandle w = f.addWindow();
         f.down({500, 450});
         f.dragAlong({500, 27});
@@ -212,7 +212,7 @@ TEST(SnapEngine, TheTopTargetFollowsItsTriggerAndTheGracePeriod)
         EXPECT_EQ(f.reports, QStringList{QStringLiteral("dragStarted")});
     }
     {
-        Fixture f(noTop);
+        EngineFixture f(noTop);
         const WindowHandle w = f.addWindow();
         f.down({500, 450});
         f.dragAlong({3, 27});
@@ -228,7 +228,7 @@ TEST(SnapEngine, AfterTheStripClosedByItsGraceTheTopIsRefusedButTheCornersSnap)
         std::optional<EdgeTarget> target;
     };
     for (const Case& c : {Case{{500, 27}, std::nullopt}, Case{{997, 27}, EdgeTarget::topRight}}) {
-        Fixture f;
+        EngineFixture f;
         const WindowHandle w = f.addWindow({300, 500, 400, 250});
         f.down({500, 600});
         f.dragAlong({500, 610});  // sideways first: no grab opening
@@ -252,7 +252,7 @@ TEST(SnapEngine, AfterTheStripClosedByItsGraceTheTopIsRefusedButTheCornersSnap)
 TEST(SnapEngine, SuperHeldAtAnyPointOfTheDragStopsEdgePreviewAndSnap)
 {
     for (int suppressedStep : {0, 3, 7}) {
-        Fixture f;
+        EngineFixture f;
         const WindowHandle w = f.addWindow();
         f.down({500, 450});
         const QList<QPointF> path{{500, 470}, {500, 490}, {500, 510}, {400, 520},
@@ -269,7 +269,7 @@ TEST(SnapEngine, SuperHeldAtAnyPointOfTheDragStopsEdgePreviewAndSnap)
 
 TEST(SnapEngine, EscapeHidesThePreviewCancelsTheDragAndNothingSnaps)
 {
-    Fixture f;
+    EngineFixture f;
     const WindowHandle w = f.addWindow();
     f.down({500, 450});
     f.dragAlong({500, 620});
@@ -287,7 +287,7 @@ TEST(SnapEngine, EscapeHidesThePreviewCancelsTheDragAndNothingSnaps)
 
 TEST(SnapEngine, AWindowWithAMinimumSizeLogsOneDivergenceLine)
 {
-    Fixture f;
+    EngineFixture f;
     const WindowHandle w = f.addWindow(kStartFrame, true, QSizeF(800, 500), 4242);
     test::LogCapture logs;
     f.down({500, 450});
@@ -305,7 +305,7 @@ TEST(SnapEngine, AWindowWithAMinimumSizeLogsOneDivergenceLine)
 
 TEST(SnapEngine, RestoreReturnsToTheFrameBeforeTheFirstSnapOnce)
 {
-    Fixture f;
+    EngineFixture f;
     const WindowHandle w = f.addWindow();
     f.engine->snapToEdge(w, EdgeTarget::left, kScreen, true);
     f.engine->snapToEdge(w, EdgeTarget::right, kScreen, true);
@@ -316,7 +316,7 @@ TEST(SnapEngine, RestoreReturnsToTheFrameBeforeTheFirstSnapOnce)
 
 TEST(SnapEngine, ForgettingDropsTheRecordsOfAWindowOrOfAProcess)
 {
-    Fixture f;
+    EngineFixture f;
     const WindowHandle a = f.addWindow(kStartFrame, true, std::nullopt, 7);
     const WindowHandle b = f.addWindow(kStartFrame, true, std::nullopt, 7);
     const WindowHandle c = f.addWindow(kStartFrame, true, std::nullopt, 8);
@@ -357,7 +357,7 @@ TEST(SnapEngine, FrameDiffersAndHoldsPlace)
 
 TEST(SnapEngine, ANonResizableWindowNeverHoldsItsPlace)
 {
-    Fixture f;
+    EngineFixture f;
     const WindowHandle w = f.addWindow(kStartFrame, false);
     f.engine->snapToEdge(w, EdgeTarget::left, kScreen, false);
     EXPECT_TRUE(f.reports.last().endsWith(QStringLiteral("moved")));
@@ -366,7 +366,7 @@ TEST(SnapEngine, ANonResizableWindowNeverHoldsItsPlace)
 // ---- the drag-time strip ----
 
 // Presses inside the window and drags up to the top, where the approach opens the strip from the grab.
-void dragToTheStrip(Fixture& f, const QPointF& press = {500, 450})
+void dragToTheStrip(EngineFixture& f, const QPointF& press = {500, 450})
 {
     f.titleBar.setVerdict(true);
     f.down(press);
@@ -375,7 +375,7 @@ void dragToTheStrip(Fixture& f, const QPointF& press = {500, 450})
 
 TEST(SnapEngine, AGrabHeadingForTheStripOpensItOnceTheTitleBarAgrees)
 {
-    Fixture f;
+    EngineFixture f;
     f.addWindow();
     dragToTheStrip(f);
     EXPECT_TRUE(f.panel.isVisible());
@@ -388,7 +388,7 @@ TEST(SnapEngine, AGrabHeadingForTheStripOpensItOnceTheTitleBarAgrees)
 
 TEST(SnapEngine, TheTitleBarIsProbedOncePerDragAtTheGrabPointMovedByTheWindowsTravel)
 {
-    Fixture f;
+    EngineFixture f;
     const WindowHandle w = f.addWindow({50, 100, 400, 300});
     f.titleBar.setVerdict(true);
     f.down({100, 110});
@@ -409,7 +409,7 @@ TEST(SnapEngine, TheTitleBarIsProbedOncePerDragAtTheGrabPointMovedByTheWindowsTr
 
 TEST(SnapEngine, AGrabOpeningTheOwnerRefusesLeavesThePressWithoutStrip)
 {
-    Fixture f;
+    EngineFixture f;
     f.addWindow();
     f.titleBar.setVerdict(false);
     f.down({500, 450});
@@ -424,7 +424,7 @@ TEST(SnapEngine, AGrabOpeningTheOwnerRefusesLeavesThePressWithoutStrip)
 
 TEST(SnapEngine, HoldingStillOnTheTitleBarOpensTheStripAndAReleaseAwayClosesItInTheSameStep)
 {
-    Fixture f;
+    EngineFixture f;
     const WindowHandle w = f.addWindow({300, 500, 400, 250});
     f.titleBar.setVerdict(true);
     f.down({500, 510});
@@ -443,7 +443,7 @@ TEST(SnapEngine, HoldingStillOnTheTitleBarOpensTheStripAndAReleaseAwayClosesItIn
 
 TEST(SnapEngine, AReleaseAwayFromAGrabOpenedStripAtAnEdgeSnapsThereInTheSameStep)
 {
-    Fixture f;
+    EngineFixture f;
     const WindowHandle w = f.addWindow({300, 100, 400, 300});
     f.titleBar.setVerdict(true);
     f.down({500, 150});
@@ -462,7 +462,7 @@ TEST(SnapEngine, AReleaseAwayFromAGrabOpenedStripAtAnEdgeSnapsThereInTheSameStep
 
 TEST(SnapEngine, ADropOnAStripZoneSnapsThereAndRestoreGoesBackToTheFrameBeforeTheThumbnail)
 {
-    Fixture f;
+    EngineFixture f;
     const WindowHandle w = f.addWindow();
     dragToTheStrip(f);
     ASSERT_TRUE(f.panel.isVisible());
@@ -482,7 +482,7 @@ TEST(SnapEngine, ADropOnAStripZoneSnapsThereAndRestoreGoesBackToTheFrameBeforeTh
 
 TEST(SnapEngine, HoveringAnotherMiniatureMakesItActiveOnce)
 {
-    Fixture f;
+    EngineFixture f;
     f.addWindow();
     dragToTheStrip(f);
     f.drag({330, 80});
@@ -495,7 +495,7 @@ TEST(SnapEngine, HoveringAnotherMiniatureMakesItActiveOnce)
 TEST(SnapEngine, ASmallWindowIsNotShrunkOverTheStrip)
 {
     for (const bool resizable : {true, false}) {
-        Fixture f;
+        EngineFixture f;
         const QRectF small = resizable ? QRectF(450, 420, 200, 100) : kStartFrame;
         const WindowHandle w = f.addWindow(small, resizable);
         dragToTheStrip(f, {500, 450});
@@ -516,7 +516,7 @@ TEST(SnapEngine, EnabledIdentifiersResolveAgainstTheCatalogueThenTheCustomLayout
     settings.customLayouts = {shadow, custom};
     settings.enabledLayoutIDs = {QStringLiteral("nope"), custom.id, QStringLiteral("thirds"), QStringLiteral("half-h"),
                                  QStringLiteral("half-h")};
-    Fixture f(settings);
+    EngineFixture f(settings);
     const WindowHandle w = f.addWindow();
     f.engine->openPanel(w, kScreen);
     ASSERT_EQ(f.panel.layouts().size(), 4);
@@ -531,7 +531,7 @@ TEST(SnapEngine, WithoutEnabledLayoutsTheDragStripStaysClosedAndTheInteractiveOn
 {
     SnapSettings settings;
     settings.enabledLayoutIDs = {QStringLiteral("nope")};
-    Fixture f(settings);
+    EngineFixture f(settings);
     const WindowHandle w = f.addWindow();
     dragToTheStrip(f);
     EXPECT_FALSE(f.panel.isVisible());
@@ -544,7 +544,7 @@ TEST(SnapEngine, WithoutEnabledLayoutsTheDragStripStaysClosedAndTheInteractiveOn
 
 TEST(SnapEngine, AZoneClickOnTheInteractiveStripSnapsTheWindowOnce)
 {
-    Fixture f;
+    EngineFixture f;
     const WindowHandle w = f.addWindow();
     const QRectF other(0, 0, 800, 600);
     f.engine->openPanel(w, other);
@@ -563,25 +563,25 @@ TEST(SnapEngine, InteractiveClicksOutOfRangeADismissalOrANewPressSnapNothing)
 {
     struct Case {
         const char* name;
-        std::function<void(Fixture&)> act;
+        std::function<void(EngineFixture&)> act;
     };
     const QList<Case> cases{
-        {"layout out of range", [](Fixture& f) { f.panel.click(6, 0); }},
-        {"zone out of range", [](Fixture& f) { f.panel.click(0, 2); }},
+        {"layout out of range", [](EngineFixture& f) { f.panel.click(6, 0); }},
+        {"zone out of range", [](EngineFixture& f) { f.panel.click(0, 2); }},
         {"dismissed first",
-         [](Fixture& f) {
+         [](EngineFixture& f) {
              f.panel.dismiss();
              f.panel.showInteractivePanel({}, kScreen);  // a strip shown again by someone else
              f.panel.click(0, 0);
          }},
         {"a press first",
-         [](Fixture& f) {
+         [](EngineFixture& f) {
              f.engine->handle(pointerevent::MouseDown{{5, 5}, 1}, kScreen);
              f.panel.click(0, 0);
          }},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        EngineFixture f;
         const WindowHandle w = f.addWindow();
         f.engine->openPanel(w, kScreen);
         c.act(f);
@@ -595,7 +595,7 @@ TEST(SnapEngine, TheInteractiveStripNeedsTheLayoutPanel)
 {
     SnapSettings settings;
     settings.layoutPanelEnabled = false;
-    Fixture f(settings);
+    EngineFixture f(settings);
     f.engine->openPanel(f.addWindow(), kScreen);
     EXPECT_TRUE(f.calls.isEmpty());
 }

@@ -5,6 +5,7 @@
 
 #include "Snap/SnapHotkeys.h"
 #include "SnapPrinters.h"
+#include "SnapTestSupport.h"
 
 namespace qv::snap {
 namespace {
@@ -17,7 +18,7 @@ QStringList actionsOf(const QList<HotkeyClaim>& claims)
     return ids;
 }
 
-const ModifierCombo kControlOption = ModifierCombo::control | ModifierCombo::option;
+using qv::test::kControlOption;
 
 TEST(SnapHotkeysTest, ClaimsFollowTheSwitchesOfTheRecord)
 {

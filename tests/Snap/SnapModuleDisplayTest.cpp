@@ -27,9 +27,9 @@ using namespace qv::windowkit::test;
 namespace {
 
 /// The test session's usable frame: a 25-pixel margin at the top of a 1440 × 900 screen.
-const QRect kUsable(0, 25, 1440, 875);
+const QRect kModuleUsable(0, 25, 1440, 875);
 
-bool xdotool(const QStringList& arguments)
+bool runXdotool(const QStringList& arguments)
 {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
@@ -38,7 +38,7 @@ bool xdotool(const QStringList& arguments)
 
 bool key(const char* combination)
 {
-    return xdotool({QStringLiteral("key"), QString::fromLatin1(combination)});
+    return runXdotool({QStringLiteral("key"), QString::fromLatin1(combination)});
 }
 
 /// Waits until the window manager has moved `window` away from `from` and keeps it still: a release sent before it
@@ -55,7 +55,7 @@ bool settledAwayFrom(quint32 window, const std::optional<QRect>& from)
 bool steps(int count, int dx, int dy)
 {
     for (int i = 0; i < count; ++i)
-        if (!xdotool(
+        if (!runXdotool(
                 {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QString::number(dx), QString::number(dy)}))
             return false;
     return true;
@@ -66,21 +66,21 @@ bool dragToLeftEdge(quint32 window)
 {
     const auto frame = xwininfoFrame(window);
     if (!frame
-        || !xdotool({QStringLiteral("mousemove"), QString::number(frame->left() + frame->width() / 2),
-                     QString::number(frame->top() + 8)})
-        || !xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}))
+        || !runXdotool({QStringLiteral("mousemove"), QString::number(frame->left() + frame->width() / 2),
+                        QString::number(frame->top() + 8)})
+        || !runXdotool({QStringLiteral("mousedown"), QStringLiteral("1")}))
         return false;
     return steps(15, -120, 0) && settledAwayFrom(window, frame)
-           && xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+           && runXdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
 /// Warps there, then a relative step forth and back: a warp alone raises no raw motion for the pointer monitor.
 bool moveTo(const QPoint& point)
 {
-    return xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())})
-           && xdotool(
+    return runXdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())})
+           && runXdotool(
                {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("1"), QStringLiteral("0")})
-           && xdotool(
+           && runXdotool(
                {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("-1"), QStringLiteral("0")});
 }
 
@@ -89,9 +89,9 @@ bool pressTitleBar(quint32 window)
 {
     const auto frame = xwininfoFrame(window);
     return frame && moveTo(QPoint(frame->left() + frame->width() / 2, frame->top() + 8))
-           && xdotool({QStringLiteral("mousedown"), QStringLiteral("1")})
-           && xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("20"),
-                       QStringLiteral("20")});
+           && runXdotool({QStringLiteral("mousedown"), QStringLiteral("1")})
+           && runXdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("20"),
+                          QStringLiteral("20")});
 }
 
 /// Whether a mapped child of the root stands at `frame`, each edge within `tolerance` pixels.
@@ -125,7 +125,7 @@ QString wmState(quint32 window)
 
 bool activate(quint32 window)
 {
-    return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)})
+    return runXdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)})
            && waitUntil([window] { return xdotoolActiveWindow() == window; });
 }
 
@@ -133,14 +133,14 @@ bool activate(quint32 window)
 /// a candidate of snap assist.
 bool minimiseAndSendAway(quint32 minimised, quint32 away)
 {
-    if (!xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(minimised)}))
+    if (!runXdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(minimised)}))
         return false;
     // Asked again until the window manager has taken it.
     const auto awayOnDesktop1 = [&] {
         return run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop_for_window"), QString::number(away)})
                        .trimmed()
                    == QLatin1String("1")
-               || (xdotool({QStringLiteral("set_desktop_for_window"), QString::number(away), QStringLiteral("1")})
+               || (runXdotool({QStringLiteral("set_desktop_for_window"), QString::number(away), QStringLiteral("1")})
                    && false);
     };
     return waitUntil([&] { return awayOnDesktop1() && wmState(minimised) == QLatin1String("Iconic"); });
@@ -158,14 +158,14 @@ bool frameBecomes(quint32 window, const QRect& frame)
 }
 
 /// A qvctl process whose output lines are read as they come; its standard input ends when it goes.
-class Qvctl final {
+class ModuleQvctl final {
 public:
-    Qvctl(const QStringList& arguments, const QProcessEnvironment& environment)
+    ModuleQvctl(const QStringList& arguments, const QProcessEnvironment& environment)
     {
         m_process.setProcessEnvironment(environment);
         m_process.start(QStringLiteral(QVCTL_PATH), arguments);
     }
-    ~Qvctl()
+    ~ModuleQvctl()
     {
         m_process.closeWriteChannel();
         if (!m_process.waitForFinished(kWaitMs))
@@ -340,23 +340,23 @@ protected:
         // first, whatever an earlier activation of a window elsewhere left.
         ASSERT_TRUE(waitUntil([] {
             return run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop")}).trimmed() == QLatin1String("0")
-                   || (xdotool({QStringLiteral("set_desktop"), QStringLiteral("0")}) && false);
+                   || (runXdotool({QStringLiteral("set_desktop"), QStringLiteral("0")}) && false);
         }));
     }
 
     void TearDown() override
     {
         // Nothing held for the next test.
-        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-        xdotool({QStringLiteral("keyup"), QStringLiteral("super")});
+        runXdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        runXdotool({QStringLiteral("keyup"), QStringLiteral("super")});
         X11Test::TearDown();
     }
 
     /// `qvctl snap run` in the test's environment, on `settings`.
-    Qvctl snapRun(const QString& settings) const
+    ModuleQvctl snapRun(const QString& settings) const
     {
-        return Qvctl({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"), settings},
-                     m_environment);
+        return ModuleQvctl({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"), settings},
+                           m_environment);
     }
 
     bool qvctl(const QStringList& arguments)
@@ -380,11 +380,12 @@ TEST_F(SnapModuleDisplayTest, DirectShortcutsSnapTheFocusedWindowFormAGroupAndPu
     ASSERT_TRUE(right.waitUntilManaged());
     const auto before = xwininfoFrame(left.window());
     ASSERT_TRUE(before);
-    Qvctl run = snapRun(settingsWithDirectShortcuts(true));
+    ModuleQvctl run = snapRun(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
 
-    const QRect leftHalf(kUsable.x(), kUsable.y(), kUsable.width() / 2, kUsable.height());
-    const QRect rightHalf(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height());
+    const QRect leftHalf(kModuleUsable.x(), kModuleUsable.y(), kModuleUsable.width() / 2, kModuleUsable.height());
+    const QRect rightHalf(kModuleUsable.x() + kModuleUsable.width() / 2, kModuleUsable.y(), kModuleUsable.width() / 2,
+                          kModuleUsable.height());
     ASSERT_TRUE(activate(left.window()));
     ASSERT_TRUE(key("ctrl+alt+Left"));
     EXPECT_TRUE(frameBecomes(left.window(), leftHalf));
@@ -400,7 +401,7 @@ TEST_F(SnapModuleDisplayTest, DirectShortcutsSnapTheFocusedWindowFormAGroupAndPu
 
     ASSERT_TRUE(activate(left.window()));
     ASSERT_TRUE(key("ctrl+alt+Up"));
-    EXPECT_TRUE(frameBecomes(left.window(), kUsable));
+    EXPECT_TRUE(frameBecomes(left.window(), kModuleUsable));
     ASSERT_TRUE(key("ctrl+alt+Down"));
     EXPECT_TRUE(frameBecomes(left.window(), *before));
     EXPECT_TRUE(run.finish());
@@ -411,11 +412,11 @@ TEST_F(SnapModuleDisplayTest, SavedOffByAnotherProcessTheArrowsReachTheWindow)
     TestClient client({QStringLiteral("--log-events")});
     ASSERT_TRUE(client.waitUntilManaged());
     ASSERT_TRUE(qvctl({QStringLiteral("token"), QStringLiteral("rotate")}));
-    Qvctl run = snapRun(settingsWithDirectShortcuts(true));
+    ModuleQvctl run = snapRun(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     ASSERT_TRUE(activate(client.window()));
     ASSERT_TRUE(key("ctrl+alt+Up"));
-    ASSERT_TRUE(frameBecomes(client.window(), kUsable));
+    ASSERT_TRUE(frameBecomes(client.window(), kModuleUsable));
 
     // Stored and announced by another process: the module drops its direct claims. Until the announcement arrives
     // a press may still snap, so the press is repeated until one reaches the window.
@@ -442,7 +443,7 @@ TEST_F(SnapModuleDisplayTest, AComboHeldElsewhereFailsTheWholeRegistrationOnceAn
     TestClient client(
         {QStringLiteral("--log-events"), QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
     ASSERT_TRUE(client.waitUntilManaged());
-    Qvctl run = snapRun(settingsWithDirectShortcuts(true));
+    ModuleQvctl run = snapRun(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     EXPECT_TRUE(run.waitForLine(QStringLiteral("hotkey error snap registrationFailed(10)")));
     ASSERT_TRUE(activate(client.window()));
@@ -451,7 +452,8 @@ TEST_F(SnapModuleDisplayTest, AComboHeldElsewhereFailsTheWholeRegistrationOnceAn
     EXPECT_TRUE(client.waitForLine(QStringLiteral("key 0x%1 Right").arg(client.window(), 0, 16)));
     EXPECT_EQ(run.lines().count(QStringLiteral("hotkey error snap registrationFailed(10)")), 1);
     ASSERT_TRUE(dragToLeftEdge(client.window()));
-    EXPECT_TRUE(frameBecomes(client.window(), QRect(kUsable.x(), kUsable.y(), kUsable.width() / 2, kUsable.height())));
+    EXPECT_TRUE(frameBecomes(client.window(), QRect(kModuleUsable.x(), kModuleUsable.y(), kModuleUsable.width() / 2,
+                                                    kModuleUsable.height())));
     EXPECT_TRUE(run.finish());
     holder.kill();
     holder.waitForFinished(kWaitMs);
@@ -462,8 +464,8 @@ TEST_F(SnapModuleDisplayTest, AssistCandidatesLeaveOutMinimisedAwayAndExcludedWi
     TestClient windows({QStringLiteral("--count"), QStringLiteral("4")});
     ASSERT_TRUE(windows.waitUntilManaged(4));
     const QList<quint32> w = windows.windows();
-    ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(w[1])}));
-    ASSERT_TRUE(xdotool({QStringLiteral("set_desktop_for_window"), QString::number(w[2]), QStringLiteral("1")}));
+    ASSERT_TRUE(runXdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(w[1])}));
+    ASSERT_TRUE(runXdotool({QStringLiteral("set_desktop_for_window"), QString::number(w[2]), QStringLiteral("1")}));
     ASSERT_TRUE(activate(w[3]));
     ASSERT_TRUE(activate(w[0]));
     // The window manager takes the minimise and the desktop change in its own time: asked again until they show.
@@ -487,9 +489,10 @@ TEST_F(SnapModuleDisplayTest, AssistCandidatesLeaveOutMinimisedAwayAndExcludedWi
             // A busy window manager can drop a request that came while it was still settling the new windows: the
             // requests are asked again, as a user would, while their effect does not show.
             if (ids.contains(qint64(w[1])))
-                (void)xdotool({QStringLiteral("windowminimize"), QString::number(w[1])});
+                (void)runXdotool({QStringLiteral("windowminimize"), QString::number(w[1])});
             if (ids.contains(qint64(w[2])))
-                (void)xdotool({QStringLiteral("set_desktop_for_window"), QString::number(w[2]), QStringLiteral("1")});
+                (void)runXdotool(
+                    {QStringLiteral("set_desktop_for_window"), QString::number(w[2]), QStringLiteral("1")});
             return ids == QList<qint64>{qint64(w[3])};
         },
         4 * kWaitMs);
@@ -499,10 +502,11 @@ TEST_F(SnapModuleDisplayTest, AssistCandidatesLeaveOutMinimisedAwayAndExcludedWi
 TEST_F(SnapModuleDisplayTest, DragsToTheEdgeWithSuperHeldOrAfterEscapeDoNotSnap)
 {
     // Without snap assist, whose offer would watch keys too.
-    Qvctl run = snapRun(QStringLiteral(R"({"snapAssistEnabled":false})"));
+    ModuleQvctl run = snapRun(QStringLiteral(R"({"snapAssistEnabled":false})"));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
-    const QRect leftHalf(kUsable.x(), kUsable.y(), kUsable.width() / 2, kUsable.height());
-    const QRect rightHalf(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height());
+    const QRect leftHalf(kModuleUsable.x(), kModuleUsable.y(), kModuleUsable.width() / 2, kModuleUsable.height());
+    const QRect rightHalf(kModuleUsable.x() + kModuleUsable.width() / 2, kModuleUsable.y(), kModuleUsable.width() / 2,
+                          kModuleUsable.height());
     struct Case {
         const char* name;
         std::function<bool()> duringDrag;
@@ -511,7 +515,7 @@ TEST_F(SnapModuleDisplayTest, DragsToTheEdgeWithSuperHeldOrAfterEscapeDoNotSnap)
     const Case cases[] = {
         {"Super held",
          [] {
-             return xdotool({QStringLiteral("keydown"), QStringLiteral("super")});
+             return runXdotool({QStringLiteral("keydown"), QStringLiteral("super")});
          }},
         // Escape counts once the listener watches keys, which it starts with the drag.
         {"Escape during the drag", [&] { return run.waitForError("keys on", ++keyWatches) && key("Escape"); }},
@@ -526,8 +530,8 @@ TEST_F(SnapModuleDisplayTest, DragsToTheEdgeWithSuperHeldOrAfterEscapeDoNotSnap)
         ASSERT_TRUE(pressTitleBar(dragged.window()));
         ASSERT_TRUE(c.duringDrag());
         ASSERT_TRUE(steps(12, -120, 0));
-        ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
-        ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("super")}));
+        ASSERT_TRUE(runXdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        ASSERT_TRUE(runXdotool({QStringLiteral("keyup"), QStringLiteral("super")}));
         // Another window snapped after it: once it stands there, the release was handled long before.
         ASSERT_TRUE(activate(witness.window()));
         ASSERT_TRUE(key("ctrl+alt+Right"));
@@ -539,7 +543,7 @@ TEST_F(SnapModuleDisplayTest, DragsToTheEdgeWithSuperHeldOrAfterEscapeDoNotSnap)
 
 TEST_F(SnapModuleDisplayTest, TheStripOpensByDwellingAtTheTopOrHoldingStillAndClosesWhenReleasedAway)
 {
-    Qvctl run = snapRun(stripSettings());
+    ModuleQvctl run = snapRun(stripSettings());
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     const auto stripShown = [] { return shownAt(kStrip); };
     TestClient client({QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
@@ -548,23 +552,23 @@ TEST_F(SnapModuleDisplayTest, TheStripOpensByDwellingAtTheTopOrHoldingStillAndCl
     // Dragged into the band at the top and held there: the strip opens; released on a zone, the window takes it.
     const auto from = xwininfoFrame(client.window());
     ASSERT_TRUE(pressTitleBar(client.window()));
-    ASSERT_TRUE(moveTo(QPoint(720, kUsable.top() + 3)));
+    ASSERT_TRUE(moveTo(QPoint(720, kModuleUsable.top() + 3)));
     ASSERT_TRUE(waitUntil(stripShown));
     ASSERT_TRUE(moveTo(kHalfRight));
     ASSERT_TRUE(settledAwayFrom(client.window(), from));
-    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
-    EXPECT_TRUE(frameBecomes(
-        client.window(), QRect(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height())));
+    ASSERT_TRUE(runXdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    EXPECT_TRUE(frameBecomes(client.window(), QRect(kModuleUsable.x() + kModuleUsable.width() / 2, kModuleUsable.y(),
+                                                    kModuleUsable.width() / 2, kModuleUsable.height())));
     EXPECT_TRUE(waitUntil([&] { return !stripShown(); }));
 
     // Pressed on the title bar and held still: the strip opens; released away from it, it closes.
     const auto frame = xwininfoFrame(client.window());
     ASSERT_TRUE(frame);
     ASSERT_TRUE(moveTo(QPoint(frame->left() + frame->width() / 2, frame->top() + 8)));
-    ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    ASSERT_TRUE(runXdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
     ASSERT_TRUE(waitUntil(stripShown));
     ASSERT_TRUE(moveTo(QPoint(1000, 700)));
-    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(runXdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
     EXPECT_TRUE(waitUntil([&] { return !stripShown(); }));
     EXPECT_TRUE(run.finish());
 }
@@ -573,7 +577,7 @@ TEST_F(SnapModuleDisplayTest, AScreenLockDuringADragHidesTheStripAndEndsTheDrag)
 {
     FakeScreenSaver saver(m_environment);
     ASSERT_TRUE(saver.ready());
-    Qvctl run = snapRun(stripSettings());
+    ModuleQvctl run = snapRun(stripSettings());
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     const auto stripShown = [] { return shownAt(kStrip); };
     TestClient locked({QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
@@ -582,19 +586,20 @@ TEST_F(SnapModuleDisplayTest, AScreenLockDuringADragHidesTheStripAndEndsTheDrag)
     ASSERT_TRUE(witness.waitUntilManaged());
 
     ASSERT_TRUE(pressTitleBar(locked.window()));
-    ASSERT_TRUE(moveTo(QPoint(720, kUsable.top() + 3)));
+    ASSERT_TRUE(moveTo(QPoint(720, kModuleUsable.top() + 3)));
     ASSERT_TRUE(waitUntil(stripShown));
     ASSERT_TRUE(saver.send(true));
     EXPECT_TRUE(waitUntil([&] { return !stripShown(); }));
     // Released where a zone of the strip was: the drag ended with the lock, so nothing snaps.
     ASSERT_TRUE(moveTo(kHalfLeft));
-    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(runXdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
     ASSERT_TRUE(saver.send(false));
     ASSERT_TRUE(activate(witness.window()));
     ASSERT_TRUE(key("ctrl+alt+Left"));
-    ASSERT_TRUE(frameBecomes(witness.window(), QRect(kUsable.x(), kUsable.y(), kUsable.width() / 2, kUsable.height())));
-    EXPECT_FALSE(
-        near(xwininfoFrame(locked.window()), QRect(kUsable.x(), kUsable.y(), kUsable.width() / 2, kUsable.height())));
+    ASSERT_TRUE(frameBecomes(witness.window(), QRect(kModuleUsable.x(), kModuleUsable.y(), kModuleUsable.width() / 2,
+                                                     kModuleUsable.height())));
+    EXPECT_FALSE(near(xwininfoFrame(locked.window()),
+                      QRect(kModuleUsable.x(), kModuleUsable.y(), kModuleUsable.width() / 2, kModuleUsable.height())));
     EXPECT_TRUE(run.finish());
 }
 
@@ -606,7 +611,7 @@ TEST_F(SnapModuleDisplayTest, ACornerSnapReshapesAnEdgeGroup)
     ASSERT_TRUE(left.waitUntilManaged());
     ASSERT_TRUE(right.waitUntilManaged());
     ASSERT_TRUE(corner.waitUntilManaged());
-    Qvctl run = snapRun(settingsWithDirectShortcuts(true));
+    ModuleQvctl run = snapRun(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     ASSERT_TRUE(activate(left.window()));
     ASSERT_TRUE(key("ctrl+alt+Left"));
@@ -620,12 +625,13 @@ TEST_F(SnapModuleDisplayTest, ACornerSnapReshapesAnEdgeGroup)
     const auto cornerFrom = xwininfoFrame(corner.window());
     ASSERT_TRUE(pressTitleBar(corner.window()));
     ASSERT_TRUE(steps(12, 120, 0));
-    ASSERT_TRUE(moveTo(QPoint(kUsable.right() - 1, kUsable.top() + 2)));
+    ASSERT_TRUE(moveTo(QPoint(kModuleUsable.right() - 1, kModuleUsable.top() + 2)));
     ASSERT_TRUE(settledAwayFrom(corner.window(), cornerFrom));
-    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(runXdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
     ASSERT_TRUE(
         run.waitForLine(groupsLine({{1, QStringLiteral("half-left-two-right"), {left.window(), corner.window()}}})));
-    const QRect topRight(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height() / 2);
+    const QRect topRight(kModuleUsable.x() + kModuleUsable.width() / 2, kModuleUsable.y(), kModuleUsable.width() / 2,
+                         kModuleUsable.height() / 2);
     EXPECT_TRUE(frameBecomes(corner.window(), topRight));
     EXPECT_TRUE(run.finish());
 }
@@ -676,7 +682,7 @@ TEST_F(SnapModuleDisplayTest, TheDesktopsEdgeTilingIsTurnedOffWhileRunningOnlyWh
                 QStringLiteral("applied"));
         }
         {
-            Qvctl run({QStringLiteral("snap"), QStringLiteral("run")}, environment);
+            ModuleQvctl run({QStringLiteral("snap"), QStringLiteral("run")}, environment);
             ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
             if (c.whileRunning) {
                 EXPECT_EQ(edgeTiling().out, QString::fromLatin1(c.whileRunning));
@@ -698,7 +704,7 @@ TEST_F(SnapModuleDisplayTest, DraggingADividerStripResizesBothWindowsDownToATent
     TestClient right({QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
     ASSERT_TRUE(left.waitUntilManaged());
     ASSERT_TRUE(right.waitUntilManaged());
-    Qvctl run = snapRun(settingsWithDirectShortcuts(true));
+    ModuleQvctl run = snapRun(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     ASSERT_TRUE(activate(left.window()));
     ASSERT_TRUE(key("ctrl+alt+Left"));
@@ -737,20 +743,21 @@ TEST_F(SnapModuleDisplayTest, DraggingADividerStripResizesBothWindowsDownToATent
                                             {QStringLiteral("-root"), QStringLiteral("-tree")})
                 .contains(QRegularExpression(QStringLiteral("\"dividerStrip\".*\\+%1\\+").arg(step.from - 6)));
         }));
-        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(step.from), QStringLiteral("400")}));
-        ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
-        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(step.to), QStringLiteral("400")}));
-        ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        ASSERT_TRUE(runXdotool({QStringLiteral("mousemove"), QString::number(step.from), QStringLiteral("400")}));
+        ASSERT_TRUE(runXdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        ASSERT_TRUE(runXdotool({QStringLiteral("mousemove"), QString::number(step.to), QStringLiteral("400")}));
+        ASSERT_TRUE(runXdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
         EXPECT_TRUE(dividerLine(QString::fromUtf8(step.line)));
-        EXPECT_TRUE(frameBecomes(left.window(), QRect(kUsable.x(), kUsable.y(), step.split, kUsable.height())));
-        EXPECT_TRUE(frameBecomes(right.window(), QRect(kUsable.x() + step.split, kUsable.y(),
-                                                       kUsable.width() - step.split, kUsable.height())));
+        EXPECT_TRUE(frameBecomes(left.window(),
+                                 QRect(kModuleUsable.x(), kModuleUsable.y(), step.split, kModuleUsable.height())));
+        EXPECT_TRUE(frameBecomes(right.window(), QRect(kModuleUsable.x() + step.split, kModuleUsable.y(),
+                                                       kModuleUsable.width() - step.split, kModuleUsable.height())));
     }
     EXPECT_TRUE(run.finish());
 }
 
 /// Two windows snapped left and right by their direct shortcuts, standing as group 1 for the `time`-th time.
-bool formHalves(Qvctl& run, const TestClient& left, const TestClient& right, qsizetype time = 1)
+bool formHalves(ModuleQvctl& run, const TestClient& left, const TestClient& right, qsizetype time = 1)
 {
     return activate(left.window()) && key("ctrl+alt+Left") && activate(right.window()) && key("ctrl+alt+Right")
            && run.waitForCount(groupsLine({{1, QStringLiteral("half-h"), {left.window(), right.window()}}}), time);
@@ -771,16 +778,18 @@ TEST_F(SnapModuleDisplayTest, WithGroupActionsAGroupMinimisesRestoresDissolvesAn
     TestClient right({QStringLiteral("--geometry"), QStringLiteral("400x300+500+300")});
     ASSERT_TRUE(left.waitUntilManaged());
     ASSERT_TRUE(right.waitUntilManaged());
-    Qvctl run = snapRun(settingsWithDirectShortcuts(true));
+    ModuleQvctl run = snapRun(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     ASSERT_TRUE(formHalves(run, left, right));
     ASSERT_TRUE(run.waitForLine(overlayCreated(1, left, right)));
-    const QRect leftHalf(kUsable.x(), kUsable.y(), kUsable.width() / 2, kUsable.height());
-    const QRect rightHalf(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height());
+    const QRect leftHalf(kModuleUsable.x(), kModuleUsable.y(), kModuleUsable.width() / 2, kModuleUsable.height());
+    const QRect rightHalf(kModuleUsable.x() + kModuleUsable.width() / 2, kModuleUsable.y(), kModuleUsable.width() / 2,
+                          kModuleUsable.height());
 
     // Raising a member keeps the group: the minimise below still takes both.
     ASSERT_TRUE(activate(left.window()));
-    ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(left.window())}));
+    ASSERT_TRUE(
+        runXdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(left.window())}));
     EXPECT_TRUE(waitUntil([&] { return wmState(right.window()) == QLatin1String("Iconic"); }));
     EXPECT_TRUE(run.waitForLine(QStringLiteral("overlay descartado grupo=1 motivo=grupo minimizado")));
 
@@ -792,7 +801,7 @@ TEST_F(SnapModuleDisplayTest, WithGroupActionsAGroupMinimisesRestoresDissolvesAn
     EXPECT_TRUE(run.waitForCount(overlayCreated(1, left, right), 2));
 
     // Moved by hand: the group dissolves.
-    ASSERT_TRUE(xdotool(
+    ASSERT_TRUE(runXdotool(
         {QStringLiteral("windowmove"), QString::number(left.window()), QStringLiteral("200"), QStringLiteral("200")}));
     EXPECT_TRUE(run.waitForLine(QStringLiteral("overlay descartado grupo=1 motivo=grupo dissolvido")));
     EXPECT_TRUE(run.waitForLine(QStringLiteral(R"({"groups":[]})")));
@@ -817,7 +826,7 @@ TEST_F(SnapModuleDisplayTest, WithGroupActionsOffMembersActAloneButAGoneWindowSt
     ASSERT_TRUE(left.waitUntilManaged());
     ASSERT_TRUE(right.waitUntilManaged());
     ASSERT_TRUE(qvctl({QStringLiteral("token"), QStringLiteral("rotate")}));
-    Qvctl run = snapRun(settingsWithDirectShortcuts(true));
+    ModuleQvctl run = snapRun(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     ASSERT_TRUE(formHalves(run, left, right));
     ASSERT_TRUE(run.waitForLine(overlayCreated(1, left, right)));
@@ -827,11 +836,12 @@ TEST_F(SnapModuleDisplayTest, WithGroupActionsOffMembersActAloneButAGoneWindowSt
     EXPECT_TRUE(run.waitForLine(QStringLiteral("overlay descartado grupo=1 motivo=cadeia desligada")));
 
     // Minimised, shown again, moved and resized by hand: the group stands and the other member stays put.
-    ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(left.window())}));
+    ASSERT_TRUE(
+        runXdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(left.window())}));
     ASSERT_TRUE(activate(left.window()));
-    ASSERT_TRUE(xdotool(
+    ASSERT_TRUE(runXdotool(
         {QStringLiteral("windowmove"), QString::number(left.window()), QStringLiteral("200"), QStringLiteral("200")}));
-    ASSERT_TRUE(xdotool(
+    ASSERT_TRUE(runXdotool(
         {QStringLiteral("windowsize"), QString::number(left.window()), QStringLiteral("300"), QStringLiteral("250")}));
     ASSERT_TRUE(waitUntil([&] { return xwininfoFrame(left.window()) && xwininfoFrame(left.window())->left() == 200; }));
     // Switched on again, the standing group shows its overlay with both members.
@@ -839,8 +849,9 @@ TEST_F(SnapModuleDisplayTest, WithGroupActionsOffMembersActAloneButAGoneWindowSt
         {QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("snap"), settingsWithDirectShortcuts(true)}));
     EXPECT_TRUE(run.waitForCount(overlayCreated(1, left, right), 2));
     EXPECT_EQ(wmState(right.window()), QStringLiteral("Normal"));
-    EXPECT_TRUE(near(xwininfoFrame(right.window()),
-                     QRect(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height())));
+    EXPECT_TRUE(
+        near(xwininfoFrame(right.window()), QRect(kModuleUsable.x() + kModuleUsable.width() / 2, kModuleUsable.y(),
+                                                  kModuleUsable.width() / 2, kModuleUsable.height())));
     EXPECT_EQ(run.lines().count(QStringLiteral(R"({"groups":[]})")), 0);
 
     // Off again, a killed client still leaves its group.
@@ -857,7 +868,7 @@ TEST_F(SnapModuleDisplayTest, SnapAssistHidesOnEscapeAClickOutsideAndANewDrag)
     ASSERT_TRUE(windows.waitUntilManaged(4));
     const QList<quint32> w = windows.windows();
     ASSERT_TRUE(minimiseAndSendAway(w[2], w[3]));
-    Qvctl run = snapRun(settingsWithDirectShortcuts(true));
+    ModuleQvctl run = snapRun(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     const QString offered = QStringLiteral("assistente oferecido zonas=1 candidatos=");
     const QString hidden = QStringLiteral("assistente escondido");
@@ -869,12 +880,12 @@ TEST_F(SnapModuleDisplayTest, SnapAssistHidesOnEscapeAClickOutsideAndANewDrag)
         {"Escape", [] { return key("Escape"); }},
         {"a click outside",
          [] {
-             return xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("600"),
-                             QStringLiteral("click"), QStringLiteral("1")});
+             return runXdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("600"),
+                                QStringLiteral("click"), QStringLiteral("1")});
          }},
         {"a new drag",
          [&] {
-             return pressTitleBar(w[0]) && xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+             return pressTitleBar(w[0]) && runXdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
          }},
     };
     int round = 0;
@@ -904,16 +915,16 @@ TEST_F(SnapModuleDisplayTest, StripClicksSnapInZoneOrderAndAnotherLayoutStartsAN
     TestClient d({QStringLiteral("--geometry"), QStringLiteral("400x300+600+250")});
     for (TestClient* client : {&a, &b, &c, &d})
         ASSERT_TRUE(client->waitUntilManaged());
-    Qvctl run = snapRun(stripSettingsWithoutAssist());
+    ModuleQvctl run = snapRun(stripSettingsWithoutAssist());
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     const auto stripShown = [] { return shownAt(kStrip); };
     // "panel.open" shows the strip for the focused window, which keeps the focus; a click on a zone snaps it.
     const auto snapByStrip = [&](const TestClient& client, const QPoint& zone, const QRect& frame) {
         return activate(client.window()) && key("ctrl+alt+space") && waitUntil(stripShown) && moveTo(zone)
-               && xdotool({QStringLiteral("click"), QStringLiteral("1")}) && frameBecomes(client.window(), frame)
+               && runXdotool({QStringLiteral("click"), QStringLiteral("1")}) && frameBecomes(client.window(), frame)
                && waitUntil([&] { return !stripShown(); });
     };
-    const int third = kUsable.width() / 3;
+    const int third = kModuleUsable.width() / 3;
     struct Step {
         const char* name;
         const TestClient& client;
@@ -924,13 +935,17 @@ TEST_F(SnapModuleDisplayTest, StripClicksSnapInZoneOrderAndAnotherLayoutStartsAN
     const Step steps[] = {
         // The right half first: the group lists its windows in the layout's zone order all the same.
         {"b to the right half", b, kHalfRight,
-         QRect(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height()), QString()},
-        {"a to the left half", a, kHalfLeft, QRect(kUsable.x(), kUsable.y(), kUsable.width() / 2, kUsable.height()),
+         QRect(kModuleUsable.x() + kModuleUsable.width() / 2, kModuleUsable.y(), kModuleUsable.width() / 2,
+               kModuleUsable.height()),
+         QString()},
+        {"a to the left half", a, kHalfLeft,
+         QRect(kModuleUsable.x(), kModuleUsable.y(), kModuleUsable.width() / 2, kModuleUsable.height()),
          groupsLine({{1, QStringLiteral("half-h"), {a.window(), b.window()}}})},
         // Another layout starts forming anew; the standing group stays.
-        {"c to the right third", c, kThirdsRight, QRect(kUsable.x() + 2 * third, kUsable.y(), third, kUsable.height()),
-         QString()},
-        {"d to the left third", d, kThirdsLeft, QRect(kUsable.x(), kUsable.y(), third, kUsable.height()),
+        {"c to the right third", c, kThirdsRight,
+         QRect(kModuleUsable.x() + 2 * third, kModuleUsable.y(), third, kModuleUsable.height()), QString()},
+        {"d to the left third", d, kThirdsLeft,
+         QRect(kModuleUsable.x(), kModuleUsable.y(), third, kModuleUsable.height()),
          groupsLine({{1, QStringLiteral("half-h"), {a.window(), b.window()}},
                      {2, QStringLiteral("thirds"), {d.window(), c.window()}}})},
     };
@@ -950,12 +965,13 @@ TEST_F(SnapModuleDisplayTest, TheGroupKeyBringsAMinimisedGroupBackRaisedIntoItsZ
     TestClient cover({QStringLiteral("--geometry"), QStringLiteral("1000x700+200+100")});
     for (TestClient* client : {&left, &right, &cover})
         ASSERT_TRUE(client->waitUntilManaged());
-    Qvctl run = snapRun(settingsWithDirectShortcuts(true));
+    ModuleQvctl run = snapRun(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     ASSERT_TRUE(formHalves(run, left, right));
     ASSERT_TRUE(run.waitForLine(overlayCreated(1, left, right)));
-    const QRect leftHalf(kUsable.x(), kUsable.y(), kUsable.width() / 2, kUsable.height());
-    const QRect rightHalf(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height());
+    const QRect leftHalf(kModuleUsable.x(), kModuleUsable.y(), kModuleUsable.width() / 2, kModuleUsable.height());
+    const QRect rightHalf(kModuleUsable.x() + kModuleUsable.width() / 2, kModuleUsable.y(), kModuleUsable.width() / 2,
+                          kModuleUsable.height());
     const auto above = [&](quint32 window) {
         const QList<quint32> order = stacking();
         return order.indexOf(window) > order.indexOf(cover.window()) && order.contains(cover.window());
@@ -965,7 +981,7 @@ TEST_F(SnapModuleDisplayTest, TheGroupKeyBringsAMinimisedGroupBackRaisedIntoItsZ
         SCOPED_TRACE(round);
         ASSERT_TRUE(activate(cover.window()));
         ASSERT_TRUE(
-            xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(left.window())}));
+            runXdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(left.window())}));
         ASSERT_TRUE(waitUntil([&] { return wmState(right.window()) == QLatin1String("Iconic"); }));
         ASSERT_TRUE(key("ctrl+alt+1"));
         EXPECT_TRUE(frameBecomes(left.window(), leftHalf));
@@ -988,20 +1004,21 @@ TEST_F(SnapModuleDisplayTest, AClickOnAnAssistCandidateSnapsItIntoTheZoneAndForm
     ASSERT_TRUE(minimiseAndSendAway(w[3], w[4]));
     for (const int i : {2, 1, 0})
         ASSERT_TRUE(activate(w[i]));
-    Qvctl run = snapRun(settingsWithDirectShortcuts(true));
+    ModuleQvctl run = snapRun(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     ASSERT_TRUE(key("ctrl+alt+Left"));
 
     // Two eligible windows, not the minimised one nor the one on the other desktop nor the snapped one.
     const QString offered = QStringLiteral("assistente oferecido zonas=1 candidatos=2");
     ASSERT_TRUE(run.waitForLine(offered));
-    const QRect rightHalf(kUsable.x() + kUsable.width() / 2, kUsable.y(), kUsable.width() / 2, kUsable.height());
+    const QRect rightHalf(kModuleUsable.x() + kModuleUsable.width() / 2, kModuleUsable.y(), kModuleUsable.width() / 2,
+                          kModuleUsable.height());
     // The panel stands over the zone, inside a pixel of its frame.
     ASSERT_TRUE(waitUntil([&] { return shownAt(rightHalf, 2); }));
     // Two cards of 168 side by side, 12 apart, centred in the zone: the first is the most recently used window.
     const QPoint firstCard(rightHalf.center().x() - 90, rightHalf.center().y());
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(firstCard.x()), QString::number(firstCard.y()),
-                         QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(runXdotool({QStringLiteral("mousemove"), QString::number(firstCard.x()), QString::number(firstCard.y()),
+                            QStringLiteral("click"), QStringLiteral("1")}));
     const QString picked = QStringLiteral("assistente escolheu zona=0 id=%1").arg(w[1]);
     EXPECT_TRUE(run.waitForLine(picked));
     EXPECT_TRUE(frameBecomes(w[1], rightHalf));

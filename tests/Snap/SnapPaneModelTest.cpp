@@ -14,16 +14,14 @@
 #include "Snap/LayoutStore.h"
 #include "Snap/SnapPaneModel.h"
 #include "SnapPrinters.h"
+#include "SnapTestSupport.h"
 
 using namespace qv;
 using namespace qv::snap;
 
 namespace {
 
-Layout custom(const char* id, const char* name)
-{
-    return Layout{QString::fromUtf8(id), QString::fromUtf8(name), {2, 1}, {{0, 0, 0.5, 1}, {0.5, 0, 0.5, 1}}, false};
-}
+using qv::test::customLayout;
 
 const Layout& factory(const char* id)
 {
@@ -116,7 +114,7 @@ TEST_F(SnapPaneModelTest, MoveRowsTurnsAListMoveIntoASelectionMove)
 TEST_F(SnapPaneModelTest, TheEditorOpensOnNewAndCustomLayoutsOnlyAndEveryOpeningIsNew)
 {
     SnapSettings record;
-    record.customLayouts = {custom("mine", "My halves")};
+    record.customLayouts = {customLayout("mine", "My halves")};
     SnapPaneModel& model = make(record);
     QSignalSpy editing(&model, &SnapPaneModel::editingChanged);
 
@@ -132,7 +130,7 @@ TEST_F(SnapPaneModelTest, TheEditorOpensOnNewAndCustomLayoutsOnlyAndEveryOpening
     EXPECT_FALSE(model.editing()->layoutID);
     const QUuid first = model.editing()->id;
 
-    model.openEditor(custom("mine", "My halves"));
+    model.openEditor(customLayout("mine", "My halves"));
     ASSERT_TRUE(model.editing());
     EXPECT_EQ(model.editing()->layoutID, QStringLiteral("mine"));
     EXPECT_EQ(model.editing()->name, QStringLiteral("My halves"));
@@ -168,7 +166,7 @@ TEST_F(SnapPaneModelTest, ADuplicateIsStoredOnlyWhenSavedAsANewDisabledCustomLay
 TEST_F(SnapPaneModelTest, DeletingAnEnabledCustomLayoutRemovesItEverywhereInOneWrite)
 {
     SnapSettings record;
-    record.customLayouts = {custom("a", "A"), custom("b", "B")};
+    record.customLayouts = {customLayout("a", "A"), customLayout("b", "B")};
     record.enabledLayoutIDs = {QStringLiteral("half-h"), QStringLiteral("a"), QStringLiteral("b")};
     SnapPaneModel& model = make(record);
 
@@ -176,7 +174,7 @@ TEST_F(SnapPaneModelTest, DeletingAnEnabledCustomLayoutRemovesItEverywhereInOneW
     EXPECT_EQ(m_writes, 0) << "a built-in identifier";
     model.deleteCustom(QStringLiteral("a"));
     EXPECT_EQ(m_writes, 1);
-    EXPECT_EQ(stored().customLayouts, QList<Layout>{custom("b", "B")});
+    EXPECT_EQ(stored().customLayouts, QList<Layout>{customLayout("b", "B")});
     EXPECT_EQ(stored().enabledLayoutIDs, QStringList({QStringLiteral("half-h"), QStringLiteral("b")}));
     EXPECT_EQ(model.selection().enabledIDs(), stored().enabledLayoutIDs);
 }

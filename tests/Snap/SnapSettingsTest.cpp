@@ -14,6 +14,7 @@
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "Snap/SnapSettings.h"
 #include "SnapPrinters.h"
+#include "SnapTestSupport.h"
 
 using namespace qv;
 using namespace qv::snap;
@@ -22,7 +23,7 @@ using qv::test::LogCapture;
 namespace {
 
 const QString kSettings = QStringLiteral("app.quorvelle.settings");
-const ModifierCombo kControlOption{ModifierCombo::control, ModifierCombo::option};
+using qv::test::kControlOption;
 
 // Decodes a record from JSON text the way SettingsStore::load does, the test failing on text that is no JSON.
 SnapSettings decoded(const char* text)

@@ -16,7 +16,7 @@ using qv::windowkit::WindowHandle;
 namespace {
 
 // A window whose top third runs from y 100 to 200, with its zoom button near the top-left corner.
-const QRectF kFrame{100, 100, 600, 300};
+const QRectF kWatchedFrame{100, 100, 600, 300};
 const QRectF kButton{160, 106, 14, 14};
 const QPointF kOnButton{165, 110};
 const QPointF kElsewhereOnButton{170, 115};
@@ -28,7 +28,7 @@ class ZoomButtonWatcherTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_window = m_windows.addWindow({.frame = kFrame});
+        m_window = m_windows.addWindow({.frame = kWatchedFrame});
         m_windows.setZoomButtonFrame(kButton, m_window);
         QObject::connect(&m_watcher, &ZoomButtonWatcher::hovered, &m_watcher,
                          [this](const WindowHandle& window, const QRectF& frame) {
@@ -110,7 +110,7 @@ TEST_F(ZoomButtonWatcherTest, ReportsTheWindowAndItsFrame)
     m_scheduler.advance(ZoomButtonWatcher::defaultDwell);
     ASSERT_EQ(m_reports.size(), 1);
     EXPECT_EQ(m_reports[0].first, m_window);
-    EXPECT_EQ(m_reports[0].second, kFrame);
+    EXPECT_EQ(m_reports[0].second, kWatchedFrame);
 }
 
 TEST_F(ZoomButtonWatcherTest, WaitsOnlyInTheTopThirdWithBothEdgesIncluded)

@@ -4,6 +4,7 @@
 #include "Switcher/FakeHotkeyCapture.h"
 #include "Switcher/HotkeyCapture.h"
 #include "SwitcherPrinters.h"
+#include "SwitcherTestSupport.h"
 
 using namespace qv::switcher;
 using qv::KeyCode;
@@ -13,14 +14,9 @@ namespace x11mask = qv::x11mask;
 namespace {
 
 using M = ModifierCombo;
-const M kCommandShift{M::command, M::shift};
+using qv::test::binding;
+using qv::test::kCommandShift;
 const M kOptionShift{M::option, M::shift};
-
-SwitcherBinding binding(KeyCode key, ModifierCombo modifiers, bool reverse = false,
-                        SwitcherMode mode = SwitcherMode::windows)
-{
-    return {{key, modifiers}, reverse, mode};
-}
 
 }  // namespace
 

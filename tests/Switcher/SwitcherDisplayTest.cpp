@@ -20,7 +20,7 @@ using windowkit::test::TestClient;
 using windowkit::test::waitUntil;
 using windowkit::test::xdotoolActiveWindow;
 
-bool xdotool(const QString& script)
+bool xdotoolScript(const QString& script)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), script.split(u' '));
@@ -149,11 +149,11 @@ protected:
         X11Test::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        xdotool(QStringLiteral("keyup Tab keyup super keyup alt keyup shift"));
+        xdotoolScript(QStringLiteral("keyup Tab keyup super keyup alt keyup shift"));
     }
     void TearDown() override
     {
-        xdotool(QStringLiteral("keyup Tab keyup super keyup alt keyup shift"));
+        xdotoolScript(QStringLiteral("keyup Tab keyup super keyup alt keyup shift"));
         X11Test::TearDown();
     }
 
@@ -171,9 +171,8 @@ protected:
     // The switcher orders windows by the stacking list, which the window manager can update after the focus.
     static bool activate(quint32 window)
     {
-        return xdotool(QStringLiteral("windowactivate --sync %1").arg(window))
-               && waitUntil([window] { return xdotoolActiveWindow() == window; })
-               && waitUntil([window] {
+        return xdotoolScript(QStringLiteral("windowactivate --sync %1").arg(window))
+               && waitUntil([window] { return xdotoolActiveWindow() == window; }) && waitUntil([window] {
                       const QList<quint32> stacking = windowkit::test::xpropStacking();
                       return !stacking.isEmpty() && stacking.last() == window;
                   });
@@ -193,7 +192,7 @@ TEST_F(SwitcherDisplayTest, AQuickSwitchActivatesThePreviousWindowWithoutAPanel)
     MapWatcher maps;
     SwitcherRun run(60000);
     ASSERT_TRUE(run.waitUntilRunning());
-    ASSERT_TRUE(xdotool(QStringLiteral("key super+Tab")));
+    ASSERT_TRUE(xdotoolScript(QStringLiteral("key super+Tab")));
     EXPECT_TRUE(waitUntil([&] { return xdotoolActiveWindow() == m_windows[1]; }));
     qsizetype from = 0;
     EXPECT_TRUE(run.waitFor(QStringLiteral("activated"), from));
@@ -208,7 +207,7 @@ TEST_F(SwitcherDisplayTest, AHeldSwitchMapsACentredPanelAndTheReleaseActivates)
     MapWatcher maps;
     SwitcherRun run(0);
     ASSERT_TRUE(run.waitUntilRunning());
-    ASSERT_TRUE(xdotool(QStringLiteral("keydown super key Tab")));
+    ASSERT_TRUE(xdotoolScript(QStringLiteral("keydown super key Tab")));
     qsizetype from = 0;
     const auto shown = run.waitFor(QStringLiteral("panel"), from);
     ASSERT_TRUE(shown && shown->isObject());
@@ -226,7 +225,7 @@ TEST_F(SwitcherDisplayTest, AHeldSwitchMapsACentredPanelAndTheReleaseActivates)
     ASSERT_TRUE(waitUntil([&] { return maps.overrideRedirectMaps().size() == 1; }));
     const quint32 panelWindow = maps.overrideRedirectMaps().first();
 
-    ASSERT_TRUE(xdotool(QStringLiteral("keyup super")));
+    ASSERT_TRUE(xdotoolScript(QStringLiteral("keyup super")));
     EXPECT_TRUE(waitUntil([&] { return xdotoolActiveWindow() == m_windows[1]; }));
     EXPECT_TRUE(waitUntil([&] { return maps.unmaps().contains(panelWindow); }));
     const auto hidden = run.waitFor(QStringLiteral("panel"), from);
@@ -245,12 +244,12 @@ TEST_F(SwitcherDisplayTest, ApplicationsModeListsApplicationsAndActivatesByProce
     }
     SwitcherRun run(0);
     ASSERT_TRUE(run.waitUntilRunning());
-    ASSERT_TRUE(xdotool(QStringLiteral("keydown alt key Tab")));
+    ASSERT_TRUE(xdotoolScript(QStringLiteral("keydown alt key Tab")));
     qsizetype from = 0;
     const auto shown = run.waitFor(QStringLiteral("panel"), from);
     ASSERT_TRUE(shown && shown->isObject());
     EXPECT_EQ(shown->toObject().value(QStringLiteral("cells")).toInt(), 2);
-    ASSERT_TRUE(xdotool(QStringLiteral("keyup alt")));
+    ASSERT_TRUE(xdotoolScript(QStringLiteral("keyup alt")));
     const auto activated = run.waitFor(QStringLiteral("activated"), from);
     ASSERT_TRUE(activated);
     EXPECT_EQ(activated->toObject()
@@ -269,13 +268,13 @@ TEST_F(SwitcherDisplayTest, ClosedWindowsLeaveTheListAndAnEmptyListDismisses)
     ASSERT_FALSE(HasFatalFailure());
     SwitcherRun run(0);
     ASSERT_TRUE(run.waitUntilRunning());
-    ASSERT_TRUE(xdotool(QStringLiteral("keydown super key Tab")));
+    ASSERT_TRUE(xdotoolScript(QStringLiteral("keydown super key Tab")));
     qsizetype from = 0;
     ASSERT_TRUE(run.waitFor(QStringLiteral("panel"), from));
     m_clients.clear();
     const auto hidden = run.waitFor(QStringLiteral("panel"), from);
     EXPECT_EQ(hidden, QJsonValue(QStringLiteral("hidden")));
-    ASSERT_TRUE(xdotool(QStringLiteral("keyup super")));
+    ASSERT_TRUE(xdotoolScript(QStringLiteral("keyup super")));
     for (const QJsonObject& line : run.lines())
         EXPECT_FALSE(line.contains(QStringLiteral("activated"))) << QJsonDocument(line).toJson().constData();
 }

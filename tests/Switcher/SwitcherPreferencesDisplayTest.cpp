@@ -19,7 +19,7 @@
 
 namespace qv::switcher {
 
-using SwitcherPreferencesDisplayTest = test::PreferencesDisplayFixture;
+using SwitcherPreferencesDisplayTest = qv::test::PreferencesDisplayFixture;
 
 // The switcher's page in the agent's preferences window, over the stored domain qvctl reads: a slider step is
 // what `qvctl switcher settings` then reports. The window is kept as a picture beside the build.
@@ -33,7 +33,7 @@ TEST_F(SwitcherPreferencesDisplayTest, TheSwitcherPageSavesWhatQvctlReads)
     preferences.language = QStringLiteral("en");
     ASSERT_TRUE(RerurSettings::settingsStore(domain)->save(preferences, RerurPreferences::key));
 
-    test::AgentFixture f;
+    qv::test::AgentFixture f;
     f.settingsStore = domain;
     // The production module with a capture double: the session's keyboard stays free.
     agent::AppDelegate& delegate = f.build({{QStringLiteral("switcher"), [](const agent::ModuleServices& services) {

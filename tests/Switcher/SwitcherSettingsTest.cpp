@@ -10,6 +10,7 @@
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "Switcher/SwitcherSettings.h"
 #include "SwitcherPrinters.h"
+#include "SwitcherTestSupport.h"
 
 using namespace qv::switcher;
 using qv::KeyCode;
@@ -29,10 +30,7 @@ SwitcherSettings decoded(const QByteArray& json)
     return qv::json::decodeBytes<SwitcherSettings>(json).value_or(SwitcherSettings{});
 }
 
-SwitcherBinding binding(KeyCode key, ModifierCombo modifiers, bool reverse, SwitcherMode mode)
-{
-    return {{key, modifiers}, reverse, mode};
-}
+using qv::test::binding;
 
 const QByteArray kBinding1 = R"({"base":{"key":48,"modifiers":1},"reverse":false,"mode":"windows"})";
 const QByteArray kBinding2 = R"({"base":{"key":49,"modifiers":1},"reverse":true,"mode":"applications"})";

@@ -10,6 +10,7 @@
 #include "Switcher/EventTapCapture.h"
 #include "Switcher/HotkeyCapture.h"
 #include "SwitcherPrinters.h"
+#include "SwitcherTestSupport.h"
 
 using namespace qv::switcher;
 using qv::KeyCode;
@@ -20,7 +21,7 @@ namespace {
 
 using M = ModifierCombo;
 const M kNone;
-const M kCommandShift{M::command, M::shift};
+using qv::test::kCommandShift;
 
 /// Records what reached the main thread, one line per signal.
 class Recorder {

@@ -8,8 +8,8 @@
 namespace qv::windowkit {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 /// 4 bytes a pixel, no row padding.
 QImage image(int width, int height = 1)
@@ -48,7 +48,7 @@ TEST_F(ThumbnailCacheTest, FreshAndStaleAtTheirBounds)
         {"exactly staleTTL old", 1120, false, true},
         {"past staleTTL", 1120.001, false, false},
         {"stored later than now", 900, true, true},
-        {"now is NaN", kNaN, false, false},
+        {"now is NaN", kNotANumber, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,7 +62,7 @@ TEST_F(ThumbnailCacheTest, FreshAndStaleAtTheirBounds)
 
 TEST_F(ThumbnailCacheTest, InfiniteStaleTTLKeepsEveryAge)
 {
-    ThumbnailCache subject(30, kInf, 10, 1 << 20);
+    ThumbnailCache subject(30, kInfinity, 10, 1 << 20);
     subject.store(image(2), window(1), 0);
     EXPECT_FALSE(subject.stale(window(1), 1e12).isNull());
 }

@@ -6,15 +6,6 @@
 
 namespace qv::windowkit::test {
 
-namespace {
-
-void activate(quint32 window)
-{
-    run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), QString::number(window)});
-}
-
-}  // namespace
-
 class X11ActivationSourceTest : public X11Test {};
 
 TEST_F(X11ActivationSourceTest, ReportsEachChangeOfTheActiveApplication)
@@ -23,21 +14,21 @@ TEST_F(X11ActivationSourceTest, ReportsEachChangeOfTheActiveApplication)
     TestClient second({"--title", "B", "--class", "bee,Bee", "--geometry", "200x150+700+300"});
     ASSERT_TRUE(first.waitUntilManaged(2));
     ASSERT_TRUE(second.waitUntilManaged());
-    activate(second.window());
+    wmctrlActivate(second.window());
     ASSERT_TRUE(waitUntil([&] { return xdotoolActiveWindow() == second.window(); }));
 
     X11ActivationSource source(service());
     QList<std::optional<QString>> seen;
     qv::Subscription subscription = source.source()([&seen](const std::optional<QString>& id) { seen.append(id); });
 
-    activate(first.windows()[0]);
+    wmctrlActivate(first.windows()[0]);
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     EXPECT_EQ(seen.last(), "org.quorvelle.First");
 
     // Another window of the same application is no activation.
-    activate(first.windows()[1]);
+    wmctrlActivate(first.windows()[1]);
     ASSERT_TRUE(waitUntil([&] { return xdotoolActiveWindow() == first.windows()[1]; }));
-    activate(second.window());
+    wmctrlActivate(second.window());
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen, (QList<std::optional<QString>>{QStringLiteral("org.quorvelle.First"), QStringLiteral("Bee")}));
 
@@ -45,7 +36,7 @@ TEST_F(X11ActivationSourceTest, ReportsEachChangeOfTheActiveApplication)
     subscription.cancel();
     QList<std::optional<QString>> later;
     qv::Subscription witness = source.subscribe([&later](const std::optional<QString>& id) { later.append(id); });
-    activate(first.windows()[0]);
+    wmctrlActivate(first.windows()[0]);
     ASSERT_TRUE(waitUntil([&] { return later.size() == 1; }));
     EXPECT_EQ(seen.size(), 2);
 }

@@ -30,6 +30,12 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kWaitMs);
 /// Runs a program to its end (bounded) and returns its standard output; empty on failure.
 QString run(const QString& program, const QStringList& arguments);
 
+/// Asks the window manager to activate `window`, as a user's click would (`wmctrl -i -a`).
+inline void wmctrlActivate(quint32 window)
+{
+    run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), QString::number(window)});
+}
+
 /// The entry of `listing` for the X window `window`.
 std::optional<WindowInfo> find(const QList<WindowInfo>& listing, quint32 window);
 

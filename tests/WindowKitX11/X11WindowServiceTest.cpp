@@ -25,11 +25,6 @@ qsizetype indexOf(const QList<WindowInfo>& listing, quint32 window)
     return -1;
 }
 
-void activate(quint32 window)
-{
-    run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), QString::number(window)});
-}
-
 /// A window of the test process itself, on a connection of its own.
 class OwnWindow final {
 public:
@@ -85,7 +80,7 @@ TEST_F(X11WindowServiceTest, ListsApplicationWindowsFrontToBackWithTheirFrames)
         ASSERT_TRUE(client->waitUntilManaged());
     OwnWindow own;
     ASSERT_TRUE(waitUntil([&] { return xpropStacking().contains(own.window()); }));
-    activate(back.window());
+    wmctrlActivate(back.window());
     ASSERT_TRUE(waitUntil([&] { return xdotoolActiveWindow() == back.window(); }));
 
     const QList<WindowInfo> listing = service().windows();
@@ -211,7 +206,7 @@ TEST_F(X11WindowServiceTest, HitTestsPickTheFrontWindowOfAnOverlap)
 
     for (TestClient* top : {&front, &back}) {
         SCOPED_TRACE(top == &front ? "front on top" : "back on top");
-        activate(top->window());
+        wmctrlActivate(top->window());
         ASSERT_TRUE(waitUntil([&] {
             const auto hit = service().windowFrameAt(inOverlap);
             return hit && hit->handle.id == top->window();
@@ -230,7 +225,7 @@ TEST_F(X11WindowServiceTest, HitTestsPickTheFrontWindowOfAnOverlap)
     }
 
     // Left and top edges are inside a frame, right and bottom edges outside.
-    activate(front.window());
+    wmctrlActivate(front.window());
     ASSERT_TRUE(waitUntil([&] { return xdotoolActiveWindow() == front.window(); }));
     const QRectF f(*frontFrame);
     const auto leftTop = service().windowFrameAt(f.topLeft());
@@ -276,8 +271,8 @@ TEST_F(X11WindowServiceTest, CachedHitsAgreeWithTheServerAfterEveryChange)
         std::function<bool()> done;
     };
     const std::array<Step, 6> steps{{
-        {"front on top", [&] { activate(frontWindow); }, [&] { return freshAt(inOverlap) == frontWindow; }},
-        {"restacked", [&] { activate(backWindow); }, [&] { return freshAt(inOverlap) == backWindow; }},
+        {"front on top", [&] { wmctrlActivate(frontWindow); }, [&] { return freshAt(inOverlap) == frontWindow; }},
+        {"restacked", [&] { wmctrlActivate(backWindow); }, [&] { return freshAt(inOverlap) == backWindow; }},
         {"moved",
          [&] {
              run(QStringLiteral("wmctrl"), {"-i", "-r", backId, "-e", "0,100,100,-1,-1"});
@@ -311,7 +306,7 @@ TEST_F(X11WindowServiceTest, FocusedWindowIsTheActiveWindow)
     ASSERT_TRUE(first.waitUntilManaged());
     ASSERT_TRUE(second.waitUntilManaged());
     for (TestClient* client : {&first, &second}) {
-        activate(client->window());
+        wmctrlActivate(client->window());
         ASSERT_TRUE(waitUntil([&] {
             const auto focused = service().focusedWindow();
             return focused && focused->handle.id == client->window() && xdotoolActiveWindow() == client->window();
@@ -324,7 +319,7 @@ TEST_F(X11WindowServiceTest, FocusedWindowIsTheActiveWindow)
     // This process's own window is described too when it is the focused one.
     OwnWindow own;
     ASSERT_TRUE(waitUntil([&] { return xpropStacking().contains(own.window()); }));
-    activate(own.window());
+    wmctrlActivate(own.window());
     ASSERT_TRUE(waitUntil([&] {
         const auto focused = service().focusedWindow();
         return focused && focused->handle.id == own.window();
@@ -438,7 +433,7 @@ TEST_F(X11WindowServiceTest, HandsOutFramesInLogicalPixels)
     const auto info = find(scaled->windows(), client.window());
     ASSERT_TRUE(info);
     EXPECT_EQ(info->frame, QRectF(root->x() / 2.0, root->y() / 2.0, root->width() / 2.0, root->height() / 2.0));
-    activate(client.window());
+    wmctrlActivate(client.window());
     ASSERT_TRUE(waitUntil([&] {
         const auto hit = scaled->windowFrameAt(info->frame.center());
         return hit && hit->handle.id == client.window();

@@ -60,7 +60,7 @@ namespace {
 using namespace qv::clipboard;
 namespace json = qv::json;
 
-const char kUsage[] =
+const char kClipboardUsage[] =
     "usage: qvctl clipboard item PAYLOAD [--source-name N] [--language L] | merge ITEMS | looks-like-url TEXT | "
     "budget --physical BYTES [--budget BUDGET] | store SCRIPT.json | settings [--decode JSON] [--raw] | filter "
     "--query Q ITEMS | shortcut-index KEYCODE | status-key KIND | origin TOPLEFT SIZE [AREA] | anchor --near P "
@@ -69,7 +69,7 @@ const char kUsage[] =
     "[--modifier-wait MS] | watch [--excluded IDS] [--ignore-remote] [--cap BYTES] | snapshot "
     "[--cap BYTES] | image-size FILE | classify SNAPSHOT.json [--excluded IDS] [--ignore-remote]";
 
-constexpr double kCoordinateBound = 1'000'000'000;
+constexpr double kClipboardCoordinateBound = 1'000'000'000;
 constexpr double kDateBound = 1e11;
 constexpr qint64 kMaxBytes = 512ll * 1024 * 1024;
 constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
@@ -81,7 +81,7 @@ QList<double> numbers(const QJsonValue& v, qsizetype count, const char* what)
         bad(QStringLiteral("%1: %2 numbers").arg(QLatin1String(what)).arg(count));
     QList<double> out;
     for (const QJsonValue& e : a)
-        out.append(number(e, kCoordinateBound, what));
+        out.append(number(e, kClipboardCoordinateBound, what));
     return out;
 }
 
@@ -102,7 +102,7 @@ QJsonValue pointJson(QPointF p)
     return QJsonArray{p.x(), p.y()};
 }
 
-QJsonValue rectJson(const QRectF& r)
+QJsonValue clipboardRectJson(const QRectF& r)
 {
     return QJsonArray{r.x(), r.y(), r.width(), r.height()};
 }
@@ -414,7 +414,7 @@ int origin(QStringList args)
     const QPointF size = point(parsed(args[1]), "SIZE");
     const std::optional<QRectF> area =
         args.size() == 3 ? std::optional<QRectF>(rect(parsed(args[2]), "AREA")) : std::nullopt;
-    printJson(pointJson(PanelPlacement::origin(topLeft, QSizeF(size.x(), size.y()), area)));
+    printJson(pointJson(qv::clipboard::PanelPlacement::origin(topLeft, QSizeF(size.x(), size.y()), area)));
     return 0;
 }
 
@@ -426,7 +426,7 @@ int anchor(QStringList args)
     const auto screensText = takeOption(args, "--screens");
     if (!near || !size || !screensText || !args.isEmpty())
         bad(QStringLiteral("anchor takes --near P [--remembered P] --size S --screens SCREENS"));
-    QList<PanelPlacement::Screen> screens;
+    QList<qv::clipboard::PanelPlacement::Screen> screens;
     const QJsonValue list = parsed(*screensText);
     if (!list.isArray())
         bad(QStringLiteral("SCREENS is [{\"frame\", \"visibleFrame\"}...]"));
@@ -436,11 +436,11 @@ int anchor(QStringList args)
     const QPointF s = point(parsed(*size), "size");
     const std::optional<QPointF> r =
         remembered ? std::optional<QPointF>(point(parsed(*remembered), "remembered")) : std::nullopt;
-    const PanelPlacement::Anchor a =
-        PanelPlacement::anchor(point(parsed(*near), "near"), r, QSizeF(s.x(), s.y()), screens);
-    printJson(
-        json::orderedObject({{QStringLiteral("topLeft"), pointJson(a.topLeft)},
-                             {QStringLiteral("area"), a.area ? rectJson(*a.area) : QJsonValue(QJsonValue::Null)}}));
+    const qv::clipboard::PanelPlacement::Anchor a =
+        qv::clipboard::PanelPlacement::anchor(point(parsed(*near), "near"), r, QSizeF(s.x(), s.y()), screens);
+    printJson(json::orderedObject(
+        {{QStringLiteral("topLeft"), pointJson(a.topLeft)},
+         {QStringLiteral("area"), a.area ? clipboardRectJson(*a.area) : QJsonValue(QJsonValue::Null)}}));
     return 0;
 }
 
@@ -452,7 +452,7 @@ int panelSize(QStringList args)
     const double count = number(parsed(args[0]), double(kMaxBytes), "COUNT");
     if (count < 0 || count != std::floor(count))
         bad(QStringLiteral("COUNT: a whole number from 0"));
-    const QSizeF size = PanelPlacement::contentSize(qsizetype(count), kindFiltered);
+    const QSizeF size = qv::clipboard::PanelPlacement::contentSize(qsizetype(count), kindFiltered);
     printJson(QJsonArray{size.width(), size.height()});
     return 0;
 }
@@ -524,7 +524,7 @@ int clipboard(const QStringList& args)
         bad(QStringLiteral("unknown verb: ") + verb);
     } catch (const BadInput& e) {
         err(QStringLiteral("qvctl clipboard: ") + e.message);
-        err(QString::fromLatin1(kUsage));
+        err(QString::fromLatin1(kClipboardUsage));
         return 1;
     }
 }

@@ -26,10 +26,10 @@
 
 #include "Agent/ModuleServices.h"
 #include "Commands.h"
-#include "ModuleHost.h"
 #include "DockPreview/DockPreviewModule.h"
 #include "DockPreview/DockPreviewModuleFactory.h"
 #include "DockPreview/FakeDockPreviewPanel.h"
+#include "ModuleHost.h"
 #include "PlatformGSettings/GSettingsDomainDefaults.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
@@ -67,7 +67,7 @@ using qv::windowkit::DockIcon;
 using qv::windowkit::DockSnapshot;
 namespace json = qv::json;
 
-QJsonObject rectJson(const QRectF& r)
+QJsonObject dockModuleRectJson(const QRectF& r)
 {
     return QJsonObject{{QStringLiteral("x"), r.x()},
                        {QStringLiteral("y"), r.y()},
@@ -187,7 +187,7 @@ int attemptOpen(const QStringList& args)
         action();
     }
     if (panel && panel->isPanelVisible()) {
-        printJson(QJsonObject{{QStringLiteral("opened"), rectJson(panel->frameOnScreen())}});
+        printJson(QJsonObject{{QStringLiteral("opened"), dockModuleRectJson(panel->frameOnScreen())}});
         return 0;
     }
     out(gaveUp ? QStringLiteral("\"gaveUp\"") : QStringLiteral("\"none\""));
@@ -257,7 +257,7 @@ int live(const QStringList& args)
             const QRectF root = qv::windowkit::CoordinateSpace::toAccessibility(frame, primaryHeight);
             printJson(QJsonObject{{QStringLiteral("presented"),
                                    json::orderedObject({{QStringLiteral("icon"), icon.toJson()},
-                                                        {QStringLiteral("frame"), rectJson(frame)},
+                                                        {QStringLiteral("frame"), dockModuleRectJson(frame)},
                                                         {QStringLiteral("rootFrame"),
                                                          QJsonArray{root.x(), root.y(), root.width(), root.height()}},
                                                         {QStringLiteral("titles"), titles(cells)}})}});

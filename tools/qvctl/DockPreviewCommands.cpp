@@ -56,12 +56,12 @@ using qv::windowkit::DockIcon;
 using qv::windowkit::DockSnapshot;
 namespace json = qv::json;
 
-const char kUsage[] =
+const char kDockPreviewUsage[] =
     "usage: qvctl dock hover SCRIPT.json | placement --icon RECT --panel WxH --snapshot JSON [--magnification M] | "
     "settings [--decode JSON] [--raw] | frontmost SCRIPT.json | double-click SCRIPT.json | panel-size --cells N "
     "[--cell WxH] --available W";
 
-constexpr double kCoordinateBound = 1'000'000;
+constexpr double kDockPreviewCoordinateBound = 1'000'000;
 constexpr double kTimeBound = 1e9;
 constexpr qint64 kMaxCells = 100'000;
 
@@ -97,14 +97,14 @@ QSizeF sizeArg(const QString& text, const char* what)
     const QStringList parts = text.split(u'x');
     if (parts.size() != 2)
         bad(QStringLiteral("%1: WxH").arg(QLatin1String(what)));
-    const double w = argNumber(parts[0], kCoordinateBound, what);
-    const double h = argNumber(parts[1], kCoordinateBound, what);
+    const double w = argNumber(parts[0], kDockPreviewCoordinateBound, what);
+    const double h = argNumber(parts[1], kDockPreviewCoordinateBound, what);
     if (w <= 0 || h <= 0)
         bad(QStringLiteral("%1: sides must be positive").arg(QLatin1String(what)));
     return {w, h};
 }
 
-QJsonValue rectJson(const QRectF& r)
+QJsonValue dockPreviewRectJson(const QRectF& r)
 {
     return json::orderedObject({{QStringLiteral("x"), r.x()},
                                 {QStringLiteral("y"), r.y()},
@@ -200,10 +200,10 @@ int placement(QStringList args)
         bad(QStringLiteral("placement takes --icon RECT --panel WxH --snapshot JSON [--magnification M]"));
     const QJsonObject r = parsed(*iconText).toObject();
     DockIcon icon;
-    icon.frame =
-        QRectF(number(r.value(u"x"), kCoordinateBound, "icon x"), number(r.value(u"y"), kCoordinateBound, "icon y"),
-               number(r.value(u"width"), kCoordinateBound, "icon width"),
-               number(r.value(u"height"), kCoordinateBound, "icon height"));
+    icon.frame = QRectF(number(r.value(u"x"), kDockPreviewCoordinateBound, "icon x"),
+                        number(r.value(u"y"), kDockPreviewCoordinateBound, "icon y"),
+                        number(r.value(u"width"), kDockPreviewCoordinateBound, "icon width"),
+                        number(r.value(u"height"), kDockPreviewCoordinateBound, "icon height"));
     const QSizeF panel = sizeArg(*panelText, "panel");
     QJsonValue snapshotJson;
     if (auto inline_ = json::parse(snapshotText->toUtf8()))
@@ -217,7 +217,7 @@ int placement(QStringList args)
         bad(QStringLiteral("snapshot: ") + snapshot.error().description);
     std::optional<double> magnification;
     if (magnificationText)
-        magnification = argNumber(*magnificationText, kCoordinateBound, "magnification");
+        magnification = argNumber(*magnificationText, kDockPreviewCoordinateBound, "magnification");
     const QRectF dock = snapshot->frame();
     const double thickness = snapshot->edge() == qv::windowkit::DockEdge::bottom ? dock.height() : dock.width();
     const double gap = DockPanelPlacement::gap(*snapshot, magnification);
@@ -226,11 +226,12 @@ int placement(QStringList args)
         {{QStringLiteral("labelClearance"), DockPanelPlacement::labelClearance(thickness, magnification)},
          {QStringLiteral("gap"), gap},
          {QStringLiteral("maxHeight"), maxHeight},
-         {QStringLiteral("frame"), rectJson(DockPanelPlacement::frame(icon, panel, *snapshot, gap, maxHeight))}}));
+         {QStringLiteral("frame"),
+          dockPreviewRectJson(DockPanelPlacement::frame(icon, panel, *snapshot, gap, maxHeight))}}));
     return 0;
 }
 
-int settings(QStringList args)
+int dockPreviewSettings(QStringList args)
 {
     const auto decodeText = takeOption(args, "--decode");
     const bool raw = args.removeAll(QStringLiteral("--raw")) > 0;
@@ -295,7 +296,7 @@ int doubleClick(QStringList args)
     return 0;
 }
 
-int panelSize(QStringList args)
+int dockPreviewPanelSize(QStringList args)
 {
     const auto cellsText = takeOption(args, "--cells");
     const auto cellText = takeOption(args, "--cell");
@@ -307,7 +308,7 @@ int panelSize(QStringList args)
     if (!ok || cells < 0 || cells > kMaxCells)
         bad(QStringLiteral("cells: 0 to %1").arg(kMaxCells));
     const QSizeF cell = cellText ? sizeArg(*cellText, "cell") : DockPreviewSettings{}.cellSize();
-    const double available = argNumber(*availableText, kCoordinateBound, "available");
+    const double available = argNumber(*availableText, kDockPreviewCoordinateBound, "available");
     const QSizeF size = DockPreviewPanel::panelSize(qsizetype(cells), cell, available);
     printJson(
         json::orderedObject({{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}}));
@@ -325,8 +326,8 @@ std::optional<int> dockPreview(const QStringList& args)
         int (*run)(QStringList);
     };
     static const Verb verbs[] = {
-        {"hover", hover},         {"placement", placement},      {"settings", settings},
-        {"frontmost", frontmost}, {"double-click", doubleClick}, {"panel-size", panelSize},
+        {"hover", hover},         {"placement", placement},      {"settings", dockPreviewSettings},
+        {"frontmost", frontmost}, {"double-click", doubleClick}, {"panel-size", dockPreviewPanelSize},
     };
     for (const Verb& v : verbs) {
         if (verb != QLatin1String(v.name))
@@ -335,7 +336,7 @@ std::optional<int> dockPreview(const QStringList& args)
             return v.run(rest);
         } catch (const BadInput& e) {
             err(QStringLiteral("qvctl dock: ") + e.message);
-            err(QString::fromLatin1(kUsage));
+            err(QString::fromLatin1(kDockPreviewUsage));
             return 1;
         }
     }

@@ -253,7 +253,7 @@ std::optional<bool> yesNo(const QString& text)
     return std::nullopt;
 }
 
-QtMessageHandler g_previousHandler = nullptr;
+QtMessageHandler g_energyPreviousHandler = nullptr;
 
 void printEnergyLines(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
@@ -262,8 +262,8 @@ void printEnergyLines(QtMsgType type, const QMessageLogContext& context, const Q
         std::fflush(stdout);
         return;
     }
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
+    if (g_energyPreviousHandler)
+        g_energyPreviousHandler(type, context, message);
 }
 
 int run(const QStringList& args)
@@ -302,7 +302,7 @@ int run(const QStringList& args)
                            "[--battery-confirm yes|no] [--lid open|closed|unknown] [--external-display yes|no]"));
         return 2;
     }
-    g_previousHandler = qInstallMessageHandler(printEnergyLines);
+    g_energyPreviousHandler = qInstallMessageHandler(printEnergyLines);
     // The module's alerts and the approval dialog are its only windows: closing one must not end the run.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         app->setQuitOnLastWindowClosed(false);
@@ -379,7 +379,7 @@ int run(const QStringList& args)
     QCoreApplication::exec();
     module.stop();
     reader.join();
-    qInstallMessageHandler(g_previousHandler);
+    qInstallMessageHandler(g_energyPreviousHandler);
     return 0;
 }
 

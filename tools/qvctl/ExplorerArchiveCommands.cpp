@@ -25,6 +25,7 @@
 #include "ExplorerCore/TransferDestinations.h"
 #include "ExplorerCore/VolumeEject.h"
 #include "ExplorerCore/ZipArchiver.h"
+#include "ExplorerVerbs.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
 
@@ -34,16 +35,7 @@ namespace {
 
 using namespace qv::explorer;
 
-template <class F>
-auto onPool(F&& f)
-{
-    auto job = qv::runIo([&](std::stop_token) { return f(); });
-    auto future = job.future();
-    future.waitForFinished();
-    return future.result();
-}
-
-QJsonObject tallyJson(const FolderTally& t)
+QJsonObject explorerArchiveTallyJson(const FolderTally& t)
 {
     return qv::json::orderedObject({{QStringLiteral("bytes"), double(t.bytes)},
                                     {QStringLiteral("files"), double(t.files)},
@@ -72,7 +64,7 @@ int zip(const QStringList& args)
     const QStringList sources = args.mid(3);
     auto fs = std::make_shared<DiskFileSystem>();
     ArchiveOperation op(sources, into, fs, std::make_shared<ZipArchiver>());
-    const OperationReport report = onPool([&] { return op.run({}, {}); });
+    const OperationReport report = onIoPool([&] { return op.run({}, {}); });
     printJson(reportJson(report));
     return report.isCompleteSuccess() ? 0 : 1;
 }
@@ -98,9 +90,10 @@ int tally(const QStringList& args)
         return 2;
     }
     const DiskFileSystem fs;
-    const auto result = onPool(
-        [&] { return FolderSize::tally(args[0], fs, [](const FolderTally& t) { printJson(tallyJson(t)); }, {}); });
-    printJson(result ? QJsonValue(tallyJson(*result)) : QJsonValue());
+    const auto result = onIoPool([&] {
+        return FolderSize::tally(args[0], fs, [](const FolderTally& t) { printJson(explorerArchiveTallyJson(t)); }, {});
+    });
+    printJson(result ? QJsonValue(explorerArchiveTallyJson(*result)) : QJsonValue());
     return 0;
 }
 

@@ -33,6 +33,7 @@
 #include "ExplorerCore/CommandCatalog.h"
 #include "ExplorerCore/ContextMenuModel.h"
 #include "ExplorerCore/RibbonLayout.h"
+#include "ExplorerVerbs.h"
 
 namespace qvctl {
 
@@ -40,20 +41,16 @@ namespace {
 
 using namespace qv::explorer;
 
-const char kUsage[] = "usage: qvctl explorer commands list | commands bindings ID --primary control|command "
-                      "--twins RULE | commands state|enabled|title ID CONTEXT_JSON | commands main-menu | "
-                      "context-menu JSON | command-bar fit METRICS_JSON WIDTH | ribbon tabs [CONTEXT_JSON] | "
-                      "ribbon fit METRICS_JSON WIDTH [GROUPS]";
+const char kExplorerCatalogUsage[] =
+    "usage: qvctl explorer commands list | commands bindings ID --primary control|command "
+    "--twins RULE | commands state|enabled|title ID CONTEXT_JSON | commands main-menu | "
+    "context-menu JSON | command-bar fit METRICS_JSON WIDTH | ribbon tabs [CONTEXT_JSON] | "
+    "ribbon fit METRICS_JSON WIDTH [GROUPS]";
 
-int usage()
+int explorerCatalogUsage()
 {
-    err(QString::fromLatin1(kUsage));
+    err(QString::fromLatin1(kExplorerCatalogUsage));
     return 2;
-}
-
-QJsonValue nullable(const std::optional<QString>& text)
-{
-    return text ? QJsonValue(*text) : QJsonValue();
 }
 
 QJsonObject descriptorJson(const CommandDescriptor& d)
@@ -256,16 +253,16 @@ int commands(const QStringList& args)
     }
     const auto id = qv::enumFromString<CommandID>(args.value(1));
     if (!id)
-        return usage();
+        return explorerCatalogUsage();
     if (verb == u"bindings" && args.size() == 6 && args[2] == u"--primary" && args[4] == u"--twins") {
         qv::ShortcutPolicy policy;
         if (args[3] == u"command")
             policy.primary = qv::ModifierCombo::command;
         else if (args[3] != u"control")
-            return usage();
+            return explorerCatalogUsage();
         const auto twins = qv::enumFromString<qv::TwinRule>(args[5]);
         if (!twins)
-            return usage();
+            return explorerCatalogUsage();
         policy.twins = *twins;
         for (const auto& binding : CommandCatalog::bindings(*id, policy))
             out(bindingText(binding));
@@ -274,7 +271,7 @@ int commands(const QStringList& args)
     if ((verb == u"state" || verb == u"enabled" || verb == u"title") && args.size() == 3) {
         const auto context = contextFromJson(args[2]);
         if (!context)
-            return usage();
+            return explorerCatalogUsage();
         if (verb == u"state")
             out(qv::rawString(CommandCatalog::state(*id, *context)));
         else if (verb == u"enabled")
@@ -283,16 +280,16 @@ int commands(const QStringList& args)
             out(CommandCatalog::menuTitle(*id, *context));
         return 0;
     }
-    return usage();
+    return explorerCatalogUsage();
 }
 
 int contextMenu(const QStringList& args)
 {
     if (args.size() != 1)
-        return usage();
+        return explorerCatalogUsage();
     const auto parsed = parseJson(args[0]);
     if (!parsed || !parsed->isObject())
-        return usage();
+        return explorerCatalogUsage();
     const QJsonObject o = parsed->toObject();
     const QJsonObject t = o.value(u"target").toObject();
     static const QHash<QString, MenuTarget::Kind> kinds{
@@ -302,7 +299,7 @@ int contextMenu(const QStringList& args)
     };
     const QString kind = t.value(u"kind").toString();
     if (!kinds.contains(kind))
-        return usage();
+        return explorerCatalogUsage();
     MenuTarget target{kinds.value(kind), {}};
     for (const QJsonValue& path : t.value(u"paths").toArray())
         target.paths.append(path.toString());
@@ -311,7 +308,7 @@ int contextMenu(const QStringList& args)
     if (!types || !flag(o, "clipboardHasContent", clipboard) || !flag(o, "isFavorite", favorite)
         || !flag(o, "canRestore", restore) || !flag(o, "isTrashFolder", trash) || !flag(o, "isPlainText", plain)
         || !flag(o, "isEjectable", ejectable))
-        return usage();
+        return explorerCatalogUsage();
     QJsonArray items;
     for (const CommandID id :
          ContextMenuModel::items(target, clipboard, favorite, *types, restore, trash, plain, ejectable))
@@ -406,11 +403,11 @@ std::optional<RibbonMetrics> ribbonMetrics(const QString& text)
 int commandBar(const QStringList& args)
 {
     if (args.size() != 3 || args[0] != u"fit")
-        return usage();
+        return explorerCatalogUsage();
     const auto metrics = barMetrics(args[1]);
     const auto available = widthArgument(args[2]);
     if (!metrics || !available)
-        return usage();
+        return explorerCatalogUsage();
     const CommandBarFit fit = CommandBarLayout::fit(
         CommandCatalog::commandBar(CommandContext::neutral(QDir::homePath())), *available, *metrics);
     QJsonArray slots;
@@ -447,7 +444,7 @@ int ribbon(const QStringList& args)
         const auto context =
             args.size() == 2 ? contextFromJson(args[1]) : std::optional(CommandContext::neutral(QDir::homePath()));
         if (!context)
-            return usage();
+            return explorerCatalogUsage();
         for (const RibbonTab& tab : CommandCatalog::ribbon(*context)) {
             QJsonObject body;
             if (tab.body.kind == RibbonTabBody::Kind::menu) {
@@ -469,7 +466,7 @@ int ribbon(const QStringList& args)
         const auto metrics = ribbonMetrics(args[1]);
         const auto available = widthArgument(args[2]);
         if (!metrics || !available)
-            return usage();
+            return explorerCatalogUsage();
         QHash<RibbonGroupID, RibbonGroup> known;
         for (const RibbonTab& tab : CommandCatalog::ribbon(CommandContext::neutral(QDir::homePath())))
             for (const RibbonGroup& group : tab.body.groups)
@@ -479,7 +476,7 @@ int ribbon(const QStringList& args)
             for (const QString& name : args[3].split(u',', Qt::SkipEmptyParts)) {
                 const auto id = qv::enumFromString<RibbonGroupID>(name);
                 if (!id)
-                    return usage();
+                    return explorerCatalogUsage();
                 groups.append(known.value(*id));
             }
         } else {
@@ -497,7 +494,7 @@ int ribbon(const QStringList& args)
                               {QStringLiteral("minimumWidth"), RibbonLayout::minimumWidth(groups, *metrics)}});
         return 0;
     }
-    return usage();
+    return explorerCatalogUsage();
 }
 
 }  // namespace

@@ -44,14 +44,15 @@ namespace {
 
 using namespace qv::explorer;
 
-const char kUsage[] = "usage: qvctl explorer path normalize|parent|standardize|within|child ARGS | map-error SPEC | "
-                      "name validate|split|candidate|unique|untitled ARGS | blank-image FORMAT OUT | "
-                      "resolve TEXT --relative DIR --home DIR | phone-location PATH | orient jpeg|heif IN VALUE OUT | "
-                      "text ... | writable ... | scenario FILE.json";
+const char kExplorerUsage[] =
+    "usage: qvctl explorer path normalize|parent|standardize|within|child ARGS | map-error SPEC | "
+    "name validate|split|candidate|unique|untitled ARGS | blank-image FORMAT OUT | "
+    "resolve TEXT --relative DIR --home DIR | phone-location PATH | orient jpeg|heif IN VALUE OUT | "
+    "text ... | writable ... | scenario FILE.json";
 
-int usage()
+int explorerUsage()
 {
-    err(QString::fromLatin1(kUsage));
+    err(QString::fromLatin1(kExplorerUsage));
     return 2;
 }
 
@@ -74,7 +75,7 @@ int path(const QStringList& args)
     else if (args.size() == 3 && verb == u"child")
         out(FilePath::child(args[1], args[2]));
     else
-        return usage();
+        return explorerUsage();
     return 0;
 }
 
@@ -145,13 +146,13 @@ std::optional<qv::SuiteError> link(const QString& token)
 int mapError(const QStringList& args)
 {
     if (args.size() != 1)
-        return usage();
+        return explorerUsage();
     QStringList tokens = args[0].split(u',');
     const bool selfNaming = !tokens.isEmpty() && tokens.last() == u"self";
     if (selfNaming)
         tokens.removeLast();
     if (tokens.isEmpty())
-        return usage();
+        return explorerUsage();
     std::vector<std::shared_ptr<qv::SuiteError>> chain;
     for (const QString& token : tokens) {
         const auto e = link(token);
@@ -187,7 +188,7 @@ int name(const QStringList& args)
     } else if (args.size() >= 2 && verb == u"untitled") {
         const auto kind = qv::enumFromString<NewItemKind>(args[1]);
         if (!kind)
-            return usage();
+            return explorerUsage();
         NewImageFormat format = NewImageFormat::png;
         std::optional<QString> language;
         QSet<QString> taken;
@@ -195,7 +196,7 @@ int name(const QStringList& args)
             if (args[i] == u"--format" && i + 1 < args.size()) {
                 const auto f = qv::enumFromString<NewImageFormat>(args[++i]);
                 if (!f)
-                    return usage();
+                    return explorerUsage();
                 format = *f;
             } else if (args[i] == u"--language" && i + 1 < args.size()) {
                 language = args[++i];
@@ -205,7 +206,7 @@ int name(const QStringList& args)
         }
         out(NameValidator::untitled(*kind, taken, format, language));
     } else {
-        return usage();
+        return explorerUsage();
     }
     return 0;
 }
@@ -228,10 +229,10 @@ int name(const QStringList& args)
 int blankImage(const QStringList& args)
 {
     if (args.size() != 2)
-        return usage();
+        return explorerUsage();
     const auto format = qv::enumFromString<NewImageFormat>(args[0]);
     if (!format)
-        return usage();
+        return explorerUsage();
     qv::paint::ImageEncoders::setSystem(qv::image::ImageFormatSupport::probedEncoders());
     const auto bytes = blankImageData(*format);
     if (!bytes) {
@@ -247,11 +248,11 @@ int blankImage(const QStringList& args)
 int orient(const QStringList& args)
 {
     if (args.size() != 4 || (args[0] != u"jpeg" && args[0] != u"heif"))
-        return usage();
+        return explorerUsage();
     bool ok = false;
     const uint value = args[2].toUInt(&ok);
     if (!ok || value > 0xFFFF)
-        return usage();
+        return explorerUsage();
     QFile in(args[1]);
     if (!in.open(QIODevice::ReadOnly)) {
         err(QStringLiteral("qvctl explorer orient: ") + in.errorString());
@@ -278,7 +279,7 @@ int orient(const QStringList& args)
 int resolve(const QStringList& args)
 {
     if (args.size() != 5 || args[1] != u"--relative" || args[3] != u"--home")
-        return usage();
+        return explorerUsage();
     outOptional(PathBar::resolve(args[0], args[2], args[4]));
     return 0;
 }
@@ -286,7 +287,7 @@ int resolve(const QStringList& args)
 int phoneLocation(const QStringList& args)
 {
     if (args.size() != 1)
-        return usage();
+        return explorerUsage();
     const auto volume = PhoneLocation::volumeIdentifier(args[0]);
     printJson(QJsonObject{{QStringLiteral("insidePhone"), PhoneLocation::isInsidePhone(args[0])},
                           {QStringLiteral("volumeIdentifier"), volume ? QJsonValue(*volume) : QJsonValue()}});
@@ -315,7 +316,7 @@ int explorer(const QStringList& args)
         return orient(rest);
     if (const auto handled = explorerMore(args))
         return *handled;
-    return usage();
+    return explorerUsage();
 }
 
 }  // namespace qvctl

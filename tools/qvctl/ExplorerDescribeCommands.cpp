@@ -36,13 +36,14 @@ namespace {
 
 using namespace qv::explorer;
 
-const char kUsage[] = "usage: qvctl explorer describe PATH [--locale L] [--hide-extensions] | sanitize TEXT LIMIT | "
-                      "capitalize TEXT LOCALE | details JSON CLASS LOCALE | content-class MIME | shortcut create "
-                      "TARGET FOLDER SUFFIX | shortcut resolve PATH | shortcut target-error TEXT FOLDER HOME";
+const char kExplorerDescribeUsage[] =
+    "usage: qvctl explorer describe PATH [--locale L] [--hide-extensions] | sanitize TEXT LIMIT | "
+    "capitalize TEXT LOCALE | details JSON CLASS LOCALE | content-class MIME | shortcut create "
+    "TARGET FOLDER SUFFIX | shortcut resolve PATH | shortcut target-error TEXT FOLDER HOME";
 
-int usage()
+int explorerDescribeUsage()
 {
-    err(QString::fromLatin1(kUsage));
+    err(QString::fromLatin1(kExplorerDescribeUsage));
     return 2;
 }
 
@@ -62,12 +63,12 @@ int describe(QStringList args)
     QLocale locale;
     if (const qsizetype i = args.indexOf(QStringLiteral("--locale")); i >= 0) {
         if (i + 1 >= args.size())
-            return usage();
+            return explorerDescribeUsage();
         locale = useLocale(args[i + 1]);
         args.remove(i, 2);
     }
     if (args.size() != 1)
-        return usage();
+        return explorerDescribeUsage();
     const DiskFileSystem fs;
     auto job = qv::runIo([&](std::stop_token stop) { return fs.entry(args[0], stop); });
     auto future = job.future();
@@ -134,11 +135,11 @@ std::optional<Metadata> metadataOf(const QString& text)
 int details(const QStringList& args)
 {
     if (args.size() != 3)
-        return usage();
+        return explorerDescribeUsage();
     const auto metadata = metadataOf(args[0]);
     const auto kind = qv::enumFromString<ContentClass>(args[1]);
     if (!metadata || !kind)
-        return usage();
+        return explorerDescribeUsage();
     const QLocale locale = useLocale(args[2]);
     QJsonArray lines;
     for (const MetadataLine& line :
@@ -178,7 +179,7 @@ int shortcut(const QStringList& args)
                    : (*error == Shortcut::TargetError::empty ? QStringLiteral("empty") : QStringLiteral("volumeRoot")));
         return 0;
     }
-    return usage();
+    return explorerDescribeUsage();
 }
 
 }  // namespace
@@ -195,13 +196,13 @@ std::optional<int> explorerDescribe(const QStringList& args)
     if (verb == u"sanitize") {
         const auto limit = rest.size() == 2 ? bounded(rest[1]) : std::nullopt;
         if (!limit)
-            return usage();
+            return explorerDescribeUsage();
         out(DisplayName::sanitized(rest[0], *limit));
         return 0;
     }
     if (verb == u"capitalize") {
         if (rest.size() != 2)
-            return usage();
+            return explorerDescribeUsage();
         out(KindText::capitalizingFirstLetter(rest[0], QLocale(rest[1])));
         return 0;
     }
@@ -209,7 +210,7 @@ std::optional<int> explorerDescribe(const QStringList& args)
         return details(rest);
     if (verb == u"content-class") {
         if (rest.size() != 1)
-            return usage();
+            return explorerDescribeUsage();
         out(qv::rawString(contentClassOf(rest[0])));
         return 0;
     }

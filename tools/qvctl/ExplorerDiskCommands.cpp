@@ -32,6 +32,7 @@
 #include "Commands.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/TextContent.h"
+#include "ExplorerVerbs.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 
 namespace qvctl {
@@ -40,31 +41,18 @@ namespace {
 
 using namespace qv::explorer;
 
-const char kUsage[] =
+const char kExplorerDiskUsage[] =
     "usage: qvctl explorer fs list|entry|home|space|capacity|writable|volume-id|identity|upload-state PATH | "
     "volumes [--mountinfo FILE] | prefix PATH MAXBYTES | tail PATH BYTES | range PATH OFFSET LENGTH | "
     "copy|move|verify SOURCE DEST | remove|trash|mkdir|mkfile|write|attributes PATH";
 
-int usage()
+int explorerDiskUsage()
 {
-    err(QString::fromLatin1(kUsage));
+    err(QString::fromLatin1(kExplorerDiskUsage));
     return 2;
 }
 
 // The gateway never runs on the main thread, so neither does this.
-template <class F>
-auto onPool(F&& f)
-{
-    auto job = qv::runIo([&](std::stop_token) { return f(); });
-    auto future = job.future();
-    future.waitForFinished();
-    return future.result();
-}
-
-QJsonValue nullable(const std::optional<QString>& text)
-{
-    return text ? QJsonValue(*text) : QJsonValue();
-}
 
 QJsonArray entries(const QList<FileEntry>& list)
 {
@@ -111,42 +99,42 @@ int explorerDisk(const QStringList& args)
         if (args.size() == 3 && args[1] == u"--mountinfo")
             environment.mountInfo = args[2];
         else if (args.size() != 1)
-            return usage();
+            return explorerDiskUsage();
         const DiskFileSystem fs(environment);
-        return printed(entries(onPool([&] { return fs.volumes({}); })));
+        return printed(entries(onIoPool([&] { return fs.volumes({}); })));
     }
     const DiskFileSystem fs(environment);
     if (verb == u"home" && args.size() == 1)
-        return printed(entries(onPool([&] { return fs.homeDirectories({}); })));
+        return printed(entries(onIoPool([&] { return fs.homeDirectories({}); })));
     if (args.size() < 2)
-        return usage();
+        return explorerDiskUsage();
     const QString path = args[1];
     const auto base64 = [](const QByteArray& b) { return QJsonValue(QString::fromLatin1(b.toBase64())); };
     if (args.size() == 2) {
         if (verb == u"list")
-            return answer(onPool([&] { return fs.contents(path, {}); }),
+            return answer(onIoPool([&] { return fs.contents(path, {}); }),
                           [](const QList<FileEntry>& l) { return QJsonValue(entries(l)); });
         if (verb == u"entry")
-            return answer(onPool([&] { return fs.entry(path, {}); }),
+            return answer(onIoPool([&] { return fs.entry(path, {}); }),
                           [](const FileEntry& e) { return QJsonValue(e.toJson()); });
         if (verb == u"space") {
-            const auto free = onPool([&] { return fs.freeSpace(path, {}); });
+            const auto free = onIoPool([&] { return fs.freeSpace(path, {}); });
             return printed(free ? QJsonValue(double(*free)) : QJsonValue());
         }
         if (verb == u"capacity") {
-            const auto capacity = onPool([&] { return fs.volumeCapacity(path, {}); });
+            const auto capacity = onIoPool([&] { return fs.volumeCapacity(path, {}); });
             return printed(capacity ? QJsonValue(QJsonObject{{QStringLiteral("total"), double(capacity->total())},
                                                              {QStringLiteral("free"), double(capacity->free())}})
                                     : QJsonValue());
         }
         if (verb == u"writable")
-            return printed(onPool([&] { return fs.isWritable(path, {}); }));
+            return printed(onIoPool([&] { return fs.isWritable(path, {}); }));
         if (verb == u"volume-id")
-            return printed(nullable(onPool([&] { return fs.volumeIdentifier(path, {}); })));
+            return printed(nullable(onIoPool([&] { return fs.volumeIdentifier(path, {}); })));
         if (verb == u"identity")
-            return printed(nullable(onPool([&] { return fs.itemIdentity(path, {}); })));
+            return printed(nullable(onIoPool([&] { return fs.itemIdentity(path, {}); })));
         if (verb == u"upload-state")
-            return printed(qv::rawString(onPool([&] { return fs.deviceUploadState(path, {}); })));
+            return printed(qv::rawString(onIoPool([&] { return fs.deviceUploadState(path, {}); })));
     }
     // Changes: the answer, or the OperationError case with exit 1.
     const auto changed = [](const auto& result, auto&& toJson) {
@@ -162,14 +150,14 @@ int explorerDisk(const QStringList& args)
     if (args.size() == 3 && (verb == u"copy" || verb == u"move" || verb == u"verify")) {
         const QString destination = args[2];
         if (verb == u"copy")
-            return changed(onPool([&] { return fs.copyItem(path, destination, {}); }), none);
+            return changed(onIoPool([&] { return fs.copyItem(path, destination, {}); }), none);
         if (verb == u"move")
-            return changed(onPool([&] { return fs.moveItem(path, destination, {}); }), none);
-        return printed(onPool([&] { return fs.verify(path, destination, {}); }));
+            return changed(onIoPool([&] { return fs.moveItem(path, destination, {}); }), none);
+        return printed(onIoPool([&] { return fs.verify(path, destination, {}); }));
     }
     if (args.size() == 2) {
         if (verb == u"remove") {
-            const auto removed = onPool([&] { return fs.removeItem(path, {}); });
+            const auto removed = onIoPool([&] { return fs.removeItem(path, {}); });
             if (!removed) {
                 printJson(QJsonObject{{QStringLiteral("error"), qv::rawString(removed.error())}});
                 return 1;
@@ -177,22 +165,22 @@ int explorerDisk(const QStringList& args)
             return printed(QJsonObject{{QStringLiteral("result"), QJsonValue()}});
         }
         if (verb == u"trash")
-            return changed(onPool([&] { return fs.trashItem(path, {}); }), [](const auto& r) {
+            return changed(onIoPool([&] { return fs.trashItem(path, {}); }), [](const auto& r) {
                 return QJsonValue(QJsonObject{{QStringLiteral("result"), *r}});
             });
         if (verb == u"mkdir")
-            return changed(onPool([&] { return fs.createDirectory(path, {}); }), none);
+            return changed(onIoPool([&] { return fs.createDirectory(path, {}); }), none);
         if (verb == u"mkfile")
-            return changed(onPool([&] { return fs.createFile(path, {}); }), none);
+            return changed(onIoPool([&] { return fs.createFile(path, {}); }), none);
         if (verb == u"write") {
             QFile in;
             if (!in.open(stdin, QIODevice::ReadOnly))
-                return usage();
+                return explorerDiskUsage();
             const QByteArray bytes = in.read(TextFileContent::maxBytes * 50);
-            return changed(onPool([&] { return fs.write(bytes, path, {}); }), none);
+            return changed(onIoPool([&] { return fs.write(bytes, path, {}); }), none);
         }
         if (verb == u"attributes")
-            return changed(onPool([&] { return fs.attributes(path, {}); }), [](const auto& r) {
+            return changed(onIoPool([&] { return fs.attributes(path, {}); }), [](const auto& r) {
                 const FileAttributes& a = *r;
                 return QJsonValue(QJsonObject{{QStringLiteral("permissions"),
                                                a.posixPermissions ? QJsonValue(*a.posixPermissions) : QJsonValue()},
@@ -203,24 +191,24 @@ int explorerDisk(const QStringList& args)
     if (verb == u"prefix" && args.size() == 3) {
         const auto maxBytes = number(args[2], 0, TextFileContent::maxBytes);
         if (!maxBytes)
-            return usage();
-        return answer(onPool([&] { return fs.readTextPrefix(path, *maxBytes, {}); }),
+            return explorerDiskUsage();
+        return answer(onIoPool([&] { return fs.readTextPrefix(path, *maxBytes, {}); }),
                       [](const std::optional<QString>& t) { return nullable(t); });
     }
     if (verb == u"tail" && args.size() == 3) {
         const auto bytes = number(args[2], 0, TextFileContent::maxBytes);
         if (!bytes)
-            return usage();
-        return answer(onPool([&] { return fs.readTail(path, *bytes, {}); }), base64);
+            return explorerDiskUsage();
+        return answer(onIoPool([&] { return fs.readTail(path, *bytes, {}); }), base64);
     }
     if (verb == u"range" && args.size() == 4) {
         const auto offset = number(args[2], -1, std::numeric_limits<qint64>::max());
         const auto length = number(args[3], 0, TextFileContent::maxBytes);
         if (!offset || !length)
-            return usage();
-        return answer(onPool([&] { return fs.readRange(path, *offset, *length, {}); }), base64);
+            return explorerDiskUsage();
+        return answer(onIoPool([&] { return fs.readRange(path, *offset, *length, {}); }), base64);
     }
-    return usage();
+    return explorerDiskUsage();
 }
 
 }  // namespace qvctl

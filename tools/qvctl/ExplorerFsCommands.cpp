@@ -44,12 +44,13 @@ namespace {
 
 using namespace qv::explorer;
 
-const char kUsage[] = "usage: qvctl explorer text prefix FILE MAXBYTES | text content FILE | text copyable MIME | "
-                      "writable PATH --disk true|false [--phones JSON] | scenario FILE.json";
+const char kExplorerFsUsage[] =
+    "usage: qvctl explorer text prefix FILE MAXBYTES | text content FILE | text copyable MIME | "
+    "writable PATH --disk true|false [--phones JSON] | scenario FILE.json";
 
-int usage()
+int explorerFsUsage()
 {
-    err(QString::fromLatin1(kUsage));
+    err(QString::fromLatin1(kExplorerFsUsage));
     return 2;
 }
 
@@ -81,7 +82,7 @@ int textRules(const QStringList& args)
         bool ok = false;
         const qint64 maxBytes = args[2].toLongLong(&ok);
         if (!ok)
-            return usage();
+            return explorerFsUsage();
         const auto bytes = readFile(args[1], bounded(maxBytes, 0, TextFileContent::maxBytes));
         if (!bytes)
             return 1;
@@ -94,7 +95,7 @@ int textRules(const QStringList& args)
     } else if (verb == u"copyable" && args.size() == 2) {
         out(TextFileContent::isCopyable(args[1]) ? QStringLiteral("true") : QStringLiteral("false"));
     } else {
-        return usage();
+        return explorerFsUsage();
     }
     return 0;
 }
@@ -102,12 +103,12 @@ int textRules(const QStringList& args)
 int writable(const QStringList& args)
 {
     if (args.size() < 3 || args[1] != u"--disk" || (args[2] != u"true" && args[2] != u"false"))
-        return usage();
+        return explorerFsUsage();
     QList<qv::ConnectedPhone> phones;
     if (args.size() == 5 && args[3] == u"--phones") {
         const auto json = parseJson(args[4]);
         if (!json || !json->isArray())
-            return usage();
+            return explorerFsUsage();
         for (const QJsonValue& v : json->toArray()) {
             auto phone = qv::ConnectedPhone::fromJson(v);
             if (!phone) {
@@ -117,7 +118,7 @@ int writable(const QStringList& args)
             phones.append(std::move(*phone));
         }
     } else if (args.size() != 3) {
-        return usage();
+        return explorerFsUsage();
     }
     out(FolderWritability::isWritable(args[0], args[2] == u"true", phones) ? QStringLiteral("true")
                                                                            : QStringLiteral("false"));
@@ -320,8 +321,8 @@ QJsonObject tallyCall(FakeFileSystem& fs, const QString& path)
 std::optional<QJsonObject> operationScenarioCall(qv::explorer::FakeFileSystem& fs, const QString& name,
                                                  const QJsonObject& c, QString& problem);
 // The undo stack's calls of a scenario (ExplorerUndoCommands.cpp), with the same convention.
-std::optional<QJsonObject> undoScenarioCall(qv::explorer::FakeFileSystem& fs, const QString& name,
-                                            const QJsonObject& c, QString& problem);
+std::optional<QJsonObject> undoScenarioCall(qv::explorer::FakeFileSystem& fs, const QString& name, const QJsonObject& c,
+                                            QString& problem);
 // The trash calls of a scenario (ExplorerTrashCommands.cpp).
 std::optional<QJsonObject> trashScenarioCall(const qv::explorer::FakeFileSystem& fs, const QString& name,
                                              const QJsonObject& c);
@@ -421,7 +422,7 @@ QJsonObject call(FakeFileSystem& fs, const QString& name, const QJsonObject& c)
 int scenario(const QStringList& args)
 {
     if (args.size() != 1)
-        return usage();
+        return explorerFsUsage();
     const auto json = readJsonFile(QStringLiteral("explorer scenario"), args[0]);
     if (!json)
         return 2;

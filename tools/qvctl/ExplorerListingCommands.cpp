@@ -27,6 +27,7 @@
 #include "ExplorerCore/DirectoryListing.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/DriveListing.h"
+#include "ExplorerVerbs.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -37,12 +38,13 @@ namespace {
 
 using namespace qv::explorer;
 
-const char kUsage[] = "usage: qvctl explorer listing DIR [--sort FIELD] [--desc] [--hidden] [--system] [--scope "
-                      "entry|path] | system-path PATH | metadata-name NAME | header-checkbox SELECTED TOTAL";
+const char kExplorerListingUsage[] =
+    "usage: qvctl explorer listing DIR [--sort FIELD] [--desc] [--hidden] [--system] [--scope "
+    "entry|path] | system-path PATH | metadata-name NAME | header-checkbox SELECTED TOTAL";
 
-int usage()
+int explorerListingUsage()
 {
-    err(QString::fromLatin1(kUsage));
+    err(QString::fromLatin1(kExplorerListingUsage));
     return 2;
 }
 
@@ -59,23 +61,23 @@ int listing(QStringList args)
         if (i < 0)
             continue;
         if (i + 1 >= args.size())
-            return usage();
+            return explorerListingUsage();
         const QString value = args[i + 1];
         args.remove(i, 2);
         if (option[2] == 's' && option[3] == 'o') {
             const auto field = qv::enumFromString<SortField>(value);
             if (!field)
-                return usage();
+                return explorerListingUsage();
             sort.field = *field;
         } else {
             const auto s = qv::enumFromString<DirectoryListing::SystemFilterScope>(value);
             if (!s)
-                return usage();
+                return explorerListingUsage();
             scope = *s;
         }
     }
     if (args.size() != 1)
-        return usage();
+        return explorerListingUsage();
     const DiskFileSystem fs;
     auto job = qv::runIo([&](std::stop_token stop) { return fs.contents(args[0], stop); });
     auto future = job.future();
@@ -91,19 +93,9 @@ int listing(QStringList args)
     return 0;
 }
 
-std::optional<QString> take(QStringList& args, const char* name)
-{
-    const qsizetype i = args.indexOf(QString::fromLatin1(name));
-    if (i < 0 || i + 1 >= args.size())
-        return std::nullopt;
-    const QString value = args[i + 1];
-    args.remove(i, 2);
-    return value;
-}
-
 QLocale localeFrom(QStringList& args)
 {
-    const auto name = take(args, "--locale");
+    const auto name = takeOptionValue(args, "--locale");
     if (!name)
         return QLocale();
     const QLocale locale(*name);
@@ -119,15 +111,15 @@ QJsonValue capacityLine(const std::optional<DriveCapacity>& capacity, const QLoc
 int drives(QStringList args)
 {
     const QLocale locale = localeFrom(args);
-    const auto volumesJson = take(args, "--volumes");
-    const auto phonesJson = take(args, "--phones");
+    const auto volumesJson = takeOptionValue(args, "--volumes");
+    const auto phonesJson = takeOptionValue(args, "--phones");
     if (!args.isEmpty())
-        return usage();
+        return explorerListingUsage();
     QList<FileEntry> volumes;
     if (volumesJson) {
         const auto parsed = qv::json::parse(volumesJson->toUtf8());
         if (!parsed || !parsed->isArray())
-            return usage();
+            return explorerListingUsage();
         for (const QJsonValue& v : parsed->toArray()) {
             FileEntry e;
             e.id = v.toObject().value(u"id").toString();
@@ -142,7 +134,7 @@ int drives(QStringList args)
     if (phonesJson) {
         const auto decoded = qv::json::decodeBytes<QList<qv::ConnectedPhone>>(phonesJson->toUtf8());
         if (!decoded)
-            return usage();
+            return explorerListingUsage();
         phones = *decoded;
     }
     QJsonArray tiles;
@@ -165,7 +157,7 @@ int capacity(QStringList args)
     const quint64 total = args.value(0).toULongLong(&a);
     const quint64 free = args.value(1).toULongLong(&b);
     if (args.size() != 2 || !a || !b)
-        return usage();
+        return explorerListingUsage();
     const auto made = DriveCapacity::make(total, free);
     if (!made) {
         out(QStringLiteral("none"));
@@ -177,7 +169,7 @@ int capacity(QStringList args)
     return 0;
 }
 
-std::optional<double> number(const QString& text)
+std::optional<double> listingNumber(const QString& text)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
@@ -196,17 +188,17 @@ int columns(QStringList args)
     const QString verb = args.value(0);
     args.removeFirst();
     if (verb == u"normalize") {
-        const auto layoutJson = take(args, "--layout");
+        const auto layoutJson = takeOptionValue(args, "--layout");
         ColumnLayout layout = ColumnLayout::defaultLayout();
         if (layoutJson) {
             const auto decoded = qv::json::decodeBytes<ColumnLayout>(layoutJson->toUtf8());
             if (!decoded)
-                return usage();
+                return explorerListingUsage();
             layout = *decoded;
         }
-        const auto width = args.size() == 1 ? number(args[0]) : std::nullopt;
+        const auto width = args.size() == 1 ? listingNumber(args[0]) : std::nullopt;
         if (!width)
-            return usage();
+            return explorerListingUsage();
         QJsonObject widths;
         for (const auto& [column, w] : layout.normalized(*width))
             widths.insert(qv::rawString(column), w);
@@ -216,9 +208,9 @@ int columns(QStringList args)
     if (verb == u"fit" && args.size() >= 3) {
         QList<double> values;
         for (const QString& a : std::as_const(args)) {
-            const auto v = number(a);
+            const auto v = listingNumber(a);
             if (!v)
-                return usage();
+                return explorerListingUsage();
             values << *v;
         }
         out(QString::number(ColumnFit::width(values[0], values.mid(3), values[1], values[2])));
@@ -229,14 +221,14 @@ int columns(QStringList args)
         for (const QString& a : std::as_const(args)) {
             const auto v = whole(a);
             if (!v)
-                return usage();
+                return explorerListingUsage();
             values << *v;
         }
         const auto rows = ColumnFit::rowsToMeasure({values[0], values[1]}, values[2], values[3]);
         printJson(QJsonObject{{QStringLiteral("from"), rows.from}, {QStringLiteral("to"), rows.to}});
         return 0;
     }
-    return usage();
+    return explorerListingUsage();
 }
 
 }  // namespace
@@ -272,7 +264,7 @@ std::optional<int> explorerListing(const QStringList& args)
         const qint64 selected = rest.value(0).toLongLong(&a);
         const qint64 total = rest.value(1).toLongLong(&b);
         if (rest.size() != 2 || !a || !b)
-            return usage();
+            return explorerListingUsage();
         const HeaderCheckboxState state = headerCheckboxState(selected, total);
         printJson(QJsonObject{{QStringLiteral("state"), qv::rawString(state)},
                               {QStringLiteral("clickSelectsAll"), clickSelectsAll(state)}});

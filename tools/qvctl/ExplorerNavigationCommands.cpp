@@ -39,13 +39,14 @@ namespace {
 
 using namespace qv::explorer;
 
-const char kUsage[] = "usage: qvctl explorer nav --start PATH [--computer] OP... | crumbs PATH --machine NAME --home "
-                      "DIR [--selected PATH] [--mount-root PATH=TITLE]... | complete TEXT --cursor N --in DIR | "
-                      "selection-kind FILES FOLDERS VOLUMES | pick-target ARG...";
+const char kExplorerNavigationUsage[] =
+    "usage: qvctl explorer nav --start PATH [--computer] OP... | crumbs PATH --machine NAME --home "
+    "DIR [--selected PATH] [--mount-root PATH=TITLE]... | complete TEXT --cursor N --in DIR | "
+    "selection-kind FILES FOLDERS VOLUMES | pick-target ARG...";
 
-int usage()
+int explorerNavigationUsage()
 {
-    err(QString::fromLatin1(kUsage));
+    err(QString::fromLatin1(kExplorerNavigationUsage));
     return 2;
 }
 
@@ -62,7 +63,7 @@ int navigate(QStringList args)
     const bool computer = args.removeAll(QStringLiteral("--computer")) > 0;
     const qsizetype at = args.indexOf(QStringLiteral("--start"));
     if (at < 0 || at + 1 >= args.size())
-        return usage();
+        return explorerNavigationUsage();
     NavigationState nav(args[at + 1], computer);
     args.remove(at, 2);
     for (const QString& op : std::as_const(args)) {
@@ -77,7 +78,7 @@ int navigate(QStringList args)
         } else if (op == u"up") {
             moved = nav.up();
         } else {
-            return usage();
+            return explorerNavigationUsage();
         }
         if (moved)
             print(nav);
@@ -120,7 +121,7 @@ int crumbs(QStringList args)
         roots.append(PathBar::MountRoot{root->left(eq), root->mid(eq + 1)});
     }
     if (!machine || !home || args.size() != 1)
-        return usage();
+        return explorerNavigationUsage();
     const QString folder = args[0];
     std::optional<FileEntry> selected;
     if (selectedPath) {
@@ -149,7 +150,7 @@ int complete(QStringList args)
     const auto cursorText = takeOption(args, "--cursor");
     const auto folder = takeOption(args, "--in");
     if (!cursorText || !folder || args.size() != 1)
-        return usage();
+        return explorerNavigationUsage();
     bool ok = false;
     const qint64 cursor = cursorText->toLongLong(&ok);
     if (!ok)
@@ -174,13 +175,13 @@ int complete(QStringList args)
 int selectionKind(const QStringList& args)
 {
     if (args.size() != 3)
-        return usage();
+        return explorerNavigationUsage();
     qint64 counts[3] = {};
     for (int i = 0; i < 3; ++i) {
         bool ok = false;
         counts[i] = args[i].toLongLong(&ok);
         if (!ok)
-            return usage();
+            return explorerNavigationUsage();
     }
     out(std::visit(qv::overloaded{
                        [](const SelectionKind::None&) { return QStringLiteral("none"); },

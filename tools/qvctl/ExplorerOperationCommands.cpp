@@ -26,7 +26,7 @@ namespace {
 
 using namespace qv::explorer;
 
-int usage()
+int explorerOperationUsage()
 {
     err(QStringLiteral("usage: qvctl explorer op copy|move --into DIR [--conflict rename|skip|overwrite] SRC... | "
                        "op delete [--permanent] PATH..."));
@@ -43,7 +43,7 @@ QJsonObject progressJson(const OperationProgress& p)
                        {"isSendingToDevice", p.isSendingToDevice}};
 }
 
-QJsonObject reportJson(const OperationReport& report)
+QJsonObject explorerOperationReportJson(const OperationReport& report)
 {
     QJsonArray outcomes;
     for (const ItemOutcome& o : report.outcomes)
@@ -65,7 +65,7 @@ int runAndPrint(FileOperation& operation)
     const OperationReport report = job.future().result();
     for (const auto& p : reports)
         printJson(QJsonObject{{"progress", progressJson(p)}});
-    printJson(reportJson(report));
+    printJson(explorerOperationReportJson(report));
     return 0;
 }
 
@@ -75,7 +75,7 @@ int deleteItems(QStringList args)
     if (permanent)
         args.removeFirst();
     if (args.isEmpty())
-        return usage();
+        return explorerOperationUsage();
     auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
     DeleteOperation operation(args, permanent, fs);
     return runAndPrint(operation);
@@ -88,7 +88,7 @@ int copyMoveItems(ClipboardMode mode, QStringList args)
     while (!args.isEmpty() && args.first().startsWith(u"--")) {
         const QString option = args.takeFirst();
         if (args.isEmpty())
-            return usage();
+            return explorerOperationUsage();
         const QString value = args.takeFirst();
         if (option == u"--into") {
             into = value;
@@ -100,13 +100,13 @@ int copyMoveItems(ClipboardMode mode, QStringList args)
             else if (value == u"overwrite")
                 policy = conflict::Overwrite{};
             else
-                return usage();
+                return explorerOperationUsage();
         } else {
-            return usage();
+            return explorerOperationUsage();
         }
     }
     if (into.isEmpty() || args.isEmpty())
-        return usage();
+        return explorerOperationUsage();
     auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
     CopyMoveOperation operation(args, into, mode, fs, std::move(policy), std::chrono::milliseconds(500));
     return runAndPrint(operation);
@@ -124,9 +124,8 @@ std::optional<int> explorerOperations(const QStringList& args)
         return copyMoveItems(ClipboardMode::copy, args.mid(2));
     if (args.value(1) == u"move")
         return copyMoveItems(ClipboardMode::cut, args.mid(2));
-    return usage();
+    return explorerOperationUsage();
 }
-
 
 // ---------------------------------------------------------------------------------------------------------------
 // Scenario calls (explorer scenario, over its in-memory file system), each printing {"call", "result"}:
@@ -151,7 +150,7 @@ QStringList pathList(const QJsonValue& value)
 
 QJsonObject withProgress(const OperationReport& report, const QJsonArray& progress)
 {
-    QJsonObject result = reportJson(report);
+    QJsonObject result = explorerOperationReportJson(report);
     result.insert(QStringLiteral("progress"), progress);
     return result;
 }
@@ -257,12 +256,12 @@ std::optional<QJsonArray> marksCall(const QJsonObject& c, QString& problem)
             return std::nullopt;
         }
         const auto mode = marks.mode();
-        results.append(QJsonObject{
-            {QStringLiteral("urls"), QJsonArray::fromStringList(marks.urls())},
-            {QStringLiteral("mode"), mode ? QJsonValue(*mode == ClipboardMode::cut ? QStringLiteral("cut")
-                                                                                   : QStringLiteral("copy"))
-                                          : QJsonValue()},
-            {QStringLiteral("isEmpty"), marks.isEmpty()}});
+        results.append(
+            QJsonObject{{QStringLiteral("urls"), QJsonArray::fromStringList(marks.urls())},
+                        {QStringLiteral("mode"),
+                         mode ? QJsonValue(*mode == ClipboardMode::cut ? QStringLiteral("cut") : QStringLiteral("copy"))
+                              : QJsonValue()},
+                        {QStringLiteral("isEmpty"), marks.isEmpty()}});
     }
     return results;
 }

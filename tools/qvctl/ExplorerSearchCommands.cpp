@@ -25,6 +25,7 @@
 #include "ExplorerCore/ScanEngine.h"
 #include "ExplorerCore/SearchStatus.h"
 #include "ExplorerCore/ZipIndex.h"
+#include "ExplorerVerbs.h"
 #include "FutureWait.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 
@@ -34,18 +35,14 @@ namespace {
 
 using namespace qv::explorer;
 
-const char kUsage[] = "usage: qvctl explorer search (--in DIR | --whole) --text TEXT [--content] [--hidden] "
-                      "[--system] [--archives] | zip-index FILE | engine-kind [--spotlight] [--hidden] [--system]";
+const char kExplorerSearchUsage[] =
+    "usage: qvctl explorer search (--in DIR | --whole) --text TEXT [--content] [--hidden] "
+    "[--system] [--archives] | zip-index FILE | engine-kind [--spotlight] [--hidden] [--system]";
 
-int usage()
+int explorerSearchUsage()
 {
-    err(QString::fromLatin1(kUsage));
+    err(QString::fromLatin1(kExplorerSearchUsage));
     return 2;
-}
-
-QJsonValue nullable(const std::optional<QString>& text)
-{
-    return text ? QJsonValue(*text) : QJsonValue();
 }
 
 int search(QStringList args)
@@ -71,10 +68,10 @@ int search(QStringList args)
         else if (a == u"--archives")
             query.options.includesArchives = true;
         else
-            return usage();
+            return explorerSearchUsage();
     }
     if (!text || whole == folder.has_value() || (folder && !folder->startsWith(u'/')))
-        return usage();
+        return explorerSearchUsage();
     query.text = *text;
     query.scope = folder ? SearchScope::folder(FilePath::standardized(*folder)) : SearchScope::wholeMac();
 
@@ -114,7 +111,7 @@ int search(QStringList args)
 int zipIndex(const QStringList& args)
 {
     if (args.size() != 1 || !args[0].startsWith(u'/'))
-        return usage();
+        return explorerSearchUsage();
     auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
     auto job = qv::runIo([fs, path = args[0]](std::stop_token stop) { return ZipIndex::entries(path, *fs, stop); });
     for (const ZipEntry& entry : waitFor(job.future()))
@@ -136,7 +133,7 @@ int engineKind(const QStringList& args)
         else if (a == u"--system")
             query.options.includesSystem = true;
         else
-            return usage();
+            return explorerSearchUsage();
     }
     const SearchEngineKind kind = query.engineKind(spotlight);
     const auto reason = kind.scanReason();

@@ -30,12 +30,13 @@ namespace {
 
 using namespace qv::explorer;
 
-const char kUsage[] = "usage: qvctl explorer settings decode JSON|default | window-layout session|placements JSON | "
-                      "status-text JSON [--locale L] | space-switch";
+const char kExplorerSettingsUsage[] =
+    "usage: qvctl explorer settings decode JSON|default | window-layout session|placements JSON | "
+    "status-text JSON [--locale L] | space-switch";
 
-int usage()
+int explorerSettingsUsage()
 {
-    err(QString::fromLatin1(kUsage));
+    err(QString::fromLatin1(kExplorerSettingsUsage));
     return 2;
 }
 
@@ -46,17 +47,17 @@ QJsonValue frameJson(const std::optional<QRectF>& frame)
     return QJsonArray{frame->x(), frame->y(), frame->width(), frame->height()};
 }
 
-int settings(const QStringList& args)
+int explorerSettingsSettings(const QStringList& args)
 {
     if (args == QStringList{QStringLiteral("default")}) {
         printJson(ExplorerSettings::defaults().toJson());
         return 0;
     }
     if (args.size() != 2 || args[0] != u"decode")
-        return usage();
+        return explorerSettingsUsage();
     const auto parsed = parseJson(args[1]);
     if (!parsed)
-        return usage();
+        return explorerSettingsUsage();
     auto decoded = ExplorerSettings::fromJson(*parsed);
     if (!decoded)
         qv::LenientDecoding::logIgnored(ExplorerSettings::key(), decoded.error().description);
@@ -67,17 +68,17 @@ int settings(const QStringList& args)
 int windowLayout(const QStringList& args)
 {
     if (args.size() != 2)
-        return usage();
+        return explorerSettingsUsage();
     const auto parsed = parseJson(args[1]);
     if (!parsed)
-        return usage();
+        return explorerSettingsUsage();
     if (args[0] == u"session" && parsed->isArray()) {
         QList<ExplorerWindowLayout::Tab> tabs;
         for (const QJsonValue& v : parsed->toArray()) {
             const QJsonObject o = v.toObject();
             const QJsonArray f = o.value(u"frame").toArray();
             if (!o.value(u"path").isString() || f.size() != 4)
-                return usage();
+                return explorerSettingsUsage();
             tabs.append({o.value(u"path").toString(),
                          QRectF(f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble()),
                          o.value(u"windowKey").toString(), o.value(u"isSelected").toBool()});
@@ -89,7 +90,7 @@ int windowLayout(const QStringList& args)
         const auto session = qv::json::decode<qv::SatelliteWindowSession>(*parsed);
         if (!session) {
             err(session.error().description);
-            return usage();
+            return explorerSettingsUsage();
         }
         QJsonArray placements;
         for (const auto& p : ExplorerWindowLayout::placements(*session)) {
@@ -106,7 +107,7 @@ int windowLayout(const QStringList& args)
         printJson(placements);
         return 0;
     }
-    return usage();
+    return explorerSettingsUsage();
 }
 
 int statusText(QStringList args)
@@ -114,15 +115,15 @@ int statusText(QStringList args)
     QLocale locale;
     if (const qsizetype i = args.indexOf(QStringLiteral("--locale")); i >= 0) {
         if (i + 1 >= args.size())
-            return usage();
+            return explorerSettingsUsage();
         locale = QLocale(args[i + 1]);
         args.remove(i, 2);
     }
     if (args.size() != 1)
-        return usage();
+        return explorerSettingsUsage();
     const auto parsed = parseJson(args[0]);
     if (!parsed || !parsed->isObject())
-        return usage();
+        return explorerSettingsUsage();
     const QJsonObject o = parsed->toObject();
     const auto count = [&](QStringView key) -> std::optional<qint64> {
         auto decoded = qv::json::decode<qint64>(o.value(key));
@@ -145,14 +146,14 @@ std::optional<int> explorerSettings(const QStringList& args)
     const QString verb = args.value(0);
     const QStringList rest = args.mid(1);
     if (verb == u"settings")
-        return settings(rest);
+        return explorerSettingsSettings(rest);
     if (verb == u"window-layout")
         return windowLayout(rest);
     if (verb == u"status-text")
         return statusText(rest);
     if (verb == u"space-switch") {
         if (!rest.isEmpty())
-            return usage();
+            return explorerSettingsUsage();
         const bool taken = SpaceSwitchShortcuts::currentlyTakeControlArrows(&qv::platform::GSettingsAccess::stringList);
         out(taken ? QStringLiteral("true") : QStringLiteral("false"));
         return 0;

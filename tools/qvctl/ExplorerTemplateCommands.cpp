@@ -39,13 +39,14 @@ namespace {
 
 using namespace qv::explorer;
 
-const char kUsage[] = "usage: qvctl explorer template set DIR CASE|none | template sort DIR FIELD asc|desc | "
-                      "template resolve DIR | template clear DIR | template apply DIR CASE | icon-choices | "
-                      "quick-actions [--dir DIR] | quick-action-command ACTION FILE...";
+const char kExplorerTemplateUsage[] =
+    "usage: qvctl explorer template set DIR CASE|none | template sort DIR FIELD asc|desc | "
+    "template resolve DIR | template clear DIR | template apply DIR CASE | icon-choices | "
+    "quick-actions [--dir DIR] | quick-action-command ACTION FILE...";
 
-int usage()
+int explorerTemplateUsage()
 {
-    err(QString::fromLatin1(kUsage));
+    err(QString::fromLatin1(kExplorerTemplateUsage));
     return 2;
 }
 
@@ -85,14 +86,14 @@ int folderTemplate(const QStringList& args)
 {
     const QString verb = args.value(0);
     if (args.size() < 2)
-        return usage();
+        return explorerTemplateUsage();
     const QString folder = FilePath::normalize(QFileInfo(args[1]).absoluteFilePath());
     if (verb == u"set" && args.size() == 3) {
         std::optional<FolderTemplate> value;
         if (args[2] != u"none") {
             value = qv::enumFromString<FolderTemplate>(args[2]);
             if (!value)
-                return usage();
+                return explorerTemplateUsage();
         }
         Session session;
         if (auto done = session.store.set(value, folder); !done)
@@ -105,7 +106,7 @@ int folderTemplate(const QStringList& args)
     if (verb == u"sort" && args.size() == 4) {
         const auto field = qv::enumFromString<SortField>(args[2]);
         if (!field || (args[3] != u"asc" && args[3] != u"desc"))
-            return usage();
+            return explorerTemplateUsage();
         Session session;
         if (auto done = session.store.setSort(ListingSortOrder{*field, args[3] == u"asc"}, folder); !done)
             return failed(done.error());
@@ -137,7 +138,7 @@ int folderTemplate(const QStringList& args)
     if (verb == u"apply" && args.size() == 3) {
         const auto value = qv::enumFromString<FolderTemplate>(args[2]);
         if (!value)
-            return usage();
+            return explorerTemplateUsage();
         Session session;
         auto fs = std::make_shared<DiskFileSystem>();
         auto job = session.store.apply(
@@ -150,7 +151,7 @@ int folderTemplate(const QStringList& args)
                               {QStringLiteral("cancelled"), report.cancelled}});
         return 0;
     }
-    return usage();
+    return explorerTemplateUsage();
 }
 
 int iconChoices()
@@ -168,7 +169,7 @@ int quickActions(QStringList args)
     if (args.size() == 2 && args[0] == u"--dir")
         folder = args[1];
     else if (!args.isEmpty())
-        return usage();
+        return explorerTemplateUsage();
     QuickActions actions;
     for (const QuickAction& action : actions.list(folder))
         printJson(QJsonObject{{QStringLiteral("path"), action.url},
@@ -181,7 +182,7 @@ int quickActions(QStringList args)
 int quickActionCommand(const QStringList& args)
 {
     if (args.size() < 2)
-        return usage();
+        return explorerTemplateUsage();
     const auto action = QuickActions::read(args[0]);
     if (!action) {
         err(QStringLiteral("qvctl explorer quick-action-command: not a quick action: ") + args[0]);
@@ -206,7 +207,7 @@ std::optional<int> explorerTemplates(const QStringList& args)
     if (verb == u"template")
         return folderTemplate(rest);
     if (verb == u"icon-choices")
-        return rest.isEmpty() ? iconChoices() : usage();
+        return rest.isEmpty() ? iconChoices() : explorerTemplateUsage();
     if (verb == u"quick-actions")
         return quickActions(rest);
     if (verb == u"quick-action-command")

@@ -34,7 +34,7 @@ namespace {
 using namespace qv::explorer;
 using namespace std::chrono_literals;
 
-int usage()
+int explorerThumbnailUsage()
 {
     err(QStringLiteral("usage: qvctl explorer thumbnail FILE SIZE OUT.png | thumbstore --slots N --limit L "
                        "--requests A,B,C,... [--max-bytes B] | rotate FILE TURNS | orientation FILE"));
@@ -44,11 +44,11 @@ int usage()
 int thumbnail(const QStringList& args)
 {
     if (args.size() != 3)
-        return usage();
+        return explorerThumbnailUsage();
     bool ok = false;
     const double size = args[1].toDouble(&ok);
     if (!ok || !(size > 0) || size > 2048)
-        return usage();
+        return explorerThumbnailUsage();
     QuickLookThumbnails generator;
     const QImage image = generator.thumbnail(args[0], size, {});
     if (image.isNull()) {
@@ -80,14 +80,14 @@ int thumbstore(const QStringList& args)
         else if (args[i] == u"--requests")
             names = value.split(u',', Qt::SkipEmptyParts);
         else
-            return usage();
+            return explorerThumbnailUsage();
         if (!ok)
-            return usage();
+            return explorerThumbnailUsage();
     }
     constexpr qint64 kBound = 1'000'000;
     if (args.size() % 2 != 0 || !slots || !limit || names.isEmpty() || names.size() > 1000 || std::abs(*slots) > kBound
         || std::abs(*limit) > kBound)
-        return usage();
+        return explorerThumbnailUsage();
 
     auto generator = std::make_shared<FakeThumbnailGenerator>();
     generator->setHoldsCalls(true);
@@ -141,7 +141,7 @@ int rotate(const QStringList& args)
     bool ok = false;
     const qint64 turns = args.value(1).toLongLong(&ok);
     if (args.size() != 2 || !ok)
-        return usage();
+        return explorerThumbnailUsage();
     const auto turned = ImageRotation::rotate(args[0], turns);
     if (!turned) {
         if (const auto* file = std::get_if<qv::SuiteError>(&turned.error()))
@@ -157,7 +157,7 @@ int rotate(const QStringList& args)
 int orientation(const QStringList& args)
 {
     if (args.size() != 1)
-        return usage();
+        return explorerThumbnailUsage();
     const auto content = qv::image::PaintFile::readBytes(args[0]);
     if (!content) {
         err(content.error().message);

@@ -30,7 +30,6 @@
 #include <QJsonObject>
 
 #include "Commands.h"
-#include "FutureWait.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/ExplorerPreferenceKey.h"
 #include "ExplorerCore/FakeFileSystem.h"
@@ -41,6 +40,8 @@
 #include "ExplorerCore/TrashAccessStore.h"
 #include "ExplorerCore/TrashListing.h"
 #include "ExplorerCore/TrashOrigins.h"
+#include "ExplorerVerbs.h"
+#include "FutureWait.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Settings/KeyValueStore.h"
@@ -54,28 +55,29 @@ namespace {
 
 using namespace qv::explorer;
 
-const char kUsage[] = "usage: qvctl explorer op restore TRASHED ORIGINAL | trash folders [--mountinfo FILE] "
-                      "[--uid N] [--checked] | trash root PATH [--user-trash DIR] | trash volume-name PATH | "
-                      "trash has-content DIR... | trash probe | trash access | trash origins";
+const char kExplorerTrashUsage[] =
+    "usage: qvctl explorer op restore TRASHED ORIGINAL | trash folders [--mountinfo FILE] "
+    "[--uid N] [--checked] | trash root PATH [--user-trash DIR] | trash volume-name PATH | "
+    "trash has-content DIR... | trash probe | trash access | trash origins";
 
-int usage()
+int explorerTrashUsage()
 {
-    err(QString::fromLatin1(kUsage));
+    err(QString::fromLatin1(kExplorerTrashUsage));
     return 2;
 }
 
-QJsonValue nullable(const std::optional<QString>& text)
+QJsonValue explorerTrashNullable(const std::optional<QString>& text)
 {
     return text ? QJsonValue(*text) : QJsonValue();
 }
 
-QJsonObject reportJson(const OperationReport& report)
+QJsonObject explorerTrashReportJson(const OperationReport& report)
 {
     QJsonArray outcomes;
     for (const ItemOutcome& o : report.outcomes)
         outcomes.append(
             QJsonObject{{QStringLiteral("source"), o.source},
-                        {QStringLiteral("destination"), nullable(o.destination)},
+                        {QStringLiteral("destination"), explorerTrashNullable(o.destination)},
                         {QStringLiteral("error"), o.error ? QJsonValue(qv::rawString(*o.error)) : QJsonValue()},
                         {QStringLiteral("overwrote"), o.overwrote},
                         {QStringLiteral("wasSkipped"), o.wasSkipped}});
@@ -85,11 +87,11 @@ QJsonObject reportJson(const OperationReport& report)
 int restore(const QStringList& args)
 {
     if (args.size() != 3 || args[0] != u"restore")
-        return usage();
+        return explorerTrashUsage();
     RestoreOperation operation({TrashedItem{args[2], args[1]}}, std::make_shared<DiskFileSystem>());
     auto job = qv::runIo([&](std::stop_token stop) { return operation.run({}, stop); });
     const OperationReport report = qvctl::waitFor(job.future());
-    printJson(reportJson(report));
+    printJson(explorerTrashReportJson(report));
     return report.isCompleteSuccess() ? 0 : 1;
 }
 
@@ -113,10 +115,10 @@ int folders(QStringList args)
         bool ok = false;
         uid = given->toUInt(&ok);
         if (!ok)
-            return usage();
+            return explorerTrashUsage();
     }
     if (!args.isEmpty())
-        return usage();
+        return explorerTrashUsage();
     const PlatformPaths& paths = PlatformPaths::system();
     const QString dataHome = *FilePath::parent(*FilePath::parent(paths.trashFiles()));
     const QStringList listed =
@@ -156,7 +158,7 @@ int trash(const QStringList& args)
     if (verb == u"root") {
         const auto userTrash = option(rest, QStringLiteral("--user-trash"));
         if (rest.size() != 1)
-            return usage();
+            return explorerTrashUsage();
         out(TrashAccess::root(rest[0], userTrash).value_or(QStringLiteral("none")));
         return 0;
     }
@@ -174,15 +176,7 @@ int trash(const QStringList& args)
         return storedRecord(qv::rawString(ExplorerPreferenceKey::trashAccess));
     if (verb == u"origins" && rest.isEmpty())
         return storedRecord(qv::rawString(ExplorerPreferenceKey::trashOrigins));
-    return usage();
-}
-
-QStringList strings(const QJsonValue& value)
-{
-    QStringList list;
-    for (const QJsonValue& v : value.toArray())
-        list << v.toString();
-    return list;
+    return explorerTrashUsage();
 }
 
 QList<TrashedItem> items(const QJsonValue& value)
@@ -235,10 +229,11 @@ std::optional<QJsonObject> trashScenarioCall(const qv::explorer::FakeFileSystem&
                     stop.request_stop();
             },
             stop.get_token());
-        return result(reportJson(report));
+        return result(explorerTrashReportJson(report));
     }
     if (name == u"trashListing") {
-        const auto listed = TrashListing::contents(c.value(u"path").toString(), strings(c.value(u"adding")), fs, {});
+        const auto listed =
+            TrashListing::contents(c.value(u"path").toString(), jsonStrings(c.value(u"adding")), fs, {});
         if (!listed) {
             const auto* e = std::get_if<FileSystemError>(&listed.error());
             return QJsonObject{{QStringLiteral("error"), e ? qv::rawString(*e) : QStringLiteral("cancelled")}};
@@ -248,19 +243,19 @@ std::optional<QJsonObject> trashScenarioCall(const qv::explorer::FakeFileSystem&
             names.append(e.id);
         return result(names);
     }
-    const QStringList paths = strings(c.value(u"paths"));
+    const QStringList paths = jsonStrings(c.value(u"paths"));
     if (name == u"originsRecord")
         origins.record(items(c.value(u"pairs")));
     else if (name == u"originsForget")
         origins.forget(paths);
     else if (name == u"originsPrune" && c.contains(u"within"))
-        origins.prune(paths, strings(c.value(u"within")));
+        origins.prune(paths, jsonStrings(c.value(u"within")));
     else if (name == u"originsPrune")
         origins.prune(paths);
     else if (name == u"originsRemoveAll")
         origins.removeAll();
     else if (name == u"originsOrigin")
-        return result(nullable(origins.origin(c.value(u"path").toString())));
+        return result(explorerTrashNullable(origins.origin(c.value(u"path").toString())));
     else if (name == u"originsCanRestore")
         return result(origins.canRestore(paths));
     else if (name == u"originsRestorable")

@@ -36,6 +36,7 @@
 #include "ExplorerCore/TreeModel.h"
 #include "ExplorerCore/TreeReveal.h"
 #include "ExplorerCore/TreeRootsReload.h"
+#include "ExplorerVerbs.h"
 #include "FutureWait.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Settings/RerurSettings.h"
@@ -47,26 +48,19 @@ namespace {
 
 using namespace qv::explorer;
 
-const char kUsage[] = "usage: qvctl explorer recents record-folder|record-file PATH | recents list | recents prune | "
-                      "tree roots [--machine NAME] | tree children PATH | tree-policy JSON";
+const char kExplorerTreeUsage[] =
+    "usage: qvctl explorer recents record-folder|record-file PATH | recents list | recents prune | "
+    "tree roots [--machine NAME] | tree children PATH | tree-policy JSON";
 
-int usage()
+int explorerTreeUsage()
 {
-    err(QString::fromLatin1(kUsage));
+    err(QString::fromLatin1(kExplorerTreeUsage));
     return 2;
-}
-
-QStringList strings(const QJsonValue& value)
-{
-    QStringList list;
-    for (const QJsonValue& v : value.toArray())
-        list << v.toString();
-    return list;
 }
 
 QSet<QString> stringSet(const QJsonValue& value)
 {
-    const QStringList list = strings(value);
+    const QStringList list = jsonStrings(value);
     return QSet<QString>(list.cbegin(), list.cend());
 }
 
@@ -88,9 +82,9 @@ int recents(const QStringList& args)
     const QString verb = args.value(0);
     const bool records = verb == u"record-folder" || verb == u"record-file";
     if (records ? args.size() != 2 || !args[1].startsWith(u'/') : args.size() != 1)
-        return usage();
+        return explorerTreeUsage();
     if (!records && verb != u"list" && verb != u"prune")
-        return usage();
+        return explorerTreeUsage();
     RecentsStore store(qv::RerurSettings::sharedPreferences());
     waitFor(store.settled());
     if (verb == u"record-folder")
@@ -132,7 +126,7 @@ int tree(const QStringList& args)
     if (verb == u"roots" && rest.size() == 2 && rest[0] == u"--machine")
         machine = rest[1];
     else if (!(verb == u"roots" && rest.isEmpty()) && !(verb == u"children" && rest.size() == 1))
-        return usage();
+        return explorerTreeUsage();
     auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
     auto preferences = qv::RerurSettings::sharedPreferences();
     RecentsStore recents(preferences);
@@ -174,7 +168,7 @@ std::optional<TreeFolderWatch::Plan> planOf(const QJsonValue& value)
     const QJsonObject folders = value.toObject().value(u"folders").toObject();
     for (auto it = folders.begin(); it != folders.end(); ++it)
         plan.folders.insert(it.key(), it.value().toString());
-    plan.streamPaths = strings(value.toObject().value(u"streamPaths"));
+    plan.streamPaths = jsonStrings(value.toObject().value(u"streamPaths"));
     return plan;
 }
 
@@ -190,10 +184,10 @@ QJsonObject planJson(const TreeFolderWatch::Plan& plan)
 int treePolicy(const QStringList& args)
 {
     if (args.size() != 1)
-        return usage();
+        return explorerTreeUsage();
     const auto parsed = parseJson(args[0]);
     if (!parsed || !parsed->isObject())
-        return usage();
+        return explorerTreeUsage();
     const QJsonObject o = parsed->toObject();
     const QString policy = o.value(u"policy").toString();
     const auto optionalString = [&](const char* key) {
@@ -202,7 +196,7 @@ int treePolicy(const QStringList& args)
     };
     if (policy == u"expansionLimit") {
         TreeExpansionPolicy p{stringSet(o.value(u"collapsed"))};
-        printJson(p.expansionLimit(strings(o.value(u"ids"))));
+        printJson(p.expansionLimit(jsonStrings(o.value(u"ids"))));
         return 0;
     }
     if (policy == u"folderDidMove") {
@@ -217,7 +211,7 @@ int treePolicy(const QStringList& args)
         for (auto it = given.begin(); it != given.end(); ++it) {
             const auto expansion = qv::enumFromString<SectionExpansion>(it.value().toString());
             if (!expansion)
-                return usage();
+                return explorerTreeUsage();
             policies.insert(it.key(), *expansion);
         }
         QHash<QString, bool> remembered;
@@ -225,20 +219,20 @@ int treePolicy(const QStringList& args)
         for (auto it = states.begin(); it != states.end(); ++it)
             remembered.insert(it.key(), it.value().toBool());
         printJson(QJsonArray::fromStringList(
-            TreeRootsReload::idsToExpand(strings(o.value(u"defaults")), stringSet(o.value(u"known")),
+            TreeRootsReload::idsToExpand(jsonStrings(o.value(u"defaults")), stringSet(o.value(u"known")),
                                          stringSet(o.value(u"expanded")), policies, remembered)));
         return 0;
     }
     if (policy == u"expandsOnChange") {
         const auto expansion = qv::enumFromString<SectionExpansion>(o.value(u"expansion").toString());
         if (!expansion)
-            return usage();
+            return explorerTreeUsage();
         TreeExpansionPolicy p{stringSet(o.value(u"collapsed"))};
         printJson(TreeRootsReload::expandsOnChange(p, o.value(u"header").toString(), *expansion));
         return 0;
     }
     if (policy == u"closestRoot") {
-        const auto root = TreeReveal::closestRoot(o.value(u"target").toString(), strings(o.value(u"roots")));
+        const auto root = TreeReveal::closestRoot(o.value(u"target").toString(), jsonStrings(o.value(u"roots")));
         printJson(root ? QJsonValue(*root) : QJsonValue());
         return 0;
     }
@@ -249,8 +243,8 @@ int treePolicy(const QStringList& args)
     }
     if (policy == u"plan") {
         const QJsonObject resolve = o.value(u"resolve").toObject();
-        const auto plan = TreeFolderWatch::plan(strings(o.value(u"watching")), strings(o.value(u"remoteMounts")),
-                                                [&](const QString& path) {
+        const auto plan = TreeFolderWatch::plan(jsonStrings(o.value(u"watching")),
+                                                jsonStrings(o.value(u"remoteMounts")), [&](const QString& path) {
                                                     const QJsonValue to = resolve.value(path);
                                                     return to.isString() ? to.toString() : path;
                                                 });
@@ -260,7 +254,7 @@ int treePolicy(const QStringList& args)
     if (policy == u"foldersToReread") {
         const auto plan = planOf(o.value(u"plan"));
         if (!plan)
-            return usage();
+            return explorerTreeUsage();
         QList<TreeFolderWatch::Event> events;
         for (const QJsonValue& e : o.value(u"events").toArray())
             events.append({e.toObject().value(u"path").toString(), e.toObject().value(u"mustRescan").toBool()});
@@ -268,7 +262,7 @@ int treePolicy(const QStringList& args)
             QJsonArray::fromStringList(TreeFolderWatch::foldersToReread(events, *plan, optionalString("excluding"))));
         return 0;
     }
-    return usage();
+    return explorerTreeUsage();
 }
 
 }  // namespace

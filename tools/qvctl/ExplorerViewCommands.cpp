@@ -27,6 +27,7 @@
 #include "ExplorerCore/SectionIndex.h"
 #include "ExplorerCore/SelectionModel.h"
 #include "ExplorerCore/ViewMode.h"
+#include "ExplorerVerbs.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
 
@@ -40,27 +41,17 @@ using namespace qv::explorer;
 // would not fit in memory anyway.
 constexpr qint64 indexLimit = 10'000'000;
 
-const char kUsage[] =
+const char kExplorerViewUsage[] =
     "usage: qvctl explorer zoom --from MODE (--scroll D,...|--magnify D,...) | group DIR --by FIELD [--now SECONDS] "
     "[--locale L] | selection OP... | section-index SIZES flat SECTION ITEM|pos FLAT";
 
-int usage()
+int explorerViewUsage()
 {
-    err(QString::fromLatin1(kUsage));
+    err(QString::fromLatin1(kExplorerViewUsage));
     return 2;
 }
 
-std::optional<QString> take(QStringList& args, const char* name)
-{
-    const qsizetype i = args.indexOf(QString::fromLatin1(name));
-    if (i < 0 || i + 1 >= args.size())
-        return std::nullopt;
-    const QString value = args[i + 1];
-    args.remove(i, 2);
-    return value;
-}
-
-std::optional<qint64> bounded(const QString& text)
+std::optional<qint64> explorerViewBounded(const QString& text)
 {
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
@@ -75,7 +66,7 @@ std::optional<std::vector<qint64>> boundedList(const QString& text)
     if (text.isEmpty())
         return values;
     for (const QString& part : text.split(u',')) {
-        const auto value = bounded(part);
+        const auto value = explorerViewBounded(part);
         if (!value)
             return std::nullopt;
         values.push_back(*value);
@@ -85,19 +76,19 @@ std::optional<std::vector<qint64>> boundedList(const QString& text)
 
 int zoom(QStringList args)
 {
-    const auto from = take(args, "--from");
-    const auto scroll = take(args, "--scroll");
-    const auto magnify = take(args, "--magnify");
+    const auto from = takeOptionValue(args, "--from");
+    const auto scroll = takeOptionValue(args, "--scroll");
+    const auto magnify = takeOptionValue(args, "--magnify");
     const auto start = from ? qv::enumFromString<ViewMode>(*from) : std::nullopt;
     if (!start || !args.isEmpty() || scroll.has_value() == magnify.has_value())
-        return usage();
+        return explorerViewUsage();
     ViewMode mode = *start;
     double accumulator = 0;
     for (const QString& part : (scroll ? *scroll : *magnify).split(u',')) {
         bool ok = false;
         const double delta = part.toDouble(&ok);
         if (!ok)
-            return usage();
+            return explorerViewUsage();
         mode = scroll ? ViewModeZoom::fromScroll(delta, mode, accumulator)
                       : ViewModeZoom::fromMagnification(delta, mode, accumulator);
         out(qv::rawString(mode));
@@ -107,19 +98,19 @@ int zoom(QStringList args)
 
 int group(QStringList args)
 {
-    const auto by = take(args, "--by");
-    const auto nowText = take(args, "--now");
-    const auto localeName = take(args, "--locale");
+    const auto by = takeOptionValue(args, "--by");
+    const auto nowText = takeOptionValue(args, "--now");
+    const auto localeName = takeOptionValue(args, "--locale");
     const auto field = by ? qv::enumFromString<GroupField>(*by) : std::nullopt;
     if (!field || args.size() != 1)
-        return usage();
+        return explorerViewUsage();
     auto now = qv::WallClock::now();
     if (nowText) {
         bool ok = false;
         const double seconds = nowText->toDouble(&ok);
         // Years 0 to 9999 or so: the calendar arithmetic stays well inside its range.
         if (!ok || !std::isfinite(seconds) || std::abs(seconds) > 2.5e11)
-            return usage();
+            return explorerViewUsage();
         now = qv::WallClock::time_point(std::chrono::milliseconds(qint64(seconds * 1000)));
     }
     const QLocale locale = localeName ? QLocale(*localeName) : QLocale();
@@ -158,7 +149,7 @@ bool step(SelectionModel& model, const QString& op)
 {
     const QStringList parts = op.split(u':');
     const QString verb = parts.value(0);
-    const auto at = [&](qsizetype i) { return bounded(parts.value(i)); };
+    const auto at = [&](qsizetype i) { return explorerViewBounded(parts.value(i)); };
     if (verb == u"click" && parts.size() == 3) {
         const auto index = at(1);
         const auto modifier = qv::enumFromString<ClickModifier>(parts[2]);
@@ -208,7 +199,7 @@ bool step(SelectionModel& model, const QString& op)
         std::map<qint64, qint64> map;
         const QJsonObject object = parsed->toObject();
         for (auto it = object.begin(); it != object.end(); ++it) {
-            const auto from = bounded(it.key());
+            const auto from = explorerViewBounded(it.key());
             const double to = it.value().toDouble(std::nan(""));
             if (!from || !std::isfinite(to) || std::abs(to) > double(indexLimit) || to != std::floor(to))
                 return false;
@@ -223,12 +214,12 @@ bool step(SelectionModel& model, const QString& op)
 int selection(const QStringList& ops)
 {
     if (ops.isEmpty())
-        return usage();
+        return explorerViewUsage();
     SelectionModel model;
     for (const QString& op : ops) {
         if (!step(model, op)) {
             err(QStringLiteral("bad selection step: %1").arg(op));
-            return usage();
+            return explorerViewUsage();
         }
         printJson(QJsonObject{
             {QStringLiteral("selected"), indexArray(model.selected())},
@@ -244,21 +235,21 @@ int sectionIndex(const QStringList& args)
 {
     const auto sizes = boundedList(args.value(0));
     if (!sizes || args.size() < 2)
-        return usage();
+        return explorerViewUsage();
     const SectionIndex index(*sizes);
     if (args[1] == u"flat" && args.size() == 4) {
-        const auto section = bounded(args[2]);
-        const auto item = bounded(args[3]);
+        const auto section = explorerViewBounded(args[2]);
+        const auto item = explorerViewBounded(args[3]);
         if (!section || !item)
-            return usage();
+            return explorerViewUsage();
         const auto flat = index.flatIndex(*section, *item);
         out(flat ? QString::number(*flat) : QStringLiteral("none"));
         return 0;
     }
     if (args[1] == u"pos" && args.size() == 3) {
-        const auto flat = bounded(args[2]);
+        const auto flat = explorerViewBounded(args[2]);
         if (!flat)
-            return usage();
+            return explorerViewUsage();
         const auto position = index.position(*flat);
         if (!position)
             out(QStringLiteral("none"));
@@ -267,7 +258,7 @@ int sectionIndex(const QStringList& args)
                 QJsonObject{{QStringLiteral("section"), position->section}, {QStringLiteral("item"), position->item}});
         return 0;
     }
-    return usage();
+    return explorerViewUsage();
 }
 
 }  // namespace

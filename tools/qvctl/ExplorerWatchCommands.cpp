@@ -16,7 +16,7 @@ namespace {
 
 using namespace qv::explorer;
 
-int usage()
+int explorerWatchUsage()
 {
     err(QStringLiteral("usage: qvctl explorer watch PATH [--window-ms N] | coalesce --window S --signals T1,T2,..."));
     return 2;
@@ -25,13 +25,13 @@ int usage()
 int watchFolder(const QStringList& args)
 {
     if (args.size() != 1 && !(args.size() == 3 && args[1] == u"--window-ms"))
-        return usage();
+        return explorerWatchUsage();
     qint64 windowMs = std::chrono::milliseconds(VnodeDirectoryWatcher::defaultWindow).count();
     if (args.size() == 3) {
         bool ok = false;
         windowMs = std::clamp<qint64>(args[2].toLongLong(&ok), 0, 60'000);
         if (!ok)
-            return usage();
+            return explorerWatchUsage();
     }
     VnodeDirectoryWatcher watcher(std::chrono::milliseconds(windowMs), Coalescer::systemNow(),
                                   Coalescer::mainQueueSchedule());
@@ -52,16 +52,16 @@ int watchFolder(const QStringList& args)
 int coalesce(const QStringList& args)
 {
     if (args.size() != 4 || args[0] != u"--window" || args[2] != u"--signals")
-        return usage();
+        return explorerWatchUsage();
     bool ok = false;
     const double window = args[1].toDouble(&ok);
     if (!ok || !(window >= 0) || window > 86'400)
-        return usage();
+        return explorerWatchUsage();
     std::vector<double> signals;
     for (const QString& part : args[3].split(u',', Qt::SkipEmptyParts)) {
         const double t = part.toDouble(&ok);
         if (!ok || !std::isfinite(t) || std::abs(t) > 1e12)
-            return usage();
+            return explorerWatchUsage();
         signals.push_back(t);
     }
     std::sort(signals.begin(), signals.end());

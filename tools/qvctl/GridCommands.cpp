@@ -32,7 +32,7 @@ namespace {
 
 using namespace qv::ui;
 
-const char kUsage[] =
+const char kGridUsage[] =
     "usage: qvctl grid metrics COUNT CW CH SPACING MAXW | hit COUNT CW CH SPACING MAXW X Y | buttons X Y W H "
     "[ACTION...] | cell X Y W H [--hover ACTION...] [--thumb W H] | fitted IW IH AX AY AW AH | host COUNT CW CH "
     "SPACING PADDING MAXW MAXH";
@@ -40,7 +40,7 @@ const char kUsage[] =
 constexpr double kNumberBound = 1'000'000;
 constexpr qsizetype kCountBound = 100'000;
 
-std::optional<double> number(const QString& text)
+std::optional<double> gridNumber(const QString& text)
 {
     bool ok = false;
     const double v = text.toDouble(&ok);
@@ -62,7 +62,7 @@ public:
     {
         if (!has(1))
             return std::nullopt;
-        return number(take());
+        return gridNumber(take());
     }
     std::optional<qsizetype> count()
     {
@@ -90,10 +90,10 @@ QString rect(const QRectF& r)
     return num(r.x()) + u' ' + num(r.y()) + u' ' + num(r.width()) + u' ' + num(r.height());
 }
 
-int fail(const QString& message)
+int gridFail(const QString& message)
 {
     err(message);
-    err(QString::fromLatin1(kUsage));
+    err(QString::fromLatin1(kGridUsage));
     return 1;
 }
 
@@ -125,11 +125,11 @@ int metrics(Args a, bool hit)
     const auto count = a.count();
     const auto cw = a.num(), ch = a.num(), spacing = a.num(), maxWidth = a.num();
     if (!count || !cw || !ch || !spacing || !maxWidth)
-        return fail(QStringLiteral("qvctl grid: bad number"));
+        return gridFail(QStringLiteral("qvctl grid: bad number"));
     const GridMetrics m = GridMetrics::compute(*count, QSizeF(*cw, *ch), *spacing, *maxWidth);
     if (!hit) {
         if (!a.done())
-            return fail(QStringLiteral("qvctl grid: too many arguments"));
+            return gridFail(QStringLiteral("qvctl grid: too many arguments"));
         out(QStringLiteral("columns %1").arg(m.columns));
         out(QStringLiteral("rows %1").arg(m.rows));
         out(QStringLiteral("content ") + num(m.contentSize.width()) + u' ' + num(m.contentSize.height()));
@@ -137,7 +137,7 @@ int metrics(Args a, bool hit)
     }
     const auto x = a.num(), y = a.num();
     if (!x || !y || !a.done())
-        return fail(QStringLiteral("qvctl grid: bad point"));
+        return gridFail(QStringLiteral("qvctl grid: bad point"));
     const auto index = ThumbnailGridGeometry::indexAt(m, *spacing, *count, QPointF(*x, *y));
     out(index ? QString::number(*index) : QStringLiteral("none"));
     return 0;
@@ -147,7 +147,7 @@ int buttons(Args a)
 {
     const auto r = rectArgs(a);
     if (!r)
-        return fail(QStringLiteral("qvctl grid: bad rectangle"));
+        return gridFail(QStringLiteral("qvctl grid: bad rectangle"));
     const auto set = actionSet(a, false);
     if (!set)
         return 1;
@@ -160,7 +160,7 @@ int cell(Args a)
 {
     const auto r = rectArgs(a);
     if (!r)
-        return fail(QStringLiteral("qvctl grid: bad rectangle"));
+        return gridFail(QStringLiteral("qvctl grid: bad rectangle"));
     std::optional<ThumbnailActionSet> hover;
     std::optional<QSizeF> thumb;
     while (!a.done()) {
@@ -172,10 +172,10 @@ int cell(Args a)
         } else if (option == QStringLiteral("--thumb") && !thumb) {
             const auto w = a.num(), h = a.num();
             if (!w || !h)
-                return fail(QStringLiteral("qvctl grid: bad thumbnail size"));
+                return gridFail(QStringLiteral("qvctl grid: bad thumbnail size"));
             thumb = QSizeF(*w, *h);
         } else {
-            return fail(QStringLiteral("qvctl grid: unexpected \"%1\"").arg(option));
+            return gridFail(QStringLiteral("qvctl grid: unexpected \"%1\"").arg(option));
         }
     }
     std::optional<qreal> firstButton;
@@ -207,7 +207,7 @@ int fitted(Args a)
     const auto iw = a.num(), ih = a.num();
     const auto area = rectArgs(a);
     if (!iw || !ih || !area || !a.done())
-        return fail(QStringLiteral("qvctl grid: bad number"));
+        return gridFail(QStringLiteral("qvctl grid: bad number"));
     out(rect(ThumbnailCellLayout::fitted(QSizeF(*iw, *ih), *area)));
     return 0;
 }
@@ -217,7 +217,7 @@ int host(Args a)
     const auto count = a.count();
     const auto cw = a.num(), ch = a.num(), spacing = a.num(), padding = a.num(), maxW = a.num(), maxH = a.num();
     if (!count || !cw || !ch || !spacing || !padding || !maxW || !maxH || !a.done())
-        return fail(QStringLiteral("qvctl grid: bad number"));
+        return gridFail(QStringLiteral("qvctl grid: bad number"));
     const ThumbnailHostLayout l =
         ThumbnailHostLayout::compute(*count, QSizeF(*cw, *ch), *spacing, *padding, *maxW, *maxH);
     out(l.scrolls ? QStringLiteral("scrolling") : QStringLiteral("plain"));
@@ -233,7 +233,7 @@ int host(Args a)
 int grid(const QStringList& args)
 {
     if (args.isEmpty())
-        return fail(QStringLiteral("qvctl grid: missing subcommand"));
+        return gridFail(QStringLiteral("qvctl grid: missing subcommand"));
     const QString sub = args.first();
     Args rest(args.mid(1));
     if (sub == QStringLiteral("metrics"))
@@ -248,7 +248,7 @@ int grid(const QStringList& args)
         return fitted(rest);
     if (sub == QStringLiteral("host"))
         return host(rest);
-    return fail(QStringLiteral("qvctl grid: unknown subcommand \"%1\"").arg(sub));
+    return gridFail(QStringLiteral("qvctl grid: unknown subcommand \"%1\"").arg(sub));
 }
 
 }  // namespace qvctl

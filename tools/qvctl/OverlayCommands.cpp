@@ -34,14 +34,14 @@ namespace qvctl {
 
 namespace {
 
-constexpr double kNumberBound = 1'000'000;
+constexpr double kOverlayNumberBound = 1'000'000;
 constexpr qint64 kSnapshotFileBound = 16 * 1024 * 1024;
 
-std::optional<double> number(const QString& text)
+std::optional<double> overlayNumber(const QString& text)
 {
     bool ok = false;
     const double v = text.toDouble(&ok);
-    if (!ok || !std::isfinite(v) || v < -kNumberBound || v > kNumberBound)
+    if (!ok || !std::isfinite(v) || v < -kOverlayNumberBound || v > kOverlayNumberBound)
         return std::nullopt;
     return v;
 }
@@ -51,7 +51,7 @@ std::optional<QRectF> rect(const QStringList& args, qsizetype from)
 {
     double v[4];
     for (int i = 0; i < 4; ++i) {
-        const auto n = number(args.value(from + i));
+        const auto n = overlayNumber(args.value(from + i));
         if (!n)
             return std::nullopt;
         v[i] = *n;
@@ -84,8 +84,8 @@ int panel(const QStringList& args)
     if (args.value(0) != QLatin1String("place") || (args.size() != 11 && !noContent))
         return fail(QStringLiteral("qvctl panel: wrong arguments"), kPanelUsage);
     const auto sizes = rect(args, 1);
-    const auto frame = number(args[5]);
-    const auto frameH = number(args[6]);
+    const auto frame = overlayNumber(args[5]);
+    const auto frameH = overlayNumber(args[6]);
     const auto visible = rect(args, 7);
     if (!sizes || !frame || !frameH || !visible)
         return fail(QStringLiteral("qvctl panel: a number is missing or out of range"), kPanelUsage);
@@ -123,8 +123,8 @@ int dockGeometry(const QStringList& args)
         return 0;
     }
     if (verb == QLatin1String("icon-at")) {
-        const auto x = number(args.value(1));
-        const auto y = number(args.value(2));
+        const auto x = overlayNumber(args.value(1));
+        const auto y = overlayNumber(args.value(2));
         if (args.size() != 4 || !x || !y)
             return fail(QStringLiteral("qvctl dock icon-at: wrong arguments"), kDockUsage);
         QFile file(args[3]);

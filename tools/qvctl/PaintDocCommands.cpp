@@ -33,13 +33,13 @@ using qv::paintapp::PaintDocument;
 using qv::paintapp::PasteResult;
 using qv::painttext::QtTextRenderer;
 
-constexpr qint64 kMaxScriptBytes = qint64(64) << 20;
+constexpr qint64 kPaintDocMaxScriptBytes = qint64(64) << 20;
 
-struct ScriptError {
+struct PaintDocScriptError {
     QString message;
 };
 
-QString colorText(RGBA c)
+QString paintDocColorText(RGBA c)
 {
     return QStringLiteral("%1%2%3%4")
         .arg(c.r, 2, 16, QLatin1Char('0'))
@@ -54,10 +54,10 @@ qint64 coordinate(const QJsonObject& step, const char* key)
 {
     const QJsonValue v = step.value(QLatin1String(key));
     if (!v.isDouble())
-        throw ScriptError{QStringLiteral("step needs a number '%1'").arg(QLatin1String(key))};
+        throw PaintDocScriptError{QStringLiteral("step needs a number '%1'").arg(QLatin1String(key))};
     const double d = v.toDouble();
     if (!(d >= -1'000'000 && d <= 1'000'000))
-        throw ScriptError{QStringLiteral("'%1' is out of range").arg(QLatin1String(key))};
+        throw PaintDocScriptError{QStringLiteral("'%1' is out of range").arg(QLatin1String(key))};
     return qint64(d);
 }
 
@@ -68,7 +68,7 @@ E enumValue(const QJsonObject& step, const char* key)
     for (const auto& entry : qv::EnumTraits<E>::entries)
         if (entry.raw == raw)
             return entry.value;
-    throw ScriptError{QStringLiteral("unknown %1 '%2'").arg(QLatin1String(key), QString::fromStdString(raw))};
+    throw PaintDocScriptError{QStringLiteral("unknown %1 '%2'").arg(QLatin1String(key), QString::fromStdString(raw))};
 }
 
 ShapeFill fillValue(const QString& name)
@@ -79,7 +79,7 @@ ShapeFill fillValue(const QString& name)
         return ShapeFill::interiorOnly;
     if (name == u"filledWithSecondary")
         return ShapeFill::filledWithSecondary;
-    throw ScriptError{QStringLiteral("unknown shape fill '%1'").arg(name)};
+    throw PaintDocScriptError{QStringLiteral("unknown shape fill '%1'").arg(name)};
 }
 
 QString rawText(std::string_view raw)
@@ -124,8 +124,8 @@ QJsonObject stateJson(const PaintDocument& doc)
         {QStringLiteral("undoName"), name ? QJsonValue(*name) : QJsonValue::Null},
         {QStringLiteral("undoLabel"), label ? QJsonValue(*label) : QJsonValue::Null},
         {QStringLiteral("tool"), rawText(qv::rawValue(doc.tool()))},
-        {QStringLiteral("primary"), colorText(doc.context().primary)},
-        {QStringLiteral("secondary"), colorText(doc.context().secondary)},
+        {QStringLiteral("primary"), paintDocColorText(doc.context().primary)},
+        {QStringLiteral("secondary"), paintDocColorText(doc.context().secondary)},
         {QStringLiteral("selection"), rectJson(doc.selection().rect())},
         {QStringLiteral("floating"), floating ? rectJson(floating->rect) : QJsonValue::Null},
         {QStringLiteral("pending"), pending.isEmpty() ? QJsonValue::Null : QJsonValue(pending)},
@@ -155,20 +155,20 @@ PaintDocument::CanvasTransform transformFor(const QJsonObject& step, std::option
     if (kind == u"rotate") {
         const qint64 degrees = coordinate(step, "degrees");
         if (degrees % 90 != 0)
-            throw ScriptError{QStringLiteral("rotate takes multiples of 90 degrees")};
+            throw PaintDocScriptError{QStringLiteral("rotate takes multiples of 90 degrees")};
         return [degrees](const Canvas& c) { return Transforms::rotate(c, int(degrees)); };
     }
     if (kind == u"resize" || kind == u"canvasSize") {
         const PixelSize size{coordinate(step, "width"), coordinate(step, "height")};
         if (!Transforms::isAcceptableSize(size))
-            throw ScriptError{QStringLiteral("size out of range")};
+            throw PaintDocScriptError{QStringLiteral("size out of range")};
         *target = size;
         if (kind == u"resize")
             return [size](const Canvas& c) { return Transforms::scale(c, size, false); };
         const RGBA fill = parseColor(step.value(QStringLiteral("fill")).toString()).value_or(RGBA::white);
         return [size, fill](const Canvas& c) { return Transforms::resizeCanvas(c, size, Anchor::topLeft, fill); };
     }
-    throw ScriptError{QStringLiteral("unknown transform '%1'").arg(kind)};
+    throw PaintDocScriptError{QStringLiteral("unknown transform '%1'").arg(kind)};
 }
 
 /// Runs one step and answers its own result (null when it has none).
@@ -189,7 +189,7 @@ QJsonValue runStep(PaintDocument& doc, const QJsonObject& step)
                 continue;
             const auto color = parseColor(step.value(QLatin1String(key)).toString());
             if (!color)
-                throw ScriptError{QStringLiteral("'%1' must be RRGGBBAA").arg(QLatin1String(key))};
+                throw PaintDocScriptError{QStringLiteral("'%1' must be RRGGBBAA").arg(QLatin1String(key))};
             (key[0] == 'p' ? c.primary : c.secondary) = *color;
         }
         if (step.contains(QStringLiteral("brushSize")))
@@ -230,13 +230,13 @@ QJsonValue runStep(PaintDocument& doc, const QJsonObject& step)
         if (step.contains(QStringLiteral("file"))) {
             auto read = qv::image::PaintFile::readImage(step.value(QStringLiteral("file")).toString());
             if (!read)
-                throw ScriptError{QStringLiteral("cannot read the pasted file")};
+                throw PaintDocScriptError{QStringLiteral("cannot read the pasted file")};
             image = std::move(*read);
         } else {
             const PixelSize size{coordinate(step, "width"), coordinate(step, "height")};
             const auto color = parseColor(step.value(QStringLiteral("color")).toString());
             if (!color || !Transforms::isAcceptableSize(size))
-                throw ScriptError{QStringLiteral("paste needs a size within the limits and a colour RRGGBBAA")};
+                throw PaintDocScriptError{QStringLiteral("paste needs a size within the limits and a colour RRGGBBAA")};
             image = qv::image::PixelImage::snapshot(Canvas(size.width, size.height, *color));
         }
         return pasteResultText(doc.paste(*image, point()));
@@ -253,7 +253,7 @@ QJsonValue runStep(PaintDocument& doc, const QJsonObject& step)
                           coordinate(step, "height")};
         doc.rasterizeText(step.value(QStringLiteral("text")).toString(), r);
     } else {
-        throw ScriptError{QStringLiteral("unknown op '%1'").arg(op)};
+        throw PaintDocScriptError{QStringLiteral("unknown op '%1'").arg(op)};
     }
     return QJsonValue::Null;
 }
@@ -265,7 +265,7 @@ std::optional<QJsonObject> readScript(const QString& path)
         err(QStringLiteral("paint doc: cannot read %1: %2").arg(path, file.errorString()));
         return std::nullopt;
     }
-    if (file.size() > kMaxScriptBytes) {
+    if (file.size() > kPaintDocMaxScriptBytes) {
         err(QStringLiteral("paint doc: %1 is larger than 64 MiB").arg(path));
         return std::nullopt;
     }
@@ -328,7 +328,7 @@ int paintDoc(const QStringList& args)
         QJsonValue result;
         try {
             result = runStep(doc, step);
-        } catch (const ScriptError& e) {
+        } catch (const PaintDocScriptError& e) {
             err(QStringLiteral("paint doc: step %1: %2").arg(i).arg(e.message));
             return 1;
         }
@@ -357,7 +357,7 @@ bool runDocScript(PaintDocument& doc, const QString& scriptPath, const QString& 
     for (qsizetype i = 0; i < steps.size(); ++i) {
         try {
             runStep(doc, steps[i].toObject());
-        } catch (const ScriptError& e) {
+        } catch (const PaintDocScriptError& e) {
             err(QStringLiteral("%1: step %2: %3").arg(verb).arg(i).arg(e.message));
             return false;
         }
@@ -395,7 +395,7 @@ int paintPixel(const QStringList& args)
     for (qint64 y = wanted.y; y < wanted.maxY(); ++y) {
         QStringList row;
         for (qint64 x = wanted.x; x < wanted.maxX(); ++x)
-            row << colorText(canvas->pixel(x, y));
+            row << paintDocColorText(canvas->pixel(x, y));
         out(row.join(QLatin1Char(' ')));
     }
     return 0;

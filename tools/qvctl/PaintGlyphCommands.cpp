@@ -14,7 +14,7 @@ using qv::paintapp::PaintGlyph;
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kPaintGlyphUsage =
     "usage: qvctl paint glyph command|tool|shape|thickness|brush|tip|texture NAME --size PT [--width W] "
     "[--scale B] [--no-symbols] --out OUT.png";
 
@@ -39,7 +39,7 @@ std::optional<E> named(const QString& name)
 int paintGlyph(const QStringList& args)
 {
     if (args.size() < 2) {
-        err(QString::fromUtf8(kUsage));
+        err(QString::fromUtf8(kPaintGlyphUsage));
         return 2;
     }
     const QString kind = args[0];
@@ -80,7 +80,7 @@ int paintGlyph(const QStringList& args)
         }
     }
     if (outPath.isEmpty()) {
-        err(QString::fromUtf8(kUsage));
+        err(QString::fromUtf8(kPaintGlyphUsage));
         return 2;
     }
     const PaintGlyph::SymbolLookup lookup = symbols ? PaintGlyph::systemSymbols() : PaintGlyph::noSymbols();
@@ -113,7 +113,7 @@ int paintGlyph(const QStringList& args)
         if (const auto t = named<ShapeTexture>(name))
             glyph = PaintGlyph::textureSample(*t);
     } else {
-        err(QString::fromUtf8(kUsage));
+        err(QString::fromUtf8(kPaintGlyphUsage));
         return 2;
     }
     if (!glyph) {

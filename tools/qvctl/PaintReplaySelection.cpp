@@ -25,12 +25,12 @@ namespace {
 
 using namespace qv::paint;
 
-constexpr qint64 kCoordinateLimit = 1'000'000;
+constexpr qint64 kPaintReplaySelectionCoordinateLimit = 1'000'000;
 constexpr qsizetype kMaxOutlinePoints = 100'000;
 constexpr qsizetype kMaxTextLength = 100'000;
 constexpr double kMaxFontSize = 1000;
 
-const char kHelp[] = R"(
+const char kPaintReplaySelectionHelp[] = R"(
 
 Selection steps. The floating selection is stamped wherever the paint program would stamp it: before a new
 selection, select all, invert, paste, crop and text, and before every tool, shape or whole-canvas transform step,
@@ -70,7 +70,7 @@ struct StepError {
     throw StepError{message};
 }
 
-void onlyKeys(const QJsonObject& o, std::initializer_list<const char*> allowed)
+void paintReplaySelectionOnlyKeys(const QJsonObject& o, std::initializer_list<const char*> allowed)
 {
     std::set<QString> names;
     for (const char* k : allowed)
@@ -80,7 +80,7 @@ void onlyKeys(const QJsonObject& o, std::initializer_list<const char*> allowed)
             fail(QStringLiteral("unknown key '%1'").arg(it.key()));
 }
 
-qint64 integer(const QJsonValue& v, const QString& key, qint64 low, qint64 high)
+qint64 paintReplaySelectionInteger(const QJsonValue& v, const QString& key, qint64 low, qint64 high)
 {
     const double d = v.toDouble();
     if (!v.isDouble() || d != std::floor(d) || d < double(low) || d > double(high))
@@ -98,13 +98,15 @@ bool boolean(const QJsonObject& o, const char* key, bool fallback)
     return o.value(name).toBool();
 }
 
-PixelPoint point(const QJsonValue& v, const QString& key)
+PixelPoint paintReplaySelectionPoint(const QJsonValue& v, const QString& key)
 {
     const QJsonArray a = v.toArray();
     if (!v.isArray() || a.size() != 2)
         fail(QStringLiteral("'%1' must be a point [x, y]").arg(key));
-    return {integer(a[0], key, -kCoordinateLimit, kCoordinateLimit),
-            integer(a[1], key, -kCoordinateLimit, kCoordinateLimit)};
+    return {paintReplaySelectionInteger(a[0], key, -kPaintReplaySelectionCoordinateLimit,
+                                        kPaintReplaySelectionCoordinateLimit),
+            paintReplaySelectionInteger(a[1], key, -kPaintReplaySelectionCoordinateLimit,
+                                        kPaintReplaySelectionCoordinateLimit)};
 }
 
 PixelRect rect(const QJsonObject& o)
@@ -113,9 +115,12 @@ PixelRect rect(const QJsonObject& o)
     const QJsonArray a = o.value(key).toArray();
     if (!o.value(key).isArray() || a.size() != 4)
         fail(QStringLiteral("'rect' must be [x, y, width, height]"));
-    return {integer(a[0], key, -kCoordinateLimit, kCoordinateLimit),
-            integer(a[1], key, -kCoordinateLimit, kCoordinateLimit), integer(a[2], key, 1, PixelSize::maxSide),
-            integer(a[3], key, 1, PixelSize::maxSide)};
+    return {paintReplaySelectionInteger(a[0], key, -kPaintReplaySelectionCoordinateLimit,
+                                        kPaintReplaySelectionCoordinateLimit),
+            paintReplaySelectionInteger(a[1], key, -kPaintReplaySelectionCoordinateLimit,
+                                        kPaintReplaySelectionCoordinateLimit),
+            paintReplaySelectionInteger(a[2], key, 1, PixelSize::maxSide),
+            paintReplaySelectionInteger(a[3], key, 1, PixelSize::maxSide)};
 }
 
 QString sizeText(const PixelRect& r)
@@ -127,7 +132,7 @@ QString sizeText(const PixelRect& r)
 
 QString PaintReplaySelection::help()
 {
-    return QString::fromUtf8(kHelp);
+    return QString::fromUtf8(kPaintReplaySelectionHelp);
 }
 
 bool PaintReplaySelection::handles(const QJsonObject& step)
@@ -164,31 +169,31 @@ std::optional<QString> PaintReplaySelection::runSelect(const QJsonObject& step, 
 {
     const QString kind = step.value(QStringLiteral("select")).toString();
     if (kind == u"rect") {
-        onlyKeys(step, {"select", "rect"});
+        paintReplaySelectionOnlyKeys(step, {"select", "rect"});
         const PixelRect r = rect(step);
         stampFloating(canvas, undo, context);
         m_selection.begin(SelectionShape::rectangular(r), canvas);
     } else if (kind == u"freeform") {
-        onlyKeys(step, {"select", "points"});
+        paintReplaySelectionOnlyKeys(step, {"select", "points"});
         const QJsonValue value = step.value(QStringLiteral("points"));
         if (!value.isArray() || value.toArray().size() > kMaxOutlinePoints)
             fail(QStringLiteral("'points' must be a list of at most %1 points").arg(kMaxOutlinePoints));
         std::vector<PixelPoint> points;
         for (const QJsonValue& p : value.toArray())
-            points.push_back(point(p, QStringLiteral("points")));
+            points.push_back(paintReplaySelectionPoint(p, QStringLiteral("points")));
         stampFloating(canvas, undo, context);
         m_selection.begin(SelectionShape::freeform(std::move(points)), canvas);
         m_selection.finishMarking();
     } else if (kind == u"all") {
-        onlyKeys(step, {"select"});
+        paintReplaySelectionOnlyKeys(step, {"select"});
         stampFloating(canvas, undo, context);
         m_selection.begin(SelectionShape::rectangular(canvas.bounds()), canvas);
     } else if (kind == u"invert") {
-        onlyKeys(step, {"select"});
+        paintReplaySelectionOnlyKeys(step, {"select"});
         stampFloating(canvas, undo, context);
         m_selection.invert(canvas.bounds());
     } else if (kind == u"none") {
-        onlyKeys(step, {"select"});
+        paintReplaySelectionOnlyKeys(step, {"select"});
         stampFloating(canvas, undo, context);
         m_selection.clear();
     } else {
@@ -213,43 +218,43 @@ std::optional<QString> PaintReplaySelection::runSelection(const QJsonObject& ste
             fail(QStringLiteral("'%1' needs a selection that lies inside the canvas").arg(verb));
     };
     if (verb == u"lift") {
-        onlyKeys(step, {"selection"});
+        paintReplaySelectionOnlyKeys(step, {"selection"});
         lifted();
     } else if (verb == u"move") {
-        onlyKeys(step, {"selection", "by"});
-        const PixelPoint by = point(step.value(QStringLiteral("by")), QStringLiteral("by"));
+        paintReplaySelectionOnlyKeys(step, {"selection", "by"});
+        const PixelPoint by = paintReplaySelectionPoint(step.value(QStringLiteral("by")), QStringLiteral("by"));
         lifted();
         m_selection.move(by.x, by.y);
     } else if (verb == u"resize") {
-        onlyKeys(step, {"selection", "rect"});
+        paintReplaySelectionOnlyKeys(step, {"selection", "rect"});
         const PixelRect to = rect(step);
         lifted();
         m_selection.resizeFloating(to);
     } else if (verb == u"rotate") {
-        onlyKeys(step, {"selection", "degrees"});
-        const int degrees =
-            int(integer(step.value(QStringLiteral("degrees")), QStringLiteral("degrees"), -36000, 36000));
+        paintReplaySelectionOnlyKeys(step, {"selection", "degrees"});
+        const int degrees = int(paintReplaySelectionInteger(step.value(QStringLiteral("degrees")),
+                                                            QStringLiteral("degrees"), -36000, 36000));
         lifted();
         m_selection.transformFloating(FloatingTransform::rotate(degrees));
     } else if (verb == u"flip") {
-        onlyKeys(step, {"selection", "horizontal"});
+        paintReplaySelectionOnlyKeys(step, {"selection", "horizontal"});
         if (!step.value(QStringLiteral("horizontal")).isBool())
             fail(QStringLiteral("'horizontal' must be true or false"));
         const bool horizontal = step.value(QStringLiteral("horizontal")).toBool();
         lifted();
         m_selection.transformFloating(FloatingTransform::flip(horizontal));
     } else if (verb == u"stamp") {
-        onlyKeys(step, {"selection"});
+        paintReplaySelectionOnlyKeys(step, {"selection"});
         stampFloating(canvas, undo, context);
     } else if (verb == u"transparent") {
-        onlyKeys(step, {"selection", "on"});
+        paintReplaySelectionOnlyKeys(step, {"selection", "on"});
         m_selection.setTransparent(boolean(step, "on", false));
     } else if (verb == u"delete") {
-        onlyKeys(step, {"selection"});
+        paintReplaySelectionOnlyKeys(step, {"selection"});
         m_selection.deleteSelection(canvas, undo, context.secondary);
         undo.commit();
     } else if (verb == u"crop") {
-        onlyKeys(step, {"selection"});
+        paintReplaySelectionOnlyKeys(step, {"selection"});
         stampFloating(canvas, undo, context);
         std::optional<Canvas> cropped = m_selection.croppedCanvas(canvas, context.secondary);
         if (!cropped)
@@ -258,7 +263,7 @@ std::optional<QString> PaintReplaySelection::runSelection(const QJsonObject& ste
         canvasPtr = std::make_shared<Canvas>(std::move(*cropped));
         m_selection.clear();
     } else if (verb == u"copy" || verb == u"cut") {
-        onlyKeys(step, {"selection"});
+        paintReplaySelectionOnlyKeys(step, {"selection"});
         const PixelRect copied = m_selection.floating() ? m_selection.floating()->rect : m_selection.rect();
         m_pasteboard = m_selection.copyToPasteboardData(canvas, qv::painttext::QtPngEncoder());
         if (!m_pasteboard)
@@ -269,8 +274,8 @@ std::optional<QString> PaintReplaySelection::runSelection(const QJsonObject& ste
             undo.commit();
         }
     } else if (verb == u"paste") {
-        onlyKeys(step, {"selection", "at"});
-        const PixelPoint at = point(step.value(QStringLiteral("at")), QStringLiteral("at"));
+        paintReplaySelectionOnlyKeys(step, {"selection", "at"});
+        const PixelPoint at = paintReplaySelectionPoint(step.value(QStringLiteral("at")), QStringLiteral("at"));
         if (!m_pasteboard)
             fail(QStringLiteral("'paste' needs an earlier copy"));
         QImage image = QImage::fromData(*m_pasteboard, "png");
@@ -297,7 +302,7 @@ std::optional<QString> PaintReplaySelection::runSelection(const QJsonObject& ste
 std::optional<QString> PaintReplaySelection::runText(const QJsonObject& step, Canvas& canvas, PaintUndoStack& undo,
                                                      const ToolContext& context)
 {
-    onlyKeys(step, {"text", "rect", "font", "size", "bold", "italic", "underline", "transparent"});
+    paintReplaySelectionOnlyKeys(step, {"text", "rect", "font", "size", "bold", "italic", "underline", "transparent"});
     if (!step.value(QStringLiteral("text")).isString())
         fail(QStringLiteral("'text' must be a string"));
     TextBox box;

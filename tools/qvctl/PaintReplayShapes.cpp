@@ -17,7 +17,7 @@ using namespace qv::paint;
 
 namespace {
 
-constexpr qint64 kCoordinateLimit = 1'000'000;
+constexpr qint64 kPaintReplayShapesCoordinateLimit = 1'000'000;
 constexpr qint64 kMaxPixels = 100'000'000;
 
 const char kHelp[] = R"(
@@ -64,8 +64,8 @@ PixelPoint point(const QJsonValue& v, const QString& key)
     const QJsonArray a = v.toArray();
     if (!v.isArray() || a.size() != 2)
         throw Problem{QStringLiteral("'%1' must be a point [x, y]").arg(key)};
-    return {integer(a[0], key, -kCoordinateLimit, kCoordinateLimit),
-            integer(a[1], key, -kCoordinateLimit, kCoordinateLimit)};
+    return {integer(a[0], key, -kPaintReplayShapesCoordinateLimit, kPaintReplayShapesCoordinateLimit),
+            integer(a[1], key, -kPaintReplayShapesCoordinateLimit, kPaintReplayShapesCoordinateLimit)};
 }
 
 bool flag(const QJsonObject& o, const char* key)
@@ -227,9 +227,10 @@ std::optional<QString> PaintReplayShapes::runPending(const QJsonObject& step, Ca
         if (a.size() != 4)
             throw Problem{QStringLiteral("'rect' must be [x, y, width, height]")};
         const QString key = QStringLiteral("rect");
-        const PixelRect rect{integer(a[0], key, -kCoordinateLimit, kCoordinateLimit),
-                             integer(a[1], key, -kCoordinateLimit, kCoordinateLimit),
-                             integer(a[2], key, 1, 2 * kCoordinateLimit), integer(a[3], key, 1, 2 * kCoordinateLimit)};
+        const PixelRect rect{integer(a[0], key, -kPaintReplayShapesCoordinateLimit, kPaintReplayShapesCoordinateLimit),
+                             integer(a[1], key, -kPaintReplayShapesCoordinateLimit, kPaintReplayShapesCoordinateLimit),
+                             integer(a[2], key, 1, 2 * kPaintReplayShapesCoordinateLimit),
+                             integer(a[3], key, 1, 2 * kPaintReplayShapesCoordinateLimit)};
         // Handle drags never make a frame larger than an image may be.
         if (rect.width * rect.height > kMaxPixels)
             throw Problem{QStringLiteral("'rect' is more than 100000000 pixels")};

@@ -71,7 +71,7 @@ namespace {
 using namespace qv::snap;
 namespace json = qv::json;
 
-const char kUsage[] =
+const char kSnapUsage[] =
     "usage: qvctl snap zone-rect ZONE RECT MARGIN | hit-test ZONES POINT RECT | grid-zone COLSxROWS C0,R0 C1,R1 | "
     "thumb FRAME POINT | thumb-restore SIZE THUMB POINT | catalog | edge-target POINT RECT BAND | edge-layout ZONES | "
     "strip COUNT --size small|medium|large | placement SIZE RECT top|bottom | proximity --guide "
@@ -106,10 +106,10 @@ An overview fixture is {"baseline": [window numbers at the drag's start], "windo
 "kCGWindowNumber", "kCGWindowOwnerName", "kCGWindowLayer", "kCGWindowBounds" {"X", "Y", "Width", "Height"}],
 "displays": [RECT...]}, all top-left.)";
 
-int fail(const QString& message)
+int snapFail(const QString& message)
 {
     err(QStringLiteral("qvctl snap: ") + message);
-    err(QString::fromLatin1(kUsage));
+    err(QString::fromLatin1(kSnapUsage));
     return 1;
 }
 
@@ -274,12 +274,12 @@ const char* directionName(PanelProximity::Direction d)
 int zoneRect(const QStringList& a)
 {
     if (a.size() != 3)
-        return fail(QStringLiteral("zone-rect takes ZONE RECT MARGIN"));
+        return snapFail(QStringLiteral("zone-rect takes ZONE RECT MARGIN"));
     const auto zone = storedArg<Zone>(a[0]);
     const auto area = rectArg(a[1]);
     const auto margin = numberArg(a[2]);
     if (!zone || !area || !margin)
-        return fail(QStringLiteral("bad zone, rectangle or margin"));
+        return snapFail(QStringLiteral("bad zone, rectangle or margin"));
     printJson(rectJson(zone->rect(*area, *margin)));
     return 0;
 }
@@ -287,12 +287,12 @@ int zoneRect(const QStringList& a)
 int hitTestCommand(const QStringList& a)
 {
     if (a.size() != 3)
-        return fail(QStringLiteral("hit-test takes ZONES POINT RECT"));
+        return snapFail(QStringLiteral("hit-test takes ZONES POINT RECT"));
     const auto zones = storedArg<QList<Zone>>(a[0]);
     const auto point = pointArg(a[1]);
     const auto area = rectArg(a[2]);
     if (!zones || !point || !area)
-        return fail(QStringLiteral("bad zones, point or rectangle"));
+        return snapFail(QStringLiteral("bad zones, point or rectangle"));
     const auto index = hitTest(*zones, *point, *area);
     printJson(index ? QJsonValue(qint64(*index)) : QJsonValue(QJsonValue::Null));
     return 0;
@@ -301,12 +301,12 @@ int hitTestCommand(const QStringList& a)
 int gridZone(const QStringList& a)
 {
     if (a.size() != 3)
-        return fail(QStringLiteral("grid-zone takes COLSxROWS C0,R0 C1,R1"));
+        return snapFail(QStringLiteral("grid-zone takes COLSxROWS C0,R0 C1,R1"));
     const auto grid = gridArg(a[0]);
     const auto from = cellArg(a[1]);
     const auto to = cellArg(a[2]);
     if (!grid || !from || !to)
-        return fail(QStringLiteral("bad grid or cell"));
+        return snapFail(QStringLiteral("bad grid or cell"));
     printJson(json::encode(grid->zone(*from, *to)));
     return 0;
 }
@@ -314,11 +314,11 @@ int gridZone(const QStringList& a)
 int thumb(const QStringList& a)
 {
     if (a.size() != 2)
-        return fail(QStringLiteral("thumb takes FRAME POINT"));
+        return snapFail(QStringLiteral("thumb takes FRAME POINT"));
     const auto frame = rectArg(a[0]);
     const auto pointer = pointArg(a[1]);
     if (!frame || !pointer)
-        return fail(QStringLiteral("bad frame or point"));
+        return snapFail(QStringLiteral("bad frame or point"));
     const auto r = DragThumbnail::rect(*frame, *pointer);
     printJson(r ? rectJson(*r) : QJsonValue(QJsonValue::Null));
     return 0;
@@ -327,12 +327,12 @@ int thumb(const QStringList& a)
 int thumbRestore(const QStringList& a)
 {
     if (a.size() != 3)
-        return fail(QStringLiteral("thumb-restore takes SIZE THUMB POINT"));
+        return snapFail(QStringLiteral("thumb-restore takes SIZE THUMB POINT"));
     const auto size = sizeArg(a[0]);
     const auto thumbnail = rectArg(a[1]);
     const auto pointer = pointArg(a[2]);
     if (!size || !thumbnail || !pointer)
-        return fail(QStringLiteral("bad size, thumbnail or point"));
+        return snapFail(QStringLiteral("bad size, thumbnail or point"));
     printJson(rectJson(DragThumbnail::restored(*size, *thumbnail, *pointer)));
     return 0;
 }
@@ -340,7 +340,7 @@ int thumbRestore(const QStringList& a)
 int catalog(const QStringList& a)
 {
     if (!a.isEmpty())
-        return fail(QStringLiteral("catalog takes no arguments"));
+        return snapFail(QStringLiteral("catalog takes no arguments"));
     printJson(json::encode(Layout::factoryCatalog()));
     return 0;
 }
@@ -348,30 +348,30 @@ int catalog(const QStringList& a)
 int edgeTarget(const QStringList& a)
 {
     if (a.size() != 3)
-        return fail(QStringLiteral("edge-target takes POINT RECT BAND"));
+        return snapFail(QStringLiteral("edge-target takes POINT RECT BAND"));
     const auto point = pointArg(a[0]);
     const auto screen = rectArg(a[1]);
     const auto band = numberArg(a[2]);
     if (!point || !screen || !band)
-        return fail(QStringLiteral("bad point, rectangle or band"));
+        return snapFail(QStringLiteral("bad point, rectangle or band"));
     const auto target = EdgeSnap::target(*point, *screen, *band);
     if (!target) {
         printJson(QJsonValue(QJsonValue::Null));
         return 0;
     }
     printJson(json::orderedObject({{QStringLiteral("target"), QString::fromLatin1(targetName(*target))},
-                               {QStringLiteral("zone"), json::encode(zone(*target))},
-                               {QStringLiteral("formsGroup"), formsGroup(*target)}}));
+                                   {QStringLiteral("zone"), json::encode(zone(*target))},
+                                   {QStringLiteral("formsGroup"), formsGroup(*target)}}));
     return 0;
 }
 
 int edgeLayout(const QStringList& a)
 {
     if (a.size() != 1)
-        return fail(QStringLiteral("edge-layout takes ZONES"));
+        return snapFail(QStringLiteral("edge-layout takes ZONES"));
     const auto zones = storedArg<QList<Zone>>(a[0]);
     if (!zones)
-        return fail(QStringLiteral("bad zones"));
+        return snapFail(QStringLiteral("bad zones"));
     const auto layout = EdgeLayout::layout(*zones);
     printJson(layout ? json::encode(*layout) : QJsonValue(QJsonValue::Null));
     return 0;
@@ -380,29 +380,30 @@ int edgeLayout(const QStringList& a)
 int strip(const QStringList& a)
 {
     if (a.size() != 3 || a[1] != QLatin1String("--size"))
-        return fail(QStringLiteral("strip takes COUNT --size small|medium|large"));
+        return snapFail(QStringLiteral("strip takes COUNT --size small|medium|large"));
     const auto count = integer(a[0]);
     const auto size = qv::enumFromString<PanelSize>(a[2]);
     if (!count || !size)
-        return fail(QStringLiteral("bad count or size"));
+        return snapFail(QStringLiteral("bad count or size"));
     const LayoutStripMetrics metrics(*size);
     const QSizeF s = metrics.size(*count);
-    printJson(json::orderedObject({{QStringLiteral("size"), json::orderedObject({{QStringLiteral("width"), s.width()},
-                                                                             {QStringLiteral("height"), s.height()}})},
-                               {QStringLiteral("closeButton"), rectJson(metrics.closeButtonRect(*count))},
-                               {QStringLiteral("extent"), PanelPlacement::extent(*size)}}));
+    printJson(json::orderedObject(
+        {{QStringLiteral("size"),
+          json::orderedObject({{QStringLiteral("width"), s.width()}, {QStringLiteral("height"), s.height()}})},
+         {QStringLiteral("closeButton"), rectJson(metrics.closeButtonRect(*count))},
+         {QStringLiteral("extent"), PanelPlacement::extent(*size)}}));
     return 0;
 }
 
 int placement(const QStringList& a)
 {
     if (a.size() != 3)
-        return fail(QStringLiteral("placement takes SIZE RECT top|bottom"));
+        return snapFail(QStringLiteral("placement takes SIZE RECT top|bottom"));
     const auto size = sizeArg(a[0]);
     const auto screen = rectArg(a[1]);
     const auto position = qv::enumFromString<PanelPosition>(a[2]);
     if (!size || !screen || !position)
-        return fail(QStringLiteral("bad size, rectangle or position"));
+        return snapFail(QStringLiteral("bad size, rectangle or position"));
     printJson(rectJson(PanelPlacement::frame(*size, *screen, *position)));
     return 0;
 }
@@ -425,15 +426,15 @@ std::optional<PanelGuide> guideArg(const QString& text)
 int proximity(const QStringList& a)
 {
     if (a.size() < 3 || a[0] != QLatin1String("--guide"))
-        return fail(QStringLiteral("proximity takes --guide top|bottom,RECT,EXTENT POINT..."));
+        return snapFail(QStringLiteral("proximity takes --guide top|bottom,RECT,EXTENT POINT..."));
     const auto guide = guideArg(a[1]);
     if (!guide)
-        return fail(QStringLiteral("bad guide"));
+        return snapFail(QStringLiteral("bad guide"));
     std::vector<QPointF> points;
     for (qsizetype i = 2; i < a.size(); ++i) {
         const auto p = pointArg(a[i]);
         if (!p)
-            return fail(QStringLiteral("bad point %1").arg(a[i]));
+            return snapFail(QStringLiteral("bad point %1").arg(a[i]));
         points.push_back(*p);
     }
     // The snapping module's thresholds.
@@ -455,10 +456,10 @@ int proximity(const QStringList& a)
 int editor(const QStringList& a)
 {
     if (a.isEmpty())
-        return fail(QStringLiteral("editor takes COLSxROWS"));
+        return snapFail(QStringLiteral("editor takes COLSxROWS"));
     const auto grid = gridArg(a[0]);
     if (!grid)
-        return fail(QStringLiteral("bad grid"));
+        return snapFail(QStringLiteral("bad grid"));
     EditorState state(*grid);
     QJsonArray paints;
     std::optional<std::pair<QString, QString>> build;
@@ -469,18 +470,18 @@ int editor(const QStringList& a)
             const auto from = cells.size() == 2 ? cellArg(cells[0]) : std::nullopt;
             const auto to = cells.size() == 2 ? cellArg(cells[1]) : std::nullopt;
             if (!from || !to)
-                return fail(QStringLiteral("bad --paint %1").arg(a[i]));
+                return snapFail(QStringLiteral("bad --paint %1").arg(a[i]));
             paints.append(state.paint(*from, *to));
         } else if (option == QLatin1String("--remove") && i + 1 < a.size()) {
             const auto cell = cellArg(a[++i]);
             if (!cell)
-                return fail(QStringLiteral("bad --remove %1").arg(a[i]));
+                return snapFail(QStringLiteral("bad --remove %1").arg(a[i]));
             state.remove(*cell);
         } else if (option == QLatin1String("--build") && i + 2 < a.size() && !build) {
             build = std::pair(a[i + 1], a[i + 2]);
             i += 2;
         } else {
-            return fail(QStringLiteral("unexpected %1").arg(option));
+            return snapFail(QStringLiteral("unexpected %1").arg(option));
         }
     }
     QList<std::pair<QString, QJsonValue>> answer{{QStringLiteral("paints"), paints},
@@ -497,22 +498,21 @@ int editor(const QStringList& a)
 int fromLayout(const QStringList& a)
 {
     if (a.size() != 1)
-        return fail(QStringLiteral("from-layout takes LAYOUT"));
+        return snapFail(QStringLiteral("from-layout takes LAYOUT"));
     const auto layout = storedArg<Layout>(a[0]);
     if (!layout)
-        return fail(QStringLiteral("bad layout"));
+        return snapFail(QStringLiteral("bad layout"));
     const auto state = EditorState::from(*layout);
     if (!state) {
         printJson(QJsonValue(QJsonValue::Null));
         return 0;
     }
     printJson(json::orderedObject({{QStringLiteral("grid"), json::encode(state->grid())},
-                               {QStringLiteral("rectangles"), rectanglesJson(state->rectangles())}}));
+                                   {QStringLiteral("rectangles"), rectanglesJson(state->rectangles())}}));
     return 0;
 }
 
 // ---- drag scripts and the overview decision ----
-
 
 std::optional<QPointF> pointValue(const QJsonValue& v)
 {
@@ -746,7 +746,7 @@ int drag(const QStringList& a)
         return 0;
     }
     if (a.size() != 1)
-        return fail(QStringLiteral("drag takes SCRIPT.json (formats: qvctl snap drag --help)"));
+        return snapFail(QStringLiteral("drag takes SCRIPT.json (formats: qvctl snap drag --help)"));
     const auto script = readJsonFile(QStringLiteral("snap"), a[0]);
     if (!script)
         return 1;
@@ -754,29 +754,29 @@ int drag(const QStringList& a)
     DragEnvironment base;
     if (!script->isObject() || !script->toObject().value(QLatin1String("steps")).isArray()
         || !applyEnvironment(script->toObject().value(QLatin1String("environment")), base))
-        return fail(QStringLiteral("bad script"));
+        return snapFail(QStringLiteral("bad script"));
     DragMachine machine;
     for (qsizetype i = 0; i < steps.size(); ++i) {
         const QJsonObject step = steps[i].toObject();
         DragEnvironment env = base;
         QJsonValue output(QJsonValue::Null);
         if (!steps[i].isObject() || !applyEnvironment(step.value(QLatin1String("environment")), env))
-            return fail(QStringLiteral("bad step %1").arg(i));
+            return snapFail(QStringLiteral("bad step %1").arg(i));
         if (step.contains(QLatin1String("report"))) {
             if (!report(machine, step))
-                return fail(QStringLiteral("bad report in step %1").arg(i));
+                return snapFail(QStringLiteral("bad report in step %1").arg(i));
         } else if (const auto input = inputValue(step)) {
             output = outputJson(machine.handle(*input, env.screenTop, env.config, env.topEdgeEnabled,
                                                env.missionControlOpen, env.opensPanelOnGrab, env.guide));
         } else {
-            return fail(QStringLiteral("bad input in step %1").arg(i));
+            return snapFail(QStringLiteral("bad input in step %1").arg(i));
         }
         printJson(json::orderedObject({{QStringLiteral("output"), output},
-                                   {QStringLiteral("state"), stateJson(machine.state())},
-                                   {QStringLiteral("panelFromHold"), machine.panelFromHold()},
-                                   {QStringLiteral("grabRefused"), machine.grabRefused()},
-                                   {QStringLiteral("grabFallback"), stateJson(machine.grabFallback())},
-                                   {QStringLiteral("panelLatchesOnRelease"), machine.panelLatchesOnRelease()}}));
+                                       {QStringLiteral("state"), stateJson(machine.state())},
+                                       {QStringLiteral("panelFromHold"), machine.panelFromHold()},
+                                       {QStringLiteral("grabRefused"), machine.grabRefused()},
+                                       {QStringLiteral("grabFallback"), stateJson(machine.grabFallback())},
+                                       {QStringLiteral("panelLatchesOnRelease"), machine.panelLatchesOnRelease()}}));
     }
     return 0;
 }
@@ -784,7 +784,7 @@ int drag(const QStringList& a)
 int missionControl(const QStringList& a)
 {
     if (a.size() != 1)
-        return fail(QStringLiteral("mission-control takes FIXTURE.json"));
+        return snapFail(QStringLiteral("mission-control takes FIXTURE.json"));
     const auto fixture = readJsonFile(QStringLiteral("snap"), a[0]);
     if (!fixture)
         return 1;
@@ -793,19 +793,19 @@ int missionControl(const QStringList& a)
     const QJsonValue windowsValue = o.value(QLatin1String("windows"));
     const QJsonValue displaysValue = o.value(QLatin1String("displays"));
     if (!fixture->isObject() || !baselineValue.isArray() || !windowsValue.isArray() || !displaysValue.isArray())
-        return fail(QStringLiteral("a fixture holds \"baseline\", \"windows\" and \"displays\" arrays"));
+        return snapFail(QStringLiteral("a fixture holds \"baseline\", \"windows\" and \"displays\" arrays"));
     QSet<quint32> base;
     for (const QJsonValue& v : baselineValue.toArray()) {
         const double d = v.toDouble(-1);
         if (!v.isDouble() || d < 0 || d > double(std::numeric_limits<quint32>::max()) || std::trunc(d) != d)
-            return fail(QStringLiteral("a baseline id is a window number within 32 bits"));
+            return snapFail(QStringLiteral("a baseline id is a window number within 32 bits"));
         base.insert(quint32(d));
     }
     QList<QRectF> displays;
     for (const QJsonValue& v : displaysValue.toArray()) {
         const auto r = rectValue(v);
         if (!r)
-            return fail(QStringLiteral("bad display rectangle"));
+            return snapFail(QStringLiteral("bad display rectangle"));
         displays.append(*r);
     }
     const auto windows = MissionControlDetector::snapshots(windowsValue.toArray().toVariantList());
@@ -866,10 +866,10 @@ std::optional<Divider> dividerArg(const QString& text)
 int dividersCommand(const QStringList& a)
 {
     if (a.size() != 1)
-        return fail(QStringLiteral("dividers takes ZONES"));
+        return snapFail(QStringLiteral("dividers takes ZONES"));
     const auto zones = storedArg<QList<Zone>>(a[0]);
     if (!zones)
-        return fail(QStringLiteral("bad zones"));
+        return snapFail(QStringLiteral("bad zones"));
     QJsonArray result;
     for (const Divider& d : GroupResizer::dividers(*zones))
         result.append(dividerJson(d));
@@ -880,13 +880,13 @@ int dividersCommand(const QStringList& a)
 int moveDivider(const QStringList& a)
 {
     if (a.size() != 3 && !(a.size() == 5 && a[3] == QLatin1String("--minimum")))
-        return fail(QStringLiteral("move-divider takes DIVIDER POSITION ZONES [--minimum 0.1]"));
+        return snapFail(QStringLiteral("move-divider takes DIVIDER POSITION ZONES [--minimum 0.1]"));
     const auto divider = dividerArg(a[0]);
     const auto position = numberArg(a[1]);
     const auto zones = storedArg<QList<Zone>>(a[2]);
     const auto minimum = a.size() == 5 ? numberArg(a[4]) : std::optional(0.1);
     if (!divider || !position || !zones || !minimum)
-        return fail(QStringLiteral("bad divider, position, zones or minimum"));
+        return snapFail(QStringLiteral("bad divider, position, zones or minimum"));
     QJsonArray result;
     for (const Zone& z : GroupResizer::move(*divider, *position, *zones, *minimum))
         result.append(z.toJson());
@@ -897,14 +897,14 @@ int moveDivider(const QStringList& a)
 int stripFrameCommand(const QStringList& a)
 {
     if (a.size() != 5)
-        return fail(QStringLiteral("strip-frame takes DIVIDER ZONES GROUPRECT MARGIN PRIMARYHEIGHT"));
+        return snapFail(QStringLiteral("strip-frame takes DIVIDER ZONES GROUPRECT MARGIN PRIMARYHEIGHT"));
     const auto divider = dividerArg(a[0]);
     const auto zones = storedArg<QList<Zone>>(a[1]);
     const auto groupRect = rectArg(a[2]);
     const auto margin = numberArg(a[3]);
     const auto primaryHeight = numberArg(a[4]);
     if (!divider || !zones || !groupRect || !margin || !primaryHeight)
-        return fail(QStringLiteral("bad divider, zones, rectangle, margin or height"));
+        return snapFail(QStringLiteral("bad divider, zones, rectangle, margin or height"));
     printJson(rectJson(stripFrame(*divider, *zones, *groupRect, QRectF(), *margin, *primaryHeight)));
     return 0;
 }
@@ -912,11 +912,11 @@ int stripFrameCommand(const QStringList& a)
 int stripAxisCommand(const QStringList& a)
 {
     if (a.size() != 2)
-        return fail(QStringLiteral("strip-axis takes W H"));
+        return snapFail(QStringLiteral("strip-axis takes W H"));
     const auto w = numberArg(a[0]);
     const auto h = numberArg(a[1]);
     if (!w || !h)
-        return fail(QStringLiteral("bad width or height"));
+        return snapFail(QStringLiteral("bad width or height"));
     const auto axis = stripAxis(QSizeF(*w, *h));
     printJson(axis ? axisJson(*axis) : QJsonValue(QJsonValue::Null));
     return 0;
@@ -925,7 +925,7 @@ int stripAxisCommand(const QStringList& a)
 int groupAction(const QStringList& a)
 {
     if (a.size() != 1)
-        return fail(QStringLiteral("group-action takes ACTION_ID"));
+        return snapFail(QStringLiteral("group-action takes ACTION_ID"));
     const auto index = GroupRestore::index(a[0]);
     out(index ? QString::number(*index) : QStringLiteral("none"));
     return 0;
@@ -1055,8 +1055,8 @@ std::optional<QString> GroupScript::run(const QJsonObject& script)
         if (!steps[i].isObject() || !result)
             return QStringLiteral("bad step %1").arg(i);
         printJson(json::orderedObject({{QStringLiteral("step"), int(i)},
-                                   {QStringLiteral("result"), *result},
-                                   {QStringLiteral("groups"), groupsJson()}}));
+                                       {QStringLiteral("result"), *result},
+                                       {QStringLiteral("groups"), groupsJson()}}));
     }
     return std::nullopt;
 }
@@ -1213,15 +1213,15 @@ std::optional<QJsonValue> GroupScript::step(const QJsonObject& s)
 int groups(const QStringList& a)
 {
     if (a.size() != 1)
-        return fail(QStringLiteral("groups takes SCRIPT.json"));
+        return snapFail(QStringLiteral("groups takes SCRIPT.json"));
     const auto script = readJsonFile(QStringLiteral("snap"), a[0]);
     if (!script)
         return 1;
     if (!script->isObject())
-        return fail(QStringLiteral("bad script"));
+        return snapFail(QStringLiteral("bad script"));
     GroupScript run;
     if (const auto error = run.run(script->toObject()))
-        return fail(*error);
+        return snapFail(*error);
     return 0;
 }
 
@@ -1534,15 +1534,15 @@ std::optional<QJsonValue> EngineScript::action(const QJsonObject& s, const QRect
 int engine(const QStringList& a)
 {
     if (a.size() != 1)
-        return fail(QStringLiteral("engine takes SCRIPT.json (format: SnapCommands.cpp)"));
+        return snapFail(QStringLiteral("engine takes SCRIPT.json (format: SnapCommands.cpp)"));
     const auto script = readJsonFile(QStringLiteral("snap"), a[0]);
     if (!script)
         return 1;
     if (!script->isObject())
-        return fail(QStringLiteral("bad script"));
+        return snapFail(QStringLiteral("bad script"));
     EngineScript run;
     if (const auto error = run.run(script->toObject()))
-        return fail(*error);
+        return snapFail(*error);
     return 0;
 }
 
@@ -1552,7 +1552,7 @@ int frameDiffers(const QStringList& a)
     const auto second = a.size() == 3 ? rectArg(a[1]) : std::nullopt;
     const auto tolerance = a.size() == 3 ? numberArg(a[2]) : std::nullopt;
     if (!first || !second || !tolerance)
-        return fail(QStringLiteral("frame-differs takes RECT RECT TOLERANCE"));
+        return snapFail(QStringLiteral("frame-differs takes RECT RECT TOLERANCE"));
     printJson(SnapEngine::frameDiffers(*first, *second, *tolerance));
     return 0;
 }
@@ -1562,7 +1562,7 @@ int holdsPlace(const QStringList& a)
     const auto expected = a.size() == 2 ? rectArg(a[0]) : std::nullopt;
     const auto actual = a.size() == 2 ? rectArg(a[1]) : std::nullopt;
     if (!expected || !actual)
-        return fail(QStringLiteral("holds-place takes EXPECTED ACTUAL"));
+        return snapFail(QStringLiteral("holds-place takes EXPECTED ACTUAL"));
     printJson(SnapEngine::holdsPlace(*expected, *actual));
     return 0;
 }
@@ -1617,7 +1617,7 @@ int snap(const QStringList& args)
             return v.run(rest);
     if (const auto handled = snapMore(args))
         return *handled;
-    return fail(verb.isEmpty() ? QStringLiteral("no verb") : QStringLiteral("unknown verb \"%1\"").arg(verb));
+    return snapFail(verb.isEmpty() ? QStringLiteral("no verb") : QStringLiteral("unknown verb \"%1\"").arg(verb));
 }
 
 }  // namespace qvctl

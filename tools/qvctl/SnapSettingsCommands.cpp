@@ -56,7 +56,7 @@ namespace {
 using namespace qv::snap;
 namespace json = qv::json;
 
-const char kUsage[] =
+const char kSnapSettingsUsage[] =
     "usage: qvctl snap settings [--decode JSON] [--raw] | claims [--settings JSON] | fitting COUNT CELL SPACING "
     "AVAILABLE | describe rect RECT | describe "
     "divider AXIS POSITION | "
@@ -66,11 +66,11 @@ const char kUsage[] =
 int usageError(const QString& message)
 {
     err(QStringLiteral("qvctl snap: ") + message);
-    err(QString::fromLatin1(kUsage));
+    err(QString::fromLatin1(kSnapSettingsUsage));
     return 2;
 }
 
-std::optional<QRectF> rectValue(const QJsonValue& v)
+std::optional<QRectF> snapSettingsRectValue(const QJsonValue& v)
 {
     const QJsonObject o = v.toObject();
     std::vector<double> values;
@@ -83,7 +83,7 @@ std::optional<QRectF> rectValue(const QJsonValue& v)
     return QRectF(values[0], values[1], values[2], values[3]);
 }
 
-int settings(const QStringList& a)
+int snapSettingsSettings(const QStringList& a)
 {
     std::optional<QString> decode;
     bool raw = false;
@@ -171,7 +171,7 @@ int describe(const QStringList& a)
     const QString what = a.value(0);
     if (what == QLatin1String("rect") && a.size() == 2) {
         const auto v = parseJson(a[1]);
-        const auto rect = v ? rectValue(*v) : std::nullopt;
+        const auto rect = v ? snapSettingsRectValue(*v) : std::nullopt;
         if (!rect)
             return usageError(QStringLiteral("bad rectangle"));
         out(SnapLog::describe(*rect));
@@ -206,8 +206,8 @@ int describe(const QStringList& a)
         std::vector<GroupManager::FrameApplication> applications;
         for (const QJsonValue& item : v->toArray()) {
             const auto window = handleValue(item.toObject().value(QLatin1String("window")));
-            const auto requested = rectValue(item.toObject().value(QLatin1String("requested")));
-            const auto applied = rectValue(item.toObject().value(QLatin1String("applied")));
+            const auto requested = snapSettingsRectValue(item.toObject().value(QLatin1String("requested")));
+            const auto applied = snapSettingsRectValue(item.toObject().value(QLatin1String("applied")));
             if (!window || !requested || !applied)
                 return usageError(QStringLiteral("an application is {\"window\", \"requested\", \"applied\"}"));
             applications.push_back({*window, *requested, *applied});
@@ -246,8 +246,8 @@ int layouts(const QStringList& a)
         err(QStringLiteral("a chave snap não foi gravada: o domínio vive só na memória"));
         return 1;
     }
-    const auto settings = qv::RerurSettings::settingsStore();
-    LayoutStore store(*settings);
+    const auto snapSettingsSettings = qv::RerurSettings::settingsStore();
+    LayoutStore store(*snapSettingsSettings);
     QList<std::pair<QString, QJsonValue>> members;
     if (!list) {
         const auto outcome = save ? store.save(*layout) : store.remove(a[1]);
@@ -343,7 +343,7 @@ std::optional<int> snapMore(const QStringList& args)
     const QString verb = args.value(0);
     const QStringList rest = args.mid(1);
     if (verb == QLatin1String("settings"))
-        return settings(rest);
+        return snapSettingsSettings(rest);
     if (verb == QLatin1String("fitting"))
         return fitting(rest);
     if (verb == QLatin1String("claims"))

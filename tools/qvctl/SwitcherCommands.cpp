@@ -98,7 +98,7 @@ using qv::windowkit::WindowGroupSnapshot;
 using qv::windowkit::WindowHandle;
 namespace json = qv::json;
 
-const char kUsage[] =
+const char kSwitcherUsage[] =
     "usage: qvctl switcher entries WINDOWS [--snapshots SNAPSHOTS] [--mode windows|applications] [--options "
     "OPTIONS] | session SCRIPT.json | decide KEY MODS [--bindings BINDINGS] | release PREVIOUS CURRENT WATCHING | "
     "watched BINDING | escape KEY MODS --open|--closed | settings [--decode JSON] [--raw] | tap [--bindings "
@@ -106,15 +106,15 @@ const char kUsage[] =
 
 constexpr double kCoordinateBound = 1'000'000'000;
 
-int fail(const QString& message)
+int switcherFail(const QString& message)
 {
     err(QStringLiteral("qvctl switcher: ") + message);
-    err(QString::fromLatin1(kUsage));
+    err(QString::fromLatin1(kSwitcherUsage));
     return 1;
 }
 
 /// The value of an option "--name VALUE" anywhere in `args`, removing both; absent when not given.
-std::optional<QString> takeOption(QStringList& args, const char* name, bool& missingValue)
+std::optional<QString> switcherTakeOption(QStringList& args, const char* name, bool& missingValue)
 {
     const qsizetype i = args.indexOf(QLatin1String(name));
     if (i < 0)
@@ -135,7 +135,7 @@ bool takeFlag(QStringList& args, const char* name)
 
 // ---- windows, snapshots and entries
 
-QJsonValue optionalText(const std::optional<QString>& text)
+QJsonValue switcherOptionalText(const std::optional<QString>& text)
 {
     return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
 }
@@ -158,7 +158,7 @@ QJsonValue windowJson(const RegisteredWindow& w)
         {QStringLiteral("title"), w.title},
         {QStringLiteral("app"), w.appName},
         {QStringLiteral("bundleID"), w.appBundleID},
-        {QStringLiteral("subrole"), optionalText(w.subrole)},
+        {QStringLiteral("subrole"), switcherOptionalText(w.subrole)},
         {QStringLiteral("frame"), QJsonArray{w.frame.x(), w.frame.y(), w.frame.width(), w.frame.height()}},
         {QStringLiteral("flags"), flags},
     });
@@ -347,17 +347,17 @@ int entries(const QStringList& a)
 {
     QStringList args = a;
     bool missing = false;
-    const auto snapshotsText = takeOption(args, "--snapshots", missing);
-    const auto modeText = takeOption(args, "--mode", missing);
-    const auto optionsText = takeOption(args, "--options", missing);
+    const auto snapshotsText = switcherTakeOption(args, "--snapshots", missing);
+    const auto modeText = switcherTakeOption(args, "--mode", missing);
+    const auto optionsText = switcherTakeOption(args, "--options", missing);
     if (missing || args.size() != 1)
-        return fail(QStringLiteral("entries takes WINDOWS and options with a value"));
+        return switcherFail(QStringLiteral("entries takes WINDOWS and options with a value"));
     const auto windowsJson = parseJson(args[0]);
     if (!windowsJson)
-        return fail(QStringLiteral("WINDOWS is no JSON"));
+        return switcherFail(QStringLiteral("WINDOWS is no JSON"));
     const auto windows = listValue<RegisteredWindow>(*windowsJson, windowValue);
     if (!windows)
-        return fail(QStringLiteral("WINDOWS: ") + windows.error().description);
+        return switcherFail(QStringLiteral("WINDOWS: ") + windows.error().description);
     QList<WindowGroupSnapshot> snapshots;
     if (snapshotsText) {
         const auto v = parseJson(*snapshotsText);
@@ -365,17 +365,17 @@ int entries(const QStringList& a)
             v ? listValue<WindowGroupSnapshot>(*v, snapshotValue)
               : json::Decoded<QList<WindowGroupSnapshot>>(qv::Unexpected(json::DecodeError{QStringLiteral("no JSON")}));
         if (!decoded)
-            return fail(QStringLiteral("SNAPSHOTS: ") + decoded.error().description);
+            return switcherFail(QStringLiteral("SNAPSHOTS: ") + decoded.error().description);
         snapshots = *decoded;
     }
     const std::optional<SwitcherMode> mode = modeText ? modeArg(*modeText) : SwitcherMode::windows;
     if (!mode)
-        return fail(QStringLiteral("unknown mode"));
+        return switcherFail(QStringLiteral("unknown mode"));
     EntryFilterOptions options = SwitcherSettings{}.filter;
     if (optionsText) {
         const auto decoded = json::decodeBytes<EntryFilterOptions>(optionsText->toUtf8());
         if (!decoded)
-            return fail(QStringLiteral("OPTIONS: ") + decoded.error().description);
+            return switcherFail(QStringLiteral("OPTIONS: ") + decoded.error().description);
         options = *decoded;
     }
     if (*mode == SwitcherMode::applications)
@@ -447,13 +447,13 @@ QJsonValue outputJson(const SessionOutput& output)
 int session(const QStringList& a)
 {
     if (a.size() != 1)
-        return fail(QStringLiteral("session takes SCRIPT.json"));
+        return switcherFail(QStringLiteral("session takes SCRIPT.json"));
     const auto script = readJsonFile(QStringLiteral("switcher"), a[0]);
     if (!script)
         return 1;
     const QJsonValue steps = script->toObject().value(u"steps");
     if (!script->isObject() || !steps.isArray())
-        return fail(QStringLiteral("bad script: no \"steps\""));
+        return switcherFail(QStringLiteral("bad script: no \"steps\""));
     SwitcherSession machine;
     QList<SwitcherEntry> entries;
     qsizetype number = 0;
@@ -461,11 +461,11 @@ int session(const QStringList& a)
         const QJsonObject s = step.toObject();
         const auto input = inputValue(s.value(u"input"));
         if (!step.isObject() || !input)
-            return fail(QStringLiteral("step %1: bad input").arg(number));
+            return switcherFail(QStringLiteral("step %1: bad input").arg(number));
         if (s.contains(u"entries")) {
             auto list = listValue<SwitcherEntry>(s.value(u"entries"), entryValue);
             if (!list)
-                return fail(QStringLiteral("step %1: entries: %2").arg(number).arg(list.error().description));
+                return switcherFail(QStringLiteral("step %1: entries: %2").arg(number).arg(list.error().description));
             entries = *list;
         }
         const SessionOutput output = machine.handle(*input, entries);
@@ -509,18 +509,18 @@ int decide(const QStringList& a)
 {
     QStringList args = a;
     bool missing = false;
-    const auto bindingsText = takeOption(args, "--bindings", missing);
+    const auto bindingsText = switcherTakeOption(args, "--bindings", missing);
     if (missing || args.size() != 2)
-        return fail(QStringLiteral("decide takes KEY MODS [--bindings BINDINGS]"));
+        return switcherFail(QStringLiteral("decide takes KEY MODS [--bindings BINDINGS]"));
     const auto key = keyArg(args[0]);
     const auto modifiers = modifiersArg(args[1]);
     if (!key || !modifiers)
-        return fail(QStringLiteral("bad KEY or MODS"));
+        return switcherFail(QStringLiteral("bad KEY or MODS"));
     QList<SwitcherBinding> bindings = HotkeyCapture::defaultBindings();
     if (bindingsText) {
         const auto decoded = json::decodeBytes<QList<SwitcherBinding>>(bindingsText->toUtf8());
         if (!decoded)
-            return fail(QStringLiteral("BINDINGS: ") + decoded.error().description);
+            return switcherFail(QStringLiteral("BINDINGS: ") + decoded.error().description);
         bindings = *decoded;
     }
     const TapDecision decision =
@@ -535,12 +535,12 @@ int decide(const QStringList& a)
 int release(const QStringList& a)
 {
     if (a.size() != 3)
-        return fail(QStringLiteral("release takes PREVIOUS CURRENT WATCHING"));
+        return switcherFail(QStringLiteral("release takes PREVIOUS CURRENT WATCHING"));
     const auto previous = modifiersArg(a[0]);
     const auto current = modifiersArg(a[1]);
     const auto watching = modifiersArg(a[2]);
     if (!previous || !current || !watching)
-        return fail(QStringLiteral("bad modifiers"));
+        return switcherFail(QStringLiteral("bad modifiers"));
     printJson(HotkeyCapture::releaseDetected(*previous, *current, *watching));
     return 0;
 }
@@ -548,10 +548,10 @@ int release(const QStringList& a)
 int watched(const QStringList& a)
 {
     if (a.size() != 1)
-        return fail(QStringLiteral("watched takes BINDING"));
+        return switcherFail(QStringLiteral("watched takes BINDING"));
     const auto binding = json::decodeBytes<SwitcherBinding>(a[0].toUtf8());
     if (!binding)
-        return fail(QStringLiteral("BINDING: ") + binding.error().description);
+        return switcherFail(QStringLiteral("BINDING: ") + binding.error().description);
     printJson(HotkeyCapture::watchedModifiers(*binding).toJson());
     return 0;
 }
@@ -562,11 +562,11 @@ int escape(const QStringList& a)
     const bool open = takeFlag(args, "--open");
     const bool closed = takeFlag(args, "--closed");
     if (args.size() != 2 || open == closed)
-        return fail(QStringLiteral("escape takes KEY MODS and one of --open, --closed"));
+        return switcherFail(QStringLiteral("escape takes KEY MODS and one of --open, --closed"));
     const auto key = keyArg(args[0]);
     const auto modifiers = modifiersArg(args[1]);
     if (!key || !modifiers)
-        return fail(QStringLiteral("bad KEY or MODS"));
+        return switcherFail(QStringLiteral("bad KEY or MODS"));
     printJson(*key && HotkeyCapture::consumesEscape(**key, *modifiers, open));
     return 0;
 }
@@ -577,22 +577,22 @@ int proposeBinding(const QStringList& a)
 {
     QStringList args = a;
     bool missing = false;
-    const auto replacingText = takeOption(args, "--replacing", missing);
-    const auto bindingsText = takeOption(args, "--bindings", missing);
+    const auto replacingText = switcherTakeOption(args, "--replacing", missing);
+    const auto bindingsText = switcherTakeOption(args, "--bindings", missing);
     if (missing || !replacingText || args.size() != 2)
-        return fail(QStringLiteral("propose takes KEY MODS --replacing BINDING [--bindings BINDINGS]"));
+        return switcherFail(QStringLiteral("propose takes KEY MODS --replacing BINDING [--bindings BINDINGS]"));
     const auto key = keyArg(args[0]);
     const auto modifiers = modifiersArg(args[1]);
     if (!key || !*key || !modifiers)
-        return fail(QStringLiteral("bad KEY or MODS"));
+        return switcherFail(QStringLiteral("bad KEY or MODS"));
     const auto replacing = json::decodeBytes<SwitcherBinding>(replacingText->toUtf8());
     if (!replacing)
-        return fail(QStringLiteral("BINDING: ") + replacing.error().description);
+        return switcherFail(QStringLiteral("BINDING: ") + replacing.error().description);
     QList<SwitcherBinding> bindings = HotkeyCapture::defaultBindings();
     if (bindingsText) {
         const auto decoded = json::decodeBytes<QList<SwitcherBinding>>(bindingsText->toUtf8());
         if (!decoded)
-            return fail(QStringLiteral("BINDINGS: ") + decoded.error().description);
+            return switcherFail(QStringLiteral("BINDINGS: ") + decoded.error().description);
         bindings = *decoded;
     }
     const SwitcherBindingProposal verdict = SwitcherBindingRecorder::propose(**key, *modifiers, *replacing, bindings);
@@ -621,15 +621,15 @@ int settings(const QStringList& a)
 {
     QStringList args = a;
     bool missing = false;
-    const auto decodeText = takeOption(args, "--decode", missing);
+    const auto decodeText = switcherTakeOption(args, "--decode", missing);
     const bool raw = takeFlag(args, "--raw");
     if (missing || !args.isEmpty())
-        return fail(QStringLiteral("settings takes [--decode JSON] [--raw]"));
+        return switcherFail(QStringLiteral("settings takes [--decode JSON] [--raw]"));
     SwitcherSettings record;
     if (decodeText) {
         const auto decoded = json::decodeBytes<SwitcherSettings>(decodeText->toUtf8());
         if (!decoded)
-            return fail(QStringLiteral("JSON: ") + decoded.error().description);
+            return switcherFail(QStringLiteral("JSON: ") + decoded.error().description);
         record = *decoded;
     } else {
         record = qv::RerurSettings::settingsStore()->load(SwitcherSettings::key(), SwitcherSettings{});
@@ -672,21 +672,21 @@ int runModule(const QStringList& a)
 {
     QStringList args = a;
     bool missing = false;
-    const auto delayText = takeOption(args, "--panel-delay-ms", missing);
+    const auto delayText = switcherTakeOption(args, "--panel-delay-ms", missing);
     if (missing || !args.isEmpty())
-        return fail(QStringLiteral("run takes [--panel-delay-ms N]"));
+        return switcherFail(QStringLiteral("run takes [--panel-delay-ms N]"));
     std::chrono::milliseconds delay = SwitcherModule::defaultPanelDelay;
     if (delayText) {
         bool ok = false;
         const qint64 ms = delayText->toLongLong(&ok);
         if (!ok || ms < 0 || ms > 60000)
-            return fail(QStringLiteral("--panel-delay-ms: 0 ... 60000"));
+            return switcherFail(QStringLiteral("--panel-delay-ms: 0 ... 60000"));
         delay = std::chrono::milliseconds(ms);
     }
 
     const std::unique_ptr<qvctl::ModuleHost> host = qvctl::ModuleHost::create(qv::RerurSettings::settingsStore());
     if (!host)
-        return fail(QStringLiteral("no display"));
+        return switcherFail(QStringLiteral("no display"));
     const qv::agent::ModuleServices& services = host->services();
     host->start();
 
@@ -753,7 +753,7 @@ int switcher(const QStringList& args)
     for (const Verb& v : verbs)
         if (verb == QLatin1String(v.name))
             return v.run(rest);
-    return fail(verb.isEmpty() ? QStringLiteral("no verb") : QStringLiteral("unknown verb \"%1\"").arg(verb));
+    return switcherFail(verb.isEmpty() ? QStringLiteral("no verb") : QStringLiteral("unknown verb \"%1\"").arg(verb));
 }
 
 }  // namespace qvctl

@@ -29,14 +29,14 @@ namespace {
 
 using namespace qv::ui;
 
-const char kUsage[] =
+const char kThumbnailActionUsage[] =
     "usage: qvctl thumbs actions available --element 0|1 --minimized 0|1 --fullscreen 0|1 --green MODE --fills 0|1 "
     "| actions visible ACTION... | actions parse NAME... | gesture (lines \"ID PID TOKEN TIME\" on standard input)";
 
-int fail(const QString& message)
+int thumbnailActionFail(const QString& message)
 {
     err(message);
-    err(QString::fromLatin1(kUsage));
+    err(QString::fromLatin1(kThumbnailActionUsage));
     return 1;
 }
 
@@ -53,22 +53,22 @@ int available(const QStringList& args)
     for (qsizetype i = 0; i < args.size(); i += 2) {
         const QString option = args[i];
         if (i + 1 >= args.size())
-            return fail(QStringLiteral("qvctl thumbs: %1 needs a value").arg(option));
+            return thumbnailActionFail(QStringLiteral("qvctl thumbs: %1 needs a value").arg(option));
         const QString value = args[i + 1];
         if (option == QStringLiteral("--green")) {
             green = qv::enumFromString<GreenButtonMode>(value);
             if (!green)
-                return fail(QStringLiteral("qvctl thumbs: unknown green mode \"%1\"").arg(value));
+                return thumbnailActionFail(QStringLiteral("qvctl thumbs: unknown green mode \"%1\"").arg(value));
             continue;
         }
         static const QStringList known{QStringLiteral("--element"), QStringLiteral("--minimized"),
                                        QStringLiteral("--fullscreen"), QStringLiteral("--fills")};
         if (!known.contains(option) || (value != u"0" && value != u"1"))
-            return fail(QStringLiteral("qvctl thumbs: bad option %1 %2").arg(option, value));
+            return thumbnailActionFail(QStringLiteral("qvctl thumbs: bad option %1 %2").arg(option, value));
         flags.insert(option, value == u"1");
     }
     if (flags.size() != 4 || !green)
-        return fail(QStringLiteral("qvctl thumbs: every option is needed"));
+        return thumbnailActionFail(QStringLiteral("qvctl thumbs: every option is needed"));
     printOrdered(ThumbnailActions::available(flags[QStringLiteral("--minimized")],
                                              flags[QStringLiteral("--fullscreen")], flags[QStringLiteral("--element")],
                                              *green, flags[QStringLiteral("--fills")]));
@@ -85,7 +85,7 @@ std::optional<ThumbnailAction> actionNamed(const QString& name)
 int thumbsActions(const QStringList& args)
 {
     if (args.isEmpty())
-        return fail(QStringLiteral("qvctl thumbs actions: missing subcommand"));
+        return thumbnailActionFail(QStringLiteral("qvctl thumbs actions: missing subcommand"));
     const QString sub = args.first();
     const QStringList rest = args.mid(1);
     if (sub == QStringLiteral("available"))
@@ -95,7 +95,7 @@ int thumbsActions(const QStringList& args)
         for (const QString& name : rest) {
             const auto action = actionNamed(name);
             if (!action)
-                return fail(QStringLiteral("qvctl thumbs: unknown action \"%1\"").arg(name));
+                return thumbnailActionFail(QStringLiteral("qvctl thumbs: unknown action \"%1\"").arg(name));
             enabled.insert(*action);
         }
         for (ThumbnailAction action : ThumbnailActions::visible(enabled))
@@ -106,16 +106,16 @@ int thumbsActions(const QStringList& args)
         printOrdered(ThumbnailActions::parse(rest));
         return 0;
     }
-    return fail(QStringLiteral("qvctl thumbs actions: unknown subcommand \"%1\"").arg(sub));
+    return thumbnailActionFail(QStringLiteral("qvctl thumbs actions: unknown subcommand \"%1\"").arg(sub));
 }
 
 int thumbsGesture(const QStringList& args)
 {
     if (!args.isEmpty())
-        return fail(QStringLiteral("qvctl thumbs gesture: takes no arguments"));
+        return thumbnailActionFail(QStringLiteral("qvctl thumbs gesture: takes no arguments"));
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly | QIODevice::Text))
-        return fail(QStringLiteral("qvctl thumbs gesture: cannot read standard input"));
+        return thumbnailActionFail(QStringLiteral("qvctl thumbs gesture: cannot read standard input"));
     TerminateGesture gesture;
     qsizetype lineNumber = 0;
     while (!input.atEnd()) {
@@ -134,7 +134,7 @@ int thumbsGesture(const QStringList& args)
         const qint64 token = parts.size() == 4 ? parts[2].toLongLong(&okToken) : 0;
         const double time = parts.size() == 4 ? parts[3].toDouble(&okTime) : 0;
         if (parts.size() != 4 || !okId || !okPid || !okToken || !okTime || !std::isfinite(time))
-            return fail(QStringLiteral("qvctl thumbs gesture: bad line %1").arg(lineNumber));
+            return thumbnailActionFail(QStringLiteral("qvctl thumbs gesture: bad line %1").arg(lineNumber));
         const auto decision = gesture.registerPress(qv::windowkit::WindowHandle(id, pid, token), time);
         out(decision == TerminateGesture::Decision::confirmForce ? QStringLiteral("confirmForce")
                                                                  : QStringLiteral("terminate"));
@@ -149,7 +149,7 @@ int thumbsMore(const QStringList& args)
         return thumbsActions(args.mid(1));
     if (sub == QStringLiteral("gesture"))
         return thumbsGesture(args.mid(1));
-    return fail(QStringLiteral("qvctl thumbs: unknown subcommand %1").arg(sub));
+    return thumbnailActionFail(QStringLiteral("qvctl thumbs: unknown subcommand %1").arg(sub));
 }
 
 }  // namespace qvctl

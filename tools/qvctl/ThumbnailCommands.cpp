@@ -44,14 +44,15 @@ namespace {
 
 using namespace qv::windowkit;
 
-const char kUsage[] = "usage: qvctl thumbs size FW FH BW BH SCALE | cache --ttl T --stale-ttl S --max-entries N "
-                      "--max-bytes B | capture WINDOW --box WxH [--sample X,Y]... [--out FILE.png]";
+const char kThumbnailUsage[] =
+    "usage: qvctl thumbs size FW FH BW BH SCALE | cache --ttl T --stale-ttl S --max-entries N "
+    "--max-bytes B | capture WINDOW --box WxH [--sample X,Y]... [--out FILE.png]";
 
 /// Largest side and area of an image the cache command makes.
 constexpr qint64 kMaxSide = 10000;
 constexpr qint64 kMaxArea = 25'000'000;
 
-std::optional<double> number(const QString& text)
+std::optional<double> thumbnailNumber(const QString& text)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
@@ -70,19 +71,19 @@ std::optional<qint64> integer(const QString& text, qint64 min, qint64 max)
 /// An age: a number that is not NaN ("inf" allowed).
 std::optional<double> age(const QString& text)
 {
-    const auto value = number(text);
+    const auto value = thumbnailNumber(text);
     return value && !std::isnan(*value) ? value : std::nullopt;
 }
 
 int size(const QStringList& args)
 {
     if (args.size() != 5) {
-        err(QString::fromLatin1(kUsage));
+        err(QString::fromLatin1(kThumbnailUsage));
         return 1;
     }
     double values[5] = {};
     for (int i = 0; i < 5; ++i) {
-        const auto value = number(args[i]);
+        const auto value = thumbnailNumber(args[i]);
         if (!value) {
             err(QStringLiteral("qvctl thumbs size: %1 is not a number").arg(args[i]));
             return 1;
@@ -115,7 +116,7 @@ std::optional<QString> cacheLine(ThumbnailCache& cache, const QStringList& words
         const auto window = handle(1);
         const auto width = integer(words[3], 1, kMaxSide);
         const auto height = integer(words[4], 1, kMaxSide);
-        const auto at = number(words[5]);
+        const auto at = thumbnailNumber(words[5]);
         if (!window || !width || !height || !at || *width * *height > kMaxArea)
             return badArguments;
         QImage image(int(*width), int(*height), QImage::Format_ARGB32_Premultiplied);
@@ -125,7 +126,7 @@ std::optional<QString> cacheLine(ThumbnailCache& cache, const QStringList& words
     }
     if (command == QLatin1String("store-nil") && words.size() == 4) {
         const auto window = handle(1);
-        const auto at = number(words[3]);
+        const auto at = thumbnailNumber(words[3]);
         if (!window || !at)
             return badArguments;
         cache.store(QImage(), *window, *at);
@@ -133,7 +134,7 @@ std::optional<QString> cacheLine(ThumbnailCache& cache, const QStringList& words
     }
     if ((command == QLatin1String("fresh") || command == QLatin1String("stale")) && words.size() == 4) {
         const auto window = handle(1);
-        const auto now = number(words[3]);
+        const auto now = thumbnailNumber(words[3]);
         if (!window || !now)
             return badArguments;
         const QImage image =
@@ -274,7 +275,7 @@ int capture(const QStringList& args)
         }
     }
     if (!box) {
-        err(QString::fromLatin1(kUsage));
+        err(QString::fromLatin1(kThumbnailUsage));
         return 1;
     }
     const auto service = X11WindowService::create(PixelScale(1.0));

@@ -37,7 +37,7 @@ namespace {
 
 using namespace qv::windowkit;
 
-const char kUsage[] = "usage: qvctl windows list | frame NUMBER X Y W H | watch";
+const char kWindowUsage[] = "usage: qvctl windows list | frame NUMBER X Y W H | watch";
 
 QJsonArray frameJson(const QRectF& frame)
 {
@@ -77,7 +77,7 @@ QJsonObject windowJson(const WindowInfo& info)
     return o;
 }
 
-QString compact(const QJsonObject& o)
+QString windowCompact(const QJsonObject& o)
 {
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
@@ -86,30 +86,30 @@ QString eventLine(const WindowEvent& event)
 {
     const QString payload =
         std::visit(qv::overloaded{
-                       [](const WindowEvent::Created& e) { return compact(windowJson(e.info)); },
-                       [](const WindowEvent::Destroyed& e) { return compact(handleJson(e.handle)); },
-                       [](const WindowEvent::Minimized& e) { return compact(handleJson(e.handle)); },
-                       [](const WindowEvent::Deminimized& e) { return compact(handleJson(e.handle)); },
-                       [](const WindowEvent::Moved& e) { return compact(handleJson(e.handle)); },
-                       [](const WindowEvent::Resized& e) { return compact(handleJson(e.handle)); },
+                       [](const WindowEvent::Created& e) { return windowCompact(windowJson(e.info)); },
+                       [](const WindowEvent::Destroyed& e) { return windowCompact(handleJson(e.handle)); },
+                       [](const WindowEvent::Minimized& e) { return windowCompact(handleJson(e.handle)); },
+                       [](const WindowEvent::Deminimized& e) { return windowCompact(handleJson(e.handle)); },
+                       [](const WindowEvent::Moved& e) { return windowCompact(handleJson(e.handle)); },
+                       [](const WindowEvent::Resized& e) { return windowCompact(handleJson(e.handle)); },
                        [](const WindowEvent::TitleChanged& e) {
                            QJsonObject o = handleJson(e.handle);
                            o.insert(QStringLiteral("title"), e.title);
-                           return compact(o);
+                           return windowCompact(o);
                        },
-                       [](const WindowEvent::Focused& e) { return compact(handleJson(e.handle)); },
+                       [](const WindowEvent::Focused& e) { return windowCompact(handleJson(e.handle)); },
                        [](const WindowEvent::AppLaunched& e) {
-                           return compact(QJsonObject{{QStringLiteral("pid"), e.pid},
-                                                      {QStringLiteral("bundleID"), optionalText(e.bundleID)}});
+                           return windowCompact(QJsonObject{{QStringLiteral("pid"), e.pid},
+                                                            {QStringLiteral("bundleID"), optionalText(e.bundleID)}});
                        },
                        [](const WindowEvent::AppTerminated& e) {
-                           return compact(QJsonObject{{QStringLiteral("pid"), e.pid}});
+                           return windowCompact(QJsonObject{{QStringLiteral("pid"), e.pid}});
                        },
                        [](const WindowEvent::AppHidden& e) {
-                           return compact(QJsonObject{{QStringLiteral("pid"), e.pid}});
+                           return windowCompact(QJsonObject{{QStringLiteral("pid"), e.pid}});
                        },
                        [](const WindowEvent::AppUnhidden& e) {
-                           return compact(QJsonObject{{QStringLiteral("pid"), e.pid}});
+                           return windowCompact(QJsonObject{{QStringLiteral("pid"), e.pid}});
                        },
                        [](const WindowEvent::SpaceChanged&) { return QString(); },
                        [](const WindowEvent::ScreensChanged&) { return QString(); },
@@ -141,7 +141,7 @@ int list()
 int frame(const QStringList& args)
 {
     if (args.size() != 5) {
-        err(QString::fromLatin1(kUsage));
+        err(QString::fromLatin1(kWindowUsage));
         return 2;
     }
     bool ok = false;
@@ -205,7 +205,7 @@ int windows(const QStringList& args)
         return frame(args.mid(1));
     if (command == QLatin1String("watch") && args.size() == 1)
         return watch();
-    err(QString::fromLatin1(kUsage));
+    err(QString::fromLatin1(kWindowUsage));
     return 2;
 }
 

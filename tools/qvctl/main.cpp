@@ -120,10 +120,15 @@ struct DisplayVerb {
     const char* verb;
 };
 
-const DisplayVerb kDisplayVerbs[] = {
-    {"snap", "monitor"},    {"snap", "live"},       {"snap", "run"},        {"snap", "panel"},     {"snap", "pane"},
-    {"clipboard", "write"}, {"clipboard", "paste"}, {"clipboard", "panel"},  // the history panel holds the session's keyboard
-    {"clipboard", "live"},  {"switcher", "run"},    {"dock", "live"},       {"energy", "run"},
+const DisplayVerb
+    kDisplayVerbs
+        [] =
+            {
+                {"snap", "monitor"},    {"snap", "live"},       {"snap", "run"},
+                {"snap", "panel"},      {"snap", "pane"},       {"clipboard", "write"},
+                {"clipboard", "paste"}, {"clipboard", "panel"},  // the history panel holds the session's keyboard
+                {"clipboard", "live"},  {"switcher", "run"},    {"dock", "live"},
+                {"energy", "run"},
 };
 
 // Display verbs that end orderly on SIGTERM, SIGINT and SIGHUP (what they leave behind is removed): the signals are
@@ -156,7 +161,7 @@ bool needsDisplay(int argc, char** argv)
     return false;
 }
 
-void usage()
+void printSubcommands()
 {
     qvctl::err(QStringLiteral("usage: qvctl <subcommand> [args]"));
     for (const auto& s : kSubcommands)
@@ -168,7 +173,7 @@ void usage()
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        usage();
+        printSubcommands();
         return 2;
     }
     for (const auto& s : kSubcommands) {
@@ -193,6 +198,6 @@ int main(int argc, char** argv)
         const QStringList args = app->arguments().mid(2);
         return s.run(args);
     }
-    usage();
+    printSubcommands();
     return 2;
 }

@@ -16,6 +16,12 @@ namespace qv::L {
 /// The text of `key` in the chosen language, or `key` when no table (or the chosen table) has it.
 QString string(const QString& key, const std::optional<QString>& language = std::nullopt);
 
+/// The text of `key`, a key written in the source, in the chosen language.
+inline QString text(const char* key)
+{
+    return string(QString::fromLatin1(key));
+}
+
 /// The language the user chose in the suite; it takes precedence over the system's languages, none lets them apply.
 std::optional<QString> preferredLanguage();
 void setPreferredLanguage(std::optional<QString> language);

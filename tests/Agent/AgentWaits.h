@@ -1,0 +1,16 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "Common/WaitUntil.h"
+
+namespace qv::test {
+
+/// Runs the main loop until `done` holds, at most 5 s.
+inline bool waitFor(const std::function<bool()>& done)
+{
+    return waitUntil(done, std::chrono::seconds(5));
+}
+
+}  // namespace qv::test
