@@ -91,7 +91,6 @@ AppDelegate::Services AppDelegate::Services::production(std::function<WindowLaye
     s.builtInModules = std::move(modules);
     s.identity = [] { return std::make_unique<ApplicationIdentity>(PreferencesRequest::rerurBundleID); };
     s.requestChannel = [] { return SignedChannel::rerur(); };
-    s.isActiveWindow = WindowPresenter::isActiveWindow;
     s.relauncher = SatelliteRelauncher::production;
     s.languageDefaults = [](const QString& domain) { return SatelliteLanguage::defaults(domain); };
     s.steadyNow = systemSteadyNow();

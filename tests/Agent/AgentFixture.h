@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include <QStringList>
@@ -165,7 +166,8 @@ public:
     /// Left empty: no bus identity, no pane requests, every window counts as activated, no satellites.
     std::function<std::unique_ptr<ApplicationIdentity>()> identity;
     std::function<SignedChannel()> requestChannel;
-    agent::WindowPresenter::ActivationCheck isActiveWindow = [](const QWidget&) { return true; };
+    agent::WindowPresenter::ActivationWatch activation{
+        [](const QWidget&) { return true; }, std::chrono::milliseconds(0), {}};
     std::function<agent::SatelliteRelauncher::Environment()> relauncher;
     /// Left empty: the document applications lie nowhere.
     std::optional<SatelliteLocations> satelliteLocations;
