@@ -90,7 +90,7 @@ public:
     {
     }
     QString id() const override { return m_id; }
-    QString symbolName() const override { return QStringLiteral("square"); }
+    QString symbolName() const override { return symbol; }
     ModuleKind kind() const override { return m_kind; }
     bool isRunning() const override { return running; }
     Expected<void, SuiteError> start() override
@@ -115,6 +115,7 @@ public:
     bool isHoldingWithLidClosed() const override { return holdingLidClosed; }
 
     bool running = false;
+    QString symbol = QStringLiteral("square");
     QList<bool> keepInDockCalls;
     std::optional<bool> trashGranted;
     int probeRequests = 0;
