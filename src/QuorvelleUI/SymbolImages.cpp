@@ -86,7 +86,7 @@ constexpr std::array kSymbols{
     SymbolEntry{"arrow.down.right.and.arrow.up.left", "view-restore", false},
     SymbolEntry{"dot.squareshape.split.2x2", "snap-nodes-cusp", false},
     SymbolEntry{"rectangle.on.rectangle.slash", "edit-select-none", false},
-    SymbolEntry{"bolt", "battery-full-charging", true},
+    SymbolEntry{"bolt", "battery-full-charging", false},
     SymbolEntry{"hourglass", "appointment-soon", false},
     SymbolEntry{"battery.25", "battery-low", false},
     SymbolEntry{"battery.50", "battery-good", false},
@@ -110,10 +110,10 @@ constexpr std::array kSymbols{
     SymbolEntry{"photo", "image-x-generic", false},
     SymbolEntry{"exclamationmark.triangle", "dialog-warning", false},
     SymbolEntry{"pin.fill", "window-pin", false},
-    // The agent's modules; the agent bundles these drawings (and keep-awake's "bolt") itself.
-    SymbolEntry{"rectangle.split.2x1", "view-split-left-right", true},
-    SymbolEntry{"rectangle.on.rectangle", "window-duplicate", true},
-    SymbolEntry{"dock.rectangle", "user-desktop", true},
+    // The agent's modules (keep-awake's "bolt" is above); the agent carries drawings under these icon names.
+    SymbolEntry{"rectangle.split.2x1", "view-split-left-right", false},
+    SymbolEntry{"rectangle.on.rectangle", "window-duplicate", false},
+    SymbolEntry{"dock.rectangle", "user-desktop", false},
 };
 
 const SymbolEntry* entry(const QString& symbol)

@@ -7,8 +7,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QWidget>
 
@@ -200,10 +201,13 @@ bool drawsSomething(const QImage& image)
     return false;
 }
 
-// Every built-in module's row shows its symbol, with a drawing of the suite's own for sessions without an icon
-// theme, and the header shows the suite's application icon.
+// Every built-in module's row shows its symbol, also in a session without any icon theme, and the header shows the
+// suite's application icon.
 TEST_F(PreferencesWindowTest, EveryModuleRowShowsItsSymbolAndTheHeaderTheIcon)
 {
+    const QStringList themePaths = QIcon::themeSearchPaths();
+    QTemporaryDir noThemes;
+    QIcon::setThemeSearchPaths({noThemes.path()});
     struct Row {
         const char* id;
         const char* symbol;
@@ -230,12 +234,11 @@ TEST_F(PreferencesWindowTest, EveryModuleRowShowsItsSymbolAndTheHeaderTheIcon)
         auto* button = child<QToolButton>(QStringLiteral("prefs.sidebar.") + QString::fromLatin1(row.id));
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(drawsSomething(button->icon().pixmap(24, 24).toImage()));
-        EXPECT_TRUE(QFile::exists(QStringLiteral(":/quorvelle/symbols/%1.svg").arg(QString::fromLatin1(row.symbol))))
-            << "no drawing where the theme has no icon";
     }
     auto* icon = child<QLabel>(QStringLiteral("prefs.sidebar.icon"));
     ASSERT_NE(icon, nullptr);
     EXPECT_TRUE(drawsSomething(icon->pixmap().toImage()));
+    QIcon::setThemeSearchPaths(themePaths);
 }
 
 // A language change re-renders the sidebar at once; the title follows at the next show.
