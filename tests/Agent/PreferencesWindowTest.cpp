@@ -192,7 +192,7 @@ TEST_F(PreferencesWindowTest, ModuleRowsFollowTheEnabledSet)
 }
 
 /// Whether the image has a pixel that is not fully transparent.
-bool drawsSomething(const QImage& image)
+bool sidebarImageDrawsSomething(const QImage& image)
 {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -233,11 +233,11 @@ TEST_F(PreferencesWindowTest, EveryModuleRowShowsItsSymbolAndTheHeaderTheIcon)
         SCOPED_TRACE(row.id);
         auto* button = child<QToolButton>(QStringLiteral("prefs.sidebar.") + QString::fromLatin1(row.id));
         ASSERT_NE(button, nullptr);
-        EXPECT_TRUE(drawsSomething(button->icon().pixmap(24, 24).toImage()));
+        EXPECT_TRUE(sidebarImageDrawsSomething(button->icon().pixmap(24, 24).toImage()));
     }
     auto* icon = child<QLabel>(QStringLiteral("prefs.sidebar.icon"));
     ASSERT_NE(icon, nullptr);
-    EXPECT_TRUE(drawsSomething(icon->pixmap().toImage()));
+    EXPECT_TRUE(sidebarImageDrawsSomething(icon->pixmap().toImage()));
     QIcon::setThemeSearchPaths(themePaths);
 }
 

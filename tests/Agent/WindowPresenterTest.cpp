@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using agent::WindowPresenter::ActivationWatch;
 
-QStringList refusalLines(const LogCapture& log)
+QStringList presenterRefusalLines(const LogCapture& log)
 {
     return log.messages(QStringLiteral("app.quorvelle.shell")).filter(QStringLiteral("ativação recusada"));
 }
@@ -36,7 +36,7 @@ struct PresentationAnswers {
     }
 };
 
-bool runXdotool(const QStringList& args)
+bool presenterXdotool(const QStringList& args)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
@@ -63,13 +63,13 @@ TEST_F(WindowPresenterTest, AWindowTheManagerActivatesLogsNoRefusal)
     ASSERT_TRUE(waitUntil([&] { return !answers.answers.isEmpty(); }, 30s));
     EXPECT_EQ(answers.answers, QList<bool>{true});
     EXPECT_TRUE(agent::WindowPresenter::isActiveWindow(window));
-    EXPECT_TRUE(refusalLines(log).isEmpty()) << refusalLines(log).join(u'\n').toStdString();
+    EXPECT_TRUE(presenterRefusalLines(log).isEmpty()) << presenterRefusalLines(log).join(u'\n').toStdString();
 
     // Presented again while in front: answered at once, still nothing logged.
     agent::WindowPresenter::present(window, answers.watch(20s));
     ASSERT_TRUE(waitUntil([&] { return answers.answers.size() == 2; }, 30s));
     EXPECT_EQ(answers.answers.last(), true);
-    EXPECT_TRUE(refusalLines(log).isEmpty());
+    EXPECT_TRUE(presenterRefusalLines(log).isEmpty());
 }
 
 // A window unmapped behind the toolkit's back is one the manager cannot activate: after the bound, one line, also
@@ -80,7 +80,8 @@ TEST_F(WindowPresenterTest, AWindowTheManagerCannotActivateLogsOneRefusal)
     window.resize(240, 160);
     window.show();
     ASSERT_TRUE(waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
-    ASSERT_TRUE(runXdotool({QStringLiteral("windowunmap"), QStringLiteral("--sync"), QString::number(window.winId())}));
+    ASSERT_TRUE(
+        presenterXdotool({QStringLiteral("windowunmap"), QStringLiteral("--sync"), QString::number(window.winId())}));
     ASSERT_TRUE(waitUntil([&] { return !window.windowHandle()->isExposed() && !window.isActiveWindow(); }));
     ASSERT_TRUE(window.isVisible()) << "the toolkit still takes it for shown";
 
@@ -90,8 +91,9 @@ TEST_F(WindowPresenterTest, AWindowTheManagerCannotActivateLogsOneRefusal)
     agent::WindowPresenter::present(window, answers.watch(300ms));
     ASSERT_TRUE(waitUntil([&] { return !answers.answers.isEmpty(); }));
     EXPECT_EQ(answers.answers, QList<bool>{false});
-    EXPECT_EQ(refusalLines(log), QStringList{QStringLiteral(
-                                     "ativação recusada ao apresentar unmapped ✗; janela posta à frente sem ativar")});
+    EXPECT_EQ(
+        presenterRefusalLines(log),
+        QStringList{QStringLiteral("ativação recusada ao apresentar unmapped ✗; janela posta à frente sem ativar")});
 }
 
 }  // namespace
