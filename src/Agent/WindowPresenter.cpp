@@ -36,8 +36,10 @@ bool namedActiveAndViewable(xcb_connection_t* connection, xcb_window_t window)
     const xcb_intern_atom_cookie_t atomCookie = xcb_intern_atom(connection, 1, 18, "_NET_ACTIVE_WINDOW");
     const xcb_query_tree_cookie_t treeCookie = xcb_query_tree(connection, window);
     const xcb_get_window_attributes_cookie_t attributesCookie = xcb_get_window_attributes(connection, window);
-    const PresenterXcbReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(connection, atomCookie, nullptr), &std::free);
-    const PresenterXcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, treeCookie, nullptr), &std::free);
+    const PresenterXcbReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(connection, atomCookie, nullptr),
+                                                          &std::free);
+    const PresenterXcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, treeCookie, nullptr),
+                                                         &std::free);
     const PresenterXcbReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection, attributesCookie, nullptr), &std::free);
     if (!atom || atom->atom == XCB_ATOM_NONE || !tree || !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
@@ -56,8 +58,7 @@ bool namedActiveAndViewable(xcb_connection_t* connection, xcb_window_t window)
 /// once the answer is known.
 class AwaitedActivation final : public QObject {
 public:
-    AwaitedActivation(QWidget& window, WindowPresenter::ActivationWatch watch)
-        : QObject(&window), m_window(&window), m_watch(std::move(watch))
+    explicit AwaitedActivation(QWidget& window) : QObject(&window), m_window(&window)
     {
         setObjectName(QLatin1String(kAwaitedAnswerName));
         m_bound.setSingleShot(true);
@@ -65,7 +66,7 @@ public:
         window.installEventFilter(this);
     }
 
-    /// Waits anew, with the latest watch.
+    /// Waits anew, with the latest watch; a later presentation's watch replaces an earlier one's.
     void restart(WindowPresenter::ActivationWatch watch)
     {
         m_watch = std::move(watch);
@@ -136,7 +137,7 @@ void WindowPresenter::present(QWidget& window, ActivationWatch watch)
     auto* awaited = dynamic_cast<AwaitedActivation*>(
         window.findChild<QObject*>(QLatin1String(kAwaitedAnswerName), Qt::FindDirectChildrenOnly));
     if (!awaited)
-        awaited = new AwaitedActivation(window, watch);
+        awaited = new AwaitedActivation(window);
     awaited->restart(std::move(watch));
     bringForward(window);
     // The window manager may only take the request once the current event is handled.
