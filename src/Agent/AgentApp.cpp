@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "Agent/AgentImages.h"
 #include "Agent/AppDelegate.h"
 #include "Platform/TerminationSignals.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
@@ -63,14 +64,18 @@ std::optional<AppDelegate::WindowLayer> AgentApp::x11WindowLayer()
 
 int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
 {
-    // Before any thread exists, so that every thread inherits the mask and the signals wait for the main loop.
-    platform::TerminationSignals::block();
+    // A refused system ends here; until then the termination signals keep their default actions, so that an
+    // alert no one sees still ends on SIGTERM.
     SystemRequirementAlert::refuseUnsupportedSystem(SystemRequirement::Program::agent, argc, argv);
+    // Before any thread of the agent exists, so that every thread inherits the mask and the signals wait for the
+    // main loop.
+    platform::TerminationSignals::block();
     ApplicationIdentity::setProcessBundleIdentifier(PreferencesRequest::rerurBundleID);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvelle"));
     QApplication::setDesktopFileName(PreferencesRequest::rerurBundleID);
+    QApplication::setWindowIcon(AgentImages::applicationIcon());
     // The agent lives in the background; its windows come and go.
     QApplication::setQuitOnLastWindowClosed(false);
 

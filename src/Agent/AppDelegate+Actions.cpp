@@ -72,9 +72,7 @@ void AppDelegate::showPreferences(const std::optional<PreferencesSection>& secti
 
 void AppDelegate::present(QWidget& window)
 {
-    WindowPresenter::present(window, m_services.isActiveWindow
-                                         ? m_services.isActiveWindow
-                                         : WindowPresenter::ActivationCheck(WindowPresenter::isActiveWindow));
+    WindowPresenter::present(window, m_services.activation);
 }
 
 void AppDelegate::listenForPreferencesRequests()

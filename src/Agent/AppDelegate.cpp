@@ -1,5 +1,7 @@
 #include "Agent/AppDelegate.h"
 
+#include "Agent/AgentImages.h"
+
 #include <QCoreApplication>
 #include <QMenu>
 #include <QPointer>
@@ -91,7 +93,6 @@ AppDelegate::Services AppDelegate::Services::production(std::function<WindowLaye
     s.builtInModules = std::move(modules);
     s.identity = [] { return std::make_unique<ApplicationIdentity>(PreferencesRequest::rerurBundleID); };
     s.requestChannel = [] { return SignedChannel::rerur(); };
-    s.isActiveWindow = WindowPresenter::isActiveWindow;
     s.relauncher = SatelliteRelauncher::production;
     s.languageDefaults = [](const QString& domain) { return SatelliteLanguage::defaults(domain); };
     s.steadyNow = systemSteadyNow();
@@ -101,6 +102,8 @@ AppDelegate::Services AppDelegate::Services::production(std::function<WindowLaye
 
 AppDelegate::AppDelegate(Services services, QObject* parent) : QObject(parent), m_services(std::move(services))
 {
+    // Before any window of the agent or its modules draws a module's symbol.
+    AgentImages::load();
     m_hotkeys = m_services.hotkeys();
     // Fresh for 30 s, stale without limit, at most 512 images and 96 MiB.
     m_cache = std::make_unique<windowkit::ThumbnailCache>(30.0, std::numeric_limits<double>::infinity(), 512,

@@ -108,8 +108,9 @@ public:
         std::function<std::unique_ptr<ApplicationIdentity>()> identity;
         /// Where signed show-preferences requests arrive; none: they are not heard.
         std::function<SignedChannel()> requestChannel;
-        /// Whether a presented window became the active one; none: the window's own answer.
-        WindowPresenter::ActivationCheck isActiveWindow;
+        /// How a presented window's activation is judged: the check (none: the window manager's answer) and
+        /// how long the window manager may take.
+        WindowPresenter::ActivationWatch activation;
         /// The relauncher's processes, locations, timers and questions.
         std::function<SatelliteRelauncher::Environment()> relauncher;
         /// Where the document applications lie, for their icons; none: the standard locations.

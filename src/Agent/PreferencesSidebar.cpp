@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Agent/AgentImages.h"
 #include "Agent/AppDelegate.h"
 #include "Agent/AppModel.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -75,6 +75,7 @@ QSize PreferencesSidebar::sizeHint() const
 
 void PreferencesSidebar::build()
 {
+    AgentImages::load();
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -88,7 +89,7 @@ void PreferencesSidebar::build()
     auto* icon = new QLabel(header);
     icon->setObjectName(QStringLiteral("prefs.sidebar.icon"));
     icon->setAccessibleName(icon->objectName());
-    icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
+    icon->setPixmap(AgentImages::applicationIcon().pixmap(32, 32));
     icon->setFixedSize(32, 32);
     headerLayout->addWidget(icon);
     auto* texts = new QVBoxLayout;

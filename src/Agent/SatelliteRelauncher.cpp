@@ -205,12 +205,12 @@ void SatelliteRelauncher::processDidTerminate(qint32 pid)
     const auto executable = ApplicationBundle{entry->url}.executablePath();
     // A launch while the name is still owned starts nothing and only says so by succeeding.
     const bool nameFree = !m_environment.processes->isRunning(bundleID);
-    const bool started =
+    const std::optional<qint64> started =
         executable && nameFree
-        && m_environment.processes->launch(bundleID, *executable, {SatelliteWindowSession::restoreArgument}, false);
+            ? m_environment.processes->launch(bundleID, *executable, {SatelliteWindowSession::restoreArgument}, false)
+            : std::nullopt;
     if (started) {
-        // The start is detached; its pid is not reported back.
-        qCInfo(lcSatellites).noquote() << QStringLiteral("%1 relançado (pid %2)").arg(entry->name).arg(-1);
+        qCInfo(lcSatellites).noquote() << QStringLiteral("%1 relançado (pid %2)").arg(entry->name).arg(*started);
         Q_EMIT relaunched(bundleID);
     } else {
         qCCritical(lcSatellites).noquote()

@@ -110,6 +110,10 @@ constexpr std::array kSymbols{
     SymbolEntry{"photo", "image-x-generic", false},
     SymbolEntry{"exclamationmark.triangle", "dialog-warning", false},
     SymbolEntry{"pin.fill", "window-pin", false},
+    // The agent's modules (keep-awake's "bolt" is above); the agent carries drawings under these icon names.
+    SymbolEntry{"rectangle.split.2x1", "view-split-left-right", false},
+    SymbolEntry{"rectangle.on.rectangle", "window-duplicate", false},
+    SymbolEntry{"dock.rectangle", "user-desktop", false},
 };
 
 const SymbolEntry* entry(const QString& symbol)

@@ -21,6 +21,7 @@
 #include "AgentFixture.h"
 #include "AgentWaits.h"
 #include "Common/LogCapture.h"
+#include "Common/WaitUntil.h"
 #include "PlatformGSettings/GSettingsDomainDefaults.h"
 #include "PlatformGSettings/GSettingsFixture.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
@@ -383,12 +384,15 @@ TEST_F(AgentActionsTest, BridgesToTheExplorerAndKeepAwakeModules)
 // A window that does not become the active one is logged once per presentation.
 TEST_F(AgentActionsTest, RefusedActivationIsLoggedOnce)
 {
-    f.isActiveWindow = [](const QWidget&) { return false; };
+    int answers = 0;
+    f.activation.isActive = [](const QWidget&) { return false; };
+    f.activation.settled = [&answers](bool) { ++answers; };
     // Not a first run, so that the onboarding window is not presented as well.
     f.storeEnabled({});
     auto& delegate = launch();
     LogCapture log;
     delegate.showPreferences(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return answers == 1; }));
     settle();
     const QString line = QStringLiteral("ativação recusada ao apresentar %1; janela posta à frente sem ativar")
                              .arg(L::string(QStringLiteral("prefs.title")));

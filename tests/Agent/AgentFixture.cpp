@@ -139,7 +139,7 @@ agent::AppDelegate& AgentFixture::build(QList<agent::BuiltInModule> modules)
     s.builtInModules = std::move(modules);
     s.identity = identity;
     s.requestChannel = requestChannel;
-    s.isActiveWindow = isActiveWindow;
+    s.activation = activation;
     s.relauncher = relauncher;
     s.satelliteLocations = [this] {
         return satelliteLocations.value_or(SatelliteLocations{

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include <QStringList>
@@ -89,7 +90,7 @@ public:
     {
     }
     QString id() const override { return m_id; }
-    QString symbolName() const override { return QStringLiteral("square"); }
+    QString symbolName() const override { return symbol; }
     ModuleKind kind() const override { return m_kind; }
     bool isRunning() const override { return running; }
     Expected<void, SuiteError> start() override
@@ -114,6 +115,7 @@ public:
     bool isHoldingWithLidClosed() const override { return holdingLidClosed; }
 
     bool running = false;
+    QString symbol = QStringLiteral("square");
     QList<bool> keepInDockCalls;
     std::optional<bool> trashGranted;
     int probeRequests = 0;
@@ -165,7 +167,8 @@ public:
     /// Left empty: no bus identity, no pane requests, every window counts as activated, no satellites.
     std::function<std::unique_ptr<ApplicationIdentity>()> identity;
     std::function<SignedChannel()> requestChannel;
-    agent::WindowPresenter::ActivationCheck isActiveWindow = [](const QWidget&) { return true; };
+    agent::WindowPresenter::ActivationWatch activation{
+        [](const QWidget&) { return true; }, std::chrono::milliseconds(0), {}};
     std::function<agent::SatelliteRelauncher::Environment()> relauncher;
     /// Left empty: the document applications lie nowhere.
     std::optional<SatelliteLocations> satelliteLocations;

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <csignal>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +107,60 @@ TEST(AgentProcessTest, StartedProgramsEndOnSigterm)
     if (!ended)
         ::kill(pid_t(pid.value()), SIGKILL);  // it holds our output: never leave it behind
     EXPECT_TRUE(ended);
+}
+
+/// The first window of process `pid` on the display, once it shows; empty when none came in time.
+QString visibleWindowOfAgentProcess(qint64 pid)
+{
+    // xdotool gives up on its search when another test's window vanishes under it; ask again until the bound.
+    for (QDeadlineTimer deadline(30000); !deadline.hasExpired();) {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--pid"), QString::number(pid)});
+        search.waitForFinished(int(std::max<qint64>(1, deadline.remainingTime())));
+        const QString window = QString::fromUtf8(search.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
+        if (!window.isEmpty())
+            return window;
+    }
+    return {};
+}
+
+// An agent refused on an unsupported system ends by each termination signal while its alert shows.
+TEST(AgentProcessTest, RefusedAgentEndsOnTerminationSignalsWhileItsAlertShows)
+{
+    if (qEnvironmentVariableIsEmpty("QV_TEST_SESSION"))
+        GTEST_SKIP() << "runs inside scripts/test-session";
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QProcess agent;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("QV_SIMULATE_MACOS"), QStringLiteral("15.4"));
+        agent.setProcessEnvironment(env);
+        // What the agent does with the signals is its own: none arrives ignored or blocked from this process.
+        agent.setChildProcessModifier([] {
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (const int s : {SIGTERM, SIGINT, SIGHUP})
+                ::signal(s, SIG_DFL);
+        });
+        agent.start(QStringLiteral(QV_AGENT_PATH), {});
+        ASSERT_TRUE(agent.waitForStarted(10000));
+        ASSERT_FALSE(visibleWindowOfAgentProcess(agent.processId()).isEmpty()) << "the alert shows";
+        ASSERT_EQ(agent.state(), QProcess::Running);
+
+        ::kill(pid_t(agent.processId()), signal);
+        const bool ended = agent.waitForFinished(15000);
+        if (!ended) {
+            agent.kill();
+            agent.waitForFinished(10000);
+        }
+        ASSERT_TRUE(ended) << "the signal left the alert running";
+        EXPECT_EQ(agent.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(agent.exitCode(), signal) << "ended by the signal's default action";
+    }
 }
 
 // Installing puts the agent where its login item points, beside its bundle's description.

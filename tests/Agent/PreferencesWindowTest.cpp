@@ -1,3 +1,6 @@
+#include <array>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -5,6 +8,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -12,6 +17,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QWidget>
 
@@ -174,6 +180,56 @@ TEST_F(PreferencesWindowTest, ModuleRowsFollowTheEnabledSet)
     EXPECT_EQ(delegate.preferencesWindow()->selection().section(), PreferencesSection::general());
     EXPECT_NE(child(QStringLiteral("prefs.detail.general")), nullptr);
     EXPECT_FALSE(clipboardRow->isEnabled());
+}
+
+/// Whether the image has a pixel that is not fully transparent.
+bool sidebarImageDrawsSomething(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
+// Every built-in module's row shows its symbol, also in a session without any icon theme, and the header shows the
+// suite's application icon.
+TEST_F(PreferencesWindowTest, EveryModuleRowShowsItsSymbolAndTheHeaderTheIcon)
+{
+    const QStringList themePaths = QIcon::themeSearchPaths();
+    QTemporaryDir noThemes;
+    QIcon::setThemeSearchPaths({noThemes.path()});
+    struct Row {
+        const char* id;
+        const char* symbol;
+    };
+    // The symbols the built-in modules name.
+    const std::array rows{Row{"clipboard", "doc.on.clipboard"}, Row{"snap", "rectangle.split.2x1"},
+                          Row{"switcher", "rectangle.on.rectangle"}, Row{"dock", "dock.rectangle"},
+                          Row{"energy", "bolt"}};
+    QList<agent::BuiltInModule> modules;
+    std::set<QString> ids;
+    for (const Row& row : rows) {
+        auto module = std::make_shared<ActionFakeModule>(QString::fromLatin1(row.id), ModuleKind::builtIn, true);
+        module->symbol = QString::fromLatin1(row.symbol);
+        modules.append(moduleFactory(module->id(), module));
+        ids.insert(module->id());
+    }
+    f.storeEnabled(ids);
+    auto& delegate = launch(modules);
+    delegate.showPreferences(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return window()->isVisible(); }));
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        auto* button = child<QToolButton>(QStringLiteral("prefs.sidebar.") + QString::fromLatin1(row.id));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(sidebarImageDrawsSomething(button->icon().pixmap(24, 24).toImage()));
+    }
+    auto* icon = child<QLabel>(QStringLiteral("prefs.sidebar.icon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(sidebarImageDrawsSomething(icon->pixmap().toImage()));
+    QIcon::setThemeSearchPaths(themePaths);
 }
 
 // A language change re-renders the sidebar at once; the title follows at the next show.

@@ -160,13 +160,14 @@ TEST_F(SatelliteRelauncherTest, NoOfferWithoutSatellitesAndLaterQuitsNothing)
 }
 
 // "Now": the satellite is asked to quit, exits, and its new instance gets exactly the restore argument and is
-// not brought to the front.
+// not brought to the front. The log names the process that was started.
 TEST_F(SatelliteRelauncherTest, NowRelaunchesWithTheRestoreArgument)
 {
     const QString id = SatelliteDescriptor::notes().bundleID;
     start(SatelliteDescriptor::notes());
     SatelliteRelauncher relauncher(environment());
     QSignalSpy relaunched(&relauncher, &SatelliteRelauncher::relaunched);
+    LogCapture log;
     relauncher.offerRelaunch(relauncher.runningSatellites(), nullptr);
     ASSERT_TRUE(relaunched.count() > 0 || relaunched.wait(15000));
     EXPECT_FALSE(relauncher.isObserving());
@@ -176,6 +177,11 @@ TEST_F(SatelliteRelauncherTest, NowRelaunchesWithTheRestoreArgument)
     EXPECT_EQ(again.value(QLatin1String("activates")).toString(), QStringLiteral("0"));
     EXPECT_EQ(count(id, "quit"), 1);
     EXPECT_TRUE(alerts.isEmpty());
+    const qint64 pid = again.value(QLatin1String("pid")).toInteger();
+    ASSERT_GT(pid, 1);
+    EXPECT_TRUE(log.messages(QStringLiteral("app.quorvelle.satellites"))
+                    .contains(QStringLiteral("Quorvelle Notes relançado (pid %1)").arg(pid)))
+        << log.messages().join(u'\n').toStdString();
 }
 
 // One that refuses is given up after the wait with one alert, and not relaunched when it quits later.

@@ -12,6 +12,7 @@ namespace {
 struct QvctlRun {
     int exitCode = -1;
     QStringList lines;
+    QString errors;
 };
 
 QvctlRun qvctl(const QStringList& args, const QByteArray& input = {})
@@ -22,7 +23,8 @@ QvctlRun qvctl(const QStringList& args, const QByteArray& input = {})
     process.write(input);
     process.closeWriteChannel();
     EXPECT_TRUE(process.waitForFinished(30000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
 QStringList words(const char* text)
@@ -70,6 +72,36 @@ TEST(QvctlGridTest, GestureReadsPressesFromStandardInput)
                                "1 100 5 10.0\n1 100 5 15.0\n1 100 5 15.5\n- 100 5 16\n1 100 6 17\n");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.lines, (QStringList{"terminate", "confirmForce", "terminate", "terminate", "terminate"}));
+}
+
+// A line longer than the gesture reads is refused as that line, before anything of it is acted on.
+TEST(QvctlGridTest, GestureRefusesAnOverLongLineAsAWhole)
+{
+    const QByteArray longTime = "1 100 5 10." + QByteArray(5000, '0') + '\n';
+    struct Case {
+        const char* name;
+        QByteArray input;
+        QStringList printed;
+        const char* refusal;
+    };
+    const std::array cases{
+        Case{"first line", longTime, {}, "line 1 "},
+        Case{"after a good line", "1 100 5 10.0\n" + longTime, {"terminate"}, "line 2 "},
+        Case{"without a line feed at the end", longTime.chopped(1), {}, "line 1 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QvctlRun run = qvctl({QStringLiteral("thumbs"), QStringLiteral("gesture")}, c.input);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.lines, c.printed);
+        EXPECT_TRUE(run.errors.contains(QLatin1String(c.refusal))) << run.errors.toStdString();
+    }
+    // The longest line it reads still counts.
+    const QByteArray longest = "1 100 5 10." + QByteArray(4096 - 12, '0') + '\n';
+    ASSERT_EQ(longest.size(), 4096);
+    const QvctlRun run = qvctl({QStringLiteral("thumbs"), QStringLiteral("gesture")}, longest);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.lines, QStringList{"terminate"});
 }
 
 TEST(QvctlGridTest, BadInputExitsWithOne)

@@ -119,9 +119,15 @@ int thumbsGesture(const QStringList& args)
     TerminateGesture gesture;
     qsizetype lineNumber = 0;
     while (!input.atEnd()) {
-        // Lines are short; a longer one is refused rather than read whole.
-        const QByteArray raw = input.readLine(4096);
+        // Lines are short: one of more bytes, its line feed counted, is refused as a whole rather than read in
+        // pieces that each pass for a line.
+        constexpr qint64 longestLine = 4096;
+        const QByteArray raw = input.readLine(longestLine + 1);
         ++lineNumber;
+        if (!raw.endsWith('\n') && !input.atEnd())
+            return fail(QStringLiteral("qvctl thumbs gesture: line %1 is longer than %2 bytes")
+                            .arg(lineNumber)
+                            .arg(longestLine));
         const QString line = QString::fromUtf8(raw).trimmed();
         if (line.isEmpty())
             continue;

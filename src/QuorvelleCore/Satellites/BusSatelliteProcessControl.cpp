@@ -1,9 +1,12 @@
 #include "QuorvelleCore/Satellites/BusSatelliteProcessControl.h"
 
+#include <limits>
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QTimer>
@@ -67,18 +70,23 @@ void BusSatelliteProcessControl::requestQuit(const QString& bundleID, QObject* c
                      });
 }
 
-bool BusSatelliteProcessControl::launch(const QString& bundleID, const QString& executable,
-                                        const QStringList& arguments, bool activating)
+std::optional<qint64> BusSatelliteProcessControl::launch(const QString& bundleID, const QString& executable,
+                                                         const QStringList& arguments, bool activating)
 {
     if (isRunning(bundleID)) {
         if (activating)
             call(bundleID, QStringLiteral("Activate"));
-        return true;
+        const QDBusReply<uint> owner = m_connection.interface()->servicePid(bundleID);
+        // A pid beyond the kernel's range is no process.
+        return owner.isValid() && owner.value() <= uint(std::numeric_limits<qint32>::max()) ? qint64(owner.value()) : 0;
     }
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert(activationVariable, activating ? QStringLiteral("1") : QStringLiteral("0"));
-    return platform::ChildProcess::startDetached(executable, {arguments, QDir::homePath(), environment, true})
-        .has_value();
+    const auto started =
+        platform::ChildProcess::startDetached(executable, {arguments, QDir::homePath(), environment, true});
+    if (!started)
+        return std::nullopt;
+    return *started;
 }
 
 }  // namespace qv

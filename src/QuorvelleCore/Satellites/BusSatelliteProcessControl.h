@@ -19,8 +19,8 @@ public:
     bool isRunning(const QString& bundleID) const override;
     void requestQuit(const QString& bundleID) override;
     void requestQuit(const QString& bundleID, QObject* context, std::function<void(bool)> delivered) override;
-    bool launch(const QString& bundleID, const QString& executable, const QStringList& arguments,
-                bool activating) override;
+    [[nodiscard]] std::optional<qint64> launch(const QString& bundleID, const QString& executable,
+                                               const QStringList& arguments, bool activating) override;
 
 private:
     void call(const QString& bundleID, const QString& method);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -28,9 +29,10 @@ public:
     virtual void requestQuit(const QString& bundleID, QObject* context, std::function<void(bool)> delivered) = 0;
     /// A running application is brought forward when `activating` (its arguments are not passed on);
     /// otherwise `executable` is started with exactly `arguments`, never through a shell, and told
-    /// whether to activate. False when it could not be started.
-    virtual bool launch(const QString& bundleID, const QString& executable, const QStringList& arguments,
-                        bool activating) = 0;
+    /// whether to activate. The process id of the started program, or of the running one's name owner (0 when
+    /// the bus does not tell); none when it could not be started.
+    [[nodiscard]] virtual std::optional<qint64> launch(const QString& bundleID, const QString& executable,
+                                                       const QStringList& arguments, bool activating) = 0;
 };
 
 }  // namespace qv
