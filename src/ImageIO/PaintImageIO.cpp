@@ -37,6 +37,24 @@ Expected<PixelImage, ImageIOError> straightImage(QImage image)
         if (image.isNull())
             return Unexpected(ImageIOError::corrupt());
     }
+    // An opaque image is its straight bytes already: one conversion into RGBA and one copy, without the division
+    // pass of premultiplied pixels.
+    if (!image.hasAlphaChannel()) {
+        image.convertTo(QImage::Format_RGBA8888);
+        if (image.isNull() || image.format() != QImage::Format_RGBA8888)
+            return Unexpected(ImageIOError::corrupt());
+        const qint64 rowBytes = qint64(image.width()) * 4;
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(std::size_t(rowBytes * image.height()));
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar* row = image.constScanLine(y);
+            bytes.insert(bytes.end(), row, row + rowBytes);
+        }
+        auto made = PixelImage::make(image.width(), image.height(), std::move(bytes));
+        if (!made)
+            return Unexpected(ImageIOError::corrupt());
+        return std::move(*made);
+    }
     if (image.format() != QImage::Format_RGBA8888_Premultiplied)
         image.convertTo(QImage::Format_RGBA8888_Premultiplied);
     if (image.isNull() || image.format() != QImage::Format_RGBA8888_Premultiplied)
