@@ -10,13 +10,14 @@
 
 namespace qv::bench {
 
-/// The longest gap between two turns of the window's event loop while it runs: a timer that fires as often as it
-/// can, each late firing measured.
+/// The longest gap between two turns of the window's event loop while it runs: a precise 1 ms timer, each late
+/// firing measured (a zero timer would keep the thread busy and slow the work it waits for).
 class PaintWaitMeter final {
 public:
     PaintWaitMeter()
     {
-        m_timer.setInterval(0);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
             m_longest = std::max(m_longest, now - m_last);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -316,6 +317,12 @@ void CanvasView::adoptComposite(QImage composite)
         return;
     m_composite = std::move(composite);
     m_ledger.compositeSupplied();
+}
+
+QImage CanvasView::takeComposite()
+{
+    m_ledger.canvasReplaced(m_document->canvas().width(), m_document->canvas().height());
+    return std::exchange(m_composite, QImage());
 }
 
 void CanvasView::applyFrameWork()
