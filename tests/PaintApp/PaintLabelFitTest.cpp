@@ -1,5 +1,5 @@
 // No text of the paint window is cut short, in either string table: the ribbon's labels, fields and colour wells,
-// the status bar, the Resize dialog (its fields in one column) and the error alert's title.
+// the status bar, the Resize dialog (its fields in one column), the image properties and the error alert's title.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include "Common/WaitUntil.h"
+#include "PaintApp/ImagePropertiesAccessory.h"
+#include "PaintApp/ImagePropertiesSheet.h"
 #include "PaintApp/PaintStatusBar.h"
 #include "PaintApp/PaintWindowQuestions.h"
 #include "PaintApp/RibbonColorsView.h"
@@ -148,6 +150,16 @@ TEST_P(PaintLabelFitTest, ResizeDialogFieldsShareAColumn)
         ASSERT_TRUE(width && height);
         EXPECT_EQ(width->mapTo(&dialog, QPoint()).x(), height->mapTo(&dialog, QPoint()).x());
     }
+}
+
+TEST_P(PaintLabelFitTest, ImagePropertiesAccessory)
+{
+    qv::paintapp::ImagePropertiesAccessory accessory(
+        qv::paintapp::ImagePropertiesSheet::Input{123456, 654321, PixelSize{640, 480}, std::nullopt});
+    accessory.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&accessory));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clippedTextsUnder(&accessory), QStringList());
 }
 
 // An alert's title bar names the program; its message, a sentence, is the box's text only.
