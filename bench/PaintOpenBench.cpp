@@ -1,6 +1,8 @@
-// Opening an image file in the paint window up to the adopted document (read and decode on the I/O pool, the
-// awaiting task, the new document and its canvas view) against PaintImageIO::decode of the same bytes in the same
-// run: what the window adds to the decoder. A 24-megapixel JPEG and a 100-megapixel PNG; widgets offscreen.
+// Opening an image file in the paint window up to the adopted document and its first frame (read and decode on the
+// I/O pool, the awaiting task, the new document and its canvas view) against PaintImageIO::decode of the same bytes
+// in the same run: what the window adds to the decoder. A 24-megapixel JPEG and a 100-megapixel PNG; widgets
+// offscreen. Each open runs beside a peer decoding the same file (djpeg, pngtopnm), and reports the longest time
+// the window's thread went without turning its event loop (longest_wait_ms).
 
 #include <benchmark/benchmark.h>
 
@@ -14,9 +16,12 @@
 
 #include "ImageIO/PaintImageIO.h"
 #include "PaintApp/PaintDocument.h"
+#include "PaintApp/PaintDocumentWindow.h"
 #include "PaintApp/PaintWindowController.h"
 #include "PaintCore/Canvas.h"
 #include "PaintText/QtTextRenderer.h"
+#include "PaintWaitMeter.h"
+#include "SideBySide.h"
 
 namespace {
 
@@ -57,26 +62,44 @@ QString path(int sample)
     return folder() + QLatin1Char('/') + QString::fromLatin1(kSamples[sample].name);
 }
 
+/// Opens the file in the window and waits for its first frame, the event loop turning meanwhile.
+bool openInTheWindow(PaintWindowController& controller, const QUrl& url, qv::bench::PaintWaitMeter& meter)
+{
+    bool done = false;
+    meter.start();
+    (void)[](PaintWindowController * c, QUrl u, bool* d)->QCoro::Task<>
+    {
+        co_await c->open(u);
+        *d = true;
+    }
+    (&controller, url, &done);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The first frame draws from the composite, wherever it was made.
+    QImage frame(controller.window()->size(), QImage::Format_ARGB32_Premultiplied);
+    controller.window()->render(&frame);
+    QCoreApplication::processEvents();
+    meter.stop();
+    return controller.document().fileUrl().has_value();
+}
+
 void BM_OpenInTheWindow(benchmark::State& state)
 {
     const qv::painttext::QtTextRenderer renderer;
     PaintWindowController controller(std::make_unique<PaintDocument>(Canvas(64, 64, RGBA::white), 50, renderer),
                                      PaintSettings{});
     controller.setProgressDelay(std::nullopt);
-    const QUrl url = QUrl::fromLocalFile(path(int(state.range(0))));
-    for (auto _ : state) {
-        bool done = false;
-        (void)[](PaintWindowController * c, QUrl u, bool* d)->QCoro::Task<>
-        {
-            co_await c->open(u);
-            *d = true;
-        }
-        (&controller, url, &done);
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (!controller.document().fileUrl())
-            state.SkipWithError("the file did not open");
-    }
+    controller.window()->show();
+    const QString file = path(int(state.range(0)));
+    const QUrl url = QUrl::fromLocalFile(file);
+    qv::bench::PaintWaitMeter meter;
+    // The peers decode the same file to pixels and throw them away.
+    std::vector<std::string> peer{"djpeg", "-outfile", "/dev/null", file.toStdString()};
+    if (state.range(0) == 1)
+        peer = {"pngtopnm", file.toStdString()};
+    qv::bench::sideBySide(
+        state, [&] { return openInTheWindow(controller, url, meter); }, [&] { return qv::bench::runTool(peer); });
+    state.counters["longest_wait_ms"] = benchmark::Counter(meter.longestMs());
 }
 
 void BM_DecodeTheSameBytes(benchmark::State& state)
@@ -95,7 +118,7 @@ void BM_DecodeTheSameBytes(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_OpenInTheWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenInTheWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_DecodeTheSameBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)

@@ -1,6 +1,7 @@
 // Saving a 24-megapixel image through the paint window's save routine (questions, snapshot, encode and write on the
 // I/O pool, the document's updates) against PaintImageIO::encode plus a plain file write of the same pixels in the
-// same run; and the every-pixel transparency scan of an opaque 10000 × 10000 canvas against a memcpy of it.
+// same run, with the longest time the window's thread went without turning its event loop (longest_wait_ms: a
+// JPEG or BMP save scans for transparency first); and the every-pixel transparency scan of an opaque 10000 × 10000 canvas against a memcpy of it.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include "PaintApp/TransparencyScan.h"
 #include "PaintCore/Canvas.h"
 #include "PaintText/QtTextRenderer.h"
+#include "PaintWaitMeter.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ using qv::image::PixelImage;
 using qv::paintapp::PaintDocument;
 using qv::paintapp::PaintWindowController;
 
-const ImageFormat kFormats[] = {ImageFormat::png, ImageFormat::jpeg};
+const ImageFormat kFormats[] = {ImageFormat::png, ImageFormat::jpeg, ImageFormat::bmp};
 
 /// An opaque 6000 × 4000 gradient with some structure, so that neither codec meets a flat image.
 Canvas photo()
@@ -43,7 +45,14 @@ Canvas photo()
 QString target(ImageFormat format)
 {
     static QTemporaryDir dir;
-    return dir.filePath(format == ImageFormat::png ? QStringLiteral("saved.png") : QStringLiteral("saved.jpg"));
+    switch (format) {
+    case ImageFormat::png:
+        return dir.filePath(QStringLiteral("saved.png"));
+    case ImageFormat::bmp:
+        return dir.filePath(QStringLiteral("saved.bmp"));
+    default:
+        return dir.filePath(QStringLiteral("saved.jpg"));
+    }
 }
 
 void BM_SaveThroughTheWindow(benchmark::State& state)
@@ -53,7 +62,9 @@ void BM_SaveThroughTheWindow(benchmark::State& state)
     PaintWindowController controller(std::make_unique<PaintDocument>(photo(), 50, renderer), PaintSettings{});
     controller.setProgressDelay(std::nullopt);
     const PaintWindowController::SaveDestination destination{QUrl::fromLocalFile(target(format)), format};
+    qv::bench::PaintWaitMeter meter;
     for (auto _ : state) {
+        meter.start();
         bool done = false;
         bool saved = false;
         (void)[](PaintWindowController * c, PaintWindowController::SaveDestination d, bool* s, bool* f)->QCoro::Task<>
@@ -64,9 +75,11 @@ void BM_SaveThroughTheWindow(benchmark::State& state)
         (&controller, destination, &saved, &done);
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        meter.stop();
         if (!saved)
             state.SkipWithError("the image was not saved");
     }
+    state.counters["longest_wait_ms"] = benchmark::Counter(meter.longestMs());
 }
 
 void BM_EncodeAndWrite(benchmark::State& state)
@@ -101,8 +114,8 @@ void BM_CopyTheCanvas(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_SaveThroughTheWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_EncodeAndWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveThroughTheWindow)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EncodeAndWrite)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TransparencyScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyTheCanvas)->Unit(benchmark::kMillisecond);
 

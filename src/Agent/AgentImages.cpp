@@ -15,8 +15,6 @@ void AgentImages::load()
 {
     static const bool loaded = [] {
         initAgentImagesResource();
-        // Looked in only for names the icon theme lacks, so a theme's own icons still come first.
-        QIcon::setFallbackSearchPaths(QIcon::fallbackSearchPaths() << QStringLiteral(":/quorvelle/agent/icons"));
         return true;
     }();
     Q_UNUSED(loaded);

@@ -65,11 +65,6 @@ void xmpLock(void* data, bool lock)
         m->unlock();
 }
 
-void initialiseExiv2()
-{
-    ImageMetadata::initialiseExiv2();
-}
-
 // The name of a top-level property: "History[1]/stEvt:action" belongs to "History".
 std::string topName(const std::string& tagName)
 {

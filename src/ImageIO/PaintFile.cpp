@@ -120,7 +120,7 @@ Expected<paint::Canvas, PaintFileError> PaintFile::read(const QString& path)
     auto image = readImage(path);
     if (!image)
         return Unexpected(image.error());
-    return image->makeCanvas();
+    return std::move(*image).takeCanvas();
 }
 
 Expected<void, PaintFileError> PaintFile::write(PixelImage image, const QString& path, paint::ImageFormat format,

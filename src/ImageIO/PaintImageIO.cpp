@@ -1,6 +1,7 @@
 #include "ImageIO/PaintImageIO.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <QBuffer>
@@ -15,6 +16,7 @@
 #include "ImageIO/BmpDecoder.h"
 #include "ImageIO/HeifCodec.h"
 #include "ImageIO/ImageLimits.h"
+#include "ImageIO/JpegDecoder.h"
 #include "ImageIO/PaintFile.h"
 #include "ImageIO/PixelConversion.h"
 #include "ImageIO/PngDecoder.h"
@@ -34,6 +36,24 @@ Expected<PixelImage, ImageIOError> straightImage(QImage image)
         image.convertToColorSpace(QColorSpace::SRgb);
         if (image.isNull())
             return Unexpected(ImageIOError::corrupt());
+    }
+    // An opaque image is its straight bytes already: one conversion into RGBA and one copy, without the division
+    // pass of premultiplied pixels.
+    if (!image.hasAlphaChannel()) {
+        image.convertTo(QImage::Format_RGBA8888);
+        if (image.isNull() || image.format() != QImage::Format_RGBA8888)
+            return Unexpected(ImageIOError::corrupt());
+        const qint64 rowBytes = qint64(image.width()) * 4;
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(std::size_t(rowBytes * image.height()));
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar* row = image.constScanLine(y);
+            bytes.insert(bytes.end(), row, row + rowBytes);
+        }
+        auto made = PixelImage::make(image.width(), image.height(), std::move(bytes));
+        if (!made)
+            return Unexpected(ImageIOError::corrupt());
+        return std::move(*made);
     }
     if (image.format() != QImage::Format_RGBA8888_Premultiplied)
         image.convertTo(QImage::Format_RGBA8888_Premultiplied);
@@ -94,6 +114,20 @@ Expected<QImage, ImageIOError> readImage(QImageReader& reader, paint::ImageForma
 {
     if (format == paint::ImageFormat::bmp)
         return BmpDecoder::decode(bytes);
+    // libjpeg's own verdict on the data: Qt's reader fills what is missing with grey and succeeds.
+    if (format == paint::ImageFormat::jpeg) {
+        const QSize target = reader.scaledSize();
+        auto image = JpegDecoder::decodeImage(bytes, PaintImageIO::maximumPixelCount, target);
+        if (!image)
+            return image;
+        // libjpeg's scales are powers of two: the rest, to the size asked for from the stored aspect, here.
+        if (target.isValid() && image->size() != target) {
+            const QColorSpace space = image->colorSpace();
+            *image = image->scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            image->setColorSpace(space);
+        }
+        return upright(std::move(*image), reader.transformation());
+    }
     if (format == paint::ImageFormat::png && PngDecoder::needed(bytes)) {
         auto image = PngDecoder::decode(bytes);
         if (image)
@@ -102,13 +136,47 @@ Expected<QImage, ImageIOError> readImage(QImageReader& reader, paint::ImageForma
     }
     reader.setAutoTransform(true);
     QImage image;
-    if (!reader.read(&image) || image.isNull()) {
-        // libjpeg here reads 8-bit samples only: a 12-bit file is a kind of JPEG not handled, not a damaged one.
-        if (format == paint::ImageFormat::jpeg && ImageHeader::jpegSamplePrecision(bytes).value_or(8) != 8)
-            return Unexpected(ImageIOError::unsupportedFormat());
+    if (!reader.read(&image) || image.isNull())
         return Unexpected(ImageIOError::corrupt());
-    }
     return image;
+}
+
+// A JPEG decoded straight into the canvas's layout; only a file in another colour space or stored turned goes
+// through a converted copy.
+Expected<PixelImage, ImageIOError> jpegPixelImage(JpegDecoder::Pixels pixels,
+                                                  QImageIOHandler::Transformations transformation)
+{
+    const QColorSpace space =
+        pixels.iccProfile.isEmpty() ? QColorSpace() : QColorSpace::fromIccProfile(pixels.iccProfile);
+    const bool convert = space.isValid() && space != QColorSpace(QColorSpace::SRgb);
+    if (!convert && transformation == QImageIOHandler::TransformationNone) {
+        auto made = PixelImage::make(pixels.width, pixels.height, std::move(pixels.bytes));
+        if (!made)
+            return Unexpected(ImageIOError::corrupt());
+        return std::move(*made);
+    }
+    if (pixels.width > std::numeric_limits<int>::max() || pixels.height > std::numeric_limits<int>::max())
+        return Unexpected(ImageIOError::corrupt());
+    QImage image(pixels.bytes.data(), int(pixels.width), int(pixels.height), qsizetype(pixels.width) * 4,
+                 QImage::Format_RGBA8888);
+    if (convert) {
+        image.setColorSpace(space);
+        image.convertToColorSpace(QColorSpace::SRgb);
+    }
+    image = upright(std::move(image), transformation);
+    if (image.format() != QImage::Format_RGBA8888)
+        image.convertTo(QImage::Format_RGBA8888);
+    if (image.isNull())
+        return Unexpected(ImageIOError::corrupt());
+    const qint64 width = image.width();
+    const qint64 height = image.height();
+    std::vector<std::uint8_t> bytes(std::size_t(width * height * 4));
+    for (qint64 y = 0; y < height; ++y)
+        std::memcpy(bytes.data() + y * width * 4, image.constScanLine(int(y)), std::size_t(width * 4));
+    auto made = PixelImage::make(width, height, std::move(bytes));
+    if (!made)
+        return Unexpected(ImageIOError::corrupt());
+    return std::move(*made);
 }
 
 Expected<PaintImageIO::Decoded, ImageIOError> decodeAny(const QByteArray& bytes, bool wantMetadata)
@@ -136,12 +204,25 @@ Expected<PaintImageIO::Decoded, ImageIOError> decodeAny(const QByteArray& bytes,
     // Qt's reader fills the missing rows of a short BMP instead of failing; saving would keep the filler.
     if (*format == paint::ImageFormat::bmp && !ImageHeader::bmpPixelsComplete(bytes))
         return Unexpected(ImageIOError::corrupt());
+    std::optional<ImageMetadata> metadata;
+    if (*format == paint::ImageFormat::jpeg) {
+        auto decoded = JpegDecoder::decode(bytes, PaintImageIO::maximumPixelCount);
+        if (!decoded)
+            return Unexpected(decoded.error());
+        auto pixels = jpegPixelImage(std::move(*decoded), reader.transformation());
+        if (!pixels)
+            return Unexpected(pixels.error());
+        if (auto error = sizeError(pixels->width(), pixels->height()))
+            return Unexpected(*error);
+        if (wantMetadata)
+            metadata = ImageMetadata::read(bytes, *format);
+        return PaintImageIO::Decoded{std::move(*pixels), std::move(metadata)};
+    }
     auto image = readImage(reader, *format, bytes);
     if (!image)
         return Unexpected(image.error());
     if (auto error = sizeError(image->width(), image->height()))
         return Unexpected(*error);
-    std::optional<ImageMetadata> metadata;
     if (wantMetadata)
         metadata = ImageMetadata::read(bytes, *format);
     auto pixels = straightImage(std::move(*image));
@@ -364,7 +445,7 @@ Expected<paint::Canvas, ImageIOError> PaintImageIO::load(const QByteArray& bytes
     auto decoded = decodeAny(bytes, false);
     if (!decoded)
         return Unexpected(decoded.error());
-    return decoded->image.makeCanvas();
+    return std::move(decoded->image).takeCanvas();
 }
 
 int PaintImageIO::qtQuality(double quality)

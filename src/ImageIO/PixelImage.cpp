@@ -29,4 +29,10 @@ paint::Canvas PixelImage::makeCanvas() const
     return canvas ? std::move(*canvas) : paint::Canvas(m_width, m_height, paint::RGBA::clear);
 }
 
+paint::Canvas PixelImage::takeCanvas() &&
+{
+    auto canvas = paint::Canvas::fromBytes(m_width, m_height, std::move(m_bytes));
+    return canvas ? std::move(*canvas) : paint::Canvas(m_width, m_height, paint::RGBA::clear);
+}
+
 }  // namespace qv::image

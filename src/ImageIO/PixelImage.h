@@ -28,6 +28,8 @@ public:
 
     /// A new canvas holding a copy of these pixels.
     paint::Canvas makeCanvas() const;
+    /// A canvas made of these very pixels, moved, not copied; the image keeps its size but no bytes.
+    paint::Canvas takeCanvas() &&;
     /// The pixel bytes themselves, for a last user that converts them in place; the image keeps its size but
     /// no bytes.
     std::vector<std::uint8_t> takeBytes() && { return std::move(m_bytes); }

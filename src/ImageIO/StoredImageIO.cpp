@@ -14,6 +14,7 @@
 #include "ImageIO/BmpDecoder.h"
 #include "ImageIO/HeifCodec.h"
 #include "ImageIO/ImageLimits.h"
+#include "ImageIO/JpegDecoder.h"
 #include "ImageIO/PaintImageIO.h"
 #include "ImageIO/PngDecoder.h"
 #include "ImageIO/UprightMetadata.h"
@@ -70,6 +71,9 @@ Expected<QImage, ImageIOError> readStored(const QByteArray& bytes, paint::ImageF
         return HeifCodec::decode(bytes);
     if (format == paint::ImageFormat::bmp)
         return BmpDecoder::decode(bytes);
+    // libjpeg's own verdict on the scan data: Qt's reader fills what is missing with grey and succeeds.
+    if (format == paint::ImageFormat::jpeg)
+        return JpegDecoder::decodeImage(bytes, PaintImageIO::maximumPixelCount);
 
     QBuffer buffer;
     buffer.setData(bytes);

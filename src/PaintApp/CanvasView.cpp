@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -295,6 +296,35 @@ std::optional<QImage> CanvasView::floatingImage(const std::vector<RGBA>& pixels,
     return result;
 }
 
+QImage CanvasView::composite(const Canvas& canvas)
+{
+    if (canvas.width() < 1 || canvas.height() < 1 || canvas.width() > PixelSize::maxArea
+        || canvas.height() > PixelSize::maxArea)
+        return {};
+    return canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
+        const QImage whole(bytes.data(), int(canvas.width()), int(canvas.height()), qsizetype(canvas.width() * 4),
+                           QImage::Format_RGBA8888);
+        return whole.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    });
+}
+
+void CanvasView::adoptComposite(QImage composite)
+{
+    const Canvas& canvas = m_document->canvas();
+    if (composite.isNull() || !m_ledger.needsRebuild() || !m_ledger.pending().empty()
+        || composite.width() != canvas.width() || composite.height() != canvas.height()
+        || composite.format() != QImage::Format_ARGB32_Premultiplied)
+        return;
+    m_composite = std::move(composite);
+    m_ledger.compositeSupplied();
+}
+
+QImage CanvasView::takeComposite()
+{
+    m_ledger.canvasReplaced(m_document->canvas().width(), m_document->canvas().height());
+    return std::exchange(m_composite, QImage());
+}
+
 void CanvasView::applyFrameWork()
 {
     const Canvas& canvas = m_document->canvas();
@@ -319,11 +349,7 @@ void CanvasView::applyFrameWork()
         }
         return;
     }
-    canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
-        const QImage whole(bytes.data(), int(canvas.width()), int(canvas.height()), qsizetype(canvas.width() * 4),
-                           QImage::Format_RGBA8888);
-        m_composite = whole.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    });
+    m_composite = composite(canvas);
     if (m_composite.isNull())
         m_ledger.canvasReplaced(canvas.width(), canvas.height());  // retried at the next frame
 }

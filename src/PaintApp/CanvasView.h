@@ -78,6 +78,15 @@ public:
     /// How many times the floating selection's image was built.
     qint64 floatingImageBuilds() const { return m_floatingCache.builds(); }
 
+    /// The premultiplied image of the whole canvas the view draws from; made on any thread. Null when it cannot be
+    /// had.
+    static QImage composite(const paint::Canvas& canvas);
+    /// Takes `composite` (made by `composite()` of the document's present canvas) as the one to draw from instead
+    /// of building it at the next frame; ignored when the view needs no rebuild or the size differs.
+    void adoptComposite(QImage composite);
+    /// Hands the composite over, for a view about to go whose pixels are freed elsewhere; the next frame rebuilds.
+    QImage takeComposite();
+
     /// An image of straight-alpha RGBA bytes, rows top-down; none for a size below 1 or too few bytes.
     static std::optional<QImage> image(const std::uint8_t* data, qint64 byteCount, qint64 width, qint64 height);
     /// The canvas pixels of the rectangle clipped to the canvas; none when that is empty.

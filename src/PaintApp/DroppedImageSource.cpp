@@ -8,6 +8,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "ImageFormats/ImageFormatSupport.h"
+#include "PlatformX11/UriList.h"
 #include "QuorvelleCoreUI/FilePromiseReceiver.h"
 #include "QuorvelleCoreUI/FilePromiseReceiving.h"
 
@@ -27,8 +28,8 @@ QStringList localFiles(const QMimeData& data)
     if (!data.hasUrls())
         return files;
     for (const QUrl& url : data.urls())
-        if (url.isLocalFile())
-            files.append(url.toLocalFile());
+        if (platform::isLocalFileUrl(url))
+            files.append(platform::localFilePath(url));
     return files;
 }
 

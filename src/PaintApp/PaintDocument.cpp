@@ -264,7 +264,7 @@ void PaintDocument::handle(const ToolEvent& event)
     Tool* tool = activeTool();
     if (!tool)
         return;
-    const PixelRect r = tool->handle(event, *m_canvas, m_undo, m_context);
+    const PixelRect r = tool->handle(event, writableCanvas(), m_undo, m_context);
 
     if (m_tool == PaintToolKind::eyedropper) {
         if (const auto* down = std::get_if<ToolEvent::Down>(&event.value);
@@ -471,7 +471,7 @@ void PaintDocument::beginSelectionGesture(PixelPoint p)
 {
     if (m_selection.hasSelection() && m_selection.rect().contains(p.x, p.y)) {
         if (!m_selection.floating()) {
-            const PixelRect lifted = m_selection.lift(*m_canvas, m_undo, m_context.secondary);
+            const PixelRect lifted = m_selection.lift(writableCanvas(), m_undo, m_context.secondary);
             if (!lifted.isEmpty()) {
                 markChanged();
                 reportDamage(lifted);
@@ -526,7 +526,7 @@ bool PaintDocument::liftForEditing()
         return false;
     if (m_selection.floating())
         return true;
-    const PixelRect lifted = m_selection.lift(*m_canvas, m_undo, m_context.secondary);
+    const PixelRect lifted = m_selection.lift(writableCanvas(), m_undo, m_context.secondary);
     if (!m_selection.floating()) {
         notify();
         return false;
@@ -543,7 +543,7 @@ void PaintDocument::stampFloating()
         return;
     const std::optional<RGBA> transparent =
         m_selection.isTransparent() ? std::optional(m_context.secondary) : std::nullopt;
-    const PixelRect stamped = m_selection.stamp(*m_canvas, m_undo, transparent);
+    const PixelRect stamped = m_selection.stamp(writableCanvas(), m_undo, transparent);
     m_undo.commit();
     if (!stamped.isEmpty())
         markChanged();
@@ -617,7 +617,7 @@ void PaintDocument::deleteSelection()
 {
     const PixelRect frame = m_selection.rect();
     const std::optional<FloatingSelection> floating = m_undo.hasPendingAction() ? std::nullopt : m_selection.floating();
-    const PixelRect changed = m_selection.deleteSelection(*m_canvas, m_undo, m_context.secondary);
+    const PixelRect changed = m_selection.deleteSelection(writableCanvas(), m_undo, m_context.secondary);
     if (floating)
         m_undo.recordFloatingChange(floating, std::nullopt, SelectionController::deleteLabel());
     else
@@ -671,7 +671,7 @@ bool PaintDocument::commitPendingShape()
         return false;
     const PendingShape shape = std::move(*m_pendingShape);
     m_pendingShape.reset();
-    const PixelRect changed = shape.commit(*m_canvas, m_undo);
+    const PixelRect changed = shape.commit(writableCanvas(), m_undo);
     const bool closed = m_undo.hasPendingAction();
     if (closed) {
         m_undo.commit();
@@ -703,7 +703,7 @@ void PaintDocument::updatePendingShape(const PendingShape& shape)
 
 void PaintDocument::finishPolygon()
 {
-    const PixelRect changed = m_polygon.close(*m_canvas, m_undo, m_context);
+    const PixelRect changed = m_polygon.close(writableCanvas(), m_undo, m_context);
     if (!changed.isEmpty()) {
         m_undo.commit();
         markChanged();
@@ -717,9 +717,9 @@ void PaintDocument::closePending()
     commitPendingShape();
     PixelRect changed;
     if (m_curve.isBuilding())
-        changed = changed.united(m_curve.close(*m_canvas, m_undo, m_context));
+        changed = changed.united(m_curve.close(writableCanvas(), m_undo, m_context));
     if (!m_polygon.vertices().empty())
-        changed = changed.united(m_polygon.close(*m_canvas, m_undo, m_context));
+        changed = changed.united(m_polygon.close(writableCanvas(), m_undo, m_context));
     if (!changed.isEmpty()) {
         if (m_undo.hasPendingAction()) {
             m_undo.commit();
@@ -744,7 +744,7 @@ void PaintDocument::cancelPending()
         overlay = overlay.united(m_selection.rect());
         m_selection.clear();
         if (m_undo.hasPendingAction()) {
-            restored = m_undo.undoRegion(*m_canvas);
+            restored = m_undo.undoRegion(writableCanvas());
             // The lift is taken back for good: a redo would refill the hole while the lifted pixels are gone.
             if (restored)
                 m_undo.discardNextRedo();
@@ -877,7 +877,8 @@ void PaintDocument::performUndo()
     }
     const bool replaces = !m_undo.hasPendingAction() && m_undo.nextUndoIsReplacement();
     stepPixels(
-        replaces, [this] { return m_undo.undoReplacing(m_canvas); }, [this] { return m_undo.undoRegion(*m_canvas); });
+        replaces, [this] { return m_undo.undoReplacing(m_canvas); },
+        [this] { return m_undo.undoRegion(writableCanvas()); });
 }
 
 void PaintDocument::performRedo()
@@ -900,10 +901,24 @@ void PaintDocument::performRedo()
     }
     stepPixels(
         m_undo.nextRedoIsReplacement(), [this] { return m_undo.redoReplacing(); },
-        [this] { return m_undo.redoRegion(*m_canvas); });
+        [this] { return m_undo.redoRegion(writableCanvas()); });
 }
 
 // Whole canvas.
+
+std::shared_ptr<const Canvas> PaintDocument::sharedCanvas()
+{
+    m_sharedCanvas = m_canvas;
+    return m_canvas;
+}
+
+Canvas& PaintDocument::writableCanvas()
+{
+    // A reader elsewhere still holds these pixels: the edit goes into a copy of its own.
+    if (const std::shared_ptr<const Canvas> shared = m_sharedCanvas.lock(); shared && shared == m_canvas)
+        m_canvas = std::make_shared<Canvas>(m_canvas->clone());
+    return *m_canvas;
+}
 
 void PaintDocument::replaceCanvas(Canvas canvas, const QString& label)
 {
@@ -942,10 +957,11 @@ QCoro::Task<bool> PaintDocument::transform(QString label, std::optional<PixelSiz
         co_return true;
     }
     QPointer<PaintDocument> self(this);
-    // The worker reads its own copy while the live canvas stays with this thread. Canvases travel by pointer:
+    // The worker reads the canvas itself, shared: an edit meanwhile goes into a copy. Canvases travel by pointer:
     // an awaited future hands out a copy of its value.
-    auto job = runIo([source = std::make_shared<const Canvas>(m_canvas->clone()),
-                      apply = std::move(apply)](std::stop_token) { return std::make_shared<Canvas>(apply(*source)); });
+    auto job = runIo([source = sharedCanvas(), apply = std::move(apply)](std::stop_token) {
+        return std::make_shared<Canvas>(apply(*source));
+    });
     const std::shared_ptr<Canvas> result = co_await job.future();
     if (!self || (cancelled && cancelled->load()))
         co_return false;
@@ -957,7 +973,7 @@ void PaintDocument::rasterizeText(const QString& text, const PixelRect& in)
 {
     const TextBox box(in, text, m_textOptions);
     const PixelRect changed =
-        TextTool::rasterize(box, *m_canvas, m_undo, m_context.primary, m_context.secondary, *m_textRenderer);
+        TextTool::rasterize(box, writableCanvas(), m_undo, m_context.primary, m_context.secondary, *m_textRenderer);
     if (changed.isEmpty())
         return;
     m_undo.commit();

@@ -73,6 +73,9 @@ public:
     ~PaintDocument() override;
 
     const paint::Canvas& canvas() const { return *m_canvas; }
+    /// The canvas itself for a reader on another thread, not copied: it stays as it is while the reader holds it,
+    /// and an edit meanwhile goes into a copy that becomes the document's canvas.
+    std::shared_ptr<const paint::Canvas> sharedCanvas();
     /// What draws its text, for a document that replaces this one.
     const paint::TextRenderer& textRenderer() const { return *m_textRenderer; }
     const paint::PaintUndoStack& undoStack() const { return m_undo; }
@@ -213,7 +216,11 @@ private:
     void abandoned();
     void returnFromEyedropper();
 
+    /// The canvas for an edit: a copy of it first while a reader shares it.
+    paint::Canvas& writableCanvas();
+
     std::shared_ptr<paint::Canvas> m_canvas;
+    std::weak_ptr<const paint::Canvas> m_sharedCanvas;
     paint::PaintUndoStack m_undo;
     paint::SelectionController m_selection;
     std::optional<QUrl> m_fileUrl;

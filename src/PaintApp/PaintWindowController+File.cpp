@@ -9,6 +9,7 @@
 #include "ImageIO/PaintImageIO.h"
 #include "ImageIO/PaintOpenFailure.h"
 #include "PaintApp/BusyTask.h"
+#include "PaintApp/CanvasView.h"
 #include "PaintApp/PaintDocument.h"
 #include "PaintApp/PaintDocumentWindow.h"
 #include "PaintApp/PaintMenuItem.h"
@@ -120,18 +121,30 @@ QCoro::Task<> PaintWindowController::load(QUrl url, std::shared_ptr<BusyTask> ta
     m_isOpeningImage = true;
     showProgress(false);
     struct Loaded {
-        Expected<PaintFile::Document, PaintFileError> document;
+        std::optional<PaintFileError> error;
+        std::optional<Canvas> canvas;
+        std::optional<image::ImageMetadata> metadata;
+        QImage composite;
         std::optional<FileStamp> stamp;
     };
-    // Not stopped with the operation: a cancelled wait drops the result instead.
+    // Not stopped with the operation: a cancelled wait drops the result instead. The picture travels by pointer
+    // (an awaited future hands out a copy of its value), as the canvas it becomes and its first composite, both
+    // made here rather than on the window's thread.
     auto job = runIo([path, read = m_documentReader](std::stop_token) {
-        std::optional<FileStamp> stamp = FileStamp::read(path);
+        auto loaded = std::make_shared<Loaded>();
+        loaded->stamp = FileStamp::read(path);
         Expected<PaintFile::Document, PaintFileError> document = read(path);
-        if (!document)
-            stamp.reset();
-        return Loaded{std::move(document), std::move(stamp)};
+        if (!document) {
+            loaded->stamp.reset();
+            loaded->error = std::move(document.error());
+            return loaded;
+        }
+        loaded->metadata = std::move(document->metadata);
+        loaded->canvas.emplace(std::move(document->image).takeCanvas());
+        loaded->composite = CanvasView::composite(*loaded->canvas);
+        return loaded;
     });
-    Loaded loaded = co_await job.future();
+    const std::shared_ptr<Loaded> loaded = co_await job.future();
     if (!self)
         co_return;
     self->hideProgress();
@@ -139,18 +152,19 @@ QCoro::Task<> PaintWindowController::load(QUrl url, std::shared_ptr<BusyTask> ta
         self->m_isOpeningImage = false;
         co_return;
     }
-    if (!loaded.document) {
+    if (loaded->error) {
         self->m_isOpeningImage = false;
-        co_await self->showError(image::PaintOpenFailure::message(loaded.document.error(), std::nullopt, QLocale()));
+        co_await self->showError(image::PaintOpenFailure::message(*loaded->error, std::nullopt, QLocale()));
         co_return;
     }
-    auto document = std::make_unique<PaintDocument>(loaded.document->image.makeCanvas(), self->m_settings.undoLevels,
+    auto document = std::make_unique<PaintDocument>(std::move(*loaded->canvas), self->m_settings.undoLevels,
                                                     self->m_document->textRenderer());
     document->setFile(url, format.value_or(ImageFormat::png));
-    document->setSourceMetadata(std::move(loaded.document->metadata));
+    document->setSourceMetadata(std::move(loaded->metadata));
     document->clearDirty();
     self->adopt(std::move(document));
-    self->m_diskStamp = loaded.stamp;
+    self->m_canvasView->adoptComposite(std::move(loaded->composite));
+    self->m_diskStamp = loaded->stamp;
     self->recordRecent(path);
     self->m_isOpeningImage = false;
 }

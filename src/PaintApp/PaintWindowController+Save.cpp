@@ -155,10 +155,17 @@ PaintWindowController::askForDestination(std::optional<ImageFormat> fixedFormat)
     co_return SaveDestination{QUrl::fromLocalFile(fitted), format};
 }
 
-bool PaintWindowController::hasTransparency() const
+QCoro::Task<bool> PaintWindowController::hasTransparency()
 {
-    return m_document->canvas().withUnsafePixelBytes(
-        [](std::span<const std::uint8_t> bytes) { return TransparencyScan::hasTransparency(bytes); });
+    const Canvas& canvas = m_document->canvas();
+    if (canvas.width() * canvas.height() <= TransparencyScan::offThreadPixelCount)
+        co_return canvas.withUnsafePixelBytes(
+            [](std::span<const std::uint8_t> bytes) { return TransparencyScan::hasTransparency(bytes); });
+    auto scan = runIo([shared = m_document->sharedCanvas()](std::stop_token) {
+        return shared->withUnsafePixelBytes(
+            [](std::span<const std::uint8_t> bytes) { return TransparencyScan::hasTransparency(bytes); });
+    });
+    co_return co_await scan.future();
 }
 
 QCoro::Task<bool> PaintWindowController::performSave(SaveDestination destination)
@@ -182,7 +189,7 @@ QCoro::Task<bool> PaintWindowController::performSave(SaveDestination destination
         co_return false;
     }
     if (destination.format == ImageFormat::jpeg || destination.format == ImageFormat::bmp) {
-        const bool transparent = hasTransparency();
+        const bool transparent = co_await hasTransparency();
         if (givenUp())
             co_return false;
         if (transparent
@@ -238,10 +245,11 @@ QCoro::Task<bool> PaintWindowController::performSave(SaveDestination destination
     };
     self->showProgress(false);
     // Not stopped with the operation: only its result is dropped.
-    auto writing = runIo([image = PixelImage::snapshot(document.canvas()), metadata = document.sourceMetadata(),
-                          path = destination.url.toLocalFile(), format = destination.format](std::stop_token) mutable {
-        // The snapshot is this job's alone: it is encoded in place.
-        Written written{PaintFile::write(std::move(image), path, format, saveQuality, metadata), std::nullopt};
+    // The writer reads the shared canvas itself; its one copy, encoded in place, is made on the I/O pool.
+    auto writing = runIo([canvas = document.sharedCanvas(), metadata = document.sourceMetadata(),
+                          path = destination.url.toLocalFile(), format = destination.format](std::stop_token) {
+        Written written{PaintFile::write(PixelImage::snapshot(*canvas), path, format, saveQuality, metadata),
+                        std::nullopt};
         if (written.result)
             written.stamp = FileStamp::read(path);
         return written;

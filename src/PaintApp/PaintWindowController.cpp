@@ -22,6 +22,7 @@
 #include "PaintCore/CanvasScale.h"
 #include "PaintCore/ShapeFill.h"
 #include "PaintCore/ShapeKind.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/OutsideMainQueue.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
@@ -368,9 +369,16 @@ void PaintWindowController::adopt(std::unique_ptr<PaintDocument> document)
     canvas->setGridSpacing(oldCanvas->gridSpacing());
     canvas->setInputFrozen(oldCanvas->isInputFrozen());
 
-    // The old view points at the old document: both go together, the view first.
+    // The old view points at the old document: both go together, the view first. Their pixels (hundreds of
+    // megabytes for a large picture) are freed on the I/O pool: giving the pages back takes the kernel a while.
+    std::shared_ptr<const Canvas> oldPixels = old->sharedCanvas();
+    QImage oldComposite = oldCanvas->takeComposite();
     delete m_scrollView->takeWidget();
     old.reset();
+    (void)runIo([pixels = std::move(oldPixels), composite = std::move(oldComposite)](std::stop_token) mutable {
+        pixels.reset();
+        composite = QImage();
+    });
     m_scrollView->setWidget(canvas);
     m_canvasView = canvas;
     for (WindowRulerView* ruler : {m_horizontalRuler, m_verticalRuler}) {

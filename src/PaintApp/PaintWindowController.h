@@ -297,7 +297,7 @@ public:
     /// A click on the empty area around the canvas: samples the screen only while the eyedropper is chosen.
     void backgroundClicked(bool secondary);
 
-    // Operations whose work arrives with later parts of the window; until then they do nothing.
+    // Work the views and the document's signals call in.
     /// Fills the recent files menu the ribbon's File menu opens.
     void populateRecentFilesMenu(QMenu* menu);
     /// A canvas-handle drag ended on a new size: stretch the image to it or resize the canvas.
@@ -352,9 +352,9 @@ private:
                                           std::optional<paint::ImageFormat> fixedFormat);
     static QCoro::Task<> runSave(QPointer<PaintWindowController> self, std::shared_ptr<BusyTask> task,
                                  std::optional<SaveDestination> destination);
-    /// Whether the canvas has a pixel that is not fully opaque. Read in place: the scan costs less than the copy
-    /// another thread would need.
-    bool hasTransparency() const;
+    /// Whether the canvas has a pixel that is not fully opaque. A large canvas is scanned on the I/O pool over the
+    /// shared canvas itself, never a copy; a small one here, where the scan costs less than the trip.
+    QCoro::Task<bool> hasTransparency();
     void presentProgressSheet();
     /// The window the questions are put over; null when it is not on screen.
     QPointer<QWidget> questionHost() const;

@@ -31,6 +31,8 @@ using L::text;
 QMessageBox* box(const char* objectName, QMessageBox::Icon icon, const QString& message, const QString& informative)
 {
     auto* box = new QMessageBox(icon, QString(), message);
+    // The program's name titles the alert: the message, a sentence, would be cut in the title bar and repeated.
+    box->setWindowTitle(text("paint.window.title"));
     box->setObjectName(QString::fromLatin1(objectName));
     box->setAccessibleName(message);
     if (!informative.isEmpty())

@@ -23,6 +23,8 @@ bool PrintImageView::print(QPrinter& printer) const
     const double scale = printer.resolution() / 72.0;
     painter.scale(scale, scale);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The PDF engine would otherwise store the picture as JPEG and change its pixels.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
     if (!frame.isEmpty())
         painter.drawImage(frame, m_image);
     return painter.end();

@@ -1,8 +1,12 @@
 #include "PaintApp/RibbonColorsView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QBoxLayout>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -143,7 +147,9 @@ QString describeColor(RGBA color)
 ColorWellButton::ColorWellButton(const QString& title, QWidget* parent) : QWidget(parent), m_title(title)
 {
     installAccessibilityFactory();
-    setFixedSize(34, 46);
+    // As wide as the title needs, never narrower than the swatch's cell: a longer title would be cut at both ends.
+    const int titleWidth = int(std::ceil(QFontMetricsF(smallFont()).horizontalAdvance(m_title)));
+    setFixedSize(std::max(34, titleWidth + 4), 46);
     setAccessibleName(title);
     setRerurToolTip(this, title);
 }
@@ -196,7 +202,7 @@ void ColorWellButton::paintEvent(QPaintEvent*)
         painter.setBrush(tint);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
     }
-    const QRectF square(5, 4, 24, 24);
+    const QRectF square(std::floor((width() - 24) / 2.0), 4, 24, 24);
     painter.fillRect(square, toColor(m_color));
     painter.setPen(QPen(SystemPalette::color(SystemColor::separator), 1));
     painter.setBrush(Qt::NoBrush);

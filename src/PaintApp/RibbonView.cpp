@@ -9,6 +9,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +20,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleHints>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -298,6 +301,9 @@ bool RibbonView::eventFilter(QObject* watched, QEvent* event)
         peekClosedItself();
         return false;
     }
+    if (watched == m_peek
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+        return pressThroughPeek(*static_cast<QMouseEvent*>(event));
     // New groups join the body's layout only once shown, after the rebuild: its width follows then, and with it
     // the scroll arrows.
     if (watched == m_body && event->type() == QEvent::LayoutRequest) {
@@ -315,6 +321,7 @@ bool RibbonView::eventFilter(QObject* watched, QEvent* event)
         if (mouse->button() != Qt::LeftButton)
             return true;
         const RibbonTab clicked = qv::allCases<RibbonTab>()[index];
+        m_lastTabPress = TabPress{clicked, mouse->timestamp(), mouse->globalPosition().toPoint()};
         // The strip shows the clicked tab at once, as a segmented control does; the gesture may put it back.
         selectStripTab(clicked);
         tabClicked(clicked, event->type() == QEvent::MouseButtonDblClick);
@@ -527,6 +534,39 @@ void RibbonView::closePeekAfterAction()
     if (!m_peek)
         return;
     QTimer::singleShot(0, this, [this] { closePeek(true); });
+}
+
+bool RibbonView::pressThroughPeek(const QMouseEvent& press)
+{
+    if (press.button() != Qt::LeftButton || !m_lastTabPress)
+        return false;
+    const QPoint global = press.globalPosition().toPoint();
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < m_tabButtons.size(); ++i) {
+        QToolButton* button = m_tabButtons[i];
+        if (button->isVisible() && button->rect().contains(button->mapFromGlobal(global)))
+            index = i;
+    }
+    if (index < 0)
+        return false;
+    const RibbonTab tab = qv::allCases<RibbonTab>()[index];
+    // The popup grabbed the pointer after the first press, so the second never reaches the tab, and the window
+    // system's double-click timing has to be applied here.
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const quint64 interval = quint64(std::max(0, hints->mouseDoubleClickInterval()));
+    const int distance = std::max(1, hints->mouseDoubleClickDistance());
+    const TabPress first = *m_lastTabPress;
+    const bool doubled = first.tab == tab && press.timestamp() >= first.timestamp
+                         && press.timestamp() - first.timestamp <= interval
+                         && (global - first.globalPosition).manhattanLength() <= distance;
+    if (!doubled)
+        return false;
+    m_lastTabPress.reset();
+    // Closed by the ribbon, not by itself: the click is the tab's.
+    closePeek(false);
+    selectStripTab(tab);
+    tabClicked(tab, true);
+    return true;
 }
 
 void RibbonView::peekClosedItself()
@@ -853,7 +893,13 @@ QWidget* RibbonView::makeGridSpacingControl()
     field->setFont(small);
     field->setAlignment(Qt::AlignCenter);
     field->setPlaceholderText(L::string(QStringLiteral("paint.gridSpacing.auto")));
-    field->setFixedWidth(40);
+    // Wide enough for the placeholder and the largest step in this language's digits, with the frame and the
+    // field's own margins: a fixed width cut "Auto" to "A…".
+    const QFontMetrics fieldMetrics(small);
+    const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+    const int widest = std::max(fieldMetrics.horizontalAdvance(field->placeholderText()),
+                                fieldMetrics.horizontalAdvance(QStringLiteral("0000")));
+    field->setFixedWidth(std::max(40, widest + 2 * frame + 2 * 2 + 4));
     auto* unit = new QLabel(L::string(QStringLiteral("paint.gridSpacing.unit")));
     unit->setObjectName(QStringLiteral("ribbon.gridSpacing.unit"));
     unit->setFont(small);

@@ -35,6 +35,7 @@ class QMenu;
 class QLineEdit;
 class QPropertyAnimation;
 class QScrollArea;
+class QMouseEvent;
 class QToolButton;
 
 namespace qv::paintapp {
@@ -151,6 +152,9 @@ private:
     void closePeek(bool reselecting);
     void closePeekAfterAction();
     void peekClosedItself();
+    /// A press the peek's popup took while the pointer was over a tab: the second press of a double click on the
+    /// tab that opened the peek goes on to the tab as a double click; any other press closes the popup as usual.
+    bool pressThroughPeek(const QMouseEvent& press);
     void pushAgain();
 
     void rebuildBody(qv::paint::RibbonTab tab, QHBoxLayout* target);
@@ -200,6 +204,14 @@ private:
     };
     std::optional<ClosedPeek> m_lastSelfClosedPeek;
     bool m_expandedByLastClick = false;
+    /// The last left press on a tab, in the window system's time, for a double click whose second press the
+    /// peek's popup takes.
+    struct TabPress {
+        qv::paint::RibbonTab tab;
+        quint64 timestamp;
+        QPoint globalPosition;
+    };
+    std::optional<TabPress> m_lastTabPress;
     bool m_collapsed = false;
 
     QMap<qv::paint::PaintCommand, RibbonSplitButton*> m_commandButtons;

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,22 +18,19 @@ namespace {
 
 using L::text;
 
-QWidget* labelledRow(const QString& label, QLineEdit* field, const char* name)
+// The caption in the grid's first column and the field in its second, so that every row's field starts at the
+// same x whatever its caption's width in the language shown.
+void addLabelledRow(QGridLayout* grid, const QString& label, QLineEdit* field, const char* name)
 {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    const int row = grid->rowCount();
     auto* caption = new QLabel(label);
     caption->setObjectName(QStringLiteral("%1Label").arg(QLatin1String(name)));
     caption->setBuddy(field);
     field->setObjectName(QString::fromLatin1(name));
     field->setAccessibleName(label);
     field->setFixedWidth(80);
-    layout->addWidget(caption);
-    layout->addWidget(field);
-    layout->addStretch();
-    return row;
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(field, row, 1);
 }
 
 }  // namespace
@@ -55,12 +53,19 @@ SizeDialog::SizeDialog(const QString& title, paint::PixelSize current, bool show
 
     auto* accessory = new QWidget;
     accessory->setObjectName(QStringLiteral("accessory"));
-    accessory->setFixedSize(240, showsSmooth ? 96 : 72);
+    accessory->setMinimumWidth(240);
+    accessory->setFixedHeight(showsSmooth ? 96 : 72);
     auto* stack = new QVBoxLayout(accessory);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(6);
-    stack->addWidget(labelledRow(text("paint.dialog.width"), m_width, "width"));
-    stack->addWidget(labelledRow(text("paint.dialog.height"), m_height, "height"));
+    auto* fields = new QGridLayout;
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setHorizontalSpacing(6);
+    fields->setVerticalSpacing(6);
+    addLabelledRow(fields, text("paint.dialog.width"), m_width, "width");
+    addLabelledRow(fields, text("paint.dialog.height"), m_height, "height");
+    fields->setColumnStretch(2, 1);
+    stack->addLayout(fields);
     m_smooth->setObjectName(QStringLiteral("smooth"));
     m_smooth->setAccessibleName(m_smooth->text());
     m_smooth->setChecked(true);

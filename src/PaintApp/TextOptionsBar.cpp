@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include "ImageFormats/ImageProperties.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleUI/SystemPalette.h"
 
@@ -66,10 +67,10 @@ TextOptionsBar::TextOptionsBar(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 0, 8, 1);
     layout->setSpacing(4);
-    for (QWidget* w : {static_cast<QWidget*>(m_family), static_cast<QWidget*>(m_size),
-                       static_cast<QWidget*>(m_bold), static_cast<QWidget*>(m_italic),
-                       static_cast<QWidget*>(m_underline), static_cast<QWidget*>(separator),
-                       static_cast<QWidget*>(m_opaque), static_cast<QWidget*>(m_transparent)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_family), static_cast<QWidget*>(m_size), static_cast<QWidget*>(m_bold),
+          static_cast<QWidget*>(m_italic), static_cast<QWidget*>(m_underline), static_cast<QWidget*>(separator),
+          static_cast<QWidget*>(m_opaque), static_cast<QWidget*>(m_transparent)})
         layout->addWidget(w, 0, Qt::AlignVCenter);
     layout->addStretch(1);
 
@@ -89,29 +90,6 @@ QString TextOptionsBar::format(double size)
     if (size == std::floor(size) && std::abs(size) < 1e15)
         return QString::number(qint64(size));
     return QString::number(size, 'g', 15);
-}
-
-std::optional<double> TextOptionsBar::parseSize(const QString& text, const QLocale& locale)
-{
-    QString plain;
-    for (QChar c : text)
-        if (!c.isSpace())
-            plain.append(c);
-    if (plain.isEmpty())
-        return std::nullopt;
-    const int separators = int(plain.count(QLatin1Char('.')) + plain.count(QLatin1Char(',')));
-    if (separators > 1)
-        return std::nullopt;
-    bool ok = false;
-    double value = locale.toDouble(plain, &ok);
-    if (!ok) {
-        QString dotted = plain;
-        dotted.replace(QLatin1Char(','), QLatin1Char('.'));
-        value = QLocale::c().toDouble(dotted, &ok);
-    }
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
 }
 
 void TextOptionsBar::apply(const TextOptions& options)
@@ -156,7 +134,7 @@ TextOptions TextOptionsBar::current() const
     TextOptions o;
     const TextOptions fallback = m_applied.value_or(TextOptions());
     o.fontName = m_family->currentIndex() >= 0 ? m_family->currentText() : fallback.fontName;
-    const std::optional<double> size = parseSize(m_size->currentText(), m_locale);
+    const std::optional<double> size = image::ImageProperties::parseLength(m_size->currentText(), m_locale);
     o.fontSize = size && *size >= 1 ? std::min(*size, maximumSize) : fallback.fontSize;
     o.isBold = m_bold->isChecked();
     o.isItalic = m_italic->isChecked();

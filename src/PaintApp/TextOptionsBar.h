@@ -33,8 +33,6 @@ public:
 
     /// "16" for a whole size, the plain decimal with a point otherwise ("10.5").
     static QString format(double size);
-    /// White space ignored, at most one decimal separator: the locale's reading, else a comma taken as a point.
-    static std::optional<double> parseSize(const QString& text, const QLocale& locale);
 
 Q_SIGNALS:
     void optionsChanged(const qv::paint::TextOptions& options);

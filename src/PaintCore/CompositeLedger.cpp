@@ -24,6 +24,12 @@ void CompositeLedger::canvasReplaced(qint64 width, qint64 height)
     m_pending.clear();
 }
 
+void CompositeLedger::compositeSupplied()
+{
+    m_needsRebuild = false;
+    m_pending.clear();
+}
+
 void CompositeLedger::bitmapChanged(const PixelRect& rect)
 {
     if (m_needsRebuild || rect.width <= 0 || rect.height <= 0)

@@ -48,6 +48,8 @@ public:
 
     /// A new canvas of this size: rebuild at the next frame.
     void canvasReplaced(qint64 width, qint64 height);
+    /// A composite of the present canvas was made elsewhere: no rebuild at the next frame.
+    void compositeSupplied();
     /// Notes changed canvas pixels.
     void bitmapChanged(const PixelRect& rect);
     void overlayChanged() { ++m_overlayRedraws; }

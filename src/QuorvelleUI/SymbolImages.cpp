@@ -22,98 +22,100 @@ namespace qv::ui {
 
 namespace {
 
+// Every symbol has a drawing of its own: a plain X11 session has no platform theme, and the icon theme it
+// falls back on lacks most of these names.
 struct SymbolEntry {
     std::string_view symbol;
     std::string_view themeName;
-    bool bundled;
 };
 
 constexpr std::array kSymbols{
-    SymbolEntry{"macwindow", "preferences-system-windows", true},
-    SymbolEntry{"arrow.up.left.and.arrow.down.right", "view-fullscreen", true},
-    SymbolEntry{"minus", "list-remove", true},
-    SymbolEntry{"xmark", "window-close", true},
-    SymbolEntry{"xmark.circle.fill", "window-close", true},
-    SymbolEntry{"power", "system-shutdown", true},
-    SymbolEntry{"chevron.up", "go-up", true},
-    SymbolEntry{"chevron.down", "go-down", true},
-    SymbolEntry{"record.circle", "media-record", false},
-    SymbolEntry{"gearshape", "preferences-system", true},
-    SymbolEntry{"keyboard", "input-keyboard", true},
-    SymbolEntry{"arrow.down.circle", "system-software-update", true},
-    SymbolEntry{"info.circle", "help-about", true},
-    SymbolEntry{"rectangle.3.group", "view-grid", true},
-    SymbolEntry{"checkmark.circle.fill", "emblem-ok", false},
-    SymbolEntry{"exclamationmark.triangle.fill", "dialog-warning", false},
-    SymbolEntry{"xmark.circle.fill", "dialog-error", true},
+    SymbolEntry{"macwindow", "preferences-system-windows"},
+    SymbolEntry{"arrow.up.left.and.arrow.down.right", "view-fullscreen"},
+    SymbolEntry{"minus", "list-remove"},
+    SymbolEntry{"xmark", "window-close"},
+    SymbolEntry{"xmark.circle.fill", "window-close"},
+    SymbolEntry{"power", "system-shutdown"},
+    SymbolEntry{"chevron.up", "go-up"},
+    SymbolEntry{"chevron.down", "go-down"},
+    SymbolEntry{"record.circle", "media-record"},
+    SymbolEntry{"gearshape", "preferences-system"},
+    SymbolEntry{"keyboard", "input-keyboard"},
+    SymbolEntry{"arrow.down.circle", "system-software-update"},
+    SymbolEntry{"info.circle", "help-about"},
+    SymbolEntry{"rectangle.3.group", "view-grid"},
+    SymbolEntry{"checkmark.circle.fill", "emblem-ok"},
+    SymbolEntry{"exclamationmark.triangle.fill", "dialog-warning"},
+    SymbolEntry{"xmark.circle.fill", "dialog-error"},
     // The paint program's commands and tools; chevrons for its menus and ribbon.
-    SymbolEntry{"chevron.left", "go-previous", true},
-    SymbolEntry{"chevron.right", "go-next", true},
-    SymbolEntry{"doc", "document-new", true},
-    SymbolEntry{"folder", "document-open", true},
-    SymbolEntry{"square.and.arrow.down", "document-save", false},
-    SymbolEntry{"square.and.arrow.down.on.square", "document-save-as", false},
-    SymbolEntry{"clock", "document-open-recent", false},
-    SymbolEntry{"trash", "user-trash", true},
-    SymbolEntry{"printer", "document-print", true},
-    SymbolEntry{"doc.badge.gearshape", "document-page-setup", false},
-    SymbolEntry{"arrow.uturn.backward", "edit-undo", true},
-    SymbolEntry{"arrow.uturn.forward", "edit-redo", true},
-    SymbolEntry{"paintpalette", "preferences-desktop-color", false},
-    SymbolEntry{"eyedropper", "color-select", true},
-    SymbolEntry{"doc.on.clipboard", "edit-paste", true},
-    SymbolEntry{"scissors", "edit-cut", true},
-    SymbolEntry{"doc.on.doc", "edit-copy", true},
-    SymbolEntry{"rectangle.dashed", "edit-select", true},
-    SymbolEntry{"lasso", "edit-select-lasso", false},
-    SymbolEntry{"rectangle.dashed.badge.record", "edit-select-all", false},
-    SymbolEntry{"arrow.2.squarepath", "edit-select-invert", false},
-    SymbolEntry{"xmark.rectangle", "edit-delete", false},
-    SymbolEntry{"crop", "transform-crop", true},
-    SymbolEntry{"arrow.up.left.and.arrow.down.right.square", "transform-scale", false},
-    SymbolEntry{"arrow.down.right.and.arrow.up.left.square", "zoom-fit-best", false},
-    SymbolEntry{"rotate.right", "object-rotate-right", false},
-    SymbolEntry{"rotate.left", "object-rotate-left", false},
-    SymbolEntry{"arrow.up.and.down.righttriangle.up.righttriangle.down", "object-flip-vertical", false},
-    SymbolEntry{"arrow.left.and.right.righttriangle.left.righttriangle.right", "object-flip-horizontal", false},
-    SymbolEntry{"plus.magnifyingglass", "zoom-in", true},
-    SymbolEntry{"minus.magnifyingglass", "zoom-out", true},
-    SymbolEntry{"1.magnifyingglass", "zoom-original", false},
-    SymbolEntry{"magnifyingglass", "edit-find", true},
-    SymbolEntry{"ruler", "measure", true},
-    SymbolEntry{"grid", "view-grid", true},
-    SymbolEntry{"rectangle.split.1x2", "view-split-top-bottom", false},
-    SymbolEntry{"arrow.down.right.and.arrow.up.left", "view-restore", false},
-    SymbolEntry{"dot.squareshape.split.2x2", "snap-nodes-cusp", false},
-    SymbolEntry{"rectangle.on.rectangle.slash", "edit-select-none", false},
-    SymbolEntry{"bolt", "battery-full-charging", false},
-    SymbolEntry{"hourglass", "appointment-soon", false},
-    SymbolEntry{"battery.25", "battery-low", false},
-    SymbolEntry{"battery.50", "battery-good", false},
-    SymbolEntry{"powerplug", "ac-adapter", false},
-    SymbolEntry{"thermometer.high", "temperature-warm", false},
-    SymbolEntry{"eraser", "draw-eraser", true},
-    SymbolEntry{"pencil", "draw-freehand", true},
-    SymbolEntry{"paintbrush", "draw-brush", false},
-    SymbolEntry{"paintbrush.pointed", "draw-brush", true},
-    SymbolEntry{"textformat", "draw-text", true},
-    SymbolEntry{"line.diagonal", "draw-line", true},
-    SymbolEntry{"point.topleft.down.to.point.bottomright.curvepath", "draw-bezier-curves", false},
-    SymbolEntry{"rectangle", "draw-rectangle", true},
-    SymbolEntry{"oval", "draw-ellipse", true},
-    SymbolEntry{"pentagon", "draw-polygon", true},
-    SymbolEntry{"aqi.medium", "draw-spray", false},
-    SymbolEntry{"star", "draw-star", true},
+    SymbolEntry{"chevron.left", "go-previous"},
+    SymbolEntry{"chevron.right", "go-next"},
+    SymbolEntry{"doc", "document-new"},
+    SymbolEntry{"folder", "document-open"},
+    SymbolEntry{"square.and.arrow.down", "document-save"},
+    SymbolEntry{"square.and.arrow.down.on.square", "document-save-as"},
+    SymbolEntry{"clock", "document-open-recent"},
+    SymbolEntry{"trash", "user-trash"},
+    SymbolEntry{"printer", "document-print"},
+    SymbolEntry{"doc.badge.gearshape", "document-page-setup"},
+    SymbolEntry{"arrow.uturn.backward", "edit-undo"},
+    SymbolEntry{"arrow.uturn.forward", "edit-redo"},
+    SymbolEntry{"paintpalette", "preferences-desktop-color"},
+    SymbolEntry{"eyedropper", "color-select"},
+    SymbolEntry{"doc.on.clipboard", "edit-paste"},
+    SymbolEntry{"scissors", "edit-cut"},
+    SymbolEntry{"doc.on.doc", "edit-copy"},
+    SymbolEntry{"rectangle.dashed", "edit-select"},
+    SymbolEntry{"lasso", "edit-select-lasso"},
+    SymbolEntry{"rectangle.dashed.badge.record", "edit-select-all"},
+    SymbolEntry{"arrow.2.squarepath", "edit-select-invert"},
+    SymbolEntry{"xmark.rectangle", "edit-delete"},
+    SymbolEntry{"crop", "transform-crop"},
+    SymbolEntry{"arrow.up.left.and.arrow.down.right.square", "transform-scale"},
+    SymbolEntry{"arrow.down.right.and.arrow.up.left.square", "zoom-fit-best"},
+    SymbolEntry{"rotate.right", "object-rotate-right"},
+    SymbolEntry{"rotate.left", "object-rotate-left"},
+    SymbolEntry{"arrow.up.and.down.righttriangle.up.righttriangle.down", "object-flip-vertical"},
+    SymbolEntry{"arrow.left.and.right.righttriangle.left.righttriangle.right", "object-flip-horizontal"},
+    SymbolEntry{"plus.magnifyingglass", "zoom-in"},
+    SymbolEntry{"minus.magnifyingglass", "zoom-out"},
+    SymbolEntry{"1.magnifyingglass", "zoom-original"},
+    SymbolEntry{"magnifyingglass", "edit-find"},
+    SymbolEntry{"ruler", "measure"},
+    SymbolEntry{"grid", "view-grid"},
+    SymbolEntry{"rectangle.split.1x2", "view-split-top-bottom"},
+    SymbolEntry{"arrow.down.right.and.arrow.up.left", "view-restore"},
+    SymbolEntry{"dot.squareshape.split.2x2", "snap-nodes-cusp"},
+    SymbolEntry{"rectangle.on.rectangle.slash", "edit-select-none"},
+    SymbolEntry{"bolt", "battery-full-charging"},
+    SymbolEntry{"hourglass", "appointment-soon"},
+    SymbolEntry{"battery.25", "battery-low"},
+    SymbolEntry{"battery.50", "battery-good"},
+    SymbolEntry{"powerplug", "ac-adapter"},
+    SymbolEntry{"thermometer.high", "temperature-warm"},
+    SymbolEntry{"eraser", "draw-eraser"},
+    SymbolEntry{"pencil", "draw-freehand"},
+    SymbolEntry{"paintbrush", "draw-brush"},
+    SymbolEntry{"paintbrush.pointed", "draw-brush"},
+    SymbolEntry{"textformat", "draw-text"},
+    SymbolEntry{"line.diagonal", "draw-line"},
+    SymbolEntry{"point.topleft.down.to.point.bottomright.curvepath", "draw-bezier-curves"},
+    SymbolEntry{"rectangle", "draw-rectangle"},
+    SymbolEntry{"oval", "draw-ellipse"},
+    SymbolEntry{"pentagon", "draw-polygon"},
+    SymbolEntry{"aqi.medium", "draw-spray"},
+    SymbolEntry{"star", "draw-star"},
     // The clipboard history's kinds and its pin.
-    SymbolEntry{"text.alignleft", "format-justify-left", false},
-    SymbolEntry{"link", "insert-link", false},
-    SymbolEntry{"photo", "image-x-generic", false},
-    SymbolEntry{"exclamationmark.triangle", "dialog-warning", false},
-    SymbolEntry{"pin.fill", "window-pin", false},
-    // The agent's modules (keep-awake's "bolt" is above); the agent carries drawings under these icon names.
-    SymbolEntry{"rectangle.split.2x1", "view-split-left-right", false},
-    SymbolEntry{"rectangle.on.rectangle", "window-duplicate", false},
-    SymbolEntry{"dock.rectangle", "user-desktop", false},
+    SymbolEntry{"text.alignleft", "format-justify-left"},
+    SymbolEntry{"link", "insert-link"},
+    SymbolEntry{"photo", "image-x-generic"},
+    SymbolEntry{"exclamationmark.triangle", "dialog-warning"},
+    SymbolEntry{"pin.fill", "window-pin"},
+    SymbolEntry{"minus.circle", "list-remove"},
+    // The agent's modules, in its preferences' sidebar.
+    SymbolEntry{"rectangle.split.2x1", "view-split-left-right"},
+    SymbolEntry{"rectangle.on.rectangle", "window-duplicate"},
+    SymbolEntry{"dock.rectangle", "preferences-desktop"},
 };
 
 const SymbolEntry* entry(const QString& symbol)
@@ -164,6 +166,17 @@ QIcon bundledIcon(const SymbolEntry& e)
 
 }  // namespace
 
+QStringList SymbolImages::symbols()
+{
+    QStringList names;
+    for (const SymbolEntry& e : kSymbols) {
+        const QString name = QString::fromLatin1(e.symbol.data(), qsizetype(e.symbol.size()));
+        if (!names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
 QString SymbolImages::themeName(const QString& symbol)
 {
     const SymbolEntry* e = entry(symbol);
@@ -172,8 +185,7 @@ QString SymbolImages::themeName(const QString& symbol)
 
 bool SymbolImages::hasBundledImage(const QString& symbol)
 {
-    const SymbolEntry* e = entry(symbol);
-    return e && e->bundled;
+    return entry(symbol) != nullptr;
 }
 
 QIcon SymbolImages::icon(const QString& symbol)
@@ -184,7 +196,7 @@ QIcon SymbolImages::icon(const QString& symbol)
     QIcon themed = QIcon::fromTheme(themeName(symbol));
     if (!themed.isNull())
         return themed;
-    return e->bundled ? bundledIcon(*e) : QIcon();
+    return bundledIcon(*e);
 }
 
 bool SymbolImages::draw(QPainter& painter, const QString& symbol, const QPointF& centre, qreal pointSize,

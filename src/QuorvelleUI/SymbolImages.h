@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QColor;
 class QIcon;
@@ -10,14 +11,17 @@ class QPointF;
 namespace qv::ui {
 
 /// The suite's one table of symbol names: each maps to a freedesktop icon name, tried in the current icon
-/// theme, and some to a drawing of our own bundled as SVG for themes that lack the icon. A symbol the table does
-/// not list, or one that neither the theme nor the bundle can show, has no image. New symbols go into this
-/// table; nothing else names icons.
+/// theme, and to a drawing of our own bundled as SVG, shown when the theme lacks the icon (a plain X11 session
+/// has no platform theme at all). A symbol the table does not list has no image. New symbols go into this table
+/// with their drawing; nothing else names icons.
 struct SymbolImages {
+    /// Every symbol the table lists, once each.
+    static QStringList symbols();
+
     /// The freedesktop icon name of a symbol; empty when the table does not list it.
     static QString themeName(const QString& symbol);
 
-    /// Whether the table carries a drawing of its own for the symbol.
+    /// Whether the table carries a drawing of its own for the symbol: every symbol it lists.
     static bool hasBundledImage(const QString& symbol);
 
     /// The theme's icon, else the bundled drawing, else a null icon.

@@ -92,6 +92,7 @@ TEST(ImageFittingTest, RefusesWhatDecodingRefuses)
         {"png huge", test::pngHeader(0x7FFFFFFF, 0x7FFFFFFF), ImageIOError::tooLarge(0x7FFFFFFF, 0x7FFFFFFF)},
         {"jpeg over", test::withJpegSize(jpeg, 60000, 60000), ImageIOError::tooLarge(60000, 60000)},
         {"jpeg cut short", jpeg.left(jpeg.size() / 2), ImageIOError::corrupt()},
+        {"jpeg scan cut, end marker kept", test::jpegWithScanCut(jpeg), ImageIOError::corrupt()},
         {"bmp short", test::bmpHeader(30, 20), ImageIOError::corrupt()},
         {"nothing", QByteArray("not an image at all"), ImageIOError::corrupt()},
     };

@@ -223,6 +223,21 @@ QByteArray withJpegSize(QByteArray file, std::uint16_t width, std::uint16_t heig
     return file;
 }
 
+QByteArray jpegWithScanCut(const QByteArray& file)
+{
+    const qsizetype scan = file.lastIndexOf("\xFF\xDA");
+    const qsizetype end = file.lastIndexOf("\xFF\xD9");
+    if (scan < 0 || end < scan + 64) {
+        ADD_FAILURE() << "no scan to cut";
+        return file;
+    }
+    QByteArray cut = file.left(scan + (end - scan) / 2);
+    // A cut after a 0xFF would make the marker a stuffed byte's; the marker must stay a marker.
+    while (cut.endsWith('\xFF'))
+        cut.chop(1);
+    return cut + QByteArray("\xFF\xD9", 2);
+}
+
 QByteArray withHeifSize(QByteArray file, std::uint32_t width, std::uint32_t height)
 {
     int found = 0;

@@ -67,6 +67,9 @@ QByteArray png16(int width, int height, const std::vector<std::array<std::uint16
 
 /// `file` with the size in the first JPEG start-of-frame marker replaced (and nothing else changed).
 QByteArray withJpegSize(QByteArray file, std::uint16_t width, std::uint16_t height);
+/// `file` (a JPEG) with its last scan's entropy-coded data cut in the middle and the end-of-image marker put
+/// back: the marker structure is whole, the pixels are not.
+QByteArray jpegWithScanCut(const QByteArray& file);
 /// `file` with the size in every HEIF image-spatial-extents box replaced.
 QByteArray withHeifSize(QByteArray file, std::uint32_t width, std::uint32_t height);
 /// `file` with every HEIF image-spatial-extents box renamed to a property no reader knows: no image states a size.

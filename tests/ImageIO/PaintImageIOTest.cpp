@@ -238,10 +238,16 @@ TEST(PaintImageIOTest, JpegCutShortIsCorrupt)
         {"progressive, half", progressive.left(progressive.size() / 2), false},
         {"progressive, without its end marker", progressive.chopped(2), false},
         {"tagged, a tenth", tagged.left(tagged.size() / 10), false},
+        // Only libjpeg itself can tell: the markers are all there.
+        {"scan data cut, end marker kept", test::jpegWithScanCut(jpeg), false},
+        {"progressive, last scan cut, end marker kept", test::jpegWithScanCut(progressive), false},
+        {"tagged, scan data cut, end marker kept", test::jpegWithScanCut(tagged), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto decoded = PaintImageIO::decode(c.file);
+        const auto canvas = PaintImageIO::load(c.file);
+        EXPECT_EQ(canvas.has_value(), c.complete);
         if (c.complete) {
             ASSERT_TRUE(decoded.has_value()) << decoded.error().description().toStdString();
             EXPECT_GT(decoded->width(), 1);

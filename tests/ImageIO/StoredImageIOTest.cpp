@@ -126,6 +126,7 @@ TEST(StoredImageIOTest, StoredPixelsAreReadAsStored)
 
     // Damaged or refused input is an error, never a picture with filler.
     EXPECT_FALSE(StoredImageIO::read(jpeg.left(jpeg.size() / 2), ImageFormat::jpeg));
+    EXPECT_FALSE(StoredImageIO::read(test::jpegWithScanCut(qtEncoded(picture(64, 48), "jpeg")), ImageFormat::jpeg));
     EXPECT_FALSE(StoredImageIO::read(test::pngHeader(100000, 100000), ImageFormat::png));
     if (!ImageFormatSupport::canWrite(ImageFormat::gif)) {
         EXPECT_EQ(StoredImageIO::encode(picture(2, 2), ImageFormat::gif, nullptr).error(),

@@ -505,6 +505,46 @@ TEST_F(PaintDocumentTest, LargeTransformsRunOffTheGuiThread)
     }
 }
 
+// A reader on another thread holds the canvas itself, not a copy; whatever the document does meanwhile (a stroke,
+// an undo, a redo back onto the shared pixels and a stroke there) leaves the reader's pixels as they were shared.
+TEST_F(PaintDocumentTest, ASharedCanvasStaysAsSharedWhileTheDocumentChanges)
+{
+    ToolContext c = doc->context();
+    c.primary = red;
+    doc->setContext(c);
+    doc->selectTool(PaintToolKind::pencil);
+    drag({1, 1}, {1, 1});
+    const Canvas* live = &doc->canvas();
+    std::shared_ptr<const Canvas> shared = doc->sharedCanvas();
+    EXPECT_EQ(shared.get(), live) << "shared by copy";
+    const Canvas before = shared->clone();
+
+    drag({3, 3}, {8, 3});
+    EXPECT_EQ(at(5, 3), red);
+    EXPECT_TRUE(shared->snapshotEquals(before));
+    doc->performUndo();
+    EXPECT_EQ(at(5, 3), RGBA::white);
+    EXPECT_TRUE(shared->snapshotEquals(before));
+
+    // Shared again, replaced, and back by an undo: the shared pixels are the document's again, still shared.
+    std::shared_ptr<const Canvas> again = doc->sharedCanvas();
+    const Canvas againBefore = again->clone();
+    doc->replaceCanvas(Canvas(20, 20, blue), QStringLiteral("Fill"));
+    doc->performUndo();
+    EXPECT_TRUE(doc->canvas().snapshotEquals(againBefore));
+    drag({0, 9}, {9, 9});
+    EXPECT_EQ(at(4, 9), red);
+    EXPECT_TRUE(again->snapshotEquals(againBefore));
+    EXPECT_TRUE(shared->snapshotEquals(before));
+    again.reset();
+
+    // Nobody holds it any more: edits go into the canvas itself again.
+    shared.reset();
+    const Canvas* kept = &doc->canvas();
+    drag({0, 12}, {9, 12});
+    EXPECT_EQ(&doc->canvas(), kept);
+}
+
 TEST_F(PaintDocumentTest, ACancelledTransformLeavesTheDocumentAlone)
 {
     auto cancelled = std::make_shared<std::atomic<bool>>(true);

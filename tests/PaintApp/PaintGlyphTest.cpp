@@ -2,12 +2,15 @@
 
 #include <set>
 
+#include <QIcon>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 
 #include "PaintApp/PaintGlyph.h"
 #include "PaintCore/BrushStamp.h"
+#include "PaintCore/PaintCommand.h"
+#include "PaintCore/PaintToolKind.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 
 using namespace qv::paint;
@@ -74,6 +77,37 @@ TEST(PaintGlyphTest, EveryCommandToolAndShapeHasInkWithAndWithoutSymbols)
     }
     for (ShapeKind shape : qv::allCases<ShapeKind>())
         EXPECT_GT(inkedPixels(PaintGlyph::image(shape, 16).mask(2)), 0) << qv::rawString(shape).toStdString();
+}
+
+// On a plain X11 session no platform theme names these icons: every command and tool with a symbol still shows
+// the symbol's own drawing, never the placeholder square or the drawn stand-in.
+TEST(PaintGlyphTest, EverySymbolShowsWithoutAnIconTheme)
+{
+    const QString theme = QIcon::themeName();
+    const QString fallback = QIcon::fallbackThemeName();
+    const QStringList paths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths({});
+    QIcon::setThemeName(QStringLiteral("qv-no-such-theme"));
+    QIcon::setFallbackThemeName(QStringLiteral("qv-no-such-theme"));
+    for (PaintCommand command : qv::allCases<PaintCommand>()) {
+        SCOPED_TRACE(qv::rawString(command).toStdString());
+        if (!symbolName(command))
+            continue;
+        const Glyph glyph = PaintGlyph::image(command, 24);
+        EXPECT_FALSE(glyph.drawing()) << symbolName(command)->toStdString() << " is not drawn";
+        EXPECT_GT(inkedPixels(glyph.mask(2)), 16);
+    }
+    for (PaintToolKind tool : qv::allCases<PaintToolKind>()) {
+        SCOPED_TRACE(qv::rawString(tool).toStdString());
+        if (!symbolName(tool))
+            continue;
+        const Glyph glyph = PaintGlyph::image(tool, 16);
+        EXPECT_FALSE(glyph.drawing()) << symbolName(tool)->toStdString() << " is not drawn";
+        EXPECT_GT(inkedPixels(glyph.mask(2)), 8);
+    }
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(theme);
+    QIcon::setFallbackThemeName(fallback);
 }
 
 TEST(PaintGlyphTest, MissingSymbolsFallBackToDrawnGlyphs)

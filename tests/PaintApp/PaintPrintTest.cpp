@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -12,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "Common/WaitUntil.h"
 #include "PaintApp/PaintDocument.h"
 #include "PaintApp/PaintDocumentWindow.h"
 #include "PaintApp/PaintWindowController.h"
@@ -20,7 +24,6 @@
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "QvTestPaths.h"
 #include "ScriptedPaintQuestions.h"
-#include "Common/WaitUntil.h"
 
 using namespace qv::paint;
 using qv::paintapp::PaintDocument;
@@ -54,6 +57,20 @@ QRect inkOnPage(const QString& pdf, const QString& folder, int* pages = nullptr)
             if (qGray(page.pixel(x, y)) < 200)
                 ink |= QRect(x, y, 1, 1);
     return ink;
+}
+
+/// A part of the page as poppler renders it at `dpi`: `crop` in device pixels at that resolution.
+QImage renderedPrintCrop(const QString& pdf, const QString& folder, int dpi, const QRect& crop)
+{
+    QProcess render;
+    const QString prefix = folder + QStringLiteral("/crop");
+    render.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-x"), QString::number(crop.x()),
+                  QStringLiteral("-y"), QString::number(crop.y()), QStringLiteral("-W"), QString::number(crop.width()),
+                  QStringLiteral("-H"), QString::number(crop.height()), QStringLiteral("-png"),
+                  QStringLiteral("-singlefile"), pdf, prefix});
+    EXPECT_TRUE(render.waitForFinished(30000));
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
 
 QString writeImage(const QString& path, int width, int height)
@@ -106,6 +123,63 @@ TEST(PaintPrintTest, QvctlPrintsOneCentredPage)
                QStringLiteral("--pdf"), folder.filePath("x.pdf")});
     ASSERT_TRUE(bad.waitForFinished(60000));
     EXPECT_EQ(bad.exitCode(), 1);
+}
+
+// The picture goes into the page without loss: rendered back with each image pixel a 4 × 4 block of device pixels,
+// the centre of every block equals the document's pixel (a lossy encoding changes thousands of a noisy picture's
+// pixels; poppler's own placement at one device pixel per image pixel is not exact, its centres are).
+TEST(PaintPrintTest, PrintedPixelsEqualTheDocuments)
+{
+    QTemporaryDir folder;
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        double pixelsPerPoint;  // as printed
+        QPointF origin;         // of the picture in points, on a 500 × 700 point page without margins
+    };
+    const Case cases[] = {
+        {"one pixel a point", 120, 80, 1, QPointF(190, 310)},
+        {"scaled to half", 1000, 600, 2, QPointF(0, 200)},
+    };
+    constexpr int block = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage noisy(c.width, c.height, QImage::Format_RGB32);
+        quint32 seed = 12345;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                noisy.setPixel(x, y, 0xFF000000u | (seed >> 8));
+            }
+        const QString image = folder.filePath("noisy.png");
+        ASSERT_TRUE(noisy.save(image, "PNG"));
+        const QString pdf = folder.filePath("noisy.pdf");
+        QProcess p;
+        p.start(QStringLiteral(QVCTL_PATH),
+                {QStringLiteral("paint"), QStringLiteral("print"), image, QStringLiteral("--pdf"), pdf,
+                 QStringLiteral("--page"), QStringLiteral("500x700"), QStringLiteral("--margins"),
+                 QStringLiteral("0")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const int dpi = int(72 * c.pixelsPerPoint * block);
+        const QRect crop(qRound(c.origin.x() * dpi / 72), qRound(c.origin.y() * dpi / 72), c.width * block,
+                         c.height * block);
+        const QImage page = renderedPrintCrop(pdf, folder.path(), dpi, crop);
+        ASSERT_EQ(page.size(), crop.size());
+        int changed = 0;
+        int worst = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const QRgb want = noisy.pixel(x, y);
+                const QRgb got = page.pixel(x * block + block / 2, y * block + block / 2);
+                const int difference = std::max({std::abs(qRed(want) - qRed(got)), std::abs(qGreen(want) - qGreen(got)),
+                                                 std::abs(qBlue(want) - qBlue(got))});
+                worst = std::max(worst, difference);
+                changed += difference > 0 ? 1 : 0;
+            }
+        EXPECT_EQ(changed, 0) << "worst difference " << worst;
+    }
 }
 
 class PaintPrintWindowTest : public testing::Test {

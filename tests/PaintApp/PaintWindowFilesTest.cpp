@@ -23,21 +23,22 @@
 
 #include <QCoro/QCoroFuture>
 
+#include "Common/WaitUntil.h"
 #include "ImageIO/ImageFixtures.h"
 #include "ImageIO/PaintFile.h"
 #include "PaintApp/BusyTask.h"
+#include "PaintApp/CanvasView.h"
 #include "PaintApp/DroppedImageSource.h"
 #include "PaintApp/PaintDocument.h"
 #include "PaintApp/PaintDocumentWindow.h"
 #include "PaintApp/PaintDropView.h"
 #include "PaintApp/PaintWindowController.h"
 #include "PaintText/QtTextRenderer.h"
+#include "PaintWindowFixture.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCoreUI/FilePromiseReceiver.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
-#include "PaintWindowFixture.h"
-#include "Common/WaitUntil.h"
 
 using namespace qv::paint;
 using namespace std::chrono_literals;
@@ -287,6 +288,9 @@ TEST_F(PaintWindowFilesTest, OpeningFiles)
     EXPECT_TRUE(controller->diskStamp().has_value());
     EXPECT_EQ(controller->recentFiles().paths().value(0), picture);
     EXPECT_FALSE(controller->isBusy());
+    // The first composite was made with the canvas on the I/O pool: the view draws without building it here.
+    EXPECT_FALSE(controller->canvasView()->ledger().needsRebuild());
+    EXPECT_EQ(controller->canvasView()->ledger().rebuilds(), 0);
 
     const QString noExtension = png(QStringLiteral("picture.data"), 9, 4);
     openAndWait(noExtension);
@@ -315,6 +319,10 @@ TEST_F(PaintWindowFilesTest, OpeningFiles)
     const Failure failures[] = {
         {"not an image", write(QStringLiteral("notes.png"), "plain words"), text("paint.alert.openFailed")},
         {"missing", folder.filePath(QStringLiteral("gone.png")), text("paint.alert.openFailed")},
+        {"scan data cut, end marker kept",
+         write(QStringLiteral("cut.jpg"), qv::image::test::jpegWithScanCut(qv::image::test::encoded(
+                                              qv::image::test::patternImage(64, 48), ImageFormat::jpeg))),
+         text("paint.alert.openFailed")},
         {"too large", write(QStringLiteral("huge.png"), qv::image::test::pngHeader(12000, 9000)),
          text("paint.alert.openTooLarge").arg(locale.toString(12000), locale.toString(9000), locale.toString(100))},
     };
@@ -460,6 +468,14 @@ TEST(DroppedImageSourceRules, FormatAndResolve)
              d.setData(QStringLiteral("image/png"), pngBytes);
          },
          ImageFormat::png, DroppedImageSource{DroppedImageSource::Data{pngBytes, ImageFormat::png}}},
+        {"another machine's file is not a file here",
+         [&](QMimeData& d) {
+             d.setUrls({QUrl(QStringLiteral("file://server/share/a.png"))});
+             d.setData(QStringLiteral("image/png"), pngBytes);
+         },
+         ImageFormat::png, DroppedImageSource{DroppedImageSource::Data{pngBytes, ImageFormat::png}}},
+        {"localhost is here", [](QMimeData& d) { d.setUrls({QUrl(QStringLiteral("file://localhost/tmp/photo.png"))}); },
+         ImageFormat::png, DroppedImageSource{DroppedImageSource::File{QStringLiteral("/tmp/photo.png")}}},
         {"nothing", [](QMimeData& d) { d.setText(QStringLiteral("words")); }, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "Common/WaitUntil.h"
 #include "ImageFormats/ImageFormatSupport.h"
 #include "ImageIO/ImageFixtures.h"
 #include "ImageIO/PaintFile.h"
@@ -33,13 +34,12 @@
 #include "PaintApp/SaveFormatAccessory.h"
 #include "PaintApp/TransparencyScan.h"
 #include "PaintText/QtTextRenderer.h"
+#include "PaintWindowFixture.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "QvTestPaths.h"
-#include "PaintWindowFixture.h"
-#include "Common/WaitUntil.h"
 
 using namespace qv::paint;
 using namespace std::chrono_literals;
@@ -165,6 +165,34 @@ TEST_F(PaintWindowSaveTest, QuestionsInOrderAndTheirCount)
     ASSERT_TRUE(waitUntil([&] { return !questions->asked.isEmpty() && !controller->isBusy(); }));
     EXPECT_EQ(questions->asked, QStringList{QStringLiteral("save panel: ") + text("paint.untitled") + u".png"});
     EXPECT_EQ(controller->failedSaveCount(), failedBefore);
+}
+
+// Above the off-thread size the scan runs on the I/O pool over the shared canvas: its last pixel still counts, and
+// the written file holds the picture as it was when the save began.
+TEST_F(PaintWindowSaveTest, ALargeCanvasIsScannedAndWrittenFromTheSharedCanvas)
+{
+    for (bool transparent : {true, false}) {
+        SCOPED_TRACE(transparent);
+        Canvas large(2001, 2000, RGBA::white);
+        ASSERT_GT(large.width() * large.height(), qv::paintapp::TransparencyScan::offThreadPixelCount);
+        large.setPixel(2000, 1999, transparent ? RGBA{0, 0, 0, 0} : RGBA{1, 2, 3, 255});
+        adopt(std::move(large));
+        dirty();
+        questions->reset();
+        questions->onConfirm = [](QString) { return reply(true); };
+        const QString file = path(QStringLiteral("large.bmp"));
+        saveAndWait({QUrl::fromLocalFile(file), ImageFormat::bmp});
+        EXPECT_EQ(questions->asked.size(), transparent ? 1 : 0);
+        const auto written = qv::image::PaintFile::readImage(file);
+        ASSERT_TRUE(written.has_value());
+        EXPECT_EQ(written->width(), 2001);
+        const std::vector<std::uint8_t>& bytes = written->bytes();
+        const std::size_t last = bytes.size() - 4;
+        EXPECT_EQ(bytes[last + 3], 255);
+        if (!transparent)
+            EXPECT_EQ(bytes[last], 1);
+        EXPECT_FALSE(doc().isDirty());
+    }
 }
 
 // Saving onto a file of several frames asks first; so does a file changed on disk, whose answers reload, go on or

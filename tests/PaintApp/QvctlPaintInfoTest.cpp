@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "ImageIO/ImageFixtures.h"
+#include "ImageIO/PaintOpenFailure.h"
 #include "QvTestPaths.h"
 
 namespace {
@@ -59,4 +60,35 @@ TEST(QvctlPaintInfoTest, SizeFormatFramesAndTransparency)
     words.close();
     EXPECT_TRUE(info(words.fileName(), 1).isEmpty());
     EXPECT_TRUE(info(dir.filePath(QStringLiteral("missing.png")), 1).isEmpty());
+}
+
+// A file the program refuses gets the words the paint window's alert uses for it: too large is too large.
+TEST(QvctlPaintInfoTest, RefusalsSayWhatTheWindowSays)
+{
+    using qv::image::ImageIOError;
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        ImageIOError error;
+    };
+    const Case cases[] = {
+        {"huge.png", qv::image::test::pngHeader(12000, 9000), ImageIOError::tooLarge(12000, 9000)},
+        {"words.png", QByteArray("not an image"), ImageIOError::corrupt()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(dir.filePath(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        QProcess p;
+        p.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("paint"), QStringLiteral("info"), file.fileName()});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 1);
+        const QString expected =
+            qv::image::PaintOpenFailure::message(qv::image::PaintFileError(c.error), std::nullopt, QLocale());
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).trimmed(),
+                  QStringLiteral("paint info: '%1': %2").arg(file.fileName(), expected));
+    }
 }

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "Common/WaitUntil.h"
+
 #include <chrono>
 
 #include <QAction>
@@ -11,10 +13,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyleHints>
 #include <QTest>
 #include <QToolButton>
 
@@ -389,6 +393,44 @@ TEST_F(RibbonViewTest, PeeksWhileCollapsed)
     doubleClick(ribbon->tabButton(RibbonTab::view));
     EXPECT_EQ(collapse.count(), 2);
     EXPECT_EQ(selected.count(), 1);
+}
+
+// With real pointer input the first press opens the peek, whose popup grabs the pointer: the second press of the
+// double click reaches the popup, not the tab, and must still expand the ribbon onto that tab. The clicks go
+// through the X server; a slow second click is two clicks, and the peek closes without expanding.
+TEST_F(RibbonViewTest, ACollapsedTabExpandsOnADoubleClickThroughTheServer)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs the test session's display";
+    ribbon->apply(stateOn(RibbonTab::home, true));
+    ribbon->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ribbon.get()));
+    QSignalSpy selected(ribbon.get(), &RibbonView::tabSelected);
+    QSignalSpy collapse(ribbon.get(), &RibbonView::collapseToggled);
+    const auto clickTab = [](QToolButton* tab, int clicks, int delayMs) {
+        const QPoint at = tab->mapToGlobal(tab->rect().center());
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                       QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
+                       QStringLiteral("--delay"), QString::number(delayMs), QStringLiteral("1")});
+        // The event loop runs meanwhile, so that the popup is up when the second press arrives.
+        EXPECT_TRUE(qv::test::waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(xdotool.exitCode(), 0);
+    };
+
+    const int slow = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 300;
+    clickTab(ribbon->tabButton(RibbonTab::view), 2, slow);
+    EXPECT_TRUE(qv::test::waitUntil([&] { return !ribbon->peek(); }));
+    EXPECT_EQ(collapse.count(), 0) << "two slow clicks expanded";
+    // Past the grace in which a click on the tab whose peek just closed keeps it closed.
+    clock.now += 2s;
+
+    clickTab(ribbon->tabButton(RibbonTab::view), 2, 40);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return collapse.count() == 1; }));
+    EXPECT_FALSE(ribbon->peek());
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected[0][0].value<RibbonTab>(), RibbonTab::view);
 }
 
 TEST_F(RibbonViewTest, APeekThatClosedItselfOnTheClickStaysClosed)

@@ -83,6 +83,9 @@ TEST_F(TextOptionsBarTest, TypedSizesAreReadInTheLocaleCappedOrReverted)
         {"zero", QLocale::c(), "0", 999, "999"},
         {"no number", QLocale::c(), "abc", 999, "999"},
         {"two separators", QLocale::c(), "1,2.5", 999, "999"},
+        // The image properties' reading of a typed length: no group separators, no spaces inside.
+        {"a group separator is no thousands", QLocale(QLocale::English, QLocale::UnitedStates), "1,000", 1, "1"},
+        {"a space inside", QLocale::c(), "2 4", 1, "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

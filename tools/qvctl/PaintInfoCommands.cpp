@@ -1,11 +1,13 @@
 // qvctl paint info: what the paint window's save routine learns about an image file.
 
 #include <QJsonObject>
+#include <QLocale>
 
 #include "Commands.h"
-#include "ImageIO/PaintFile.h"
 #include "ImageFormats/ImageProperties.h"
+#include "ImageIO/PaintFile.h"
 #include "ImageIO/PaintImageIO.h"
+#include "ImageIO/PaintOpenFailure.h"
 #include "PaintApp/ImagePropertiesAccessory.h"
 #include "PaintApp/TransparencyScan.h"
 #include "PaintDocCommands.h"
@@ -35,7 +37,11 @@ int paintInfo(const QStringList& args)
     const auto format = qv::image::PaintImageIO::detectFormat(*bytes);
     const auto image = qv::image::PaintImageIO::decode(*bytes);
     if (!format || !image) {
-        err(QStringLiteral("paint info: '%1' is not an image this program reads").arg(path));
+        // The paint window's own alert text, so that both say the same about one file.
+        const qv::image::ImageIOError error = !format ? format.error() : image.error();
+        err(QStringLiteral("paint info: '%1': %2")
+                .arg(path,
+                     qv::image::PaintOpenFailure::message(qv::image::PaintFileError(error), std::nullopt, QLocale())));
         return 1;
     }
     QJsonObject result;
