@@ -1,5 +1,6 @@
 #include "ExplorerCore/DiskFileSystem.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -7,17 +8,20 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <pwd.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
+#include <tuple>
 #include <unistd.h>
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QUrl>
 
 #include "ExplorerCore/DirectoryStream.h"
 #include "ExplorerCore/FilePath.h"
@@ -159,7 +163,23 @@ struct CopyJob {
     qint64 chunk;
     const std::function<void()>& chunkCopied;
     bool stopped = false;
+    /// Set for the staging copy's top item: its descriptor stays open and locked while the copy is built, so that
+    /// another run's sweep can tell it from one a killed run left behind.
+    std::optional<UniqueFd>* stagingLock = nullptr;
 };
+
+// Holds `fd` (a copy being built) locked for as long as the job keeps it.
+void lockStaging(int fd, CopyJob& job)
+{
+    if (!job.stagingLock)
+        return;
+    const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (kept >= 0 && ::flock(kept, LOCK_EX | LOCK_NB) == 0)
+        job.stagingLock->emplace(kept);
+    else if (kept >= 0)
+        ::close(kept);
+    job.stagingLock = nullptr;
+}
 
 void copyUserAttributes(int from, int to)
 {
@@ -286,6 +306,7 @@ int copyItemAt(int fromDir, const char* fromName, int toDir, const char* toName,
         if (to < 0)
             return errno;
         const UniqueFd ownedTo(to);
+        lockStaging(to, job);
         if (const int error = copyFolder(from, to, job))
             return error;
         copyUserAttributes(from, to);
@@ -304,6 +325,7 @@ int copyItemAt(int fromDir, const char* fromName, int toDir, const char* toName,
     if (to < 0)
         return errno;
     const UniqueFd ownedTo(to);
+    lockStaging(to, job);
     if (const int error = copyBytes(from, to, st.st_size, job))
         return error;
     copyUserAttributes(from, to);
@@ -312,6 +334,73 @@ int copyItemAt(int fromDir, const char* fromName, int toDir, const char* toName,
     if (::futimens(to, times) != 0)
         return errno;
     return 0;
+}
+
+bool isStagingName(const char* name)
+{
+    constexpr char prefix[] = ".quorvelle-copy-";
+    constexpr size_t prefixLength = sizeof prefix - 1;
+    if (std::strncmp(name, prefix, prefixLength) != 0 || std::strlen(name) != prefixLength + 16)
+        return false;
+    for (const char* c = name + prefixLength; *c; ++c) {
+        if (!std::isxdigit(static_cast<unsigned char>(*c)) || std::isupper(static_cast<unsigned char>(*c)))
+            return false;
+    }
+    return true;
+}
+
+// A run killed while it built a copy leaves its staging item behind, hidden. The first copy into a folder in this
+// process removes such leftovers: items of the staging name that are older than a minute and that no running copy
+// holds locked (a copy locks its staging item from the moment it makes it; links and pipes, made in one step, are
+// judged by age alone).
+void sweepStaleStaging(int folderFd)
+{
+    // A folder is known by its device, inode and birth time: an inode number is used again once its folder is
+    // gone. Where the file system keeps no birth time, a sweep is good for a minute.
+    static std::mutex sweptLock;
+    static std::map<std::tuple<quint64, quint64, qint64>, time_t> swept;
+    struct statx folder {};
+    if (::statx(folderFd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &folder) != 0)
+        return;
+    const bool born = folder.stx_mask & STATX_BTIME;
+    const std::tuple key{(quint64(folder.stx_dev_major) << 32) | folder.stx_dev_minor, quint64(folder.stx_ino),
+                         born ? qint64(folder.stx_btime.tv_sec) * 1'000'000'000 + folder.stx_btime.tv_nsec : -1};
+    const time_t now = ::time(nullptr);
+    {
+        const std::lock_guard guard(sweptLock);
+        if (const auto at = swept.find(key); at != swept.end() && (born || now - at->second < 60))
+            return;
+        if (swept.size() > 4096)
+            swept.clear();
+        swept[key] = now;
+    }
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return;
+    const UniqueFd ownedList(listFd);
+    const DirectoryStream dir = streamOver(listFd);
+    if (!dir)
+        return;
+    QList<QByteArray> stale;
+    while (const dirent* d = ::readdir(dir.get())) {
+        if (!isStagingName(d->d_name))
+            continue;
+        struct stat st {};
+        if (::fstatat(folderFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid()
+            || now - st.st_mtime < 60)
+            continue;
+        if (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) {
+            const int fd = ::openat(folderFd, d->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            const UniqueFd owned(fd);
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                continue;  // a copy in progress
+        }
+        stale.append(QByteArray(d->d_name));
+    }
+    for (const QByteArray& name : stale)
+        removeAt(folderFd, name.constData());
 }
 
 // Builds the copy under a temporary name in the destination's folder and moves it into place without replacing,
@@ -331,10 +420,13 @@ Expected<void, ChangeFailure> copyInto(const QByteArray& source, const QByteArra
     if (folderFd < 0)
         return failed(errno);
     const UniqueFd ownedFolder(folderFd);
+    sweepStaleStaging(folderFd);
+    std::optional<UniqueFd> stagingLock;
     QByteArray temporary;
     int error = EEXIST;
     for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
         temporary = temporaryName();
+        job.stagingLock = &stagingLock;
         error = copyItemAt(AT_FDCWD, source.constData(), folderFd, temporary.constData(), job);
         if (error == EEXIST) {
             // Only our own name may be taken; anything else that exists belongs to someone.
@@ -363,16 +455,36 @@ Expected<void, ChangeFailure> copyInto(const QByteArray& source, const QByteArra
 // ---------------------------------------------------------------------------------------------------------------
 // Trash
 
-QByteArray percentEncoded(const QByteArray& path)
+// A path as the trash records it: each byte that is not unreserved as %XX, the path's bytes taken as bytes (never
+// as text), so every other program reads back the name the file system has, UTF-8 or not.
+QByteArray trashPercentEncoded(const QByteArray& path)
 {
-    return QUrl::toPercentEncoding(QString::fromLatin1(path), "/");
+    return path.toPercentEncoding("/");
 }
 
 QByteArray trashInfo(const QByteArray& path)
 {
     const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    return "[Trash Info]\nPath=" + QUrl::toPercentEncoding(QString::fromLatin1(path), "/")
-           + "\nDeletionDate=" + when.toLatin1() + "\n";
+    return "[Trash Info]\nPath=" + trashPercentEncoded(path) + "\nDeletionDate=" + when.toLatin1() + "\n";
+}
+
+// The trash keeps an item as NAME in files/ and its record as NAME.trashinfo in info/. A name too long for the
+// record's file is shortened (its extension kept, with room for a " (999)" that makes it unique); the record's
+// path keeps the full name to put it back under.
+QString trashLeaf(const QString& leaf)
+{
+    constexpr qsizetype room = NAME_MAX - qsizetype(sizeof ".trashinfo" - 1) - qsizetype(sizeof " (999)" - 1);
+    if (native(leaf).size() <= room)
+        return leaf;
+    const qsizetype dot = leaf.lastIndexOf(u'.');
+    const QString extension = dot > 0 && leaf.size() - dot <= 16 ? leaf.mid(dot) : QString();
+    QString stem = leaf.left(leaf.size() - extension.size());
+    while (!stem.isEmpty() && native(stem + extension).size() > room) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);  // never half a character
+    }
+    return stem + extension;
 }
 
 // The user's own real folder, made 0700 when missing; a link or a foreign folder is refused.
@@ -395,6 +507,33 @@ bool trashFolders(const QByteArray& trash)
     return ownFolder(trash, true) && ownFolder(trash + "/files", true) && ownFolder(trash + "/info", true);
 }
 
+// The device of `path`, or of its nearest ancestor that exists.
+std::optional<dev_t> deviceOfNearestFolder(QByteArray path)
+{
+    for (int depth = 0; depth < 4096; ++depth) {
+        struct stat st {};
+        if (::stat(path.constData(), &st) == 0)
+            return st.st_dev;
+        if ((errno != ENOENT && errno != ENOTDIR) || path == "/" || path.isEmpty())
+            return std::nullopt;
+        path = parentOf(path);
+    }
+    return std::nullopt;
+}
+
+// Makes the missing folders of `path`, each 0700 (only this user's data lives there).
+bool makeFolders(const QByteArray& path)
+{
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    if (errno != ENOENT || path == "/" || path.isEmpty())
+        return false;
+    if (!makeFolders(parentOf(path)))
+        return false;
+    return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
+}
+
 bool writeNew(const QByteArray& path, const QByteArray& bytes)
 {
     const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
@@ -414,19 +553,39 @@ bool writeNew(const QByteArray& path, const QByteArray& bytes)
     return true;
 }
 
+// The first `limit` bytes of the file at `path`; none when it cannot be read.
+std::optional<QByteArray> readBounded(const QByteArray& path, qint64 limit)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    const UniqueFd owned(fd);
+    QByteArray bytes;
+    char buffer[65536];
+    while (bytes.size() < limit) {
+        const ssize_t n = ::read(fd, buffer, size_t(std::min<qint64>(qint64(sizeof buffer), limit - bytes.size())));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
 // Drops the item's line from the trash's directorysizes cache (its name percent-encoded, last on the line).
 void dropDirectorySize(const QByteArray& trash, const QByteArray& name)
 {
     const QByteArray path = trash + "/directorysizes";
-    QFile file(decoded(path));
-    if (!file.open(QIODevice::ReadOnly))
+    const auto text = readBounded(path, 16 << 20);
+    if (!text)
         return;
-    const QByteArray text = file.read(16 << 20);
-    file.close();
-    const QByteArray encoded = QUrl::toPercentEncoding(QString::fromLatin1(name));
+    const QByteArray encoded = trashPercentEncoded(name);
     QByteArray kept;
     bool changed = false;
-    for (const QByteArray& line : text.split('\n')) {
+    for (const QByteArray& line : text->split('\n')) {
         if (line.isEmpty())
             continue;
         if (line.split(' ').value(2) == encoded) {
@@ -516,10 +675,11 @@ std::optional<QString> DiskFileSystem::trashFor(const QString& item, bool& relat
         return std::nullopt;
     const QByteArray homeTrash = parentOf(native(m_environment.paths.trashFiles()));
     const QByteArray dataHome = parentOf(homeTrash);
-    struct stat home {};
-    if (::stat(dataHome.constData(), &home) == 0 && home.st_dev == st.st_dev) {
+    // A new account has no data folder yet: the home trash lies on the file system of its nearest folder that
+    // exists, and is made there (data folder and trash 0700) rather than sending the item to a top-level trash.
+    if (const auto home = deviceOfNearestFolder(dataHome); home && *home == st.st_dev) {
         relativePaths = false;
-        return trashFolders(homeTrash) ? std::optional(decoded(homeTrash)) : std::nullopt;
+        return makeFolders(dataHome) && trashFolders(homeTrash) ? std::optional(decoded(homeTrash)) : std::nullopt;
     }
     const auto mount = mountOf(m_environment.mountInfo, path, st.st_dev);
     if (!mount)
@@ -563,7 +723,7 @@ Expected<QString, ChangeFailure> DiskFileSystem::trashItem(const QString& path, 
         recorded = topPath == "/" ? source.mid(1) : source.mid(topPath.size() + 1);
     }
     const QByteArray info = trashInfo(recorded);
-    const QString leaf = decoded(leafOf(source));
+    const QString leaf = trashLeaf(decoded(leafOf(source)));
     for (int attempt = 1; attempt <= NameValidator::lastNumberedSuffix; ++attempt) {
         const QByteArray name = native(NameValidator::nextCandidate(leaf, attempt));
         const QByteArray infoPath = folder + "/info/" + name + ".trashinfo";
