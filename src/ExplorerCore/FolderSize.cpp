@@ -39,6 +39,7 @@ std::optional<FolderTally> FolderSize::tally(const QString& root, const FileSyst
         if (!listing) {
             if (stop.stop_requested() || position == 0)
                 return std::nullopt;
+            totals.complete = false;
             continue;
         }
         for (const FileEntry& entry : *listing) {

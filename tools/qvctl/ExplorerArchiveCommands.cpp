@@ -3,7 +3,8 @@
 //   qvctl explorer op zip --into DIR SRC...            compresses on the disk; the report as JSON
 //   qvctl explorer archive-name [--existing NAME]... -- SRC...   the archive's free name
 //   qvctl explorer copy-path PATH...                   the copy-path text
-//   qvctl explorer tally PATH                          one JSON line per progress report, then the result (or null)
+//   qvctl explorer tally PATH                          one JSON line per progress report, then the result (or null);
+//                                                      "incomplete": true and exit 1 when a folder could not be listed
 //   qvctl explorer transfer-candidates JSON            {"favorites","recents","current","sources","limit"?} in, the
 //                                                      chosen folders out as an array
 //   qvctl explorer eject-traits PATH [--mountinfo FILE] [--sysfs DIR]   the volume's traits (UDisks2's facts, else
@@ -45,9 +46,13 @@ auto onPool(F&& f)
 
 QJsonObject tallyJson(const FolderTally& t)
 {
-    return qv::json::orderedObject({{QStringLiteral("bytes"), double(t.bytes)},
-                                    {QStringLiteral("files"), double(t.files)},
-                                    {QStringLiteral("folders"), double(t.folders)}});
+    QJsonObject o = qv::json::orderedObject({{QStringLiteral("bytes"), double(t.bytes)},
+                                             {QStringLiteral("files"), double(t.files)},
+                                             {QStringLiteral("folders"), double(t.folders)}});
+    // Said only when a folder below could not be listed, so a complete answer reads as before.
+    if (!t.complete)
+        o.insert(QStringLiteral("incomplete"), true);
+    return o;
 }
 
 QJsonObject reportJson(const OperationReport& report)
@@ -101,7 +106,7 @@ int tally(const QStringList& args)
     const auto result = onPool(
         [&] { return FolderSize::tally(args[0], fs, [](const FolderTally& t) { printJson(tallyJson(t)); }, {}); });
     printJson(result ? QJsonValue(tallyJson(*result)) : QJsonValue());
-    return 0;
+    return result && result->complete ? 0 : 1;
 }
 
 std::optional<QStringList> stringList(const QJsonValue& value)

@@ -264,9 +264,12 @@ void setUp(FakeFileSystem& fs, const QJsonObject& s)
 
 QJsonObject tallyJson(const FolderTally& t)
 {
-    return QJsonObject{{QStringLiteral("bytes"), double(t.bytes)},
-                       {QStringLiteral("files"), double(t.files)},
-                       {QStringLiteral("folders"), double(t.folders)}};
+    QJsonObject o{{QStringLiteral("bytes"), double(t.bytes)},
+                  {QStringLiteral("files"), double(t.files)},
+                  {QStringLiteral("folders"), double(t.folders)}};
+    if (!t.complete)
+        o.insert(QStringLiteral("incomplete"), true);
+    return o;
 }
 
 // Compress with the recording archiver, which adds the archive to the in-memory file system and may fail.
@@ -320,8 +323,8 @@ QJsonObject tallyCall(FakeFileSystem& fs, const QString& path)
 std::optional<QJsonObject> operationScenarioCall(qv::explorer::FakeFileSystem& fs, const QString& name,
                                                  const QJsonObject& c, QString& problem);
 // The undo stack's calls of a scenario (ExplorerUndoCommands.cpp), with the same convention.
-std::optional<QJsonObject> undoScenarioCall(qv::explorer::FakeFileSystem& fs, const QString& name,
-                                            const QJsonObject& c, QString& problem);
+std::optional<QJsonObject> undoScenarioCall(qv::explorer::FakeFileSystem& fs, const QString& name, const QJsonObject& c,
+                                            QString& problem);
 // The trash calls of a scenario (ExplorerTrashCommands.cpp).
 std::optional<QJsonObject> trashScenarioCall(const qv::explorer::FakeFileSystem& fs, const QString& name,
                                              const QJsonObject& c);
