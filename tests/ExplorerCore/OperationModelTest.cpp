@@ -158,6 +158,13 @@ TEST(OperationErrorTest, ValuesOfTheExplorerAndSelfNamingErrors)
     auto self = std::make_shared<SuiteError>(cocoaError(512));
     self->underlying = self;
     EXPECT_EQ(mapped(*self), OperationError::unknown);
+    // A chain that comes back to an earlier link, not itself, ends too.
+    auto first = std::make_shared<SuiteError>(cocoaError(512));
+    auto second = std::make_shared<SuiteError>(posixError(EIO));
+    first->underlying = second;
+    second->underlying = first;
+    EXPECT_EQ(mapped(*first), OperationError::unknown);
+    second->underlying.reset();
     EXPECT_EQ(mapped(posixError(EIO, self)), OperationError::unknown);
     self->underlying.reset();
 }

@@ -9,6 +9,7 @@
 //       each progress report as {"progress":{"completedItems":..,"totalItems":..,"completedBytes":..,
 //       "totalBytes":..,"currentName":..,"isSendingToDevice":..}}, then the report as {"outcomes":[{"source":..,
 //       "destination":..|null,"error":..|null,"overwrote":..,"wasSkipped":..}]}, one JSON line each
+//   Exit 1 when any item failed (a skipped item did not), 2 for a wrong command line.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -66,7 +67,8 @@ int runAndPrint(FileOperation& operation)
     for (const auto& p : reports)
         printJson(QJsonObject{{"progress", progressJson(p)}});
     printJson(reportJson(report));
-    return 0;
+    // A skipped item is the answer asked for; any other error, a cancellation too, fails the run.
+    return report.failures().isEmpty() && !report.cancelled() ? 0 : 1;
 }
 
 int deleteItems(QStringList args)
@@ -126,7 +128,6 @@ std::optional<int> explorerOperations(const QStringList& args)
         return copyMoveItems(ClipboardMode::cut, args.mid(2));
     return usage();
 }
-
 
 // ---------------------------------------------------------------------------------------------------------------
 // Scenario calls (explorer scenario, over its in-memory file system), each printing {"call", "result"}:
@@ -257,12 +258,12 @@ std::optional<QJsonArray> marksCall(const QJsonObject& c, QString& problem)
             return std::nullopt;
         }
         const auto mode = marks.mode();
-        results.append(QJsonObject{
-            {QStringLiteral("urls"), QJsonArray::fromStringList(marks.urls())},
-            {QStringLiteral("mode"), mode ? QJsonValue(*mode == ClipboardMode::cut ? QStringLiteral("cut")
-                                                                                   : QStringLiteral("copy"))
-                                          : QJsonValue()},
-            {QStringLiteral("isEmpty"), marks.isEmpty()}});
+        results.append(
+            QJsonObject{{QStringLiteral("urls"), QJsonArray::fromStringList(marks.urls())},
+                        {QStringLiteral("mode"),
+                         mode ? QJsonValue(*mode == ClipboardMode::cut ? QStringLiteral("cut") : QStringLiteral("copy"))
+                              : QJsonValue()},
+                        {QStringLiteral("isEmpty"), marks.isEmpty()}});
     }
     return results;
 }
