@@ -489,6 +489,8 @@ FileSystemError DiskFileSystem::mapped(int error)
         return FileSystemError::permissionDenied;
     case ENOTDIR:
         return FileSystemError::notADirectory;
+    case ENAMETOOLONG:
+        return FileSystemError::nameTooLong;
     default:
         return FileSystemError::notFound;
     }

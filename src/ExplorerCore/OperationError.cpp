@@ -75,6 +75,8 @@ std::optional<OperationError> posixCase(qint64 code)
         return OperationError::outOfSpace;
     case ECANCELED:
         return OperationError::cancelled;
+    case ENAMETOOLONG:
+        return OperationError::nameTooLong;
     default:
         return std::nullopt;
     }
@@ -139,6 +141,8 @@ OperationError mapped(Cancelled)
 
 OperationError mapped(FileSystemError error)
 {
+    if (error == FileSystemError::nameTooLong)
+        return OperationError::nameTooLong;
     return error == FileSystemError::permissionDenied ? OperationError::permissionDenied
                                                       : OperationError::sourceDisappeared;
 }

@@ -279,6 +279,16 @@ TEST(FolderSizeDiskTest, aTreeDeeperThanAnyPathIsExactOrMarkedIncomplete)
                                    [] { return Time{}; }, {}, {});
     }).join();
     ASSERT_TRUE(result);
+    // What the path cannot reach is said to be too long to name, never missing.
+    QString deepest = dir.path() + u"/deep"_qs;
+    for (int level = 0; level < levels; ++level)
+        deepest += u'/' + QString::fromLatin1(name);
+    std::thread([&] {
+        const DiskFileSystem disk;
+        EXPECT_EQ(disk.contents(deepest, {}).error(), ReadFailure(FileSystemError::nameTooLong));
+        EXPECT_EQ(disk.copyItem(deepest + u"/bottom"_qs, dir.path() + u"/copied"_qs, {}).error(),
+                  ChangeFailure(OperationError::nameTooLong));
+    }).join();
     const FolderTally exact{10, 1, levels};
     if (result->complete)
         EXPECT_EQ(*result, exact);
