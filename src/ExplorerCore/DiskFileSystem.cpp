@@ -665,6 +665,56 @@ Expected<QList<FileEntry>, ReadFailure> DiskFileSystem::briefContents(const QStr
     });
 }
 
+Expected<FolderLevel, ReadFailure> DiskFileSystem::folderLevel(const QString& folder, std::stop_token stop) const
+{
+    return cancellable(stop, [&]() -> Expected<FolderLevel, ReadFailure> {
+        const QString id = FilePath::normalize(folder);
+        const int fd = ::open(native(id).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return failure(errno);
+        const UniqueFd folderFd(fd);
+        struct stat self {};
+        if (::fstat(fd, &self) != 0)
+            return failure(errno);
+        const DirectoryStream dir = streamOver(fd);
+        if (!dir)
+            return failure(errno);
+        FolderLevel level;
+        for (int seen = 0;; ++seen) {
+            if ((seen & 1023) == 1023 && stop.stop_requested())
+                return Unexpected(ReadFailure(Cancelled{}));
+            errno = 0;
+            const dirent* d = ::readdir(dir.get());
+            if (!d) {
+                if (errno != 0)
+                    return failure(errno);
+                break;
+            }
+            if (d->d_name[0] == '.' && (d->d_name[1] == '\0' || (d->d_name[1] == '.' && d->d_name[2] == '\0')))
+                continue;
+            struct statx st {};
+            // A child gone since the listing is left out, as `contents` leaves it out.
+            if (::statx(fd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
+                        STATX_TYPE | STATX_SIZE, &st)
+                != 0)
+                continue;
+            if (S_ISDIR(st.stx_mode)) {
+                const bool mountRoot =
+                    (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+                if (mountRoot || makedev(st.stx_dev_major, st.stx_dev_minor) != self.st_dev)
+                    ++level.otherVolumeFolders;
+                else
+                    level.folders.append(FilePath::child(id, FileNameCodec::decode(QByteArrayView(d->d_name))));
+                continue;
+            }
+            ++level.files;
+            const quint64 room = quint64(std::numeric_limits<qint64>::max() - level.bytes);
+            level.bytes += qint64(std::min<quint64>(st.stx_size, room));
+        }
+        return level;
+    });
+}
+
 Expected<FileEntry, ReadFailure> DiskFileSystem::entry(const QString& path, std::stop_token stop) const
 {
     return cancellable(stop, [&]() -> Expected<FileEntry, ReadFailure> {
