@@ -22,6 +22,7 @@
 
 #include "ExplorerCore/DirectoryStream.h"
 #include "ExplorerCore/FilePath.h"
+#include "ExplorerCore/NameMimeTypes.h"
 #include "ExplorerCore/PhoneLocation.h"
 #include "ExplorerCore/StandardFolderName.h"
 #include "ExplorerCore/TextContent.h"
@@ -286,8 +287,7 @@ QString contentTypeOf(const struct statx& st, const QString& shownName)
         return QStringLiteral("inode/blockdevice");
     if (S_ISSOCK(mode))
         return QStringLiteral("inode/socket");
-    static const QMimeDatabase mimes;
-    return mimes.mimeTypeForFile(shownName, QMimeDatabase::MatchExtension).name();
+    return NameMimeTypes::typeOf(shownName);
 }
 
 // What one listing or lookup shares between its items.
