@@ -136,7 +136,10 @@ int copyFileBytes(int from, int to, qint64 size, CopyJob& job)
                 continue;
             }
         } else {
-            buffer.resize(std::min<size_t>(want, 1 << 20));
+            // Room for the whole of a small file and the read that finds its end: a buffer of the chunk's size
+            // would be cleared for every file, which costs more than the copy.
+            if (buffer.empty())
+                buffer.resize(std::min<size_t>(want, size_t(std::clamp<qint64>(size + 1, 4096, 1 << 20))));
             n = ::read(from, buffer.data(), buffer.size());
             if (n > 0) {
                 for (ssize_t written = 0; written < n;) {

@@ -231,11 +231,12 @@ private:
 // ---------------------------------------------------------------------------------------------------------------
 // Entries
 
-// The names a folder's `.hidden` file lists, one a line; read once per listing, bounded.
-QSet<QByteArray> hiddenNames(int dirfd)
+// The names a folder's `.hidden` file lists, one a line; read once per listing, bounded. `file` is the file's
+// name in the folder open at `dirfd`, or its whole path with AT_FDCWD.
+QSet<QByteArray> hiddenNames(int dirfd, const char* file = ".hidden")
 {
     QSet<QByteArray> names;
-    const int fd = ::openat(dirfd, ".hidden", O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    const int fd = ::openat(dirfd, file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0)
         return names;
     const UniqueFd owned(fd);
@@ -722,13 +723,11 @@ Expected<FileEntry, ReadFailure> DiskFileSystem::entry(const QString& path, std:
         const QByteArray full = native(id);
         const QByteArray parent = parentOf(full);
         QSet<QByteArray> hidden;
-        if (full != "/") {
-            const int parentFd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (parentFd >= 0) {
-                const UniqueFd owned(parentFd);
-                hidden = hiddenNames(parentFd);
-            }
-        }
+        // One open of the folder's `.hidden` by its path, not the folder and then the file: a lookup is looked up
+        // once per item of an operation, several times.
+        if (full != "/")
+            hidden = hiddenNames(
+                AT_FDCWD, (parent == "/" ? QByteArray("/.hidden") : QByteArray(parent + "/.hidden")).constData());
         Describer describer{m_environment.paths, Locality(m_environment.mountInfo), std::move(hidden)};
         // The lookup runs on the full path: statx on a relative name would need a readable parent.
         auto e = describer.describe(AT_FDCWD, parent, full == "/" ? full : leafOf(full), id);
