@@ -68,8 +68,11 @@ const char kEveryVerb[] =
 
 int unknownVerb(const QString& verb)
 {
-    err(QStringLiteral("qvctl explorer: unknown verb \"%1\"; the verbs: %2")
-            .arg(verb, QString::fromLatin1(kEveryVerb)));
+    if (verb.isEmpty())
+        err(QStringLiteral("usage: qvctl explorer VERB ARGS...; the verbs: %1").arg(QString::fromLatin1(kEveryVerb)));
+    else
+        err(QStringLiteral("qvctl explorer: unknown verb \"%1\"; the verbs: %2")
+                .arg(verb, QString::fromLatin1(kEveryVerb)));
     return 2;
 }
 
