@@ -77,13 +77,18 @@ OperationReport CopyMoveOperation::run(const ProgressCallback& progress, std::st
             progress(p);
     };
     const qsizetype n = m_sources.size();
+    // Each source is looked up once for its size, not again for the space check and its progress.
+    QList<qint64> sizes;
+    sizes.reserve(n);
     qint64 totalBytes = 0;
-    for (const QString& source : std::as_const(m_sources))
-        totalBytes += sizeOf(source, stop);
+    for (const QString& source : std::as_const(m_sources)) {
+        sizes.append(sizeOf(source, stop));
+        totalBytes = std::min(totalBytes, std::numeric_limits<qint64>::max() - sizes.last()) + sizes.last();
+    }
 
     QList<ItemOutcome> outcomes;
     outcomes.reserve(n);
-    if (const qint64 needed = bytesToWrite(stop); needed > 0) {
+    if (const qint64 needed = bytesToWrite(sizes, stop); needed > 0) {
         if (const auto available = availableSpace(stop); available && *available < needed) {
             for (const QString& source : std::as_const(m_sources))
                 outcomes.append(failed(source, OperationError::outOfSpace));
@@ -101,7 +106,7 @@ OperationReport CopyMoveOperation::run(const ProgressCallback& progress, std::st
         }
         const QString name = copyMoveOperationLastComponent(source);
         report(OperationProgress{i, n, done, totalBytes, name, false});
-        const qint64 size = sizeOf(source, stop);
+        const qint64 size = sizes[i];
         Step step = transfer(source, name, stop);
         if (step.outcome.succeeded())
             done += size;
@@ -126,16 +131,18 @@ qint64 CopyMoveOperation::sizeOf(const QString& path, std::stop_token stop) cons
     return std::clamp<qint64>(*entry->size, 0, std::numeric_limits<qint64>::max() / 1024);
 }
 
-qint64 CopyMoveOperation::bytesToWrite(std::stop_token stop) const
+qint64 CopyMoveOperation::bytesToWrite(const QList<qint64>& sizes, std::stop_token stop) const
 {
     qint64 needed = 0;
-    for (const QString& source : std::as_const(m_sources)) {
+    const std::optional<QString> destination =
+        m_mode == ClipboardMode::cut ? m_fs->volumeIdentifier(m_destination, stop) : std::nullopt;
+    for (qsizetype i = 0; i < m_sources.size(); ++i) {
         if (m_mode == ClipboardMode::cut) {
-            const auto own = m_fs->volumeIdentifier(source, stop);
-            if (own && m_fs->volumeIdentifier(m_destination, stop) == own)
+            const auto own = m_fs->volumeIdentifier(m_sources[i], stop);
+            if (own && destination == own)
                 continue;
         }
-        needed += sizeOf(source, stop);
+        needed = std::min(needed, std::numeric_limits<qint64>::max() - sizes[i]) + sizes[i];
     }
     return needed;
 }
@@ -162,7 +169,7 @@ CopyMoveOperation::Step CopyMoveOperation::transfer(const QString& source, const
         const OperationError error = mapped(entry.error());
         return Step{failed(source, error), error == OperationError::cancelled};
     }
-    if (isWithin(m_destination, source))
+    if (isWithinInRun(m_destination, source))
         return Step{failed(source, OperationError::invalidDestination)};
     const QString target = FilePath::child(m_destination, name);
     if (isSameItem(target, source, stop)) {
@@ -358,14 +365,52 @@ void CopyMoveOperation::sleepUnlessStopped(Duration pause, std::stop_token stop)
     woken.wait_for(lock, stop, pause, [] { return false; });
 }
 
+std::optional<QString> CopyMoveOperation::resolvedInRun(const QString& folder) const
+{
+    if (const auto known = m_resolvedFolders.constFind(folder); known != m_resolvedFolders.cend())
+        return *known;
+    const auto real = resolved(folder);
+    if (m_resolvedFolders.size() >= 1024)
+        m_resolvedFolders.clear();
+    m_resolvedFolders.insert(folder, real);
+    return real;
+}
+
+QString CopyMoveOperation::canonicalInRun(const QString& path) const
+{
+    const QString standardized = FilePath::standardized(path);
+    const auto parent = FilePath::parent(standardized);
+    if (!parent)
+        return standardized;
+    const auto real = resolvedInRun(*parent);
+    if (!real)
+        return standardized;
+    return FilePath::normalize(FilePath::child(*real, copyMoveOperationLastComponent(standardized)));
+}
+
+bool CopyMoveOperation::isWithinInRun(const QString& path, const QString& ancestor) const
+{
+    const QString standardized = FilePath::standardized(path);
+    const QString p = FilePath::normalize(resolvedInRun(standardized).value_or(standardized));
+    const QString a = canonicalInRun(ancestor);
+    if (p == a)
+        return true;
+    if (a == u"/")
+        return p.startsWith(u'/');
+    return p.startsWith(a + u'/');
+}
+
 bool CopyMoveOperation::isSameItem(const QString& target, const QString& source, std::stop_token stop) const
 {
-    if (canonical(target) == canonical(source))
+    if (canonicalInRun(target) == canonicalInRun(source))
         return true;
     const auto parent = FilePath::parent(FilePath::standardized(source));
     if (!parent)
         return false;
+    // Nothing at the target is no other name of the source: the other three lookups are spared.
     const auto targetId = m_fs->itemIdentity(target, stop);
+    if (!targetId)
+        return false;
     const auto sourceId = m_fs->itemIdentity(source, stop);
     const auto destinationId = m_fs->itemIdentity(m_destination, stop);
     const auto parentId = m_fs->itemIdentity(*parent, stop);

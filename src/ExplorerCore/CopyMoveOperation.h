@@ -6,6 +6,7 @@
 #include <optional>
 #include <stop_token>
 
+#include <QHash>
 #include <QStringList>
 
 #include "ExplorerCore/ClipboardState.h"
@@ -57,7 +58,7 @@ private:
     enum class Phase { move, copy, removal };
 
     qint64 sizeOf(const QString& path, std::stop_token stop) const;
-    qint64 bytesToWrite(std::stop_token stop) const;
+    qint64 bytesToWrite(const QList<qint64>& sizes, std::stop_token stop) const;
     std::optional<qint64> availableSpace(std::stop_token stop) const;
     Step transfer(const QString& source, const QString& name, std::stop_token stop) const;
     Step overwrite(const QString& source, const QString& target, std::stop_token stop) const;
@@ -67,6 +68,12 @@ private:
               bool overwrote) const;
     QString numberedTarget(const QString& name, std::stop_token stop) const;
     bool isSameItem(const QString& target, const QString& source, std::stop_token stop) const;
+    /// `resolved` of a folder, remembered for the run: the sources of one selection share their folder, and
+    /// the destination is one.
+    std::optional<QString> resolvedInRun(const QString& folder) const;
+    /// `canonical` and `isWithin` through the run's memory.
+    QString canonicalInRun(const QString& path) const;
+    bool isWithinInRun(const QString& path, const QString& ancestor) const;
     bool exists(const QString& path, std::stop_token stop) const;
     bool contains(const QString& container, const QString& item, std::stop_token stop) const;
     bool isSameVolume(const QString& path, std::stop_token stop) const;
@@ -75,6 +82,7 @@ private:
                                            std::stop_token stop) const;
 
     QStringList m_sources;
+    mutable QHash<QString, std::optional<QString>> m_resolvedFolders;
     QString m_destination;
     ClipboardMode m_mode;
     std::shared_ptr<const FileSystemService> m_fs;

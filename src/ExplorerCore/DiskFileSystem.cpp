@@ -22,6 +22,7 @@
 
 #include "ExplorerCore/DirectoryStream.h"
 #include "ExplorerCore/FilePath.h"
+#include "ExplorerCore/NameMimeTypes.h"
 #include "ExplorerCore/NativePath.h"
 #include "ExplorerCore/PhoneLocation.h"
 #include "ExplorerCore/StandardFolderName.h"
@@ -226,11 +227,12 @@ private:
 // ---------------------------------------------------------------------------------------------------------------
 // Entries
 
-// The names a folder's `.hidden` file lists, one a line; read once per listing, bounded.
-QSet<QByteArray> hiddenNames(int dirfd)
+// The names a folder's `.hidden` file lists, one a line; read once per listing, bounded. `file` is the file's
+// name in the folder open at `dirfd`, or its whole path with AT_FDCWD.
+QSet<QByteArray> hiddenNames(int dirfd, const char* file = ".hidden")
 {
     QSet<QByteArray> names;
-    const int fd = ::openat(dirfd, ".hidden", O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    const int fd = ::openat(dirfd, file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0)
         return names;
     const UniqueFd owned(fd);
@@ -282,8 +284,7 @@ QString contentTypeOf(const struct statx& st, const QString& shownName)
         return QStringLiteral("inode/blockdevice");
     if (S_ISSOCK(mode))
         return QStringLiteral("inode/socket");
-    static const QMimeDatabase mimes;
-    return mimes.mimeTypeForFile(shownName, QMimeDatabase::MatchExtension).name();
+    return NameMimeTypes::typeOf(shownName);
 }
 
 // What one listing or lookup shares between its items.
@@ -474,6 +475,8 @@ FileSystemError DiskFileSystem::mapped(int error)
         return FileSystemError::permissionDenied;
     case ENOTDIR:
         return FileSystemError::notADirectory;
+    case ENAMETOOLONG:
+        return FileSystemError::nameTooLong;
     default:
         return FileSystemError::notFound;
     }
@@ -648,6 +651,56 @@ Expected<QList<FileEntry>, ReadFailure> DiskFileSystem::briefContents(const QStr
     });
 }
 
+Expected<FolderLevel, ReadFailure> DiskFileSystem::folderLevel(const QString& folder, std::stop_token stop) const
+{
+    return cancellable(stop, [&]() -> Expected<FolderLevel, ReadFailure> {
+        const QString id = FilePath::normalize(folder);
+        const int fd = ::open(native(id).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return failure(errno);
+        const UniqueFd folderFd(fd);
+        struct stat self {};
+        if (::fstat(fd, &self) != 0)
+            return failure(errno);
+        const DirectoryStream dir = streamOver(fd);
+        if (!dir)
+            return failure(errno);
+        FolderLevel level;
+        for (int seen = 0;; ++seen) {
+            if ((seen & 1023) == 1023 && stop.stop_requested())
+                return Unexpected(ReadFailure(Cancelled{}));
+            errno = 0;
+            const dirent* d = ::readdir(dir.get());
+            if (!d) {
+                if (errno != 0)
+                    return failure(errno);
+                break;
+            }
+            if (d->d_name[0] == '.' && (d->d_name[1] == '\0' || (d->d_name[1] == '.' && d->d_name[2] == '\0')))
+                continue;
+            struct statx st {};
+            // A child gone since the listing is left out, as `contents` leaves it out.
+            if (::statx(fd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
+                        STATX_TYPE | STATX_SIZE, &st)
+                != 0)
+                continue;
+            if (S_ISDIR(st.stx_mode)) {
+                const bool mountRoot =
+                    (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+                if (mountRoot || makedev(st.stx_dev_major, st.stx_dev_minor) != self.st_dev)
+                    ++level.otherVolumeFolders;
+                else
+                    level.folders.append(FilePath::child(id, FileNameCodec::decode(QByteArrayView(d->d_name))));
+                continue;
+            }
+            ++level.files;
+            const quint64 room = quint64(std::numeric_limits<qint64>::max() - level.bytes);
+            level.bytes += qint64(std::min<quint64>(st.stx_size, room));
+        }
+        return level;
+    });
+}
+
 Expected<FileEntry, ReadFailure> DiskFileSystem::entry(const QString& path, std::stop_token stop) const
 {
     return cancellable(stop, [&]() -> Expected<FileEntry, ReadFailure> {
@@ -655,13 +708,11 @@ Expected<FileEntry, ReadFailure> DiskFileSystem::entry(const QString& path, std:
         const QByteArray full = native(id);
         const QByteArray parent = parentOf(full);
         QSet<QByteArray> hidden;
-        if (full != "/") {
-            const int parentFd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (parentFd >= 0) {
-                const UniqueFd owned(parentFd);
-                hidden = hiddenNames(parentFd);
-            }
-        }
+        // One open of the folder's `.hidden` by its path, not the folder and then the file: a lookup is looked up
+        // once per item of an operation, several times.
+        if (full != "/")
+            hidden = hiddenNames(
+                AT_FDCWD, (parent == "/" ? QByteArray("/.hidden") : QByteArray(parent + "/.hidden")).constData());
         Describer describer{m_environment.paths, Locality(m_environment.mountInfo), std::move(hidden)};
         // The lookup runs on the full path: statx on a relative name would need a readable parent.
         auto e = describer.describe(AT_FDCWD, parent, full == "/" ? full : leafOf(full), id);

@@ -9,17 +9,15 @@
 #include <limits>
 #include <memory>
 #include <pwd.h>
-#include <random>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <QDateTime>
 #include <QFileInfo>
-#include <QUrl>
 
 #include "ExplorerCore/DirectoryStream.h"
+#include "ExplorerCore/DiskCopy.h"
+#include "ExplorerCore/DiskTrashRecords.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/NameValidator.h"
 #include "ExplorerCore/NativePath.h"
@@ -31,8 +29,6 @@ namespace qv::explorer {
 
 namespace {
 
-using platform::MountEntry;
-using platform::MountTable;
 using Change = Unexpected<ChangeFailure>;
 
 QString decoded(const QByteArray& path)
@@ -65,396 +61,6 @@ void assertOffTheGuiThread()
     Q_ASSERT_X(!isMainThread(), "DiskFileSystem", "blocking disk work on the GUI thread");
 }
 
-QByteArray joined(const QByteArray& folder, const QByteArray& name)
-{
-    return folder == "/" ? QByteArray("/").append(name) : QByteArray(folder).append('/').append(name);
-}
-
-// A name no other process guesses, for the copy that is built before it is moved into place.
-QByteArray temporaryName()
-{
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    char text[40];
-    std::snprintf(text, sizeof text, ".quorvelle-copy-%016llx", static_cast<unsigned long long>(random()));
-    return text;
-}
-
-// renameat2 refuses to replace. Where a file system does not know the flag, a file moves by a new link and an
-// unlink (the link fails on an existing name); a folder by a rename after a check that the name is free. The
-// check and the rename are two steps: an item made at the destination between them would be replaced, a race
-// no flag-less call can close.
-int renameNoReplace(const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    struct stat st {};
-    if (::lstat(from.constData(), &st) != 0)
-        return errno;
-    if (!S_ISDIR(st.st_mode)) {
-        if (::link(from.constData(), to.constData()) != 0)
-            return errno;
-        if (::unlink(from.constData()) != 0)
-            return errno;
-        return 0;
-    }
-    struct stat there {};
-    if (::lstat(to.constData(), &there) == 0)
-        return EEXIST;
-    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
-}
-
-// Removes an item and everything below it through directory descriptors; links are removed, never followed.
-int removeAt(int dirfd, const char* name)
-{
-    struct stat st {};
-    if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    if (!S_ISDIR(st.st_mode))
-        return ::unlinkat(dirfd, name, 0) == 0 ? 0 : errno;
-    const int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    {
-        const UniqueFd ownedFd(fd);
-        const DirectoryStream dir = streamOver(fd);
-        if (!dir)
-            return errno;
-        while (const dirent* d = ::readdir(dir.get())) {
-            if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
-                continue;
-            if (const int error = removeAt(fd, d->d_name))
-                return error;
-        }
-    }
-    return ::unlinkat(dirfd, name, AT_REMOVEDIR) == 0 ? 0 : errno;
-}
-
-int removeTree(const QByteArray& path)
-{
-    return removeAt(AT_FDCWD, path.constData());
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// Copying
-
-struct CopyJob {
-    std::stop_token stop;
-    qint64 chunk;
-    const std::function<void()>& chunkCopied;
-    bool stopped = false;
-};
-
-void copyUserAttributes(int from, int to)
-{
-    char names[8192];
-    const ssize_t length = ::flistxattr(from, names, sizeof names);
-    for (ssize_t at = 0; length > 0 && at < length;) {
-        const char* name = names + at;
-        at += ssize_t(std::strlen(name)) + 1;
-        if (std::strncmp(name, "user.", 5) != 0)
-            continue;
-        char value[65536];
-        const ssize_t n = ::fgetxattr(from, name, value, sizeof value);
-        if (n >= 0)
-            ::fsetxattr(to, name, value, size_t(n), 0);
-    }
-}
-
-int copyBytes(int from, int to, qint64 size, CopyJob& job)
-{
-    // Small files go faster by read and write than through the kernel's copy set-up.
-    bool plain = size < (1 << 20);
-    qint64 done = 0;
-    std::vector<char> buffer;
-    while (true) {
-        if (job.stop.stop_requested()) {
-            job.stopped = true;
-            return ECANCELED;
-        }
-        const size_t want = size_t(std::max<qint64>(job.chunk, 1));
-        ssize_t n = -1;
-        if (!plain) {
-            n = ::copy_file_range(from, nullptr, to, nullptr, want, 0);
-            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) && done == 0) {
-                plain = true;
-                continue;
-            }
-        } else {
-            buffer.resize(std::min<size_t>(want, 1 << 20));
-            n = ::read(from, buffer.data(), buffer.size());
-            if (n > 0) {
-                for (ssize_t written = 0; written < n;) {
-                    const ssize_t w = ::write(to, buffer.data() + written, size_t(n - written));
-                    if (w < 0) {
-                        if (errno == EINTR)
-                            continue;
-                        return errno;
-                    }
-                    written += w;
-                }
-            }
-        }
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return 0;
-        done += n;
-        if (job.chunkCopied)
-            job.chunkCopied();
-    }
-}
-
-int copyItemAt(int fromDir, const char* fromName, int toDir, const char* toName, CopyJob& job);
-
-int copyFolder(int from, int to, CopyJob& job)
-{
-    const DirectoryStream dir = streamOver(from);
-    if (!dir)
-        return errno;
-    while (true) {
-        errno = 0;
-        const dirent* d = ::readdir(dir.get());
-        if (!d)
-            return errno;
-        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
-            continue;
-        if (job.stop.stop_requested()) {
-            job.stopped = true;
-            return ECANCELED;
-        }
-        if (const int error = copyItemAt(from, d->d_name, to, d->d_name, job))
-            return error;
-    }
-}
-
-// Copies one item: files with their bytes, links as links, folders with their contents, FIFOs made anew. Modes,
-// `user.` attributes and times follow; a folder's times are set after its contents, which change them.
-int copyItemAt(int fromDir, const char* fromName, int toDir, const char* toName, CopyJob& job)
-{
-    struct stat st {};
-    if (::fstatat(fromDir, fromName, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (S_ISLNK(st.st_mode)) {
-        std::vector<char> text(size_t(std::clamp<off_t>(st.st_size, 0, PATH_MAX * 4)) + 2);
-        const ssize_t n = ::readlinkat(fromDir, fromName, text.data(), text.size() - 1);
-        if (n < 0)
-            return errno;
-        if (size_t(n) >= text.size() - 1)
-            return ENAMETOOLONG;
-        text[size_t(n)] = '\0';
-        if (::symlinkat(text.data(), toDir, toName) != 0)
-            return errno;
-        ::utimensat(toDir, toName, times, AT_SYMLINK_NOFOLLOW);
-        return 0;
-    }
-    if (S_ISFIFO(st.st_mode)) {
-        if (::mkfifoat(toDir, toName, st.st_mode & 07777) != 0)
-            return errno;
-        ::fchmodat(toDir, toName, st.st_mode & 07777, 0);
-        ::utimensat(toDir, toName, times, AT_SYMLINK_NOFOLLOW);
-        return 0;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        const int from = ::openat(fromDir, fromName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (from < 0)
-            return errno;
-        const UniqueFd ownedFrom(from);
-        if (::mkdirat(toDir, toName, 0700) != 0)
-            return errno;
-        const int to = ::openat(toDir, toName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (to < 0)
-            return errno;
-        const UniqueFd ownedTo(to);
-        if (const int error = copyFolder(from, to, job))
-            return error;
-        copyUserAttributes(from, to);
-        if (::fchmod(to, st.st_mode & 07777) != 0)
-            return errno;
-        ::futimens(to, times);
-        return 0;
-    }
-    if (!S_ISREG(st.st_mode))
-        return ENOTSUP;  // sockets and devices are not copied
-    const int from = ::openat(fromDir, fromName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (from < 0)
-        return errno;
-    const UniqueFd ownedFrom(from);
-    const int to = ::openat(toDir, toName, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-    if (to < 0)
-        return errno;
-    const UniqueFd ownedTo(to);
-    if (const int error = copyBytes(from, to, st.st_size, job))
-        return error;
-    copyUserAttributes(from, to);
-    if (::fchmod(to, st.st_mode & 07777) != 0)
-        return errno;
-    if (::futimens(to, times) != 0)
-        return errno;
-    return 0;
-}
-
-// Builds the copy under a temporary name in the destination's folder and moves it into place without replacing,
-// so no half copy ever stands at the destination. A failure removes the temporary tree.
-Expected<void, ChangeFailure> copyInto(const QByteArray& source, const QByteArray& destination, CopyJob& job)
-{
-    const QByteArray folder = parentOf(destination);
-    struct stat there {};
-    if (::lstat(destination.constData(), &there) == 0)
-        return failed(OperationError::destinationExists);
-    struct stat st {};
-    if (::lstat(source.constData(), &st) != 0)
-        return failed(errno);
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode) && !S_ISFIFO(st.st_mode))
-        return failed(OperationError::unknown);
-    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
-        return failed(errno);
-    const UniqueFd ownedFolder(folderFd);
-    QByteArray temporary;
-    int error = EEXIST;
-    for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
-        temporary = temporaryName();
-        error = copyItemAt(AT_FDCWD, source.constData(), folderFd, temporary.constData(), job);
-        if (error == EEXIST) {
-            // Only our own name may be taken; anything else that exists belongs to someone.
-            struct stat mine {};
-            if (::fstatat(folderFd, temporary.constData(), &mine, AT_SYMLINK_NOFOLLOW) != 0)
-                break;
-            if (job.stopped)
-                break;
-            removeAt(folderFd, temporary.constData());
-        }
-    }
-    const QByteArray built = joined(folder, temporary);
-    if (error != 0) {
-        removeAt(folderFd, temporary.constData());
-        if (job.stopped)
-            return cancelled();
-        return error == ENOTSUP ? failed(OperationError::unknown) : failed(error);
-    }
-    if (const int moved = renameNoReplace(built, destination)) {
-        removeAt(folderFd, temporary.constData());
-        return failed(moved);
-    }
-    return {};
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// Trash
-
-QByteArray percentEncoded(const QByteArray& path)
-{
-    return QUrl::toPercentEncoding(QString::fromLatin1(path), "/");
-}
-
-QByteArray trashInfo(const QByteArray& path)
-{
-    const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    return "[Trash Info]\nPath=" + QUrl::toPercentEncoding(QString::fromLatin1(path), "/")
-           + "\nDeletionDate=" + when.toLatin1() + "\n";
-}
-
-// The user's own real folder, made 0700 when missing; a link or a foreign folder is refused.
-bool ownFolder(const QByteArray& path, bool create)
-{
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0) {
-        if (errno != ENOENT || !create)
-            return false;
-        if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (::lstat(path.constData(), &st) != 0)
-            return false;
-    }
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
-}
-
-bool trashFolders(const QByteArray& trash)
-{
-    return ownFolder(trash, true) && ownFolder(trash + "/files", true) && ownFolder(trash + "/info", true);
-}
-
-bool writeNew(const QByteArray& path, const QByteArray& bytes)
-{
-    const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const UniqueFd owned(fd);
-    for (qsizetype at = 0; at < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::unlink(path.constData());
-            return false;
-        }
-        at += n;
-    }
-    return true;
-}
-
-// Drops the item's line from the trash's directorysizes cache (its name percent-encoded, last on the line).
-void dropDirectorySize(const QByteArray& trash, const QByteArray& name)
-{
-    const QByteArray path = trash + "/directorysizes";
-    QFile file(decoded(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray text = file.read(16 << 20);
-    file.close();
-    const QByteArray encoded = QUrl::toPercentEncoding(QString::fromLatin1(name));
-    QByteArray kept;
-    bool changed = false;
-    for (const QByteArray& line : text.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        if (line.split(' ').value(2) == encoded) {
-            changed = true;
-            continue;
-        }
-        kept += line + '\n';
-    }
-    if (!changed)
-        return;
-    const QByteArray temporary = path + '.' + temporaryName();
-    if (writeNew(temporary, kept))
-        ::rename(temporary.constData(), path.constData());
-}
-
-// The item was taken out of a trash: its info file and cached size go with it.
-void forgetTrashed(const QByteArray& item)
-{
-    const auto files = DiskFileSystem::trashDirectoryOf(decoded(item));
-    if (!files)
-        return;
-    const QByteArray trash = parentOf(native(*files));
-    const QByteArray name = leafOf(item);
-    ::unlink(QByteArray(trash + "/info/" + name + ".trashinfo").constData());
-    dropDirectorySize(trash, name);
-}
-
-std::optional<MountEntry> mountOf(const QString& mountInfo, const QByteArray& path, quint64 device)
-{
-    const auto rows = MountTable::read(mountInfo);
-    if (!rows)
-        return std::nullopt;
-    std::optional<MountEntry> best;
-    const QString text = decoded(path);
-    for (const MountEntry& row : *rows) {
-        if (row.device != device || !FilePath::isWithin(text, row.mountPoint))
-            continue;
-        if (!best || row.mountPoint.size() >= best->mountPoint.size())
-            best = row;
-    }
-    return best;
-}
-
 }  // namespace
 
 // -------------------------------------------------------------------------------------------------------------------
@@ -466,64 +72,18 @@ std::chrono::nanoseconds DiskFileSystem::modificationTolerance(const QString& fi
     return std::chrono::seconds(1);
 }
 
-std::optional<QString> DiskFileSystem::trashDirectoryOf(const QString& path)
-{
-    const QByteArray item = native(FilePath::normalize(path));
-    const QByteArray files = parentOf(item);
-    if (leafOf(files) != "files" || item == "/" || files == "/")
-        return std::nullopt;
-    struct stat st {};
-    const QByteArray info = parentOf(files) + "/info";
-    if (::lstat(info.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return std::nullopt;
-    return decoded(files);
-}
-
 Expected<void, ChangeFailure> DiskFileSystem::copyItem(const QString& source, const QString& destination,
                                                        std::stop_token stop) const
 {
     assertOffTheGuiThread();
     if (stop.stop_requested())
         return cancelled();
-    CopyJob job{stop, m_environment.copyChunkBytes, m_environment.chunkCopied};
-    if (auto copied = copyInto(native(source), native(FilePath::normalize(destination)), job); !copied)
+    diskcopy::CopyJob job{stop, m_environment.copyChunkBytes, m_environment.chunkCopied};
+    if (auto copied = diskcopy::copyInto(native(source), native(FilePath::normalize(destination)), job); !copied)
         return copied;
     if (stop.stop_requested())
         return cancelled();
     return {};
-}
-
-std::optional<QString> DiskFileSystem::trashFor(const QString& item, bool& relativePaths, QString& topDirectory) const
-{
-    const QByteArray path = native(item);
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0)
-        return std::nullopt;
-    const QByteArray homeTrash = parentOf(native(m_environment.paths.trashFiles()));
-    const QByteArray dataHome = parentOf(homeTrash);
-    struct stat home {};
-    if (::stat(dataHome.constData(), &home) == 0 && home.st_dev == st.st_dev) {
-        relativePaths = false;
-        return trashFolders(homeTrash) ? std::optional(decoded(homeTrash)) : std::nullopt;
-    }
-    const auto mount = mountOf(m_environment.mountInfo, path, st.st_dev);
-    if (!mount)
-        return std::nullopt;
-    const QByteArray top = native(mount->mountPoint);
-    const QByteArray uid = QByteArray::number(::geteuid());
-    relativePaths = true;
-    topDirectory = mount->mountPoint;
-    struct stat shared {};
-    const QByteArray sharedTrash = joined(top, ".Trash");
-    if (::lstat(sharedTrash.constData(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX)) {
-        const QByteArray mine = sharedTrash + '/' + uid;
-        if (trashFolders(mine))
-            return decoded(mine);
-    }
-    const QByteArray own = joined(top, ".Trash-" + uid);
-    if (trashFolders(own))
-        return decoded(own);
-    return std::nullopt;
 }
 
 Expected<QString, ChangeFailure> DiskFileSystem::trashItem(const QString& path, std::stop_token stop) const
@@ -547,18 +107,18 @@ Expected<QString, ChangeFailure> DiskFileSystem::trashItem(const QString& path, 
         const QByteArray topPath = native(top);
         recorded = topPath == "/" ? source.mid(1) : source.mid(topPath.size() + 1);
     }
-    const QByteArray info = trashInfo(recorded);
-    const QString leaf = decoded(leafOf(source));
+    const QByteArray info = trashrecords::record(recorded);
+    const QString leaf = trashrecords::keptName(decoded(leafOf(source)));
     for (int attempt = 1; attempt <= NameValidator::lastNumberedSuffix; ++attempt) {
         const QByteArray name = native(NameValidator::nextCandidate(leaf, attempt));
         const QByteArray infoPath = folder + "/info/" + name + ".trashinfo";
-        if (!writeNew(infoPath, info)) {
+        if (!trashrecords::writeNewFile(infoPath, info)) {
             if (errno == EEXIST)
                 continue;
             return failed(OperationError::trashUnavailable);
         }
         const QByteArray target = folder + "/files/" + name;
-        const int error = renameNoReplace(source, target);
+        const int error = diskcopy::renameNoReplace(source, target);
         if (error == 0)
             return decoded(target);
         ::unlink(infoPath.constData());
@@ -582,27 +142,27 @@ Expected<void, ChangeFailure> DiskFileSystem::moveItem(const QString& source, co
     if (entersTrash && !leavesTrash) {
         // A put back undone: the item goes back with the record the trash needs to restore it.
         infoPath = parentOf(native(*entersTrash)) + "/info/" + leafOf(to) + ".trashinfo";
-        if (!writeNew(infoPath, trashInfo(from)))
+        if (!trashrecords::writeNewFile(infoPath, trashrecords::record(from)))
             return failed(errno == EEXIST ? OperationError::destinationExists : classified(errno));
     }
     const auto undoInfo = [&] {
         if (!infoPath.isEmpty())
             ::unlink(infoPath.constData());
     };
-    int error = renameNoReplace(from, to);
+    int error = diskcopy::renameNoReplace(from, to);
     if (error == EXDEV) {
         // Between mounts: copy, check the copy, then remove the source; a failure removes only the copy.
-        CopyJob job{stop, m_environment.copyChunkBytes, m_environment.chunkCopied};
-        if (auto copied = copyInto(from, to, job); !copied) {
+        diskcopy::CopyJob job{stop, m_environment.copyChunkBytes, m_environment.chunkCopied};
+        if (auto copied = diskcopy::copyInto(from, to, job); !copied) {
             undoInfo();
             return copied;
         }
         if (!verify(decoded(from), decoded(to), stop)) {
-            removeTree(to);
+            diskcopy::removeTree(to);
             undoInfo();
             return failed(OperationError::verificationFailed);
         }
-        error = removeTree(from);
+        error = diskcopy::removeTree(from);
         if (error != 0)
             return failed(error);
     } else if (error != 0) {
@@ -610,7 +170,7 @@ Expected<void, ChangeFailure> DiskFileSystem::moveItem(const QString& source, co
         return failed(error);
     }
     if (leavesTrash)
-        forgetTrashed(from);
+        trashrecords::forget(from);
     if (stop.stop_requested())
         return cancelled();
     return {};
@@ -620,9 +180,9 @@ Expected<void, OperationError> DiskFileSystem::removeItem(const QString& path, s
 {
     assertOffTheGuiThread();
     const QByteArray item = native(FilePath::normalize(path));
-    if (const int error = removeTree(item))
+    if (const int error = diskcopy::removeTree(item))
         return Unexpected(classified(error));
-    forgetTrashed(item);
+    trashrecords::forget(item);
     return {};
 }
 

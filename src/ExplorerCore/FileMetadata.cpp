@@ -134,7 +134,8 @@ QString duration(double seconds)
 
 QString bitRate(double rate, const Numbers& numbers)
 {
-    if (!std::isfinite(rate))
+    // A negative rate is damage in the file, never a rate (nor "-0 kbps").
+    if (!std::isfinite(rate) || rate < 0)
         return {};
     if (rate >= 1'000'000) {
         const QString text = numbers.text(rate / 1'000'000, 0, 1);
@@ -167,9 +168,10 @@ QList<MetadataLine> FileMetadata::lines(const Metadata& metadata, ContentClass k
     const QByteArray id = locale.name().toLatin1();
     const Numbers numbers(id);
     const Reader r(metadata);
+    // Counts come from the file: a negative one is no count.
     const auto count = [&](const char* key) {
         const auto n = r.number(key);
-        return n ? numbers.text(*n) : QString();
+        return n && *n >= 0 ? numbers.text(*n) : QString();
     };
     const auto value = [&](const QString& line) -> QString {
         using namespace MetadataKey;
@@ -260,7 +262,7 @@ QList<MetadataLine> FileMetadata::lines(const Metadata& metadata, ContentClass k
         }
         if (line == u"sampleRate") {
             const auto rate = r.number(audioSampleRate);
-            if (!rate)
+            if (!rate || !(*rate >= 0))
                 return {};
             const QString text = numbers.text(*rate / 1000, 0, 1);
             return text.isEmpty() ? text : text + QStringLiteral(" kHz");

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <QFile>
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include <QList>
 
 namespace qv::explorer {
@@ -86,7 +86,8 @@ bool FilePath::isSameItemOnDisk(const QString& a, const QString& b)
         return false;
     struct stat sa {};
     struct stat sb {};
-    if (::lstat(QFile::encodeName(na).constData(), &sa) != 0 || ::lstat(QFile::encodeName(nb).constData(), &sb) != 0)
+    if (::lstat(FileNameCodec::encode(na).constData(), &sa) != 0
+        || ::lstat(FileNameCodec::encode(nb).constData(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

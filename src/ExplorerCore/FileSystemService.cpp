@@ -1,11 +1,42 @@
 #include "ExplorerCore/FileSystemService.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace qv::explorer {
 
 Expected<QList<FileEntry>, ReadFailure> FileSystemService::briefContents(const QString& folder,
                                                                          std::stop_token stop) const
 {
     return contents(folder, stop);
+}
+
+Expected<FolderLevel, ReadFailure> FileSystemService::folderLevel(const QString& folder, std::stop_token stop) const
+{
+    auto listing = contents(folder, stop);
+    if (!listing)
+        return Unexpected(listing.error());
+    const std::optional<QString> own = volumeIdentifier(folder, stop);
+    FolderLevel level;
+    qint64 seen = 0;
+    for (const FileEntry& entry : std::as_const(*listing)) {
+        if ((++seen & 63) == 0 && stop.stop_requested())
+            return Unexpected(ReadFailure(Cancelled{}));
+        if (entry.isDirectory && !entry.isSymbolicLink) {
+            const auto volume = own ? volumeIdentifier(entry.id, stop) : std::nullopt;
+            if (!volume || *volume == *own)
+                level.folders.append(entry.id);
+            else
+                ++level.otherVolumeFolders;
+            continue;
+        }
+        ++level.files;
+        // Sizes come from outside: a negative one would shrink the sum, a huge one must not wrap it.
+        const qint64 size = std::max<qint64>(entry.size.value_or(0), 0);
+        level.bytes = size > std::numeric_limits<qint64>::max() - level.bytes ? std::numeric_limits<qint64>::max()
+                                                                              : level.bytes + size;
+    }
+    return level;
 }
 
 std::optional<DriveCapacity> FileSystemService::volumeCapacity(const QString&, std::stop_token) const
@@ -49,8 +80,7 @@ DeviceUploadState FileSystemService::deviceUploadState(const QString&, std::stop
     return DeviceUploadState::notApplicable;
 }
 
-Expected<EmptyRemoval, ChangeFailure> FileSystemService::removeIfEmpty(const QString& path,
-                                                                       std::stop_token stop) const
+Expected<EmptyRemoval, ChangeFailure> FileSystemService::removeIfEmpty(const QString& path, std::stop_token stop) const
 {
     const auto item = entry(path, stop);
     if (!item) {

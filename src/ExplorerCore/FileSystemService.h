@@ -17,6 +17,18 @@
 
 namespace qv::explorer {
 
+/// What one folder holds, as a folder's size is measured.
+struct FolderLevel {
+    /// The sizes of the children that are not folders (links and special files too), saturated.
+    qint64 bytes = 0;
+    /// The children that are not folders.
+    qint64 files = 0;
+    /// The folders on this folder's own volume, to be measured in turn; never a link.
+    QStringList folders;
+    /// The folders of another volume (a mount inside the tree): counted, never entered.
+    qint64 otherVolumeFolders = 0;
+};
+
 /// The one gateway through which the explorer reads and changes files and volumes. Every call is synchronous,
 /// blocks, and belongs on the I/O pool (`qv::runIo`), never on the GUI thread; implementations are safe to call
 /// from many threads at once. The stop token comes last; a call that sees it raised answers `Cancelled`. Paths
@@ -32,6 +44,8 @@ public:
     /// The children for a walk that looks at names only: each has its `id`, `name`, `displayName`, `isDirectory`,
     /// `isSymbolicLink` and `isHidden`, every other field its default. This default answers `contents`.
     virtual Expected<QList<FileEntry>, ReadFailure> briefContents(const QString& folder, std::stop_token stop) const;
+    /// The folder's measure for a folder size. This default answers from `contents` and `volumeIdentifier`.
+    virtual Expected<FolderLevel, ReadFailure> folderLevel(const QString& folder, std::stop_token stop) const;
     /// The mounted volumes shown to the user, each as the record of its root folder.
     virtual QList<FileEntry> volumes(std::stop_token stop) const = 0;
     virtual QList<FileEntry> homeDirectories(std::stop_token stop) const = 0;

@@ -18,11 +18,10 @@ std::optional<FolderTally> FolderSize::tally(const QString& root, const FileSyst
     if (!rootEntry->isDirectory)
         return FolderTally{std::max<qint64>(rootEntry->size.value_or(0), 0), 0, 0};
 
-    // Measuring "/" would otherwise sum /proc, where one file reports terabytes, and /sys.
-    const std::optional<QString> rootVolume = fs.volumeIdentifier(rootEntry->id, stop);
+    // Folders of another volume are counted and not entered: measuring "/" would otherwise sum /proc, where one
+    // file reports terabytes, and /sys.
     QList<QString> queue{rootEntry->id};
     FolderTally totals;
-    qint64 seen = 0;
     std::optional<std::chrono::steady_clock::time_point> lastReportTime;
     std::optional<FolderTally> lastReported;
     const auto report = [&](std::chrono::steady_clock::time_point now) {
@@ -35,29 +34,22 @@ std::optional<FolderTally> FolderSize::tally(const QString& root, const FileSyst
         if (stop.stop_requested())
             return std::nullopt;
         const QString folder = queue[position];
-        const auto listing = fs.contents(folder, stop);
-        if (!listing) {
+        auto level = fs.folderLevel(folder, stop);
+        if (!level) {
             if (stop.stop_requested() || position == 0)
                 return std::nullopt;
+            totals.complete = false;
             continue;
         }
-        for (const FileEntry& entry : *listing) {
-            if (++seen % stopCheckEvery == 0 && stop.stop_requested())
-                return std::nullopt;
-            if (entry.isDirectory && !entry.isSymbolicLink) {
-                ++totals.folders;
-                const auto volume = rootVolume ? fs.volumeIdentifier(entry.id, stop) : std::nullopt;
-                if (!volume || *volume == *rootVolume)
-                    queue.append(entry.id);
-            } else {
-                ++totals.files;
-                // Sizes come from outside: a negative one would shrink the sum, a huge one must not wrap it.
-                const qint64 size = std::max<qint64>(entry.size.value_or(0), 0);
-                totals.bytes = size > std::numeric_limits<qint64>::max() - totals.bytes
-                                   ? std::numeric_limits<qint64>::max()
-                                   : totals.bytes + size;
-            }
-        }
+        if (stop.stop_requested())
+            return std::nullopt;
+        totals.files += level->files;
+        totals.folders += level->folders.size() + level->otherVolumeFolders;
+        // Sizes come from outside: a negative one would shrink the sum, a huge one must not wrap it.
+        const qint64 size = std::max<qint64>(level->bytes, 0);
+        totals.bytes = size > std::numeric_limits<qint64>::max() - totals.bytes ? std::numeric_limits<qint64>::max()
+                                                                                : totals.bytes + size;
+        queue.append(std::move(level->folders));
         const auto now = clock();
         if (!lastReportTime || now - *lastReportTime >= progressEvery)
             report(now);

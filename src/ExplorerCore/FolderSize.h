@@ -19,6 +19,9 @@ struct FolderTally {
     qint64 files = 0;
     /// Folders below the root; the root itself is not counted.
     qint64 folders = 0;
+    /// False when a folder below the root could not be listed (unreadable, or deeper than any path can reach):
+    /// the totals then leave out what it holds, and are no folder's size.
+    bool complete = true;
 
     bool operator==(const FolderTally&) const = default;
 };

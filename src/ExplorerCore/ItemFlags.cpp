@@ -8,8 +8,6 @@
 
 #include <cerrno>
 
-#include <QFile>
-
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/NativePath.h"
 #include "ExplorerCore/OperationError.h"
@@ -27,15 +25,30 @@ Unexpected<SuiteError> itemFlagsFailure(int error)
     return Unexpected(posixError(error));
 }
 
-// The lines of the folder's .hidden file; none when it is missing.
+// The lines of the folder's .hidden file; none when it is missing. Opened by the folder's bytes: a folder whose
+// name is not UTF-8 has its file read like any other, never taken for missing and then replaced.
 Expected<QList<QByteArray>, SuiteError> hiddenLines(const QString& folder)
 {
-    QFile file(folder + QStringLiteral("/.hidden"));
-    if (!file.exists())
-        return QList<QByteArray>{};
-    if (!file.open(QIODevice::ReadOnly))
-        return itemFlagsFailure(EACCES);
-    QList<QByteArray> lines = file.read(kMaxHiddenFile).split('\n');
+    const int fd = ::open(QByteArray(native(folder) + "/.hidden").constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENOENT ? Expected<QList<QByteArray>, SuiteError>(QList<QByteArray>{}) : itemFlagsFailure(errno);
+    QByteArray bytes;
+    char buffer[65536];
+    while (bytes.size() < kMaxHiddenFile) {
+        const ssize_t n = ::read(fd, buffer, size_t(std::min<qint64>(sizeof buffer, kMaxHiddenFile - bytes.size())));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return itemFlagsFailure(error);
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    QList<QByteArray> lines = bytes.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -111,6 +124,14 @@ Expected<void, SuiteError> ItemFlags::setHidden(bool hidden, const QString& path
         return itemFlagsFailure(errno);
     if (name.startsWith(u'.'))
         return hidden ? Expected<void, SuiteError>() : itemFlagsFailure(EINVAL);
+    // .hidden holds one name a line and has no way to write a line feed: such a name would become two lines
+    // that hide two other items, so it cannot be hidden (nor was it ever listed).
+    if (name.contains(u'\n')) {
+        if (!hidden)
+            return {};
+        return Unexpected(SuiteError{QString::fromLatin1(kPosixErrorDomain), EINVAL,
+                                     QStringLiteral("a name holding a line feed cannot be listed in .hidden")});
+    }
     auto lines = hiddenLines(*parent);
     if (!lines)
         return Unexpected(lines.error());

@@ -18,6 +18,9 @@ std::optional<E> caseOfCode(qint64 code)
     return entries[std::size_t(code)].value;
 }
 
+/// How many links of an error chain `mapped` reads.
+constexpr int kMappedDepthLimit = 4096;
+
 template <class E>
 qint64 caseNumber(E value)
 {
@@ -72,6 +75,8 @@ std::optional<OperationError> posixCase(qint64 code)
         return OperationError::outOfSpace;
     case ECANCELED:
         return OperationError::cancelled;
+    case ENAMETOOLONG:
+        return OperationError::nameTooLong;
     default:
         return std::nullopt;
     }
@@ -136,21 +141,25 @@ OperationError mapped(Cancelled)
 
 OperationError mapped(FileSystemError error)
 {
+    if (error == FileSystemError::nameTooLong)
+        return OperationError::nameTooLong;
     return error == FileSystemError::permissionDenied ? OperationError::permissionDenied
                                                       : OperationError::sourceDisappeared;
 }
 
 OperationError mapped(const SuiteError& error)
 {
-    // A loop, not recursion: a chain may be long, and only an error that names itself ends it early.
+    // A loop, not recursion: a chain may be long, and only an error that names itself ends it early. A chain that
+    // comes back to an earlier link would loop for ever: past a bound no real chain reaches, it is `unknown`.
     const SuiteError* e = &error;
-    while (true) {
+    for (int depth = 0; depth < kMappedDepthLimit; ++depth) {
         if (const auto found = ownCase(*e))
             return *found;
         if (!e->underlying || e->namesItself())
             return OperationError::unknown;
         e = e->underlying.get();
     }
+    return OperationError::unknown;
 }
 
 }  // namespace qv::explorer

@@ -27,6 +27,9 @@ enum class OperationError {
     toolUnavailable,
     deviceTransferFailed,
     unknown,
+    /// A path longer than the system can name (deeper than PATH_MAX, or a name past 255 bytes): the item may well
+    /// be there.
+    nameTooLong,
 };
 
 /// What the listing and reading requirements of the gateway fail with.
@@ -51,7 +54,7 @@ SuiteError asSuiteError(FileSystemError error);
 SuiteError asSuiteError(Cancelled);
 
 /// Classifies any failure; the first rule that applies wins: an OperationError stays as it is, a cancellation is
-/// `cancelled`, a FileSystemError is `permissionDenied` or `sourceDisappeared`, a Cocoa or POSIX code found in
+/// `cancelled`, a FileSystemError is `permissionDenied`, `nameTooLong` or `sourceDisappeared`, a Cocoa or POSIX code found in
 /// its table gives its case (POSIX codes only within 32 bits), and otherwise the underlying error decides, unless
 /// there is none or the error names itself: `unknown`.
 OperationError mapped(OperationError error);
@@ -69,7 +72,7 @@ OperationError mapped(const std::variant<Ts...>& error)
 template <>
 struct qv::EnumTraits<qv::explorer::OperationError> {
     using T = qv::explorer::OperationError;
-    static constexpr std::array<EnumEntry<T, std::string_view>, 11> entries{{
+    static constexpr std::array<EnumEntry<T, std::string_view>, 12> entries{{
         {T::cancelled, "cancelled"},
         {T::permissionDenied, "permissionDenied"},
         {T::outOfSpace, "outOfSpace"},
@@ -81,5 +84,6 @@ struct qv::EnumTraits<qv::explorer::OperationError> {
         {T::toolUnavailable, "toolUnavailable"},
         {T::deviceTransferFailed, "deviceTransferFailed"},
         {T::unknown, "unknown"},
+        {T::nameTooLong, "nameTooLong"},
     }};
 };

@@ -71,6 +71,7 @@ Expected<void, SearchFailure> ScanEngine::run(const SearchQuery& query, const Hi
         query.scope.isWholeMac() ? m_fs->volumeIdentifier(start, stop) : std::nullopt;
 
     SearchProgress progress;
+    bool unreported = false;
     std::deque<QString> folders{start};
     const auto stopped = [] { return Expected<void, SearchFailure>(Unexpected(SearchFailure(Cancelled{}))); };
     const auto hit = [&](SearchHit h) {
@@ -88,6 +89,8 @@ Expected<void, SearchFailure> ScanEngine::run(const SearchQuery& query, const Hi
         if (!listed) {
             if (std::holds_alternative<Cancelled>(listed.error()))
                 return stopped();
+            ++progress.unreadFolders;
+            unreported = true;
             continue;
         }
         QList<FileEntry> entries = std::move(*listed);
@@ -153,9 +156,13 @@ Expected<void, SearchFailure> ScanEngine::run(const SearchQuery& query, const Hi
             folders.push_back(entry.id);
         }
         progress.currentPath = folder;
+        unreported = false;
         if (onProgress)
             onProgress(progress);
     }
+    // A folder left unread after the last report is still told.
+    if (unreported && onProgress)
+        onProgress(progress);
     return {};
 }
 

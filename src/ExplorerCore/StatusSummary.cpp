@@ -38,11 +38,12 @@ QString StatusSummary::text(const QLocale& locale) const
 {
     const QString language = locale.bcp47Name();
     const auto word = [&](const char* key) { return L::string(QString::fromLatin1(key), language); };
-    QStringList parts{word("explorer.status.items").arg(locale.toString(itemCount))};
+    QStringList parts{word("explorer.status.items").arg(locale.toString(std::max<qint64>(itemCount, 0)))};
     if (selectedCount > 0) {
         if (selectedBytes)
             parts.append(word("explorer.status.selected")
-                             .arg(locale.toString(selectedCount), ByteCountText::text(*selectedBytes, locale)));
+                             .arg(locale.toString(selectedCount),
+                                  ByteCountText::text(std::max<qint64>(*selectedBytes, 0), locale)));
         else
             parts.append(word("explorer.status.selectedNoSize").arg(locale.toString(selectedCount)));
     }

@@ -1,6 +1,7 @@
 #include "ExplorerCore/ZipArchiver.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <vector>
 
@@ -39,6 +40,43 @@ public:
 private:
     int m_fd;
 };
+
+/// The zip writer flags a non-ASCII name as UTF-8 exactly when the calling thread's character set is UTF-8, and
+/// writes the name's bytes as they are given. A name that is UTF-8 is written under a UTF-8 locale so that it gets
+/// the flag; any other name (Latin-1 from old media, say) under the C locale, so that its bytes go in unflagged and
+/// come back out byte for byte. Only this thread's locale changes, and only while a header is written.
+class ZipNameLocale {
+public:
+    explicit ZipNameLocale(bool utf8)
+    {
+        static const locale_t utf8Locale = [] {
+            for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+                if (const locale_t l = ::newlocale(LC_CTYPE_MASK, name, locale_t(nullptr)))
+                    return l;
+            }
+            return locale_t(nullptr);
+        }();
+        static const locale_t plainLocale = ::newlocale(LC_CTYPE_MASK, "C", locale_t(nullptr));
+        const locale_t wanted = utf8 ? utf8Locale : plainLocale;
+        if (wanted)
+            m_previous = ::uselocale(wanted);
+    }
+    ~ZipNameLocale()
+    {
+        if (m_previous)
+            ::uselocale(m_previous);
+    }
+    ZipNameLocale(const ZipNameLocale&) = delete;
+    ZipNameLocale& operator=(const ZipNameLocale&) = delete;
+
+private:
+    locale_t m_previous = locale_t(nullptr);
+};
+
+bool isUtf8Text(const QByteArray& bytes)
+{
+    return QUtf8StringView(bytes).isValidUtf8();
+}
 
 /// One failure of a run, as the operation reads it.
 struct Stop {
@@ -95,7 +133,8 @@ public:
 
         archive_entry* entry = archive_entry_new();
         const QByteArray entryName = isDirectory ? name + '/' : name;
-        archive_entry_set_pathname_utf8(entry, entryName.constData());
+        // The name's own bytes: never handed over as UTF-8, which the library cannot read back when it is not.
+        archive_entry_set_pathname(entry, entryName.constData());
         archive_entry_set_perm(entry, st.st_mode & 07777);
         archive_entry_set_mtime(entry, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
         archive_entry_set_uid(entry, st.st_uid);
@@ -108,7 +147,7 @@ public:
                 archive_entry_free(entry);
                 return Stop{OperationError::unknown};
             }
-            archive_entry_set_symlink_utf8(entry, QByteArray(target.data(), qsizetype(n)).constData());
+            archive_entry_set_symlink(entry, QByteArray(target.data(), qsizetype(n)).constData());
             archive_entry_set_size(entry, 0);
         } else if (isDirectory) {
             archive_entry_set_filetype(entry, AE_IFDIR);
@@ -118,16 +157,21 @@ public:
             archive_entry_set_size(entry, la_int64_t(st.st_size));
         }
 
+        const bool utf8Name = isUtf8Text(entryName);
+        const auto writeHeader = [&] {
+            const ZipNameLocale locale(utf8Name);
+            return archive_write_header(m_archive, entry) == ARCHIVE_OK;
+        };
         std::optional<Stop> failed;
         if (S_ISREG(st.st_mode)) {
             Fd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
             if (fd.get() < 0)
                 failed = Stop{OperationError::unknown};
-            else if (archive_write_header(m_archive, entry) != ARCHIVE_OK)
+            else if (!writeHeader())
                 failed = Stop{OperationError::unknown};
             else
                 failed = stream(fd.get());
-        } else if (archive_write_header(m_archive, entry) != ARCHIVE_OK) {
+        } else if (!writeHeader()) {
             failed = Stop{OperationError::unknown};
         }
         archive_entry_free(entry);
@@ -195,12 +239,11 @@ Expected<void, ChangeFailure> ZipArchiver::zip(const QStringList& sources, const
             archive_write_free(a);
         return Unexpected(ChangeFailure(OperationError::toolUnavailable));
     }
-    // Names go in as UTF-8 and are flagged so, whatever the process's locale.
-    (void)archive_write_set_format_option(a, "zip", "hdrcharset", "UTF-8");
+    // No header character set: the writer then converts no name, and each entry's locale sets its UTF-8 flag.
 
     const QString folder = FilePath::parent(FilePath::normalize(archivePath)).value_or(QStringLiteral("/"));
-    const QString name = archivePath.section(u'/', -1);
-    QByteArray temporary = FileNameCodec::encode(FilePath::child(folder, QString(u'.' + name))) + ".XXXXXX";
+    // A short name of its own, which fits beside an archive whose name takes all 255 bytes.
+    QByteArray temporary = FileNameCodec::encode(FilePath::child(folder, u".quorvelle-zip")) + ".XXXXXX";
     Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) {
         archive_write_free(a);

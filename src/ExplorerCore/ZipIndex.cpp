@@ -118,13 +118,19 @@ quint64 zip64Size(const QByteArray& b, qint64 extraStart, qint64 extraLength, qu
 
 QList<ZipEntry> ZipIndex::parse(qint64 size, const ReadRange& read)
 {
+    return parseListing(size, read).entries;
+}
+
+ZipListing ZipIndex::parseListing(qint64 size, const ReadRange& read)
+{
     const auto directory = locate(size, read);
     if (!directory || directory->size == 0)
         return {};
     const auto bytes = read(qint64(directory->offset), qint64(directory->size));
     if (!bytes || quint64(bytes->size()) != directory->size)
         return {};
-    QList<ZipEntry> entries;
+    ZipListing listing;
+    QList<ZipEntry>& entries = listing.entries;
     const qint64 total = bytes->size();
     const quint64 wanted = std::min<quint64>(directory->count, quint64(entryLimit));
     qint64 at = 0;
@@ -147,16 +153,23 @@ QList<ZipEntry> ZipIndex::parse(qint64 size, const ReadRange& read)
         entries.append(entry);
         at = next;
     }
-    return entries;
+    // Members past the limit are left out; the listing says so rather than passing for the whole archive.
+    listing.complete = directory->count <= quint64(entryLimit);
+    return listing;
 }
 
 QList<ZipEntry> ZipIndex::entries(const QString& path, const FileSystemService& fs, std::stop_token stop)
+{
+    return listing(path, fs, std::move(stop)).entries;
+}
+
+ZipListing ZipIndex::listing(const QString& path, const FileSystemService& fs, std::stop_token stop)
 {
     const auto item = fs.entry(path, stop);
     if (!item || item->isDirectory || !item->size)
         return {};
     const qint64 size = *item->size;
-    return parse(size, [&](qint64 offset, qint64 length) -> std::optional<QByteArray> {
+    return parseListing(size, [&](qint64 offset, qint64 length) -> std::optional<QByteArray> {
         if (stop.stop_requested())
             return std::nullopt;
         // The tail is read as such, so that a file that grew meanwhile still gives its true end.

@@ -13,6 +13,13 @@ namespace qv::explorer {
 
 class FileSystemService;
 
+/// The members read from an archive, and whether they are all of them.
+struct ZipListing {
+    QList<ZipEntry> entries;
+    /// False when the archive states more members than `ZipIndex::entryLimit`: only the first ones are listed.
+    bool complete = true;
+};
+
 /// The members of a ZIP archive, read from its central directory only: the end record from the tail (with the
 /// ZIP64 locator and record when present), then the directory in one bounded range. Every offset and length is
 /// checked against the archive's size before it is used; a malformed archive gives an empty list, never an error.
@@ -32,6 +39,9 @@ public:
     static QList<ZipEntry> entries(const QString& path, const FileSystemService& fs, std::stop_token stop);
     /// The same over any reader of an archive of `size` bytes.
     static QList<ZipEntry> parse(qint64 size, const ReadRange& read);
+    /// The members with word of whether any were left out.
+    static ZipListing listing(const QString& path, const FileSystemService& fs, std::stop_token stop);
+    static ZipListing parseListing(qint64 size, const ReadRange& read);
 };
 
 }  // namespace qv::explorer

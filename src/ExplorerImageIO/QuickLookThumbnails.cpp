@@ -6,7 +6,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QMimeDatabase>
 #include <QStandardPaths>
 #include <QUrl>
@@ -14,6 +13,7 @@
 #include "ExplorerCore/PhoneLocation.h"
 #include "ExplorerImageIO/ThumbnailInk.h"
 #include "ImageIO/PaintFile.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 
 namespace qv::explorer {
 
@@ -71,9 +71,12 @@ QImage QuickLookThumbnails::thumbnail(const QString& path, double size, std::sto
 QImage QuickLookThumbnails::sharedThumbnail(const QString& path, int pixels) const
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    const QByteArray native = FileNameCodec::encode(path);
+    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return QImage();
-    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    // The cache is keyed by the file's URI; a name that is not UTF-8 appears there as its escaped bytes.
+    const QByteArray uri = QUtf8StringView(native).isValidUtf8() ? QUrl::fromLocalFile(path).toEncoded()
+                                                                 : "file://" + native.toPercentEncoding("/");
     const QString name =
         QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) + QStringLiteral(".png");
     for (const char* folder : {"x-large", "large"}) {

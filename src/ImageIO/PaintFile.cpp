@@ -9,11 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
-
 #include "ImageIO/PaintImageIO.h"
 #include "PaintCore/Canvas.h"
 #include "QuorvelleCore/Documents/DocumentFileWriter.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/UniqueFd.h"
 
 namespace qv::image {
@@ -38,7 +37,8 @@ SuiteError tooLargeError(const QString& path, qint64 limit)
 
 Expected<QByteArray, SuiteError> PaintFile::readBytes(const QString& path, qint64 limit)
 {
-    const QByteArray native = QFile::encodeName(path);
+    // The path as the listing decoded it: a name that is not UTF-8 opens by its own bytes.
+    const QByteArray native = FileNameCodec::encode(path);
     // Non-blocking, so that opening a pipe returns at once; the type is checked before any read.
     UniqueFd fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -12,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <thread>
@@ -21,6 +25,7 @@
 #include "ExplorerCore/PathClipboard.h"
 #include "ExplorerCore/ZipArchiver.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "RawTree.h"
 
 namespace qv::explorer {
 namespace {
@@ -299,6 +304,90 @@ TEST_F(ZipArchiverTest, aFailedOrStoppedRunLeavesNeitherArchiveNorTemporaryFile)
     const auto taken = zip.zip({path(u"src/a"_qs)}, path(u"out/a.zip"_qs), {});
     ASSERT_FALSE(taken.has_value());
     EXPECT_EQ(taken.error(), ChangeFailure(OperationError::destinationExists));
+}
+
+/// The names in `folder` as the file system has them.
+QSet<QByteArray> rawNamesIn(const QByteArray& folder)
+{
+    QSet<QByteArray> names;
+    if (DIR* d = ::opendir(folder.constData())) {
+        while (const dirent* e = ::readdir(d)) {
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.insert(QByteArray(e->d_name));
+        }
+        ::closedir(d);
+    }
+    return names;
+}
+
+int runZipTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    if (!p.waitForFinished(120000))
+        return -1;
+    if (output)
+        *output = p.readAll();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+TEST_F(ZipArchiverTest, namesThatAreNotUtf8GoInAsTheirBytesAndComeBackOut)
+{
+    // Latin-1 names from old media, a name that is no text at all, and a UTF-8 name beside them.
+    const QByteArray source = FileNameCodec::encode(path(u"src/Old"_qs));
+    ASSERT_TRUE(QDir().mkpath(path(u"src/Old"_qs)));
+    const QList<QByteArray> names{"caf\xe9.txt", "bad\xff\xfe.bin", QStringLiteral("ção.txt").toUtf8(), "dir\xe9"};
+    for (const QByteArray& name : names.mid(0, 3)) {
+        const int fd = ::open(QByteArray(source + '/' + name).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, name.constData(), size_t(name.size())), name.size());
+        ::close(fd);
+    }
+    ASSERT_EQ(::mkdir(QByteArray(source + '/' + names[3]).constData(), 0755), 0);
+    ASSERT_EQ(::symlink("caf\xe9.txt", QByteArray(source + "/link\xe9").constData()), 0);
+    ASSERT_TRUE(QDir().mkpath(path(u"out"_qs)));
+
+    ASSERT_TRUE(zip.zip({FileNameCodec::decode(source)}, path(u"out/Old.zip"_qs), {}).has_value());
+    EXPECT_EQ(namesIn(u"out"_qs), QStringList{u"Old.zip"_qs});
+    // Every name is in the archive as its bytes, flagged UTF-8 only where it is.
+    const auto entries = readZip(path(u"out/Old.zip"_qs));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(QSet<QByteArray>(entries->keyBegin(), entries->keyEnd()),
+              (QSet<QByteArray>{"Old/", "Old/" + names[0], "Old/" + names[1], "Old/" + names[2],
+                                "Old/" + names[3] + '/', "Old/link\xe9"}));
+    EXPECT_EQ(entries->value("Old/" + names[1]).data, names[1]);
+    QByteArray said;
+    EXPECT_EQ(runZipTool(u"unzip"_qs, {u"-t"_qs, path(u"out/Old.zip"_qs)}, &said), 0) << said.toStdString();
+    ASSERT_EQ(runZipTool(u"unzip"_qs, {u"-q"_qs, path(u"out/Old.zip"_qs), u"-d"_qs, path(u"back"_qs)}, &said), 0)
+        << said.toStdString();
+    // unzip gives the names back byte for byte (it drops byte 0xFF from any name, its own archives' too).
+    const QByteArray back = FileNameCodec::encode(path(u"back/Old"_qs));
+    const QSet<QByteArray> extracted = rawNamesIn(back);
+    for (const QByteArray& name : {names[0], names[2], names[3], QByteArray("link\xe9")})
+        EXPECT_TRUE(extracted.contains(name)) << name.toHex().toStdString();
+    for (const QByteArray& name : {names[0], names[2]}) {
+        const int fd = ::open(QByteArray(back + '/' + name).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << name.toHex().toStdString();
+        char text[64] = {};
+        EXPECT_EQ(QByteArray(text, int(::read(fd, text, sizeof text))), name);
+        ::close(fd);
+    }
+    char target[64] = {};
+    ASSERT_GT(::readlink(QByteArray(back + "/link\xe9").constData(), target, sizeof target - 1), 0);
+    EXPECT_EQ(QByteArray(target), QByteArray("caf\xe9.txt"));
+    test::removeRawTree(FileNameCodec::encode(path(u"back"_qs)));
+    test::removeRawTree(source);
+}
+
+TEST_F(ZipArchiverTest, anArchiveWhoseNameTakesEveryByteIsWritten)
+{
+    file(u"src/a"_qs, "a");
+    ASSERT_TRUE(QDir().mkpath(path(u"out"_qs)));
+    const QString longest = QString(251, u'n') + u".zip"_qs;
+    const auto result = zip.zip({path(u"src/a"_qs)}, path(u"out/"_qs + longest), {});
+    ASSERT_TRUE(result.has_value()) << int(result.error().index());
+    EXPECT_EQ(namesIn(u"out"_qs), QStringList{longest});
 }
 
 /// Acts once the writer's temporary file appears in `folder`: the writer is then busy with a large source.

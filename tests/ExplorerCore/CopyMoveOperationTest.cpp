@@ -288,9 +288,9 @@ TEST_F(CopyMoveOperationTest, AStopMidRunRemovesTheUnfinishedCopyAndCancelsTheRe
     fs->add("/home/dst/late", false, 77);
     std::stop_source early;
     int entries = 0;
-    // Sizes twice, the item's own size, its lookup, then the target's existence test.
+    // The size (looked up once a run), the item's lookup, then the target's existence test.
     fs->setOnEntry([&] {
-        if (++entries == 5)
+        if (++entries == 3)
             early.request_stop();
     });
     const auto stopped =

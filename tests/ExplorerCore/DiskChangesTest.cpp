@@ -2,6 +2,7 @@
 #include <functional>
 #include <optional>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -10,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -22,6 +25,7 @@
 #include "OffGuiThread.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QvTestPaths.h"
+#include "RawTree.h"
 
 using namespace qv::explorer;
 using qv::Expected;
@@ -356,6 +360,155 @@ TEST_F(DiskChangesTest, TheHomeTrash)
     EXPECT_EQ(names("data/Trash/info"), QStringList{u"my report.txt.trashinfo"_qs});
 }
 
+// What trash-cli makes of the home trash under `dataHome`: its listing, or its restore of item 0 below `folder`.
+QByteArray runTrashCli(const QString& program, const QStringList& arguments, const QString& dataHome,
+                       const QByteArray& input = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    p.setProcessEnvironment(env);
+    p.start(program, arguments);
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return "<failed> " + p.readAllStandardError();
+    return p.readAllStandardOutput();
+}
+
+TEST_F(DiskChangesTest, TrashRecordsHoldTheNamesBytesAsOtherProgramsReadThem)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("trash-list")).isEmpty())
+        << "trash-list (trash-cli) is missing: scripts/deps installs it";
+    folder("data");
+    folder("box");
+    const QByteArray box = native(path("box"));
+    const QByteArray accented = QStringLiteral("café report.txt").toUtf8();
+    const QByteArray latin1 = "bad\xff name.txt";
+    const QByteArray folderName = QStringLiteral("pasta ção").toUtf8();
+    for (const QByteArray& name : {accented, latin1}) {
+        const int fd = ::open(QByteArray(box + '/' + name).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    ASSERT_EQ(::mkdir(QByteArray(box + '/' + folderName).constData(), 0755), 0);
+    const DiskFileSystem fs(environment());
+    QList<QString> trashed;
+    for (const QByteArray& name : {accented, latin1, folderName}) {
+        const auto t =
+            offGuiThread([&] { return fs.trashItem(qv::FileNameCodec::decode(QByteArray(box + '/' + name)), {}); });
+        ASSERT_TRUE(t.has_value()) << name.toStdString();
+        trashed.append(*t);
+    }
+    // The record holds the bytes percent-encoded one by one.
+    QFile record(path("data/Trash/info/") + u"café report.txt.trashinfo"_qs);
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        record.readAll().contains(QByteArray("\nPath=" + box.toPercentEncoding("/") + "/caf%C3%A9%20report.txt\n")));
+    const int latin1Info =
+        ::open(QByteArray(native(path("data/Trash/info")) + '/' + latin1 + ".trashinfo").constData(), O_RDONLY);
+    ASSERT_GE(latin1Info, 0);
+    char text[4096] = {};
+    ASSERT_GT(::read(latin1Info, text, sizeof text - 1), 0);
+    ::close(latin1Info);
+    EXPECT_TRUE(QByteArray(text).contains("/bad%FF%20name.txt\n")) << text;
+
+    // trash-cli reads the same names back (it shows a byte that is no text as U+FFFD).
+    const QString listed = QString::fromUtf8(runTrashCli(u"trash-list"_qs, {}, path("data")));
+    EXPECT_TRUE(listed.contains(u' ' + path("box/café report.txt") + u'\n')) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(u' ' + path("box/bad\uFFFD name.txt") + u'\n')) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(u' ' + path("box/pasta ção") + u'\n')) << listed.toStdString();
+
+    // Our put back takes the item, its record and its cached folder size out of the trash.
+    {
+        QFile sizes(path("data/Trash/directorysizes"));
+        ASSERT_TRUE(sizes.open(QIODevice::WriteOnly));
+        sizes.write("4096 1700000000 pasta%20%C3%A7%C3%A3o\n12 1700000000 other\n");
+    }
+    ASSERT_EQ(offGuiThread([&] { return fs.moveItem(trashed[2], path("box/pasta ção"), {}); }), Change());
+    EXPECT_EQ(contents("data/Trash/directorysizes"), QByteArray("12 1700000000 other\n"));
+    ASSERT_EQ(offGuiThread([&] {
+                  return fs.moveItem(trashed[1], qv::FileNameCodec::decode(QByteArray(box + '/' + latin1)), {});
+              }),
+              Change());
+    EXPECT_FALSE(exists("data/Trash/info/pasta ção.trashinfo"));
+    EXPECT_EQ(names("data/Trash/info"), QStringList{u"café report.txt.trashinfo"_qs});
+
+    // trash-cli puts the other one back under its own name.
+    const QByteArray restored = runTrashCli(u"trash-restore"_qs, {path("box")}, path("data"), QByteArray("0\n"));
+    EXPECT_FALSE(restored.startsWith("<failed>")) << restored.toStdString();
+    EXPECT_TRUE(exists("box/café report.txt"));
+    EXPECT_TRUE(names("data/Trash/files").isEmpty());
+    qv::explorer::test::removeRawTree(box);
+}
+
+TEST_F(DiskChangesTest, ANameTooLongForItsTrashRecordIsShortenedAndRecordedWhole)
+{
+    folder("data");
+    folder("box");
+    // 250 bytes: the name fits the file system, the record's file name (name + ".trashinfo") would not.
+    const QString name = QString(123, u'é') + u".txt"_qs;
+    ASSERT_EQ(native(name).size(), 250);
+    file(("box/" + name.toStdString()).c_str(), "long");
+    const DiskFileSystem fs(environment());
+    QStringList trashed;
+    for (int twice = 0; twice < 2; ++twice) {
+        const auto t = offGuiThread([&] { return fs.trashItem(path("box/") + name, {}); });
+        ASSERT_TRUE(t.has_value()) << int(std::get<OperationError>(t.error()));
+        trashed.append(*t);
+        file(("box/" + name.toStdString()).c_str(), "again");
+    }
+    EXPECT_NE(trashed[0], trashed[1]);
+    const QStringList records = names("data/Trash/info");
+    ASSERT_EQ(records.size(), 2);
+    for (const QString& t : trashed) {
+        const QString leaf = t.section(u'/', -1);
+        EXPECT_TRUE(leaf.endsWith(u".txt"_qs)) << leaf.toStdString();
+        EXPECT_LE(native(leaf).size() + 10, 255);
+        EXPECT_TRUE(records.contains(leaf + u".trashinfo"_qs)) << leaf.toStdString();
+        QFile record(path("data/Trash/info/") + leaf + u".trashinfo"_qs);
+        ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(record.readAll().contains(
+            QByteArray("\nPath=" + native(path("box/") + name).toPercentEncoding("/") + "\n")));
+    }
+    const QString listed = QString::fromUtf8(runTrashCli(u"trash-list"_qs, {}, path("data")));
+    EXPECT_EQ(listed.count(u' ' + path("box/") + name + u'\n'), 2) << listed.toStdString();
+}
+
+TEST_F(DiskChangesTest, StagingLeftByAKilledCopyIsSweptByTheNextCopyIntoItsFolder)
+{
+    folder("dest");
+    file("source.txt", "new");
+    const qint64 hourAgo = ::time(nullptr) - 3600;
+    // Left by a killed run: a staging folder with contents, and a staging file.
+    folder("dest/.quorvelle-copy-0123456789abcdef/inner");
+    file("dest/.quorvelle-copy-0123456789abcdef/inner/big", "partial");
+    setTime("dest/.quorvelle-copy-0123456789abcdef", hourAgo, 0);
+    file("dest/.quorvelle-copy-00000000000000ff", "partial");
+    setTime("dest/.quorvelle-copy-00000000000000ff", hourAgo, 0);
+    // Not leftovers: one just made, one another copy holds locked, and names that are not the staging name.
+    file("dest/.quorvelle-copy-00000000000000aa", "fresh");
+    folder("dest/.quorvelle-copy-00000000000000bb");
+    setTime("dest/.quorvelle-copy-00000000000000bb", hourAgo, 0);
+    const int held = ::open(native(path("dest/.quorvelle-copy-00000000000000bb")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    for (const char* other : {"dest/.quorvelle-copy-notours", "dest/.quorvelle-copy-0123456789ABCDEF", "dest/kept"}) {
+        file(other, "mine");
+        setTime(other, hourAgo, 0);
+    }
+
+    const DiskFileSystem fs(environment());
+    ASSERT_EQ(offGuiThread([&] { return fs.copyItem(path("source.txt"), path("dest/copy.txt"), {}); }), Change());
+    ::close(held);
+    EXPECT_EQ(names("dest"),
+              (QStringList{u".quorvelle-copy-00000000000000aa"_qs, u".quorvelle-copy-00000000000000bb"_qs,
+                           u".quorvelle-copy-0123456789ABCDEF"_qs, u".quorvelle-copy-notours"_qs, u"copy.txt"_qs,
+                           u"kept"_qs}));
+    EXPECT_EQ(contents("dest/copy.txt"), QByteArray("new"));
+}
+
 class MountedChangesTest : public DiskChangesTest {
 protected:
     void SetUp() override
@@ -444,6 +597,45 @@ TEST_F(DiskChangesTest, CopyIntoAReadOnlyFolderAsAnUnprivilegedUser)
     EXPECT_EQ(p.exitCode(), 1) << p.readAllStandardError().toStdString();
     EXPECT_EQ(p.readAllStandardOutput().trimmed(), QByteArray(R"({"error":"permissionDenied"})"));
     EXPECT_TRUE(names("locked").isEmpty());
+}
+
+TEST_F(DiskChangesTest, ANewAccountWithoutADataFolderTrashesIntoItsHomeTrash)
+{
+    // An unprivileged user whose home holds nothing yet: no ~/.local, no XDG_DATA_HOME.
+    folder("newhome");
+    folder("box");
+    file("box/note.txt", "x");
+    const bool root = ::geteuid() == 0;
+    const uid_t user = root ? 65534 : ::geteuid();
+    if (root) {
+        for (const char* item : {"newhome", "box", "box/note.txt"})
+            ASSERT_EQ(::chown(native(path(item)).constData(), user, user), 0);
+    }
+    QStringList command{QStringLiteral("-u"),          QStringLiteral("XDG_DATA_HOME"),
+                        u"HOME="_qs + path("newhome"), QStringLiteral(QVCTL_PATH),
+                        QStringLiteral("explorer"),    QStringLiteral("fs"),
+                        QStringLiteral("trash"),       path("box/note.txt")};
+    QString program = QStringLiteral("env");
+    if (root) {
+        command = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                              QStringLiteral("--clear-groups"), QStringLiteral("env")}
+                  + command;
+        program = QStringLiteral("setpriv");
+    }
+    QProcess p;
+    p.start(program, command);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(u"result"_qs).toString(),
+              path("newhome/.local/share/Trash/files/note.txt"));
+    EXPECT_FALSE(exists("box/note.txt"));
+    EXPECT_TRUE(exists("newhome/.local/share/Trash/info/note.txt.trashinfo"));
+    for (const char* made : {"newhome/.local", "newhome/.local/share", "newhome/.local/share/Trash"}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(native(path(made)).constData(), &st), 0) << made;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << made;
+        EXPECT_EQ(st.st_uid, user) << made;
+    }
 }
 
 }  // namespace

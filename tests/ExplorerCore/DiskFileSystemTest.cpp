@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -17,6 +18,7 @@
 
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/FilePath.h"
+#include "ExplorerCore/NameMimeTypes.h"
 #include "ExplorerCore/TextContent.h"
 #include "OffGuiThread.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
@@ -332,6 +334,52 @@ TEST(DiskFileSystemRulesTest, ErrorsAndContentTypes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(DiskFileSystem::listedContentType(c.type, c.browsable), c.want);
+}
+
+// The remembered answer by the name's dotted part is the database's own, in any order of asking: a name a
+// literal, prefix or wildcard pattern matches is never answered from another name's memory.
+TEST(NameMimeTypesTest, AnswersAsTheDatabaseWhateverWasAskedBefore)
+{
+    const QMimeDatabase database;
+    const QStringList names{
+        u"other.txt"_qs,
+        u"CMakeLists.txt"_qs,
+        u"cmakelists.txt"_qs,
+        u"notes.txt"_qs,
+        u"IMG_1.jpg"_qs,
+        u"img_2.JPG"_qs,
+        u"Makefile"_qs,
+        u"makefile.am"_qs,
+        u"README.md"_qs,
+        u"readme"_qs,
+        u"notes~"_qs,
+        u"ls.1"_qs,
+        u"ls.1.gz"_qs,
+        u"libfoo.so.6"_qs,
+        u"a.tar.gz"_qs,
+        u"b.tar.gz"_qs,
+        u"x.C"_qs,
+        u"y.c"_qs,
+        u"noext"_qs,
+        u"core"_qs,
+        u"file.anim3"_qs,
+        u"001.vdr"_qs,
+        u"abc.vdr"_qs,
+        u".bashrc"_qs,
+        u"file,v"_qs,
+        u"50%"_qs,
+        u"meson.build"_qs,
+        u"x.build"_qs,
+        u"caf\u00e9.png"_qs,
+        u"\uFFFD.pdf"_qs,
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(NameMimeTypes::typeOf(name),
+                      database.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name());
+        }
+    }
 }
 
 TEST(DiskFileSystemRulesTest, VolumesShownFromTheMountTable)

@@ -1,5 +1,6 @@
 // The texts about an item, its Details lines, flags and shortcuts, in English and Brazilian Portuguese where the
 // words depend on the language.
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,8 +30,10 @@
 #include "ExplorerCore/Shortcut.h"
 #include "ExplorerTestSupport.h"
 #include "OffGuiThread.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
+#include "RawTree.h"
 
 using namespace qv::explorer;
 
@@ -308,6 +311,14 @@ TEST(FileMetadataTest, DetailsLinesByClass)
          ContentClass::video,
          "en_US",
          {s("duration=1:00:00"), s("bitRate=1,000 kbps")}},
+        {"negative rates and counts from a damaged file",
+         K{{k(M::audioBitRate), -400.0},
+           {k(M::audioSampleRate), -44100.0},
+           {k(M::audioChannelCount), -2.0},
+           {k(M::audioTrackNumber), -1.0}},
+         ContentClass::audio,
+         "en_US",
+         {}},
         {"a total rate of the wrong case",
          K{{k(M::totalBitRate), s("fast")}, {k(M::audioBitRate), 128'000.0}},
          ContentClass::video,
@@ -446,6 +457,49 @@ TEST(ItemFlagsTest, HidingGoesThroughTheFoldersHiddenFile)
     ASSERT_TRUE(flags);
     EXPECT_TRUE(flags->accessed.has_value());
     EXPECT_EQ(ItemFlags::read(root + s("/nothing")).error().code, ENOENT);
+}
+
+TEST(ItemFlagsTest, ANameWithALineFeedIsNotHiddenAndAFolderThatIsNotUtf8KeepsItsHiddenList)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The folder's own name is Latin-1; its .hidden already lists two names.
+    const QByteArray folder = qv::FileNameCodec::encode(dir.path()) + "/old\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const auto put = [&](const QByteArray& name, const QByteArray& bytes) {
+        const int fd = ::open(QByteArray(folder + '/' + name).constData(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    };
+    put(".hidden", "new\nkept.txt\n");
+    for (const QByteArray name : {"new", "line.txt", "new\nline.txt", "kept.txt", "more.txt"})
+        put(name, {});
+    const auto hiddenFile = [&] {
+        QByteArray bytes(4096, '\0');
+        const int fd = ::open(QByteArray(folder + "/.hidden").constData(), O_RDONLY);
+        const ssize_t n = fd >= 0 ? ::read(fd, bytes.data(), size_t(bytes.size())) : -1;
+        if (fd >= 0)
+            ::close(fd);
+        return n < 0 ? QByteArray("<missing>") : bytes.left(n);
+    };
+    const QString text = qv::FileNameCodec::decode(folder);
+
+    EXPECT_TRUE(ItemFlags::read(text + s("/kept.txt"))->isHidden) << "read through the folder's bytes";
+    const auto refused = ItemFlags::setHidden(true, text + s("/new\nline.txt"));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, EINVAL);
+    EXPECT_FALSE(refused.error().message.isEmpty());
+    EXPECT_EQ(hiddenFile(), QByteArray("new\nkept.txt\n"));
+    EXPECT_FALSE(ItemFlags::read(text + s("/new\nline.txt"))->isHidden);
+    EXPECT_FALSE(ItemFlags::read(text + s("/line.txt"))->isHidden);
+    EXPECT_TRUE(ItemFlags::setHidden(false, text + s("/new\nline.txt")).has_value()) << "never listed: shown";
+
+    ASSERT_TRUE(ItemFlags::setHidden(true, text + s("/more.txt")).has_value());
+    EXPECT_EQ(hiddenFile(), QByteArray("new\nkept.txt\nmore.txt\n"));
+    ASSERT_TRUE(ItemFlags::setHidden(false, text + s("/new")).has_value());
+    EXPECT_EQ(hiddenFile(), QByteArray("kept.txt\nmore.txt\n"));
+    qv::explorer::test::removeRawTree(folder);
 }
 
 TEST(ItemFlagsTest, LockingNeedsTheCapabilityAndReadsBack)

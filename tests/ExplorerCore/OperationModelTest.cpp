@@ -96,6 +96,7 @@ TEST(OperationErrorTest, ClassifierFirstMatchWins)
         {"ENOSPC", posixError(ENOSPC), OperationError::outOfSpace},
         {"EDQUOT", posixError(EDQUOT), OperationError::outOfSpace},
         {"ECANCELED", posixError(ECANCELED), OperationError::cancelled},
+        {"ENAMETOOLONG", posixError(ENAMETOOLONG), OperationError::nameTooLong},
         {"EIO", posixError(EIO), OperationError::unknown},
         // The numbers another system gives EDQUOT and ECANCELED mean other errors here.
         {"69 on Linux", posixError(69), OperationError::unknown},
@@ -127,7 +128,7 @@ TEST(OperationErrorTest, ClassifierFirstMatchWins)
         {"a file-system error in a chain", posixError(EIO, shared(asSuiteError(FileSystemError::notADirectory))),
          OperationError::sourceDisappeared},
         {"a cancellation in a chain", cocoaError(1, shared(asSuiteError(Cancelled{}))), OperationError::cancelled},
-        {"an operation error number out of range", SuiteError{QString::fromLatin1(kOperationErrorDomain), 11, {}},
+        {"an operation error number out of range", SuiteError{QString::fromLatin1(kOperationErrorDomain), 12, {}},
          OperationError::unknown},
     };
     for (const auto& c : cases)
@@ -144,6 +145,7 @@ TEST(OperationErrorTest, ValuesOfTheExplorerAndSelfNamingErrors)
         {FileSystemError::permissionDenied, OperationError::permissionDenied},
         {FileSystemError::notFound, OperationError::sourceDisappeared},
         {FileSystemError::notADirectory, OperationError::sourceDisappeared},
+        {FileSystemError::nameTooLong, OperationError::nameTooLong},
     };
     for (const auto& [from, to] : fs) {
         EXPECT_EQ(mapped(from), to);
@@ -158,6 +160,13 @@ TEST(OperationErrorTest, ValuesOfTheExplorerAndSelfNamingErrors)
     auto self = std::make_shared<SuiteError>(cocoaError(512));
     self->underlying = self;
     EXPECT_EQ(mapped(*self), OperationError::unknown);
+    // A chain that comes back to an earlier link, not itself, ends too.
+    auto first = std::make_shared<SuiteError>(cocoaError(512));
+    auto second = std::make_shared<SuiteError>(posixError(EIO));
+    first->underlying = second;
+    second->underlying = first;
+    EXPECT_EQ(mapped(*first), OperationError::unknown);
+    second->underlying.reset();
     EXPECT_EQ(mapped(posixError(EIO, self)), OperationError::unknown);
     self->underlying.reset();
 }

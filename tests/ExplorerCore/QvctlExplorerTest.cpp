@@ -261,7 +261,7 @@ TEST(QvctlExplorerTest, OperationDeleteReportsEachItem)
     const QString a = dir.filePath("a");
     const QString missing = dir.filePath("missing");
     const auto result = qvctl({"op", "delete", "--permanent", a, dir.filePath("a/b/c.txt"), missing});
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 1) << "an item failed";
     const QStringList lines = result.out.split(u'\n');
     ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines[0], uR"({"progress":{"completedBytes":0,"completedItems":0,"currentName":"a",)"
@@ -295,8 +295,47 @@ TEST(QvctlExplorerTest, OperationCopyAndMoveOnTheDisk)
     const auto skipped = qvctl({"op", "move", "--into", dir.filePath("dst"), "--conflict", "skip", source});
     EXPECT_TRUE(skipped.out.endsWith(uR"("wasSkipped":true}]})"_qs)) << skipped.out.toStdString();
     EXPECT_TRUE(QFile::exists(source));
+    EXPECT_EQ(skipped.exitCode, 0) << "a skipped item is no failure";
+    // Any item that fails makes the run fail, in every verb.
+    for (const char* verb : {"copy", "move"}) {
+        const auto failed = qvctl({"op", verb, "--into", dir.filePath("missing"), source});
+        EXPECT_EQ(failed.exitCode, 1) << verb << failed.out.toStdString();
+        EXPECT_TRUE(failed.out.contains(u"sourceDisappeared"_qs)) << failed.out.toStdString();
+        const auto partly = qvctl({"op", verb, "--into", dir.filePath("dst"), dir.filePath("src/none"), source});
+        EXPECT_EQ(partly.exitCode, 1) << verb << partly.out.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(dir.filePath("dst/a (3).txt"))) << "the copy that could be made was made";
+    const auto unreadable = qvctl({"tally", dir.filePath("missing")});
+    EXPECT_EQ(unreadable.exitCode, 1);
+    EXPECT_EQ(unreadable.out, u"null"_qs);
     EXPECT_EQ(qvctl({"op", "copy", source}).exitCode, 2);
     EXPECT_EQ(qvctl({"op", "copy", "--into", dir.path(), "--conflict", "merge", source}).exitCode, 2);
+}
+
+TEST(QvctlExplorerTest, RelativePathsAndUnknownVerbsAreRefusedWithAMessage)
+{
+    struct Case {
+        QStringList args;
+        QStringList said;
+    };
+    const std::vector<Case> cases{
+        {{u"fs"_qs, u"list"_qs, u"relative/folder"_qs}, {u"absolute"_qs}},
+        {{u"fs"_qs, u"copy"_qs, u"/tmp"_qs, u"relative"_qs}, {u"absolute"_qs}},
+        {{u"nav"_qs, u"--start"_qs, u"relative"_qs, u"up"_qs}, {u"absolute"_qs}},
+        // Every verb is named, the last ones of the list too.
+        {{u"no-such-verb"_qs}, {u"no-such-verb"_qs, u"tally"_qs, u"zip-index"_qs, u"zoom"_qs, u"keymap"_qs}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        QProcess p;
+        p.start(QStringLiteral(QVCTL_PATH), QStringList{u"explorer"_qs} + c.args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 2);
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+        const QString said = QString::fromUtf8(p.readAllStandardError());
+        for (const QString& word : c.said)
+            EXPECT_TRUE(said.contains(word)) << said.toStdString();
+    }
 }
 
 TEST(QvctlExplorerTest, ScenarioCopyMoveDeleteAndMarks)

@@ -45,12 +45,21 @@ TEST(QvctlViewTest, VerbsPrintTheModelsAnswers)
         {{"section-index", "2,0,3", "pos", "2"}, "{\"item\":0,\"section\":2}"},
         {{"section-index", "2,0,3", "pos", "5"}, "none"},
         {{"status-text", "{\"itemCount\":3,\"selectedCount\":1}", "--locale", "en_US"}, "3 items  ·  1 selected"},
+        {{"status-text", "{\"itemCount\":-3,\"selectedCount\":-1}", "--locale", "en_US"}, "0 items"},
     };
     for (const Case& c : cases) {
         const Outcome o = qvctl(c.args);
         EXPECT_EQ(o.exitCode, 0) << qPrintable(c.args.join(u' '));
         EXPECT_EQ(o.out, c.out) << qPrintable(c.args.join(u' '));
     }
+    // A negative size from outside reads as none at all.
+    const Outcome negative =
+        qvctl({"status-text", "{\"itemCount\":2,\"selectedCount\":1,\"selectedBytes\":-5}", "--locale", "en_US"});
+    EXPECT_EQ(negative.exitCode, 0);
+    EXPECT_EQ(
+        negative.out,
+        qvctl({"status-text", "{\"itemCount\":2,\"selectedCount\":1,\"selectedBytes\":0}", "--locale", "en_US"}).out);
+    EXPECT_FALSE(negative.out.contains(u'-')) << negative.out.toStdString();
     for (const QStringList& bad : std::vector<QStringList>{
              {"zoom", "--from", "huge", "--scroll", "1"},
              {"zoom", "--from", "list"},

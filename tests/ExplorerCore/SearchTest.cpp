@@ -179,6 +179,17 @@ TEST_F(ScanEngineTest, HitsComeInWalkOrderWithNamesFoldedAndEachItemOnce)
     EXPECT_EQ(scan(m_fs, query("NÉEDLE2")).paths(), QStringList{s("/r/a/b/Nëedle2.txt")});
 }
 
+TEST_F(ScanEngineTest, FoldersThatCannotBeListedAreCountedAndTold)
+{
+    EXPECT_EQ(scan(m_fs, query("needle")).last.unreadFolders, 0);
+    m_fs->failEnumerate(s("/r/a/b"), FileSystemError::permissionDenied);
+    m_fs->failEnumerate(s("/r/z-needle"), FileSystemError::notFound);
+    const SearchRun ran = scan(m_fs, query("needle"));
+    EXPECT_FALSE(ran.failure);
+    EXPECT_EQ(ran.paths(), (QStringList{s("/r/z-needle"), s("/r/a/needle1.txt"), s("/r/b/NEEDLE3")}));
+    EXPECT_EQ(ran.last.unreadFolders, 2) << "the last report tells every folder left unread";
+}
+
 TEST_F(ScanEngineTest, HiddenItemsContentsAndArchivesOnlyWithTheirOptions)
 {
     struct Case {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <thread>
@@ -14,6 +17,8 @@
 #include "ExplorerCore/FakeFileSystem.h"
 #include "ExplorerCore/FolderSize.h"
 #include "ExplorerCore/TransferDestinations.h"
+#include "QvTestPaths.h"
+#include "RawTree.h"
 
 namespace qv::explorer {
 namespace {
@@ -148,8 +153,8 @@ TEST_F(FolderSizeTest, totalsAndReportsUnderAFrozenClock)
              f.failEnumerate(u"/r/locked"_qs, FileSystemError::permissionDenied);
          },
          u"/r"_qs,
-         FolderTally{3, 2, 2},
-         {{1, 1, 2}, {3, 2, 2}}},
+         FolderTally{3, 2, 2, false},
+         {{1, 1, 2}, {3, 2, 2, false}}},
         {"a folder of another volume is counted, not entered",
          [](FakeFileSystem& f) {
              f.add(u"/r/a"_qs, false, 1);
@@ -233,6 +238,74 @@ TEST(FolderSizeDiskTest, linksAreFilesAndOtherFileSystemsAreNotEntered)
     }).join();
     ASSERT_TRUE(result) << "the tmpfs could not be mounted, or the walk failed";
     EXPECT_EQ(*result, (FolderTally{10 + 20 + linkSize, 3, 2}));
+}
+
+/// A tree whose deepest paths pass PATH_MAX: the answer is exact or says that it is not, never a short size
+/// passed off as the folder's.
+TEST(FolderSizeDiskTest, aTreeDeeperThanAnyPathIsExactOrMarkedIncomplete)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray top = QFile::encodeName(dir.path());
+    constexpr int levels = 30;  // 30 names of 200 bytes: about 6,000 bytes of path below the root
+    const QByteArray name(200, 'd');
+    {
+        ASSERT_EQ(::mkdir(QByteArray(top + "/deep").constData(), 0755), 0);
+        int at = ::open(QByteArray(top + "/deep").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(at, 0);
+        for (int level = 0; level < levels; ++level) {
+            ASSERT_EQ(::mkdirat(at, name.constData(), 0755), 0);
+            const int next = ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(at);
+            ASSERT_GE(next, 0);
+            at = next;
+        }
+        const int file = ::openat(at, "bottom", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::write(file, "0123456789", 10), 10);
+        ::close(file);
+        ::close(at);
+    }
+    const auto cleanup = qScopeGuard([&] {
+        const int fd = ::open(top.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        test::removeRawTreeAt(fd, "deep");
+        ::close(fd);
+    });
+
+    std::optional<FolderTally> result;
+    std::thread([&] {
+        const DiskFileSystem disk;
+        result = FolderSize::tally(dir.path() + u"/deep"_qs, disk, FolderSize::defaultProgressInterval,
+                                   [] { return Time{}; }, {}, {});
+    }).join();
+    ASSERT_TRUE(result);
+    // What the path cannot reach is said to be too long to name, never missing.
+    QString deepest = dir.path() + u"/deep"_qs;
+    for (int level = 0; level < levels; ++level)
+        deepest += u'/' + QString::fromLatin1(name);
+    std::thread([&] {
+        const DiskFileSystem disk;
+        EXPECT_EQ(disk.contents(deepest, {}).error(), ReadFailure(FileSystemError::nameTooLong));
+        EXPECT_EQ(disk.copyItem(deepest + u"/bottom"_qs, dir.path() + u"/copied"_qs, {}).error(),
+                  ChangeFailure(OperationError::nameTooLong));
+    }).join();
+    const FolderTally exact{10, 1, levels};
+    if (result->complete)
+        EXPECT_EQ(*result, exact);
+    else
+        EXPECT_NE(*result, exact);
+
+    QProcess p;
+    p.start(QStringLiteral(QVCTL_PATH), {u"explorer"_qs, u"tally"_qs, dir.path() + u"/deep"_qs});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+    if (result->complete) {
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_EQ(lines.last(), QByteArray(R"({"bytes":10,"files":1,"folders":30})"));
+    } else {
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_TRUE(lines.last().contains(R"("incomplete":true)")) << lines.last().toStdString();
+    }
 }
 
 }  // namespace

@@ -150,4 +150,44 @@ TEST_F(ZipIndexTest, DamagedArchivesGiveNothing)
     EXPECT_TRUE(ZipIndex::entries(s("/missing.zip"), *fs, {}).isEmpty());
 }
 
+// A ZIP64 archive's directory of `count` empty members named by number, with its end records; no member data.
+QByteArray zipDirectoryOf(qint64 count)
+{
+    QByteArray b;
+    const auto le = [&b](quint64 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+    };
+    for (qint64 n = 0; n < count; ++n) {
+        const QByteArray name = QByteArray::number(n);
+        le(0x02014b50, 4);
+        le(20, 2), le(20, 2), le(0x0800, 2), le(0, 2), le(0, 4), le(0, 4), le(0, 4), le(0, 4);
+        le(quint64(name.size()), 2), le(0, 2), le(0, 2), le(0, 2), le(0, 2), le(0, 4), le(0, 4);
+        b.append(name);
+    }
+    const qint64 directorySize = b.size();
+    const qint64 record = b.size();
+    le(0x06064b50, 4), le(44, 8), le(45, 2), le(45, 2), le(0, 4), le(0, 4);
+    le(quint64(count), 8), le(quint64(count), 8), le(quint64(directorySize), 8), le(0, 8);
+    le(0x07064b50, 4), le(0, 4), le(quint64(record), 8), le(1, 4);
+    le(0x06054b50, 4), le(0, 2), le(0, 2), le(0xFFFF, 2), le(0xFFFF, 2), le(0xFFFFFFFF, 4), le(0xFFFFFFFF, 4);
+    le(0, 2);
+    return b;
+}
+
+TEST(ZipIndexLimitTest, MembersPastTheLimitAreSaidToBeLeftOut)
+{
+    for (const qint64 count : {ZipIndex::entryLimit, ZipIndex::entryLimit + 1}) {
+        SCOPED_TRACE(count);
+        const QByteArray archive = zipDirectoryOf(count);
+        const ZipListing listing =
+            ZipIndex::parseListing(archive.size(), [&](qint64 offset, qint64 length) -> std::optional<QByteArray> {
+                return archive.mid(offset, length);
+            });
+        ASSERT_EQ(listing.entries.size(), ZipIndex::entryLimit);
+        EXPECT_EQ(listing.entries.last().path, QString::number(ZipIndex::entryLimit - 1));
+        EXPECT_EQ(listing.complete, count <= ZipIndex::entryLimit);
+    }
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <limits>
 
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -24,6 +27,8 @@
 #include "ImageFormats/ImageFormatSupport.h"
 #include "ImageIO/HeifCodec.h"
 #include "ImageIO/PaintImageIO.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/UniqueFd.h"
 
 using namespace qv::explorer;
 using qv::paint::ImageFormat;
@@ -200,6 +205,39 @@ TEST_F(ImageRotationTest, PngIsTurnedPixelByPixelAndBack)
     EXPECT_EQ(back.text(QStringLiteral("Comment")), QStringLiteral("holiday"));
     EXPECT_EQ(back.colorSpace(), before.colorSpace());
     EXPECT_EQ(entries(), QStringList{QStringLiteral("chart.png")});
+}
+
+// A name that is not UTF-8 (Latin-1 from an old camera card) is opened and written by its own bytes.
+TEST_F(ImageRotationTest, AnImageWhoseNameIsNotUtf8IsTurned)
+{
+    const QByteArray folder = qv::FileNameCodec::encode(m_dir.path());
+    const QByteArray native = folder + "/f\xe9rias.png";
+    const QByteArray original = encodedWithQt(pattern16(), "png");
+    {
+        const qv::UniqueFd fd(::open(native.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644));
+        ASSERT_GE(fd.get(), 0);
+        ASSERT_EQ(::write(fd.get(), original.constData(), size_t(original.size())), original.size());
+    }
+    const QString file = qv::FileNameCodec::decode(native);
+    ASSERT_TRUE(ImageRotation::rotate(file, 1));
+    QByteArray turned(1 << 20, '\0');
+    {
+        const qv::UniqueFd fd(::open(native.constData(), O_RDONLY | O_CLOEXEC));
+        ASSERT_GE(fd.get(), 0);
+        const ssize_t n = ::read(fd.get(), turned.data(), size_t(turned.size()));
+        ASSERT_GT(n, 0);
+        turned.truncate(n);
+    }
+    EXPECT_EQ(storedPixels(turned).size(), QSize(2, 3));
+    // Nothing beside the turned file (QDir cannot list its name: the folder is read as bytes).
+    int names = 0;
+    if (DIR* d = ::opendir(folder.constData())) {
+        while (const dirent* e = ::readdir(d))
+            names += std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0;
+        ::closedir(d);
+    }
+    EXPECT_EQ(names, 1);
+    ::unlink(native.constData());
 }
 
 TEST_F(ImageRotationTest, TiffAndBmpAreWrittenAgainInTheirFormat)

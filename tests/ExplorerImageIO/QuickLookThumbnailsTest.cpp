@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include "ExplorerImageIO/ThumbnailInk.h"
 #include "ImageIO/PaintImageIO.h"
 #include "ImageIO/PixelImage.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/UniqueFd.h"
 
 using namespace qv::explorer;
@@ -106,6 +108,23 @@ TEST_F(QuickLookThumbnailsTest, ImagesAreReadAtTwiceTheSize)
     // The content decides, not the name.
     const QString unnamed = put("no-extension", encoded(solid(10, 20, Qt::blue), qv::paint::ImageFormat::png));
     EXPECT_EQ(thumbnail(unnamed, 64).size(), QSize(10, 20));
+}
+
+TEST_F(QuickLookThumbnailsTest, ImagesWhoseNamesAreNotUtf8GetOne)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray png = encoded(solid(10, 20, Qt::blue), qv::paint::ImageFormat::png);
+    for (const QByteArray name : {"f\xe9rias.png", "bad\xff\xfe"}) {
+        SCOPED_TRACE(name.toHex().toStdString());
+        const QByteArray native = qv::FileNameCodec::encode(dir.path()) + '/' + name;
+        {
+            const qv::UniqueFd fd(::open(native.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644));
+            ASSERT_GE(fd.get(), 0);
+            ASSERT_EQ(::write(fd.get(), png.constData(), size_t(png.size())), png.size());
+        }
+        EXPECT_EQ(thumbnail(qv::FileNameCodec::decode(native), 64).size(), QSize(10, 20));
+        ::unlink(native.constData());  // a name QTemporaryDir could not remove
+    }
 }
 
 TEST_F(QuickLookThumbnailsTest, DamagedOrOversizedImagesGiveNone)

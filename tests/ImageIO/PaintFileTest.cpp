@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "ImageIO/PaintFile.h"
 #include "ImageIO/PaintImageIO.h"
 #include "PaintCore/Canvas.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 
 namespace qv::image {
 namespace {
@@ -121,6 +123,21 @@ TEST_F(PaintFileTest, ReadingWhatIsNoImageFile)
     const auto notImage = PaintFile::readDocument(path("notes.png"));
     ASSERT_FALSE(notImage.has_value());
     EXPECT_EQ(std::get<ImageIOError>(notImage.error()), ImageIOError::corrupt());
+}
+
+// A name from a listing that is not UTF-8 (Latin-1 from an old card) reaches the file by its own bytes.
+TEST_F(PaintFileTest, ReadsAFileWhoseNameIsNotUtf8)
+{
+    const QByteArray bytes = "\x89PNG whatever";
+    const QByteArray native = FileNameCodec::encode(m_dir.path()) + "/f\xe9rias\xff.png";
+    const int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+    const auto read = PaintFile::readBytes(FileNameCodec::decode(native));
+    ::unlink(native.constData());  // a name QTemporaryDir could not remove
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, bytes);
 }
 
 TEST_F(PaintFileTest, DocumentKeepsItsMetadata)

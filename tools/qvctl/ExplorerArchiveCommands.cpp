@@ -3,7 +3,8 @@
 //   qvctl explorer op zip --into DIR SRC...            compresses on the disk; the report as JSON
 //   qvctl explorer archive-name [--existing NAME]... -- SRC...   the archive's free name
 //   qvctl explorer copy-path PATH...                   the copy-path text
-//   qvctl explorer tally PATH                          one JSON line per progress report, then the result (or null)
+//   qvctl explorer tally PATH                          one JSON line per progress report, then the result (or null);
+//                                                      "incomplete": true and exit 1 when a folder could not be listed
 //   qvctl explorer transfer-candidates JSON            {"favorites","recents","current","sources","limit"?} in, the
 //                                                      chosen folders out as an array
 //   qvctl explorer eject-traits PATH [--mountinfo FILE] [--sysfs DIR]   the volume's traits (UDisks2's facts, else
@@ -37,9 +38,13 @@ using namespace qv::explorer;
 
 QJsonObject explorerArchiveTallyJson(const FolderTally& t)
 {
-    return qv::json::orderedObject({{QStringLiteral("bytes"), double(t.bytes)},
-                                    {QStringLiteral("files"), double(t.files)},
-                                    {QStringLiteral("folders"), double(t.folders)}});
+    QJsonObject o = qv::json::orderedObject({{QStringLiteral("bytes"), double(t.bytes)},
+                                             {QStringLiteral("files"), double(t.files)},
+                                             {QStringLiteral("folders"), double(t.folders)}});
+    // Said only when a folder below could not be listed, so a complete answer reads as before.
+    if (!t.complete)
+        o.insert(QStringLiteral("incomplete"), true);
+    return o;
 }
 
 QJsonObject reportJson(const OperationReport& report)
@@ -94,7 +99,7 @@ int tally(const QStringList& args)
         return FolderSize::tally(args[0], fs, [](const FolderTally& t) { printJson(explorerArchiveTallyJson(t)); }, {});
     });
     printJson(result ? QJsonValue(explorerArchiveTallyJson(*result)) : QJsonValue());
-    return 0;
+    return result && result->complete ? 0 : 1;
 }
 
 std::optional<QStringList> stringList(const QJsonValue& value)

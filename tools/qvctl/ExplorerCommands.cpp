@@ -56,6 +56,27 @@ int explorerUsage()
     return 2;
 }
 
+// Every verb of `qvctl explorer`, for a verb it does not know.
+const char kEveryVerb[] =
+    "arrow-modifier archive-name blank-image capacity capitalize click-modifier coalesce columns command-bar commands "
+    "complete content-class context-menu copy-path crumbs describe details drives drop-effect eject-traits "
+    "engine-kind favorites-reorder fs grid-cursor grid-metrics group header-checkbox icon-choices keymap listing "
+    "map-error metadata-name name nav op (copy|move|delete|restore|zip) orient orientation path phone-location "
+    "pick-target quick-action-command quick-actions recents resolve ribbon rotate sanitize scenario search "
+    "section-index selection selection-kind settings shortcut space-switch status-text system-path tally template "
+    "text thumbnail thumbstore transfer-candidates trash tree tree-policy watch window-layout writable zip-index "
+    "zoom";
+
+int unknownVerb(const QString& verb)
+{
+    if (verb.isEmpty())
+        err(QStringLiteral("usage: qvctl explorer VERB ARGS...; the verbs: %1").arg(QString::fromLatin1(kEveryVerb)));
+    else
+        err(QStringLiteral("qvctl explorer: unknown verb \"%1\"; the verbs: %2")
+                .arg(verb, QString::fromLatin1(kEveryVerb)));
+    return 2;
+}
+
 void outOptional(const std::optional<QString>& value)
 {
     out(value.value_or(QStringLiteral("none")));
@@ -316,7 +337,7 @@ int explorer(const QStringList& args)
         return orient(rest);
     if (const auto handled = explorerMore(args))
         return *handled;
-    return explorerUsage();
+    return unknownVerb(verb);
 }
 
 }  // namespace qvctl

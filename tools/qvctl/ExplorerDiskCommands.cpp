@@ -109,6 +109,12 @@ int explorerDisk(const QStringList& args)
     if (args.size() < 2)
         return explorerDiskUsage();
     const QString path = args[1];
+    // A relative path would be read against qvctl's own working folder, which the gateway never has.
+    const bool twoPaths = args.size() == 3 && (verb == u"copy" || verb == u"move" || verb == u"verify");
+    if (!path.startsWith(u'/') || (twoPaths && !args[2].startsWith(u'/'))) {
+        err(QStringLiteral("qvctl explorer fs: paths must be absolute"));
+        return 2;
+    }
     const auto base64 = [](const QByteArray& b) { return QJsonValue(QString::fromLatin1(b.toBase64())); };
     if (args.size() == 2) {
         if (verb == u"list")

@@ -265,9 +265,12 @@ void setUp(FakeFileSystem& fs, const QJsonObject& s)
 
 QJsonObject tallyJson(const FolderTally& t)
 {
-    return QJsonObject{{QStringLiteral("bytes"), double(t.bytes)},
-                       {QStringLiteral("files"), double(t.files)},
-                       {QStringLiteral("folders"), double(t.folders)}};
+    QJsonObject o{{QStringLiteral("bytes"), double(t.bytes)},
+                  {QStringLiteral("files"), double(t.files)},
+                  {QStringLiteral("folders"), double(t.folders)}};
+    if (!t.complete)
+        o.insert(QStringLiteral("incomplete"), true);
+    return o;
 }
 
 // Compress with the recording archiver, which adds the archive to the in-memory file system and may fail.

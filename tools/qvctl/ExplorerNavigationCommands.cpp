@@ -64,6 +64,10 @@ int navigate(QStringList args)
     const qsizetype at = args.indexOf(QStringLiteral("--start"));
     if (at < 0 || at + 1 >= args.size())
         return explorerNavigationUsage();
+    if (!args[at + 1].startsWith(u'/')) {
+        err(QStringLiteral("qvctl explorer nav: the --start folder must be an absolute path"));
+        return 2;
+    }
     NavigationState nav(args[at + 1], computer);
     args.remove(at, 2);
     for (const QString& op : std::as_const(args)) {

@@ -9,6 +9,7 @@
 //       each progress report as {"progress":{"completedItems":..,"totalItems":..,"completedBytes":..,
 //       "totalBytes":..,"currentName":..,"isSendingToDevice":..}}, then the report as {"outcomes":[{"source":..,
 //       "destination":..|null,"error":..|null,"overwrote":..,"wasSkipped":..}]}, one JSON line each
+//   Exit 1 when any item failed (a skipped item did not), 2 for a wrong command line.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -66,7 +67,8 @@ int runAndPrint(FileOperation& operation)
     for (const auto& p : reports)
         printJson(QJsonObject{{"progress", progressJson(p)}});
     printJson(explorerOperationReportJson(report));
-    return 0;
+    // A skipped item is the answer asked for; any other error, a cancellation too, fails the run.
+    return report.failures().isEmpty() && !report.cancelled() ? 0 : 1;
 }
 
 int deleteItems(QStringList args)

@@ -3,7 +3,8 @@
 //
 //   qvctl explorer search (--in DIR | --whole) --text TEXT [--content] [--hidden] [--system] [--archives]
 //                                                  one line per hit {"path","innerPath"} in walk order, then
-//                                                  {"progress": {"scanned","found","currentPath"}} (the last
+//                                                  {"progress": {"scanned","found","currentPath",
+//                                                  "unreadFolders" when some could not be listed}} (the last
 //                                                  report) and {"outcome": "finished"|"cancelled"|"failed"}
 //   qvctl explorer zip-index FILE                  one line per member {"path","size","isDirectory"}; nothing for
 //                                                  an archive that cannot be read
@@ -99,10 +100,13 @@ int search(QStringList args)
     {
         std::lock_guard lock(progress->first);
         const SearchProgress& p = progress->second;
-        printJson(QJsonObject{
-            {QStringLiteral("progress"), QJsonObject{{QStringLiteral("scanned"), p.scanned},
-                                                     {QStringLiteral("found"), p.found},
-                                                     {QStringLiteral("currentPath"), nullable(p.currentPath)}}}});
+        QJsonObject report{{QStringLiteral("scanned"), p.scanned},
+                           {QStringLiteral("found"), p.found},
+                           {QStringLiteral("currentPath"), nullable(p.currentPath)}};
+        // Only when some folder could not be listed, so that a complete search reads as before.
+        if (p.unreadFolders > 0)
+            report.insert(QStringLiteral("unreadFolders"), p.unreadFolders);
+        printJson(QJsonObject{{QStringLiteral("progress"), report}});
     }
     printJson(QJsonObject{{QStringLiteral("outcome"), outcome}});
     return outcome == u"finished" ? 0 : 1;
@@ -113,11 +117,19 @@ int zipIndex(const QStringList& args)
     if (args.size() != 1 || !args[0].startsWith(u'/'))
         return explorerSearchUsage();
     auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
-    auto job = qv::runIo([fs, path = args[0]](std::stop_token stop) { return ZipIndex::entries(path, *fs, stop); });
-    for (const ZipEntry& entry : waitFor(job.future()))
+    auto job = qv::runIo([fs, path = args[0]](std::stop_token stop) { return ZipIndex::listing(path, *fs, stop); });
+    const ZipListing listing = waitFor(job.future());
+    for (const ZipEntry& entry : listing.entries)
         printJson(QJsonObject{{QStringLiteral("path"), entry.path},
                               {QStringLiteral("size"), qint64(std::min<quint64>(entry.size, quint64(1) << 53))},
                               {QStringLiteral("isDirectory"), entry.isDirectory}});
+    if (!listing.complete) {
+        printJson(QJsonObject{{QStringLiteral("incomplete"), true}});
+        err(QStringLiteral("qvctl explorer zip-index: the archive holds more than %1 members; only the first are "
+                           "listed")
+                .arg(ZipIndex::entryLimit));
+        return 1;
+    }
     return 0;
 }
 

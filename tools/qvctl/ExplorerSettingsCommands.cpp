@@ -129,10 +129,12 @@ int statusText(QStringList args)
         auto decoded = qv::json::decode<qint64>(o.value(key));
         return decoded ? std::optional(*decoded) : std::nullopt;
     };
+    // Counts and sizes from outside: never below zero.
+    const auto atLeastZero = [](std::optional<qint64> n) { return n ? std::optional(std::max<qint64>(*n, 0)) : n; };
     StatusSummary summary;
-    summary.itemCount = count(u"itemCount").value_or(0);
-    summary.selectedCount = count(u"selectedCount").value_or(0);
-    summary.selectedBytes = count(u"selectedBytes");
+    summary.itemCount = atLeastZero(count(u"itemCount")).value_or(0);
+    summary.selectedCount = atLeastZero(count(u"selectedCount")).value_or(0);
+    summary.selectedBytes = atLeastZero(count(u"selectedBytes"));
     if (const auto free = qv::json::decode<quint64>(o.value(u"freeBytes")))
         summary.freeBytes = *free;
     out(summary.text(locale));

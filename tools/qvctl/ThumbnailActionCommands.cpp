@@ -125,7 +125,7 @@ int thumbsGesture(const QStringList& args)
         const QByteArray raw = input.readLine(longestLine + 1);
         ++lineNumber;
         if (!raw.endsWith('\n') && !input.atEnd())
-            return fail(QStringLiteral("qvctl thumbs gesture: line %1 is longer than %2 bytes")
+            return thumbnailActionFail(QStringLiteral("qvctl thumbs gesture: line %1 is longer than %2 bytes")
                             .arg(lineNumber)
                             .arg(longestLine));
         const QString line = QString::fromUtf8(raw).trimmed();
