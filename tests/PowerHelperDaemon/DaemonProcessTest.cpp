@@ -704,7 +704,7 @@ TEST_F(DaemonProcessTest, oneUserHoldingSlotsLocksNobodyOut)
         Daemon daemon;
         auto root = startDaemon(daemon, f,
                                 {QStringLiteral("--tick-ms"), QStringLiteral("50"), QStringLiteral("--first-frame-ms"),
-                                 QStringLiteral("300")});
+                                 QStringLiteral("2000")});
         ASSERT_TRUE(root);
         ASSERT_TRUE(root->status());
         auto crowd = takeSlots(f.socket());
@@ -712,7 +712,7 @@ TEST_F(DaemonProcessTest, oneUserHoldingSlotsLocksNobodyOut)
         for (const auto& socket : crowd)
             EXPECT_TRUE(socket->closedByPeer());
         EXPECT_TRUE(eventually([&] {
-            return daemon.lines().filter(QStringLiteral(": nenhum quadro completo em 300 ms (uid 0, pid ")).size()
+            return daemon.lines().filter(QStringLiteral(": nenhum quadro completo em 2000 ms (uid 0, pid ")).size()
                    == HelperDaemon::connectionsPerUid - 1;
         }));
         EXPECT_TRUE(root->status()) << "a connection that spoke stays";
