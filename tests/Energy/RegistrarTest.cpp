@@ -130,7 +130,7 @@ TEST_F(RegistrarTest, statusFollowsTheUnitFileStateAndTheMark)
 TEST_F(RegistrarTest, statusNeverWaitsForSystemd)
 {
     ASSERT_TRUE(systemd->addMethod(manager, QStringLiteral("GetUnitFileState"), QStringLiteral("s"),
-                                   QStringLiteral("s"), QStringLiteral("import time; time.sleep(1); ret = 'enabled'")));
+                                   QStringLiteral("s"), QStringLiteral("import time; time.sleep(0.5); ret = 'enabled'")));
     writeMark();
     SystemdPowerHelperRegistrar registrar(markFolder());
     QSignalSpy changed(&registrar, &PowerHelperRegistering::statusChanged);
