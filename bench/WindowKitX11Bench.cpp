@@ -7,7 +7,9 @@
 // Floors: a listing of 200 windows well under the 0.25 s bound of its one batch (it is sent whole before the
 // first reply is read), and a hit test over 100 windows in a few milliseconds, since the snapping module asks
 // for one on every pointer move while dragging. The hit test is measured from the stack cache (what the snapping
-// module gets) and read from the server (two round trips), side by side.
+// module gets) and read from the server (two round trips), side by side. A frame change of a window with a
+// terminal's resize increments takes the window manager's round trip like a plain window's (1.3 ms against 1.4 ms
+// here; 251 ms, the whole configure bound, while the granted frame was not foreseen).
 
 #include <algorithm>
 #include <limits>
@@ -36,10 +38,11 @@ using qv::bench::testwinPath;
 /// One qv-testwin process with `count` windows, all managed by the window manager.
 class Windows final {
 public:
-    explicit Windows(int count)
+    explicit Windows(int count, const QStringList& extra = {})
     {
-        m_process.start(testwinPath(), {QStringLiteral("--title"), QStringLiteral("Bench"), QStringLiteral("--count"),
-                                        QString::number(count)});
+        m_process.start(testwinPath(), QStringList{QStringLiteral("--title"), QStringLiteral("Bench"),
+                                                   QStringLiteral("--count"), QString::number(count)}
+                                           + extra);
         m_process.waitForStarted();
         m_windows.reserve(count);
         const QDeadlineTimer deadline(30000);
@@ -99,14 +102,15 @@ private:
     QList<quint32> m_windows;
 };
 
-std::unique_ptr<X11WindowService> serviceWith(benchmark::State& state, int count, std::unique_ptr<Windows>& windows)
+std::unique_ptr<X11WindowService> serviceWith(benchmark::State& state, int count, std::unique_ptr<Windows>& windows,
+                                              const QStringList& extra = {})
 {
     auto service = X11WindowService::create(PixelScale(1.0));
     if (!service) {
         state.SkipWithError("no X display: run inside scripts/test-session");
         return nullptr;
     }
-    windows = std::make_unique<Windows>(count);
+    windows = std::make_unique<Windows>(count, extra);
     if (windows->windows().size() != count || !windows->waitUntilManaged(service->connection())) {
         state.SkipWithError("the test windows did not come up");
         return nullptr;
@@ -150,6 +154,34 @@ void BM_WindowFrameAt(benchmark::State& state)
 }
 BENCHMARK(BM_WindowFrameAt<true>)->Name("BM_WindowFrameAt/cached")->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowFrameAt<false>)->Name("BM_WindowFrameAt/uncached")->Arg(100)->Unit(benchmark::kMicrosecond);
+
+/// One snap's frame change, back and forth between two frames, for a plain window (0) and for one with a terminal's
+/// resize increments (1), whose granted frame is never the one asked for: both should take the window manager's
+/// round trip, never the configure bound.
+void BM_SetFrame(benchmark::State& state)
+{
+    const bool cells = state.range(0) != 0;
+    std::unique_ptr<Windows> windows;
+    const auto service = serviceWith(state, 1, windows,
+                                     cells ? QStringList{QStringLiteral("--resize-inc"), QStringLiteral("7x13"),
+                                                         QStringLiteral("--base-size"), QStringLiteral("4x6")}
+                                           : QStringList{});
+    if (!service)
+        return;
+    std::optional<WindowHandle> handle;
+    for (const WindowInfo& info : service->windows())
+        if (info.handle.id == windows->windows().first())
+            handle = info.handle;
+    if (!handle) {
+        state.SkipWithError("the test window is not listed");
+        return;
+    }
+    const QRectF frames[] = {QRectF(100, 120, 421, 263), QRectF(520, 130, 330, 305)};
+    qint64 step = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(service->setFrame(frames[step++ % 2], *handle));
+}
+BENCHMARK(BM_SetFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

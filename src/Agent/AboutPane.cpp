@@ -7,6 +7,7 @@
 
 #include "Agent/AppDelegate.h"
 #include "Agent/AppModel.h"
+#include "Platform/DesktopOpener.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Satellites/BundleVersion.h"
 
@@ -58,8 +59,11 @@ AboutPane::AboutPane(AppDelegate& app, QWidget* parent) : QWidget(parent), m_app
     m_link = namedLabel(QStringLiteral("prefs.about.link"), this);
     m_link->setTextFormat(Qt::RichText);
     m_link->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    // The label hands the address to QDesktopServices, which opens the default browser.
-    m_link->setOpenExternalLinks(true);
+    // Opened through the desktop opener, never QDesktopServices: the browser must not inherit the agent's
+    // blocked termination signals. A failure is logged there.
+    m_link->setOpenExternalLinks(false);
+    connect(m_link, &QLabel::linkActivated, this,
+            [](const QString& link) { (void)platform::DesktopOpener::open(QUrl(link, QUrl::StrictMode)); });
     m_link->setText(QStringLiteral("<a href=\"%1\">%2</a>")
                         .arg(website().toString(QUrl::FullyEncoded).toHtmlEscaped(), website().host().toHtmlEscaped()));
     m_link->setAccessibleName(website().host());

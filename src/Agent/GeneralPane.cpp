@@ -35,9 +35,6 @@ namespace PC = ui::PaneControls;
 
 namespace {
 
-const QString kAccessibilityPane = QStringLiteral("com.apple.preference.security?Privacy_Accessibility");
-const QString kScreenCapturePane = QStringLiteral("com.apple.preference.security?Privacy_ScreenCapture");
-
 template <class E>
 int caseIndex(E value)
 {
@@ -62,9 +59,6 @@ E caseAt(int index)
 {
     return allCases<E>()[std::size_t(index)];
 }
-
-// X11 gives every client the screen, so there is nothing to ask for.
-void requestScreenCaptureAccess() {}
 
 }  // namespace
 
@@ -265,18 +259,16 @@ void GeneralPane::addPermissionsSection(QVBoxLayout& layout, QWidget* content)
                                      L::string(QStringLiteral("prefs.general.permissions")), content);
     QFormLayout* form = PC::formOf(*section);
     const AppModel& model = m_app.model();
+    // No Linux settings program has a page for either permission, so the rows show the state without a button.
     addPermissionRow(*form, section, QStringLiteral("accessibility"), PermissionKind::accessibility,
-                     model.accessibilityGranted(), [] { Permissions::openSettings(kAccessibilityPane); });
+                     model.accessibilityGranted());
     addPermissionRow(*form, section, QStringLiteral("screenRecording"), PermissionKind::screenRecording,
-                     model.screenRecordingGranted(), [] {
-                         requestScreenCaptureAccess();
-                         Permissions::openSettings(kScreenCapturePane);
-                     });
+                     model.screenRecordingGranted());
     layout.addWidget(section);
 }
 
 void GeneralPane::addPermissionRow(QLayout& layout, QWidget* section, const QString& rowID, PermissionKind kind,
-                                   bool granted, std::function<void()> action)
+                                   bool granted)
 {
     auto& form = static_cast<QFormLayout&>(layout);
     const QString title = kind == PermissionKind::accessibility
@@ -332,9 +324,6 @@ void GeneralPane::addPermissionRow(QLayout& layout, QWidget* section, const QStr
     PC::identify(*stateLabel, QStringLiteral("prefs.general.permission.") + rowID, text);
     stateLabel->setPalette(palette);
     line->addWidget(stateLabel);
-    line->addWidget(PC::button(QStringLiteral("prefs.general.openSettings.") + rowID,
-                               L::string(QStringLiteral("prefs.general.openSettings")), std::move(action), row,
-                               L::string(QStringLiteral("prefs.general.openSettingsFor")).arg(title)));
     form.addRow(row);
 }
 

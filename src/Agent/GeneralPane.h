@@ -44,8 +44,7 @@ private:
     void addBehaviorSection(QVBoxLayout& layout, QWidget* content);
     void addShortcutControls(QLayout& form, QWidget* section);
     void addPermissionsSection(QVBoxLayout& layout, QWidget* content);
-    void addPermissionRow(QLayout& form, QWidget* section, const QString& rowID, PermissionKind kind, bool granted,
-                          std::function<void()> action);
+    void addPermissionRow(QLayout& form, QWidget* section, const QString& rowID, PermissionKind kind, bool granted);
     void addSystemSection(QVBoxLayout& layout, QWidget* content);
     QWidget* stylePicker(const ShortcutPolicy& policy, const QString& identifier, bool labelled,
                          std::function<void(const ShortcutPolicy&)> write, QWidget* parent);

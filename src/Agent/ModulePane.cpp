@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "Agent/AppDelegate.h"
@@ -49,11 +50,25 @@ ModulePane::ModulePane(AppDelegate& app, QString moduleID, ShowGeneralPreference
     const auto module = m_app.registry().module(m_moduleID);
     const bool isSatellite = module && module->kind() == ModuleKind::satellite;
 
-    auto* layout = new QVBoxLayout(this);
+    // The page scrolls inside the window, as General does: a tall pane never makes the window taller than its
+    // screen.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("prefs.module.scroll.") + m_moduleID);
+    scroll->setAccessibleName(m_app.displayName(m_moduleID));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("prefs.module.content.") + m_moduleID);
+    content->setAccessibleName(m_app.displayName(m_moduleID));
+
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(14);
 
-    auto* title = new QWidget(this);
+    auto* title = new QWidget(content);
     title->setObjectName(QStringLiteral("prefs.module.title.") + m_moduleID);
     title->setAccessibleName(m_app.displayName(m_moduleID));
     auto* row = new QHBoxLayout(title);
@@ -81,10 +96,11 @@ ModulePane::ModulePane(AppDelegate& app, QString moduleID, ShowGeneralPreference
 
     if (module) {
         ModulePaneContext context{enableControls(m_app, m_moduleID, isSatellite), std::move(showGeneralPreferences)};
-        if (QWidget* pane = module->makePreferencesPane(context, this))
+        if (QWidget* pane = module->makePreferencesPane(context, content))
             layout->addWidget(pane);
     }
     layout->addStretch(1);
+    scroll->setWidget(content);
     if (m_icon && satelliteDescriptor(m_moduleID))
         loadIcon();
 }

@@ -16,8 +16,8 @@ namespace qv::agent {
 
 class AppDelegate;
 
-/// A module's section of the preferences window: a title row (for a document application its icon, then the
-/// module's name) above the module's own pane, which gets its enable switches and the way to General through
+/// A module's section of the preferences window, scrolling inside the window's size: a title row (for a document
+/// application its icon, then the module's name) above the module's own pane, which gets its enable switches and the way to General through
 /// its `ModulePaneContext`. A document application shows its symbol until its bundle's icon is found, off the
 /// main thread. The pane stores nothing itself. Main thread only.
 class ModulePane final : public QWidget {

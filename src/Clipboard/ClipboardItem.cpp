@@ -32,26 +32,10 @@ QString fileName(const QUrl& url)
     return slash < 0 || path.size() == 1 ? path : path.sliced(slash + 1);
 }
 
-// The length toUtf8() would give, without the copy; a lone surrogate becomes "?" there.
-qint64 utf8Length(QStringView s)
+// What a text holds in memory: its UTF-16 code units.
+qint64 heldBytes(const QString& s)
 {
-    qint64 n = 0;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < 0x80)
-            n += 1;
-        else if (c < 0x800)
-            n += 2;
-        else if (QChar::isHighSurrogate(c) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode())) {
-            n += 4;
-            ++i;
-        } else if (QChar::isSurrogate(c)) {
-            n += 1;
-        } else {
-            n += 3;
-        }
-    }
-    return n;
+    return qint64(s.size()) * qint64(sizeof(QChar));
 }
 
 // Rounding out of range is undefined, so the range is checked first.
@@ -81,6 +65,7 @@ ClipboardItem::ClipboardItem(QUuid id, ClipboardPayload payload, std::optional<Q
     m_rowPreview = previewText(m_payload, rowPreviewLimit);
     m_searchableText = searchTextFor(m_payload);
     m_byteSize = byteSizeOf(m_payload);
+    m_kind = kindOf(m_payload);
 }
 
 QString ClipboardItem::searchTextFor(const ClipboardPayload& payload) const
@@ -91,7 +76,7 @@ QString ClipboardItem::searchTextFor(const ClipboardPayload& payload) const
     return search;
 }
 
-ItemKind ClipboardItem::kind() const
+ItemKind ClipboardItem::kindOf(const ClipboardPayload& payload)
 {
     return std::visit(
         overloaded{
@@ -101,19 +86,19 @@ ItemKind ClipboardItem::kind() const
             [](const payload::Files&) { return ItemKind::files; },
             [](const payload::Oversized&) { return ItemKind::oversized; },
         },
-        m_payload);
+        payload);
 }
 
 qint64 ClipboardItem::byteSizeOf(const ClipboardPayload& payload)
 {
     return std::visit(overloaded{
-                          [](const payload::Text& p) { return utf8Length(p.text); },
-                          [](const payload::RichText& p) { return qint64(p.rtf.size()) + utf8Length(p.plain); },
+                          [](const payload::Text& p) { return heldBytes(p.text); },
+                          [](const payload::RichText& p) { return qint64(p.rtf.size()) + heldBytes(p.plain); },
                           [](const payload::Image& p) { return qint64(p.bytes.size()); },
                           [](const payload::Files& p) {
                               qint64 sum = 0;
                               for (const QUrl& url : p.urls)
-                                  sum += url.toLocalFile().toUtf8().size();
+                                  sum += heldBytes(url.toLocalFile());
                               return sum;
                           },
                           [](const payload::Oversized&) { return qint64(0); },
@@ -151,6 +136,7 @@ ClipboardItem ClipboardItem::oversized(const QString& reason) const
     copy.m_rowPreview = previewText(copy.m_payload, rowPreviewLimit);
     copy.m_searchableText = copy.searchTextFor(copy.m_payload);
     copy.m_byteSize = 0;
+    copy.m_kind = ItemKind::oversized;
     return copy;
 }
 
@@ -192,7 +178,8 @@ std::optional<ClipboardItem> ClipboardItem::merged(const QList<ClipboardItem>& i
 
 bool ClipboardItem::looksLikeURL(QStringView candidate)
 {
-    const QString s = text::trimmed(candidate);
+    // A view: the text may be megabytes long, and only a short one can be an address.
+    const QStringView s = text::trimmedView(candidate);
     if (s.isEmpty())
         return false;
     // Count characters only as far as the limit: the text may be megabytes long.
@@ -203,7 +190,7 @@ bool ClipboardItem::looksLikeURL(QStringView candidate)
     }
     if (text::containsWhitespace(s))
         return false;
-    const QUrl url(s, QUrl::StrictMode);
+    const QUrl url(s.toString(), QUrl::StrictMode);
     if (!url.isValid())
         return false;
     const QString scheme = url.scheme().toLower();

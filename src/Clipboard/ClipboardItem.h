@@ -37,8 +37,10 @@ public:
     const QString& searchableText() const { return m_searchableText; }
     const QString& rowPreview() const { return m_rowPreview; }
 
-    ItemKind kind() const;
-    /// What the item counts against the memory budget: payload lengths, never a copy.
+    /// Derived at creation: a text's kind needs a look at the text, which may be megabytes long.
+    ItemKind kind() const { return m_kind; }
+    /// What the item counts against the memory budget: the bytes its payload holds (texts as UTF-16), from
+    /// their lengths, never a copy.
     qint64 byteSize() const { return m_byteSize; }
     QString previewText(qsizetype limit) const { return previewText(m_payload, limit); }
     /// The names of two or more files, one a line; none otherwise.
@@ -68,6 +70,7 @@ public:
 private:
     QString searchTextFor(const ClipboardPayload& payload) const;
     static qint64 byteSizeOf(const ClipboardPayload& payload);
+    static ItemKind kindOf(const ClipboardPayload& payload);
 
     QUuid m_id;
     ClipboardPayload m_payload;
@@ -80,6 +83,7 @@ private:
     QString m_rowPreview;
     // Derived at creation like the strings: the store sums it on every prune.
     qint64 m_byteSize = 0;
+    ItemKind m_kind = ItemKind::text;
 };
 
 }  // namespace qv::clipboard

@@ -1,6 +1,7 @@
 #include "Clipboard/ClipboardStore.h"
 
 #include "QuorvelleCore/Foundation/ByteCount.h"
+#include "QuorvelleCore/Foundation/Log.h"
 
 namespace qv::clipboard {
 
@@ -46,10 +47,23 @@ void ClipboardStore::prune(const QDateTime& now)
     // One sum per pass, lowered by each removal: re-summing after every removal is quadratic in a full store.
     const qint64 limit = effectiveBudget();
     qint64 total = usedBytes();
+    qint64 pinned = 0;
+    for (const ClipboardItem& item : m_items)
+        pinned += item.isPinned() ? item.byteSize() : 0;
+    if (pinned <= limit) {
+        m_pinnedOverReported = false;
+    } else if (!m_pinnedOverReported) {
+        m_pinnedOverReported = true;
+        qCWarning(lcClipboard).noquote()
+            << QStringLiteral("os itens fixados somam %1 bytes, acima do orçamento de %2; ficam, com o mais novo")
+                   .arg(pinned)
+                   .arg(limit);
+    }
     if (total <= limit)
         return;
+    // The walk stops above the newest item, which stays whatever the total.
     qsizetype i = m_items.size() - 1;
-    for (; i >= 0 && total > limit; --i) {
+    for (; i >= 1 && total > limit; --i) {
         if (!m_items[i].isPinned())
             total -= m_items[i].byteSize();
     }

@@ -33,7 +33,9 @@ public:
     /// Content larger than the budget enters as its placeholder; a repeat replaces the earlier entry and keeps
     /// its pin; then the store prunes.
     void insert(const ClipboardItem& item, const QDateTime& now);
-    /// Unpinned items past the retention interval, then the oldest unpinned items while over budget.
+    /// Unpinned items past the retention interval, then the oldest unpinned items while over budget. The newest
+    /// item always stays, pinned or not: what was just copied never vanishes. When the pinned items alone are
+    /// over the budget, that is logged once, until they fit again.
     void prune(const QDateTime& now);
     void remove(const QUuid& id);
     void pin(const QUuid& id) { setPinned(true, id); }
@@ -53,6 +55,7 @@ private:
     RetentionPolicy m_retention;
     quint64 m_physicalMemory;
     OversizedReason m_oversizedReason;
+    bool m_pinnedOverReported = false;
 };
 
 }  // namespace qv::clipboard

@@ -60,6 +60,11 @@ bool containsWhitespace(QStringView s)
 
 QString trimmed(QStringView s)
 {
+    return trimmedView(s).toString();
+}
+
+QStringView trimmedView(QStringView s)
+{
     qsizetype begin = s.size();
     for (qsizetype i = 0; i < s.size();) {
         const qsizetype at = i;
@@ -78,7 +83,7 @@ QString trimmed(QStringView s)
             break;
         }
     }
-    return s.sliced(begin, end - begin).toString();
+    return s.sliced(begin, end - begin);
 }
 
 QString collapsed(QStringView s)

@@ -12,6 +12,8 @@ bool isWhitespace(char32_t c);
 bool containsWhitespace(QStringView s);
 /// Without whitespace of the set at both ends.
 QString trimmed(QStringView s);
+/// The same span without leading and trailing white space, as a view into `s`: nothing is copied.
+QStringView trimmedView(QStringView s);
 /// Split at whitespace, empty parts dropped, joined by single spaces.
 QString collapsed(QStringView s);
 /// The collapse of `s` cut to `limit` characters with "…" after a cut, computed on a growing leading window so a

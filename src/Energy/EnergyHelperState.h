@@ -8,7 +8,8 @@ namespace qv::energy {
 
 /// What the keep-awake module knows of the daemon, as its pane shows it.
 struct EnergyHelperState {
-    enum class Kind { needsApproval, helper, inactive, connecting, unreachable, registrationFailed };
+    /// `checking`: systemd has not yet said whether the service is allowed.
+    enum class Kind { needsApproval, helper, inactive, connecting, unreachable, registrationFailed, checking };
 
     Kind kind = Kind::inactive;
     /// For `needsApproval`: whether the user is an administrator.

@@ -1,5 +1,7 @@
 #include "Energy/EnergyModule.h"
 
+#include <utility>
+
 #include "Energy/EnergyPane.h"
 #include "Energy/EnergyPaneModel.h"
 #include "PowerHelperCore/PowerHelperInterface.h"
@@ -32,6 +34,13 @@ EnergyModule::EnergyModule(Environment e, QObject* parent)
             weak->settingsDidChange();
     });
     connect(m_client.get(), &PowerHelperClienting::eventOccurred, this, &EnergyModule::clientEvent);
+    connect(m_registrar.get(), &PowerHelperRegistering::statusChanged, this, [this] {
+        const QString reason = m_heldStep.value_or(QStringLiteral("registro-mudou"));
+        m_heldStep.reset();
+        // A consent's step opens the approval when it finally runs.
+        m_openSettingsAfterRegister = std::exchange(m_heldStepOpensSettings, false);
+        apply(reason);
+    });
 }
 
 EnergyModule::~EnergyModule()
@@ -120,6 +129,15 @@ void EnergyModule::apply(const QString& reason)
 {
     if (!m_isRunning)
         return;
+    // Asked without waiting; an answer that changes what this step saw runs it again.
+    m_registrar->refreshStatus();
+    if (!m_registrar->isStatusKnown()) {
+        m_heldStep = reason;
+        m_heldStepOpensSettings = m_heldStepOpensSettings || m_openSettingsAfterRegister;
+        if (m_preferences.lidPolicyOnAC() == LidPolicy::stayAwake)
+            setHelperState(EnergyHelperState::of(Kind::checking));
+        return;
+    }
     if (m_preferences.lidPolicyOnAC() == LidPolicy::sleep) {
         m_client->release();
         unregisterHelper(reason);

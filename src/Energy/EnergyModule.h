@@ -77,7 +77,9 @@ public:
 
     bool isHoldingWithLidClosed() const override;
 
-    /// The module's one decision step.
+    /// The module's one decision step. It never waits for systemd: until the registrar has its first answer the
+    /// state is `checking` and the step runs again when the answer comes; every step asks again, and an answer that
+    /// changes the registration runs it again.
     void apply(const QString& reason);
     bool needsConsentForSavedPolicy();
     void consentToStayAwake(std::optional<bool> stayAwakeOnBattery);
@@ -132,6 +134,9 @@ private:
     std::vector<Subscription> m_retries;
     QPointer<EnergyPaneModel> m_paneModel;
     bool m_openSettingsAfterRegister = false;
+    /// The reason of a step held until the registrar's first answer.
+    std::optional<QString> m_heldStep;
+    bool m_heldStepOpensSettings = false;
     bool m_didReregisterThisRun = false;
     bool m_isRunning = false;
 };

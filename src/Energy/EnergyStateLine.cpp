@@ -30,6 +30,7 @@ std::optional<EnergyStateLine> EnergyStateLine::of(const EnergyHelperState& stat
     case K::inactive:
         return std::nullopt;
     case K::connecting:
+    case K::checking:
         return line("energy.state.connecting", QStringLiteral("hourglass"), false);
     case K::unreachable:
         return line("energy.state.unreachable", warningSymbol, true);

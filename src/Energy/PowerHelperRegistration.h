@@ -33,8 +33,13 @@ public:
     using QObject::QObject;
     ~PowerHelperRegistering() override;
 
-    /// Read afresh at every call.
+    /// Never waits: answers from what the system said last (and the mark, read afresh).
     virtual PowerHelperRegistrationStatus status() = 0;
+    /// Whether the system has answered at all; until then `status()` answers from nothing.
+    virtual bool isStatusKnown() const { return true; }
+    /// Asks the system again without waiting; `statusChanged` follows an answer that made the status known or
+    /// changed it.
+    virtual void refreshStatus() {}
     /// Succeeds when the helper is registered or awaiting approval afterwards, whatever the attempt raised.
     [[nodiscard]] virtual Expected<void, QString> registerHelper() = 0;
     /// Does nothing unless registered.
@@ -45,6 +50,8 @@ public:
 Q_SIGNALS:
     /// An approval asked from `openSettings()` ended; `error` is empty when it went through.
     void approvalFinished(const QString& error);
+    /// The system's answer made the status known or changed it.
+    void statusChanged();
 };
 
 }  // namespace qv::energy

@@ -83,24 +83,45 @@ QString SystemdPowerHelperRegistrar::markPath() const
     return m_markFolder + QStringLiteral("/power-helper.registered");
 }
 
-std::optional<QString> SystemdPowerHelperRegistrar::unitFileState() const
+void SystemdPowerHelperRegistrar::refreshStatus()
 {
+    // One question at a time: its answer is the newest there can be.
+    if (m_asking)
+        return;
+    const auto learned = [this](std::optional<QString> state) {
+        const bool changed = !m_stateKnown || state != m_unitFileState;
+        m_unitFileState = std::move(state);
+        m_stateKnown = true;
+        if (changed)
+            Q_EMIT statusChanged();
+    };
     QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected())
-        return std::nullopt;
+    if (!bus.isConnected()) {
+        // Told from the event loop, as an answer would be.
+        QMetaObject::invokeMethod(
+            this, [learned] { learned(std::nullopt); }, Qt::QueuedConnection);
+        return;
+    }
     QDBusMessage call = managerCall(QStringLiteral("GetUnitFileState"));
     call << unitName();
-    const QDBusMessage answer = bus.call(call, QDBus::Block, statusTimeoutMs);
-    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().size() != 1
-        || answer.arguments().front().typeId() != QMetaType::QString)
-        return std::nullopt;
-    return answer.arguments().front().toString();
+    m_asking = true;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, statusTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, learned] {
+        watcher->deleteLater();
+        m_asking = false;
+        const QDBusMessage answer = watcher->reply();
+        if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().size() != 1
+            || answer.arguments().front().typeId() != QMetaType::QString)
+            learned(std::nullopt);
+        else
+            learned(answer.arguments().front().toString());
+    });
 }
 
 PowerHelperRegistrationStatus SystemdPowerHelperRegistrar::status()
 {
-    const auto state = unitFileState();
-    struct stat st{};
+    const auto& state = m_unitFileState;
+    struct stat st {};
     const QByteArray mark = QFile::encodeName(markPath());
     const bool markPresent = ::lstat(mark.constData(), &st) == 0 && S_ISREG(st.st_mode);
     return statusFrom(state, markPresent);
@@ -118,15 +139,15 @@ Expected<void, QString> SystemdPowerHelperRegistrar::registerHelper()
     } else {
         const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
-            thrown = QStringLiteral("não foi possível gravar %1: %2").arg(QFile::decodeName(temporary),
-                                                                          errnoText(errno));
+            thrown =
+                QStringLiteral("não foi possível gravar %1: %2").arg(QFile::decodeName(temporary), errnoText(errno));
         } else {
             const bool synced = ::fsync(fd) == 0;
             const int syncError = errno;
             ::close(fd);
             if (!synced) {
-                thrown = QStringLiteral("não foi possível gravar %1: %2").arg(QFile::decodeName(temporary),
-                                                                              errnoText(syncError));
+                thrown = QStringLiteral("não foi possível gravar %1: %2")
+                             .arg(QFile::decodeName(temporary), errnoText(syncError));
                 ::unlink(temporary.constData());
             } else if (::rename(temporary.constData(), target.constData()) != 0) {
                 thrown = QStringLiteral("não foi possível gravar %1: %2").arg(markPath(), errnoText(errno));
@@ -193,8 +214,7 @@ void SystemdPowerHelperRegistrar::startSocket()
     QDBusMessage call = managerCall(QStringLiteral("StartUnit"));
     call << unitName() << QStringLiteral("replace");
     call.setInteractiveAuthorizationAllowed(true);
-    auto* watcher =
-        new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(call, approvalTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(call, approvalTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         watcher->deleteLater();
         Q_EMIT approvalFinished(watcher->isError() ? errorText(watcher->error()) : QString());

@@ -14,8 +14,9 @@ namespace qv::energy {
 /// The power helper's registration on Linux. The daemon belongs to the machine: it is installed with its units,
 /// and an administrator enables its socket. A user "registers" it by choosing to use it, which this registrar
 /// records as a mark file of this user; unregistering removes only that mark and never touches the system service,
-/// which other users may be using (with no client it stops itself). `status` asks systemd for the socket unit's
-/// file state and looks for the mark, afresh each time. `openSettings()` shows a dialog that names the command an
+/// which other users may be using (with no client it stops itself). systemd is asked for the socket unit's file
+/// state without waiting (at construction and at each `refreshStatus`); `status` combines its last answer with the
+/// mark, looked for afresh each time, so that a systemd that is slow to answer never holds up the caller. `openSettings()` shows a dialog that names the command an
 /// administrator runs and offers to ask systemd directly (polkit asks for the password).
 class SystemdPowerHelperRegistrar final : public PowerHelperRegistering {
     Q_OBJECT
@@ -34,6 +35,10 @@ public:
     QString markPath() const;
 
     PowerHelperRegistrationStatus status() override;
+    bool isStatusKnown() const override { return m_stateKnown; }
+    void refreshStatus() override;
+    /// A question to systemd is under way.
+    bool isAsking() const { return m_asking; }
     Expected<void, QString> registerHelper() override;
     Expected<void, QString> unregisterHelper() override;
     void openSettings() override;
@@ -43,10 +48,12 @@ public:
     void requestApproval();
 
 private:
-    std::optional<QString> unitFileState() const;
     void startSocket();
 
     QString m_markFolder;
+    std::optional<QString> m_unitFileState;
+    bool m_stateKnown = false;
+    bool m_asking = false;
     QPointer<QDialog> m_dialog;
 };
 

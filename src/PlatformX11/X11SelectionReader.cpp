@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <deque>
@@ -367,6 +368,9 @@ X11SelectionReader::Worker::readProperty(QByteArray& out, qint64 room, const Chu
         if (keep > 0) {
             if (observer)
                 observer(QByteArrayView(value, keep));
+            // Grown by hand: the array's own doubling would reserve up to twice the cap for a transfer near it.
+            if (out.capacity() < out.size() + keep)
+                out.reserve(qsizetype(std::min<qint64>(room, std::max<qint64>(out.size() + keep, 2 * out.capacity()))));
             out.append(value, keep);
         }
         read.totalBytes += length;

@@ -6,9 +6,9 @@
 namespace qv::powerhelper {
 
 HelperDaemon::HelperDaemon(std::shared_ptr<SleepBlocker> blocker, QString build, Clock clock,
-                           std::chrono::milliseconds idleLimit)
+                           std::chrono::milliseconds idleLimit, std::chrono::milliseconds firstFrameDeadline)
     : m_blocker(blocker), m_build(build), m_clock(std::move(clock)), m_idleLimit(idleLimit),
-      m_engine(std::move(blocker), std::move(build)), m_tracker(m_clock())
+      m_firstFrameDeadline(firstFrameDeadline), m_engine(std::move(blocker), std::move(build)), m_tracker(m_clock())
 {
 }
 
@@ -18,16 +18,50 @@ void HelperDaemon::start(uid_t uid)
     m_engine.start();
 }
 
-bool HelperDaemon::hasRoomForConnection() const
+bool HelperDaemon::hasRoomForConnection(uid_t uid, pid_t pid) const
 {
-    return m_tracker.openCount() < connectionCap;
+    const qsizetype all = m_tracker.openCount();
+    const qsizetype ofUid = m_tracker.openCount(uid);
+    if (all < connectionCap && ofUid < connectionsPerUid)
+        return true;
+    qCInfo(lcEnergyHelper).noquote()
+        << (all >= connectionCap
+                ? QStringLiteral("conexão recusada (uid %1, pid %2): %3 conexões abertas, o limite")
+                      .arg(uid)
+                      .arg(pid)
+                      .arg(all)
+                : QStringLiteral("conexão recusada (uid %1, pid %2): %3 conexões deste uid, o limite por uid")
+                      .arg(uid)
+                      .arg(pid)
+                      .arg(ofUid));
+    return false;
 }
 
-qint64 HelperDaemon::connectionOpened(pid_t pid)
+qint64 HelperDaemon::connectionOpened(pid_t pid, uid_t uid)
 {
-    const qint64 id = m_tracker.opened();
+    const qint64 id = m_tracker.opened(uid, pid, m_clock());
     qCInfo(lcEnergyHelper).noquote() << QStringLiteral("conexão %1 aberta (pid %2)").arg(id).arg(pid);
     return id;
+}
+
+void HelperDaemon::frameArrived(qint64 id)
+{
+    m_tracker.spoke(id);
+}
+
+std::vector<qint64> HelperDaemon::silentConnections()
+{
+    std::vector<qint64> ids;
+    for (const auto& silent : m_tracker.silentSince(m_clock(), m_firstFrameDeadline)) {
+        qCInfo(lcEnergyHelper).noquote() << QStringLiteral(
+                                                "conexão %1 fechada: nenhum quadro completo em %2 ms (uid %3, pid %4)")
+                                                .arg(silent.id)
+                                                .arg(m_firstFrameDeadline.count())
+                                                .arg(silent.uid)
+                                                .arg(silent.pid);
+        ids.push_back(silent.id);
+    }
+    return ids;
 }
 
 std::shared_ptr<PowerHelperXPC> HelperDaemon::service(qint64 id)

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -25,10 +26,15 @@ public:
     static constexpr std::chrono::milliseconds defaultIdleLimit{60000};
     /// More open connections than this and a new one is refused.
     static constexpr qsizetype connectionCap = 64;
+    /// The share of those one uid may hold, so that one local user cannot lock the others out.
+    static constexpr qsizetype connectionsPerUid = 8;
+    /// How long a new connection has to send its first whole frame before it is closed.
+    static constexpr std::chrono::milliseconds defaultFirstFrameDeadline{10000};
     static constexpr qint64 protocolVersion = 1;
 
     HelperDaemon(std::shared_ptr<SleepBlocker> blocker, QString build, Clock clock,
-                 std::chrono::milliseconds idleLimit = defaultIdleLimit);
+                 std::chrono::milliseconds idleLimit = defaultIdleLimit,
+                 std::chrono::milliseconds firstFrameDeadline = defaultFirstFrameDeadline);
 
     HelperEngine& engine() { return m_engine; }
     const QString& build() const { return m_build; }
@@ -36,9 +42,15 @@ public:
 
     /// Logs the start line and clears a block an earlier run may have left.
     void start(uid_t uid);
-    bool hasRoomForConnection() const;
-    /// The identifier of an admitted connection; `pid` is the socket's, never what the client says.
-    qint64 connectionOpened(pid_t pid);
+    /// Whether a connection of `uid` fits both the cap and that uid's share of it; a refusal is logged with why.
+    bool hasRoomForConnection(uid_t uid, pid_t pid) const;
+    /// The identifier of an admitted connection; `pid` and `uid` are the socket's, never what the client says.
+    qint64 connectionOpened(pid_t pid, uid_t uid = 0);
+    /// A whole frame of that connection arrived: it is past its first-frame deadline.
+    void frameArrived(qint64 id);
+    /// The connections whose first whole frame has not come in time, each logged and answered once: the caller
+    /// closes them. Run with the tick.
+    std::vector<qint64> silentConnections();
     /// What answers the calls of that connection.
     std::shared_ptr<PowerHelperXPC> service(qint64 id);
     /// The closed action: runs once per identifier however often it is called, and drops the connection's lease.
@@ -54,6 +66,7 @@ private:
     QString m_build;
     Clock m_clock;
     std::chrono::milliseconds m_idleLimit;
+    std::chrono::milliseconds m_firstFrameDeadline;
     HelperEngine m_engine;
     ConnectionTracker m_tracker;
 };

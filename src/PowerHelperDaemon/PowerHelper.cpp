@@ -31,6 +31,7 @@ using namespace std::chrono_literals;
 // Generous for a test, and far below what could overflow a timer.
 constexpr qint64 maxTickMs = 3'600'000;
 constexpr qint64 maxIdleMs = 86'400'000;
+constexpr qint64 maxFrameDeadlineMs = 3'600'000;
 
 std::optional<qint64> boundedInteger(const QString& text, qint64 low, qint64 high)
 {
@@ -93,6 +94,12 @@ qv::Expected<PowerHelper::Options, QString> PowerHelper::parseArguments(const QS
             if (!ms)
                 return qv::Unexpected(QStringLiteral("--idle-ms fora de 0…%1: %2").arg(maxIdleMs).arg(value));
             options.idleLimit = std::chrono::milliseconds(*ms);
+        } else if (name == QLatin1String("--first-frame-ms")) {
+            const auto ms = boundedInteger(value, 1, maxFrameDeadlineMs);
+            if (!ms)
+                return qv::Unexpected(
+                    QStringLiteral("--first-frame-ms fora de 1…%1: %2").arg(maxFrameDeadlineMs).arg(value));
+            options.firstFrameDeadline = std::chrono::milliseconds(*ms);
         } else {
             return qv::Unexpected(QStringLiteral("opção desconhecida: %1").arg(name));
         }
@@ -132,7 +139,7 @@ PowerHelper::~PowerHelper() = default;
 qv::Expected<void, QString> PowerHelper::start()
 {
     m_daemon = std::make_unique<HelperDaemon>(std::make_shared<LogindSleepBlocker>(), build(), &BootClock::now,
-                                              m_options.idleLimit);
+                                              m_options.idleLimit, m_options.firstFrameDeadline);
     m_daemon->start(::getuid());
 
     qv::platform::TerminationSignals::routeToTerminate([this] {
@@ -151,7 +158,9 @@ qv::Expected<void, QString> PowerHelper::start()
     listenerOptions.acceptPeer =
         [this](const qv::platform::XpcPeer& peer) {
             // Runs on the accepting thread, as does `accept`: the count it sees cannot grow before the handler runs.
-            if (m_daemon->hasRoomForConnection() && m_admission->admits(peer))
+            if (!m_daemon->hasRoomForConnection(peer.uid, peer.pid))
+                return false;
+            if (m_admission->admits(peer))
                 return true;
             qCInfo(lcEnergyHelper).noquote()
                 << QStringLiteral("conexão recusada (uid %1, pid %2)").arg(peer.uid).arg(peer.pid);
@@ -182,19 +191,26 @@ qv::Expected<void, QString> PowerHelper::start()
 
 void PowerHelper::accept(qv::platform::XpcConnection&& connection)
 {
-    const qint64 id = m_daemon->connectionOpened(connection.peer().pid);
+    const qint64 id = m_daemon->connectionOpened(connection.peer().pid, connection.peer().uid);
     auto owned = std::make_unique<qv::platform::XpcConnection>(std::move(connection));
-    owned->setExportedObject(exportPowerHelper(m_daemon->service(id)));
+    auto exported = exportPowerHelper(m_daemon->service(id));
+    // Only a whole frame reaches these: it lifts the first-frame deadline.
+    exported.request = [this, id, inner = std::move(exported.request)](qv::platform::XpcEnvelope&& request,
+                                                                       qv::platform::XpcReplier replier) {
+        m_daemon->frameArrived(id);
+        return inner(std::move(request), std::move(replier));
+    };
+    owned->setExportedObject(std::move(exported));
     // However the connection ends (end of file, an error, a refused frame), this runs once on its reader thread.
     owned->setInvalidationHandler([this, id] {
         m_daemon->connectionClosed(id);
         forget(id);
     });
+    // Resumed under the lock: every connection the tick may find here is running, so closing one only wakes its
+    // thread, which forgets it once the lock is free.
+    const std::lock_guard lock(m_connectionsMutex);
     qv::platform::XpcConnection* started = owned.get();
-    {
-        const std::lock_guard lock(m_connectionsMutex);
-        m_connections.emplace(id, std::move(owned));
-    }
+    m_connections.emplace(id, std::move(owned));
     started->resume();
 }
 
@@ -214,6 +230,12 @@ void PowerHelper::forget(qint64 id)
 
 void PowerHelper::onTick()
 {
+    for (const qint64 id : m_daemon->silentConnections()) {
+        const std::lock_guard lock(m_connectionsMutex);
+        // Ends on its own thread, which then runs the closed action and forgets it.
+        if (const auto it = m_connections.find(id); it != m_connections.end())
+            it->second->invalidate();
+    }
     m_inputs->tick();
     if (m_daemon->tick())
         exitNow(0);

@@ -36,9 +36,10 @@ public:
         QString sysfsRoot = QStringLiteral("/sys");
         std::chrono::milliseconds tick{5000};
         std::chrono::milliseconds idleLimit{60000};
+        std::chrono::milliseconds firstFrameDeadline{10000};
     };
 
-    /// `--listen PATH`, and for tests `--sysfs-root DIR`, `--tick-ms N`, `--idle-ms N`.
+    /// `--listen PATH`, and for tests `--sysfs-root DIR`, `--tick-ms N`, `--idle-ms N`, `--first-frame-ms N`.
     [[nodiscard]] static qv::Expected<Options, QString> parseArguments(const QStringList& arguments);
     /// The suite's build string compiled in; "dev" when the build had none.
     static QString build();

@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include <QPainterPath>
 #include <QPointer>
+#include <QRegion>
 #include <QToolButton>
 
 #include "Platform/Input/GlobalInputListener.h"
+#include "Snap/CompositorWatch.h"
 #include "Snap/LayoutStripView.h"
 #include "Snap/OwnPresses.h"
 #include "Snap/PanelPlacement.h"
@@ -28,6 +31,10 @@ LayoutPanel::LayoutPanel(platform::GlobalInputListener* listener)
     connect(m_strip, &LayoutStripView::zoneClicked, this,
             [this](qsizetype layout, qsizetype zone) { reportZoneClick(layout, zone); });
     connect(m_strip->closeButton(), &QToolButton::clicked, this, &LayoutPanel::dismissByUser);
+    connect(&CompositorWatch::shared(), &CompositorWatch::compositingChanged, this, [this] {
+        if (isVisible())
+            updateShape();
+    });
 }
 
 LayoutPanel::~LayoutPanel()
@@ -68,8 +75,23 @@ void LayoutPanel::showPanel(const QList<Layout>& layouts, const QRectF& screen)
                      int(std::lround(size.height())));
     m_strip->setGeometry(0, 0, rect.width(), rect.height());
     setGeometry(rect);
+    updateShape();
     show();
     raise();
+}
+
+void LayoutPanel::updateShape()
+{
+    if (CompositorWatch::shared().isCompositing()) {
+        clearMask();
+        return;
+    }
+    // Without a compositing manager the corners outside the rounded strip would show black: the window takes the
+    // strip's shape, and the display shows there instead.
+    QPainterPath path;
+    const qreal radius = LayoutStripView::cornerRadius * m_strip->metrics().scale();
+    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size())), radius, radius);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 void LayoutPanel::showInteractivePanel(const QList<Layout>& layouts, const QRectF& screen)

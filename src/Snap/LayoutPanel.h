@@ -48,6 +48,8 @@ public:
 
 private:
     void dismissByUser();
+    /// The rounded strip's shape when no compositing manager draws its corners transparent; none otherwise.
+    void updateShape();
     void installMonitors();
     void removeMonitors();
     /// The point in the strip's coordinates; none while hidden or outside the frame.

@@ -17,9 +17,19 @@ QList<Layout> LayoutStore::all() const
     return Layout::factoryCatalog() + custom();
 }
 
+namespace {
+
+bool isBuiltInLayoutID(const QString& id)
+{
+    return std::ranges::any_of(Layout::factoryCatalog(), [&](const Layout& l) { return l.id == id; });
+}
+
+}  // namespace
+
 Expected<LayoutStore::Outcome, QString> LayoutStore::save(const Layout& layout)
 {
-    if (layout.isFactory)
+    // A custom layout under a built-in identifier would be listed beside the built-in one and never told apart.
+    if (layout.isFactory || isBuiltInLayoutID(layout.id))
         return Outcome::refused;
     SnapSettings record = m_settings.load(SnapSettings::key(), SnapSettings{});
     const auto found = std::ranges::find(record.customLayouts, layout.id, &Layout::id);
@@ -34,8 +44,7 @@ Expected<LayoutStore::Outcome, QString> LayoutStore::save(const Layout& layout)
 
 Expected<LayoutStore::Outcome, QString> LayoutStore::remove(const QString& id)
 {
-    if (std::ranges::any_of(Layout::factoryCatalog(), [&](const Layout& l) { return l.id == id; }))
-        return Outcome::refused;
+    // A custom layout stored under a built-in identifier (by an older writer) goes too; the built-in one stays.
     SnapSettings record = m_settings.load(SnapSettings::key(), SnapSettings{});
     if (record.customLayouts.removeIf([&](const Layout& l) { return l.id == id; }) == 0)
         return Outcome::refused;

@@ -33,10 +33,12 @@ public:
     /// The built-in catalogue followed by `custom`; a custom layout with a built-in identifier is listed again.
     QList<Layout> all() const;
 
-    /// Replaces the first stored custom layout with the same identifier in place, or appends the layout. Neither
-    /// the enabled layouts nor the bindings change. The error is the settings store's refusal.
+    /// Replaces the first stored custom layout with the same identifier in place, or appends the layout; a layout
+    /// marked built-in or with a built-in identifier is refused. Neither the enabled layouts nor the bindings
+    /// change. The error is the settings store's refusal.
     [[nodiscard]] Expected<Outcome, QString> save(const Layout& layout);
-    /// Removes every stored custom layout with this identifier; its place among the enabled layouts stays.
+    /// Removes every stored custom layout with this identifier, a built-in one's included (the built-in layout
+    /// itself stays); its place among the enabled layouts stays.
     [[nodiscard]] Expected<Outcome, QString> remove(const QString& id);
 
 private:

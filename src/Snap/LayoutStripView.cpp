@@ -152,7 +152,7 @@ void LayoutStripView::paintEvent(QPaintEvent*)
     if (testAttribute(Qt::WA_TranslucentBackground))
         background.setAlphaF(0.96f);
     QPainterPath strip;
-    strip.addRoundedRect(QRectF(rect()), 12 * s, 12 * s);
+    strip.addRoundedRect(QRectF(rect()), cornerRadius * s, cornerRadius * s);
     painter.fillPath(strip, background);
     const QColor accent = SystemPalette::color(SystemColor::controlAccent);
     const QColor unemphasized = SystemPalette::color(SystemColor::unemphasizedSelectedContentBackground);

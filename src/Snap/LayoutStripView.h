@@ -20,6 +20,9 @@ namespace qv::snap {
 class LayoutStripView final : public QWidget {
     Q_OBJECT
 public:
+    /// The strip's corner radius at scale 1; the panel's window takes the same shape without compositing.
+    static constexpr double cornerRadius = 12;
+
     explicit LayoutStripView(QWidget* parent = nullptr);
 
     const LayoutStripMetrics& metrics() const { return m_metrics; }

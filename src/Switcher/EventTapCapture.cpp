@@ -22,9 +22,11 @@ EventTapCapture::~EventTapCapture()
 Expected<void, EventTapError> EventTapCapture::start(const QList<SwitcherBinding>& bindings)
 {
     QV_ASSERT_MAIN_THREAD();
+    // A key without a modifier would be taken from every application: such a binding is never tapped.
     m_bindings = bindings;
+    m_bindings.removeIf([](const SwitcherBinding& b) { return b.modifiers().isEmpty(); });
     if (m_core) {
-        m_core->setBindings(bindings);
+        m_core->setBindings(m_bindings);
         return {};
     }
     // Posted to the application object, which outlives every capture, so that all results keep one order; a
@@ -39,7 +41,7 @@ Expected<void, EventTapError> EventTapCapture::start(const QList<SwitcherBinding
             Qt::QueuedConnection);
     };
     auto core = std::make_unique<TapCore>(std::move(deliver), m_makePort, m_uptime, m_waits);
-    core->setBindings(bindings);
+    core->setBindings(m_bindings);
     m_lastHotkeySerial = 0;
     if (auto started = core->start(); !started)
         return started;

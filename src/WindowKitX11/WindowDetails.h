@@ -47,8 +47,12 @@ struct WindowDetails {
     std::optional<QString> title;
     QList<quint32> states;
     std::optional<quint32> desktop;
+    /// WM_NORMAL_HINTS: the minimum (the base size when no minimum is set), maximum and base size, and the resize
+    /// increments (1 x 1 when none is set).
     std::optional<QSize> minSize;
     std::optional<QSize> maxSize;
+    std::optional<QSize> baseSize;
+    QSize resizeIncrement{1, 1};
     bool supportsDeleteWindow = false;
     /// _NET_WM_ALLOWED_ACTIONS; absent when the window manager set none.
     std::optional<QList<quint32>> allowedActions;
@@ -61,6 +65,9 @@ struct WindowDetails {
     std::optional<qint32> pid() const { return serverPid ? serverPid : propertyPid; }
     /// The client area grown by the decorations: the window's outer frame.
     std::optional<QRect> outerFrame() const;
+    /// The client size a window manager grants for `requested`: bounded by the maximum and the minimum, then
+    /// stepped down to the base size plus whole resize increments (the minimum stands in for a missing base).
+    QSize grantedClientSize(QSize requested) const;
 };
 
 }  // namespace qv::windowkit

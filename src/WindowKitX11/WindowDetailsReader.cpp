@@ -122,7 +122,7 @@ std::optional<QString> optionalText(const PropertyReply& reply, quint32 utf8Atom
 
 void readNormalHints(const xcb_get_property_reply_t& reply, WindowDetails& details)
 {
-    enum : quint32 { PMinSize = 16, PMaxSize = 32, PBaseSize = 256 };
+    enum : quint32 { PMinSize = 16, PMaxSize = 32, PResizeInc = 64, PBaseSize = 256 };
     const QList<quint32> hints = values32(reply);
     if (hints.size() < 9)
         return;
@@ -138,6 +138,13 @@ void readNormalHints(const xcb_get_property_reply_t& reply, WindowDetails& detai
         details.minSize = size(hints[15], hints[16]);
     if (flags & PMaxSize)
         details.maxSize = size(hints[7], hints[8]);
+    if ((flags & PBaseSize) && hints.size() >= 17)
+        details.baseSize = size(hints[15], hints[16]);
+    if ((flags & PResizeInc) && hints.size() >= 11) {
+        // A step of 0 means none; one past any screen is no step a window manager could keep to.
+        if (const auto step = size(hints[9], hints[10]); step && step->width() > 0 && step->height() > 0)
+            details.resizeIncrement = *step;
+    }
 }
 
 std::optional<qint32> serverPid(const xcb_res_query_client_ids_reply_t& reply)

@@ -22,17 +22,6 @@ namespace {
 
 constexpr quint32 kManipulationMaxClients = 65536;
 
-QSize constrained(QSize size, const std::optional<QSize>& minSize, const std::optional<QSize>& maxSize)
-{
-    if (maxSize && maxSize->width() > 0)
-        size.setWidth(std::min(size.width(), maxSize->width()));
-    if (maxSize && maxSize->height() > 0)
-        size.setHeight(std::min(size.height(), maxSize->height()));
-    if (minSize)
-        size = size.expandedTo(*minSize);
-    return size.expandedTo(QSize(1, 1));
-}
-
 }  // namespace
 
 std::optional<QRect> X11WindowService::rootFrame(quint32 window)
@@ -69,8 +58,9 @@ std::optional<QRect> X11WindowService::setRootFrame(quint32 window, const QRect&
     const QMargins extents = d.frameExtents;
     const QSize client(std::max(1, target.width() - extents.left() - extents.right()),
                        std::max(1, target.height() - extents.top() - extents.bottom()));
-    // What the window manager will make of it: the size hints bound the client area.
-    const QSize expected = constrained(client, d.minSize, d.maxSize);
+    // What the window manager will make of it: the size hints bound the client area and step it (a terminal's
+    // cells). Waiting for the frame asked for instead would wait out the whole bound on every change.
+    const QSize expected = d.grantedClientSize(client);
     const QRect expectedClient(target.topLeft() + QPoint(extents.left(), extents.top()), expected);
     const QRect expectedOuter = expectedClient.marginsAdded(extents);
     if (*current == expectedOuter)

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QIcon>
 #include <QImage>
@@ -14,6 +15,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <pthread.h>
 
 #include "Agent/AboutPane.h"
 #include "Agent/AppModel.h"
@@ -322,8 +327,8 @@ TEST_F(PreferencesPanesTest, GeneralShowsAFailedSave)
     EXPECT_EQ(stored().presence, RerurPresence::menuBar);
 }
 
-// A permission granted while the pane is open shows once the agent is active again; the buttons go to the
-// stand-in of the privacy settings.
+// A permission granted while the pane is open shows once the agent is active again. No Linux settings program has
+// a page for either permission: no row offers a button that would open one.
 TEST_F(PreferencesPanesTest, GeneralPermissionRows)
 {
     f.windows.service().setTrusted(false);
@@ -339,16 +344,11 @@ TEST_F(PreferencesPanesTest, GeneralPermissionRows)
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(text(), en("prefs.general.permission.granted"));
 
-    auto* button = find<QPushButton>(pane, QStringLiteral("prefs.general.openSettings.screenRecording"));
-    EXPECT_EQ(button->accessibleName(), en("prefs.general.openSettingsFor").arg(en("permission.screenRecording")));
-    LogCapture log;
-    button->click();
-    find<QPushButton>(pane, QStringLiteral("prefs.general.openSettings.accessibility"))->click();
-    EXPECT_EQ(log.messages(QStringLiteral("app.quorvelle.shell")),
-              (QStringList{QStringLiteral("painel de ajustes do sistema pedido, sem equivalente aqui: "
-                                          "com.apple.preference.security?Privacy_ScreenCapture"),
-                           QStringLiteral("painel de ajustes do sistema pedido, sem equivalente aqui: "
-                                          "com.apple.preference.security?Privacy_Accessibility")}));
+    for (const char* row : {"screenRecording", "accessibility"}) {
+        SCOPED_TRACE(row);
+        EXPECT_NE(find(pane, QStringLiteral("prefs.general.permissionRow.") + QLatin1String(row)), nullptr);
+        EXPECT_EQ(find<QPushButton>(pane, QStringLiteral("prefs.general.openSettings.") + QLatin1String(row)), nullptr);
+    }
 }
 
 // MARK: module pane
@@ -418,6 +418,43 @@ TEST_F(PreferencesPanesTest, AboutPaneFollowsTheLanguage)
     }
     EXPECT_TRUE(
         find<QLabel>(pane, QStringLiteral("prefs.about.link"))->text().contains(agent::AboutPane::website().host()));
+}
+
+// The link starts the desktop's opener as a child that blocks no signal, even when the agent blocks its
+// termination signals: the browser must still end at logout.
+TEST_F(PreferencesPanesTest, AboutLinkOpensThroughAChildThatBlocksNoSignal)
+{
+    auto& delegate = launch({QStringLiteral("snap")});
+    agent::AboutPane pane(delegate);
+    QTemporaryDir bin;
+    const QString record = bin.filePath(QStringLiteral("opened"));
+    QFile script(bin.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n{ printf '%s\\n' \"$1\"; grep '^SigBlk:' /proc/self/status; } > \"" + record.toUtf8()
+                 + ".part\" && mv \"" + record.toUtf8() + ".part\" \"" + record.toUtf8() + "\"\n");
+    script.close();
+    ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    sigset_t blocked;
+    sigset_t previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+
+    auto* link = find<QLabel>(pane, QStringLiteral("prefs.about.link"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_FALSE(link->openExternalLinks());
+    Q_EMIT link->linkActivated(agent::AboutPane::website().toString());
+    const bool opened = waitFor([&] { return QFile::exists(record); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    qputenv("PATH", path);
+    ASSERT_TRUE(opened);
+    QFile result(record);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(result.readAll(),
+              agent::AboutPane::website().toString(QUrl::FullyEncoded).toUtf8() + "\nSigBlk:\t0000000000000000\n");
 }
 
 // MARK: shortcuts pane

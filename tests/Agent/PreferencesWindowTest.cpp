@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -32,6 +34,7 @@
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Modules/ModuleRegistry.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
+#include "QuorvelleCoreUI/ModulePaneContext.h"
 #include "QuorvelleCoreUI/X11HotkeyService.h"
 #include "QvTestPaths.h"
 
@@ -313,6 +316,32 @@ TEST_F(PreferencesWindowTest, SwitchingOffInTheModulePaneShowsGeneral)
     auto* general = child<QCheckBox>(QStringLiteral("prefs.general.module.clipboard"));
     ASSERT_NE(general, nullptr);
     EXPECT_FALSE(general->isChecked());
+}
+
+// A module pane taller than the screen scrolls inside the window, which keeps its size within the screen's
+// available area.
+TEST_F(PreferencesWindowTest, ATallModulePaneScrollsInsideTheWindow)
+{
+    f.storeEnabled({QStringLiteral("clipboard")});
+    auto tall = std::make_shared<FakeModule>(QStringLiteral("clipboard"), std::make_shared<QStringList>());
+    tall->pane = [](const ModulePaneContext&, QWidget* parent) {
+        auto* pane = new QWidget(parent);
+        pane->setObjectName(QStringLiteral("test.tallPane"));
+        pane->setAccessibleName(pane->objectName());
+        pane->setMinimumSize(600, 2400);
+        return pane;
+    };
+    auto& delegate = launch({moduleFactory(QStringLiteral("clipboard"), tall)});
+    delegate.showPreferences(PreferencesSection::module(QStringLiteral("clipboard")));
+    ASSERT_TRUE(waitFor([&] { return window()->isVisible() && child(QStringLiteral("test.tallPane")); }));
+    QCoreApplication::processEvents();
+    const QRect available = window()->screen()->availableGeometry();
+    EXPECT_LE(window()->frameGeometry().height(), available.height());
+    EXPECT_EQ(window()->geometry().size(), QSize(760, 520));
+    auto* scroll = child<QScrollArea>(QStringLiteral("prefs.module.scroll.clipboard"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(scroll->isAncestorOf(child(QStringLiteral("test.tallPane"))));
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
 }
 
 // While recording, the keyboard is the recorder's: a combination the agent itself has grabbed reaches it and a

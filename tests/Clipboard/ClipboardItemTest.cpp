@@ -135,12 +135,12 @@ TEST(ClipboardItemTest, KindsAndAnswers)
         qint64 bytes;
     };
     const Case cases[] = {
-        {payload::Text{QStringLiteral("ação")}, ItemKind::text, true, true, 6},
-        {payload::Text{QStringLiteral(" https://example.com/x ")}, ItemKind::url, true, true, 23},
-        {payload::RichText{"12345", QStringLiteral("https://a.example")}, ItemKind::url, true, true, 22},
-        {payload::RichText{"12345", QStringLiteral("hello")}, ItemKind::text, true, true, 10},
+        {payload::Text{QStringLiteral("ação")}, ItemKind::text, true, true, 8},
+        {payload::Text{QStringLiteral(" https://example.com/x ")}, ItemKind::url, true, true, 46},
+        {payload::RichText{"12345", QStringLiteral("https://a.example")}, ItemKind::url, true, true, 39},
+        {payload::RichText{"12345", QStringLiteral("hello")}, ItemKind::text, true, true, 15},
         {payload::Image{QByteArray(1000, 'x'), {0, 0}}, ItemKind::image, true, false, 1000},
-        {files({"/tmp/é", "/x"}), ItemKind::files, true, true, 9},
+        {files({"/tmp/é", "/x"}), ItemKind::files, true, true, 16},
         {payload::Files{}, ItemKind::files, true, true, 0},
         {payload::Oversized{QStringLiteral("big")}, ItemKind::oversized, false, true, 0},
     };
@@ -153,7 +153,8 @@ TEST(ClipboardItemTest, KindsAndAnswers)
     }
 }
 
-TEST(ClipboardItemTest, TextSizesAreTheirUtf8Lengths)
+// Texts are held as UTF-16: that is what they cost, whatever their UTF-8 length.
+TEST(ClipboardItemTest, TextSizesAreWhatTheirTextsHold)
 {
     const QString texts[] = {
         QStringLiteral("plain"),
@@ -165,8 +166,8 @@ TEST(ClipboardItemTest, TextSizesAreTheirUtf8Lengths)
         QString(QChar(0xD83D)),
     };
     for (const QString& t : texts) {
-        EXPECT_EQ(item(payload::Text{t}).byteSize(), t.toUtf8().size()) << t.size();
-        EXPECT_EQ(item(payload::RichText{"12", t}).byteSize(), 2 + t.toUtf8().size()) << t.size();
+        EXPECT_EQ(item(payload::Text{t}).byteSize(), 2 * t.size()) << t.size();
+        EXPECT_EQ(item(payload::RichText{"12", t}).byteSize(), 2 + 2 * t.size()) << t.size();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Clipboard/ClipboardStore.h"
+#include "Common/LogCapture.h"
 #include "QuorvelleCore/Foundation/Json.h"
 
 using namespace qv::clipboard;
@@ -187,7 +188,8 @@ TEST(ClipboardStoreTest, MemoryPassDropsTheOldestUnpinnedFirst)
                                             QStringLiteral("1×1*")}));
     EXPECT_EQ(store.usedBytes(), 9500);
 
-    // Pinned items alone over budget stay, and every unpinned one goes.
+    // Pinned items alone over budget stay, and every unpinned one goes; that is said once.
+    qv::test::LogCapture capture;
     ClipboardStore tight(fixed(10'000), RetentionPolicy::untilQuit, 8 * GiB, reason);
     tight.insert(sized(6000, 'p', kStoreNow, true), kStoreNow);
     tight.insert(sized(100, 'u'), kStoreNow);
@@ -204,6 +206,37 @@ TEST(ClipboardStoreTest, MemoryPassDropsTheOldestUnpinnedFirst)
     tight.prune(kStoreNow);
     ASSERT_EQ(tight.items().size(), 1);
     EXPECT_EQ(tight.usedBytes(), 6000);
+    EXPECT_EQ(capture.messages(QStringLiteral("app.quorvelle.clipboard")).size(), 1);
+}
+
+// What was just copied never vanishes: pinned items over the budget evict the older unpinned ones, never the
+// newest, and say so once.
+TEST(ClipboardStoreTest, TheNewestItemStaysWhenPinnedItemsFillTheBudget)
+{
+    qv::test::LogCapture capture;
+    ClipboardStore store(fixed(10'000), RetentionPolicy::untilQuit, 8 * GiB, reason);
+    store.insert(sized(6000, 'p', kNow, true), kNow);
+    store.insert(sized(6000, 'q', kNow, true), kNow);
+    store.insert(sized(100, 'u'), kNow);
+    ASSERT_EQ(store.items().size(), 3);
+    EXPECT_EQ(store.items().front().byteSize(), 100);
+    EXPECT_FALSE(store.items().front().isPinned());
+
+    const ClipboardItem next = text(QStringLiteral("next"));
+    store.insert(next, kNow);
+    store.prune(kNow);
+    ASSERT_EQ(store.items().size(), 3) << "the older unpinned item went, the newest stayed";
+    EXPECT_EQ(store.items().front().id(), next.id());
+    EXPECT_EQ(capture.messages(QStringLiteral("app.quorvelle.clipboard")),
+              QStringList{QStringLiteral(
+                  "os itens fixados somam 12000 bytes, acima do orçamento de 10000; ficam, com o mais novo")});
+
+    // Once the pinned items fit again, the next excess is told again.
+    store.unpin(store.items()[1].id());
+    store.prune(kNow);
+    store.pin(store.items().front().id());
+    store.insert(sized(9000, 'r', kNow, true), kNow);
+    EXPECT_EQ(capture.messages(QStringLiteral("app.quorvelle.clipboard")).size(), 2);
 }
 
 TEST(ClipboardStoreTest, LimitChangesIdsAndClearing)

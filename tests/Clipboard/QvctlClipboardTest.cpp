@@ -28,7 +28,7 @@ TEST(QvctlClipboardTest, ItemsAndRules)
     const Case cases[] = {
         {{"item", R"({"text":"abc"})"},
          R"({"contentKey":"7e47cb99d8e4af79b92f2b180f4c9324720a2d16aa3b2e4aaed908e654902595","kind":"text",)"
-         R"("rowPreview":"abc","searchableText":"abc","byteSize":3,"isPastable":true,"hasPlainTextForm":true,)"
+         R"("rowPreview":"abc","searchableText":"abc","byteSize":6,"isPastable":true,"hasPlainTextForm":true,)"
          R"("fullDescription":null})"},
         {{"item", R"({"image":{"bytes":"AAEC","size":[1920,1080.5]}})", "--source-name", "Visualizador"},
          R"({"contentKey":"aceb218d2f5da85ec886323e579724362e1167a971d606dd5547317e589f2f48","kind":"image",)"
@@ -66,7 +66,7 @@ TEST(QvctlClipboardTest, LargeTextsNeedNoLargeArgument)
 {
     const Result r = clipboard({"item", R"({"text":{"repeat":"ab","count":2500000}})"});
     ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
-    EXPECT_TRUE(r.out.contains(QStringLiteral(R"("byteSize":5000000)"))) << qPrintable(r.out.left(300));
+    EXPECT_TRUE(r.out.contains(QStringLiteral(R"("byteSize":10000000)"))) << qPrintable(r.out.left(300));
     const QString row =
         QStringLiteral(R"("rowPreview":")") + QStringLiteral("ab").repeated(100) + QStringLiteral("…\"");
     EXPECT_TRUE(r.out.contains(row)) << qPrintable(r.out.left(300));
@@ -78,8 +78,8 @@ TEST(QvctlClipboardTest, StoreScript)
     const QString path = dir.filePath(QStringLiteral("script.json"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"physicalMemory":8589934592,"budget":{"percentOfPhysical":0,"absoluteCapBytes":10,)"
-               R"("absoluteFloorBytes":10},"retention":"oneHour","steps":[)"
+    file.write(R"({"physicalMemory":8589934592,"budget":{"percentOfPhysical":0,"absoluteCapBytes":20,)"
+               R"("absoluteFloorBytes":20},"retention":"oneHour","steps":[)"
                R"({"insert":{"text":"aaaa","date":0},"date":0},)"
                R"({"insert":{"text":"bbbb","date":1},"date":1},)"
                R"({"pin":1},)"
@@ -92,8 +92,8 @@ TEST(QvctlClipboardTest, StoreScript)
     ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
     const QStringList lines = r.out.split(u'\n');
     ASSERT_EQ(lines.size(), 7) << qPrintable(r.out);
-    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(R"("usedBytes":8})"))) << qPrintable(lines[1]);
-    EXPECT_TRUE(lines[2].contains(QStringLiteral(R"("kind":"text","pinned":true,"byteSize":4,"capturedAt":0})")))
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(R"("usedBytes":16})"))) << qPrintable(lines[1]);
+    EXPECT_TRUE(lines[2].contains(QStringLiteral(R"("kind":"text","pinned":true,"byteSize":8,"capturedAt":0})")))
         << qPrintable(lines[2]);
     // cccc pushes out bbbb, the oldest unpinned item; the pinned aaaa stays.
     EXPECT_EQ(lines[3].count(QStringLiteral("\"key\"")), 2) << qPrintable(lines[3]);

@@ -197,7 +197,8 @@ public:
             while (m_process.canReadLine()) {
                 const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
                 m_seen << line;
-                if (line.startsWith(prefix))
+                // While systemd's first answer is awaited the module says so; a command sent meanwhile may show it.
+                if (line.startsWith(prefix) && line != QLatin1String(R"({"helperState":{"state":"checking"}})"))
                     return line;
             }
             if (deadline.hasExpired() || !m_process.waitForReadyRead(int(deadline.remainingTime())))

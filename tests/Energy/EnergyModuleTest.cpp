@@ -532,6 +532,29 @@ TEST_F(EnergyModuleTest, aStoredRecordThatIsNoObjectMeansSleep)
     EXPECT_TRUE(registrar->calls.isEmpty());
 }
 
+// The module never waits for systemd: until its first answer the pane shows that it is checking and nothing is
+// registered, held or released on a guess; the answer runs the step it held.
+TEST_F(EnergyModuleTest, aStepWaitsForSystemdsAnswerWithoutBlocking)
+{
+    registrar->known = false;
+    ASSERT_TRUE(settings().save(QStringLiteral("7"), EnergyModule::registeredBuildKey()));
+    store(EnergySettings(LidPolicy::stayAwake, false, 20));
+    ASSERT_TRUE(module->start());
+    EXPECT_EQ(module->helperState(), EnergyHelperState::of(EnergyHelperState::Kind::checking));
+    EXPECT_GE(registrar->refreshes, 1);
+    EXPECT_TRUE(registrar->calls.isEmpty());
+    EXPECT_TRUE(client->calls.isEmpty());
+
+    registrar->answer(S::enabled);
+    EXPECT_EQ(module->helperState(), EnergyHelperState::of(EnergyHelperState::Kind::connecting));
+    EXPECT_EQ(client->calls, QStringList{QStringLiteral("hold ac 20 60")});
+
+    // A later answer that changes the registration runs the step again.
+    registrar->answer(S::requiresApproval);
+    EXPECT_EQ(module->helperState().kind, EnergyHelperState::Kind::needsApproval);
+    EXPECT_EQ(client->calls.last(), QStringLiteral("release"));
+}
+
 TEST_F(EnergyModuleTest, applyWhileStoppedWaitsForTheStart)
 {
     registrar->statusValue = S::enabled;

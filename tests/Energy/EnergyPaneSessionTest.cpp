@@ -81,6 +81,9 @@ protected:
         };
         module = std::make_unique<EnergyModule>(std::move(e));
         ASSERT_TRUE(module->start());
+        // systemd is asked without waiting; the pane's steps below start from its answer.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return module->registrar().isStatusKnown(); }, kBound));
+        QCoreApplication::processEvents();
     }
 
     /// The page in a top-level window, shown once the window manager has framed it.

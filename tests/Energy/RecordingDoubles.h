@@ -19,7 +19,20 @@ public:
     std::optional<QString> unregisterError;
     QStringList calls;
 
+    /// False: systemd has not answered yet.
+    bool known = true;
+    int refreshes = 0;
+
     PowerHelperRegistrationStatus status() override { return statusValue; }
+    bool isStatusKnown() const override { return known; }
+    void refreshStatus() override { ++refreshes; }
+    /// systemd's answer arrives.
+    void answer(PowerHelperRegistrationStatus status)
+    {
+        statusValue = status;
+        known = true;
+        Q_EMIT statusChanged();
+    }
     Expected<void, QString> registerHelper() override
     {
         calls << QStringLiteral("register");

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -70,6 +72,18 @@ protected:
         return n;
     }
 
+    /// The status once systemd has answered a fresh question.
+    static S answered(SystemdPowerHelperRegistrar& registrar)
+    {
+        registrar.refreshStatus();
+        const QDeadlineTimer deadline(10000);
+        while (registrar.isAsking() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(registrar.isStatusKnown());
+        return registrar.status();
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<DbusMock> systemd;
 };
@@ -102,18 +116,41 @@ TEST_F(RegistrarTest, statusFollowsTheUnitFileStateAndTheMark)
             writeMark();
         setState(c.state);
         SystemdPowerHelperRegistrar registrar(markFolder());
-        EXPECT_EQ(registrar.status(), c.status);
+        EXPECT_EQ(answered(registrar), c.status);
     }
     // Without systemd on the bus.
     writeMark();
     systemd.reset();
-    EXPECT_EQ(SystemdPowerHelperRegistrar(markFolder()).status(), S::notFound);
+    SystemdPowerHelperRegistrar alone(markFolder());
+    EXPECT_EQ(answered(alone), S::notFound);
+}
+
+// A systemd slow to answer never holds up the caller: the status is unknown until the answer comes, which is
+// then told once.
+TEST_F(RegistrarTest, statusNeverWaitsForSystemd)
+{
+    ASSERT_TRUE(systemd->addMethod(manager, QStringLiteral("GetUnitFileState"), QStringLiteral("s"),
+                                   QStringLiteral("s"), QStringLiteral("import time; time.sleep(0.5); ret = 'enabled'")));
+    writeMark();
+    SystemdPowerHelperRegistrar registrar(markFolder());
+    QSignalSpy changed(&registrar, &PowerHelperRegistering::statusChanged);
+    registrar.refreshStatus();
+    EXPECT_TRUE(registrar.isAsking());
+    EXPECT_FALSE(registrar.isStatusKnown());
+    EXPECT_EQ(registrar.status(), S::notFound) << "answered from nothing yet, at once";
+    registrar.refreshStatus();  // one question at a time
+    ASSERT_TRUE(changed.wait(10000));
+    EXPECT_TRUE(registrar.isStatusKnown());
+    EXPECT_EQ(registrar.status(), S::enabled);
+    EXPECT_EQ(systemd->callCount(QStringLiteral("GetUnitFileState")), 1);
+    EXPECT_EQ(changed.count(), 1);
 }
 
 TEST_F(RegistrarTest, registeringWritesOnlyThisUsersMark)
 {
     SystemdPowerHelperRegistrar registrar(markFolder());
     setState(std::nullopt);
+    answered(registrar);
     const auto missing = registrar.registerHelper();
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), QStringLiteral("o serviço quorvelle-power-helper.socket não está instalado"));
@@ -126,6 +163,7 @@ TEST_F(RegistrarTest, registeringWritesOnlyThisUsersMark)
     for (const Case& c : {Case{"enabled", S::enabled}, Case{"disabled", S::requiresApproval}}) {
         SCOPED_TRACE(c.state);
         setState(QString::fromLatin1(c.state));
+        answered(registrar);
         ASSERT_TRUE(registrar.registerHelper());
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(registrar.markPath()).constData(), &st), 0);
@@ -139,6 +177,7 @@ TEST_F(RegistrarTest, registeringWritesOnlyThisUsersMark)
         EXPECT_TRUE(registrar.unregisterHelper());
     }
     setState(std::nullopt);
+    answered(registrar);
     EXPECT_TRUE(registrar.unregisterHelper());
     // The system service is the machine's: neither way changes it.
     EXPECT_EQ(systemdWrites(), 0);
@@ -149,7 +188,7 @@ TEST_F(RegistrarTest, approvalEnablesAndStartsTheSocketThenReports)
     setState(QStringLiteral("disabled"));
     writeMark();
     SystemdPowerHelperRegistrar registrar(markFolder());
-    ASSERT_EQ(registrar.status(), S::requiresApproval);
+    ASSERT_EQ(answered(registrar), S::requiresApproval);
     QSignalSpy finished(&registrar, &PowerHelperRegistering::approvalFinished);
     registrar.requestApproval();
     EXPECT_EQ(finished.count(), 0);
@@ -158,7 +197,7 @@ TEST_F(RegistrarTest, approvalEnablesAndStartsTheSocketThenReports)
     EXPECT_EQ(systemd->calls(QStringLiteral("EnableUnitFiles")),
               (QList<QVariantList>{{QStringList{unit}, false, false}}));
     EXPECT_EQ(systemd->calls(QStringLiteral("StartUnit")), (QList<QVariantList>{{unit, QStringLiteral("replace")}}));
-    EXPECT_EQ(registrar.status(), S::enabled);
+    EXPECT_EQ(answered(registrar), S::enabled);
 
     // A refusal is reported and asks nothing further.
     systemd->clearCalls();

@@ -24,6 +24,7 @@
 #include "Common/SystemBusTest.h"
 #include "Platform/XpcConnection.h"
 #include "PowerHelperCore/PowerHelperInterface.h"
+#include "PowerHelperDaemon/HelperDaemon.h"
 #include "QvTestPaths.h"
 
 namespace qv::powerhelper {
@@ -641,6 +642,83 @@ TEST_F(DaemonProcessTest, badInputClosesOnlyItsOwnConnection)
     EXPECT_TRUE(keeper->status().value().engaged());
     greedy.shutdownBoth();
     sender.join();
+}
+
+// Every slot one user can take, silent or three bytes short of a frame, leaves another user served; and the
+// silent ones are closed at their first-frame deadline, each with a line.
+TEST_F(DaemonProcessTest, oneUserHoldingSlotsLocksNobodyOut)
+{
+    ASSERT_TRUE(mockCall(*logind, logind->path(), mockInterface, QStringLiteral("AddSession"),
+                         {QStringLiteral("c1"), QStringLiteral("seat0"), 65534u, QStringLiteral("nobody"), true}));
+    QCborMap ask;
+    ask.insert(QStringLiteral("id"), 1);
+    ask.insert(QStringLiteral("op"), QStringLiteral("statusWithReply:"));
+    ask.insert(QStringLiteral("args"), QCborMap());
+    const QByteArray shortFrame = lengthPrefixed(ask.toCborValue().toCbor()).chopped(3);
+    const auto takeSlots = [&](const QString& socket) {
+        std::vector<std::unique_ptr<RawSocket>> crowd;
+        for (int i = 0; i < 70; ++i) {
+            crowd.push_back(std::make_unique<RawSocket>(socket));
+            if (i % 2)
+                crowd.back()->send(shortFrame);
+        }
+        return crowd;
+    };
+    const auto holdAsNobody = [](const QString& socket) {
+        QProcess client;
+        client.start(QStringLiteral("setpriv"),
+                     {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                      QStringLiteral("--clear-groups"), QStringLiteral(QVCTL_PATH), QStringLiteral("power"),
+                      QStringLiteral("hold"), QStringLiteral("--socket"), socket});
+        QByteArray output;
+        const QDeadlineTimer deadline(wait);
+        while (output.count('\n') < 2 && !output.contains("closed") && !deadline.hasExpired()
+               && client.state() != QProcess::NotRunning) {
+            client.waitForReadyRead(100);
+            output += client.readAllStandardOutput();
+        }
+        client.closeWriteChannel();
+        client.waitForFinished(10000);
+        output += client.readAllStandardOutput();
+        return QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts);
+    };
+
+    {
+        SCOPED_TRACE("the share of one uid");
+        Fixture f;
+        Daemon daemon;
+        auto root = startDaemon(daemon, f);
+        ASSERT_TRUE(root);
+        ASSERT_TRUE(root->status());
+        auto crowd = takeSlots(f.socket());
+        // A refused one that sent nothing (one with bytes unread is reset, not closed).
+        EXPECT_TRUE(crowd[crowd.size() - 2]->closedByPeer());
+        const QStringList served = holdAsNobody(f.socket());
+        ASSERT_EQ(served.size(), 2) << served.join(u'\n').toStdString();
+        EXPECT_TRUE(served[1].startsWith(QStringLiteral("{\"engaged\":true,"))) << served[1].toStdString();
+        EXPECT_FALSE(daemon.lines().filter(QStringLiteral("conexões deste uid, o limite por uid")).isEmpty());
+    }
+    {
+        SCOPED_TRACE("the first-frame deadline");
+        Fixture f;
+        Daemon daemon;
+        auto root = startDaemon(daemon, f,
+                                {QStringLiteral("--tick-ms"), QStringLiteral("50"), QStringLiteral("--first-frame-ms"),
+                                 QStringLiteral("2000")});
+        ASSERT_TRUE(root);
+        ASSERT_TRUE(root->status());
+        auto crowd = takeSlots(f.socket());
+        crowd.resize(HelperDaemon::connectionsPerUid - 1);
+        for (const auto& socket : crowd)
+            EXPECT_TRUE(socket->closedByPeer());
+        EXPECT_TRUE(eventually([&] {
+            return daemon.lines().filter(QStringLiteral(": nenhum quadro completo em 2000 ms (uid 0, pid ")).size()
+                   == HelperDaemon::connectionsPerUid - 1;
+        }));
+        EXPECT_TRUE(root->status()) << "a connection that spoke stays";
+        const QStringList served = holdAsNobody(f.socket());
+        ASSERT_EQ(served.size(), 2) << served.join(u'\n').toStdString();
+    }
 }
 
 }  // namespace

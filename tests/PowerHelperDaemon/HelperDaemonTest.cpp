@@ -179,5 +179,44 @@ TEST(HelperDaemonTest, terminationReleasesAnEngagedBlock)
                                                         QStringLiteral("release motivo=saída mecanismo=pmset")}));
 }
 
+// One local user must not lock the others out: its connections get a share of the slots, and one that sends no
+// whole frame in time is closed.
+TEST(HelperDaemonTest, oneUidGetsItsShareAndASilentConnectionIsClosedOnce)
+{
+    qv::test::LogCapture capture;
+    DaemonRig rig;
+    for (qsizetype i = 0; i < HelperDaemon::connectionsPerUid; ++i) {
+        ASSERT_TRUE(rig.daemon.hasRoomForConnection(1000, 7));
+        rig.daemon.connectionOpened(7, 1000);
+    }
+    EXPECT_FALSE(rig.daemon.hasRoomForConnection(1000, 7));
+    EXPECT_TRUE(rig.daemon.hasRoomForConnection(0, 1));
+    EXPECT_TRUE(rig.daemon.hasRoomForConnection(1001, 8));
+    // Seven more users fill the rest of the slots.
+    for (qsizetype i = HelperDaemon::connectionsPerUid; i < HelperDaemon::connectionCap; ++i)
+        rig.daemon.connectionOpened(9, uid_t(2000 + i / HelperDaemon::connectionsPerUid));
+    EXPECT_FALSE(rig.daemon.hasRoomForConnection(4242, 10)) << "the cap still holds for everyone";
+    const QStringList lines = capture.messages(helperCategory);
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("conexão recusada (uid 1000, pid 7): 8 conexões deste uid, o limite por uid")));
+    EXPECT_EQ(lines.last(), QStringLiteral("conexão recusada (uid 4242, pid 10): 64 conexões abertas, o limite"));
+
+    // Connection 1 speaks; all others stay silent. The deadline counts from each one's opening.
+    rig.daemon.frameArrived(1);
+    rig.at(9999ms);
+    EXPECT_TRUE(rig.daemon.silentConnections().empty());
+    rig.at(10s);
+    const auto silent = rig.daemon.silentConnections();
+    ASSERT_EQ(silent.size(), size_t(HelperDaemon::connectionCap - 1));
+    EXPECT_EQ(silent.front(), 2);
+    EXPECT_TRUE(rig.daemon.silentConnections().empty()) << "each is answered once";
+    EXPECT_TRUE(
+        capture.messages(helperCategory)
+            .contains(QStringLiteral("conexão 2 fechada: nenhum quadro completo em 10000 ms (uid 1000, pid 7)")));
+    for (const qint64 id : silent)
+        rig.daemon.connectionClosed(id);
+    EXPECT_TRUE(rig.daemon.hasRoomForConnection(1000, 7));
+}
+
 }  // namespace
 }  // namespace qv::powerhelper

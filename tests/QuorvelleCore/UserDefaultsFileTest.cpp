@@ -382,8 +382,10 @@ TEST_F(UserDefaultsFileTest, DamagedPageIsHandledAsACorruptFile)
         if (!throughWrites) {
             EXPECT_EQ(contents(moved), damaged);
         }
+        // The move, then the rows still readable copied into the fresh file.
         const QStringList lines = capture.messages(QStringLiteral("app.quorvelle.settings"));
-        ASSERT_EQ(lines.size(), 1) << qPrintable(lines.join(u'\n'));
+        ASSERT_EQ(lines.size(), 2) << qPrintable(lines.join(u'\n'));
+        EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" copiados para o arquivo novo"))) << qPrintable(lines.last());
         EXPECT_TRUE(lines.first().startsWith(
             QStringLiteral("domínio app.quorvelle.rerur: %1 não é um banco de dados legível (").arg(rerur())));
         EXPECT_TRUE(lines.first().endsWith(QStringLiteral("; movido para %1 e recriado").arg(moved)));
@@ -395,7 +397,7 @@ TEST_F(UserDefaultsFileTest, DamagedPageIsHandledAsACorruptFile)
             EXPECT_GT(failures, 0);
             EXPECT_TRUE(defaults->set(QByteArray("new"), key(0)));
             EXPECT_EQ(open()->data(key(0)), QByteArray("new"));
-            EXPECT_EQ(open()->data(key(1)), std::nullopt);
+            EXPECT_EQ(open()->data(key(1)), value) << "still readable, so copied";
         }
         defaults.reset();
         for (const QString& name : aside)

@@ -112,9 +112,6 @@ TEST_F(LayoutStoreTest, SavesAppendOrReplaceInPlace)
         {"only the first of a shared identifier replaced",
          customLayout("a", "A edited", {{0, 0, 1, 1}}),
          {"A edited", "B", "A twin", "C"}},
-        {"a built-in identifier is a custom layout like any other",
-         customLayout("thirds", "My thirds"),
-         {"A edited", "B", "A twin", "C", "My thirds"}},
     };
     int saves = 0;
     for (const Step& s : steps) {
@@ -149,6 +146,7 @@ TEST_F(LayoutStoreTest, RefusalsWriteNothingAndRunNoObserver)
     const Case cases[] = {
         {"a built-in layout", [&] { return m_layouts.save(builtIn); }},
         {"a layout marked built-in", [&] { return m_layouts.save(marked); }},
+        {"a custom layout under a built-in identifier", [&] { return m_layouts.save(customLayout("thirds", "Mine")); }},
         {"deleting a built-in identifier", [&] { return m_layouts.remove(QStringLiteral("thirds")); }},
         {"deleting what is not stored", [&] { return m_layouts.remove(QStringLiteral("gone")); }},
     };
@@ -160,6 +158,19 @@ TEST_F(LayoutStoreTest, RefusalsWriteNothingAndRunNoObserver)
         EXPECT_EQ(storedBytes(), before);
         EXPECT_EQ(m_saves, 0);
     }
+}
+
+// A custom layout an older writer stored under a built-in identifier can be deleted; the built-in one stays.
+TEST_F(LayoutStoreTest, AStoredLayoutUnderABuiltInIdentifierCanBeDeleted)
+{
+    SnapSettings record;
+    record.customLayouts = {customLayout("thirds", "Mine"), customLayout("b", "B")};
+    store(record);
+    const auto outcome = m_layouts.remove(QStringLiteral("thirds"));
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(*outcome, LayoutStore::Outcome::saved);
+    EXPECT_EQ(ids(storedRecord().customLayouts), QStringList{QStringLiteral("b")});
+    EXPECT_EQ(m_layouts.all(), Layout::factoryCatalog() + QList<Layout>{customLayout("b", "B")});
 }
 
 TEST_F(LayoutStoreTest, DeleteRemovesEveryCopyAndLeavesTheEnabledIdentifier)

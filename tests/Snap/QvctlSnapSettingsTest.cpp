@@ -143,7 +143,18 @@ TEST(QvctlSnapSettingsTest, DecodesTheArgumentLeniently)
     expected.enabledLayoutIDs = {QStringLiteral("thirds"), QStringLiteral("thirds")};
     EXPECT_EQ(qvctlSnap({"settings", "--raw", "--decode", R"({"enabledLayoutIDs":["thirds","thirds"]})"}).out,
               compact(expected));
-    EXPECT_EQ(qvctlSnap({"settings", "--decode", "[1]"}).out, compact(SnapSettings{}));
+}
+
+// What is no record at all is refused, as the switcher's verb refuses it, rather than shown as the defaults.
+TEST(QvctlSnapSettingsTest, DecodingWhatIsNoRecordFails)
+{
+    for (const char* text : {"garbage{", "[1]", "", "\"1\""}) {
+        SCOPED_TRACE(text);
+        const ProcessRun run = qvctlSnap({"settings", "--decode", text});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("qvctl snap: JSON: "))) << run.err.toStdString();
+    }
 }
 
 TEST(QvctlSnapSettingsTest, LogTextsAndSelection)

@@ -239,6 +239,24 @@ TEST_F(SnapAssistDisplayTest, AScreenshotOfTheAssistIsKept)
     EXPECT_EQ(QImage(folder + QLatin1String("/snap-assist.png")).size(), QSize(1000, 400));
 }
 
+// Without a compositing manager the strip's window takes its rounded shape: its corners show what lies beneath.
+TEST_F(SnapAssistDisplayTest, WithoutCompositingTheStripIsShapedToItsRoundedCorners)
+{
+    ASSERT_FALSE(CompositorWatch::shared().isCompositing()) << "the test session runs no compositing manager";
+    LayoutPanel strip;
+    strip.showPanel({Layout::factoryCatalog().front()}, QRectF(0, 25, 1440, 875));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+    const QRegion shape = strip.mask();
+    const QRect inside(QPoint(0, 0), strip.size());
+    EXPECT_FALSE(shape.isEmpty());
+    EXPECT_TRUE(shape.contains(inside.center()));
+    for (const QPoint corner : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()})
+        EXPECT_FALSE(shape.contains(corner)) << corner.x() << ',' << corner.y();
+    // A row halfway down reaches both edges.
+    EXPECT_TRUE(shape.contains(QPoint(0, inside.center().y())));
+    EXPECT_TRUE(shape.contains(QPoint(inside.right(), inside.center().y())));
+}
+
 TEST_F(SnapAssistDisplayTest, ThePreviewStaysDirectlyBelowTheStripWhenShownOrMoved)
 {
     LayoutPanel strip;

@@ -231,3 +231,19 @@ TEST(QvctlSwitcherTest, MalformedInputFails)
         EXPECT_FALSE(run.err.isEmpty());
     }
 }
+
+// A tapped key without a modifier would be taken from every application: refused before any tap starts.
+TEST(QvctlSwitcherTest, TapRefusesABindingWithoutModifier)
+{
+    QTemporaryDir dir;
+    const Result run = qvctl({QStringLiteral("tap"), QStringLiteral("--bindings"),
+                              QStringLiteral(R"([{"base":{"key":48,"modifiers":8},"reverse":false,"mode":"windows"},)"
+                                             R"({"base":{"key":48,"modifiers":0},"reverse":false,"mode":"windows"}])")},
+                             &dir);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.isEmpty()) << qPrintable(run.out);
+    EXPECT_TRUE(
+        run.err.contains(QStringLiteral("atalho sem modificador recusado: "
+                                        R"({"base":{"key":48,"modifiers":0},"reverse":false,"mode":"windows"})")))
+        << qPrintable(run.err);
+}

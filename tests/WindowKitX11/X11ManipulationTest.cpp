@@ -1,4 +1,5 @@
 #include <array>
+#include <chrono>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -57,6 +58,38 @@ TEST_F(X11ManipulationTest, SetFrameReturnsTheFrameTheWindowTook)
             EXPECT_GT(applied.height(), c.request.height());
         }
     }
+}
+
+// A terminal's window takes whole cells: the frame the window manager grants is taken as applied at once. A wait
+// for the frame asked for would last the whole bound, set here far beyond what the check allows.
+TEST_F(X11ManipulationTest, AWindowWithResizeIncrementsIsTakenAtTheFrameItIsGranted)
+{
+    TestClient cells({"--title", "Cells", "--resize-inc", "7x13", "--base-size", "4x6", "--min-size", "25x30",
+                      "--geometry", "305x201+300+300"});
+    ASSERT_TRUE(cells.waitUntilManaged());
+    const WindowHandle handle = handleOf(cells);
+    ASSERT_TRUE(handle.hasAXElement());
+    const auto before = service().frame(handle);
+    ASSERT_TRUE(before);
+    // The decorations, read from the frame the window has now.
+    const auto xwininfoBefore = xwininfoFrame(cells.window());
+    ASSERT_TRUE(xwininfoBefore);
+    service().setConfigureWait(std::chrono::seconds(60));
+    for (const QRectF request : {QRectF(120, 140, 421, 263), QRectF(500, 200, 330, 305)}) {
+        SCOPED_TRACE(qPrintable(QStringLiteral("%1x%2").arg(request.width()).arg(request.height())));
+        const auto started = std::chrono::steady_clock::now();
+        const auto taken = service().setFrame(request, handle);
+        const auto waited = std::chrono::steady_clock::now() - started;
+        ASSERT_TRUE(taken);
+        EXPECT_LT(waited, std::chrono::seconds(20)) << "waited for a frame the window manager never grants";
+        EXPECT_EQ(QRectF(*xwininfoFrame(cells.window())), *taken) << "the frame read back is the window's";
+        EXPECT_EQ(taken->topLeft(), request.topLeft());
+        EXPECT_LE(taken->width(), request.width());
+        EXPECT_GT(taken->width(), request.width() - 7);
+        EXPECT_LE(taken->height(), request.height());
+        EXPECT_GT(taken->height(), request.height() - 13);
+    }
+    service().setConfigureWait(platform::XcbConnection::replyTimeout);
 }
 
 TEST_F(X11ManipulationTest, SetFrameHandsTheEventsItReadOnFromTheMainLoop)

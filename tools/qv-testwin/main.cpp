@@ -6,6 +6,8 @@
 //     --geometry WxH[+X+Y]  size and, when given, the requested position (USPosition)
 //     --min-size WxH        minimum size in WM_NORMAL_HINTS
 //     --max-size WxH        maximum size in WM_NORMAL_HINTS
+//     --resize-inc WxH      resize increments in WM_NORMAL_HINTS (a terminal's cell)
+//     --base-size WxH       base size in WM_NORMAL_HINTS
 //     --fixed               minimum and maximum size both equal to the size
 //     --type NAME           _NET_WM_WINDOW_TYPE: normal, dialog, dock, utility, toolbar, splash, desktop
 //     --transient-for XID   WM_TRANSIENT_FOR (decimal or 0x hex)
@@ -65,6 +67,10 @@ struct Options {
     uint32_t minWidth = 0, minHeight = 0;
     bool hasMax = false;
     uint32_t maxWidth = 0, maxHeight = 0;
+    bool hasInc = false;
+    uint32_t incWidth = 0, incHeight = 0;
+    bool hasBase = false;
+    uint32_t baseWidth = 0, baseHeight = 0;
     bool fixed = false;
     std::string type;
     uint32_t transientFor = 0;
@@ -161,6 +167,14 @@ Options parse(int argc, char** argv)
             if (!parseSize(value(), options.maxWidth, options.maxHeight))
                 fail("bad --max-size");
             options.hasMax = true;
+        } else if (arg == "--resize-inc") {
+            if (!parseSize(value(), options.incWidth, options.incHeight))
+                fail("bad --resize-inc");
+            options.hasInc = true;
+        } else if (arg == "--base-size") {
+            if (!parseSize(value(), options.baseWidth, options.baseHeight))
+                fail("bad --base-size");
+            options.hasBase = true;
         } else if (arg == "--fixed") {
             options.fixed = true;
         } else if (arg == "--type") {
@@ -452,6 +466,16 @@ private:
             hints[0] |= PMaxSize;
             hints[7] = m_options.maxWidth;
             hints[8] = m_options.maxHeight;
+        }
+        if (m_options.hasInc) {
+            hints[0] |= 64;  // PResizeInc
+            hints[9] = m_options.incWidth;
+            hints[10] = m_options.incHeight;
+        }
+        if (m_options.hasBase) {
+            hints[0] |= 256;  // PBaseSize
+            hints[15] = m_options.baseWidth;
+            hints[16] = m_options.baseHeight;
         }
         hints[17] = XCB_GRAVITY_NORTH_WEST;
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,

@@ -130,6 +130,15 @@ int registrar(const QStringList& args)
         return 2;
     }
     SystemdPowerHelperRegistrar r;
+    // The registrar never waits for systemd; this command does, as its answer is what it reports. The question
+    // itself is bounded.
+    const auto ask = [&r] {
+        r.refreshStatus();
+        while (r.isAsking())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+    };
+    ask();
     std::optional<QString> failure;
     if (verb == QLatin1String("register")) {
         if (auto done = r.registerHelper(); !done)
@@ -152,6 +161,7 @@ int registrar(const QStringList& args)
         err(*failure);
         return 1;
     }
+    ask();
     out(qv::rawString(r.status()));
     return 0;
 }
@@ -233,8 +243,8 @@ int backoff(const QStringList& args)
 
 QJsonObject helperStateJson(const EnergyHelperState& state)
 {
-    static const char* const names[] = {"needsApproval", "helper",      "inactive",
-                                        "connecting",    "unreachable", "registrationFailed"};
+    static const char* const names[] = {"needsApproval",      "helper",  "inactive", "connecting", "unreachable",
+                                        "registrationFailed", "checking"};
     QList<std::pair<QString, QJsonValue>> members{
         {QStringLiteral("state"), QString::fromLatin1(names[int(state.kind)])}};
     if (state.kind == EnergyHelperState::Kind::needsApproval)
@@ -387,13 +397,14 @@ int stateLine(const QStringList& args)
 {
     const auto json = args.size() == 1 ? parseJson(args[0]) : std::nullopt;
     const QJsonObject o = json ? json->toObject() : QJsonObject();
-    static const std::array<std::pair<const char*, EnergyHelperState::Kind>, 6> kinds{{
+    static const std::array<std::pair<const char*, EnergyHelperState::Kind>, 7> kinds{{
         {"needsApproval", EnergyHelperState::Kind::needsApproval},
         {"helper", EnergyHelperState::Kind::helper},
         {"inactive", EnergyHelperState::Kind::inactive},
         {"connecting", EnergyHelperState::Kind::connecting},
         {"unreachable", EnergyHelperState::Kind::unreachable},
         {"registrationFailed", EnergyHelperState::Kind::registrationFailed},
+        {"checking", EnergyHelperState::Kind::checking},
     }};
     std::optional<EnergyHelperState> state;
     const QString name = o.value(QStringLiteral("state")).toString();

@@ -4,7 +4,7 @@
 //
 //   qvctl snap settings [--decode JSON] [--raw]
 //       the record decoded from JSON (else loaded from the shared domain), validated unless --raw; the decoding's
-//       log lines go to standard error
+//       log lines go to standard error; JSON that is no record exits 1
 //   qvctl snap fitting COUNT CELL SPACING AVAILABLE
 //       how many of COUNT candidates snap assist shows in a zone: CELL and AVAILABLE are sizes
 //       {"width","height"}, SPACING points; prints the number
@@ -95,9 +95,19 @@ int snapSettingsSettings(const QStringList& a)
         else
             return usageError(QStringLiteral("settings takes [--decode JSON] [--raw]"));
     }
-    // Read as a reader of the store reads: what is no record gives the default record.
-    SnapSettings record = decode ? qv::RecordCoding::decode<SnapSettings>(decode->toUtf8()).value_or(SnapSettings{})
-                                 : qv::RerurSettings::settingsStore()->load(SnapSettings::key(), SnapSettings{});
+    // A record's members are read leniently, as the store reads them; what is no record at all is refused, as the
+    // switcher's verb refuses it.
+    SnapSettings record;
+    if (decode) {
+        auto decoded = json::decodeBytes<SnapSettings>(decode->toUtf8());
+        if (!decoded) {
+            err(QStringLiteral("qvctl snap: JSON: ") + decoded.error().description);
+            return 1;
+        }
+        record = std::move(*decoded);
+    } else {
+        record = qv::RerurSettings::settingsStore()->load(SnapSettings::key(), SnapSettings{});
+    }
     if (!raw)
         record = record.validated();
     printJson(record.toJson());

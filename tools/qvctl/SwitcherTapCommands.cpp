@@ -30,6 +30,15 @@ int switcherTap(const QStringList& args)
             return 1;
         }
         bindings = *decoded;
+        // A key without a modifier would be taken from every application while the tap runs; the agent drops
+        // such a binding from its settings, and this verb refuses it.
+        for (const SwitcherBinding& binding : bindings) {
+            if (binding.modifiers().isEmpty()) {
+                err(QStringLiteral("qvctl switcher: BINDINGS: atalho sem modificador recusado: ")
+                    + QString::fromUtf8(json::toBytes(binding.toJson())));
+                return 1;
+            }
+        }
     } else if (!args.isEmpty()) {
         err(QStringLiteral("usage: qvctl switcher tap [--bindings BINDINGS]"));
         return 2;

@@ -1,6 +1,7 @@
 // The other process of multi-process settings tests and benchmarks. Every mode works on the shared suite
 // domain of $XDG_CONFIG_HOME and the session key of $XDG_RUNTIME_DIR.
-//   write-many PREFIX COUNT   stores COUNT values "PREFIX:i" under "PREFIX.i"; exit 1 if any write failed
+//   write-many PREFIX COUNT   stores COUNT values "PREFIX:i" under "PREFIX.i"; exit 1 if any write failed,
+//                             each failed key named on stderr
 //   shared-watch KEY...       reads the keys through SharedPreferences, prints "ready" to stderr, then
 //                             prints each key its change stream yields, one per line
 //   observe-latency KEY       watches the shared domain through a SettingsStore; for each new record
@@ -40,10 +41,13 @@ int writeMany(const QStringList& args)
     const QString prefix = args.first();
     auto store = qv::KeyValueStore::rerur();
     int failed = 0;
-    for (int i = 0; i < count; ++i)
-        if (!store->set(QStringLiteral("%1:%2").arg(prefix).arg(i).toUtf8(),
-                        QStringLiteral("%1.%2").arg(prefix).arg(i)))
+    for (int i = 0; i < count; ++i) {
+        const QString key = QStringLiteral("%1.%2").arg(prefix).arg(i);
+        if (!store->set(QStringLiteral("%1:%2").arg(prefix).arg(i).toUtf8(), key)) {
             ++failed;
+            line(stderr, QStringLiteral("failed %1").arg(key));
+        }
+    }
     line(stdout, QStringLiteral("wrote %1 failed %2").arg(count - failed).arg(failed));
     return failed == 0 ? 0 : 1;
 }

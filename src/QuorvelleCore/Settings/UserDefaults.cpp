@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Foundation/Log.h"
@@ -152,6 +154,7 @@ std::shared_ptr<UserDefaults> UserDefaults::open(const QString& domain, const QS
         new UserDefaults(domain, folder, folder + QLatin1Char('/') + domain + QStringLiteral(".sqlite"), busyTimeout));
     std::lock_guard lock(defaults->m_lock);
     defaults->openFile();
+    defaults->unlockFolder();
     return defaults;
 }
 
@@ -173,6 +176,8 @@ UserDefaults::~UserDefaults()
 {
     std::lock_guard lock(m_lock);
     closeDatabase();
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
 }
 
 bool UserDefaults::isPersistent() const
@@ -192,13 +197,25 @@ bool UserDefaults::openFile() const
                    .arg(m_domain, m_folder, problem);
         return false;
     }
+    if (m_folderFd < 0)
+        m_folderFd = ::open(QFile::encodeName(*folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Opening may make the file: never while another process moves a damaged one aside. When the lock cannot
+    // be had, opening goes on as it would without one.
+    if (!m_folderLock)
+        lockFolder(LOCK_SH);
     // SQLite refuses a link anywhere on the path it is given; the real folder has none.
     const QString openPath = *folder + QLatin1Char('/') + m_domain + QStringLiteral(".sqlite");
     int code = SQLITE_OK;
     if (tryOpen(openPath, code, problem))
         return true;
-    if (isCorruption(code) && moveAside(problem) && tryOpen(openPath, code, problem))
-        return true;
+    if (isCorruption(code) && lockFolder(LOCK_EX)) {
+        QString aside;
+        if (moveAside(problem, aside) && tryOpen(openPath, code, problem)) {
+            if (!aside.isEmpty())
+                copyReadableRows(aside);
+            return true;
+        }
+    }
     qCCritical(lcSettings).noquote()
         << QStringLiteral(
                "domínio %1: não foi possível abrir %2 (%3); as preferências desta sessão ficam só na memória")
@@ -324,41 +341,50 @@ bool UserDefaults::tryOpen(const QString& openPath, int& sqliteCode, QString& pr
     return true;
 }
 
-bool UserDefaults::moveAside(const QString& problem) const
+bool UserDefaults::moveAside(const QString& problem, QString& movedTo) const
 {
+    movedTo.clear();
     // Another process may have moved the bad file already and made a fresh one: never move that.
     if (!isCurrentFile())
         return true;
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QString aside;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        aside =
+    const auto taken = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 || errno != ENOENT;
+    };
+    for (int attempt = 0; attempt < 100 && aside.isEmpty(); ++attempt) {
+        const QString name =
             m_path + QStringLiteral(".corrupt-") + stamp + (attempt ? QStringLiteral("-%1").arg(attempt) : QString());
-        if (renameNoReplace(QFile::encodeName(m_path), QFile::encodeName(aside)))
-            break;
-        if (errno == ENOENT) {
-            // Another process moved it first; a fresh file is made below.
-            return true;
-        }
-        if (errno != EEXIST) {
-            qCCritical(lcSettings).noquote()
-                << QStringLiteral("domínio %1: %2 está corrompido (%3) e não pôde ser movido (%4)")
-                       .arg(m_domain, m_path, problem, errnoText(errno));
-            return false;
-        }
-        aside.clear();
+        if (!taken(name) && !taken(name + QStringLiteral("-wal")) && !taken(name + QStringLiteral("-shm")))
+            aside = name;
     }
     if (aside.isEmpty())
         return false;
-    // The companions follow the main file under the same new name, so SQLite would pair them again.
+    // The companions go first and under the same new name, so SQLite pairs them again: a process that stops
+    // between the renames leaves the main file, its log folded in, and never a fresh file beside old companions.
     for (const char* suffix : {"-wal", "-shm"}) {
         const QString from = m_path + QLatin1String(suffix);
-        if (QFile::exists(from))
-            renameNoReplace(QFile::encodeName(from), QFile::encodeName(aside + QLatin1String(suffix)));
+        if (QFile::exists(from)
+            && !renameNoReplace(QFile::encodeName(from), QFile::encodeName(aside + QLatin1String(suffix)))) {
+            qCCritical(lcSettings).noquote()
+                << QStringLiteral("domínio %1: %2 está corrompido (%3) e %4 não pôde ser movido (%5)")
+                       .arg(m_domain, m_path, problem, from, errnoText(errno));
+            return false;
+        }
+    }
+    if (!renameNoReplace(QFile::encodeName(m_path), QFile::encodeName(aside))) {
+        if (errno == ENOENT)
+            return true;  // another process moved it first; a fresh file is made next
+        qCCritical(lcSettings).noquote() << QStringLiteral(
+                                                "domínio %1: %2 está corrompido (%3) e não pôde ser movido (%4)")
+                                                .arg(m_domain, m_path, problem, errnoText(errno));
+        return false;
     }
     qCCritical(lcSettings).noquote()
         << QStringLiteral("domínio %1: %2 não é um banco de dados legível (%3); movido para %4 e recriado")
                .arg(m_domain, m_path, problem, aside);
+    movedTo = aside;
     return true;
 }
 
@@ -384,9 +410,20 @@ void UserDefaults::reopenIfReplaced() const
 
 bool UserDefaults::recoverFromCorruption(const QString& problem) const
 {
+    // Every other process waits at the lock and keeps its writes until the file at the path is the fresh one.
+    if (!lockFolder(LOCK_EX))
+        return false;
+    // Writes other processes reported done may still be in the log only: folded into the file, they move with it.
+    if (m_db && isCurrentFile())
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     closeDatabase(true);
-    if (moveAside(problem))
-        return openFile();
+    QString aside;
+    if (moveAside(problem, aside)) {
+        const bool opened = openFile();
+        if (opened && !aside.isEmpty())
+            copyReadableRows(aside);
+        return opened;
+    }
     qCCritical(lcSettings).noquote()
         << QStringLiteral(
                "domínio %1: não foi possível abrir %2 (%3); as preferências desta sessão ficam só na memória")
@@ -423,6 +460,9 @@ int UserDefaults::step(sqlite3_stmt* statement, const QByteArray& key, const Ent
 std::optional<UserDefaults::Entry> UserDefaults::read(const QString& key) const
 {
     std::lock_guard lock(m_lock);
+    // A read goes on without the lock when it cannot be had, as it did before any lock.
+    lockFolder(LOCK_SH);
+    const auto release = qScopeGuard([this] { unlockFolder(); });
     reopenIfReplaced();
     if (!m_db) {
         const auto it = m_memory.find(key);
@@ -474,6 +514,10 @@ bool UserDefaults::write(const QString& key, const std::optional<Entry>& entry)
     }
     {
         std::lock_guard lock(m_lock);
+        // Without the lock a write could land in a file being moved aside: it fails instead.
+        if (!lockFolder(LOCK_SH))
+            return false;
+        const auto release = qScopeGuard([this] { unlockFolder(); });
         reopenIfReplaced();
         if (!m_db) {
             if (entry)

@@ -28,7 +28,10 @@ namespace qv {
 ///
 /// Opening never switches to another domain. A file that SQLite reports as corrupt or as not a database,
 /// at opening or at any later read or write, is moved aside together with its -wal and -shm files (never
-/// deleted) and a fresh file is made; a file that cannot be opened for another reason (permissions,
+/// deleted), a fresh file is made and every row still readable in the old one is copied into it. Every
+/// process holds a shared lock on the folder while it reads, writes or opens the file, and the move takes it
+/// exclusively after folding the write-ahead log into the file: no write reported done lands in a file that
+/// is being moved, and no fresh file meets the old one's companions. A file that cannot be opened for another reason (permissions,
 /// owner, busy, disk full) is reported and left alone, and the object then keeps its values in memory for
 /// the rest of its life. Before each read and write the object checks that the file at the path is still
 /// the one it opened (device and inode) and opens the path again when it was removed or replaced.
@@ -86,7 +89,10 @@ private:
     UserDefaults(QString domain, QString folder, QString path, std::chrono::milliseconds busyTimeout);
     bool openFile() const;
     bool tryOpen(const QString& openPath, int& sqliteCode, QString& problem) const;
-    bool moveAside(const QString& problem) const;
+    bool moveAside(const QString& problem, QString& movedTo) const;
+    void copyReadableRows(const QString& from) const;
+    bool lockFolder(int mode) const;
+    void unlockFolder() const;
     bool isCurrentFile() const;
     void reopenIfReplaced() const;
     bool recoverFromCorruption(const QString& problem) const;
@@ -105,6 +111,8 @@ private:
     mutable sqlite3_stmt* m_select = nullptr;
     mutable sqlite3_stmt* m_upsert = nullptr;
     mutable sqlite3_stmt* m_delete = nullptr;
+    mutable int m_folderFd = -1;   // the real folder, locked with flock(2) around every use of the file
+    mutable int m_folderLock = 0;  // LOCK_SH or LOCK_EX while held
     mutable std::pair<unsigned long, unsigned long> m_fileIdentity{};  // device and inode of the file last opened
     std::map<QString, Entry> m_memory;                                 // only when the file could not be opened
     mutable std::set<QString> m_oversizeReported;                      // keys whose stored value was too large
