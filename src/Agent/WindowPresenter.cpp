@@ -57,6 +57,8 @@ bool namedActiveAndViewable(xcb_connection_t* connection, xcb_window_t window)
 /// Awaits the window manager's answer to one presentation of its window; lives as the window's child and goes
 /// once the answer is known.
 class AwaitedActivation final : public QObject {
+    Q_OBJECT
+
 public:
     explicit AwaitedActivation(QWidget& window) : QObject(&window), m_window(&window)
     {
@@ -134,8 +136,7 @@ bool WindowPresenter::isActiveWindow(const QWidget& window)
 
 void WindowPresenter::present(QWidget& window, ActivationWatch watch)
 {
-    auto* awaited = dynamic_cast<AwaitedActivation*>(
-        window.findChild<QObject*>(QLatin1String(kAwaitedAnswerName), Qt::FindDirectChildrenOnly));
+    auto* awaited = window.findChild<AwaitedActivation*>(QLatin1String(kAwaitedAnswerName), Qt::FindDirectChildrenOnly);
     if (!awaited)
         awaited = new AwaitedActivation(window);
     awaited->restart(std::move(watch));
@@ -151,3 +152,5 @@ void WindowPresenter::present(QWidget& window, ActivationWatch watch)
 }
 
 }  // namespace qv::agent
+
+#include "WindowPresenter.moc"

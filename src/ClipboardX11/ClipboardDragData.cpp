@@ -13,6 +13,7 @@
 
 #include "Clipboard/Paster.h"
 #include "ClipboardX11/DraggedImageFile.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
 
@@ -31,7 +32,7 @@ bool makePrivateDir(const QByteArray& path)
 bool writeNew(const QString& path, const QByteArray& bytes)
 {
     const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        ::open(qv::FileNameCodec::encode(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     qsizetype done = 0;
@@ -41,7 +42,7 @@ bool writeNew(const QString& path, const QByteArray& bytes)
             continue;
         if (n <= 0) {
             ::close(fd);
-            ::unlink(QFile::encodeName(path).constData());
+            ::unlink(qv::FileNameCodec::encode(path).constData());
             return false;
         }
         done += n;
@@ -70,7 +71,7 @@ std::optional<QString> DragFolder::path()
     QByteArray pattern = drags + "/XXXXXX";
     if (!::mkdtemp(pattern.data()))
         return std::nullopt;
-    m_path = QFile::decodeName(pattern);
+    m_path = qv::FileNameCodec::decode(pattern);
     return m_path;
 }
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "ImageIO/PaintImageIO.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 
 namespace qv::clipboard {
 
@@ -26,7 +27,7 @@ bool startsWith(const QByteArray& data, std::initializer_list<unsigned char> sig
 bool taken(const QString& path)
 {
     struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    return ::lstat(qv::FileNameCodec::encode(path).constData(), &info) == 0;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 
 #include "Energy/PowerHelperApprovalDialog.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 
 namespace qv::energy {
 
@@ -122,7 +123,7 @@ PowerHelperRegistrationStatus SystemdPowerHelperRegistrar::status()
 {
     const auto& state = m_unitFileState;
     struct stat st {};
-    const QByteArray mark = QFile::encodeName(markPath());
+    const QByteArray mark = qv::FileNameCodec::encode(markPath());
     const bool markPresent = ::lstat(mark.constData(), &st) == 0 && S_ISREG(st.st_mode);
     return statusFrom(state, markPresent);
 }
@@ -132,22 +133,22 @@ Expected<void, QString> SystemdPowerHelperRegistrar::registerHelper()
     if (status() == PowerHelperRegistrationStatus::notFound)
         return Unexpected(QStringLiteral("o serviço %1 não está instalado").arg(unitName()));
     std::optional<QString> thrown;
-    const QByteArray target = QFile::encodeName(markPath());
+    const QByteArray target = qv::FileNameCodec::encode(markPath());
     const QByteArray temporary = target + ".tmp";
     if (!QDir().mkpath(m_markFolder)) {
         thrown = QStringLiteral("não foi possível criar %1").arg(m_markFolder);
     } else {
         const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
-            thrown =
-                QStringLiteral("não foi possível gravar %1: %2").arg(QFile::decodeName(temporary), errnoText(errno));
+            thrown = QStringLiteral("não foi possível gravar %1: %2")
+                         .arg(qv::FileNameCodec::decode(temporary), errnoText(errno));
         } else {
             const bool synced = ::fsync(fd) == 0;
             const int syncError = errno;
             ::close(fd);
             if (!synced) {
                 thrown = QStringLiteral("não foi possível gravar %1: %2")
-                             .arg(QFile::decodeName(temporary), errnoText(syncError));
+                             .arg(qv::FileNameCodec::decode(temporary), errnoText(syncError));
                 ::unlink(temporary.constData());
             } else if (::rename(temporary.constData(), target.constData()) != 0) {
                 thrown = QStringLiteral("não foi possível gravar %1: %2").arg(markPath(), errnoText(errno));
@@ -164,7 +165,7 @@ Expected<void, QString> SystemdPowerHelperRegistrar::unregisterHelper()
 {
     if (!PowerHelperRegistration::isRegistered(status()))
         return {};
-    const QByteArray target = QFile::encodeName(markPath());
+    const QByteArray target = qv::FileNameCodec::encode(markPath());
     if (::unlink(target.constData()) != 0 && errno != ENOENT)
         return Unexpected(QStringLiteral("não foi possível remover %1: %2").arg(markPath(), errnoText(errno)));
     return {};

@@ -157,19 +157,19 @@ constexpr std::array kPseudoTypes{"proc",     "sysfs",      "tmpfs",       "devt
                                   "cgroup2",  "overlay",    "squashfs",    "autofs",   "bpf",    "tracefs",
                                   "debugfs",  "securityfs", "pstore",      "efivarfs", "mqueue", "hugetlbfs",
                                   "configfs", "fusectl",    "binfmt_misc", "nsfs",     "ramfs",  "rpc_pipefs"};
-constexpr std::array kNetworkTypes{"nfs", "nfs4", "cifs", "smb3", "smbfs", "ceph", "afs", "coda", "9p"};
-constexpr std::array kNetworkFuseSubtypes{"sshfs", "rclone", "davfs", "s3fs"};
+constexpr std::array kDiskFileSystemNetworkTypes{"nfs", "nfs4", "cifs", "smb3", "smbfs", "ceph", "afs", "coda", "9p"};
+constexpr std::array kDiskFileSystemNetworkFuseSubtypes{"sshfs", "rclone", "davfs", "s3fs"};
 constexpr std::array kHiddenTrees{"/proc", "/sys", "/dev", "/boot", "/snap"};
 
 template <size_t N>
-bool among(const QString& text, const std::array<const char*, N>& names)
+bool diskFileSystemAmong(const QString& text, const std::array<const char*, N>& names)
 {
     return std::any_of(names.begin(), names.end(), [&](const char* n) { return text == QLatin1StringView(n); });
 }
 
 bool isFuseNetworkSubtype(const QString& subtype)
 {
-    return among(subtype, kNetworkFuseSubtypes);
+    return diskFileSystemAmong(subtype, kDiskFileSystemNetworkFuseSubtypes);
 }
 
 // statfs magic numbers of network file systems.
@@ -492,7 +492,7 @@ std::optional<QString> DiskFileSystem::listedContentType(const std::optional<QSt
 
 bool DiskFileSystem::isNetworkMount(const MountEntry& row)
 {
-    if (among(row.type, kNetworkTypes))
+    if (diskFileSystemAmong(row.type, kDiskFileSystemNetworkTypes))
         return true;
     return row.type == u"fuse" && isFuseNetworkSubtype(row.subtype);
 }
@@ -502,7 +502,7 @@ QList<MountEntry> DiskFileSystem::shownMounts(const QList<MountEntry>& rows, con
     QList<MountEntry> shown;
     for (const MountEntry& row : rows) {
         const QString& point = row.mountPoint;
-        if (row.fullType() == QLatin1StringView(phoneMountType) || among(row.type, kPseudoTypes))
+        if (row.fullType() == QLatin1StringView(phoneMountType) || diskFileSystemAmong(row.type, kPseudoTypes))
             continue;
         const bool hiddenTree =
             std::any_of(kHiddenTrees.begin(), kHiddenTrees.end(),

@@ -39,7 +39,7 @@ QString displayed(const FileEntry& entry)
     return entry.displayName.isEmpty() ? entry.name : entry.displayName;
 }
 
-bool isFolder(const FileEntry& entry)
+bool groupingIsFolder(const FileEntry& entry)
 {
     return entry.isDirectory && !entry.isPackage;
 }
@@ -161,7 +161,7 @@ Bucket sizeBucket(const FileEntry& entry, const Titles& titles)
     static const char* const names[] = {"folders",   "zero",    "upTo100KB", "upTo1MB",
                                         "upTo100MB", "upTo1GB", "over1GB",   "none"};
     const int index = [&] {
-        if (isFolder(entry))
+        if (groupingIsFolder(entry))
             return 0;
         if (!entry.size || *entry.size < 0)
             return 7;
@@ -236,7 +236,7 @@ QList<ItemGroup> Grouping::apply(const QList<FileEntry>& given, GroupField field
             auto title = kindTitles.constFind(key);
             if (title == kindTitles.constEnd())
                 title = kindTitles.insert(key, KindText::text(entry, locale, labels));
-            add({QStringLiteral("kind:") + key, *title, isFolder(entry) ? 0 : 1, 0}, entry);
+            add({QStringLiteral("kind:") + key, *title, groupingIsFolder(entry) ? 0 : 1, 0}, entry);
             break;
         }
         case GroupField::tags: {

@@ -5,7 +5,7 @@ namespace qv::explorer {
 namespace {
 
 using A = ExplorerAction;
-using C = ExplorerAction::Command;
+using KeyCommand = ExplorerAction::Command;
 using D = ExplorerAction::Direction;
 using M = ModifierCombo;
 
@@ -35,15 +35,15 @@ std::optional<A> editingLetter(KeyCode key)
 {
     switch (key) {
     case KeyCode::a:
-        return A(C::selectAll);
+        return A(KeyCommand::selectAll);
     case KeyCode::z:
-        return A(C::undo);
+        return A(KeyCommand::undo);
     case KeyCode::x:
-        return A(C::cut);
+        return A(KeyCommand::cut);
     case KeyCode::c:
-        return A(C::copy);
+        return A(KeyCommand::copy);
     case KeyCode::v:
-        return A(C::paste);
+        return A(KeyCommand::paste);
     default:
         return std::nullopt;
     }
@@ -57,17 +57,17 @@ std::optional<A> primaryRule(KeyCode key, M modifiers, M primary)
         if (const auto letter = editingLetter(key))
             return letter;
         if (key == KeyCode::l)
-            return A(C::focusPathBar);
+            return A(KeyCommand::focusPathBar);
         if (key == KeyCode::y && !primary.contains(M::command))
-            return A(C::redo);
+            return A(KeyCommand::redo);
     }
     if (modifiers == (primary | M::shift)) {
         if (key == KeyCode::z)
-            return A(C::redo);
+            return A(KeyCommand::redo);
         if (key == KeyCode::n)
-            return A(C::newFolder);
+            return A(KeyCommand::newFolder);
         if (key == KeyCode::period)
-            return A(C::toggleHidden);
+            return A(KeyCommand::toggleHidden);
     }
     return std::nullopt;
 }
@@ -78,30 +78,30 @@ std::optional<A> commandAndOptionRule(KeyCode key, M modifiers, TwinRule twins)
         if (const auto letter = editingLetter(key))
             return letter;
         if (key == KeyCode::backspace)
-            return A(C::deleteToTrash);
+            return A(KeyCommand::deleteToTrash);
         if (key == KeyCode::up)
-            return A(C::up);
+            return A(KeyCommand::up);
     }
     if (modifiers == (M::command | M::shift)) {
         if (key == KeyCode::period)
-            return A(C::toggleHidden);
+            return A(KeyCommand::toggleHidden);
         if (twins == TwinRule::commandEverywhere && key == KeyCode::n)
-            return A(C::newFolder);
+            return A(KeyCommand::newFolder);
         if (twins == TwinRule::commandEverywhere && key == KeyCode::z)
-            return A(C::redo);
+            return A(KeyCommand::redo);
     }
     if (modifiers == (M::command | M::option) && key == KeyCode::backspace)
-        return A(C::deletePermanently);
+        return A(KeyCommand::deletePermanently);
     if (modifiers == M::control && key == KeyCode::space)
-        return A(C::toggleCursor);
+        return A(KeyCommand::toggleCursor);
     if (modifiers == M::option) {
         switch (key) {
         case KeyCode::enter:
-            return A(C::properties);
+            return A(KeyCommand::properties);
         case KeyCode::left:
-            return A(C::back);
+            return A(KeyCommand::back);
         case KeyCode::right:
-            return A(C::forward);
+            return A(KeyCommand::forward);
         case KeyCode::up:
             return A(A::MoveSelection{D::home});
         case KeyCode::down:
@@ -137,24 +137,24 @@ std::optional<A> plainRule(KeyCode key, M modifiers)
     if (!modifiers.isEmpty() && !shift)
         return std::nullopt;
     if (key == KeyCode::backspace)
-        return shift ? std::nullopt : std::optional(A(C::back));
+        return shift ? std::nullopt : std::optional(A(KeyCommand::back));
     if (const auto d = direction(key))
         return moveOrExtend(*d, shift);
     if (key == KeyCode::forwardDelete)
-        return A(shift ? C::deletePermanently : C::deleteToTrash);
+        return A(shift ? KeyCommand::deletePermanently : KeyCommand::deleteToTrash);
     if (shift)
         return std::nullopt;
     switch (key) {
     case KeyCode::enter:
-        return A(C::open);
+        return A(KeyCommand::open);
     case KeyCode::space:
-        return A(C::quickLook);
+        return A(KeyCommand::quickLook);
     case KeyCode::escape:
-        return A(C::clearSelection);
+        return A(KeyCommand::clearSelection);
     case KeyCode::f5:
-        return A(C::refresh);
+        return A(KeyCommand::refresh);
     case KeyCode::f2:
-        return A(C::rename);
+        return A(KeyCommand::rename);
     default:
         break;
     }
@@ -169,7 +169,7 @@ std::optional<ExplorerAction> KeyMap::action(KeyCode key, ModifierCombo modifier
                                              TwinRule twins, bool inTextField)
 {
     if (inTextField)
-        return key == KeyCode::enter && modifiers.isEmpty() ? std::optional(A(C::open)) : std::nullopt;
+        return key == KeyCode::enter && modifiers.isEmpty() ? std::optional(A(KeyCommand::open)) : std::nullopt;
     const bool homeOrEnd = key == KeyCode::home || key == KeyCode::end;
     if (homeOrEnd && (modifiers == M::control || modifiers == (M::control | M::shift)))
         return moveOrExtend(*direction(key), modifiers.contains(M::shift));

@@ -21,7 +21,7 @@ namespace qv::explorer {
 namespace {
 
 /// A list of strings; anything else is no record. Entries that are not absolute paths are passed over.
-std::optional<QStringList> decoded(const std::optional<QByteArray>& bytes)
+std::optional<QStringList> recentsStoreDecoded(const std::optional<QByteArray>& bytes)
 {
     if (!bytes)
         return QStringList();
@@ -85,7 +85,7 @@ void RecentsStore::load(Kind kind)
         whenFinished(preferences.data(key(kind)), self.data(),
                      [self, kind, promise](const std::optional<std::optional<QByteArray>>& bytes) {
                          if (self && bytes)
-                             if (const auto stored = decoded(*bytes))
+                             if (const auto stored = recentsStoreDecoded(*bytes))
                                  self->adopt(kind, *stored, true);
                          promise->addResult(true);
                          promise->finish();
@@ -116,7 +116,7 @@ void RecentsStore::announced(Kind kind)
                  [this, kind](const std::optional<std::optional<QByteArray>>& bytes) {
                      if (!bytes || m_writer->pendingCount(key(kind)) != 0)
                          return;
-                     if (const auto stored = decoded(*bytes))
+                     if (const auto stored = recentsStoreDecoded(*bytes))
                          adopt(kind, *stored, false);
                  });
 }

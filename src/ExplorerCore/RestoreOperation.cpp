@@ -7,7 +7,7 @@ namespace qv::explorer {
 
 namespace {
 
-QString lastComponent(const QString& path)
+QString restoreOperationLastComponent(const QString& path)
 {
     const QString normalized = FilePath::normalize(path);
     return normalized.mid(normalized.lastIndexOf(u'/') + 1);
@@ -35,7 +35,7 @@ OperationReport RestoreOperation::run(const ProgressCallback& progress, std::sto
             report.outcomes.append(ItemOutcome{item.inTrash, std::nullopt, OperationError::cancelled});
             continue;
         }
-        const QString name = lastComponent(item.original);
+        const QString name = restoreOperationLastComponent(item.original);
         if (progress)
             progress(OperationProgress{i, total, 0, 0, name, false});
         report.outcomes.append(restore(item.inTrash, item.original, stop));

@@ -29,7 +29,7 @@ QString headerTitleKey(TreeSection section)
     return QStringLiteral("explorer.tree.") + rawString(section);
 }
 
-QString lastComponent(const QString& path)
+QString treeModelLastComponent(const QString& path)
 {
     const QString normalized = FilePath::normalize(path);
     if (normalized == u"/")
@@ -356,7 +356,7 @@ QList<TreeNode::Ptr> TreeModel::build(const Sources& sources)
     if (m_recents && m_settings.showsRecentFiles) {
         QList<TreeNode::Ptr> files;
         for (const QString& path : m_recents->files()) {
-            TreeNode::Ptr file = node(TreeSection::recentFiles, path, lastComponent(path));
+            TreeNode::Ptr file = node(TreeSection::recentFiles, path, treeModelLastComponent(path));
             file->setLeaf(true);
             files.append(file);
         }
@@ -590,7 +590,7 @@ QString TreeModel::displayTitle(const QString& path) const
     if (m_localizedFolderName)
         if (auto name = m_localizedFolderName(FilePath::standardized(path)); name && !name->isEmpty())
             return *name;
-    return lastComponent(path);
+    return treeModelLastComponent(path);
 }
 
 }  // namespace qv::explorer

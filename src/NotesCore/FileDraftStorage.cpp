@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/PosixFiles.h"
 
 namespace qv::notes {
@@ -101,7 +102,7 @@ Expected<void, SuiteError> FileDraftStorage::remove(const QUuid& id)
 {
     const QString target = m_directory + u'/' + DraftRecord::fileName(id);
     m_queue->run([shared = m_shared, target] {
-        if (::unlink(QFile::encodeName(target).constData()) != 0 && errno != ENOENT)
+        if (::unlink(qv::FileNameCodec::encode(target).constData()) != 0 && errno != ENOENT)
             record(*shared, fileError(errno, target));
     });
     deliverPending();
@@ -162,7 +163,7 @@ Expected<void, SuiteError> FileDraftStorage::ensureDirectory(Shared& shared)
     QString path;
     for (const QString& part : parts) {
         path += u'/' + part;
-        const QByteArray native = QFile::encodeName(path);
+        const QByteArray native = qv::FileNameCodec::encode(path);
         if (isDirectory(native))
             continue;
         if (::mkdir(native.constData(), 0700) != 0) {
@@ -174,7 +175,7 @@ Expected<void, SuiteError> FileDraftStorage::ensureDirectory(Shared& shared)
         }
     }
     // Drafts hold private text: the folder is the user's alone.
-    const QByteArray leaf = QFile::encodeName(shared.directory);
+    const QByteArray leaf = qv::FileNameCodec::encode(shared.directory);
     struct stat st {};
     if (::stat(leaf.constData(), &st) == 0 && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid())
         ::chmod(leaf.constData(), 0700);
@@ -185,8 +186,8 @@ Expected<void, SuiteError> FileDraftStorage::ensureDirectory(Shared& shared)
 Expected<void, SuiteError> FileDraftStorage::writeFile(const Shared& shared, const QString& target,
                                                        const QByteArray& bytes)
 {
-    QByteArray temporary = QFile::encodeName(shared.directory + QStringLiteral("/.") + QFileInfo(target).fileName()
-                                             + QStringLiteral(".XXXXXX"));
+    QByteArray temporary = qv::FileNameCodec::encode(
+        QString(shared.directory + QStringLiteral("/.") + QFileInfo(target).fileName() + QStringLiteral(".XXXXXX")));
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // O_EXCL, mode 0600
     if (fd < 0)
         return Unexpected(fileError(errno, target));
@@ -204,7 +205,7 @@ Expected<void, SuiteError> FileDraftStorage::writeFile(const Shared& shared, con
         ::unlink(temporary.constData());
         return Unexpected(fileError(code, target));
     }
-    if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
+    if (::rename(temporary.constData(), qv::FileNameCodec::encode(target).constData()) != 0) {
         const int code = errno;
         ::unlink(temporary.constData());
         return Unexpected(fileError(code, target));
@@ -215,7 +216,7 @@ Expected<void, SuiteError> FileDraftStorage::writeFile(const Shared& shared, con
 
 Expected<void, SuiteError> FileDraftStorage::syncDirectory(const Shared& shared)
 {
-    const int fd = ::open(QFile::encodeName(shared.directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(qv::FileNameCodec::encode(shared.directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return Unexpected(fileError(errno, shared.directory));
     const int synced = ::fsync(fd);

@@ -13,6 +13,7 @@
 #include "NotesCore/EncodingDetector.h"
 #include "NotesCore/EncodingScan.h"
 #include "QuorvelleCore/Documents/DocumentFileWriter.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/UniqueFd.h"
 
 namespace qv::notes::TextFile {
@@ -47,7 +48,7 @@ constexpr qsizetype kChunkBytes = 1 << 20;
 
 Expected<TextDocument, TextFileFailure> readFile(const QString& path, const QUuid& draftID, QList<qsizetype>* starts)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = qv::FileNameCodec::encode(path);
     // Checked on the link's target; when the target cannot be examined, the read below says why.
     struct stat target {};
     if (::stat(native.constData(), &target) == 0) {
@@ -195,7 +196,7 @@ Expected<void, TextFileFailure> write(const TextDocument& document, const QStrin
 std::optional<qint64> byteSize(const QString& path)
 {
     struct stat target {};
-    if (::stat(QFile::encodeName(path).constData(), &target) != 0)
+    if (::stat(qv::FileNameCodec::encode(path).constData(), &target) != 0)
         return std::nullopt;
     return qint64(target.st_size);
 }

@@ -7,7 +7,7 @@ namespace qv::paint {
 
 namespace {
 
-qint64 roundHalfAway(double v)
+qint64 hslRoundHalfAway(double v)
 {
     return qint64(std::round(v));
 }
@@ -66,12 +66,12 @@ HSLColor::HSLColor(RGBA color)
         double degrees = t * 60;
         if (degrees < 0)
             degrees += 360;
-        h = roundHalfAway(degrees * 240 / 360) % 240;
+        h = hslRoundHalfAway(degrees * 240 / 360) % 240;
         s = (d / denominator) * 240;
     }
     hue = std::max<qint64>(h, 0);
-    saturation = std::clamp<qint64>(roundHalfAway(s), 0, saturationMax);
-    luminance = std::clamp<qint64>(roundHalfAway(l * 240), 0, luminanceMax);
+    saturation = std::clamp<qint64>(hslRoundHalfAway(s), 0, saturationMax);
+    luminance = std::clamp<qint64>(hslRoundHalfAway(l * 240), 0, luminanceMax);
 }
 
 RGBA HSLColor::rgba() const

@@ -1,5 +1,6 @@
 #include "QuorvelleCoreUI/FilePromiseReceiver.h"
 
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCoreUI/DroppedDataPromise.h"
 
 #include <sys/stat.h>
@@ -42,7 +43,7 @@ QString FilePromiseReceiver::receivingFolder()
         runtime.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) : runtime;
     const QString folder = parent + QStringLiteral("/quorvelle");
     if (!QFileInfo(folder).isDir() && QDir().mkpath(parent))
-        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+        ::mkdir(qv::FileNameCodec::encode(folder).constData(), 0700);
     return folder;
 }
 

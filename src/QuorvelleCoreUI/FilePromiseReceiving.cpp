@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCoreUI/FilePromiseReceiver.h"
 
 namespace qv {
@@ -65,7 +66,7 @@ void FilePromiseReceiving::receive(std::shared_ptr<FilePromiseReceiver> receiver
 {
     const QString folder = FilePromiseReceiver::receivingFolder() + u'/' + folderPrefix
                            + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) {
+    if (::mkdir(qv::FileNameCodec::encode(folder).constData(), 0700) != 0) {
         done(std::nullopt);
         return;
     }

@@ -215,16 +215,16 @@ TEST(ClipboardStoreTest, TheNewestItemStaysWhenPinnedItemsFillTheBudget)
 {
     qv::test::LogCapture capture;
     ClipboardStore store(fixed(10'000), RetentionPolicy::untilQuit, 8 * GiB, reason);
-    store.insert(sized(6000, 'p', kNow, true), kNow);
-    store.insert(sized(6000, 'q', kNow, true), kNow);
-    store.insert(sized(100, 'u'), kNow);
+    store.insert(sized(6000, 'p', kStoreNow, true), kStoreNow);
+    store.insert(sized(6000, 'q', kStoreNow, true), kStoreNow);
+    store.insert(sized(100, 'u'), kStoreNow);
     ASSERT_EQ(store.items().size(), 3);
     EXPECT_EQ(store.items().front().byteSize(), 100);
     EXPECT_FALSE(store.items().front().isPinned());
 
-    const ClipboardItem next = text(QStringLiteral("next"));
-    store.insert(next, kNow);
-    store.prune(kNow);
+    const ClipboardItem next = storedText(QStringLiteral("next"));
+    store.insert(next, kStoreNow);
+    store.prune(kStoreNow);
     ASSERT_EQ(store.items().size(), 3) << "the older unpinned item went, the newest stayed";
     EXPECT_EQ(store.items().front().id(), next.id());
     EXPECT_EQ(capture.messages(QStringLiteral("app.quorvelle.clipboard")),
@@ -233,9 +233,9 @@ TEST(ClipboardStoreTest, TheNewestItemStaysWhenPinnedItemsFillTheBudget)
 
     // Once the pinned items fit again, the next excess is told again.
     store.unpin(store.items()[1].id());
-    store.prune(kNow);
+    store.prune(kStoreNow);
     store.pin(store.items().front().id());
-    store.insert(sized(9000, 'r', kNow, true), kNow);
+    store.insert(sized(9000, 'r', kStoreNow, true), kStoreNow);
     EXPECT_EQ(capture.messages(QStringLiteral("app.quorvelle.clipboard")).size(), 2);
 }
 

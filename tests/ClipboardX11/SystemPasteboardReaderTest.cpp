@@ -11,14 +11,14 @@
 
 #include <gtest/gtest.h>
 
-#include "Common/SessionDisplay.h"
 #include "Clipboard/PasteboardWatcher.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
+#include "Common/SessionDisplay.h"
+#include "Common/WaitUntil.h"
 #include "ImageIO/ImageFixtures.h"
 #include "QuorvelleCore/Foundation/Sha256.h"
 #include "QvTestPaths.h"
 #include "WindowKitX11/X11WindowService.h"
-#include "Common/WaitUntil.h"
 
 namespace qv::clipboard {
 namespace {
@@ -380,6 +380,9 @@ public:
         const qsizetype at = m_out.indexOf("window ");
         if (at >= 0)
             m_id = m_out.mid(at + 7, m_out.indexOf('\n', at) - at - 7).trimmed();
+        // Mapped is not yet managed: activation goes through the window manager, which must list the window first.
+        if (!m_id.isEmpty())
+            waitUntil([&] { return managed(); });
     }
     ~TextWindow()
     {
@@ -399,6 +402,25 @@ public:
     }
 
 private:
+    bool managed() const
+    {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-root"), QStringLiteral("-notype"), QStringLiteral("_NET_CLIENT_LIST")});
+        if (!xprop.waitForFinished(5000))
+            return false;
+        bool ok = false;
+        const qulonglong id = m_id.toULongLong(&ok, 0);
+        if (!ok)
+            return false;
+        const QByteArray listed = xprop.readAllStandardOutput();
+        const qsizetype hash = listed.indexOf('#');
+        for (const QByteArray& item : listed.mid(hash + 1).split(','))
+            if (item.trimmed().toULongLong(nullptr, 0) == id)
+                return true;
+        return false;
+    }
+
     QProcess m_process;
     QByteArray m_out;
     QByteArray m_id;

@@ -207,7 +207,7 @@ TEST(NoteWindowControllerTest, twoTabsWithTheStatusBarOnScreen)
             listed = QString::fromUtf8(wmctrl.readAllStandardOutput()).contains(QStringLiteral("shopping-list.txt"));
             return listed;
         },
-        10000));
+        60000));
     QTest::qWait(0);
     const QPixmap shot = group->screen()->grabWindow(group->winId());
     ASSERT_FALSE(shot.isNull());

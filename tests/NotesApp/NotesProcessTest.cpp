@@ -28,7 +28,8 @@
 namespace qv::notesapp {
 namespace {
 
-constexpr int kBound = 20000;
+// Bounds a failing wait only; a loaded machine takes many seconds to start a program.
+constexpr int kBound = 60000;
 
 QString run(const QString& program, const QStringList& arguments, int* status = nullptr)
 {
@@ -308,8 +309,8 @@ TEST_F(NotesProcessTest, keepsSteadyTypingWhenKilled)
     // A key every 150 ms for about nine seconds.
     const QString steady = QStringLiteral("steady typing without a single pause in it, on and on");
     QProcess typist;
-    typist.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("150"),
-                                             steady});
+    typist.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("150"), steady});
     const auto stopTypist = qScopeGuard([&] {
         typist.kill();
         typist.waitForFinished(kBound);

@@ -23,7 +23,8 @@
 
 namespace {
 
-constexpr int kBound = 20000;
+// Bounds a failing wait only; a loaded machine takes many seconds to start a program.
+constexpr int kBound = 60000;
 const QString kBusName = QStringLiteral("app.quorvelle.paint");
 
 class PaintProcessTest : public ::testing::Test {

@@ -70,6 +70,14 @@ TEST(SuiteErrorTest, EqualityFollowsTheChainAndStopsAtSelfNamingErrors)
     const auto a = selfNaming(1);
     const auto b = selfNaming(1);
     EXPECT_TRUE(a->namesItself());
+    // Two errors that name each other: a loop of two links, compared with another such loop.
+    const auto loop = [&cycles](qint64 first, qint64 second) {
+        auto x = std::make_shared<SuiteError>(SuiteError{QStringLiteral("x"), first, {}});
+        auto y = std::make_shared<SuiteError>(SuiteError{QStringLiteral("x"), second, {}, x});
+        x->underlying = y;
+        cycles.push_back(x);
+        return std::shared_ptr<const SuiteError>(x);
+    };
 
     struct Case {
         const char* what;
@@ -91,6 +99,8 @@ TEST(SuiteErrorTest, EqualityFollowsTheChainAndStopsAtSelfNamingErrors)
         {"self-naming against a plain one", *selfNaming(1), SuiteError{QStringLiteral("x"), 1, {}}, false},
         {"chains ending in self-naming errors", posix(5, a), posix(5, b), true},
         {"chains ending in different self-naming errors", posix(5, a), posix(5, selfNaming(2)), false},
+        {"equal two-link loops end", *loop(1, 2), *loop(1, 2), true},
+        {"two-link loops that differ", *loop(1, 2), *loop(1, 3), false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.left == c.right, c.equal) << c.what;

@@ -21,8 +21,9 @@ class X11WindowService;
 
 namespace qv::windowkit::test {
 
-/// Bound of every wait in these tests: generous, since the window manager runs beside other suites.
-inline constexpr int kWaitMs = 5000;
+/// Bound of every wait in these tests: generous, since the window manager runs beside other suites, on a loaded
+/// two-core machine too. It only limits how long a failing test waits.
+inline constexpr int kWaitMs = 30000;
 
 /// Runs the event loop until `condition` holds or `timeoutMs` passed.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kWaitMs);

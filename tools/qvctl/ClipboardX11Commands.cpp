@@ -81,7 +81,7 @@ struct Flags {
     bool ok = true;
 };
 
-std::optional<qint64> boundedNumber(const QString& text, qint64 low, qint64 high)
+std::optional<qint64> clipboardX11BoundedNumber(const QString& text, qint64 low, qint64 high)
 {
     bool ok = false;
     const qint64 n = text.toLongLong(&ok);
@@ -96,7 +96,7 @@ Flags parseFlags(const QStringList& args)
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const auto number = [&](std::optional<qint64>& into, qint64 low, qint64 high) {
-            into = i + 1 < args.size() ? boundedNumber(args[++i], low, high) : std::nullopt;
+            into = i + 1 < args.size() ? clipboardX11BoundedNumber(args[++i], low, high) : std::nullopt;
             if (!into) {
                 err(QStringLiteral("qvctl clipboard: %1 needs a number from %2 to %3").arg(a).arg(low).arg(high));
                 f.ok = false;
@@ -342,7 +342,8 @@ int paste(const QStringList& args)
                 err(QStringLiteral("qvctl clipboard: --delay needs seconds from 0 to 60"));
                 return 1;
             }
-        } else if (args[i] == u"--modifier-wait" && i + 1 < args.size() && (n = boundedNumber(args[++i], 0, 600'000))) {
+        } else if (args[i] == u"--modifier-wait" && i + 1 < args.size()
+                   && (n = clipboardX11BoundedNumber(args[++i], 0, 600'000))) {
             modifierWait = std::chrono::milliseconds(*n);
         } else {
             err(QStringLiteral("qvctl clipboard: paste [--delay S] [--modifier-wait MS]"));
@@ -431,8 +432,8 @@ int showPanel(const QStringList& args)
         } else if (args[i] == u"--remembered" && (remembered = pointOption(value))) {
         } else if (args[i] == u"--hotkey" && i + 1 < args.size()) {
             const QStringList parts = value.split(u',');
-            const auto key = parts.size() == 2 ? boundedNumber(parts[0], 0, 0xFFFF) : std::nullopt;
-            const auto modifiers = parts.size() == 2 ? boundedNumber(parts[1], 0, 255) : std::nullopt;
+            const auto key = parts.size() == 2 ? clipboardX11BoundedNumber(parts[0], 0, 0xFFFF) : std::nullopt;
+            const auto modifiers = parts.size() == 2 ? clipboardX11BoundedNumber(parts[1], 0, 255) : std::nullopt;
             const auto code = key ? qv::enumFromRaw<qv::KeyCode>(quint16(*key)) : std::nullopt;
             if (!code || !modifiers) {
                 err(usage);

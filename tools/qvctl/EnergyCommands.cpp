@@ -59,7 +59,7 @@ std::optional<qint64> bounded(const QString& text, qint64 low, qint64 high)
     return v;
 }
 
-int settings(const QStringList& args)
+int energySettings(const QStringList& args)
 {
     if (args.size() > 1) {
         err(QStringLiteral("usage: qvctl energy settings [JSON]"));
@@ -80,7 +80,7 @@ int settings(const QStringList& args)
     return 0;
 }
 
-int decide(const QStringList& args)
+int energyDecide(const QStringList& args)
 {
     std::optional<LidPolicy> policy;
     std::optional<bool> onAC;
@@ -444,9 +444,9 @@ int energy(const QStringList& args)
     const QString verb = args.value(0);
     const QStringList rest = args.mid(1);
     if (verb == QLatin1String("settings"))
-        return settings(rest);
+        return energySettings(rest);
     if (verb == QLatin1String("decide"))
-        return decide(rest);
+        return energyDecide(rest);
     if (verb == QLatin1String("registrar"))
         return registrar(rest);
     if (verb == QLatin1String("client"))

@@ -99,7 +99,7 @@ bool member(const QJsonObject& o, const char* name, E& target)
     return true;
 }
 
-bool flag(const QJsonObject& o, const char* name, bool& target)
+bool explorerCatalogFlag(const QJsonObject& o, const char* name, bool& target)
 {
     const QJsonValue v = o.value(QLatin1String(name));
     if (v.isUndefined())
@@ -203,17 +203,20 @@ std::optional<CommandContext> contextFromJson(const QString& text)
     if (!types)
         return std::nullopt;
     c.selectionTypes = *types;
-    const bool ok = flag(o, "isFolderWritable", c.isFolderWritable)
-                    && flag(o, "clipboardHasContent", c.clipboardHasContent) && flag(o, "isSearching", c.isSearching)
-                    && flag(o, "canGoBack", c.canGoBack) && flag(o, "canGoForward", c.canGoForward)
-                    && flag(o, "canGoUp", c.canGoUp) && flag(o, "canUndo", c.canUndo)
-                    && member(o, "viewMode", c.viewMode) && member(o, "groupField", c.groupField)
-                    && flag(o, "isFavorite", c.isFavorite) && flag(o, "canRestore", c.canRestore)
-                    && flag(o, "trashHasItems", c.trashHasItems) && flag(o, "isPickingFolder", c.isPickingFolder)
-                    && flag(o, "canRedo", c.canRedo) && optionalText(o, "undoLabelKey", c.undoLabelKey)
-                    && optionalText(o, "redoLabelKey", c.redoLabelKey) && flag(o, "isRenaming", c.isRenaming)
-                    && flag(o, "selectionIsPlainText", c.selectionIsPlainText)
-                    && optionalText(o, "ejectableVolume", c.ejectableVolume);
+    const bool ok =
+        explorerCatalogFlag(o, "isFolderWritable", c.isFolderWritable)
+        && explorerCatalogFlag(o, "clipboardHasContent", c.clipboardHasContent)
+        && explorerCatalogFlag(o, "isSearching", c.isSearching) && explorerCatalogFlag(o, "canGoBack", c.canGoBack)
+        && explorerCatalogFlag(o, "canGoForward", c.canGoForward) && explorerCatalogFlag(o, "canGoUp", c.canGoUp)
+        && explorerCatalogFlag(o, "canUndo", c.canUndo) && member(o, "viewMode", c.viewMode)
+        && member(o, "groupField", c.groupField) && explorerCatalogFlag(o, "isFavorite", c.isFavorite)
+        && explorerCatalogFlag(o, "canRestore", c.canRestore)
+        && explorerCatalogFlag(o, "trashHasItems", c.trashHasItems)
+        && explorerCatalogFlag(o, "isPickingFolder", c.isPickingFolder) && explorerCatalogFlag(o, "canRedo", c.canRedo)
+        && optionalText(o, "undoLabelKey", c.undoLabelKey) && optionalText(o, "redoLabelKey", c.redoLabelKey)
+        && explorerCatalogFlag(o, "isRenaming", c.isRenaming)
+        && explorerCatalogFlag(o, "selectionIsPlainText", c.selectionIsPlainText)
+        && optionalText(o, "ejectableVolume", c.ejectableVolume);
     if (!ok)
         return std::nullopt;
     return c;
@@ -305,9 +308,10 @@ int contextMenu(const QStringList& args)
         target.paths.append(path.toString());
     bool clipboard = false, favorite = false, restore = false, trash = false, plain = false, ejectable = false;
     const auto types = contentClasses(o.value(u"types"));
-    if (!types || !flag(o, "clipboardHasContent", clipboard) || !flag(o, "isFavorite", favorite)
-        || !flag(o, "canRestore", restore) || !flag(o, "isTrashFolder", trash) || !flag(o, "isPlainText", plain)
-        || !flag(o, "isEjectable", ejectable))
+    if (!types || !explorerCatalogFlag(o, "clipboardHasContent", clipboard)
+        || !explorerCatalogFlag(o, "isFavorite", favorite) || !explorerCatalogFlag(o, "canRestore", restore)
+        || !explorerCatalogFlag(o, "isTrashFolder", trash) || !explorerCatalogFlag(o, "isPlainText", plain)
+        || !explorerCatalogFlag(o, "isEjectable", ejectable))
         return explorerCatalogUsage();
     QJsonArray items;
     for (const CommandID id :
@@ -429,7 +433,7 @@ int commandBar(const QStringList& args)
     return 0;
 }
 
-QJsonObject groupJson(const RibbonGroup& group)
+QJsonObject groupJson(const qv::explorer::RibbonGroup& group)
 {
     return QJsonObject{{QStringLiteral("id"), qv::rawString(group.id)},
                        {QStringLiteral("size"), qv::rawString(group.size)},
@@ -445,13 +449,13 @@ int ribbon(const QStringList& args)
             args.size() == 2 ? contextFromJson(args[1]) : std::optional(CommandContext::neutral(QDir::homePath()));
         if (!context)
             return explorerCatalogUsage();
-        for (const RibbonTab& tab : CommandCatalog::ribbon(*context)) {
+        for (const qv::explorer::RibbonTab& tab : CommandCatalog::ribbon(*context)) {
             QJsonObject body;
             if (tab.body.kind == RibbonTabBody::Kind::menu) {
                 body.insert(QStringLiteral("menu"), nodesJson(tab.menu()));
             } else {
                 QJsonArray groups;
-                for (const RibbonGroup& group : tab.body.groups)
+                for (const qv::explorer::RibbonGroup& group : tab.body.groups)
                     groups.append(groupJson(group));
                 body.insert(QStringLiteral("groups"), groups);
             }
@@ -467,11 +471,11 @@ int ribbon(const QStringList& args)
         const auto available = widthArgument(args[2]);
         if (!metrics || !available)
             return explorerCatalogUsage();
-        QHash<RibbonGroupID, RibbonGroup> known;
-        for (const RibbonTab& tab : CommandCatalog::ribbon(CommandContext::neutral(QDir::homePath())))
-            for (const RibbonGroup& group : tab.body.groups)
+        QHash<RibbonGroupID, qv::explorer::RibbonGroup> known;
+        for (const qv::explorer::RibbonTab& tab : CommandCatalog::ribbon(CommandContext::neutral(QDir::homePath())))
+            for (const qv::explorer::RibbonGroup& group : tab.body.groups)
                 known.insert(group.id, group);
-        QList<RibbonGroup> groups;
+        QList<qv::explorer::RibbonGroup> groups;
         if (args.size() == 4) {
             for (const QString& name : args[3].split(u',', Qt::SkipEmptyParts)) {
                 const auto id = qv::enumFromString<RibbonGroupID>(name);

@@ -57,7 +57,7 @@ QLocale useLocale(const QString& name)
     return locale;
 }
 
-int describe(QStringList args)
+int describeItem(QStringList args)
 {
     const bool hideExtensions = args.removeAll(QStringLiteral("--hide-extensions")) > 0;
     QLocale locale;
@@ -192,7 +192,7 @@ std::optional<int> explorerDescribe(const QStringList& args)
     const QString verb = args.value(0);
     const QStringList rest = args.mid(1);
     if (verb == u"describe")
-        return describe(rest);
+        return describeItem(rest);
     if (verb == u"sanitize") {
         const auto limit = rest.size() == 2 ? bounded(rest[1]) : std::nullopt;
         if (!limit)

@@ -54,7 +54,7 @@ int explorerFsUsage()
     return 2;
 }
 
-QJsonValue optionalText(const std::optional<QString>& text)
+QJsonValue explorerFsOptionalText(const std::optional<QString>& text)
 {
     return text ? QJsonValue(*text) : QJsonValue();
 }
@@ -86,12 +86,12 @@ int textRules(const QStringList& args)
         const auto bytes = readFile(args[1], bounded(maxBytes, 0, TextFileContent::maxBytes));
         if (!bytes)
             return 1;
-        printJson(optionalText(TextDecoding::decode(*bytes)));
+        printJson(explorerFsOptionalText(TextDecoding::decode(*bytes)));
     } else if (verb == u"content" && args.size() == 2) {
         const auto bytes = readFile(args[1], TextFileContent::maxBytes);
         if (!bytes)
             return 1;
-        printJson(optionalText(TextFileContent::decode(*bytes)));
+        printJson(explorerFsOptionalText(TextFileContent::decode(*bytes)));
     } else if (verb == u"copyable" && args.size() == 2) {
         out(TextFileContent::isCopyable(args[1]) ? QStringLiteral("true") : QStringLiteral("false"));
     } else {
@@ -298,7 +298,7 @@ QJsonObject archiveCall(FakeFileSystem& fs, const QJsonObject& c)
     for (const ItemOutcome& o : report.outcomes)
         outcomes.append(
             QJsonObject{{QStringLiteral("source"), o.source},
-                        {QStringLiteral("destination"), optionalText(o.destination)},
+                        {QStringLiteral("destination"), explorerFsOptionalText(o.destination)},
                         {QStringLiteral("error"), o.error ? QJsonValue(qv::rawString(*o.error)) : QJsonValue()}});
     return QJsonObject{{QStringLiteral("result"),
                         QJsonObject{{QStringLiteral("outcomes"), outcomes}, {QStringLiteral("progress"), progress}}}};
@@ -363,16 +363,16 @@ QJsonObject call(FakeFileSystem& fs, const QString& name, const QJsonObject& c)
     if (name == u"textPrefix")
         return answer(
             fs.readTextPrefix(path, bounded(c.value(u"maxBytes").toInteger(), 0, TextFileContent::maxBytes), none),
-            [](const std::optional<QString>& t) { return optionalText(t); });
+            [](const std::optional<QString>& t) { return explorerFsOptionalText(t); });
     if (name == u"tail")
         return answer(fs.readTail(path, c.value(u"bytes").toInteger(), none), bytesJson);
     if (name == u"range")
         return answer(fs.readRange(path, c.value(u"offset").toInteger(), c.value(u"length").toInteger(), none),
                       bytesJson);
     if (name == u"volumeId")
-        return value(optionalText(fs.volumeIdentifier(path, none)));
+        return value(explorerFsOptionalText(fs.volumeIdentifier(path, none)));
     if (name == u"identity")
-        return value(optionalText(fs.itemIdentity(path, none)));
+        return value(explorerFsOptionalText(fs.itemIdentity(path, none)));
     if (name == u"copy")
         return answer(fs.copyItem(source, destination, none), kNoJson);
     if (name == u"move")
@@ -391,8 +391,8 @@ QJsonObject call(FakeFileSystem& fs, const QString& name, const QJsonObject& c)
         return answer(fs.attributes(path, none), [](const FileAttributes& a) {
             return QJsonValue(QJsonObject{
                 {QStringLiteral("permissions"), a.posixPermissions ? QJsonValue(*a.posixPermissions) : QJsonValue()},
-                {QStringLiteral("owner"), optionalText(a.ownerName)},
-                {QStringLiteral("group"), optionalText(a.groupName)}});
+                {QStringLiteral("owner"), explorerFsOptionalText(a.ownerName)},
+                {QStringLiteral("group"), explorerFsOptionalText(a.groupName)}});
         });
     if (name == u"verify")
         return value(fs.verify(source, destination, none));

@@ -38,7 +38,7 @@ using qv::KeyCode;
 using qv::ModifierCombo;
 
 // Counts and indices of the verbs stay far below where any sum of them could overflow.
-constexpr qint64 kNumberBound = qint64(1) << 40;
+constexpr qint64 kExplorerInputNumberBound = qint64(1) << 40;
 
 #define QV_KEY(name)                                                                                                   \
     {                                                                                                                  \
@@ -182,8 +182,10 @@ qint64 whole(const QString& text, const char* what)
 {
     bool ok = false;
     const qint64 n = text.toLongLong(&ok);
-    if (!ok || n < -kNumberBound || n > kNumberBound)
-        bad(QStringLiteral("%1: a whole number within ±%2").arg(QLatin1StringView(what)).arg(kNumberBound));
+    if (!ok || n < -kExplorerInputNumberBound || n > kExplorerInputNumberBound)
+        bad(QStringLiteral("%1: a whole number within ±%2")
+                .arg(QLatin1StringView(what))
+                .arg(kExplorerInputNumberBound));
     return n;
 }
 
@@ -252,7 +254,7 @@ std::optional<QString> optionalText(const QJsonObject& o, const char* name)
     return v.toString();
 }
 
-bool flag(const QJsonObject& o, const char* name)
+bool explorerInputFlag(const QJsonObject& o, const char* name)
 {
     const QJsonValue v = o.value(QLatin1StringView(name));
     if (!v.isBool())
@@ -276,9 +278,9 @@ int dropEffect(const QStringList& args)
             bad(QStringLiteral("\"dragging\" is a list of paths"));
         dragging.append(v.toString());
     }
-    out(qv::rawString(DropRules::effect(dragging, o.value(u"onto").toString(), flag(o, "isDirectory"),
+    out(qv::rawString(DropRules::effect(dragging, o.value(u"onto").toString(), explorerInputFlag(o, "isDirectory"),
                                         optionalText(o, "sourceVolume"), optionalText(o, "destinationVolume"),
-                                        flag(o, "optionHeld"))));
+                                        explorerInputFlag(o, "optionHeld"))));
     return 0;
 }
 

@@ -62,12 +62,12 @@ int failed(const qv::SuiteError& error)
     return 1;
 }
 
-struct Session {
+struct ExplorerTemplateSession {
     std::shared_ptr<qv::SharedPreferences> preferences = qv::RerurSettings::sharedPreferences();
     std::shared_ptr<XattrFolderTemplateAttributes> attributes = std::make_shared<XattrFolderTemplateAttributes>();
     FolderTemplateStore store{attributes, preferences};
 
-    Session() { waitFor(store.loaded()); }
+    ExplorerTemplateSession() { waitFor(store.loaded()); }
     void finish()
     {
         waitFor(store.settled());
@@ -95,7 +95,7 @@ int folderTemplate(const QStringList& args)
             if (!value)
                 return explorerTemplateUsage();
         }
-        Session session;
+        ExplorerTemplateSession session;
         if (auto done = session.store.set(value, folder); !done)
             return failed(done.error());
         session.finish();
@@ -107,7 +107,7 @@ int folderTemplate(const QStringList& args)
         const auto field = qv::enumFromString<SortField>(args[2]);
         if (!field || (args[3] != u"asc" && args[3] != u"desc"))
             return explorerTemplateUsage();
-        Session session;
+        ExplorerTemplateSession session;
         if (auto done = session.store.setSort(ListingSortOrder{*field, args[3] == u"asc"}, folder); !done)
             return failed(done.error());
         session.finish();
@@ -115,7 +115,7 @@ int folderTemplate(const QStringList& args)
         return 0;
     }
     if (verb == u"resolve" && args.size() == 2) {
-        Session session;
+        ExplorerTemplateSession session;
         const auto lookup = waitFor(session.store.lookup(folder));
         if (!lookup.resolved) {
             out(QStringLiteral("none"));
@@ -128,7 +128,7 @@ int folderTemplate(const QStringList& args)
         return 0;
     }
     if (verb == u"clear" && args.size() == 2) {
-        Session session;
+        ExplorerTemplateSession session;
         if (auto done = session.store.clear(folder); !done)
             return failed(done.error());
         session.finish();
@@ -139,7 +139,7 @@ int folderTemplate(const QStringList& args)
         const auto value = qv::enumFromString<FolderTemplate>(args[2]);
         if (!value)
             return explorerTemplateUsage();
-        Session session;
+        ExplorerTemplateSession session;
         auto fs = std::make_shared<DiskFileSystem>();
         auto job = session.store.apply(
             *value, folder, fs, [](int handled) { out(QStringLiteral("progress ") + QString::number(handled)); });

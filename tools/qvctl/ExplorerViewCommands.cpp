@@ -211,7 +211,7 @@ bool step(SelectionModel& model, const QString& op)
     return false;
 }
 
-int selection(const QStringList& ops)
+int explorerViewSelection(const QStringList& ops)
 {
     if (ops.isEmpty())
         return explorerViewUsage();
@@ -275,7 +275,7 @@ std::optional<int> explorerView(const QStringList& args)
     if (verb == u"group")
         return group(rest);
     if (verb == u"selection")
-        return selection(rest);
+        return explorerViewSelection(rest);
     if (verb == u"section-index")
         return sectionIndex(rest);
     return explorerSettings(args);

@@ -63,7 +63,7 @@ using qv::platform::GlobalInputListener;
 using qv::windowkit::WindowHandle;
 using qv::windowkit::X11WindowService;
 
-QJsonValue rectJson(const QRectF& r)
+QJsonValue snapLiveRectJson(const QRectF& r)
 {
     return json::orderedObject({{QStringLiteral("x"), r.x()},
                                 {QStringLiteral("y"), r.y()},
@@ -71,12 +71,12 @@ QJsonValue rectJson(const QRectF& r)
                                 {QStringLiteral("height"), r.height()}});
 }
 
-QJsonValue pointJson(const QPointF& p)
+QJsonValue snapLivePointJson(const QPointF& p)
 {
     return json::orderedObject({{QStringLiteral("x"), p.x()}, {QStringLiteral("y"), p.y()}});
 }
 
-QString targetName(EdgeTarget t)
+QString snapLiveTargetName(EdgeTarget t)
 {
     static const char* const names[] = {"left",    "right",    "top",        "bottom",
                                         "topLeft", "topRight", "bottomLeft", "bottomRight"};
@@ -97,12 +97,12 @@ QJsonValue eventJson(const PointerEvent& event, const QRectF& screen)
                                                                           : "cancel";
             members.append({QStringLiteral("event"), QString::fromLatin1(name)});
             if constexpr (!std::is_same_v<E, pointerevent::Tick> && !std::is_same_v<E, pointerevent::Cancel>)
-                members.append({QStringLiteral("point"), pointJson(e.point)});
+                members.append({QStringLiteral("point"), snapLivePointJson(e.point)});
             if constexpr (std::is_same_v<E, pointerevent::Drag>)
                 members.append({QStringLiteral("suppressed"), e.suppressed});
         },
         event);
-    members.append({QStringLiteral("screen"), rectJson(screen)});
+    members.append({QStringLiteral("screen"), snapLiveRectJson(screen)});
     return json::orderedObject(members);
 }
 
@@ -119,7 +119,7 @@ GlobalInputListener* startListener()
     return &listener;
 }
 
-std::optional<QRectF> rectValue(const QJsonValue& v)
+std::optional<QRectF> snapLiveRectValue(const QJsonValue& v)
 {
     if (!v.isObject())
         return std::nullopt;
@@ -137,14 +137,14 @@ std::optional<QRectF> rectValue(const QJsonValue& v)
 std::optional<QRectF> rectArgument(const QString& text)
 {
     const auto v = parseJson(text);
-    return v ? rectValue(*v) : std::nullopt;
+    return v ? snapLiveRectValue(*v) : std::nullopt;
 }
 
 void printWindow(const QWidget& panel)
 {
     const QRect g = panel.geometry();
-    printJson(json::orderedObject(
-        {{QStringLiteral("window"), qint64(panel.winId())}, {QStringLiteral("geometry"), rectJson(QRectF(g))}}));
+    printJson(json::orderedObject({{QStringLiteral("window"), qint64(panel.winId())},
+                                   {QStringLiteral("geometry"), snapLiveRectJson(QRectF(g))}}));
 }
 
 int panelStrip(const QStringList& args)
@@ -242,7 +242,7 @@ int panelAssist(const QStringList& args)
             const auto value = parseJson(args[i + 1]);
             ok = value && value->isArray() && value->toArray().size() <= 64;
             for (const QJsonValue& zone : ok ? value->toArray() : QJsonArray()) {
-                const auto rect = rectValue(zone);
+                const auto rect = snapLiveRectValue(zone);
                 ok = ok && rect;
                 if (rect)
                     zones.append(*rect);
@@ -401,7 +401,7 @@ int snapLive(const QStringList& args)
                      });
     const auto frame = [&engine] {
         const auto f = engine.lastSnappedFrame();
-        return f ? rectJson(*f) : QJsonValue(QJsonValue::Null);
+        return f ? snapLiveRectJson(*f) : QJsonValue(QJsonValue::Null);
     };
     const auto windowJson = [](const WindowHandle& w) {
         return w.id ? QJsonValue(qint64(*w.id)) : QJsonValue(QJsonValue::Null);
@@ -415,13 +415,13 @@ int snapLive(const QStringList& args)
     QObject::connect(
         &engine, &SnapEngine::edgeSnapped, &engine,
         [&](const WindowHandle& w, EdgeTarget target, const QRectF& screen, bool holds) {
-            printJson(QJsonObject{
-                {QStringLiteral("edgeSnapped"), json::orderedObject({{QStringLiteral("window"), windowJson(w)},
-                                                                     {QStringLiteral("pid"), w.ownerPID},
-                                                                     {QStringLiteral("target"), targetName(target)},
-                                                                     {QStringLiteral("screen"), rectJson(screen)},
-                                                                     {QStringLiteral("holds"), holds},
-                                                                     {QStringLiteral("frame"), frame()}})}});
+            printJson(QJsonObject{{QStringLiteral("edgeSnapped"),
+                                   json::orderedObject({{QStringLiteral("window"), windowJson(w)},
+                                                        {QStringLiteral("pid"), w.ownerPID},
+                                                        {QStringLiteral("target"), snapLiveTargetName(target)},
+                                                        {QStringLiteral("screen"), snapLiveRectJson(screen)},
+                                                        {QStringLiteral("holds"), holds},
+                                                        {QStringLiteral("frame"), frame()}})}});
         },
         Qt::DirectConnection);
     QObject::connect(
@@ -432,7 +432,7 @@ int snapLive(const QStringList& args)
                                                                  {QStringLiteral("pid"), w.ownerPID},
                                                                  {QStringLiteral("layout"), layout.id},
                                                                  {QStringLiteral("zone"), zone.toJson()},
-                                                                 {QStringLiteral("screen"), rectJson(screen)},
+                                                                 {QStringLiteral("screen"), snapLiveRectJson(screen)},
                                                                  {QStringLiteral("frame"), frame()}})}});
         },
         Qt::DirectConnection);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Foundation/PosixFiles.h"
 #include "QuorvelleCore/Foundation/UniqueFd.h"
@@ -70,7 +71,7 @@ std::optional<SessionKeychain::Stamp> SessionKeychain::stamp()
 {
     const auto path = keyFilePath();
     struct stat st {};
-    if (!path || ::lstat(QFile::encodeName(*path).constData(), &st) != 0)
+    if (!path || ::lstat(qv::FileNameCodec::encode(*path).constData(), &st) != 0)
         return std::nullopt;
     auto ns = [](const struct timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
     return Stamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
@@ -83,7 +84,7 @@ std::optional<SessionToken> SessionKeychain::rotate()
         logRefusedCreate(noRuntimeDirStatus());
         return std::nullopt;
     }
-    const QByteArray file = QFile::encodeName(*path);
+    const QByteArray file = qv::FileNameCodec::encode(*path);
     const QByteArray folder = file.left(file.lastIndexOf('/'));
 
     struct stat st {};
@@ -143,7 +144,7 @@ SessionKeychain::Reading SessionKeychain::read()
         return Reading::missing();
     };
     // The file is opened through the folder checked here, so neither can be swapped in between.
-    const QByteArray encoded = QFile::encodeName(*path);
+    const QByteArray encoded = qv::FileNameCodec::encode(*path);
     const qsizetype slash = encoded.lastIndexOf('/');
     const UniqueFd folder(
         ::open(encoded.left(slash).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));

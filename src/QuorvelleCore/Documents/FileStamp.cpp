@@ -1,4 +1,5 @@
 #include "QuorvelleCore/Documents/FileStamp.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +10,7 @@ namespace qv {
 std::optional<FileStamp> FileStamp::read(const QString& path)
 {
     struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (path.isEmpty() || ::stat(qv::FileNameCodec::encode(path).constData(), &st) != 0)
         return std::nullopt;
     const auto modified = WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(
         std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));

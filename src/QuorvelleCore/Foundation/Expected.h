@@ -48,13 +48,19 @@ struct SuiteError {
     /// True when the underlying error is this very object: the end of a chain that names itself.
     bool namesItself() const { return underlying.get() == this; }
 
+    /// How far equality follows a chain: a cycle through several errors would otherwise never end.
+    static constexpr int maxChainDepth = 4096;
+
     /// Equal by value along the chain: domain, code and message, then the underlying errors, where an error
-    /// that names itself matches only another that does, and the walk stops there.
+    /// that names itself matches only another that does, and the walk stops there. Chains that agree for
+    /// `maxChainDepth` links are taken as equal.
     friend bool operator==(const SuiteError& a, const SuiteError& b)
     {
         const SuiteError* x = &a;
         const SuiteError* y = &b;
-        while (true) {
+        for (int depth = 0;; ++depth) {
+            if (depth == maxChainDepth)
+                return true;
             if (x == y)
                 return true;
             if (x->domain != y->domain || x->code != y->code || x->message != y->message)

@@ -1,4 +1,5 @@
 #include "QuorvelleCore/Foundation/PosixFiles.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 
 #include <cerrno>
 
@@ -27,7 +28,7 @@ bool writeAll(int fd, QByteArrayView bytes)
 bool pathExists(const QString& path)
 {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(qv::FileNameCodec::encode(path).constData(), &st) == 0;
 }
 
 }  // namespace qv::posix

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonObject>
 
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Foundation/Sha256.h"
 
@@ -138,7 +139,7 @@ std::optional<BundleManifest> BundleManifest::read(const QString& bundlePath)
 std::optional<BundleManifest> BundleManifest::compute(const QString& bundlePath)
 {
     struct stat root {};
-    if (::lstat(QFile::encodeName(bundlePath).constData(), &root) != 0 || !S_ISDIR(root.st_mode))
+    if (::lstat(qv::FileNameCodec::encode(bundlePath).constData(), &root) != 0 || !S_ISDIR(root.st_mode))
         return std::nullopt;
     BundleManifest out;
     QDirIterator it(bundlePath, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -147,7 +148,7 @@ std::optional<BundleManifest> BundleManifest::compute(const QString& bundlePath)
     while (it.hasNext()) {
         const QString path = it.next();
         struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        if (::lstat(qv::FileNameCodec::encode(path).constData(), &st) != 0)
             return std::nullopt;
         if (S_ISDIR(st.st_mode))
             continue;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/PosixFiles.h"
 
 namespace qv {
@@ -19,7 +20,7 @@ namespace {
 
 QByteArray native(const QString& path)
 {
-    return QFile::encodeName(path);
+    return qv::FileNameCodec::encode(path);
 }
 
 Expected<void, int> moveAside(const QString& staging, const QString& target)

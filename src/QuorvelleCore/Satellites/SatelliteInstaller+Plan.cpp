@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/PosixFiles.h"
 #include "QuorvelleCore/Satellites/ApplicationBundle.h"
 #include "QuorvelleCore/Satellites/BundleManifest.h"
@@ -65,7 +66,7 @@ bool SatelliteInstaller::hasExecutable(const QString& bundlePath)
     if (!executable)
         return false;
     struct stat st {};
-    const QByteArray path = QFile::encodeName(*executable);
+    const QByteArray path = qv::FileNameCodec::encode(*executable);
     return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.constData(), X_OK) == 0;
 }
 
@@ -154,8 +155,8 @@ Expected<void, SatelliteInstallError> SatelliteInstaller::copyBundle(const QStri
     if (!QDir().mkpath(parent))
         return fail();
     std::error_code ec;
-    std::filesystem::copy(std::filesystem::path(QFile::encodeName(from).toStdString()),
-                          std::filesystem::path(QFile::encodeName(staging).toStdString()),
+    std::filesystem::copy(std::filesystem::path(qv::FileNameCodec::encode(from).toStdString()),
+                          std::filesystem::path(qv::FileNameCodec::encode(staging).toStdString()),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
     if (ec)
         return fail();
@@ -205,7 +206,7 @@ bool SatelliteInstaller::isWritableLocation(const QString& path)
     QString current = QDir::cleanPath(path);
     while (!current.isEmpty()) {
         struct stat st {};
-        const QByteArray native = QFile::encodeName(current);
+        const QByteArray native = qv::FileNameCodec::encode(current);
         if (::stat(native.constData(), &st) == 0)
             return S_ISDIR(st.st_mode) && ::access(native.constData(), W_OK | X_OK) == 0;
         if (errno != ENOENT)

@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Foundation/Log.h"
 
@@ -66,7 +67,7 @@ bool isValidDomain(const QString& domain)
 /// file are the user's layout. A folder of another user is refused; ours, open to others, is tightened.
 std::optional<QString> privateFolder(const QString& domain, const QString& path, QString& problem)
 {
-    const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
+    const QByteArray native = qv::FileNameCodec::encode(QDir::cleanPath(path));
     qsizetype from = 1;
     while (true) {
         const qsizetype slash = native.indexOf('/', from);
@@ -110,7 +111,7 @@ std::optional<QString> privateFolder(const QString& domain, const QString& path,
                 << QStringLiteral("domínio %1: a pasta %2 tem permissões %3, abertas demais, e não voltou a 0700 (%4)")
                        .arg(domain, path, modeText(st.st_mode), errnoText(errno));
     }
-    return QFile::decodeName(real);
+    return qv::FileNameCodec::decode(real);
 }
 
 /// rename(2) that never replaces an existing file.
@@ -198,7 +199,7 @@ bool UserDefaults::openFile() const
         return false;
     }
     if (m_folderFd < 0)
-        m_folderFd = ::open(QFile::encodeName(*folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        m_folderFd = ::open(qv::FileNameCodec::encode(*folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // Opening may make the file: never while another process moves a damaged one aside. When the lock cannot
     // be had, opening goes on as it would without one.
     if (!m_folderLock)
@@ -226,7 +227,7 @@ bool UserDefaults::openFile() const
 bool UserDefaults::tryOpen(const QString& openPath, int& sqliteCode, QString& problem) const
 {
     sqliteCode = SQLITE_OK;
-    const QByteArray native = QFile::encodeName(openPath);
+    const QByteArray native = qv::FileNameCodec::encode(openPath);
     const QByteArray folder = native.left(native.lastIndexOf('/'));
 
     // Made 0600 before SQLite sees it, so that its -wal and -shm (made with the file's mode) are private too.
@@ -351,7 +352,7 @@ bool UserDefaults::moveAside(const QString& problem, QString& movedTo) const
     QString aside;
     const auto taken = [](const QString& path) {
         struct stat st {};
-        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 || errno != ENOENT;
+        return ::lstat(qv::FileNameCodec::encode(path).constData(), &st) == 0 || errno != ENOENT;
     };
     for (int attempt = 0; attempt < 100 && aside.isEmpty(); ++attempt) {
         const QString name =
@@ -366,14 +367,15 @@ bool UserDefaults::moveAside(const QString& problem, QString& movedTo) const
     for (const char* suffix : {"-wal", "-shm"}) {
         const QString from = m_path + QLatin1String(suffix);
         if (QFile::exists(from)
-            && !renameNoReplace(QFile::encodeName(from), QFile::encodeName(aside + QLatin1String(suffix)))) {
+            && !renameNoReplace(qv::FileNameCodec::encode(from),
+                                qv::FileNameCodec::encode(QString(aside + QLatin1String(suffix))))) {
             qCCritical(lcSettings).noquote()
                 << QStringLiteral("domínio %1: %2 está corrompido (%3) e %4 não pôde ser movido (%5)")
                        .arg(m_domain, m_path, problem, from, errnoText(errno));
             return false;
         }
     }
-    if (!renameNoReplace(QFile::encodeName(m_path), QFile::encodeName(aside))) {
+    if (!renameNoReplace(qv::FileNameCodec::encode(m_path), qv::FileNameCodec::encode(aside))) {
         if (errno == ENOENT)
             return true;  // another process moved it first; a fresh file is made next
         qCCritical(lcSettings).noquote() << QStringLiteral(
@@ -391,7 +393,7 @@ bool UserDefaults::moveAside(const QString& problem, QString& movedTo) const
 bool UserDefaults::isCurrentFile() const
 {
     struct stat st {};
-    return ::lstat(QFile::encodeName(m_path).constData(), &st) == 0 && st.st_dev == m_fileIdentity.first
+    return ::lstat(qv::FileNameCodec::encode(m_path).constData(), &st) == 0 && st.st_dev == m_fileIdentity.first
            && st.st_ino == m_fileIdentity.second;
 }
 

@@ -11,6 +11,7 @@
 
 #include <QFile>
 
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/Log.h"
 
 namespace qv {
@@ -33,7 +34,7 @@ void UserDefaults::copyReadableRows(const QString& from) const
     if (!m_db)
         return;
     sqlite3* old = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(from).constData(), &old,
+    if (sqlite3_open_v2(qv::FileNameCodec::encode(from).constData(), &old,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr)
         != SQLITE_OK) {
         sqlite3_close_v2(old);
