@@ -78,6 +78,7 @@ Expected<std::shared_ptr<SystemPasteboardReader>, QString> SystemPasteboardReade
     o.inactivityTimeout = options.inactivityTimeout;
     o.overallTimeout = options.overallTimeout;
     o.byteCap = options.byteCap;
+    o.setupTimeout = options.setupTimeout;
     auto reader = X11SelectionReader::start(std::move(o));
     if (!reader)
         return Unexpected(reader.error());

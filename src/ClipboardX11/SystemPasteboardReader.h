@@ -34,6 +34,7 @@ public:
         std::chrono::milliseconds overallTimeout = platform::X11SelectionReader::defaultOverallTimeout;
         /// Larger representations are refused: the settings' largest budget + 1 until the owner sets its own.
         qint64 byteCap;
+        std::chrono::milliseconds setupTimeout = platform::X11SelectionReader::defaultSetupTimeout;
     };
     static Options defaultOptions();
 

@@ -29,10 +29,6 @@ using Deadline = XcbConnection::Deadline;
 
 // Property reads come in pieces of this many 32-bit units, so that no single reply is huge.
 constexpr quint32 kPieceUnits = 1 << 18;
-constexpr std::chrono::milliseconds kStartTimeout{5000};
-// The set-up is some twenty round trips on the reader's own thread: a busy server answers each of them in time
-// but not all of them within one reply's bound. Less than the start's wait, so a failure is still reported.
-constexpr std::chrono::milliseconds kSetupTimeout{4000};
 // Conversions take turns over these properties: an owner whose transfer was given up, and which still waits for
 // its property to be deleted, never writes into a later conversion's.
 constexpr int kPropertyCount = 8;
@@ -70,7 +66,7 @@ public:
         m_thread.reset(QThread::create([this, ready] { run(*ready); }));
         m_thread->setObjectName(m_options.threadName);
         m_thread->start();
-        if (started.wait_for(kStartTimeout) != std::future_status::ready) {
+        if (started.wait_for(m_options.setupTimeout + std::chrono::seconds(1)) != std::future_status::ready) {
             // The connection's set-up is read without a bound by xcb; give up on it and let the thread end.
             m_stopping = true;
             wake();
@@ -196,7 +192,7 @@ Expected<void, QString> X11SelectionReader::Worker::setUp()
     }
     if (!screen)
         return Unexpected(QStringLiteral("no such screen"));
-    const auto deadline = Clock::now() + kSetupTimeout;
+    const auto deadline = Clock::now() + m_options.setupTimeout;
     // xcb waits for extension data without a bound: ask, and take it only after a round trip brought it in.
     xcb_prefetch_extension_data(m_connection, &xcb_xfixes_id);
     xcb_prefetch_extension_data(m_connection, &xcb_res_id);

@@ -33,7 +33,11 @@ public:
         std::chrono::milliseconds overallTimeout = defaultOverallTimeout;
         /// A representation of more bytes is stopped and dropped.
         qint64 byteCap = qint64(1) << 30;
+        /// How long the set-up of the reader's own connection (some twenty round trips) may take: a busy server
+        /// answers each in time but not all within one reply's bound. The caller of `start` waits a second more.
+        std::chrono::milliseconds setupTimeout = defaultSetupTimeout;
     };
+    static constexpr std::chrono::milliseconds defaultSetupTimeout{4000};
     static constexpr std::chrono::milliseconds defaultInactivityTimeout{2000};
     static constexpr std::chrono::milliseconds defaultOverallTimeout{15000};
 

@@ -94,6 +94,8 @@ protected:
         auto options = SystemPasteboardReader::defaultOptions();
         options.inactivityTimeout = 1s;
         options.overallTimeout = 5s;
+        // A test session's server is busy with other suites at start: the bound only limits a failing start.
+        options.setupTimeout = 30s;
         if (cap)
             options.byteCap = *cap;
         auto reader = SystemPasteboardReader::start(std::move(source), options);
