@@ -79,7 +79,8 @@ Expected<void, SuiteError> ClipboardModule::start()
     m_store.emplace(m_preferences.budget, m_preferences.retention, m_c.physicalMemory,
                     &ClipboardModule::oversizedReason);
     if (!startReading()) {
-        qCWarning(lcClipboard).noquote() << QStringLiteral("área de transferência ilegível: o histórico fica vazio até a próxima tentativa");
+        qCWarning(lcClipboard).noquote() << QStringLiteral(
+            "área de transferência ilegível: o histórico fica vazio até a próxima tentativa");
         m_readerRetry->start(m_c.readerRetryInterval);
     }
     updateScreenLockObserver();
@@ -368,6 +369,7 @@ void ClipboardModule::makePanel()
         (void)persist(next);
     });
     connect(panel, &ClipboardPanel::hotkeyPressed, this, &ClipboardModule::togglePanel);
+    connect(panel, &ClipboardPanel::keyboardTaken, this, &ClipboardModule::panelTookKeyboard);
 }
 
 bool ClipboardModule::eventFilter(QObject* watched, QEvent* event)

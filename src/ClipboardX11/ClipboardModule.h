@@ -120,6 +120,8 @@ Q_SIGNALS:
     /// The history's items changed (an insert, a removal, a pin, pruning or clearing).
     void historyChanged();
     void panelShown(QRect geometry);
+    /// The shown panel took the keyboard (it may show a moment before it can).
+    void panelTookKeyboard();
     void panelHidden();
     /// A choice or copy reached the clipboard; `pasted` says whether the shortcut was accepted.
     void performed(const qv::clipboard::PasteOutcome& outcome, bool wantedPaste);

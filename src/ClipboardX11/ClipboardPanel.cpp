@@ -825,6 +825,7 @@ void ClipboardPanel::takeKeyboard(int attempt)
         return;
     if (m_env.grabKeyboard(m_field)) {
         m_holdsKeyboard = true;
+        Q_EMIT keyboardTaken();
         return;
     }
     if (attempt < std::max(1, m_env.grabAttempts)) {

@@ -153,6 +153,8 @@ Q_SIGNALS:
     void resetPositionRequested();
     /// The module's hot key was pressed while the panel held the keyboard.
     void hotkeyPressed();
+    /// The panel now holds the keyboard: keys typed from here on reach its query.
+    void keyboardTaken();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -12,17 +12,17 @@
 
 #include <gtest/gtest.h>
 
-#include "Common/SessionDisplay.h"
 #include "Clipboard/ClipboardItem.h"
 #include "Clipboard/ClipboardSettings.h"
 #include "ClipboardModuleFixture.h"
 #include "ClipboardX11/ClipboardPane.h"
 #include "Common/PrivateBus.h"
+#include "Common/SessionDisplay.h"
+#include "Common/WaitUntil.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
 #include "SessionTools.h"
 #include "WindowKitX11/X11WindowService.h"
-#include "Common/WaitUntil.h"
 
 namespace qv::clipboard {
 namespace {
@@ -146,7 +146,9 @@ TEST_F(ClipboardModuleSessionTest, CopiesArePastedIntoTheWindowInFrontThroughThe
     EXPECT_EQ(geometryOf(*shown).topLeft(), pointer) << "at the pointer: no position is remembered yet";
     EXPECT_TRUE(activeIsText()) << "the panel activates nothing";
 
-    // Typing narrows the list; Return pastes the one left into the text window.
+    // Typing narrows the list; Return pastes the one left into the text window. Keys typed before the panel holds
+    // the keyboard still go to the window in front.
+    ASSERT_TRUE(waitUntil([&] { return !m_live->objectsWith(QStringLiteral("keyboard")).isEmpty(); }));
     const qsizetype performedBefore = m_live->objectsWith(QStringLiteral("performed")).size();
     ASSERT_TRUE(xdotool(QStringLiteral("type beta")));
     ASSERT_TRUE(xdotool(QStringLiteral("key Return")));

@@ -3,6 +3,7 @@
 // closes or the process is killed:
 //   {"history": [{"kind", "key"}...]}       the history after each change, newest first
 //   {"panel": "shown", "geometry": [x, y, w, h]} / {"panel": "hidden"}   Qt's top-down geometry
+//   {"keyboard": "taken"}                          the shown panel took the keyboard
 //   {"performed": {"changeCount", "pasted", "paste"}}   a choice or copy written ("paste": a paste was wanted)
 //   {"beep": true}
 //   {"hotkeyError": TEXT}                   the coordinator could not register the claim
@@ -111,6 +112,9 @@ int clipboardLive(const QStringList& args)
         printJson(
             qv::json::orderedObject({{QStringLiteral("panel"), QStringLiteral("shown")},
                                      {QStringLiteral("geometry"), QJsonArray{g.x(), g.y(), g.width(), g.height()}}}));
+    });
+    QObject::connect(raw, &ClipboardModule::panelTookKeyboard, raw, [] {
+        printJson(QJsonObject{{QStringLiteral("keyboard"), QStringLiteral("taken")}});
     });
     QObject::connect(raw, &ClipboardModule::panelHidden, raw, [] {
         printJson(QJsonObject{{QStringLiteral("panel"), QStringLiteral("hidden")}});
