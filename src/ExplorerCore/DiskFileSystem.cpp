@@ -557,31 +557,39 @@ std::optional<QString> DiskFileSystem::labelOf(const QString& source) const
 
 namespace {
 
-// The entries `entryOf` makes of the names in the folder open at `fd`, `.` and `..` left out; it gets each name
-// with its `d_type` and gives none to skip one. The token is checked every 1024 names, so a huge folder stops soon.
-template <class EntryOf>
-Expected<QList<FileEntry>, ReadFailure> eachChild(int fd, std::stop_token stop, EntryOf&& entryOf)
+// Calls `visit` with each name in the folder open at `fd` and its `d_type`, `.` and `..` left out. The token is
+// checked every 1024 names, so a huge folder stops soon.
+template <class Visit>
+Expected<void, ReadFailure> eachName(int fd, std::stop_token stop, Visit&& visit)
 {
     const DirectoryStream dir = streamOver(fd);
     if (!dir)
         return failure(errno);
-    QList<FileEntry> children;
     for (int seen = 0;; ++seen) {
         if ((seen & 1023) == 1023 && stop.stop_requested())
             return Unexpected(ReadFailure(Cancelled{}));
         errno = 0;
         const dirent* d = ::readdir(dir.get());
-        if (!d) {
-            if (errno != 0)
-                return failure(errno);
-            break;
-        }
-        const QByteArray name(d->d_name);
-        if (name == "." || name == "..")
+        if (!d)
+            return errno == 0 ? Expected<void, ReadFailure>() : failure(errno);
+        if (d->d_name[0] == '.' && (d->d_name[1] == '\0' || (d->d_name[1] == '.' && d->d_name[2] == '\0')))
             continue;
-        if (auto child = entryOf(name, d->d_type))
-            children.append(std::move(*child));
+        visit(d->d_name, d->d_type);
     }
+}
+
+// The entries `entryOf` makes of the names in the folder open at `fd`; it gets each name with its `d_type` and
+// gives none to skip one.
+template <class EntryOf>
+Expected<QList<FileEntry>, ReadFailure> eachChild(int fd, std::stop_token stop, EntryOf&& entryOf)
+{
+    QList<FileEntry> children;
+    const auto walked = eachName(fd, stop, [&](const char* name, unsigned char type) {
+        if (auto child = entryOf(QByteArray(name), type))
+            children.append(std::move(*child));
+    });
+    if (!walked)
+        return Unexpected(walked.error());
     return children;
 }
 
@@ -662,41 +670,29 @@ Expected<FolderLevel, ReadFailure> DiskFileSystem::folderLevel(const QString& fo
         struct stat self {};
         if (::fstat(fd, &self) != 0)
             return failure(errno);
-        const DirectoryStream dir = streamOver(fd);
-        if (!dir)
-            return failure(errno);
         FolderLevel level;
-        for (int seen = 0;; ++seen) {
-            if ((seen & 1023) == 1023 && stop.stop_requested())
-                return Unexpected(ReadFailure(Cancelled{}));
-            errno = 0;
-            const dirent* d = ::readdir(dir.get());
-            if (!d) {
-                if (errno != 0)
-                    return failure(errno);
-                break;
-            }
-            if (d->d_name[0] == '.' && (d->d_name[1] == '\0' || (d->d_name[1] == '.' && d->d_name[2] == '\0')))
-                continue;
+        const auto walked = eachName(fd, stop, [&](const char* name, unsigned char) {
             struct statx st {};
             // A child gone since the listing is left out, as `contents` leaves it out.
-            if (::statx(fd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
-                        STATX_TYPE | STATX_SIZE, &st)
+            if (::statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_SIZE,
+                        &st)
                 != 0)
-                continue;
+                return;
             if (S_ISDIR(st.stx_mode)) {
                 const bool mountRoot =
                     (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
                 if (mountRoot || makedev(st.stx_dev_major, st.stx_dev_minor) != self.st_dev)
                     ++level.otherVolumeFolders;
                 else
-                    level.folders.append(FilePath::child(id, FileNameCodec::decode(QByteArrayView(d->d_name))));
-                continue;
+                    level.folders.append(FilePath::child(id, FileNameCodec::decode(QByteArrayView(name))));
+                return;
             }
             ++level.files;
             const quint64 room = quint64(std::numeric_limits<qint64>::max() - level.bytes);
             level.bytes += qint64(std::min<quint64>(st.stx_size, room));
-        }
+        });
+        if (!walked)
+            return Unexpected(walked.error());
         return level;
     });
 }
