@@ -1,0 +1,199 @@
+#include "ExplorerApp/ExplorerDialogs.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "ExplorerApp/OperationReportView.h"
+#include "QuorvelleCore/Foundation/EnumTable.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/SheetQuestion.h"
+
+namespace qv::explorerapp {
+
+QString messageKey(explorer::OperationError error)
+{
+    return QStringLiteral("explorer.opError.") + qv::rawString(error);
+}
+
+namespace {
+
+using L::text;
+
+QMessageBox* explorerAlertBox(const char* objectName, QMessageBox::Icon icon, const QString& message,
+                              const QString& informative)
+{
+    auto* box = new QMessageBox(icon, QString(), message);
+    box->setObjectName(QString::fromLatin1(objectName));
+    box->setAccessibleName(message);
+    if (!informative.isEmpty())
+        box->setInformativeText(informative);
+    return box;
+}
+
+QPushButton* explorerAlertButton(QMessageBox* box, const char* key, QMessageBox::ButtonRole role,
+                                 const char* objectName)
+{
+    QPushButton* button = box->addButton(text(key), role);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setAccessibleName(button->text());
+    return button;
+}
+
+/// A destructive button never answers Return: it is neither the default nor made default by the focus.
+void explorerAlertNeverDefault(QPushButton* button)
+{
+    button->setAutoDefault(false);
+    button->setDefault(false);
+}
+
+/// Over the window when it is on screen, else free-standing and application-modal.
+QCoro::Task<int> explorerAlertPresent(QMessageBox* box, QList<QAbstractButton*> buttons, QPointer<QWidget> window)
+{
+    QWidget* over = SheetQuestion::canShowOver(window) ? window.data() : nullptr;
+    co_return co_await SheetQuestion::ask(box, std::move(buttons), over);
+}
+
+class WindowModalExplorerDialogs final : public ExplorerDialogs {
+public:
+    QCoro::Task<> showError(QPointer<QWidget> window, QString message) override
+    {
+        QMessageBox* box =
+            explorerAlertBox("explorer.alert.error", QMessageBox::Warning, text("explorer.dialog.errorTitle"), message);
+        QPushButton* ok = explorerAlertButton(box, "explorer.dialog.ok", QMessageBox::AcceptRole, "explorer.alert.ok");
+        box->setDefaultButton(ok);
+        box->setEscapeButton(ok);
+        const QList<QAbstractButton*> buttons{ok};
+        co_await explorerAlertPresent(box, buttons, window);
+    }
+
+    QCoro::Task<ConflictAnswer> askConflict(QPointer<QWidget> window, QString name) override
+    {
+        QMessageBox* box =
+            explorerAlertBox("explorer.alert.conflict", QMessageBox::Warning, text("explorer.conflict.title").arg(name),
+                             text("explorer.conflict.message"));
+        QPushButton* rename =
+            explorerAlertButton(box, "explorer.conflict.rename", QMessageBox::AcceptRole, "explorer.conflict.rename");
+        QPushButton* skip =
+            explorerAlertButton(box, "explorer.conflict.skip", QMessageBox::NoRole, "explorer.conflict.skip");
+        QPushButton* replace = explorerAlertButton(box, "explorer.conflict.replace", QMessageBox::DestructiveRole,
+                                                   "explorer.conflict.replace");
+        QPushButton* cancelAll = explorerAlertButton(box, "explorer.conflict.cancelAll", QMessageBox::RejectRole,
+                                                     "explorer.conflict.cancelAll");
+        explorerAlertNeverDefault(replace);
+        box->setDefaultButton(rename);
+        box->setEscapeButton(cancelAll);
+        auto* applyToAll = new QCheckBox(text("explorer.conflict.applyToAll"));
+        applyToAll->setObjectName(QStringLiteral("explorer.conflict.applyToAll"));
+        applyToAll->setAccessibleName(applyToAll->text());
+        box->setCheckBox(applyToAll);
+        // The box is gone once answered: the check box is read as it changes.
+        auto checked = std::make_shared<bool>(false);
+        QObject::connect(applyToAll, &QCheckBox::toggled, applyToAll, [checked](bool on) { *checked = on; });
+        const QList<QAbstractButton*> buttons{rename, skip, replace, cancelAll};
+        const int chosen = co_await explorerAlertPresent(box, buttons, window);
+        using explorer::ConflictChoice;
+        const ConflictChoice choice = chosen == 0   ? ConflictChoice::rename
+                                      : chosen == 1 ? ConflictChoice::skip
+                                      : chosen == 2 ? ConflictChoice::overwrite
+                                                    : ConflictChoice::cancelAll;
+        co_return ConflictAnswer{choice, *checked};
+    }
+
+    QCoro::Task<bool> confirmPermanentDelete(QPointer<QWidget> window, qsizetype count,
+                                             std::optional<QString> note) override
+    {
+        QString informative = text("explorer.delete.confirmMessage");
+        if (note)
+            informative += u' ' + *note;
+        QMessageBox* box = explorerAlertBox("explorer.alert.deletePermanently", QMessageBox::Critical,
+                                            text("explorer.delete.confirmTitle").arg(count), informative);
+        QPushButton* remove = explorerAlertButton(box, "explorer.delete.confirmButton", QMessageBox::DestructiveRole,
+                                                  "explorer.delete.confirm");
+        QPushButton* cancel =
+            explorerAlertButton(box, "explorer.dialog.cancel", QMessageBox::RejectRole, "explorer.alert.cancel");
+        explorerAlertNeverDefault(remove);
+        box->setDefaultButton(cancel);
+        box->setEscapeButton(cancel);
+        const QList<QAbstractButton*> buttons{remove, cancel};
+        co_return co_await explorerAlertPresent(box, buttons, window) == 0;
+    }
+
+    QCoro::Task<bool> askDeleteBrokenShortcut(QPointer<QWidget> window, QString name, bool inTrash) override
+    {
+        QString informative = text("explorer.shortcut.broken.message").arg(name);
+        if (!inTrash)
+            informative += u' ' + text("explorer.shortcut.broken.trashNote");
+        QMessageBox* box = explorerAlertBox("explorer.alert.brokenShortcut", QMessageBox::Warning,
+                                            text("explorer.shortcut.broken.title"), informative);
+        QPushButton* remove = explorerAlertButton(box, "explorer.shortcut.broken.delete", QMessageBox::DestructiveRole,
+                                                  "explorer.shortcut.broken.delete");
+        QPushButton* cancel =
+            explorerAlertButton(box, "explorer.dialog.cancel", QMessageBox::RejectRole, "explorer.alert.cancel");
+        explorerAlertNeverDefault(remove);
+        box->setDefaultButton(cancel);
+        box->setEscapeButton(cancel);
+        const QList<QAbstractButton*> buttons{remove, cancel};
+        co_return co_await explorerAlertPresent(box, buttons, window) == 0;
+    }
+
+    QCoro::Task<bool> askFullDiskAccess(QPointer<QWidget> window) override
+    {
+        QMessageBox* box =
+            explorerAlertBox("explorer.alert.trashAccess", QMessageBox::Warning, text("explorer.trash.noAccess.title"),
+                             text("explorer.trash.noAccess.alert"));
+        QPushButton* cancel =
+            explorerAlertButton(box, "explorer.dialog.cancel", QMessageBox::RejectRole, "explorer.alert.cancel");
+        box->setDefaultButton(cancel);
+        box->setEscapeButton(cancel);
+        const QList<QAbstractButton*> buttons{cancel};
+        co_await explorerAlertPresent(box, buttons, window);
+        co_return false;
+    }
+
+    QCoro::Task<> showRestoreWithoutOrigin(QPointer<QWidget> window, QString name) override
+    {
+        QMessageBox* box = explorerAlertBox("explorer.alert.restoreWithoutOrigin", QMessageBox::Warning,
+                                            text("explorer.restore.noOrigin.title").arg(name),
+                                            text("explorer.restore.noOrigin.message"));
+        QPushButton* ok = explorerAlertButton(box, "explorer.dialog.ok", QMessageBox::AcceptRole, "explorer.alert.ok");
+        box->setDefaultButton(ok);
+        box->setEscapeButton(ok);
+        const QList<QAbstractButton*> buttons{ok};
+        co_await explorerAlertPresent(box, buttons, window);
+    }
+
+    QCoro::Task<> showReport(QPointer<QWidget> window, ReportAlert report) override
+    {
+        QMessageBox* box = explorerAlertBox("explorer.alert.report", QMessageBox::Warning, report.title,
+                                            text("explorer.report.failed").arg(report.rows.size()));
+        QPushButton* ok = explorerAlertButton(box, "explorer.dialog.ok", QMessageBox::AcceptRole, "explorer.alert.ok");
+        box->setDefaultButton(ok);
+        box->setEscapeButton(ok);
+        // The list goes in last: the box lays itself out anew whenever its texts change.
+        auto* list = new OperationReportView(std::move(report.rows), report.skippedCount);
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+            auto* buttons = box->findChild<QDialogButtonBox*>();
+            const int row = grid->rowCount();
+            if (buttons)
+                grid->removeWidget(buttons);
+            grid->addWidget(list, row, 1);
+            if (buttons)
+                grid->addWidget(buttons, row + 1, 0, 1, grid->columnCount());
+        }
+        const QList<QAbstractButton*> buttons{ok};
+        co_await explorerAlertPresent(box, buttons, window);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<ExplorerDialogs> ExplorerDialogs::windowModal()
+{
+    return std::make_shared<WindowModalExplorerDialogs>();
+}
+
+}  // namespace qv::explorerapp

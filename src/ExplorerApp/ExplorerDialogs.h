@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include "ExplorerApp/OperationReportRow.h"
+#include "ExplorerCore/ConflictChoice.h"
+
+class QWidget;
+
+namespace qv::explorerapp {
+
+/// The answer to a name conflict: the choice, and whether it holds for the rest of the operation.
+struct ConflictAnswer {
+    explorer::ConflictChoice choice = explorer::ConflictChoice::cancelAll;
+    bool applyToAll = false;
+
+    bool operator==(const ConflictAnswer&) const = default;
+};
+
+/// The runner's alert after an operation with failures: its title (localized), one row per failed item and the
+/// number of items skipped.
+struct ReportAlert {
+    QString title;
+    QList<OperationReportRow> rows;
+    qsizetype skippedCount = 0;
+};
+
+/// Everything an explorer window asks the user or tells them in a box: its alerts, the runner's report, and later the
+/// confirmations and choosers. The windows, the runner and the properties window get one injected, so the program
+/// (`windowModal()`) and a test or qvctl (`RecordingExplorerDialogs`) decide how they are put. A box hangs on
+/// `window` when it is on screen, else it is application-modal. When that window (or the window under it) closes,
+/// the question ends as cancelled: false, `cancelAll`. Main thread only.
+class ExplorerDialogs {
+public:
+    virtual ~ExplorerDialogs() = default;
+
+    /// An error with OK; returns once dismissed.
+    virtual QCoro::Task<> showError(QPointer<QWidget> window, QString message) = 0;
+    /// Keep Both (Return), Skip, Replace, Stop (Escape), with the apply-to-all check box.
+    virtual QCoro::Task<ConflictAnswer> askConflict(QPointer<QWidget> window, QString name) = 0;
+    /// True only for a click on Delete: Return and Escape cancel.
+    virtual QCoro::Task<bool> confirmPermanentDelete(QPointer<QWidget> window, qsizetype count,
+                                                     std::optional<QString> note) = 0;
+    /// True only for a click on Delete.
+    virtual QCoro::Task<bool> askDeleteBrokenShortcut(QPointer<QWidget> window, QString name, bool inTrash) = 0;
+    /// A trash that cannot be read. There is no settings page that grants access on Linux: the box explains and
+    /// offers Cancel alone, so the answer is false.
+    virtual QCoro::Task<bool> askFullDiskAccess(QPointer<QWidget> window) = 0;
+    virtual QCoro::Task<> showRestoreWithoutOrigin(QPointer<QWidget> window, QString name) = 0;
+    /// The runner's failure report; returns once dismissed.
+    virtual QCoro::Task<> showReport(QPointer<QWidget> window, ReportAlert report) = 0;
+
+    /// The program's boxes: window-modal over a window on screen, else application-modal; each awaited.
+    static std::shared_ptr<ExplorerDialogs> windowModal();
+};
+
+}  // namespace qv::explorerapp

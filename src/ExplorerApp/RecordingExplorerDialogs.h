@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+
+#include <QStringList>
+
+#include "ExplorerApp/ExplorerDialogs.h"
+
+namespace qv::explorerapp {
+
+/// The explorer's boxes answered by a script, for tests and qvctl: nothing is shown. Each box is recorded in
+/// `asked` (its kind, then its words); a box without a handler gets the answer that gives nothing away: no,
+/// `cancelAll`. Production code never makes one.
+class RecordingExplorerDialogs final : public ExplorerDialogs {
+public:
+    std::function<QCoro::Task<ConflictAnswer>(QString name)> onConflict;
+    std::function<QCoro::Task<bool>(qsizetype count)> onConfirmDelete;
+    std::function<QCoro::Task<bool>(QString name)> onBrokenShortcut;
+    /// Runs while the report is "open"; the queue waits for it.
+    std::function<QCoro::Task<>(const ReportAlert& report)> onReport;
+    std::function<QCoro::Task<>(QString message)> onError;
+
+    QStringList asked;
+    QList<ReportAlert> reports;
+    /// Whether a window was given to the last box.
+    bool lastHadWindow = false;
+
+    QCoro::Task<> showError(QPointer<QWidget> window, QString message) override;
+    QCoro::Task<ConflictAnswer> askConflict(QPointer<QWidget> window, QString name) override;
+    QCoro::Task<bool> confirmPermanentDelete(QPointer<QWidget> window, qsizetype count,
+                                             std::optional<QString> note) override;
+    QCoro::Task<bool> askDeleteBrokenShortcut(QPointer<QWidget> window, QString name, bool inTrash) override;
+    QCoro::Task<bool> askFullDiskAccess(QPointer<QWidget> window) override;
+    QCoro::Task<> showRestoreWithoutOrigin(QPointer<QWidget> window, QString name) override;
+    QCoro::Task<> showReport(QPointer<QWidget> window, ReportAlert report) override;
+};
+
+}  // namespace qv::explorerapp
