@@ -8,20 +8,13 @@
 #include <QMimeData>
 #include <QStringList>
 
+#include "PlatformX11/UriList.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Foundation/MainThread.h"
 
 namespace qv::clipboard {
 
 namespace {
-
-QByteArray copiedFiles(const QList<QUrl>& urls)
-{
-    QByteArray list("copy");
-    for (const QUrl& url : urls)
-        list += '\n' + url.toEncoded();
-    return list;
-}
 
 QString paths(const QList<QUrl>& urls)
 {
@@ -60,8 +53,7 @@ std::unique_ptr<QMimeData> SystemPasteboardWriter::mimeData(const ClipboardItem&
                 if (asPlainText) {
                     data->setText(paths(p.urls));
                 } else {
-                    data->setUrls(p.urls);
-                    data->setData(QString::fromLatin1(copiedFilesType), copiedFiles(p.urls));
+                    platform::writeFileList(*data, p.urls, platform::FileListMode::copy);
                 }
             } else {
                 return false;

@@ -1,5 +1,7 @@
 #include "PlatformX11/UriList.h"
 
+#include <QMimeData>
+
 namespace qv::platform {
 
 bool isLocalFileUrl(const QUrl& url)
@@ -33,6 +35,45 @@ QList<QUrl> localFileUrls(const QByteArray& uriList)
             urls.append(url.host().isEmpty() ? url : QUrl::fromLocalFile(localFilePath(url)));
     }
     return urls;
+}
+
+void writeFileList(QMimeData& data, const QList<QUrl>& urls, FileListMode mode)
+{
+    data.setUrls(urls);
+    QByteArray gnome(mode == FileListMode::cut ? "cut" : "copy");
+    for (const QUrl& url : urls)
+        gnome += '\n' + url.toEncoded();
+    data.setData(QString::fromLatin1(kGnomeCopiedFilesType), gnome);
+    if (mode == FileListMode::cut)
+        data.setData(QString::fromLatin1(kKdeCutSelectionType), QByteArrayLiteral("1"));
+}
+
+std::optional<FileList> readFileList(const QHash<QByteArray, QByteArray>& offers)
+{
+    FileList list;
+    std::optional<FileListMode> gnomeMode;
+    QList<QUrl> gnomeUrls;
+    if (const auto gnome = offers.constFind(kGnomeCopiedFilesType); gnome != offers.cend()) {
+        const qsizetype lineEnd = gnome->indexOf('\n');
+        const QByteArray first = gnome->left(lineEnd < 0 ? gnome->size() : lineEnd).trimmed();
+        if (first == "cut")
+            gnomeMode = FileListMode::cut;
+        else if (first == "copy")
+            gnomeMode = FileListMode::copy;
+        if (gnomeMode && lineEnd >= 0)
+            gnomeUrls = localFileUrls(gnome->mid(lineEnd + 1));
+    }
+    if (const auto uris = offers.constFind(kUriListType); uris != offers.cend())
+        list.urls = localFileUrls(*uris);
+    else
+        list.urls = gnomeUrls;
+    if (list.urls.isEmpty())
+        return std::nullopt;
+    const auto kde = offers.constFind(kKdeCutSelectionType);
+    const bool kdeCut = kde != offers.cend() && kde->trimmed() == "1";
+    if (gnomeMode == FileListMode::cut || kdeCut)
+        list.mode = FileListMode::cut;
+    return list;
 }
 
 }  // namespace qv::platform

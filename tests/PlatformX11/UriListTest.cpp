@@ -1,3 +1,5 @@
+#include <QMimeData>
+
 #include <gtest/gtest.h>
 
 #include "PlatformX11/UriList.h"
@@ -38,3 +40,49 @@ TEST(UriList, FilesOfOtherHostsAreNotLocal)
 }
 
 }  // namespace qv::platform
+
+// The one writing of a file list reads back the same in every form: its own, and each desktop's copy and cut marks
+// written by another program.
+TEST(UriList, FileListsReadBackInBothDesktopsForms)
+{
+    using qv::platform::FileList;
+    using qv::platform::FileListMode;
+    const QList<QUrl> urls{QUrl::fromLocalFile(QStringLiteral("/tmp/relatório final.txt")),
+                           QUrl::fromLocalFile(QStringLiteral("/tmp/linha\nnova"))};
+    const QByteArray encoded = urls[0].toEncoded() + '\n' + urls[1].toEncoded();
+    for (const FileListMode mode : {FileListMode::copy, FileListMode::cut}) {
+        SCOPED_TRACE(int(mode));
+        QMimeData data;
+        qv::platform::writeFileList(data, urls, mode);
+        QHash<QByteArray, QByteArray> offers;
+        for (const QString& format : data.formats())
+            offers.insert(format.toLatin1(), data.data(format));
+        EXPECT_EQ(offers.value(qv::platform::kGnomeCopiedFilesType),
+                  (mode == FileListMode::cut ? QByteArray("cut\n") : QByteArray("copy\n")) + encoded);
+        EXPECT_EQ(offers.contains(qv::platform::kKdeCutSelectionType), mode == FileListMode::cut);
+        EXPECT_EQ(qv::platform::readFileList(offers), (FileList{urls, mode}));
+    }
+    struct Case {
+        const char* name;
+        QHash<QByteArray, QByteArray> offers;
+        std::optional<FileList> expected;
+    };
+    const QByteArray uriList = encoded + "\r\n";
+    const Case cases[] = {
+        {"a URI list alone is a copy", {{"text/uri-list", uriList}}, FileList{urls, FileListMode::copy}},
+        {"GNOME's cut alone", {{"x-special/gnome-copied-files", "cut\n" + encoded}}, FileList{urls, FileListMode::cut}},
+        {"KDE's cut mark",
+         {{"text/uri-list", uriList}, {"application/x-kde-cutselection", "1"}},
+         FileList{urls, FileListMode::cut}},
+        {"KDE's mark off",
+         {{"text/uri-list", uriList}, {"application/x-kde-cutselection", "0"}},
+         FileList{urls, FileListMode::copy}},
+        {"GNOME's list of garbage", {{"x-special/gnome-copied-files", QByteArray("cut\n\xff\xfe", 6)}}, std::nullopt},
+        {"web addresses only", {{"text/uri-list", "https://example.org/a\n"}}, std::nullopt},
+        {"nothing", {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qv::platform::readFileList(c.offers), c.expected);
+    }
+}
