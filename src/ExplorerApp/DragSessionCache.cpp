@@ -101,7 +101,10 @@ void DragSessionCache::startLookup(const QString& path)
 {
     m_pending.insert(path);
     ++m_lookupsStarted;
-    (void)lookUp(QPointer(this), m_fs, path, m_generation);
+    // Started from the event loop: a quick answer never lands in the cache while a drag callback is asking it.
+    QMetaObject::invokeMethod(
+        this, [this, path, generation = m_generation] { (void)lookUp(QPointer(this), m_fs, path, generation); },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<> DragSessionCache::lookUp(QPointer<DragSessionCache> self,

@@ -95,24 +95,32 @@ void OperationRunner::drop(QStringList paths, QString folder, bool controlHeld, 
            beep = std::move(beep)]() { return dropStep(self, paths, folder, controlHeld, allowed, beep); });
 }
 
+QCoro::Task<OperationRunner::DropDecision>
+OperationRunner::decideDrop(QStringList paths, QString folder, bool controlHeld, DragOperations allowed,
+                            std::shared_ptr<const explorer::FileSystemService> fs)
+{
+    const std::optional<QString> sourceVolume = co_await sharedVolume(paths, fs);
+    const std::optional<QString> destinationVolume = co_await volumeOf(folder, fs);
+    DropDecision decision;
+    decision.effect = explorer::DropRules::effect(paths, folder, true, sourceVolume, destinationVolume, controlHeld);
+    decision.mode = dropMode(decision.effect, allowed);
+    decision.crossedVolumes = !(sourceVolume && destinationVolume && *sourceVolume == *destinationVolume);
+    co_return decision;
+}
+
 QCoro::Task<> OperationRunner::dropStep(QPointer<OperationRunner> self, QStringList paths, QString folder,
                                         bool controlHeld, DragOperations allowed, std::function<void()> beep)
 {
     if (!self)
         co_return;
     std::shared_ptr<const explorer::FileSystemService> fs = self->m_services.fs;
-    const std::optional<QString> sourceVolume = co_await sharedVolume(paths, fs);
-    const std::optional<QString> destinationVolume = co_await volumeOf(folder, fs);
-    const explorer::DropEffect effect =
-        explorer::DropRules::effect(paths, folder, true, sourceVolume, destinationVolume, controlHeld);
-    const std::optional<ClipboardMode> mode = dropMode(effect, allowed);
-    DropLog::dropped(paths.size(), effect, mode, allowed, controlHeld);
-    if (!self || !mode) {
+    const DropDecision decision = co_await decideDrop(paths, folder, controlHeld, allowed, fs);
+    DropLog::dropped(paths.size(), decision.effect, decision.mode, allowed, controlHeld);
+    if (!self || !decision.mode) {
         beep();
         co_return;
     }
-    const bool crossed = !(sourceVolume && destinationVolume && *sourceVolume == *destinationVolume);
-    self->queueCopyMove(std::move(paths), std::move(folder), *mode, crossed, {});
+    self->queueCopyMove(std::move(paths), std::move(folder), *decision.mode, decision.crossedVolumes, {});
 }
 
 void OperationRunner::deleteItems(QStringList paths, bool permanent, std::optional<QString> confirmationNote)

@@ -115,6 +115,15 @@ public:
                                                             std::shared_ptr<const explorer::FileSystemService> fs);
     /// The runner's decision for a drop: a mode, or none (refused).
     static std::optional<explorer::ClipboardMode> dropMode(explorer::DropEffect effect, DragOperations allowed);
+    struct DropDecision {
+        explorer::DropEffect effect = explorer::DropEffect::none;
+        std::optional<explorer::ClipboardMode> mode;
+        bool crossedVolumes = true;
+    };
+    /// The drop rules over the paths' real volumes, then the allowed operations.
+    static QCoro::Task<DropDecision> decideDrop(QStringList paths, QString folder, bool controlHeld,
+                                                DragOperations allowed,
+                                                std::shared_ptr<const explorer::FileSystemService> fs);
 
 Q_SIGNALS:
     /// Every finished operation, undo and redo included, before its failure report.

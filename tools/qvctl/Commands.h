@@ -90,6 +90,8 @@ int explorerDisk(const QStringList& args);
 std::optional<int> explorerTemplates(const QStringList& args);
 /// `explorer commands`, `context-menu`, `command-bar`, `ribbon`; nothing for other verbs.
 std::optional<int> explorerCatalog(const QStringList& args);
+/// `explorer progress`, `report-height`, `drop-describe`, `runner-drop`, `clipboard`; nothing for other verbs.
+std::optional<int> explorerApp(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);

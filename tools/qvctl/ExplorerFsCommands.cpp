@@ -492,6 +492,8 @@ std::optional<int> explorerMore(const QStringList& args)
         return templates;
     if (auto catalog = explorerCatalog(args))
         return catalog;
+    if (auto app = explorerApp(args))
+        return app;
     return std::nullopt;
 }
 

@@ -102,7 +102,8 @@ const Subcommand kSubcommands[] = {
      "columns|drives|capacity|header-checkbox|zoom|group|selection|section-index|settings|window-layout|status-text|"
      "space-switch|nav|crumbs|complete|selection-kind|pick-target|keymap|click-modifier|arrow-modifier|grid-cursor|"
      "grid-metrics|drop-effect|favorites-reorder|recents|tree|tree-policy|search|zip-index|engine-kind|template|"
-     "icon-choices|quick-actions|quick-action-command|commands|context-menu|command-bar|ribbon ...   the explorer's "
+     "icon-choices|quick-actions|quick-action-command|commands|context-menu|command-bar|ribbon|progress|"
+     "report-height|drop-describe|runner-drop|clipboard ...   the explorer's "
      "path rules, error classifier, names, new "
      "images, lossless orientation rewrites, text rules and in-memory file system scenarios, the disk gateway "
      "(formats: ExplorerCommands.cpp, ExplorerFsCommands.cpp, ExplorerDiskCommands.cpp, ExplorerWatchCommands.cpp, "
@@ -110,7 +111,7 @@ const Subcommand kSubcommands[] = {
      "ExplorerViewCommands.cpp, ExplorerSettingsCommands.cpp, ExplorerArchiveCommands.cpp, "
      "ExplorerDescribeCommands.cpp, ExplorerListingCommands.cpp, ExplorerNavigationCommands.cpp, "
      "ExplorerInputCommands.cpp, ExplorerTreeCommands.cpp, ExplorerSearchCommands.cpp, ExplorerTemplateCommands.cpp, "
-     "ExplorerCatalogCommands.cpp)"},
+     "ExplorerCatalogCommands.cpp, ExplorerAppCommands.cpp)"},
 };
 
 // Verbs that work on the session's display (Qt's X11 platform, widgets), whatever their top-level subcommand
@@ -120,15 +121,12 @@ struct DisplayVerb {
     const char* verb;
 };
 
-const DisplayVerb
-    kDisplayVerbs
-        [] =
-            {
-                {"snap", "monitor"},    {"snap", "live"},       {"snap", "run"},
-                {"snap", "panel"},      {"snap", "pane"},       {"clipboard", "write"},
-                {"clipboard", "paste"}, {"clipboard", "panel"},  // the history panel holds the session's keyboard
-                {"clipboard", "live"},  {"switcher", "run"},    {"dock", "live"},
-                {"energy", "run"},
+const DisplayVerb kDisplayVerbs[] = {
+    {"snap", "monitor"},    {"snap", "live"},          {"snap", "run"},
+    {"snap", "panel"},      {"snap", "pane"},          {"clipboard", "write"},
+    {"clipboard", "paste"}, {"clipboard", "panel"},  // the history panel holds the session's keyboard
+    {"clipboard", "live"},  {"switcher", "run"},       {"dock", "live"},
+    {"energy", "run"},      {"explorer", "clipboard"},
 };
 
 // Display verbs that end orderly on SIGTERM, SIGINT and SIGHUP (what they leave behind is removed): the signals are

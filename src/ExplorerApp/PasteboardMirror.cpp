@@ -1,0 +1,163 @@
+#include "ExplorerApp/PasteboardMirror.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPointer>
+#include <QUrl>
+
+#include "PlatformX11/UriList.h"
+#include "PlatformX11/X11SelectionReader.h"
+#include "QuorvelleCore/Foundation/Log.h"
+
+namespace qv::explorerapp {
+
+namespace {
+
+/// The targets the mirror reads; anything else an owner offers is never converted.
+const QByteArrayList kMirrorTargets{platform::kUriListType, platform::kGnomeCopiedFilesType,
+                                    platform::kKdeCutSelectionType, PasteboardMirror::cutType};
+
+}  // namespace
+
+PasteboardMirror::PasteboardMirror(std::shared_ptr<platform::X11SelectionReader> reader, QObject* parent)
+    : QObject(parent), m_reader(std::move(reader))
+{
+}
+
+std::shared_ptr<platform::X11SelectionReader> PasteboardMirror::sharedReader()
+{
+    static std::weak_ptr<platform::X11SelectionReader> shared;
+    if (auto reader = shared.lock())
+        return reader;
+    platform::X11SelectionReader::Options options;
+    options.threadName = QStringLiteral("app.quorvelle.explorer.pasteboard");
+    auto started = platform::X11SelectionReader::start(options);
+    if (!started) {
+        qCWarning(lcExplorer).noquote() << "leitor da área de transferência indisponível:" << started.error();
+        return nullptr;
+    }
+    std::shared_ptr<platform::X11SelectionReader> reader = std::move(*started);
+    shared = reader;
+    return reader;
+}
+
+quint64 PasteboardMirror::changeCount() const
+{
+    return m_reader ? m_reader->changeCount() : 0;
+}
+
+std::optional<explorer::ClipboardState> PasteboardMirror::stateFromOffers(const QHash<QByteArray, QByteArray>& offers)
+{
+    const std::optional<platform::FileList> list = platform::readFileList(offers);
+    if (!list)
+        return std::nullopt;
+    QStringList paths;
+    for (const QUrl& url : list->urls)
+        paths.append(platform::localFilePath(url));
+    explorer::ClipboardState state;
+    // Only the presence of the private type counts, never its bytes.
+    if (offers.contains(cutType) || list->mode == platform::FileListMode::cut)
+        state.cut(paths);
+    else
+        state.copy(paths);
+    return state;
+}
+
+void PasteboardMirror::write(const explorer::ClipboardState& state)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (state.isEmpty() || !state.mode()) {
+        // Qt gives up only a selection it owns: take it first, so that no other owner's content stays.
+        if (!clipboard->ownsClipboard())
+            clipboard->setMimeData(new QMimeData);
+        clipboard->clear();
+        return;
+    }
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    QStringList names;
+    for (const QString& path : state.urls()) {
+        urls.append(QUrl::fromLocalFile(path));
+        names.append(QFileInfo(path).fileName());
+    }
+    const bool cut = *state.mode() == explorer::ClipboardMode::cut;
+    platform::writeFileList(*data, urls, cut ? platform::FileListMode::cut : platform::FileListMode::copy);
+    data->setText(names.join(u'\n'));
+    if (cut)
+        data->setData(QString::fromLatin1(cutType), QByteArray(1, '\x01'));
+    clipboard->setMimeData(data);
+}
+
+void PasteboardMirror::refresh()
+{
+    if (!m_reader || m_reading)
+        return;
+    if (m_readCount == m_reader->changeCount())
+        return;
+    m_reading = true;
+    QPointer<PasteboardMirror> self(this);
+    m_reader->post([self](platform::X11SelectionReader::Session& session) {
+        using Status = platform::X11SelectionReader::Status;
+        QHash<QByteArray, QByteArray> offers;
+        QByteArrayList targets = session.targets();
+        // No targets is either an empty clipboard or an owner that did not answer: only the latter keeps the
+        // last answer, so that Paste stays as it was.
+        bool gaveUp = false;
+        if (targets.isEmpty()) {
+            const Status status = session.convert(QByteArrayLiteral("TARGETS")).status;
+            gaveUp = status == Status::timedOut || status == Status::abandoned;
+        }
+        for (const QByteArray& target : kMirrorTargets) {
+            if (gaveUp || !targets.contains(target))
+                continue;
+            const platform::X11SelectionReader::Conversion conversion = session.convert(target);
+            if (conversion.status == Status::read)
+                offers.insert(target, conversion.data);
+            else if (conversion.status == Status::timedOut || conversion.status == Status::abandoned)
+                gaveUp = true;
+        }
+        std::optional<explorer::ClipboardState> state = stateFromOffers(offers);
+        // A selection that changed during the read is read again.
+        const std::optional<quint64> readAt =
+            session.changed() ? std::nullopt : std::optional<quint64>(session.changeCount());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, state = std::move(state), readAt, gaveUp] {
+                if (self)
+                    self->adopt(state, readAt, gaveUp);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PasteboardMirror::adopt(std::optional<explorer::ClipboardState> state, std::optional<quint64> count, bool gaveUp)
+{
+    m_reading = false;
+    m_readCount = count;
+    if (gaveUp)
+        return;
+    const bool differs = state != m_lastRead;
+    m_lastRead = std::move(state);
+    if (differs)
+        Q_EMIT changed();
+    if (m_reader && m_readCount != m_reader->changeCount())
+        refresh();
+}
+
+explorer::ClipboardState PasteboardMirror::finishPaste(const explorer::ClipboardState& local,
+                                                       const explorer::ClipboardState& pasted, quint64 startedAt)
+{
+    if (pasted.mode() != explorer::ClipboardMode::cut)
+        return local;
+    explorer::ClipboardState result = local;
+    if (result == pasted)
+        result.consumeAfterPaste();
+    if (changeCount() == startedAt)
+        write(result);
+    return result;
+}
+
+}  // namespace qv::explorerapp
