@@ -48,8 +48,6 @@ std::shared_ptr<FakeFileSystem> dragVolumes()
     return fs;
 }
 
-}  // namespace
-
 TEST(DropLog, DescribesMasks)
 {
     struct Case {
@@ -284,3 +282,5 @@ TEST(OperationRunnerDrop, DecidesLogsAndBeeps)
         }
     }
 }
+
+}  // namespace

@@ -87,8 +87,6 @@ protected:
     std::shared_ptr<ExplorerDialogs> m_dialogs = ExplorerDialogs::windowModal();
 };
 
-}  // namespace
-
 // Return never presses a destructive button; Escape presses the named button; a click answers for its button.
 TEST_F(ExplorerDialogsTest, BooleanQuestionsAnswerTrueOnlyForTheDestructiveClick)
 {
@@ -235,3 +233,5 @@ TEST_F(ExplorerDialogsTest, HiddenWindowsAndClosedWindows)
     ASSERT_TRUE(qv::test::waitUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, (ConflictAnswer{ConflictChoice::cancelAll, false}));
 }
+
+}  // namespace

@@ -32,8 +32,6 @@ OperationProgress progressOf(qsizetype done, qsizetype total, qint64 bytesDone, 
     return OperationProgress{done, total, bytesDone, bytesTotal, std::move(name), sending};
 }
 
-}  // namespace
-
 TEST(OperationProgressModel, FractionRules)
 {
     struct Case {
@@ -147,8 +145,9 @@ TEST(OperationReportView, ListHeightsAndSkippedLine)
         EXPECT_EQ(OperationReportView::scrollHeight(c.rows), c.height);
         auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("explorer.report.scroll"));
         EXPECT_EQ(scroll != nullptr, c.rows > 0);
-        if (scroll)
+        if (scroll) {
             EXPECT_EQ(scroll->height(), c.height);
+        }
         EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("explorer.report.skipped")) != nullptr, c.skipped > 0);
         EXPECT_EQ(view.findChildren<QLabel*>(QRegularExpression(QStringLiteral("^explorer\\.report\\.name\\."))).size(),
                   c.rows);
@@ -241,3 +240,5 @@ TEST(OperationProgressSheet, NoHostAndCancel)
     EXPECT_TRUE(sheet.isShown());
     EXPECT_TRUE(model.isCancelling());
 }
+
+}  // namespace

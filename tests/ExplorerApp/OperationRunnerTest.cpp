@@ -6,6 +6,7 @@
 #include <QCoro/QCoroFuture>
 #include <QDialog>
 #include <QFuture>
+#include <QMessageBox>
 #include <QPromise>
 #include <QWidget>
 
@@ -13,6 +14,7 @@
 
 #include "Common/LogCapture.h"
 #include "Common/WaitUntil.h"
+#include "ExplorerApp/ExplorerDialogs.h"
 #include "ExplorerApp/OperationRunner.h"
 #include "ExplorerApp/RecordingExplorerDialogs.h"
 #include "ExplorerCore/ArchiveOperation.h"
@@ -132,8 +134,6 @@ protected:
     QList<OperationReport> m_finished;
     int m_beeps = 0;
 };
-
-}  // namespace
 
 // Requested at once, run in order; the second starts only once the first one's failure report is closed.
 TEST_F(OperationRunnerTest, OperationsRunInOrderBehindTheReport)
@@ -262,7 +262,7 @@ TEST_F(OperationRunnerTest, TheRevealIsHeldAroundAConflictQuestion)
 // Apply-to-all holds for the rest of one operation; the next operation asks again. An overwrite leaves no undo entry.
 TEST_F(OperationRunnerTest, ApplyToAllAsksOncePerOperation)
 {
-    for (const QString name : {QStringLiteral("a"), QStringLiteral("b")}) {
+    for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")}) {
         m_fs->add(QStringLiteral("/v1/src/") + name, false, 1);
         m_fs->add(QStringLiteral("/v1/dest/") + name, false, 2);
     }
@@ -361,3 +361,45 @@ TEST_F(OperationRunnerTest, AVanishedSourceGivesOneFailureRow)
     EXPECT_EQ(m_dialogs->reports[0].rows[0].name, QStringLiteral("gone"));
     EXPECT_TRUE(m_fs->entry(QStringLiteral("/v2/a"), {}).has_value());
 }
+
+// Closing the browse window while a conflict question hangs on its progress sheet ends the question as cancelAll:
+// the copy stops instead of waiting forever.
+TEST_F(OperationRunnerTest, ClosingTheWindowUnderAConflictQuestionCancelsAll)
+{
+    m_fs->add(QStringLiteral("/v1/src/a"), false, 1);
+    m_fs->add(QStringLiteral("/v1/src/b"), false, 1);
+    m_fs->add(QStringLiteral("/v2/b"), false, 1);
+    auto gate = std::make_shared<RunnerGate>();
+    m_fs->setOnCopied([gate](const QString&) { gate->wait(); });
+    OperationRunner runner({m_fs,
+                            m_undo,
+                            qv::explorerapp::ExplorerDialogs::windowModal(),
+                            m_manual.clock.function(),
+                            m_manual.scheduler(),
+                            [] {},
+                            {}});
+    runner.setHost(&m_host);
+    std::optional<OperationReport> report;
+    QObject::connect(&runner, &OperationRunner::finished, [&](const OperationReport& r) { report = r; });
+    runner.transfer({QStringLiteral("/v1/src/a"), QStringLiteral("/v1/src/b")}, QStringLiteral("/v2"),
+                    ClipboardMode::copy);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return gate->entered(); }));
+    m_manual.advance(600ms);
+    QDialog* sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    gate->open();
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(qv::test::waitUntil([&] {
+        question = sheet->findChild<QMessageBox*>(QStringLiteral("explorer.alert.conflict"));
+        return question && question->isVisible();
+    }));
+    EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+    m_host.close();
+    ASSERT_TRUE(qv::test::waitUntil([&] { return report.has_value() && idle(); }));
+    ASSERT_EQ(report->outcomes.size(), 2);
+    EXPECT_TRUE(report->outcomes[0].succeeded());
+    EXPECT_EQ(report->outcomes[1].error, OperationError::cancelled);
+    EXPECT_TRUE(m_dialogs->reports.isEmpty());
+}
+
+}  // namespace

@@ -82,8 +82,6 @@ private:
     QProcess m_process;
 };
 
-}  // namespace
-
 // What a clipboard holds, as the mirror reads it: bad input is no paste, or a copy, and never a crash.
 TEST(PasteboardMirror, StatesFromOffers)
 {
@@ -265,3 +263,5 @@ TEST_F(PasteboardMirrorSessionTest, ForeignCopiesAndSilentOwners)
     EXPECT_GT(ticks, 0);
     EXPECT_EQ(m_mirror->read(), mirrorState(ClipboardMode::copy, {a}));
 }
+
+}  // namespace
