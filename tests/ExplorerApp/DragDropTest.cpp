@@ -12,6 +12,7 @@
 #include "ExplorerApp/DropLog.h"
 #include "ExplorerApp/OperationRunner.h"
 #include "ExplorerApp/RecordingExplorerDialogs.h"
+#include "ExplorerCore/ExplorerDragSource.h"
 #include "ExplorerCore/FakeFileSystem.h"
 #include "ExplorerCore/UndoStack.h"
 #include "ManualRevealScheduler.h"
@@ -281,6 +282,19 @@ TEST(OperationRunnerDrop, DecidesLogsAndBeeps)
             EXPECT_EQ(fs->entry(a, {}).has_value(), c.line.contains(QStringLiteral("modo=copy")));
         }
     }
+}
+
+// Qt's actions and the explorer's own drag source in the log's bits: generic travels as Qt's link.
+TEST(DragOperations, QtActionsAndTheExplorersSource)
+{
+    using Ops = qv::explorer::FavoritesDrop::Operations;
+    EXPECT_EQ(DragOperations::fromQt(Qt::CopyAction | Qt::MoveAction),
+              (DragOperations{DragOperations::copy, DragOperations::move}));
+    EXPECT_EQ(DragOperations::fromQt(Qt::LinkAction), DragOperations{DragOperations::link});
+    EXPECT_EQ(DragOperations::fromSource(qv::explorer::ExplorerDragSource::local).toQt(),
+              Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+    EXPECT_EQ(DragOperations::fromSource(Ops{Ops::generic}), DragOperations{DragOperations::link});
+    EXPECT_EQ(DragOperations{DragOperations::generic}.toQt(), Qt::DropActions(Qt::LinkAction));
 }
 
 }  // namespace

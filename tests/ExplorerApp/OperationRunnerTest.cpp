@@ -402,4 +402,51 @@ TEST_F(OperationRunnerTest, ClosingTheWindowUnderAConflictQuestionCancelsAll)
     EXPECT_TRUE(m_dialogs->reports.isEmpty());
 }
 
+// A permanent deletion is confirmed first and a refusal leaves no trace; a move to the trash records its undo entry.
+TEST_F(OperationRunnerTest, DeletionsConfirmAndRecord)
+{
+    m_fs->add(QStringLiteral("/v1/src/a"), false, 1);
+    m_fs->add(QStringLiteral("/v1/src/b"), false, 1);
+    bool confirm = false;
+    m_dialogs->onConfirmDelete = [&](qsizetype) -> QCoro::Task<bool> { co_return confirm; };
+    m_runner->deleteItems({QStringLiteral("/v1/src/a")}, true, QStringLiteral("Nota."));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return idle(); }));
+    EXPECT_EQ(m_dialogs->asked, QStringList{QStringLiteral("delete permanently: 1 Nota.")});
+    EXPECT_TRUE(m_finished.isEmpty());
+    EXPECT_TRUE(m_fs->entry(QStringLiteral("/v1/src/a"), {}).has_value());
+    confirm = true;
+    m_runner->deleteItems({QStringLiteral("/v1/src/a")}, true);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return idle(); }));
+    EXPECT_FALSE(m_fs->entry(QStringLiteral("/v1/src/a"), {}).has_value());
+    EXPECT_EQ(m_undo->count(), 0);
+    m_runner->deleteItems({QStringLiteral("/v1/src/b")}, false);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return idle(); }));
+    ASSERT_EQ(m_undo->count(), 1);
+    EXPECT_EQ(m_undo->peek()->label, QStringLiteral("explorer.undo.trash"));
+    EXPECT_EQ(m_dialogs->asked.size(), 2);  // the trash asks nothing
+}
+
+// The done callback follows the report: called after failures, not after a cancellation; nothing for empty input.
+TEST_F(OperationRunnerTest, DoneCallbacksFollowCancellation)
+{
+    m_fs->add(QStringLiteral("/v1/src/a"), false, 1);
+    m_fs->add(QStringLiteral("/v2/a"), false, 1);
+    int done = 0;
+    m_runner->transfer({}, QStringLiteral("/v2"), ClipboardMode::copy, [&] { ++done; });
+    m_runner->paste(qv::explorer::ClipboardState{}, QStringLiteral("/v2"), [&] { ++done; });
+    EXPECT_EQ(PendingOperations::count(), 0);
+    m_runner->transfer({QStringLiteral("/v1/src/gone")}, QStringLiteral("/v2"), ClipboardMode::copy, [&] { ++done; });
+    ASSERT_TRUE(qv::test::waitUntil([&] { return idle(); }));
+    EXPECT_EQ(done, 1);
+    m_dialogs->onConflict = [](QString) -> QCoro::Task<ConflictAnswer> {
+        co_return ConflictAnswer{ConflictChoice::cancelAll, false};
+    };
+    m_runner->transfer({QStringLiteral("/v1/src/a")}, QStringLiteral("/v2"), ClipboardMode::copy, [&] { ++done; });
+    ASSERT_TRUE(qv::test::waitUntil([&] { return idle(); }));
+    EXPECT_EQ(done, 1);
+    ASSERT_FALSE(m_finished.isEmpty());
+    EXPECT_TRUE(m_finished.last().cancelled());
+    EXPECT_EQ(m_dialogs->reports.size(), 1);  // the cancellation brings no alert
+}
+
 }  // namespace
