@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -180,7 +181,16 @@ public:
             const int row = grid->rowCount();
             if (buttons)
                 grid->removeWidget(buttons);
-            grid->addWidget(list, row, 1);
+            // Under the message, in its column, so the texts take the list's width.
+            int textColumn = 1;
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                int r = 0, c = 0, rs = 0, cs = 0;
+                if (const int index = grid->indexOf(label); index >= 0) {
+                    grid->getItemPosition(index, &r, &c, &rs, &cs);
+                    textColumn = c;
+                }
+            }
+            grid->addWidget(list, row, textColumn);
             if (buttons)
                 grid->addWidget(buttons, row + 1, 0, 1, grid->columnCount());
         }
