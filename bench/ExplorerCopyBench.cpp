@@ -1,11 +1,14 @@
-// The copy operation against `cp -a` in the same iteration: 20,000 small files pasted as one selection (each
-// looked up, copied, verified and reported on its own) into a fresh folder, and the same files copied by
-// `cp -a -t`. Reports cp_ms and x_cp. Run:
+// The copy operation against `cp -a` in the same iteration: 1,000 to 50,000 small files (more would not fit on `cp`'s command line) pasted as one selection
+// (each looked up, copied, verified and reported on its own) into a fresh folder, and the same files copied by
+// `cp -a -t`. Reports cp_ms, x_cp and us_per_item (flat when the cost grows only linearly). Run:
 //   ExplorerCopyBench --benchmark_min_time=1
 // The fixture is made in a temporary folder at first use and removed at exit.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <map>
+#include <memory>
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -15,6 +18,7 @@
 #include "ExplorerCore/CopyMoveOperation.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "PeerTool.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 
 namespace {
 
@@ -23,34 +27,43 @@ using qv::bench::Clock;
 using qv::bench::runTool;
 using qv::bench::seconds;
 
-constexpr int kFiles = 20'000;
-
-const QTemporaryDir& fixture()
+// One folder of small files per size, made at first use.
+const QTemporaryDir& fixture(int files)
 {
-    static const QTemporaryDir dir = [] {
-        QTemporaryDir d;
-        const QByteArray base = QFile::encodeName(d.path());
-        qv::bench::writeSmallFiles(base.toStdString() + "/small", kFiles);
-        return d;
-    }();
-    return dir;
+    static std::map<int, std::unique_ptr<QTemporaryDir>> made;
+    auto& dir = made[files];
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+        qv::bench::writeSmallFiles(qv::FileNameCodec::encode(dir->path()).toStdString() + "/small", files);
+    }
+    return *dir;
 }
 
 void CopyOperationAgainstCp(benchmark::State& state)
 {
-    const QString base = fixture().path();
+    const int kFiles = int(state.range(0));
+    const QString base = fixture(kFiles).path();
     QStringList sources;
-    std::vector<std::string> cp{"cp", "-a", "-t", QFile::encodeName(base + u"/theirs").toStdString()};
+    std::vector<std::string> cp{"cp", "-a", "-t", qv::FileNameCodec::encode(QString(base + u"/theirs")).toStdString()};
     for (int i = 0; i < kFiles; ++i) {
         sources << base + u"/small/f" + QString::number(i);
-        cp.push_back(QFile::encodeName(sources.last()).toStdString());
+        cp.push_back(qv::FileNameCodec::encode(sources.last()).toStdString());
     }
     const auto fs = std::make_shared<const DiskFileSystem>();
+    {
+        // Once untimed, with one file: what a process pays on its first copy only is no cost per item.
+        const QString warm = base + u"/warm";
+        ::mkdir(qv::FileNameCodec::encode(warm).constData(), 0755);
+        CopyMoveOperation first(sources.mid(0, 1), warm, ClipboardMode::copy, fs, conflict::Rename{},
+                                std::chrono::milliseconds(500));
+        (void)first.run({}, {});
+        runTool({"rm", "-rf", qv::FileNameCodec::encode(warm).toStdString()});
+    }
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ::mkdir(QFile::encodeName(base + u"/ours").constData(), 0755);
-        ::mkdir(QFile::encodeName(base + u"/theirs").constData(), 0755);
+        ::mkdir(qv::FileNameCodec::encode(QString(base + u"/ours")).constData(), 0755);
+        ::mkdir(qv::FileNameCodec::encode(QString(base + u"/theirs")).constData(), 0755);
         state.ResumeTiming();
         CopyMoveOperation operation(sources, base + u"/ours", ClipboardMode::copy, fs, conflict::Rename{},
                                     std::chrono::milliseconds(500));
@@ -59,8 +72,8 @@ void CopyOperationAgainstCp(benchmark::State& state)
         const double elapsed = seconds(Clock::now() - start);
         const double peer = runTool(cp);
         state.PauseTiming();
-        runTool({"rm", "-rf", QFile::encodeName(base + u"/ours").toStdString(),
-                 QFile::encodeName(base + u"/theirs").toStdString()});
+        runTool({"rm", "-rf", qv::FileNameCodec::encode(QString(base + u"/ours")).toStdString(),
+                 qv::FileNameCodec::encode(QString(base + u"/theirs")).toStdString()});
         state.ResumeTiming();
         if (!report.isCompleteSuccess()) {
             state.SkipWithError("the copy failed");
@@ -76,10 +89,11 @@ void CopyOperationAgainstCp(benchmark::State& state)
     }
     state.counters["cp_ms"] = benchmark::Counter(theirs * 1000 / double(state.iterations()));
     state.counters["x_cp"] = benchmark::Counter(ours / theirs);
+    state.counters["us_per_item"] = benchmark::Counter(ours * 1e6 / double(state.iterations()) / kFiles);
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
-BENCHMARK(CopyOperationAgainstCp)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyOperationAgainstCp)->Arg(1'000)->Arg(20'000)->Arg(50'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

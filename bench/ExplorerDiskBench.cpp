@@ -1,6 +1,7 @@
 // The disk gateway against the system's tools, each timed in the same iteration as its peer on the same files, so
-// that the ratios hold on a noisy machine: listing and describing a folder of 100,000 files against `ls -f` (names
-// only) and `ls -l` (names and facts), reporting ls_f_ms, ls_l_ms, x_ls_f and x_ls_l; copying a 1 GiB file and a
+// that the ratios hold on a noisy machine: listing and describing folders of 1,000 to 200,000 files against `ls -f`
+// (names only) and `ls -l` (names and facts), reporting ls_f_ms, ls_l_ms, x_ls_f, x_ls_l and us_per_entry (flat
+// when the cost grows with the folder only linearly); copying a 1 GiB file and a
 // folder of 20,000 small files against `cp -a`, reporting cp_ms and x_cp. Run:
 //   ExplorerDiskBench --benchmark_min_time=1
 // The fixtures are made in temporary folders at first use and removed at exit.
@@ -8,12 +9,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+#include <memory>
+
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include "ExplorerCore/DiskFileSystem.h"
 #include "PeerTool.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 
 namespace {
 
@@ -22,15 +27,16 @@ using qv::bench::Clock;
 using qv::bench::runTool;
 using qv::bench::seconds;
 
-constexpr int kFiles = 100'000;
-
-const QTemporaryDir& fixture()
+// One folder per size, made at first use.
+const QTemporaryDir& fixture(int files)
 {
-    static const QTemporaryDir dir = [] {
-        QTemporaryDir d;
-        const QByteArray base = QFile::encodeName(d.path());
+    static std::map<int, std::unique_ptr<QTemporaryDir>> made;
+    auto& dir = made[files];
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+        const QByteArray base = qv::FileNameCodec::encode(dir->path());
         const char* extensions[] = {".txt", ".jpg", ".pdf", ".c", ""};
-        for (int i = 0; i < kFiles; ++i) {
+        for (int i = 0; i < files; ++i) {
             const QByteArray name = base + "/file-" + QByteArray::number(i) + extensions[i % 5];
             const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
             if (fd >= 0) {
@@ -38,16 +44,19 @@ const QTemporaryDir& fixture()
                 ::close(fd);
             }
         }
-        return d;
-    }();
-    return dir;
+    }
+    return *dir;
 }
 
-void ListAndDescribe100k(benchmark::State& state)
+void ListAndDescribe(benchmark::State& state)
 {
-    const QString folder = fixture().path();
-    const std::string native = QFile::encodeName(folder).toStdString();
+    const int kFiles = int(state.range(0));
+    const QString folder = fixture(kFiles).path();
+    const std::string native = qv::FileNameCodec::encode(folder).toStdString();
     const DiskFileSystem fs;
+    // Once untimed: what a process pays on its first listing only (the MIME database, the mount table) is no cost
+    // per entry.
+    (void)fs.contents(folder, {});
     double ours = 0, lsF = 0, lsL = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -73,10 +82,17 @@ void ListAndDescribe100k(benchmark::State& state)
     state.counters["ls_l_ms"] = benchmark::Counter(lsL * 1000 / n);
     state.counters["x_ls_f"] = benchmark::Counter(ours / lsF);
     state.counters["x_ls_l"] = benchmark::Counter(ours / lsL);
+    state.counters["us_per_entry"] = benchmark::Counter(ours * 1e6 / n / kFiles);
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
-BENCHMARK(ListAndDescribe100k)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ListAndDescribe)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(200'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Copying through the gateway against `cp -a` of the same trees in the same iteration: one file of 1 GiB and a
 // folder of 20,000 small files. Each copy goes to a fresh name and is removed after the iteration, untimed.
@@ -84,7 +100,7 @@ const QTemporaryDir& copyFixture()
 {
     static const QTemporaryDir dir = [] {
         QTemporaryDir d;
-        const QByteArray base = QFile::encodeName(d.path());
+        const QByteArray base = qv::FileNameCodec::encode(d.path());
         const int big = ::open(QByteArray(base + "/big").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         std::vector<char> block(1 << 20, 'b');
         for (int i = 0; big >= 0 && i < 1024; ++i)
@@ -105,7 +121,7 @@ void CopyAgainstCp(benchmark::State& state, const char* item)
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         const QString ourCopy = base + u"/ours";
-        const std::string theirCopy = QFile::encodeName(base + u"/theirs").toStdString();
+        const std::string theirCopy = qv::FileNameCodec::encode(QString(base + u"/theirs")).toStdString();
         const auto start = Clock::now();
         const auto copied = fs.copyItem(source, ourCopy, {});
         const double elapsed = seconds(Clock::now() - start);
@@ -113,7 +129,7 @@ void CopyAgainstCp(benchmark::State& state, const char* item)
             state.SkipWithError("the copy failed");
             return;
         }
-        const double cp = runTool({"cp", "-a", QFile::encodeName(source).toStdString(), theirCopy});
+        const double cp = runTool({"cp", "-a", qv::FileNameCodec::encode(source).toStdString(), theirCopy});
         state.PauseTiming();
         (void)fs.removeItem(ourCopy, {});
         runTool({"rm", "-rf", theirCopy});

@@ -78,11 +78,14 @@ OperationReport CopyMoveOperation::run(const ProgressCallback& progress, std::st
     };
     const qsizetype n = m_sources.size();
     // Each source is looked up once for its size, not again for the space check and its progress.
+    QList<Lookup> lookups;
     QList<qint64> sizes;
+    lookups.reserve(n);
     sizes.reserve(n);
     qint64 totalBytes = 0;
     for (const QString& source : std::as_const(m_sources)) {
-        sizes.append(sizeOf(source, stop));
+        lookups.append(lookUp(source, stop));
+        sizes.append(lookups.last().size);
         totalBytes = std::min(totalBytes, std::numeric_limits<qint64>::max() - sizes.last()) + sizes.last();
     }
 
@@ -107,7 +110,7 @@ OperationReport CopyMoveOperation::run(const ProgressCallback& progress, std::st
         const QString name = copyMoveOperationLastComponent(source);
         report(OperationProgress{i, n, done, totalBytes, name, false});
         const qint64 size = sizes[i];
-        Step step = transfer(source, name, stop);
+        Step step = transfer(source, name, lookups[i], stop);
         if (step.outcome.succeeded())
             done += size;
         stopped = step.stop;
@@ -122,13 +125,15 @@ OperationReport CopyMoveOperation::run(const ProgressCallback& progress, std::st
 // ---------------------------------------------------------------------------------------------------------------
 // Sizes and space
 
-qint64 CopyMoveOperation::sizeOf(const QString& path, std::stop_token stop) const
+CopyMoveOperation::Lookup CopyMoveOperation::lookUp(const QString& path, std::stop_token stop) const
 {
     const auto entry = m_fs->entry(path, stop);
-    if (!entry || !entry->size)
-        return 0;
+    if (!entry)
+        return Lookup{0, mapped(entry.error())};
+    if (!entry->size)
+        return {};
     // A size from outside is bounded before it is summed: a negative figure counts nothing.
-    return std::clamp<qint64>(*entry->size, 0, std::numeric_limits<qint64>::max() / 1024);
+    return Lookup{std::clamp<qint64>(*entry->size, 0, std::numeric_limits<qint64>::max() / 1024), std::nullopt};
 }
 
 qint64 CopyMoveOperation::bytesToWrite(const QList<qint64>& sizes, std::stop_token stop) const
@@ -162,13 +167,12 @@ std::optional<qint64> CopyMoveOperation::availableSpace(std::stop_token stop) co
 // ---------------------------------------------------------------------------------------------------------------
 // One item
 
-CopyMoveOperation::Step CopyMoveOperation::transfer(const QString& source, const QString& name,
+// A source that went away after the run looked it up fails in the copy or move itself, as it would here.
+CopyMoveOperation::Step CopyMoveOperation::transfer(const QString& source, const QString& name, const Lookup& lookup,
                                                     std::stop_token stop) const
 {
-    if (const auto entry = m_fs->entry(source, stop); !entry) {
-        const OperationError error = mapped(entry.error());
-        return Step{failed(source, error), error == OperationError::cancelled};
-    }
+    if (lookup.error)
+        return Step{failed(source, *lookup.error), *lookup.error == OperationError::cancelled};
     if (isWithinInRun(m_destination, source))
         return Step{failed(source, OperationError::invalidDestination)};
     const QString target = FilePath::child(m_destination, name);
@@ -179,6 +183,11 @@ CopyMoveOperation::Step CopyMoveOperation::transfer(const QString& source, const
     }
     if (!exists(target, stop))
         return perform(source, target, false, stop);
+    // Asked again here: an answer of overwrite would put the item at the target into the trash for nothing.
+    if (const auto entry = m_fs->entry(source, stop); !entry) {
+        const OperationError error = mapped(entry.error());
+        return Step{failed(source, error), error == OperationError::cancelled};
+    }
 
     const auto act = [&](ConflictChoice choice) -> Step {
         switch (choice) {

@@ -57,10 +57,15 @@ private:
     };
     enum class Phase { move, copy, removal };
 
-    qint64 sizeOf(const QString& path, std::stop_token stop) const;
+    // A source's size, or why it cannot be read; looked up once a run.
+    struct Lookup {
+        qint64 size = 0;
+        std::optional<OperationError> error;
+    };
+    Lookup lookUp(const QString& path, std::stop_token stop) const;
     qint64 bytesToWrite(const QList<qint64>& sizes, std::stop_token stop) const;
     std::optional<qint64> availableSpace(std::stop_token stop) const;
-    Step transfer(const QString& source, const QString& name, std::stop_token stop) const;
+    Step transfer(const QString& source, const QString& name, const Lookup& lookup, std::stop_token stop) const;
     Step overwrite(const QString& source, const QString& target, std::stop_token stop) const;
     Step overwriteInPhone(const QString& source, const QString& target, std::stop_token stop) const;
     Step perform(const QString& source, const QString& target, bool overwrote, std::stop_token stop) const;

@@ -325,6 +325,46 @@ void sweepStaleStagingIn(int folderFd)
         removeTreeAt(folderFd, name.constData());
 }
 
+// A file is built as an unnamed file in the destination's folder and given its name once whole: the name appears
+// only for a complete copy, a killed run leaves nothing behind, and the folder changes once (an entry made) instead
+// of three times (the staging name made, renamed and its old entry dropped), which in a large folder is most of the
+// cost of a small file. None where the file system or the kernel has no unnamed files: the caller stages instead.
+std::optional<int> copyFileAsUnnamed(int folderFd, const QByteArray& source, const QByteArray& name, CopyJob& job)
+{
+    const int from = ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (from < 0)
+        return errno == ELOOP ? std::nullopt : std::optional(errno);
+    const UniqueFd ownedFrom(from);
+    struct stat st {};
+    if (::fstat(from, &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return std::nullopt;  // changed since it was looked at: the general path decides
+    const int to = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (to < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOSYS)
+            return std::nullopt;
+        return errno;
+    }
+    const UniqueFd ownedTo(to);
+    if (const int error = copyFileBytes(from, to, st.st_size, job))
+        return error;
+    copyUserAttributesOf(from, to);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::fchmod(to, st.st_mode & 07777) != 0 || ::futimens(to, times) != 0)
+        return errno;
+    // Linking by the descriptor's /proc name needs no privilege; linking the descriptor itself does.
+    char self[48];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", to);
+    if (::linkat(AT_FDCWD, self, folderFd, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
+        return errno;
+    if (::linkat(to, "", folderFd, name.constData(), AT_EMPTY_PATH) == 0)
+        return 0;
+    return errno == EPERM || errno == ENOENT ? std::nullopt : std::optional(errno);
+}
+
 }  // namespace
 
 // renameat2 refuses to replace. Where a file system does not know the flag, a file moves by a new link and an
@@ -363,12 +403,13 @@ int diskcopy::removeTree(const QByteArray& path)
 Expected<void, ChangeFailure> diskcopy::copyInto(const QByteArray& source, const QByteArray& destination, CopyJob& job)
 {
     const QByteArray folder = copyParentOf(destination);
-    struct stat there {};
-    if (::lstat(destination.constData(), &there) == 0)
-        return copyFailed(OperationError::destinationExists);
     struct stat st {};
     if (::lstat(source.constData(), &st) != 0)
         return copyFailed(errno);
+    // A file's name is taken by a link that refuses an existing name; anything else is checked first.
+    struct stat there {};
+    if (!S_ISREG(st.st_mode) && ::lstat(destination.constData(), &there) == 0)
+        return copyFailed(OperationError::destinationExists);
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode) && !S_ISFIFO(st.st_mode))
         return copyFailed(OperationError::unknown);
     const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -376,6 +417,16 @@ Expected<void, ChangeFailure> diskcopy::copyInto(const QByteArray& source, const
         return copyFailed(errno);
     const UniqueFd ownedFolder(folderFd);
     sweepStaleStagingIn(folderFd);
+    if (S_ISREG(st.st_mode)) {
+        if (const std::optional<int> error =
+                copyFileAsUnnamed(folderFd, source, destination.mid(destination.lastIndexOf('/') + 1), job)) {
+            if (*error == 0)
+                return {};
+            if (job.stopped)
+                return copyCancelled();
+            return *error == EEXIST ? copyFailed(OperationError::destinationExists) : copyFailed(*error);
+        }
+    }
     std::optional<UniqueFd> stagingLock;
     QByteArray temporary;
     int error = EEXIST;

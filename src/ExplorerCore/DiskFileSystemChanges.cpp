@@ -384,6 +384,9 @@ bool DiskFileSystem::verify(const QString& source, const QString& destination, s
     };
     const auto difference = nanos(a.st_mtim) - nanos(b.st_mtim);
     const auto distance = difference < difference.zero() ? -difference : difference;
+    // Every file system's tolerance is a second or more: only a larger difference needs the file system's type.
+    if (distance < std::chrono::seconds(1))
+        return true;
     return distance < modificationTolerance(fileSystemTypeOf(to));
 }
 

@@ -209,6 +209,71 @@ TEST_F(DiskChangesTest, ACopiedTreeKeepsLinksTimesTagsAndFifos)
     EXPECT_TRUE(offGuiThread([&] { return fs.verify(path("tree"), path("copy"), {}); }));
 }
 
+// A file is copied as an unnamed file that gets its name once whole; whatever the way, the copy is the file.
+TEST_F(DiskChangesTest, ASingleFileKeepsItsBytesModeTimesAndTags)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases{{"empty", {}},
+                                  {"small", QByteArray("small file")},
+                                  {"past the plain-copy size", QByteArray(3 * 1024 * 1024 + 7, 'z')}};
+    const DiskFileSystem fs(environment());
+    int n = 0;
+    for (const Case& c : cases) {
+        const QByteArray fromName = "caf\xc3\xa9 " + QByteArray::number(++n);
+        const QByteArray toName = fromName + " copy";
+        const char* from = fromName.constData();
+        const char* to = toName.constData();
+        file(from, c.bytes);
+        ASSERT_EQ(::chmod(native(path(from)).constData(), 0640), 0);
+        const bool tagged =
+            ::setxattr(native(path(from)).constData(), DiskFileSystem::tagsAttribute, "Blue", 4, 0) == 0;
+        setTime(from, 1'600'000'000, 123'456'789);
+        ASSERT_EQ(offGuiThread([&] { return fs.copyItem(path(from), path(to), {}); }), Change()) << c.what;
+        EXPECT_EQ(contents(to), c.bytes) << c.what;
+        struct stat st {};
+        ASSERT_EQ(::lstat(native(path(to)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << c.what;
+        EXPECT_EQ(st.st_nlink, 1u) << c.what;
+        EXPECT_EQ(st.st_mtim.tv_sec, 1'600'000'000) << c.what;
+        EXPECT_EQ(st.st_mtim.tv_nsec, 123'456'789) << c.what;
+        if (tagged) {
+            char value[8] = {};
+            EXPECT_EQ(::getxattr(native(path(to)).constData(), DiskFileSystem::tagsAttribute, value, sizeof value), 4)
+                << c.what;
+        }
+        // Copied again onto its own copy: refused, and the copy stays as it was.
+        EXPECT_EQ(offGuiThread([&] { return fs.copyItem(path(from), path(to), {}); }),
+                  error(OperationError::destinationExists))
+            << c.what;
+        EXPECT_EQ(contents(to), c.bytes) << c.what;
+    }
+    EXPECT_EQ(names("").size(), 6) << "no temporary item is left";
+}
+
+// Naming the unnamed file goes through /proc, which needs no privilege: an ordinary user's copy works.
+TEST_F(DiskChangesTest, AnUnprivilegedUsersFileCopyIsNamed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to become another user (CI runs as root)";
+    file("item", "for everyone");
+    folder("open");
+    ASSERT_EQ(::chmod(native(path("")).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(native(path("item")).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(native(path("open")).constData(), 0777), 0);
+    QProcess p;
+    p.start(QStringLiteral("setpriv"),
+            {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+             QStringLiteral(QVCTL_PATH), QStringLiteral("explorer"), QStringLiteral("fs"), QStringLiteral("copy"),
+             path("item"), path("open/item")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString() << p.readAllStandardOutput().toStdString();
+    EXPECT_EQ(contents("open/item"), QByteArray("for everyone"));
+    EXPECT_EQ(names("open"), QStringList{u"item"_qs});
+}
+
 TEST_F(DiskChangesTest, VerificationMeasures)
 {
     file("src", "12345");
@@ -544,6 +609,16 @@ TEST_F(MountedChangesTest, AMoveBetweenMountsCopiesChecksAndRemoves)
     ASSERT_EQ(offGuiThread([&] { return fs.moveItem(path("single"), path("mnt/single"), {}); }), Change());
     EXPECT_FALSE(exists("single"));
     EXPECT_EQ(names("mnt"), (QStringList{u"single"_qs, u"tree"_qs}));
+}
+
+TEST_F(MountedChangesTest, AFileCopiedOntoAnotherVolumeIsWholeAndAlone)
+{
+    file("single", QByteArray(100'000, 's'));
+    const DiskFileSystem fs(environment());
+    ASSERT_EQ(offGuiThread([&] { return fs.copyItem(path("single"), path("mnt/single"), {}); }), Change());
+    EXPECT_EQ(contents("mnt/single"), QByteArray(100'000, 's'));
+    EXPECT_EQ(names("mnt"), QStringList{u"single"_qs});
+    EXPECT_TRUE(offGuiThread([&] { return fs.verify(path("single"), path("mnt/single"), {}); }));
 }
 
 TEST_F(MountedChangesTest, TheVolumeTrashAndItsRefusals)
