@@ -90,6 +90,9 @@ const Subcommand kSubcommands[] = {
      "power request|status encode JSON|decode HEX | policy|engine|daemon-sim SCRIPT.json | blocker engage|state | "
      "reading|thermal --sysfs-root DIR | hold|call --socket PATH ...   the power helper's records, policy, engine, "
      "logind lock, readings and daemon (formats: PowerCommands.cpp, PowerEngineCommands.cpp, PowerDaemonCommands.cpp)"},
+    {"phones", qvctl::phones,
+     "phones names validate NAME [--sibling NAME]... | error CASE|CODE | error --ptp CODE | capabilities KIND   the "
+     "phones core's name rules, error records and capability sets (formats: PhonesCommands.cpp)"},
     {"energy", qvctl::energy,
      "energy settings [JSON] | decide --policy P (--ac | --battery [--percent N]) ... | registrar "
      "status|register|unregister|approve | client --socket PATH ... | backoff N | state-line STATE_JSON | run --socket "
