@@ -18,8 +18,11 @@ UploadPlan UploadPlan::make(qint64 size, UploadLimits limits, const SupportsOper
     // longer than one piece goes as its own first part.
     if (quint64(size) <= pieceSize)
         return InPieces{quint32(size), {}};
+    const quint64 pieces = (quint64(size) - pieceSize + pieceSize - 1) / pieceSize;
+    if (pieces > maxPieces)
+        return Refused{};
     InPieces plan{pieceSize, {}};
-    plan.rest.reserve(qsizetype((quint64(size) - pieceSize) / pieceSize + 1));
+    plan.rest.reserve(qsizetype(pieces));
     for (quint64 offset = pieceSize; offset < quint64(size);) {
         const quint32 length = quint32(std::min<quint64>(quint64(size) - offset, pieceSize));
         plan.rest.append(UploadPiece{offset, length});

@@ -45,6 +45,11 @@ public:
     };
     using Value = std::variant<InPieces, Whole, Refused>;
 
+    /// The most pieces a plan lists: 32 TiB at the standard piece size, more than any phone holds. A file that
+    /// would need more is refused, not planned: its size comes from outside (a sparse local file may claim
+    /// exabytes) and the list would not fit in memory.
+    static constexpr quint64 maxPieces = quint64(1) << 20;
+
     UploadPlan() = default;
     UploadPlan(InPieces plan) : m_value(std::move(plan)) {}
     UploadPlan(Whole plan) : m_value(plan) {}
@@ -52,8 +57,9 @@ public:
     const Value& value() const { return m_value; }
 
     /// Whole up to `wholeMax`; beyond it in pieces when the device supports BeginEditObject, SendPartialObject and
-    /// EndEditObject (asked in that order, until one is missing), else refused. A size not above one piece (only
-    /// limits whose `wholeMax` is below `pieceSize` give one) is sent as its own first part, without pieces.
+    /// EndEditObject (asked in that order, until one is missing), else refused; refused too past `maxPieces`. A
+    /// size not above one piece (only limits whose `wholeMax` is below `pieceSize` give one) is sent as its own
+    /// first part, without pieces.
     static UploadPlan make(qint64 size, UploadLimits limits, const SupportsOperation& supports);
 
     bool operator==(const UploadPlan&) const = default;

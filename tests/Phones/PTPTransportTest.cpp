@@ -227,8 +227,9 @@ TEST(PTPTransportTest, SendObjectInfoNeedsThreeParameters)
         f.sender->answer(okReply({}, c.params));
         const auto handle = f.transport.sendObjectInfo(info, 1, 2, {});
         EXPECT_EQ(handle ? std::optional<quint32>(*handle) : std::nullopt, c.handle) << c.params.size();
-        if (!handle)
+        if (!handle) {
             EXPECT_EQ(handle.error(), PhoneError::unknown);
+        }
     }
 }
 

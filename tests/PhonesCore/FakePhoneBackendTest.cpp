@@ -113,8 +113,9 @@ protected:
         ASSERT_NE(d, nullptr);
         while (const dirent* e = ::readdir(d)) {
             const QByteArray name(e->d_name);
-            if (name != "." && name != "..")
+            if (name != "." && name != "..") {
                 EXPECT_EQ(::unlinkat(::dirfd(d), e->d_name, 0), 0) << name.toStdString();
+            }
         }
         ::closedir(d);
     }
@@ -161,10 +162,12 @@ TEST_F(FakePhoneBackendTest, ScriptedFailureCountsOnlyItsOwnKind)
                 auto phone = samplePhone();
                 phone->failNext(c.kind, PhoneError::noSpace, after);
                 // Calls of every other kind pass and leave the skip alone.
-                for (const FakeCall& other : calls)
+                for (const FakeCall& other : calls) {
                     if (!counted.contains(QString::fromLatin1(other.name)) && other.name != std::string("delete")
-                        && other.name != std::string("move"))
+                        && other.name != std::string("move")) {
                         EXPECT_EQ(other.run(*phone, scratch()), std::nullopt) << other.name;
+                    }
+                }
                 // A pass may fail for reasons of its own (a renamed item is gone), never with the script's error.
                 for (int i = 0; i < after; ++i)
                     EXPECT_NE(call.run(*phone, scratch()), PhoneError::noSpace) << "pass " << i;
@@ -382,8 +385,9 @@ TEST_F(FakePhoneBackendTest, LocalReadsStopAtTheirBound)
     for (const Case& c : cases) {
         const auto read = LocalFiles::read(file, c.bound);
         EXPECT_EQ(errorOf(read), c.error) << c.bound;
-        if (read)
+        if (read) {
             EXPECT_EQ(*read, QByteArray("0123456789"));
+        }
     }
     const QString empty = scratch() + u"/empty"_qs;
     ASSERT_TRUE(LocalFiles::write(empty, ""));

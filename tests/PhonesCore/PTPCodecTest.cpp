@@ -475,8 +475,9 @@ TEST(PTPCodecTest, ArraysAndWideValues)
     for (const Case& c : cases) {
         const auto values = Codec::decodeUInt32Array(c.bytes);
         EXPECT_EQ(values.has_value(), c.values.has_value()) << spacedHex(c.bytes).toStdString();
-        if (values && c.values)
+        if (values && c.values) {
             EXPECT_EQ(*values, *c.values);
+        }
     }
     const QByteArray shortArray = le32(3) + le16(1) + le16(2);
     Codec::Reader r(shortArray);

@@ -190,8 +190,9 @@ TEST(CapabilityGuardTest, ChecksTheRequiredMember)
     for (const Case& c : cases) {
         const auto checked = CapabilityGuard::check(c.op, c.set);
         EXPECT_EQ(checked.has_value(), c.allowed) << rawString(c.op).toStdString() << " " << c.set.rawValue();
-        if (!checked)
+        if (!checked) {
             EXPECT_EQ(checked.error(), PhoneError::unsupported);
+        }
     }
 }
 

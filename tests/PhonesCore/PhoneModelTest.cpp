@@ -277,8 +277,9 @@ TEST(PhonePathTest, BadCodedFormsFailWithAReason)
         const auto decoded = json::decodeBytes<PhonePath>(QByteArray(c.text));
         ASSERT_FALSE(decoded) << c.text;
         EXPECT_FALSE(decoded.error().description.isEmpty());
-        if (c.reason)
+        if (c.reason) {
             EXPECT_EQ(decoded.error().description, QString::fromUtf8(c.reason)) << c.text;
+        }
     }
 }
 

@@ -17,7 +17,8 @@ void checkPhonesQvctl(const PhonesQvctlCase& c)
 {
     const auto r = qv::test::qvctl(QStringList{u"phones"_qs} + c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(u' ').toStdString() << "\n" << r.err.toStdString();
-    if (c.exitCode == 0)
+    // A verdict goes to the output, whatever the exit code; a refused command line says why on stderr.
+    if (c.exitCode == 0 || !c.out.isEmpty())
         EXPECT_EQ(r.out, c.out) << c.args.join(u' ').toStdString();
     else
         EXPECT_FALSE(r.err.isEmpty()) << c.args.join(u' ').toStdString();
@@ -92,6 +93,83 @@ TEST(PhonesQvctlTest, Capabilities)
         {{u"capabilities"_qs, u"Android"_qs}, 1, {}},
         {{u"capabilities"_qs, u""_qs}, 1, {}},
         {{u"capabilities"_qs}, 2, {}},
+    };
+    for (const auto& c : cases)
+        checkPhonesQvctl(c);
+}
+
+TEST(PhonesQvctlTest, CodecVerbs)
+{
+    const QString twoHundredFiftyFive(255, u'x');
+    const PhonesQvctlCase cases[] = {
+        {{u"codec"_qs, u"command"_qs, u"0x1001"_qs}, 0, u"0c 00 00 00 01 00 01 10 00 00 00 00"_qs},
+        {{u"codec"_qs, u"command"_qs, u"0x1007"_qs, u"1"_qs, u"0"_qs, u"2"_qs},
+         0,
+         u"18 00 00 00 01 00 07 10 00 00 00 00 01 00 00 00 00 00 00 00 02 00 00 00"_qs},
+        {{u"codec"_qs, u"command"_qs, u"0x10000"_qs}, 2, {}},
+        {{u"codec"_qs, u"command"_qs, u"1"_qs, u"0x100000000"_qs}, 2, {}},
+        {{u"codec"_qs, u"command"_qs, u"1"_qs, u"-1"_qs}, 2, {}},
+        {{u"codec"_qs, u"string"_qs, u""_qs}, 0, u"00"_qs},
+        {{u"codec"_qs, u"string"_qs, u"abc"_qs}, 0, u"04 61 00 62 00 63 00 00 00"_qs},
+        {{u"codec"_qs, u"string"_qs, u"a\nb"_qs}, 0, u"04 61 00 0a 00 62 00 00 00"_qs},
+        {{u"codec"_qs, u"string"_qs, twoHundredFiftyFive}, 1, u"stringTooLong"_qs},
+        {{u"codec"_qs, u"date"_qs, u"20241301T120000Z"_qs}, 0, u"2025-01-01T12:00:00Z"_qs},
+        {{u"codec"_qs, u"date"_qs, u"20240101T1200"_qs}, 0, u"none"_qs},
+        {{u"codec"_qs, u"date"_qs, u"20240101 120000Z"_qs}, 0, u"none"_qs},
+        {{u"codec"_qs, u"partial-params"_qs, u"5"_qs, u"4294967312"_qs, u"16"_qs}, 0, u"5 16 1 16"_qs},
+        {{u"codec"_qs, u"partial-params"_qs, u"5"_qs, u"18446744073709551616"_qs, u"16"_qs}, 2, {}},
+        {{u"codec"_qs, u"decode"_qs, u"response"_qs, u"10 00 00 00 03 00 19 20 00 00 00 00 07 00 00 00"_qs},
+         0,
+         u"{\"code\":8217,\"params\":[7]}"_qs},
+        {{u"codec"_qs, u"decode"_qs, u"response"_qs, u"08000000030001"_qs}, 1, u"none"_qs},
+        {{u"codec"_qs, u"decode"_qs, u"response"_qs, u"0g"_qs}, 2, {}},
+        {{u"codec"_qs, u"decode"_qs, u"storageinfo"_qs,
+          u"030002000000ffffffffffffffff0100000000000000050000000249000000"_qs},
+         0,
+         u"{\"maxCapacity\":\"18446744073709551615\",\"freeSpace\":\"1\",\"storageDescription\":\"I\","
+         u"\"volumeLabel\":\"\",\"knownCapacity\":null,\"knownFree\":\"1\"}"_qs},
+        {{u"codec"_qs, u"decode"_qs, u"storageinfo"_qs, u"0300020000"_qs}, 1, u"truncated"_qs},
+        {{u"codec"_qs, u"decode"_qs, u"deviceinfo"_qs, u"6400060000006400000000020000000110c195"_qs},
+         0,
+         u"{\"vendorExtensionID\":6,\"vendorExtensionDesc\":\"\",\"operations\":[4097,38337],\"isMTP\":true}"_qs},
+        {{u"codec"_qs, u"decode"_qs, u"deviceinfo"_qs, u"640006000000640000000003000000011001"_qs}, 1, u"truncated"_qs},
+        {{u"codec"_qs, u"decode"_qs, u"objectinfo"_qs, u"01000000"_qs}, 1, u"truncated"_qs},
+        {{u"codec"_qs, u"decode"_qs, u"manifest"_qs, u"00"_qs}, 2, {}},
+    };
+    for (const auto& c : cases)
+        checkPhonesQvctl(c);
+}
+
+TEST(PhonesQvctlTest, PlanAndPartialReadVerbs)
+{
+    const QString edits = u"0x95c4,0x95c2,0x95c5"_qs;
+    const PhonesQvctlCase cases[] = {
+        {{u"plan"_qs, u"4294967283"_qs, u"--supports"_qs, edits}, 0, u"whole"_qs},
+        {{u"plan"_qs, u"4294967284"_qs, u"--supports"_qs, edits},
+         0,
+         u"inPieces first=33554432 pieces=127 from=33554432 last=4261412864+33554420"_qs},
+        {{u"plan"_qs, u"5368709120"_qs, u"--supports"_qs, edits},
+         0,
+         u"inPieces first=33554432 pieces=159 from=33554432 last=5335154688+33554432"_qs},
+        {{u"plan"_qs, u"4294967284"_qs, u"--supports"_qs, u"0x95c4,0x95c2"_qs}, 0, u"refused"_qs},
+        {{u"plan"_qs, u"4294967284"_qs}, 0, u"refused"_qs},
+        {{u"plan"_qs, u"9223372036854775807"_qs, u"--supports"_qs, edits}, 0, u"refused"_qs},
+        {{u"plan"_qs, u"10"_qs, u"--whole-max"_qs, u"4"_qs, u"--piece-size"_qs, u"3"_qs, u"--supports"_qs, edits},
+         0,
+         u"inPieces first=3 pieces=3 from=3 last=9+1"_qs},
+        {{u"plan"_qs, u"5"_qs, u"--whole-max"_qs, u"2"_qs, u"--piece-size"_qs, u"8"_qs, u"--supports"_qs, edits},
+         0,
+         u"inPieces first=5 pieces=0"_qs},
+        {{u"plan"_qs, u"10"_qs, u"--piece-size"_qs, u"0"_qs}, 2, {}},
+        {{u"plan"_qs, u"ten"_qs}, 2, {}},
+        {{u"plan"_qs, u"10"_qs, u"--supports"_qs}, 2, {}},
+        {{u"partial-read"_qs, u"4294967279"_qs, u"16"_qs, u"--supports"_qs, u"0x101b,0x95c1"_qs}, 0, u"0x101b"_qs},
+        {{u"partial-read"_qs, u"4294967280"_qs, u"16"_qs, u"--supports"_qs, u"0x101b,0x95c1"_qs}, 0, u"0x95c1"_qs},
+        {{u"partial-read"_qs, u"4294967280"_qs, u"16"_qs, u"--supports"_qs, u"0x101b"_qs}, 0, u"none"_qs},
+        {{u"partial-read"_qs, u"--reaches"_qs, u"4294967295"_qs, u"--supports"_qs, u"0x101b"_qs}, 0, u"true"_qs},
+        {{u"partial-read"_qs, u"--reaches"_qs, u"4294967296"_qs, u"--supports"_qs, u"0x101b"_qs}, 0, u"false"_qs},
+        {{u"partial-read"_qs, u"1"_qs, u"2"_qs}, 2, {}},
+        {{u"partial-read"_qs, u"1"_qs, u"0x100000000"_qs, u"--supports"_qs, u""_qs}, 2, {}},
     };
     for (const auto& c : cases)
         checkPhonesQvctl(c);

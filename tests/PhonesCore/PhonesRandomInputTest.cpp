@@ -78,8 +78,9 @@ TEST(PhonesRandomInputTest, RecordsDecodeAnyJsonOrSayWhy)
         } else {
             EXPECT_FALSE(identity.error().description.isEmpty());
         }
-        if (const auto set = json::decode<PhoneCapabilities>(v))
+        if (const auto set = json::decode<PhoneCapabilities>(v)) {
             EXPECT_EQ(json::decode<PhoneCapabilities>(set->toJson()), *set);
+        }
     }
     EXPECT_GT(decodedPaths, 0);
     EXPECT_GT(decodedIdentities, 0);
@@ -109,10 +110,12 @@ TEST(PhonesRandomInputTest, MutatedCodedBytes)
                 bytes.insert(at, char(rng()));
             }
         }
-        if (const auto path = json::decodeBytes<PhonePath>(bytes))
+        if (const auto path = json::decodeBytes<PhonePath>(bytes)) {
             EXPECT_TRUE(json::decodeBytes<PhonePath>(json::encodeBytes(*path)));
-        if (const auto identity = json::decodeBytes<DeviceIdentity>(bytes))
+        }
+        if (const auto identity = json::decodeBytes<DeviceIdentity>(bytes)) {
             EXPECT_EQ(json::decodeBytes<DeviceIdentity>(json::encodeBytes(*identity)), *identity);
+        }
     }
 }
 

@@ -100,9 +100,19 @@ TEST(UploadPlanTest, SmallLimits)
         // A piece size of 0 would never end: one byte is the least.
         {3, {0, 0}, UploadPlan::InPieces{1, {{1, 1}, {2, 1}}}},
         {1, {-1, 0}, UploadPlan::InPieces{1, {}}},
+        // A size from outside that would need more pieces than memory holds is refused, at the bound exactly.
+        {qint64(UploadPlan::maxPieces) + 2, {0, 1}, UploadPlan::Refused{}},
+        {std::numeric_limits<qint64>::max(), UploadLimits::standard(), UploadPlan::Refused{}},
+        {(qint64(UploadPlan::maxPieces) + 1) * 0x2000000 + 1, UploadLimits::standard(), UploadPlan::Refused{}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(UploadPlan::make(c.size, c.limits, editing.supports()), c.plan) << c.size;
+    const auto atBound = UploadPlan::make(qint64(UploadPlan::maxPieces) + 1, {0, 1}, editing.supports());
+    EXPECT_NE(atBound, UploadPlan::Refused{});
+    const auto largest =
+        UploadPlan::make((qint64(UploadPlan::maxPieces) + 1) * 0x2000000, UploadLimits::standard(), editing.supports());
+    ASSERT_NE(std::get_if<UploadPlan::InPieces>(&largest.value()), nullptr);
+    EXPECT_EQ(std::get<UploadPlan::InPieces>(largest.value()).rest.size(), qsizetype(UploadPlan::maxPieces));
 }
 
 TEST(PartialReadTest, OperationAtThe32BitBoundary)

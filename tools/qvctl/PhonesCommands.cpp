@@ -3,6 +3,7 @@
 //   phones error CASE|CODE                           {"case":…,"code":…,"domain":…,"description":…}
 //   phones error --ptp CODE                          the case of a PTP response code (decimal or 0x hex)
 //   phones capabilities KIND                         the raw value of the family's capability set
+//   (codec, plan and partial-read: PhonesWireCommands.cpp)
 // A malformed command line exits 2; a value that names nothing (an unknown case, code or kind) exits 1.
 #include <limits>
 
@@ -20,7 +21,7 @@ namespace {
 
 const char kPhonesUsage[] =
     "usage: qvctl phones names validate NAME [--sibling NAME]... | error CASE|CODE | error --ptp CODE | "
-    "capabilities KIND";
+    "capabilities KIND | codec ... | plan ... | partial-read ... (PhonesWireCommands.cpp)";
 
 int phonesUsage()
 {
@@ -111,6 +112,8 @@ int phones(const QStringList& args)
         return phonesError(rest);
     if (verb == u"capabilities")
         return phonesCapabilities(rest);
+    if (const auto handled = phonesWire(args))
+        return *handled;
     return phonesUsage();
 }
 
