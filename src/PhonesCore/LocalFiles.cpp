@@ -75,8 +75,13 @@ Expected<void, PhoneError> LocalFiles::write(const QString& path, QByteArrayView
     const auto native = localPathBytes(path);
     if (!native)
         return Unexpected(PhoneError::unknown);
-    const UniqueFd fd(::open(native->constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    // Non-blocking: a pipe at the path without a reader fails at once instead of holding the caller forever.
+    const UniqueFd fd(
+        ::open(native->constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
     if (fd.get() < 0)
+        return Unexpected(PhoneError::unknown);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return Unexpected(PhoneError::unknown);
     if (!posix::writeAll(fd.get(), bytes))
         return Unexpected(PhoneError::unknown);

@@ -20,8 +20,9 @@ public:
     /// than `maxSize` bytes, also when it grows past them while being read.
     static Expected<QByteArray, PhoneError> read(const QString& path, qint64 maxSize);
 
-    /// Creates or truncates the file and writes every byte. A link at the path is not followed; a new file is
-    /// private to its owner. `unknown` when anything fails.
+    /// Creates or truncates the file and writes every byte. A link at the path is not followed and anything but a
+    /// regular file is refused (a pipe could hold the caller forever); a new file is private to its owner.
+    /// `unknown` when anything fails.
     static Expected<void, PhoneError> write(const QString& path, QByteArrayView bytes);
 };
 

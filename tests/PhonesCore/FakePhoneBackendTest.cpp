@@ -311,6 +311,7 @@ TEST_F(FakePhoneBackendTest, DownloadWritesLocalFilesByTheirBytes)
         QString destination;
         PhoneError error;
     };
+    ASSERT_EQ(::mkfifo(FileNameCodec::encode(QString(scratch() + u"/pipe"_qs)).constData(), 0600), 0);
     const QString link = scratch() + u"/link"_qs;
     ASSERT_EQ(::symlink(FileNameCodec::encode(QString(scratch() + u"/target"_qs)).constData(),
                         FileNameCodec::encode(link).constData()),
@@ -321,6 +322,8 @@ TEST_F(FakePhoneBackendTest, DownloadWritesLocalFilesByTheirBytes)
         {"missing local folder", fakePath({"notas.txt"}), scratch() + u"/none/x"_qs, PhoneError::unknown},
         {"link at the destination", fakePath({"notas.txt"}), link, PhoneError::unknown},
         {"relative destination", fakePath({"notas.txt"}), u"relative/x"_qs, PhoneError::unknown},
+        {"a pipe without a reader", fakePath({"notas.txt"}), scratch() + u"/pipe"_qs, PhoneError::unknown},
+        {"a local folder", fakePath({"notas.txt"}), scratch(), PhoneError::unknown},
         {"NUL in the destination", fakePath({"notas.txt"}), scratch() + u"/a"_qs + QChar(0) + u"b"_qs,
          PhoneError::unknown},
     };
