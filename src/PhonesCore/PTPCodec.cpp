@@ -9,19 +9,19 @@ namespace {
 
 using PtpError = PTPCodec::DecodeError;
 
-void appendLe16(QByteArray& out, quint16 v)
+void ptpAppendLe16(QByteArray& out, quint16 v)
 {
     out.append(char(v & 0xFF));
     out.append(char(v >> 8));
 }
 
-void appendLe32(QByteArray& out, quint32 v)
+void ptpAppendLe32(QByteArray& out, quint32 v)
 {
     for (int i = 0; i < 4; ++i)
         out.append(char((v >> (8 * i)) & 0xFF));
 }
 
-quint64 readLe(QByteArrayView bytes, int width)
+quint64 ptpReadLe(QByteArrayView bytes, int width)
 {
     quint64 v = 0;
     for (int i = width - 1; i >= 0; --i)
@@ -135,7 +135,7 @@ PTPCodec::Result<quint16> PTPCodec::Reader::u16()
     const auto b = bytes(2);
     if (!b)
         return Unexpected(b.error());
-    return quint16(readLe(*b, 2));
+    return quint16(ptpReadLe(*b, 2));
 }
 
 PTPCodec::Result<quint32> PTPCodec::Reader::u32()
@@ -143,7 +143,7 @@ PTPCodec::Result<quint32> PTPCodec::Reader::u32()
     const auto b = bytes(4);
     if (!b)
         return Unexpected(b.error());
-    return quint32(readLe(*b, 4));
+    return quint32(ptpReadLe(*b, 4));
 }
 
 PTPCodec::Result<quint64> PTPCodec::Reader::u64()
@@ -151,7 +151,7 @@ PTPCodec::Result<quint64> PTPCodec::Reader::u64()
     const auto b = bytes(8);
     if (!b)
         return Unexpected(b.error());
-    return readLe(*b, 8);
+    return ptpReadLe(*b, 8);
 }
 
 PTPCodec::Result<QList<quint32>> PTPCodec::Reader::u32Array()
@@ -168,7 +168,7 @@ PTPCodec::Result<QList<quint32>> PTPCodec::Reader::u32Array()
     QList<quint32> out;
     out.reserve(qsizetype(*count));
     for (qsizetype i = 0; i < block->size(); i += 4)
-        out.append(quint32(readLe(block->sliced(i, 4), 4)));
+        out.append(quint32(ptpReadLe(block->sliced(i, 4), 4)));
     return out;
 }
 
@@ -186,7 +186,7 @@ PTPCodec::Result<QList<quint16>> PTPCodec::Reader::u16Array()
     QList<quint16> out;
     out.reserve(qsizetype(*count));
     for (qsizetype i = 0; i < block->size(); i += 2)
-        out.append(quint16(readLe(block->sliced(i, 2), 2)));
+        out.append(quint16(ptpReadLe(block->sliced(i, 2), 2)));
     return out;
 }
 
@@ -230,12 +230,12 @@ QByteArray PTPCodec::command(quint16 operation, const QList<quint32>& params)
 {
     QByteArray out;
     out.reserve(12 + 4 * params.size());
-    appendLe32(out, quint32(12 + 4 * params.size()));
-    appendLe16(out, 1);
-    appendLe16(out, operation);
-    appendLe32(out, 0);
+    ptpAppendLe32(out, quint32(12 + 4 * params.size()));
+    ptpAppendLe16(out, 1);
+    ptpAppendLe16(out, operation);
+    ptpAppendLe32(out, 0);
     for (const quint32 p : params)
-        appendLe32(out, p);
+        ptpAppendLe32(out, p);
     return out;
 }
 
@@ -244,9 +244,9 @@ std::optional<PTPCodec::ResponseContainer> PTPCodec::response(QByteArrayView byt
     if (bytes.size() < 8)
         return std::nullopt;
     ResponseContainer r;
-    r.code = quint16(readLe(bytes.sliced(6, 2), 2));
+    r.code = quint16(ptpReadLe(bytes.sliced(6, 2), 2));
     for (qsizetype at = 12; at + 4 <= bytes.size(); at += 4)
-        r.params.append(quint32(readLe(bytes.sliced(at, 4), 4)));
+        r.params.append(quint32(ptpReadLe(bytes.sliced(at, 4), 4)));
     return r;
 }
 
@@ -262,8 +262,8 @@ PTPCodec::Result<void> PTPCodec::appendString(QByteArray& buffer, const QString&
         return Unexpected(PtpError::stringTooLong);
     buffer.append(char(text.size() + 1));
     for (const QChar c : text)
-        appendLe16(buffer, c.unicode());
-    appendLe16(buffer, 0);
+        ptpAppendLe16(buffer, c.unicode());
+    ptpAppendLe16(buffer, 0);
     return {};
 }
 
@@ -319,17 +319,17 @@ PTPCodec::Result<QByteArray> PTPCodec::encodeObjectInfo(const ObjectInfo& info)
 {
     QByteArray out;
     out.reserve(52 + 2 * 256);
-    appendLe32(out, info.storageID);
-    appendLe16(out, info.format);
-    appendLe16(out, 0);  // protection status
-    appendLe32(out, info.compressedSize);
-    appendLe16(out, 0);  // thumb format
+    ptpAppendLe32(out, info.storageID);
+    ptpAppendLe16(out, info.format);
+    ptpAppendLe16(out, 0);  // protection status
+    ptpAppendLe32(out, info.compressedSize);
+    ptpAppendLe16(out, 0);  // thumb format
     for (int i = 0; i < 6; ++i)
-        appendLe32(out, 0);  // thumb size, thumb width and height, image width, height and depth
-    appendLe32(out, info.parent);
-    appendLe16(out, info.associationType);
-    appendLe32(out, 0);  // association description
-    appendLe32(out, 0);  // sequence number
+        ptpAppendLe32(out, 0);  // thumb size, thumb width and height, image width, height and depth
+    ptpAppendLe32(out, info.parent);
+    ptpAppendLe16(out, info.associationType);
+    ptpAppendLe32(out, 0);  // association description
+    ptpAppendLe32(out, 0);  // sequence number
     if (auto r = appendString(out, info.filename); !r)
         return Unexpected(r.error());
     out.append('\0');  // capture date

@@ -24,7 +24,7 @@ PhonePath fakePath(std::initializer_list<const char*> parts)
     return PhonePath(components);
 }
 
-QStringList pathsOf(const QList<PhoneObject>& objects)
+QStringList fakePathsOf(const QList<PhoneObject>& objects)
 {
     QStringList out;
     for (const PhoneObject& o : objects)
@@ -33,12 +33,12 @@ QStringList pathsOf(const QList<PhoneObject>& objects)
 }
 
 // A local file by its bytes: names that are not UTF-8 must round-trip.
-QString localName(const QTemporaryDir& dir, QByteArrayView name)
+QString fakeLocalName(const QTemporaryDir& dir, QByteArrayView name)
 {
     return FileNameCodec::decode(QByteArray(FileNameCodec::encode(dir.path()) + '/' + name.toByteArray()));
 }
 
-std::optional<QByteArray> readLocalBytes(const QString& path)
+std::optional<QByteArray> fakeReadLocal(const QString& path)
 {
     auto bytes = LocalFiles::read(path, 1 << 20);
     if (!bytes)
@@ -67,7 +67,7 @@ struct FakeCall {
 };
 
 template <class R>
-std::optional<PhoneError> errorOf(const R& result)
+std::optional<PhoneError> fakeErrorOf(const R& result)
 {
     return result ? std::nullopt : std::optional<PhoneError>(result.error());
 }
@@ -75,26 +75,27 @@ std::optional<PhoneError> errorOf(const R& result)
 std::vector<FakeCall> everyFakeCall()
 {
     return {
-        {"open", [](FakePhoneBackend& b, const QString&) { return errorOf(b.open({})); }},
-        {"list", [](FakePhoneBackend& b, const QString&) { return errorOf(b.list(PhonePath::root(), {})); }},
-        {"listAll", [](FakePhoneBackend& b, const QString&) { return errorOf(b.listAll({})); }},
+        {"open", [](FakePhoneBackend& b, const QString&) { return fakeErrorOf(b.open({})); }},
+        {"list", [](FakePhoneBackend& b, const QString&) { return fakeErrorOf(b.list(PhonePath::root(), {})); }},
+        {"listAll", [](FakePhoneBackend& b, const QString&) { return fakeErrorOf(b.listAll({})); }},
         {"download",
          [](FakePhoneBackend& b, const QString& scratch) {
-             return errorOf(b.download(fakePath({"notas.txt"}), scratch + u"/down"_qs, {}));
+             return fakeErrorOf(b.download(fakePath({"notas.txt"}), scratch + u"/down"_qs, {}));
          }},
         {"thumbnail",
-         [](FakePhoneBackend& b, const QString&) { return errorOf(b.thumbnail(fakePath({"notas.txt"}), 64, {})); }},
+         [](FakePhoneBackend& b, const QString&) { return fakeErrorOf(b.thumbnail(fakePath({"notas.txt"}), 64, {})); }},
         {"upload",
          [](FakePhoneBackend& b, const QString& scratch) {
-             return errorOf(b.upload(scratch + u"/source"_qs, fakePath({"Music"}), u"up.bin"_qs, {}));
+             return fakeErrorOf(b.upload(scratch + u"/source"_qs, fakePath({"Music"}), u"up.bin"_qs, {}));
          }},
-        {"delete", [](FakePhoneBackend& b, const QString&) { return errorOf(b.delete_(fakePath({"notas.txt"}), {})); }},
-        {"rename",
-         [](FakePhoneBackend& b, const QString&) { return errorOf(b.rename(fakePath({"Music"}), u"Música"_qs, {})); }},
+        {"delete",
+         [](FakePhoneBackend& b, const QString&) { return fakeErrorOf(b.delete_(fakePath({"notas.txt"}), {})); }},
+        {"rename", [](FakePhoneBackend& b,
+                      const QString&) { return fakeErrorOf(b.rename(fakePath({"Music"}), u"Música"_qs, {})); }},
         {"move", [](FakePhoneBackend& b,
-                    const QString&) { return errorOf(b.move(fakePath({"notas.txt"}), fakePath({"DCIM"}), {})); }},
+                    const QString&) { return fakeErrorOf(b.move(fakePath({"notas.txt"}), fakePath({"DCIM"}), {})); }},
         {"createFolder", [](FakePhoneBackend& b,
-                            const QString&) { return errorOf(b.createFolder(u"Nova"_qs, PhonePath::root(), {})); }},
+                            const QString&) { return fakeErrorOf(b.createFolder(u"Nova"_qs, PhonePath::root(), {})); }},
     };
 }
 
@@ -184,12 +185,12 @@ TEST_F(FakePhoneBackendTest, LaterScriptReplacesEarlierAndPendingComesFirst)
     phone->failNext(PhoneOperation::list, PhoneError::busy, 5);
     phone->failNext(PhoneOperation::list, PhoneError::locked, 1);
     phone->failNext(PhoneError::disconnected);
-    EXPECT_EQ(errorOf(phone->list(PhonePath::root(), {})), PhoneError::disconnected);
-    EXPECT_EQ(errorOf(phone->list(PhonePath::root(), {})), std::nullopt);
-    EXPECT_EQ(errorOf(phone->list(PhonePath::root(), {})), PhoneError::locked);
-    EXPECT_EQ(errorOf(phone->list(PhonePath::root(), {})), std::nullopt);
+    EXPECT_EQ(fakeErrorOf(phone->list(PhonePath::root(), {})), PhoneError::disconnected);
+    EXPECT_EQ(fakeErrorOf(phone->list(PhonePath::root(), {})), std::nullopt);
+    EXPECT_EQ(fakeErrorOf(phone->list(PhonePath::root(), {})), PhoneError::locked);
+    EXPECT_EQ(fakeErrorOf(phone->list(PhonePath::root(), {})), std::nullopt);
     phone->failNext(PhoneOperation::list, PhoneError::busy, -3);
-    EXPECT_EQ(errorOf(phone->listAll({})), PhoneError::busy);
+    EXPECT_EQ(fakeErrorOf(phone->listAll({})), PhoneError::busy);
 }
 
 TEST_F(FakePhoneBackendTest, OpensAndClosesAreCounted)
@@ -200,7 +201,7 @@ TEST_F(FakePhoneBackendTest, OpensAndClosesAreCounted)
     ASSERT_TRUE(phone->open({}));
     EXPECT_TRUE(phone->isOpen());
     phone->failNext(PhoneError::locked);
-    EXPECT_EQ(errorOf(phone->open({})), PhoneError::locked);
+    EXPECT_EQ(fakeErrorOf(phone->open({})), PhoneError::locked);
     EXPECT_EQ(phone->opens(), 2);
     phone->close({});
     EXPECT_FALSE(phone->isOpen());
@@ -228,17 +229,17 @@ TEST_F(FakePhoneBackendTest, ListingOrder)
                            {fakePath({"Same"}), fakePath({"A"}), fakePath({"c"}), PhonePath::root()});
     const auto listed = phone.list(PhonePath::root(), {});
     ASSERT_TRUE(listed);
-    EXPECT_EQ(pathsOf(*listed), (QStringList{u"A/"_qs, u"Álbum"_qs, u"b"_qs, u"c/"_qs, u"IMG 2.jpg"_qs,
-                                             u"IMG 10.jpg"_qs, u"Same/"_qs, u"Same"_qs, u"zeta"_qs}));
+    EXPECT_EQ(fakePathsOf(*listed), (QStringList{u"A/"_qs, u"Álbum"_qs, u"b"_qs, u"c/"_qs, u"IMG 2.jpg"_qs,
+                                                 u"IMG 10.jpg"_qs, u"Same/"_qs, u"Same"_qs, u"zeta"_qs}));
     for (const PhoneObject& o : *listed) {
         EXPECT_EQ(o.size.has_value(), !o.isFolder);
         EXPECT_FALSE(o.modified || o.created);
     }
     EXPECT_EQ(listed->at(4).size, 2);
     EXPECT_EQ(listed->at(8).size, 0);
-    EXPECT_EQ(errorOf(phone.list(fakePath({"Lost"}), {})), PhoneError::notFound);
-    EXPECT_EQ(errorOf(phone.list(fakePath({"b"}), {})), PhoneError::notFound) << "a file is no folder";
-    EXPECT_EQ(pathsOf(*phone.list(fakePath({"c"}), {})), QStringList());
+    EXPECT_EQ(fakeErrorOf(phone.list(fakePath({"Lost"}), {})), PhoneError::notFound);
+    EXPECT_EQ(fakeErrorOf(phone.list(fakePath({"b"}), {})), PhoneError::notFound) << "a file is no folder";
+    EXPECT_EQ(fakePathsOf(*phone.list(fakePath({"c"}), {})), QStringList());
 }
 
 TEST_F(FakePhoneBackendTest, ListAllAnswers)
@@ -249,7 +250,7 @@ TEST_F(FakePhoneBackendTest, ListAllAnswers)
         u"Music/"_qs, u"notas.txt"_qs};
     auto all = phone->listAll({});
     ASSERT_TRUE(all && *all);
-    EXPECT_EQ(pathsOf(**all), everything);
+    EXPECT_EQ(fakePathsOf(**all), everything);
 
     phone->setListAllNeedsOpen(true);
     all = phone->listAll({});
@@ -263,7 +264,7 @@ TEST_F(FakePhoneBackendTest, ListAllAnswers)
     ASSERT_TRUE(phone->open({}));
     all = phone->listAll({});
     ASSERT_TRUE(all && *all);
-    EXPECT_EQ(pathsOf(**all), everything);
+    EXPECT_EQ(fakePathsOf(**all), everything);
     EXPECT_TRUE(phone->catalogReady());
     EXPECT_TRUE(phone->listAllNeedsOpen());
 }
@@ -277,9 +278,9 @@ TEST_F(FakePhoneBackendTest, ThumbnailsAreScriptedAndRequestsRecorded)
     EXPECT_EQ(*phone->thumbnail(fakePath({"notas.txt"}), 64, {}), std::nullopt);
     EXPECT_EQ(*phone->thumbnail(PhonePath::root(), 64, {}), std::nullopt);
     EXPECT_EQ(*phone->thumbnail(fakePath({"DCIM"}), 64, {}), std::nullopt);
-    EXPECT_EQ(errorOf(phone->thumbnail(fakePath({"nada.jpg"}), 32, {})), PhoneError::notFound);
+    EXPECT_EQ(fakeErrorOf(phone->thumbnail(fakePath({"nada.jpg"}), 32, {})), PhoneError::notFound);
     phone->failNext(PhoneOperation::download, PhoneError::busy);
-    EXPECT_EQ(errorOf(phone->thumbnail(photo, 1024, {})), PhoneError::busy);
+    EXPECT_EQ(fakeErrorOf(phone->thumbnail(photo, 1024, {})), PhoneError::busy);
     phone->setThumbnail(std::nullopt, photo);
     EXPECT_EQ(*phone->thumbnail(photo, -1, {}), std::nullopt);
     using R = FakePhoneBackend::ThumbnailRequest;
@@ -295,15 +296,15 @@ TEST_F(FakePhoneBackendTest, DownloadWritesLocalFilesByTheirBytes)
 {
     auto phone = samplePhone();
     // Non-ASCII, a byte that is not UTF-8 and a line feed in one local name.
-    const QString destination = localName(m_dir, QByteArrayView("c\xc3\xb3pia \xff\nfoto.jpg"));
+    const QString destination = fakeLocalName(m_dir, QByteArrayView("c\xc3\xb3pia \xff\nfoto.jpg"));
     ASSERT_TRUE(phone->download(fakePath({"DCIM", "Camera", "IMG_0002.JPG"}), destination, {}));
     const QByteArray native = FileNameCodec::encode(destination);
     EXPECT_TRUE(native.endsWith(QByteArray("c\xc3\xb3pia \xff\nfoto.jpg")));
     EXPECT_EQ(::access(native.constData(), F_OK), 0);
-    EXPECT_EQ(readLocalBytes(destination), QByteArray("two!"));
+    EXPECT_EQ(fakeReadLocal(destination), QByteArray("two!"));
     // Written again over the old contents.
     ASSERT_TRUE(phone->download(fakePath({"notas.txt"}), destination, {}));
-    EXPECT_EQ(readLocalBytes(destination), QByteArray("hello"));
+    EXPECT_EQ(fakeReadLocal(destination), QByteArray("hello"));
 
     struct Case {
         const char* what;
@@ -328,7 +329,7 @@ TEST_F(FakePhoneBackendTest, DownloadWritesLocalFilesByTheirBytes)
          PhoneError::unknown},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(errorOf(phone->download(c.item, c.destination, {})), c.error) << c.what;
+        EXPECT_EQ(fakeErrorOf(phone->download(c.item, c.destination, {})), c.error) << c.what;
     EXPECT_NE(::access(FileNameCodec::encode(QString(scratch() + u"/target"_qs)).constData(), F_OK), 0)
         << "the link's target was not created";
     EXPECT_NE(::access(FileNameCodec::encode(QString(scratch() + u"/a"_qs)).constData(), F_OK), 0);
@@ -337,7 +338,7 @@ TEST_F(FakePhoneBackendTest, DownloadWritesLocalFilesByTheirBytes)
 TEST_F(FakePhoneBackendTest, UploadStoresAndReplaces)
 {
     auto phone = samplePhone();
-    const QString source = localName(m_dir, QByteArrayView("\xe5\x86\x99\xe7\x9c\x9f \xfe\n.jpg"));
+    const QString source = fakeLocalName(m_dir, QByteArrayView("\xe5\x86\x99\xe7\x9c\x9f \xfe\n.jpg"));
     ASSERT_TRUE(LocalFiles::write(source, "first upload"));
     const auto first = phone->upload(source, fakePath({"DCIM"}), u"nova.jpg"_qs, {});
     ASSERT_TRUE(first);
@@ -349,7 +350,8 @@ TEST_F(FakePhoneBackendTest, UploadStoresAndReplaces)
     ASSERT_TRUE(second);
     EXPECT_EQ(second->size, 3);
     EXPECT_EQ(phone->contents(fakePath({"DCIM", "nova.jpg"})), QByteArray("2nd"));
-    EXPECT_EQ(pathsOf(*phone->list(fakePath({"DCIM"}), {})), (QStringList{u"DCIM/Camera/"_qs, u"DCIM/nova.jpg"_qs}));
+    EXPECT_EQ(fakePathsOf(*phone->list(fakePath({"DCIM"}), {})),
+              (QStringList{u"DCIM/Camera/"_qs, u"DCIM/nova.jpg"_qs}));
 
     ASSERT_EQ(::mkfifo(FileNameCodec::encode(QString(scratch() + u"/fifo"_qs)).constData(), 0600), 0);
     struct Case {
@@ -367,7 +369,7 @@ TEST_F(FakePhoneBackendTest, UploadStoresAndReplaces)
         {"a file as folder", source, fakePath({"notas.txt"}), PhoneError::notFound},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(errorOf(phone->upload(c.source, c.folder, u"x"_qs, {})), c.error) << c.what;
+        EXPECT_EQ(fakeErrorOf(phone->upload(c.source, c.folder, u"x"_qs, {})), c.error) << c.what;
     EXPECT_EQ(phone->contents(fakePath({"Nada", "x"})), std::nullopt);
 }
 
@@ -387,7 +389,7 @@ TEST_F(FakePhoneBackendTest, LocalReadsStopAtTheirBound)
                           {std::numeric_limits<qint64>::min(), PhoneError::fileTooLarge}};
     for (const Case& c : cases) {
         const auto read = LocalFiles::read(file, c.bound);
-        EXPECT_EQ(errorOf(read), c.error) << c.bound;
+        EXPECT_EQ(fakeErrorOf(read), c.error) << c.bound;
         if (read) {
             EXPECT_EQ(*read, QByteArray("0123456789"));
         }
@@ -402,7 +404,7 @@ TEST_F(FakePhoneBackendTest, DeleteRemovesTheWholeTree)
     auto phone = samplePhone();
     ASSERT_TRUE(phone->delete_(fakePath({"DCIM"}), {}));
     const auto all = phone->listAll({});
-    EXPECT_EQ(pathsOf(**all), (QStringList{u"Music/"_qs, u"notas.txt"_qs}));
+    EXPECT_EQ(fakePathsOf(**all), (QStringList{u"Music/"_qs, u"notas.txt"_qs}));
     EXPECT_EQ(phone->contents(fakePath({"DCIM", "Camera", "IMG_0001.JPG"})), std::nullopt);
     struct Case {
         PhonePath path;
@@ -412,9 +414,9 @@ TEST_F(FakePhoneBackendTest, DeleteRemovesTheWholeTree)
                           {fakePath({"DCIM"}), PhoneError::notFound},
                           {fakePath({"nada"}), PhoneError::notFound}};
     for (const Case& c : cases)
-        EXPECT_EQ(errorOf(phone->delete_(c.path, {})), c.error) << c.path.depth();
+        EXPECT_EQ(fakeErrorOf(phone->delete_(c.path, {})), c.error) << c.path.depth();
     ASSERT_TRUE(phone->delete_(fakePath({"notas.txt"}), {}));
-    EXPECT_EQ(pathsOf(**phone->listAll({})), QStringList{u"Music/"_qs});
+    EXPECT_EQ(fakePathsOf(**phone->listAll({})), QStringList{u"Music/"_qs});
 }
 
 TEST_F(FakePhoneBackendTest, RenameAndMoveCarryEverythingBelow)
@@ -424,7 +426,7 @@ TEST_F(FakePhoneBackendTest, RenameAndMoveCarryEverythingBelow)
     ASSERT_TRUE(renamed);
     EXPECT_EQ(*renamed, (PhoneObject{fakePath({"Fotos do João"}), true, std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_EQ(phone->contents(fakePath({"Fotos do João", "Camera", "IMG_0002.JPG"})), QByteArray("two!"));
-    EXPECT_EQ(errorOf(phone->list(fakePath({"DCIM"}), {})), PhoneError::notFound);
+    EXPECT_EQ(fakeErrorOf(phone->list(fakePath({"DCIM"}), {})), PhoneError::notFound);
 
     const auto moved = phone->move(fakePath({"Fotos do João", "Camera"}), fakePath({"Music"}), {});
     ASSERT_TRUE(moved);
@@ -433,14 +435,14 @@ TEST_F(FakePhoneBackendTest, RenameAndMoveCarryEverythingBelow)
     const auto file = phone->move(fakePath({"notas.txt"}), fakePath({"Music", "Camera"}), {});
     ASSERT_TRUE(file);
     EXPECT_EQ(*file, (PhoneObject{fakePath({"Music", "Camera", "notas.txt"}), false, 5, std::nullopt, std::nullopt}));
-    EXPECT_EQ(pathsOf(**phone->listAll({})),
+    EXPECT_EQ(fakePathsOf(**phone->listAll({})),
               (QStringList{u"Fotos do João/"_qs, u"Music/"_qs, u"Music/Camera/"_qs, u"Music/Camera/IMG_0001.JPG"_qs,
                            u"Music/Camera/IMG_0002.JPG"_qs, u"Music/Camera/notas.txt"_qs}));
 
     // Into a folder that is not stored: it moves, and is then listed under no folder.
     ASSERT_TRUE(phone->move(fakePath({"Music", "Camera", "notas.txt"}), fakePath({"Nowhere"}), {}));
     EXPECT_EQ(phone->contents(fakePath({"Nowhere", "notas.txt"})), QByteArray("hello"));
-    EXPECT_EQ(pathsOf(*phone->list(PhonePath::root(), {})), (QStringList{u"Fotos do João/"_qs, u"Music/"_qs}));
+    EXPECT_EQ(fakePathsOf(*phone->list(PhonePath::root(), {})), (QStringList{u"Fotos do João/"_qs, u"Music/"_qs}));
     // A new spelling of the same name in another normalization form is taken as given.
     ASSERT_TRUE(phone->rename(fakePath({"Fotos do João"}), u"Fotos do Joa\u0303o"_qs, {}));
     EXPECT_EQ(phone->list(PhonePath::root(), {})->first().path.components().first(), u"Fotos do Joa\u0303o"_qs);
@@ -449,11 +451,11 @@ TEST_F(FakePhoneBackendTest, RenameAndMoveCarryEverythingBelow)
 TEST_F(FakePhoneBackendTest, RelocationRefusalsChangeNothing)
 {
     auto phone = samplePhone();
-    const auto before = pathsOf(**phone->listAll({}));
+    const auto before = fakePathsOf(**phone->listAll({}));
     phone->failNext(PhoneOperation::rename, PhoneError::busy);
-    EXPECT_EQ(errorOf(phone->rename(PhonePath::root(), u"x"_qs, {})), PhoneError::notFound);
-    EXPECT_EQ(errorOf(phone->move(PhonePath::root(), fakePath({"DCIM"}), {})), PhoneError::notFound);
-    EXPECT_EQ(errorOf(phone->rename(fakePath({"notas.txt"}), u"y"_qs, {})), PhoneError::busy)
+    EXPECT_EQ(fakeErrorOf(phone->rename(PhonePath::root(), u"x"_qs, {})), PhoneError::notFound);
+    EXPECT_EQ(fakeErrorOf(phone->move(PhonePath::root(), fakePath({"DCIM"}), {})), PhoneError::notFound);
+    EXPECT_EQ(fakeErrorOf(phone->rename(fakePath({"notas.txt"}), u"y"_qs, {})), PhoneError::busy)
         << "the root's refusal left the scripted failure armed";
 
     struct Case {
@@ -462,36 +464,36 @@ TEST_F(FakePhoneBackendTest, RelocationRefusalsChangeNothing)
         PhoneError error;
     };
     const Case cases[] = {
-        {"missing item", [](FakePhoneBackend& b) { return errorOf(b.rename(fakePath({"nada"}), u"y"_qs, {})); },
+        {"missing item", [](FakePhoneBackend& b) { return fakeErrorOf(b.rename(fakePath({"nada"}), u"y"_qs, {})); },
          PhoneError::notFound},
         {"rename onto a folder",
-         [](FakePhoneBackend& b) { return errorOf(b.rename(fakePath({"notas.txt"}), u"Music"_qs, {})); },
+         [](FakePhoneBackend& b) { return fakeErrorOf(b.rename(fakePath({"notas.txt"}), u"Music"_qs, {})); },
          PhoneError::nameCollision},
         {"rename onto a file",
          [](FakePhoneBackend& b) {
-             return errorOf(b.rename(fakePath({"DCIM", "Camera", "IMG_0001.JPG"}), u"IMG_0002.JPG"_qs, {}));
+             return fakeErrorOf(b.rename(fakePath({"DCIM", "Camera", "IMG_0001.JPG"}), u"IMG_0002.JPG"_qs, {}));
          },
          PhoneError::nameCollision},
         {"move onto a folder of the same name",
          [](FakePhoneBackend& b) {
-             return errorOf(b.move(fakePath({"DCIM", "Camera"}), PhonePath::root(), {}));
+             return fakeErrorOf(b.move(fakePath({"DCIM", "Camera"}), PhonePath::root(), {}));
          },
          PhoneError::nameCollision},
         {"move into itself",
-         [](FakePhoneBackend& b) { return errorOf(b.move(fakePath({"DCIM"}), fakePath({"DCIM"}), {})); },
+         [](FakePhoneBackend& b) { return fakeErrorOf(b.move(fakePath({"DCIM"}), fakePath({"DCIM"}), {})); },
          PhoneError::unknown},
         {"move below itself",
          [](FakePhoneBackend& b) {
-             return errorOf(b.move(fakePath({"DCIM"}), fakePath({"DCIM", "Camera"}), {}));
+             return fakeErrorOf(b.move(fakePath({"DCIM"}), fakePath({"DCIM", "Camera"}), {}));
          },
          PhoneError::unknown},
     };
     // Make the third case a real collision: a top-level Camera already exists.
     ASSERT_TRUE(phone->createFolder(u"Camera"_qs, PhonePath::root(), {}));
-    const auto withCamera = pathsOf(**phone->listAll({}));
+    const auto withCamera = fakePathsOf(**phone->listAll({}));
     for (const Case& c : cases) {
         EXPECT_EQ(c.run(*phone), c.error) << c.what;
-        EXPECT_EQ(pathsOf(**phone->listAll({})), withCamera) << c.what;
+        EXPECT_EQ(fakePathsOf(**phone->listAll({})), withCamera) << c.what;
     }
     EXPECT_EQ(phone->contents(fakePath({"DCIM", "Camera", "IMG_0001.JPG"})), QByteArray("one"));
     EXPECT_NE(before, withCamera);
@@ -506,11 +508,11 @@ TEST_F(FakePhoneBackendTest, CreateFolder)
     ASSERT_TRUE(phone->createFolder(u"Music"_qs, PhonePath::root(), {}));
     ASSERT_TRUE(phone->createFolder(u"Álbum"_qs, fakePath({"Music"}), {}));
     ASSERT_TRUE(phone->createFolder(u"A\u0301lbum"_qs, fakePath({"Music"}), {}));
-    EXPECT_EQ(pathsOf(*phone->list(fakePath({"Music"}), {})), QStringList{u"Music/Álbum/"_qs});
-    EXPECT_EQ(pathsOf(*phone->list(PhonePath::root(), {})),
+    EXPECT_EQ(fakePathsOf(*phone->list(fakePath({"Music"}), {})), QStringList{u"Music/Álbum/"_qs});
+    EXPECT_EQ(fakePathsOf(*phone->list(PhonePath::root(), {})),
               (QStringList{u"DCIM/"_qs, u"Music/"_qs, u"notas.txt/"_qs, u"notas.txt"_qs}));
-    EXPECT_EQ(errorOf(phone->createFolder(u"x"_qs, fakePath({"nada"}), {})), PhoneError::notFound);
-    EXPECT_EQ(errorOf(phone->createFolder(u"x"_qs, fakePath({"DCIM", "Camera", "IMG_0001.JPG"}), {})),
+    EXPECT_EQ(fakeErrorOf(phone->createFolder(u"x"_qs, fakePath({"nada"}), {})), PhoneError::notFound);
+    EXPECT_EQ(fakeErrorOf(phone->createFolder(u"x"_qs, fakePath({"DCIM", "Camera", "IMG_0001.JPG"}), {})),
               PhoneError::notFound);
 }
 

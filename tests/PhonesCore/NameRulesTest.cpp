@@ -14,7 +14,7 @@ std::optional<PhoneError> ruleVerdict(const QString& name, const QStringList& si
     return checked.error();
 }
 
-QString printable(const QString& name)
+QString printableName(const QString& name)
 {
     QString out;
     for (const QChar c : name)
@@ -62,9 +62,9 @@ TEST(NameRulesTest, RulesInTheirOrder)
         {u"\ufffd"_qs, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(NameRules::isAcceptable(c.name), c.acceptable) << printable(c.name).toStdString();
+        EXPECT_EQ(NameRules::isAcceptable(c.name), c.acceptable) << printableName(c.name).toStdString();
         EXPECT_EQ(ruleVerdict(c.name), c.acceptable ? std::nullopt : std::optional(PhoneError::invalidName))
-            << printable(c.name).toStdString();
+            << printableName(c.name).toStdString();
     }
 }
 
@@ -79,11 +79,11 @@ TEST(NameRulesTest, EveryForbiddenCharacterAnywhere)
                                  // joined to a combining mark it is still the character on the device
                                  u"a"_qs + c + u"\u0301b"_qs};
         for (const QString& name : names)
-            EXPECT_EQ(ruleVerdict(name), PhoneError::invalidName) << printable(name).toStdString();
+            EXPECT_EQ(ruleVerdict(name), PhoneError::invalidName) << printableName(name).toStdString();
     }
     // Look-alikes are other characters.
     for (const QString& name : {u"a\u2215b"_qs, u"a\uff0fb"_qs, u"a\u2236b"_qs, u"a\uff1ab"_qs})
-        EXPECT_EQ(ruleVerdict(name), std::nullopt) << printable(name).toStdString();
+        EXPECT_EQ(ruleVerdict(name), std::nullopt) << printableName(name).toStdString();
 }
 
 TEST(NameRulesTest, NamesThatAreNotUnicodeAreRefused)
@@ -93,7 +93,7 @@ TEST(NameRulesTest, NamesThatAreNotUnicodeAreRefused)
     ASSERT_TRUE(local.contains(QChar(0xDCFF)));
     const QString cases[] = {local, QString(QChar(0xD800)), u"a"_qs + QChar(0xDC00) + u"b"_qs, u"a"_qs + QChar(0xD83D)};
     for (const QString& name : cases)
-        EXPECT_EQ(ruleVerdict(name), PhoneError::invalidName) << printable(name).toStdString();
+        EXPECT_EQ(ruleVerdict(name), PhoneError::invalidName) << printableName(name).toStdString();
     EXPECT_EQ(ruleVerdict(FileNameCodec::decode(QByteArrayView("caf\xc3\xa9.jpg"))), std::nullopt);
 }
 
@@ -125,7 +125,7 @@ TEST(NameRulesTest, CollisionsIgnoreCaseAndNormalizationButNotAccents)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ruleVerdict(c.name, c.siblings), c.verdict)
-            << printable(c.name).toStdString() << " among " << printable(c.siblings.join(u'|')).toStdString();
+            << printableName(c.name).toStdString() << " among " << printableName(c.siblings.join(u'|')).toStdString();
 }
 
 TEST(NameRulesTest, RulesComeBeforeSiblings)
@@ -139,7 +139,7 @@ TEST(NameRulesTest, RulesComeBeforeSiblings)
         {u".."_qs, {u".."_qs}},       {u"x\n"_qs, {u"x\n"_qs}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ruleVerdict(c.name, c.siblings), PhoneError::invalidName) << printable(c.name).toStdString();
+        EXPECT_EQ(ruleVerdict(c.name, c.siblings), PhoneError::invalidName) << printableName(c.name).toStdString();
 }
 
 }  // namespace

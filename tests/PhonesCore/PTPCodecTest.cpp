@@ -11,17 +11,17 @@ namespace {
 using Codec = PTPCodec;
 using Err = PTPCodec::DecodeError;
 
-QByteArray wire(const char* hex)
+QByteArray codecWire(const char* hex)
 {
     return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
 }
 
-QString spacedHex(const QByteArray& bytes)
+QString codecHex(const QByteArray& bytes)
 {
     return QString::fromLatin1(bytes.toHex(' '));
 }
 
-QByteArray le32(quint32 v)
+QByteArray codecLe32(quint32 v)
 {
     QByteArray out;
     for (int i = 0; i < 4; ++i)
@@ -29,32 +29,32 @@ QByteArray le32(quint32 v)
     return out;
 }
 
-QByteArray le16(quint16 v)
+QByteArray codecLe16(quint16 v)
 {
     return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char(v >> 8));
 }
 
-QByteArray le64(quint64 v)
+QByteArray codecLe64(quint64 v)
 {
-    return le32(quint32(v)) + le32(quint32(v >> 32));
+    return codecLe32(quint32(v)) + codecLe32(quint32(v >> 32));
 }
 
-QByteArray ptpString(const QString& text)
+QByteArray codecString(const QString& text)
 {
     return *Codec::encodeString(text);
 }
 
 // The process's zone is the test's: set through TZ, restored afterwards.
-class ScopedTimeZone {
+class CodecTimeZone {
 public:
-    explicit ScopedTimeZone(const char* zone)
+    explicit CodecTimeZone(const char* zone)
     {
         if (const char* old = std::getenv("TZ"))
             m_old = QByteArray(old);
         qputenv("TZ", zone);
         tzset();
     }
-    ~ScopedTimeZone()
+    ~CodecTimeZone()
     {
         if (m_old)
             qputenv("TZ", *m_old);
@@ -67,7 +67,7 @@ private:
     std::optional<QByteArray> m_old;
 };
 
-qint64 epochSeconds(std::optional<WallClock::time_point> t)
+qint64 codecEpochSeconds(std::optional<WallClock::time_point> t)
 {
     return t ? std::chrono::duration_cast<std::chrono::seconds>(t->time_since_epoch()).count() : -1;
 }
@@ -90,7 +90,7 @@ TEST(PTPCodecTest, CommandContainers)
         {0xFFFF, {0xFFFFFFFF}, "10 00 00 00 01 00 ff ff 00 00 00 00 ff ff ff ff"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(spacedHex(Codec::command(c.op, c.params)), QString::fromLatin1(c.hex));
+        EXPECT_EQ(codecHex(Codec::command(c.op, c.params)), QString::fromLatin1(c.hex));
 }
 
 TEST(PTPCodecTest, ResponsesByLength)
@@ -111,9 +111,9 @@ TEST(PTPCodecTest, ResponsesByLength)
          Codec::ResponseContainer{0x2005, {1, 2, 3}}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Codec::response(wire(c.hex)), c.expected) << c.hex;
-    EXPECT_TRUE(Codec::response(wire("08 00 00 00 03 00 01 20"))->isOK());
-    EXPECT_FALSE(Codec::response(wire("08 00 00 00 03 00 02 20"))->isOK());
+        EXPECT_EQ(Codec::response(codecWire(c.hex)), c.expected) << c.hex;
+    EXPECT_TRUE(Codec::response(codecWire("08 00 00 00 03 00 01 20"))->isOK());
+    EXPECT_FALSE(Codec::response(codecWire("08 00 00 00 03 00 02 20"))->isOK());
 }
 
 TEST(PTPCodecTest, StringsWritten)
@@ -145,7 +145,7 @@ TEST(PTPCodecTest, StringsWritten)
             continue;
         }
         ASSERT_TRUE(encoded);
-        EXPECT_EQ(spacedHex(*encoded), *c.hex);
+        EXPECT_EQ(codecHex(*encoded), *c.hex);
     }
     // 127 characters outside the basic plane are 254 units: still fits; one more unit does not.
     QString astral;
@@ -158,7 +158,7 @@ TEST(PTPCodecTest, StringsWritten)
     EXPECT_FALSE(Codec::appendString(buffer, QString(255, u'y')));
     EXPECT_EQ(buffer, QByteArray("head"));
     ASSERT_TRUE(Codec::appendString(buffer, u"z"_qs));
-    EXPECT_EQ(buffer, QByteArray("head") + wire("02 7a 00 00 00"));
+    EXPECT_EQ(buffer, QByteArray("head") + codecWire("02 7a 00 00 00"));
 }
 
 TEST(PTPCodecTest, StringsRead)
@@ -184,7 +184,7 @@ TEST(PTPCodecTest, StringsRead)
         {"02 61", std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto read = Codec::decodeString(wire(c.hex));
+        const auto read = Codec::decodeString(codecWire(c.hex));
         if (!c.text) {
             ASSERT_FALSE(read) << c.hex;
             EXPECT_EQ(read.error(), Err::truncated);
@@ -194,14 +194,14 @@ TEST(PTPCodecTest, StringsRead)
         }
     }
     // A failed read leaves the offset where it was.
-    Codec::Reader r(wire("05 61 00"));
+    Codec::Reader r(codecWire("05 61 00"));
     EXPECT_FALSE(r.string());
     EXPECT_EQ(r.offset(), 0);
 }
 
 TEST(PTPCodecTest, DatesInTheirZoneOrUtc)
 {
-    const ScopedTimeZone zone("QVT+3");  // three hours behind UTC, no daylight saving
+    const CodecTimeZone zone("QVT+3");  // three hours behind UTC, no daylight saving
     struct Case {
         const char* text;
         qint64 epoch;  // -1: no date
@@ -230,7 +230,7 @@ TEST(PTPCodecTest, DatesInTheirZoneOrUtc)
         {"19700101T000000Z", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(epochSeconds(Codec::decodeDate(QString::fromUtf8(c.text))), c.epoch) << c.text;
+        EXPECT_EQ(codecEpochSeconds(Codec::decodeDate(QString::fromUtf8(c.text))), c.epoch) << c.text;
     // The Gregorian leap rules, and only dates a time point holds.
     const Case calendar[] = {
         {"20000229T000000Z", 951782400},   {"21000229T000000Z", 4107542400}, {"22620101T000000Z", 9214646400},
@@ -238,8 +238,8 @@ TEST(PTPCodecTest, DatesInTheirZoneOrUtc)
         {"00000101T000000Z", -1},          {"-9990101T000000Z", -1},
     };
     for (const Case& c : calendar)
-        EXPECT_EQ(epochSeconds(Codec::decodeDate(QString::fromUtf8(c.text))), c.epoch) << c.text;
-    EXPECT_EQ(epochSeconds(Codec::decodeDate(u"99991231T235959"_qs)), -1) << "in the system's zone too";
+        EXPECT_EQ(codecEpochSeconds(Codec::decodeDate(QString::fromUtf8(c.text))), c.epoch) << c.text;
+    EXPECT_EQ(codecEpochSeconds(Codec::decodeDate(u"99991231T235959"_qs)), -1) << "in the system's zone too";
 }
 
 TEST(PTPCodecTest, DatesFollowTheSystemZone)
@@ -247,21 +247,21 @@ TEST(PTPCodecTest, DatesFollowTheSystemZone)
     const QString text = u"20240615T080000"_qs;
     qint64 east = 0;
     {
-        const ScopedTimeZone zone("QVE-2");  // two hours ahead of UTC
-        east = epochSeconds(Codec::decodeDate(text));
+        const CodecTimeZone zone("QVE-2");  // two hours ahead of UTC
+        east = codecEpochSeconds(Codec::decodeDate(text));
     }
-    const ScopedTimeZone zone("UTC0");
-    const qint64 utc = epochSeconds(Codec::decodeDate(text));
-    EXPECT_EQ(utc, epochSeconds(Codec::decodeDate(text + u"Z"_qs)));
+    const CodecTimeZone zone("UTC0");
+    const qint64 utc = codecEpochSeconds(Codec::decodeDate(text));
+    EXPECT_EQ(utc, codecEpochSeconds(Codec::decodeDate(text + u"Z"_qs)));
     EXPECT_EQ(utc - east, 2 * 3600);
 }
 
 QByteArray objectInfoBytes(quint32 storage, quint16 format, quint32 size, quint32 parent, quint16 association,
                            const QByteArray& strings)
 {
-    QByteArray out = le32(storage) + le16(format) + le16(0) + le32(size);
+    QByteArray out = codecLe32(storage) + codecLe16(format) + codecLe16(0) + codecLe32(size);
     out += QByteArray(26, '\x5a');  // thumb and image fields: never looked at
-    out += le32(parent) + le16(association) + QByteArray(8, '\x5a');
+    out += codecLe32(parent) + codecLe16(association) + QByteArray(8, '\x5a');
     return out + strings;
 }
 
@@ -270,10 +270,10 @@ TEST(PTPCodecTest, ObjectInfoWrittenAndRead)
     const Codec::ObjectInfo file = Codec::ObjectInfo::file(u"Relatório\nfinal.pdf"_qs, 1234, 0x10001, 77);
     const auto bytes = Codec::encodeObjectInfo(file);
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(bytes->size(), 52 + ptpString(file.filename).size() + 3);
-    EXPECT_EQ(bytes->first(52), le32(0x10001) + le16(0x3000) + le16(0) + le32(1234) + QByteArray(26, '\0') + le32(77)
-                                    + le16(0) + QByteArray(8, '\0'));
-    EXPECT_EQ(bytes->sliced(52), ptpString(file.filename) + wire("00 00 00"));
+    EXPECT_EQ(bytes->size(), 52 + codecString(file.filename).size() + 3);
+    EXPECT_EQ(bytes->first(52), codecLe32(0x10001) + codecLe16(0x3000) + codecLe16(0) + codecLe32(1234)
+                                    + QByteArray(26, '\0') + codecLe32(77) + codecLe16(0) + QByteArray(8, '\0'));
+    EXPECT_EQ(bytes->sliced(52), codecString(file.filename) + codecWire("00 00 00"));
     EXPECT_EQ(Codec::decodeObjectInfo(*bytes), file);
 
     Codec::ObjectInfo dated = Codec::ObjectInfo::folder(u"DCIM"_qs, 1, Codec::rootParent);
@@ -282,7 +282,7 @@ TEST(PTPCodecTest, ObjectInfoWrittenAndRead)
     EXPECT_EQ(dated.associationType, 1);
     EXPECT_TRUE(dated.isFolder());
     EXPECT_EQ(dated.size(), std::nullopt);
-    EXPECT_EQ(epochSeconds(dated.modified()), 1704110400);
+    EXPECT_EQ(codecEpochSeconds(dated.modified()), 1704110400);
 
     Codec::ObjectInfo longName = file;
     longName.filename = QString(255, u'n');
@@ -294,9 +294,9 @@ TEST(PTPCodecTest, ObjectInfoWrittenAndRead)
 
 TEST(PTPCodecTest, ObjectInfoShortfalls)
 {
-    const QByteArray name = ptpString(u"IMG.JPG"_qs);
-    const QByteArray date = ptpString(u"20240101T120000Z"_qs);
-    const QByteArray full = objectInfoBytes(1, 0x3801, 42, 9, 0, name + ptpString(u"c"_qs) + date + wire("00"));
+    const QByteArray name = codecString(u"IMG.JPG"_qs);
+    const QByteArray date = codecString(u"20240101T120000Z"_qs);
+    const QByteArray full = objectInfoBytes(1, 0x3801, 42, 9, 0, name + codecString(u"c"_qs) + date + codecWire("00"));
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -306,8 +306,8 @@ TEST(PTPCodecTest, ObjectInfoShortfalls)
         {"everything", full, u"20240101T120000Z"_qs},
         {"no keywords", full.first(full.size() - 1), u"20240101T120000Z"_qs},
         {"ends after the name", objectInfoBytes(1, 0x3801, 42, 9, 0, name), u""_qs},
-        {"capture date cut", objectInfoBytes(1, 0x3801, 42, 9, 0, name + wire("03 61")), u""_qs},
-        {"modification date cut", objectInfoBytes(1, 0x3801, 42, 9, 0, name + wire("00 10 32 00")), u""_qs},
+        {"capture date cut", objectInfoBytes(1, 0x3801, 42, 9, 0, name + codecWire("03 61")), u""_qs},
+        {"modification date cut", objectInfoBytes(1, 0x3801, 42, 9, 0, name + codecWire("00 10 32 00")), u""_qs},
         {"name cut", objectInfoBytes(1, 0x3801, 42, 9, 0, name.first(name.size() - 1)), std::nullopt},
         {"no name", objectInfoBytes(1, 0x3801, 42, 9, 0, {}), std::nullopt},
         {"fixed part cut at 44", full.first(44), std::nullopt},
@@ -362,24 +362,24 @@ TEST(PTPCodecTest, ObjectSizesAtTheir32BitEdge)
 
 TEST(PTPCodecTest, StorageInfo)
 {
-    const QByteArray head = le16(3) + le16(2) + le16(0);
-    const QByteArray strings = ptpString(u"Armazenamento interno"_qs) + ptpString(u"Cartão"_qs);
+    const QByteArray head = codecLe16(3) + codecLe16(2) + codecLe16(0);
+    const QByteArray strings = codecString(u"Armazenamento interno"_qs) + codecString(u"Cartão"_qs);
     struct Case {
         const char* what;
         QByteArray bytes;
         std::optional<Codec::StorageInfo> expected;
     };
     const Case cases[] = {
-        {"full", head + le64(64'000'000'000) + le64(1'000) + le32(5) + strings,
+        {"full", head + codecLe64(64'000'000'000) + codecLe64(1'000) + codecLe32(5) + strings,
          Codec::StorageInfo{64'000'000'000, 1'000, u"Armazenamento interno"_qs, u"Cartão"_qs}},
-        {"no label", head + le64(1) + le64(0) + le32(5) + ptpString(u"d"_qs),
+        {"no label", head + codecLe64(1) + codecLe64(0) + codecLe32(5) + codecString(u"d"_qs),
          Codec::StorageInfo{1, 0, u"d"_qs, u""_qs}},
-        {"label cut", head + le64(1) + le64(0) + le32(5) + ptpString(u"d"_qs) + wire("02 61"),
+        {"label cut", head + codecLe64(1) + codecLe64(0) + codecLe32(5) + codecString(u"d"_qs) + codecWire("02 61"),
          Codec::StorageInfo{1, 0, u"d"_qs, u""_qs}},
-        {"no description", head + le64(1) + le64(0) + le32(5), std::nullopt},
-        {"free objects cut", head + le64(1) + le64(0) + le16(5), std::nullopt},
-        {"free space cut", head + le64(1) + le32(0), std::nullopt},
-        {"three bytes", wire("03 00 02"), std::nullopt},
+        {"no description", head + codecLe64(1) + codecLe64(0) + codecLe32(5), std::nullopt},
+        {"free objects cut", head + codecLe64(1) + codecLe64(0) + codecLe16(5), std::nullopt},
+        {"free space cut", head + codecLe64(1) + codecLe32(0), std::nullopt},
+        {"three bytes", codecWire("03 00 02"), std::nullopt},
     };
     for (const Case& c : cases) {
         const auto info = Codec::decodeStorageInfo(c.bytes);
@@ -412,9 +412,10 @@ TEST(PTPCodecTest, StorageInfo)
 
 QByteArray deviceInfoBytes(quint32 vendor, const QString& description, const QList<quint16>& ops)
 {
-    QByteArray out = le16(100) + le32(vendor) + le16(100) + ptpString(description) + le16(0) + le32(ops.size());
+    QByteArray out = codecLe16(100) + codecLe32(vendor) + codecLe16(100) + codecString(description) + codecLe16(0)
+                     + codecLe32(ops.size());
     for (const quint16 op : ops)
-        out += le16(op);
+        out += codecLe16(op);
     return out;
 }
 
@@ -432,7 +433,7 @@ TEST(PTPCodecTest, DeviceInfo)
     for (qsizetype keep = 0; keep < android.size(); ++keep)
         EXPECT_EQ(Codec::decodeDeviceInfo(android.first(keep)), Unexpected(Err::truncated)) << keep;
     // An operation count larger than the bytes left is refused before anything is read.
-    EXPECT_EQ(Codec::decodeDeviceInfo(QByteArray(deviceInfoBytes(0, u""_qs, {}).first(9 + 2) + le32(0xFFFFFFFF))),
+    EXPECT_EQ(Codec::decodeDeviceInfo(QByteArray(deviceInfoBytes(0, u""_qs, {}).first(9 + 2) + codecLe32(0xFFFFFFFF))),
               Unexpected(Err::truncated));
 
     struct Case {
@@ -463,27 +464,27 @@ TEST(PTPCodecTest, ArraysAndWideValues)
         std::optional<QList<quint32>> values;
     };
     const Case cases[] = {
-        {le32(0), QList<quint32>{}},
-        {le32(2) + le32(7) + le32(0xFFFFFFFF), QList<quint32>{7, 0xFFFFFFFF}},
-        {le32(2) + le32(7) + le32(8) + le32(9), QList<quint32>{7, 8}},
-        {le32(2) + le32(7) + le16(8), std::nullopt},
-        {le32(0xFFFFFFFF) + le32(1), std::nullopt},
-        {le32(0x40000000) + le32(1), std::nullopt},  // count × 4 is 2^32: still checked in 64 bits
-        {le16(0), std::nullopt},
+        {codecLe32(0), QList<quint32>{}},
+        {codecLe32(2) + codecLe32(7) + codecLe32(0xFFFFFFFF), QList<quint32>{7, 0xFFFFFFFF}},
+        {codecLe32(2) + codecLe32(7) + codecLe32(8) + codecLe32(9), QList<quint32>{7, 8}},
+        {codecLe32(2) + codecLe32(7) + codecLe16(8), std::nullopt},
+        {codecLe32(0xFFFFFFFF) + codecLe32(1), std::nullopt},
+        {codecLe32(0x40000000) + codecLe32(1), std::nullopt},  // count × 4 is 2^32: still checked in 64 bits
+        {codecLe16(0), std::nullopt},
         {QByteArray(), std::nullopt},
     };
     for (const Case& c : cases) {
         const auto values = Codec::decodeUInt32Array(c.bytes);
-        EXPECT_EQ(values.has_value(), c.values.has_value()) << spacedHex(c.bytes).toStdString();
+        EXPECT_EQ(values.has_value(), c.values.has_value()) << codecHex(c.bytes).toStdString();
         if (values && c.values) {
             EXPECT_EQ(*values, *c.values);
         }
     }
-    const QByteArray shortArray = le32(3) + le16(1) + le16(2);
+    const QByteArray shortArray = codecLe32(3) + codecLe16(1) + codecLe16(2);
     Codec::Reader r(shortArray);
     EXPECT_FALSE(r.u16Array());
     EXPECT_EQ(r.offset(), 0) << "a failed array read leaves the offset";
-    const QByteArray four = le32(1);
+    const QByteArray four = codecLe32(1);
     Codec::Reader seeking(four);
     seeking.seek(100);
     EXPECT_FALSE(seeking.u16());
@@ -494,7 +495,7 @@ TEST(PTPCodecTest, ArraysAndWideValues)
     EXPECT_FALSE(seeking.bytes(std::numeric_limits<qint64>::max()));
     EXPECT_TRUE(seeking.bytes(4));
 
-    EXPECT_EQ(Codec::decodeUInt64(QByteArray(le64(0x8000000000000000) + QByteArray("x"))), 0x8000000000000000);
+    EXPECT_EQ(Codec::decodeUInt64(QByteArray(codecLe64(0x8000000000000000) + QByteArray("x"))), 0x8000000000000000);
     EXPECT_EQ(Codec::decodeUInt64(QByteArray(7, '\0')), Unexpected(Err::truncated));
 }
 
