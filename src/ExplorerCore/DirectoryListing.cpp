@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include "ExplorerCore/FilePath.h"
+#include "QuorvelleCore/Foundation/NameCollator.h"
 
 namespace qv::explorer {
 
@@ -32,15 +33,7 @@ const QSet<QString>& metadataNames()
 
 QCollator& collator()
 {
-    thread_local QCollator c = [] {
-        // The C locale collates by code point alone, neither folding case nor reading numbers: English stands in.
-        const QLocale current;
-        QCollator made(current.language() == QLocale::C ? QLocale(QLocale::English) : current);
-        made.setNumericMode(true);
-        made.setCaseSensitivity(Qt::CaseInsensitive);
-        return made;
-    }();
-    return c;
+    return nameCollator();
 }
 
 bool isFolder(const FileEntry& e)

@@ -16,8 +16,8 @@ namespace qv::explorer {
 
 /// Which items of a folder the explorer shows and in which order. Pure functions, any thread.
 ///
-/// Names compare with the locale's collation (`QCollator`, numeric, case ignored; one per thread; English in the C
-/// locale, which would compare code points). Names equal
+/// Names compare with the suite's name collator (`qv::nameCollator`: the locale's collation, numeric, case ignored;
+/// one per thread; English in the C locale, which would compare code points). Names equal
 /// under it, such as two that differ only in letter case, fall through to the display-name step (equal again) and
 /// are then ordered by path as plain text, so the order is total and the same in every run. System roots are the
 /// Linux top-level system folders (bin, boot, dev, etc, lib..., opt, proc, root, run, sbin, snap, srv, sys, usr,

@@ -24,4 +24,25 @@ TEST(TextFoldingTest, CaseAndAccentsStopMattering)
         EXPECT_EQ(qv::TextFolding::folded(c.in), c.out) << c.in.toStdString();
 }
 
+// Case folding alone keeps every mark and the code points' order: names that differ in an accent stay apart.
+TEST(TextFoldingTest, CaseFoldingAloneKeepsMarks)
+{
+    struct Case {
+        QString in, out;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ÉCOLE"), QStringLiteral("école")},
+        {QStringLiteral("É"), QStringLiteral("é")},
+        {QStringLiteral("Straße"), QStringLiteral("strasse")},
+        {QStringLiteral("ẞ"), QStringLiteral("ss")},
+        {QStringLiteral("İ"), QStringLiteral("i̇")},  // full folding, without the Turkish locale
+        {QStringLiteral("ﬁ"), QStringLiteral("fi")},
+        {QStringLiteral("Ａ"), QStringLiteral("ａ")},
+        {QString(), QString()},
+        {QString(QChar(0xDC80)), QString(QChar(0xDC80))},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qv::TextFolding::caseFolded(c.in), c.out) << c.in.toStdString();
+}
+
 }  // namespace

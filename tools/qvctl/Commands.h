@@ -77,6 +77,10 @@ std::optional<qv::clipboard::ClipboardItem> clipboardItemArgument(const QString&
 /// ITEMS of `clipboard` given as JSON; nothing, the reason told on stderr, when bad.
 std::optional<QList<qv::clipboard::ClipboardItem>> clipboardItemsArgument(const QString& json);
 int power(const QStringList& args);
+/// `phones`: the phones core's names, errors and capability sets (PhonesCommands.cpp).
+int phones(const QStringList& args);
+/// `phones codec`, `plan` and `partial-read` (PhonesWireCommands.cpp); nothing for other verbs.
+std::optional<int> phonesWire(const QStringList& args);
 int energy(const QStringList& args);
 int explorer(const QStringList& args);
 /// The explorer verbs of other files: `explorer` hands over every verb it does not know; nothing when none knows it.

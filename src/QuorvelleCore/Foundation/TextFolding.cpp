@@ -20,29 +20,35 @@ char32_t next(QStringView s, qsizetype& i)
 
 }  // namespace
 
-QString TextFolding::folded(QStringView s)
+QString TextFolding::caseFolded(QStringView s)
 {
     if (s.isEmpty())
         return {};
     // Full folding may grow the text ("ß" becomes "ss"): ask for the size first when the guess is short.
-    QString caseFolded(s.size() * 3 + 8, Qt::Uninitialized);
+    QString out(s.size() * 3 + 8, Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
     int32_t length =
-        u_strFoldCase(reinterpret_cast<UChar*>(caseFolded.data()), int32_t(caseFolded.size()),
+        u_strFoldCase(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
                       reinterpret_cast<const UChar*>(s.utf16()), int32_t(s.size()), U_FOLD_CASE_DEFAULT, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
-        caseFolded.resize(length);
+        out.resize(length);
         status = U_ZERO_ERROR;
         length =
-            u_strFoldCase(reinterpret_cast<UChar*>(caseFolded.data()), int32_t(caseFolded.size()),
+            u_strFoldCase(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
                           reinterpret_cast<const UChar*>(s.utf16()), int32_t(s.size()), U_FOLD_CASE_DEFAULT, &status);
     }
     if (U_FAILURE(status))
-        caseFolded = s.toString().toCaseFolded();
+        out = s.toString().toCaseFolded();
     else
-        caseFolded.resize(length);
+        out.resize(length);
+    return out;
+}
 
-    const QString decomposed = caseFolded.normalized(QString::NormalizationForm_D);
+QString TextFolding::folded(QStringView s)
+{
+    if (s.isEmpty())
+        return {};
+    const QString decomposed = caseFolded(s).normalized(QString::NormalizationForm_D);
     QString bare;
     bare.reserve(decomposed.size());
     for (qsizetype i = 0; i < decomposed.size();) {
