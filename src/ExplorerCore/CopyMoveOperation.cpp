@@ -127,13 +127,13 @@ OperationReport CopyMoveOperation::run(const ProgressCallback& progress, std::st
 
 CopyMoveOperation::Lookup CopyMoveOperation::lookUp(const QString& path, std::stop_token stop) const
 {
-    const auto entry = m_fs->entry(path, stop);
-    if (!entry)
-        return Lookup{0, mapped(entry.error())};
-    if (!entry->size)
+    const auto size = m_fs->itemSize(path, stop);
+    if (!size)
+        return Lookup{0, mapped(size.error())};
+    if (!*size)
         return {};
     // A size from outside is bounded before it is summed: a negative figure counts nothing.
-    return Lookup{std::clamp<qint64>(*entry->size, 0, std::numeric_limits<qint64>::max() / 1024), std::nullopt};
+    return Lookup{std::clamp<qint64>(**size, 0, std::numeric_limits<qint64>::max() / 1024), std::nullopt};
 }
 
 qint64 CopyMoveOperation::bytesToWrite(const QList<qint64>& sizes, std::stop_token stop) const
@@ -184,8 +184,8 @@ CopyMoveOperation::Step CopyMoveOperation::transfer(const QString& source, const
     if (!exists(target, stop))
         return perform(source, target, false, stop);
     // Asked again here: an answer of overwrite would put the item at the target into the trash for nothing.
-    if (const auto entry = m_fs->entry(source, stop); !entry) {
-        const OperationError error = mapped(entry.error());
+    if (const auto there = m_fs->itemSize(source, stop); !there) {
+        const OperationError error = mapped(there.error());
         return Step{failed(source, error), error == OperationError::cancelled};
     }
 
@@ -430,7 +430,7 @@ bool CopyMoveOperation::isSameItem(const QString& target, const QString& source,
 
 bool CopyMoveOperation::exists(const QString& path, std::stop_token stop) const
 {
-    return m_fs->entry(path, stop).has_value();
+    return m_fs->itemSize(path, stop).has_value();
 }
 
 bool CopyMoveOperation::contains(const QString& container, const QString& item, std::stop_token stop) const
@@ -463,7 +463,7 @@ bool CopyMoveOperation::isSameVolume(const QString& path, std::stop_token stop) 
 bool CopyMoveOperation::sourceSurvived(const QString& path) const
 {
     // A token of its own that is never raised: a stop of the run must not make a present item look gone.
-    return m_fs->entry(path, std::stop_token{}).has_value();
+    return m_fs->itemSize(path, std::stop_token{}).has_value();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

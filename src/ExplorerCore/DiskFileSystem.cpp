@@ -882,6 +882,18 @@ std::optional<QString> DiskFileSystem::itemIdentity(const QString& path, std::st
     });
 }
 
+Expected<std::optional<qint64>, ReadFailure> DiskFileSystem::itemSize(const QString& path, std::stop_token stop) const
+{
+    return cancellable(stop, [&]() -> Expected<std::optional<qint64>, ReadFailure> {
+        struct statx st {};
+        if (!statxAt(AT_FDCWD, native(FilePath::normalize(path)).constData(), st))
+            return failure(errno);
+        if (S_ISDIR(st.stx_mode))
+            return std::optional<qint64>();
+        return std::optional(qint64(std::min<quint64>(st.stx_size, quint64(std::numeric_limits<qint64>::max()))));
+    });
+}
+
 DeviceUploadState DiskFileSystem::deviceUploadState(const QString& path, std::stop_token) const
 {
     if (!PhoneLocation::isInsidePhone(path))

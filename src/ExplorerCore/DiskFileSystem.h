@@ -60,6 +60,8 @@ public:
     std::optional<QString> volumeIdentifier(const QString& path, std::stop_token stop) const override;
     /// Device and inode of the item itself (a link is not followed).
     std::optional<QString> itemIdentity(const QString& path, std::stop_token stop) const override;
+    /// One lookup of the item itself, without the description `entry` makes.
+    Expected<std::optional<qint64>, ReadFailure> itemSize(const QString& path, std::stop_token stop) const override;
     /// Inside a phone's folder, from the mark the phones extension leaves on each file; an item that cannot be
     /// read is `failed`, never `done`, so that a move does not delete a source that never arrived.
     DeviceUploadState deviceUploadState(const QString& path, std::stop_token stop) const override;

@@ -70,6 +70,15 @@ std::optional<QString> FileSystemService::itemIdentity(const QString&, std::stop
     return std::nullopt;
 }
 
+Expected<std::optional<qint64>, ReadFailure> FileSystemService::itemSize(const QString& path,
+                                                                         std::stop_token stop) const
+{
+    auto e = entry(path, stop);
+    if (!e)
+        return Unexpected(std::move(e.error()));
+    return e->size;
+}
+
 Expected<FileAttributes, ChangeFailure> FileSystemService::attributes(const QString&, std::stop_token) const
 {
     return FileAttributes{};

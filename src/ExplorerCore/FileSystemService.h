@@ -62,6 +62,9 @@ public:
     virtual std::optional<QString> volumeIdentifier(const QString& path, std::stop_token stop) const = 0;
     /// A text naming the item itself, whatever its path; none when it cannot be found.
     virtual std::optional<QString> itemIdentity(const QString& path, std::stop_token stop) const;
+    /// The item's size as `entry` gives it (none for a folder), for callers that need nothing else of it: an
+    /// operation asks this of every item it touches.
+    virtual Expected<std::optional<qint64>, ReadFailure> itemSize(const QString& path, std::stop_token stop) const;
 
     /// The destination must not exist; nothing is ever replaced.
     [[nodiscard]] virtual Expected<void, ChangeFailure> copyItem(const QString& source, const QString& destination,

@@ -292,6 +292,42 @@ TEST_F(DiskFileSystemTest, ReadersAreBoundedAndNeverBlock)
               Text(Unexpected(ReadFailure(FileSystemError::notFound))));
 }
 
+// The one-lookup size an operation asks of every item answers as the full description does, failures included.
+TEST_F(DiskFileSystemTest, AnItemsSizeIsWhatItsEntrySays)
+{
+    folder("Photos");
+    file("notes.txt", "hello");
+    file("empty");
+    link("notes.txt", "shortcut");
+    link("nowhere", "dangling");
+    ASSERT_EQ(::mkfifo(native(path("pipe")).constData(), 0644), 0);
+    rawFile(native(m_dir.path()) + "/caf\xE9\nline.txt", "xyz");
+    const DiskFileSystem disk = fs();
+    const QStringList items{path("Photos"),
+                            path("notes.txt"),
+                            path("empty"),
+                            path("shortcut"),
+                            path("dangling"),
+                            path("pipe"),
+                            path("missing"),
+                            path("notes.txt/below"),
+                            m_dir.path() + u"/caf"_qs + qv::FileNameCodec::decode("\xE9") + u"\nline.txt"_qs,
+                            u"/"_qs};
+    for (const QString& item : items) {
+        const auto size = offGuiThread([&] { return disk.itemSize(item, {}); });
+        const auto e = offGuiThread([&] { return disk.entry(item, {}); });
+        ASSERT_EQ(size.has_value(), e.has_value()) << item.toStdString();
+        if (e)
+            EXPECT_EQ(*size, e->size) << item.toStdString();
+        else
+            EXPECT_EQ(size.error(), e.error()) << item.toStdString();
+    }
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_EQ(offGuiThread([&] { return disk.itemSize(path("notes.txt"), stopped.get_token()); }).error(),
+              ReadFailure(Cancelled{}));
+}
+
 TEST_F(DiskFileSystemTest, ARaisedTokenStopsReadsButNotAnswers)
 {
     file("ten", "0123456789");
