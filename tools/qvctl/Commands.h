@@ -5,6 +5,8 @@
 #include <QJsonValue>
 #include <QStringList>
 
+#include "Verbs.h"
+
 namespace qv::clipboard {
 class ClipboardItem;
 }
@@ -78,18 +80,28 @@ std::optional<qv::clipboard::ClipboardItem> clipboardItemArgument(const QString&
 std::optional<QList<qv::clipboard::ClipboardItem>> clipboardItemsArgument(const QString& json);
 int power(const QStringList& args);
 int energy(const QStringList& args);
-int explorer(const QStringList& args);
-/// The explorer verbs of other files: `explorer` hands over every verb it does not know; nothing when none knows it.
-std::optional<int> explorerMore(const QStringList& args);
-/// `explorer op zip`, `archive-name`, `copy-path`, `tally`, `transfer-candidates`, `eject-traits`; nothing for
-/// other verbs.
-std::optional<int> explorerArchive(const QStringList& args);
+/// `qvctl explorer`: its verbs come from one table per file, listed in ExplorerCommands.cpp.
+Subcommand explorerSubcommand();
+VerbTable explorerCoreVerbs();
+VerbTable explorerFsVerbs();
+VerbTable explorerDiskVerbs();
+VerbTable explorerWatchVerbs();
+VerbTable explorerArchiveVerbs();
+VerbTable explorerTrashVerbs();
+VerbTable explorerDescribeVerbs();
+VerbTable explorerListingVerbs();
+VerbTable explorerViewVerbs();
+VerbTable explorerSettingsVerbs();
+VerbTable explorerNavigationVerbs();
+VerbTable explorerInputVerbs();
+VerbTable explorerThumbnailVerbs();
+VerbTable explorerOperationVerbs();
+VerbTable explorerTreeVerbs();
+VerbTable explorerSearchVerbs();
+VerbTable explorerTemplateVerbs();
+VerbTable explorerCatalogVerbs();
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
-/// `explorer template`, `icon-choices`, `quick-actions`, `quick-action-command`; nothing for other verbs.
-std::optional<int> explorerTemplates(const QStringList& args);
-/// `explorer commands`, `context-menu`, `command-bar`, `ribbon`; nothing for other verbs.
-std::optional<int> explorerCatalog(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);

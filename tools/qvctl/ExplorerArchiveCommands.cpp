@@ -29,6 +29,7 @@
 #include "ExplorerVerbs.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
@@ -61,12 +62,10 @@ QJsonObject reportJson(const OperationReport& report)
 
 int zip(const QStringList& args)
 {
-    if (args.size() < 4 || args[0] != u"zip" || args[1] != u"--into") {
-        err(QStringLiteral("usage: qvctl explorer op zip --into DIR SRC..."));
-        return 2;
-    }
-    const QString into = args[2];
-    const QStringList sources = args.mid(3);
+    if (args.size() < 3 || args[0] != u"--into")
+        return wrongLine();
+    const QString into = args[1];
+    const QStringList sources = args.mid(2);
     auto fs = std::make_shared<DiskFileSystem>();
     ArchiveOperation op(sources, into, fs, std::make_shared<ZipArchiver>());
     const OperationReport report = onIoPool([&] { return op.run({}, {}); });
@@ -178,25 +177,36 @@ int ejectTraits(const QStringList& args)
 
 }  // namespace
 
-std::optional<int> explorerArchive(const QStringList& args)
+namespace {
+
+int copyPath(const QStringList& args)
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    if (verb == u"op" && rest.value(0) == u"zip")
-        return zip(rest);
-    if (verb == u"archive-name")
-        return archiveName(rest);
-    if (verb == u"copy-path") {
-        out(PathClipboard::text(rest));
-        return 0;
-    }
-    if (verb == u"tally")
-        return tally(rest);
-    if (verb == u"transfer-candidates")
-        return transferCandidates(rest);
-    if (verb == u"eject-traits")
-        return ejectTraits(rest);
-    return std::nullopt;
+    out(PathClipboard::text(args));
+    return 0;
+}
+
+const Verb kExplorerArchiveVerbs[] = {
+    {"op zip", "--into DIR SRC...   compresses on the disk; the report as JSON (exit 1 when an item failed)", zip},
+    {"archive-name", "[--existing NAME]... -- SRC...   the archive's free name", archiveName},
+    {"copy-path", "PATH...   the copy-path text", copyPath},
+    {"tally",
+     "PATH   one JSON line per progress report, then the result (or null); \"incomplete\": true and exit 1 when a "
+     "folder could not be listed",
+     tally},
+    {"transfer-candidates",
+     "JSON   {\"favorites\",\"recents\",\"current\",\"sources\",\"limit\"?} in, the chosen folders out as an array",
+     transferCandidates},
+    {"eject-traits",
+     "PATH [--mountinfo FILE] [--sysfs DIR]   the volume's traits, the rule's answer and the ejectable volume that "
+     "holds PATH",
+     ejectTraits},
+};
+
+}  // namespace
+
+VerbTable explorerArchiveVerbs()
+{
+    return kExplorerArchiveVerbs;
 }
 
 }  // namespace qvctl

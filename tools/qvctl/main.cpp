@@ -11,14 +11,15 @@
 
 namespace {
 
-struct Subcommand {
+struct Entry {
     const char* name;
     int (*run)(const QStringList&);
     const char* usage;
     bool needsGui = false;  // true when it paints pixels through QtGui (fonts, image writers need no display)
+    qvctl::Subcommand (*verbs)() = nullptr;  // its verb table, where it has one
 };
 
-const Subcommand kSubcommands[] = {
+const Entry kSubcommands[] = {
     {"binding", qvctl::binding, "binding JSON            display text of a key binding, or \"undecodable\""},
     {"propose", qvctl::propose,
      "propose JSON            recorder judgement of "
@@ -95,22 +96,7 @@ const Subcommand kSubcommands[] = {
      "status|register|unregister|approve | client --socket PATH ... | backoff N | state-line STATE_JSON | run --socket "
      "PATH ...   the "
      "keep-awake module's record, rule, registrar, client and pane line (formats: EnergyCommands.cpp)"},
-    {"explorer", qvctl::explorer,
-     "explorer path|map-error|name|blank-image|resolve|phone-location|orient|text|writable|scenario|fs|watch|"
-     "coalesce|thumbnail|thumbstore|rotate|orientation|op|trash|archive-name|copy-path|tally|transfer-candidates|"
-     "eject-traits|describe|sanitize|capitalize|details|content-class|shortcut|listing|system-path|metadata-name|"
-     "columns|drives|capacity|header-checkbox|zoom|group|selection|section-index|settings|window-layout|status-text|"
-     "space-switch|nav|crumbs|complete|selection-kind|pick-target|keymap|click-modifier|arrow-modifier|grid-cursor|"
-     "grid-metrics|drop-effect|favorites-reorder|recents|tree|tree-policy|search|zip-index|engine-kind|template|"
-     "icon-choices|quick-actions|quick-action-command|commands|context-menu|command-bar|ribbon ...   the explorer's "
-     "path rules, error classifier, names, new "
-     "images, lossless orientation rewrites, text rules and in-memory file system scenarios, the disk gateway "
-     "(formats: ExplorerCommands.cpp, ExplorerFsCommands.cpp, ExplorerDiskCommands.cpp, ExplorerWatchCommands.cpp, "
-     "ExplorerTrashCommands.cpp, ExplorerThumbnailCommands.cpp, ExplorerOperationCommands.cpp, "
-     "ExplorerViewCommands.cpp, ExplorerSettingsCommands.cpp, ExplorerArchiveCommands.cpp, "
-     "ExplorerDescribeCommands.cpp, ExplorerListingCommands.cpp, ExplorerNavigationCommands.cpp, "
-     "ExplorerInputCommands.cpp, ExplorerTreeCommands.cpp, ExplorerSearchCommands.cpp, ExplorerTemplateCommands.cpp, "
-     "ExplorerCatalogCommands.cpp)"},
+    {"explorer", nullptr, nullptr, false, qvctl::explorerSubcommand},
 };
 
 // Verbs that work on the session's display (Qt's X11 platform, widgets), whatever their top-level subcommand
@@ -164,8 +150,16 @@ bool needsDisplay(int argc, char** argv)
 void printSubcommands()
 {
     qvctl::err(QStringLiteral("usage: qvctl <subcommand> [args]"));
-    for (const auto& s : kSubcommands)
-        qvctl::err(QStringLiteral("  ") + QString::fromUtf8(s.usage));
+    for (const auto& s : kSubcommands) {
+        if (!s.verbs) {
+            qvctl::err(QStringLiteral("  ") + QString::fromUtf8(s.usage));
+            continue;
+        }
+        const qvctl::Subcommand sub = s.verbs();
+        qvctl::err(
+            QStringLiteral("  %1 %2   %3")
+                .arg(QString::fromLatin1(sub.name), qvctl::verbNames(sub).join(u'|'), QString::fromUtf8(sub.summary)));
+    }
 }
 
 }  // namespace
@@ -196,7 +190,7 @@ int main(int argc, char** argv)
             app = std::make_unique<QCoreApplication>(argc, argv);
         }
         const QStringList args = app->arguments().mid(2);
-        return s.run(args);
+        return s.verbs ? qvctl::runSubcommand(s.verbs(), args) : s.run(args);
     }
     printSubcommands();
     return 2;
