@@ -46,6 +46,7 @@
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
@@ -55,11 +56,6 @@ using namespace qv::dockpreview;
 using qv::windowkit::DockIcon;
 using qv::windowkit::DockSnapshot;
 namespace json = qv::json;
-
-const char kDockPreviewUsage[] =
-    "usage: qvctl dock hover SCRIPT.json | placement --icon RECT --panel WxH --snapshot JSON [--magnification M] | "
-    "settings [--decode JSON] [--raw] | frontmost SCRIPT.json | double-click SCRIPT.json | panel-size --cells N "
-    "[--cell WxH] --available W";
 
 constexpr double kDockPreviewCoordinateBound = 1'000'000;
 constexpr double kTimeBound = 1e9;
@@ -317,30 +313,30 @@ int dockPreviewPanelSize(QStringList args)
 
 }  // namespace
 
-std::optional<int> dockPreview(const QStringList& args)
+namespace {
+
+const Verb kDockPreviewVerbs[] = {
+    {"hover", "SCRIPT.json   one line per step: {\"output\", \"icon\", \"currentIcon\", \"isOpen\"}",
+     [](const QStringList& args) { return hover(args); }},
+    {"placement",
+     "--icon RECT --panel WxH --snapshot JSON [--magnification M]   {\"labelClearance\", \"gap\", \"maxHeight\", "
+     "\"frame\"}",
+     [](const QStringList& args) { return placement(args); }},
+    {"settings", "[--decode JSON] [--raw]   {\"settings\", \"cellSize\", \"hoverConfig\"}",
+     [](const QStringList& args) { return dockPreviewSettings(args); }},
+    {"frontmost", "SCRIPT.json   one line per step: \"activated\", or the identity in front (ID or null)",
+     [](const QStringList& args) { return frontmost(args); }},
+    {"double-click", "SCRIPT.json   one line per press: the identity whose windows to minimise, or null",
+     [](const QStringList& args) { return doubleClick(args); }},
+    {"panel-size", "--cells N [--cell WxH] --available W   {\"width\", \"height\"} of the preview panel",
+     [](const QStringList& args) { return dockPreviewPanelSize(args); }},
+};
+
+}  // namespace
+
+VerbTable dockPreviewVerbs()
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    struct Verb {
-        const char* name;
-        int (*run)(QStringList);
-    };
-    static const Verb verbs[] = {
-        {"hover", hover},         {"placement", placement},      {"settings", dockPreviewSettings},
-        {"frontmost", frontmost}, {"double-click", doubleClick}, {"panel-size", dockPreviewPanelSize},
-    };
-    for (const Verb& v : verbs) {
-        if (verb != QLatin1String(v.name))
-            continue;
-        try {
-            return v.run(rest);
-        } catch (const BadInput& e) {
-            err(QStringLiteral("qvctl dock: ") + e.message);
-            err(QString::fromLatin1(kDockPreviewUsage));
-            return 1;
-        }
-    }
-    return std::nullopt;
+    return kDockPreviewVerbs;
 }
 
 }  // namespace qvctl

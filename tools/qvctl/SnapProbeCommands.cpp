@@ -5,6 +5,7 @@
 
 #include "Commands.h"
 #include "Snap/TitleBarProbe.h"
+#include "Verbs.h"
 #include "WindowKitX11/X11WindowService.h"
 
 namespace qvctl {
@@ -16,10 +17,8 @@ int snapTitleBar(const QStringList& args)
     const double y = args.value(1).toDouble(&okY);
     constexpr double bound = 1'000'000;
     if (args.size() != 2 || !okX || !okY || !std::isfinite(x) || !std::isfinite(y) || std::abs(x) > bound
-        || std::abs(y) > bound) {
-        err(QStringLiteral("usage: qvctl snap title-bar X Y"));
-        return 2;
-    }
+        || std::abs(y) > bound)
+        return wrongLine();
     const auto service = qv::windowkit::X11WindowService::create(qv::windowkit::PixelScale(1.0));
     if (!service) {
         err(QStringLiteral("qvctl snap title-bar: no display"));
@@ -28,6 +27,19 @@ int snapTitleBar(const QStringList& args)
     qv::snap::TitleBarProbe probe(*service);
     out(probe.isTitleBar(QPointF(x, y)) ? QStringLiteral("true") : QStringLiteral("false"));
     return 0;
+}
+
+namespace {
+
+const Verb kSnapProbeVerbs[] = {
+    {"title-bar", "X Y   the title-bar probe over the X11 window service: true or false", snapTitleBar},
+};
+
+}  // namespace
+
+VerbTable snapProbeVerbs()
+{
+    return kSnapProbeVerbs;
 }
 
 }  // namespace qvctl

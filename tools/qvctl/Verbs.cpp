@@ -75,7 +75,9 @@ int runSubcommand(const Subcommand& sub, const QStringList& args)
     qsizetype words = 0;
     const Verb* verb = verbOf(sub, args, &words);
     if (!verb) {
-        if (!args.isEmpty())
+        if (args.isEmpty())
+            err(QStringLiteral("qvctl %1: a verb is needed").arg(QString::fromLatin1(sub.name)));
+        else
             err(QStringLiteral("qvctl %1: unknown subcommand %2").arg(QString::fromLatin1(sub.name), first));
         printVerbs(sub, err);
         return 2;
@@ -84,10 +86,7 @@ int runSubcommand(const Subcommand& sub, const QStringList& args)
         const int status = verb->run(args.mid(words));
         return status;
     } catch (const BadInput& e) {
-        QString where = QString::fromLatin1(sub.name);
-        if (*verb->name)
-            where += QLatin1Char(' ') + QString::fromLatin1(verb->name);
-        err(QStringLiteral("qvctl %1: %2").arg(where, e.message));
+        err(QStringLiteral("qvctl %1: %2").arg(QString::fromLatin1(sub.name), e.message));
         printForms(sub, *verb, QStringLiteral("usage: "), err);
         return 2;
     }
