@@ -50,30 +50,46 @@ double number(const QJsonValue& v, double lo, double hi, const char* what)
     return v.toDouble();
 }
 
-double numberArgument(const QString& text, double lo, double hi, const char* what)
+std::optional<double> finiteNumber(const QString& text, double lo, double hi)
 {
     bool ok = false;
-    const double n = text.trimmed().toDouble(&ok);
+    const double n = text.toDouble(&ok);
     if (!ok || !std::isfinite(n) || n < lo || n > hi)
+        return std::nullopt;
+    return n;
+}
+
+std::optional<qint64> wholeNumber(const QString& text, qint64 lo, qint64 hi)
+{
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    if (!ok || n < lo || n > hi)
+        return std::nullopt;
+    return n;
+}
+
+double numberArgument(const QString& text, double lo, double hi, const char* what)
+{
+    const auto n = finiteNumber(text, lo, hi);
+    if (!n)
         bad(QStringLiteral("%1: a number within %2 ... %3, not \"%4\"")
                 .arg(QLatin1String(what))
                 .arg(lo)
                 .arg(hi)
                 .arg(text.left(40)));
-    return n;
+    return *n;
 }
 
 qint64 integerArgument(const QString& text, qint64 lo, qint64 hi, const char* what)
 {
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    if (!ok || n < lo || n > hi)
+    const auto n = wholeNumber(text, lo, hi);
+    if (!n)
         bad(QStringLiteral("%1: a whole number within %2 ... %3, not \"%4\"")
                 .arg(QLatin1String(what))
                 .arg(lo)
                 .arg(hi)
                 .arg(text.left(40)));
-    return n;
+    return *n;
 }
 
 }  // namespace qvctl

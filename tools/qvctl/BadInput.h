@@ -26,8 +26,11 @@ double number(const QJsonValue& v, double bound, const char* what);
 /// A finite number within [`lo`, `hi`].
 double number(const QJsonValue& v, double lo, double hi, const char* what);
 
-// The one parser of numbers typed on the command line: anything else (no number, not finite, out of range) is a wrong
-// line, exit 2 with a one-line message naming `what`.
+// The one parser of numbers typed on the command line: a finite number within [lo, hi], else nothing. The verbs read
+// their numbers through it, and those with no message of their own through the throwing forms below.
+std::optional<double> finiteNumber(const QString& text, double lo, double hi);
+std::optional<qint64> wholeNumber(const QString& text, qint64 lo, qint64 hi);
+// Anything else (no number, not finite, out of range) is a wrong line, exit 2 with a one-line message naming `what`.
 double numberArgument(const QString& text, double lo, double hi, const char* what);
 qint64 integerArgument(const QString& text, qint64 lo, qint64 hi, const char* what);
 

@@ -84,9 +84,8 @@ struct Flags {
 
 std::optional<qint64> clipboardX11BoundedNumber(const QString& text, qint64 low, qint64 high)
 {
-    bool ok = false;
-    const qint64 n = text.toLongLong(&ok);
-    if (!ok || n < low || n > high)
+    const auto n = wholeNumber(text, low, high);
+    if (!n)
         return std::nullopt;
     return n;
 }
@@ -400,7 +399,7 @@ std::optional<QPointF> pointOption(const QString& text)
     bool okY = false;
     const double x = parts[0].toDouble(&okX);
     const double y = parts[1].toDouble(&okY);
-    if (!okX || !okY || std::abs(x) > 1e6 || std::abs(y) > 1e6)
+    if (!okX || !okY || !std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 1e6 || std::abs(y) > 1e6)
         return std::nullopt;
     return QPointF(x, y);
 }

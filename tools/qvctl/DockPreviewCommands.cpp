@@ -23,7 +23,7 @@
 //       {"width", "height"}: the preview panel's size for N cells (default cell 180x135).
 //
 // Times within ±10^9 s (NaN as the string "nan"), coordinates within ±1,000,000, up to 100,000 cells, scripts up
-// to 16 MiB. Bad input: a message and exit 1.
+// to 16 MiB. Bad input: a message and exit 2.
 
 #include <cmath>
 #include <limits>
@@ -80,11 +80,10 @@ double time(const QJsonValue& v, const char* what)
 
 double argNumber(const QString& text, double bound, const char* what)
 {
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (!ok || !std::isfinite(v) || std::abs(v) > bound)
+    const auto v = finiteNumber(text, -bound, bound);
+    if (!v)
         bad(QStringLiteral("%1: a number within ±%2").arg(QLatin1String(what)).arg(bound));
-    return v;
+    return *v;
 }
 
 /// "WxH", both sides positive.

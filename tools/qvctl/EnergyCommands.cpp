@@ -53,11 +53,7 @@ using namespace qv::energy;
 /// A decimal argument within [low, high]; nothing otherwise.
 std::optional<qint64> bounded(const QString& text, qint64 low, qint64 high)
 {
-    bool ok = false;
-    const qint64 v = text.toLongLong(&ok);
-    if (!ok || v < low || v > high)
-        return std::nullopt;
-    return v;
+    return wholeNumber(text, low, high);
 }
 
 int energySettings(const QStringList& args)

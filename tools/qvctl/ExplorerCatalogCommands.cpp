@@ -325,9 +325,7 @@ std::optional<double> width(const QJsonValue& value)
 
 std::optional<double> widthArgument(const QString& text)
 {
-    bool ok = false;
-    const double w = text.toDouble(&ok);
-    return ok ? width(QJsonValue(w)) : std::nullopt;
+    return finiteNumber(text, -kLargestWidth, kLargestWidth);
 }
 
 template <class E>

@@ -77,10 +77,8 @@ int zoom(QStringList args)
     ViewMode mode = *start;
     double accumulator = 0;
     for (const QString& part : (scroll ? *scroll : *magnify).split(u',')) {
-        bool ok = false;
-        const double delta = part.toDouble(&ok);
-        if (!ok)
-            return wrongLine();
+        // A gesture's delta is a few hundred at most; far beyond, and anything not finite, is no delta.
+        const double delta = numberArgument(part, -1e6, 1e6, "delta");
         mode = scroll ? ViewModeZoom::fromScroll(delta, mode, accumulator)
                       : ViewModeZoom::fromMagnification(delta, mode, accumulator);
         out(qv::rawString(mode));

@@ -38,11 +38,7 @@ constexpr qsizetype kCountBound = 100'000;
 
 std::optional<double> gridNumber(const QString& text)
 {
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (!ok || !std::isfinite(v) || v < -kNumberBound || v > kNumberBound)
-        return std::nullopt;
-    return v;
+    return finiteNumber(text, -kNumberBound, kNumberBound);
 }
 
 class Args {

@@ -39,11 +39,7 @@ constexpr qint64 kSnapshotFileBound = 16 * 1024 * 1024;
 
 std::optional<double> overlayNumber(const QString& text)
 {
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (!ok || !std::isfinite(v) || v < -kOverlayNumberBound || v > kOverlayNumberBound)
-        return std::nullopt;
-    return v;
+    return finiteNumber(text, -kOverlayNumberBound, kOverlayNumberBound);
 }
 
 /// Four numbers from `args` starting at `from`.

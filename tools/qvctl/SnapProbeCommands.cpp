@@ -12,12 +12,10 @@ namespace qvctl {
 
 int snapTitleBar(const QStringList& args)
 {
-    bool okX = false, okY = false;
-    const double x = args.value(0).toDouble(&okX);
-    const double y = args.value(1).toDouble(&okY);
     constexpr double bound = 1'000'000;
-    if (args.size() != 2 || !okX || !okY || !std::isfinite(x) || !std::isfinite(y) || std::abs(x) > bound
-        || std::abs(y) > bound)
+    const auto x = finiteNumber(args.value(0), -bound, bound);
+    const auto y = finiteNumber(args.value(1), -bound, bound);
+    if (args.size() != 2 || !x || !y)
         return wrongLine();
     const auto service = qv::windowkit::X11WindowService::create(qv::windowkit::PixelScale(1.0));
     if (!service) {
@@ -25,7 +23,7 @@ int snapTitleBar(const QStringList& args)
         return 1;
     }
     qv::snap::TitleBarProbe probe(*service);
-    out(probe.isTitleBar(QPointF(x, y)) ? QStringLiteral("true") : QStringLiteral("false"));
+    out(probe.isTitleBar(QPointF(*x, *y)) ? QStringLiteral("true") : QStringLiteral("false"));
     return 0;
 }
 

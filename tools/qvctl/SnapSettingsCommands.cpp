@@ -4,7 +4,7 @@
 //
 //   qvctl snap settings [--decode JSON] [--raw]
 //       the record decoded from JSON (else loaded from the shared domain), validated unless --raw; the decoding's
-//       log lines go to standard error; JSON that is no record exits 1
+//       log lines go to standard error; JSON that is no record exits 2
 //   qvctl snap fitting COUNT CELL SPACING AVAILABLE
 //       how many of COUNT candidates snap assist shows in a zone: CELL and AVAILABLE are sizes
 //       {"width","height"}, SPACING points; prints the number
@@ -103,7 +103,7 @@ int snapSettingsSettings(const QStringList& a)
         auto decoded = json::decodeBytes<SnapSettings>(decode->toUtf8());
         if (!decoded) {
             err(QStringLiteral("qvctl snap: JSON: ") + decoded.error().description);
-            return 1;
+            return 2;
         }
         record = std::move(*decoded);
     } else {
@@ -350,7 +350,7 @@ int selection(const QStringList& a)
 const Verb kSnapSettingsVerbs[] = {
     {"settings",
      "[--decode JSON] [--raw]   the record decoded from JSON (else loaded from the shared domain), validated unless "
-     "--raw; JSON that is no record exits 1",
+     "--raw; JSON that is no record exits 2",
      snapSettingsSettings},
     {"fitting", "COUNT CELL SPACING AVAILABLE   how many of COUNT candidates snap assist shows in a zone", fitting},
     {"claims", "[--settings JSON]   the module's hot-key claims, one line each: {\"action\", \"binding\", \"display\"}",

@@ -83,6 +83,11 @@ int size(const QStringList& args)
             err(QStringLiteral("qvctl thumbs size: %1 is not a number").arg(args[i]));
             return 2;
         }
+        // Sizes and scales of screens, far from where the pixel arithmetic loses its way.
+        if (!std::isfinite(*value) || std::abs(*value) > 1e9) {
+            err(QStringLiteral("qvctl thumbs size: %1 is not a finite number within ±1e9").arg(args[i]));
+            return 2;
+        }
         values[i] = *value;
     }
     const auto pixels = capturePixelSize(QRectF(0, 0, values[0], values[1]), QSizeF(values[2], values[3]), values[4]);
