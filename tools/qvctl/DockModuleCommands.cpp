@@ -293,10 +293,6 @@ int live(const QStringList& args)
     return status;
 }
 
-}  // namespace
-
-namespace {
-
 const Verb kDockModuleVerbs[] = {
     {"attempt-open",
      "--usable-at K|never   one line per reading of a Dock usable at its K-th reading (1 ... 100), then "

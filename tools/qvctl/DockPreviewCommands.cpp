@@ -310,10 +310,6 @@ int dockPreviewPanelSize(QStringList args)
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 const Verb kDockPreviewVerbs[] = {
     {"hover", "SCRIPT.json   one line per step: {\"output\", \"icon\", \"currentIcon\", \"isOpen\"}",
      [](const QStringList& args) { return hover(args); }},

@@ -81,10 +81,6 @@ int listen()
     return QCoreApplication::exec();
 }
 
-}  // namespace
-
-namespace {
-
 const Verb kDockReaderVerbs[] = {
     {"snapshot", "   the taskbar read as a Dock, as `dock icon-at` reads it, with \"usable\" and \"root\"; or \"none\"",
      [](const QStringList& args) { return args.isEmpty() ? snapshot() : wrongLine(); }},

@@ -175,10 +175,6 @@ int ejectTraits(const QStringList& args)
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 int copyPath(const QStringList& args)
 {
     out(PathClipboard::text(args));

@@ -489,10 +489,6 @@ int ribbon(const QStringList& args)
     return wrongLine();
 }
 
-}  // namespace
-
-namespace {
-
 const Verb kExplorerCatalogVerbs[] = {
     {"commands",
      "list   one descriptor per line as JSON, in CommandID order\n"

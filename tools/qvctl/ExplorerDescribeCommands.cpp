@@ -173,10 +173,6 @@ int shortcut(const QStringList& args)
     return wrongLine();
 }
 
-}  // namespace
-
-namespace {
-
 int explorerSanitize(const QStringList& args)
 {
     const auto limit = args.size() == 2 ? bounded(args[1]) : std::nullopt;

@@ -443,10 +443,6 @@ int scenario(const QStringList& args)
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 const Verb kExplorerFsVerbs[] = {
     {"text",
      "prefix FILE MAXBYTES   the text of the file's first bytes as a JSON string, or null\ncontent FILE   "

@@ -314,10 +314,6 @@ int gridMetrics(QStringList args)
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 int explorerClickModifier(QStringList args)
 {
     const ModifierCombo mods = modifiers(takeOption(args, "--mods"));
@@ -346,10 +342,6 @@ int explorerFavoritesReorder(const QStringList& args)
     out(index ? QString::number(*index) : QStringLiteral("none"));
     return 0;
 }
-
-}  // namespace
-
-namespace {
 
 const Verb kExplorerInputVerbs[] = {
     {"keymap",

@@ -223,10 +223,6 @@ int columns(QStringList args)
     return wrongLine();
 }
 
-}  // namespace
-
-namespace {
-
 int explorerSystemPath(const QStringList& args)
 {
     if (args.size() != 1)
@@ -263,10 +259,6 @@ int explorerColumns(const QStringList& args)
         return wrongLine();
     return columns(args);
 }
-
-}  // namespace
-
-namespace {
 
 const Verb kExplorerListingVerbs[] = {
     {"listing",

@@ -188,20 +188,12 @@ int selectionKind(const QStringList& args)
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 int explorerPickTarget(const QStringList& args)
 {
     const auto target = PickFolderRequest::target(args);
     out(target ? PickFolderRequest::rawValue(*target) : QStringLiteral("none"));
     return 0;
 }
-
-}  // namespace
-
-namespace {
 
 const Verb kExplorerNavigationVerbs[] = {
     {"nav",

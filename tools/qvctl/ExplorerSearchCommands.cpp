@@ -148,10 +148,6 @@ int engineKind(const QStringList& args)
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 const Verb kExplorerSearchVerbs[] = {
     {"search",
      "(--in DIR | --whole) --text TEXT [--content] [--hidden] [--system] [--archives]   one line per hit, "

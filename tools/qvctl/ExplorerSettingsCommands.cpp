@@ -133,10 +133,6 @@ int statusText(QStringList args)
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 int explorerSpaceSwitch(const QStringList& args)
 {
     if (!args.isEmpty())
@@ -145,10 +141,6 @@ int explorerSpaceSwitch(const QStringList& args)
     out(taken ? QStringLiteral("true") : QStringLiteral("false"));
     return 0;
 }
-
-}  // namespace
-
-namespace {
 
 const Verb kExplorerSettingsVerbs[] = {
     {"settings", "decode JSON   the decoded, validated record as JSON\ndefault   the defaults as JSON",

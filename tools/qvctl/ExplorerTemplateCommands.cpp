@@ -189,10 +189,6 @@ int quickActionCommand(const QStringList& args)
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 const Verb kExplorerTemplateVerbs[] = {
     {"template",
      "set DIR CASE|none   \"attribute\" or \"fallback\" by where the record went\nsort DIR FIELD asc|desc "

@@ -163,10 +163,6 @@ int orientation(const QStringList& args)
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 const Verb kExplorerThumbnailVerbs[] = {
     {"thumbnail", "FILE SIZE OUT.png   writes the thumbnail and prints its size \"WxH\", or prints \"none\"",
      thumbnail},

@@ -257,10 +257,6 @@ int treePolicy(const QStringList& args)
     return wrongLine();
 }
 
-}  // namespace
-
-namespace {
-
 const Verb kExplorerTreeVerbs[] = {
     {"recents",
      "record-folder|record-file PATH   records PATH, then {\"files\": [...], \"folders\": [...]}\nlist   "

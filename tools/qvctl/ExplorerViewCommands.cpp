@@ -251,10 +251,6 @@ int sectionIndex(const QStringList& args)
     return wrongLine();
 }
 
-}  // namespace
-
-namespace {
-
 const Verb kExplorerViewVerbs[] = {
     {"zoom", "--from MODE (--scroll D,... | --magnify D,...)   one line per delta: the mode after it",
      [](const QStringList& args) { return zoom(args); }},

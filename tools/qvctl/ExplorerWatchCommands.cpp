@@ -91,10 +91,6 @@ int coalesce(const QStringList& args)
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 const Verb kExplorerWatchVerbs[] = {
     {"watch",
      "PATH [--window-ms N]   \"change\" and \"vanished\" lines as they come; exit 1 when the folder "

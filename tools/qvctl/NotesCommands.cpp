@@ -142,10 +142,6 @@ int draftSave(const QStringList& args)
     return errors == 0 ? 0 : 1;
 }
 
-}  // namespace
-
-namespace {
-
 const Verb kNotesVerbs[] = {
     {"detect", "FILE   {\"encoding\",\"lineEnding\",\"hadBOM\",\"looksBinary\"} with the stored raw values", detect},
     {"roundtrip", "FILE   the file read as the editor reads it, written back to stdout unchanged", roundtrip},
