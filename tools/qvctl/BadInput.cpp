@@ -13,7 +13,7 @@ void bad(const QString& message)
 
 int wrongLine()
 {
-    bad(QStringLiteral("the arguments fit none of its forms"));
+    throw BadInput{QStringLiteral("the arguments fit none of its forms"), true};
 }
 
 QJsonValue parsed(const QString& text)

@@ -11,6 +11,8 @@ namespace qvctl {
 
 struct BadInput {
     QString message;
+    /// The verb's forms follow the message; a message that names the fault itself stands alone on its line.
+    bool showForms = false;
 };
 
 [[noreturn]] void bad(const QString& message);

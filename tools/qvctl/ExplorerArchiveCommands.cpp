@@ -79,20 +79,16 @@ int archiveName(const QStringList& args)
     qsizetype i = 0;
     for (; i + 1 < args.size() && args[i] == u"--existing"; i += 2)
         existing.insert(args[i + 1]);
-    if (i >= args.size() || args[i] != u"--") {
-        err(QStringLiteral("usage: qvctl explorer archive-name [--existing NAME]... -- SRC..."));
-        return 2;
-    }
+    if (i >= args.size() || args[i] != u"--")
+        return wrongLine();
     out(ArchiveOperation::archiveName(args.mid(i + 1), existing));
     return 0;
 }
 
 int tally(const QStringList& args)
 {
-    if (args.size() != 1) {
-        err(QStringLiteral("usage: qvctl explorer tally PATH"));
-        return 2;
-    }
+    if (args.size() != 1)
+        return wrongLine();
     const DiskFileSystem fs;
     const auto result = onIoPool([&] {
         return FolderSize::tally(args[0], fs, [](const FolderTally& t) { printJson(explorerArchiveTallyJson(t)); }, {});
@@ -123,11 +119,8 @@ int transferCandidates(const QStringList& args)
     const QJsonValue limit = o.value(QStringLiteral("limit"));
     // The limit is bounded before it becomes a count.
     const bool limitOk = limit.isUndefined() || (limit.isDouble() && limit.toDouble() >= 1 && limit.toDouble() <= 1000);
-    if (!favorites || !recents || !sources || !o.value(QStringLiteral("current")).isString() || !limitOk) {
-        err(QStringLiteral("usage: qvctl explorer transfer-candidates '{\"favorites\":[…],\"recents\":[…],"
-                           "\"current\":PATH,\"sources\":[…],\"limit\":1…1000}'"));
-        return 2;
-    }
+    if (!favorites || !recents || !sources || !o.value(QStringLiteral("current")).isString() || !limitOk)
+        return wrongLine();
     const QStringList chosen = TransferDestinations::candidates(
         *favorites, *recents, o.value(QStringLiteral("current")).toString(), *sources,
         limit.isUndefined() ? TransferDestinations::defaultLimit : qsizetype(limit.toDouble()));
@@ -148,10 +141,8 @@ int ejectTraits(const QStringList& args)
         else
             ok = false;
     }
-    if (!ok) {
-        err(QStringLiteral("usage: qvctl explorer eject-traits PATH [--mountinfo FILE] [--sysfs DIR]"));
-        return 2;
-    }
+    if (!ok)
+        return wrongLine();
     // UDisks2 first; without it (or for a device it does not know) the kernel's block devices.
     VolumeEject::Sources sources = VolumeEject::systemSources(std::make_shared<UDisksVolumeFacts>(
         std::make_shared<qv::platform::UDisks2Client>(), std::make_shared<SysfsVolumeFacts>(sysfs)));

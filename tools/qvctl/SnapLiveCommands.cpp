@@ -314,8 +314,7 @@ int snapPanel(const QStringList& args)
         return panelPreview(args.mid(1));
     if (args.value(0) == QLatin1String("assist"))
         return panelAssist(args.mid(1));
-
-    return 2;
+    return wrongLine();
 }
 
 int snapMonitor(const QStringList& args)

@@ -87,7 +87,8 @@ int runSubcommand(const Subcommand& sub, const QStringList& args)
         return status;
     } catch (const BadInput& e) {
         err(QStringLiteral("qvctl %1: %2").arg(QString::fromLatin1(sub.name), e.message));
-        printForms(sub, *verb, QStringLiteral("usage: "), err);
+        if (e.showForms)
+            printForms(sub, *verb, QStringLiteral("usage: "), err);
         return 2;
     }
 }

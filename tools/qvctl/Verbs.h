@@ -15,8 +15,9 @@ namespace qvctl {
 
 /// One verb of a subcommand. A verb exists exactly when it has a row: `qvctl SUB --help` lists the rows, a wrong
 /// line prints them, and `runSubcommand` dispatches through them. `run` gets the arguments after the verb's name and
-/// returns 0 (done), 1 (the operation failed, for any item) or 2 (the command line was wrong); `bad()` thrown below
-/// it, or a refused number (`numberArgument`), is a wrong line too: the message and the verb's forms, exit 2.
+/// returns 0 (done), 1 (the operation failed, for any item) or 2 (the command line was wrong); `wrongLine()` prints
+/// the verb's forms, and `bad(message)` thrown below it, or a refused number (`numberArgument`), is a wrong line too:
+/// "qvctl SUB: message" on one line, exit 2.
 ///
 /// Adding verbs to a subcommand: write a table in your file,
 ///     const Verb kFooVerbs[] = {
