@@ -1,6 +1,8 @@
 // qvctl in one form: every subcommand's --help names every verb of its table, and every subcommand exits 2 for a line
 // that is wrong (an unknown verb, a missing or malformed argument, a number that is not finite or out of range).
 
+#include <algorithm>
+
 #include <QTemporaryDir>
 
 #include "Common/Qvctl.h"
