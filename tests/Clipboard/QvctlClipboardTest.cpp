@@ -152,7 +152,7 @@ TEST(QvctlClipboardTest, MalformedInputFails)
     };
     for (const QStringList& args : cases) {
         const Result r = clipboard(args);
-        EXPECT_EQ(r.exitCode, 1) << qPrintable(args.join(u' '));
+        EXPECT_EQ(r.exitCode, 2) << qPrintable(args.join(u' '));
         EXPECT_TRUE(r.err.contains(QStringLiteral("qvctl clipboard: "))) << qPrintable(r.err);
     }
 }
@@ -194,9 +194,9 @@ TEST(QvctlClipboardTest, PanelSize)
         {{"panel-size", "5"}, 0, "[420,262]"},
         {{"panel-size", "3", "--kind-filter"}, 0, "[420,212]"},
         {{"panel-size", "100000"}, 0, "[420,600]"},
-        {{"panel-size", "-1"}, 1, ""},
-        {{"panel-size", "2.5"}, 1, ""},
-        {{"panel-size"}, 1, ""},
+        {{"panel-size", "-1"}, 2, ""},
+        {{"panel-size", "2.5"}, 2, ""},
+        {{"panel-size"}, 2, ""},
     };
     for (const auto& c : cases) {
         const Result r = clipboard(c.args);

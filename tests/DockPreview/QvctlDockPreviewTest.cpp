@@ -187,7 +187,7 @@ TEST(QvctlDockPreviewTest, MalformedInputFails)
     };
     for (const QStringList& args : cases) {
         const Result r = dock(args);
-        EXPECT_EQ(r.exitCode, 1) << qPrintable(args.join(u' '));
+        EXPECT_EQ(r.exitCode, 2) << qPrintable(args.join(u' '));
         EXPECT_TRUE(r.err.contains(QStringLiteral("qvctl dock"))) << qPrintable(r.err);
     }
 }

@@ -126,9 +126,10 @@ TEST_F(QvctlPaintTest, RefusesBadScriptsClearly)
         const char* name;
         QByteArray script;
         const char* message;
+        int exitCode = 1;  // a step that fails; a script that is no script is a wrong line
     };
     const std::array cases{
-        Case{"not json", "{steps", "is no JSON object"},
+        Case{"not json", "{steps", "is no JSON object", 2},
         Case{"unknown tool", R"({"steps": [{"tool": "spray", "press": [1, 1]}]})", "step 1: unknown tool 'spray'"},
         Case{"far point", R"({"steps": [{"tool": "pencil", "press": [1, 1], "drag": [[5000000, 0]]}]})",
              "step 1: 'drag' must be an integer within"},
@@ -153,7 +154,7 @@ TEST_F(QvctlPaintTest, RefusesBadScriptsClearly)
         const QString script = write(QStringLiteral("bad.json"), c.script);
         const Outcome r = qvctl({QStringLiteral("replay"), script, QStringLiteral("--size"), QStringLiteral("10x10"),
                                  QStringLiteral("--out"), png});
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message))) << qPrintable(r.err);
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_FALSE(QFile::exists(png));

@@ -92,7 +92,7 @@ TEST(QvctlGridTest, GestureRefusesAnOverLongLineAsAWhole)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QvctlRun run = qvctl({QStringLiteral("thumbs"), QStringLiteral("gesture")}, c.input);
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.lines, c.printed);
         EXPECT_TRUE(run.errors.contains(QLatin1String(c.refusal))) << run.errors.toStdString();
     }
@@ -104,7 +104,7 @@ TEST(QvctlGridTest, GestureRefusesAnOverLongLineAsAWhole)
     EXPECT_EQ(run.lines, QStringList{"terminate"});
 }
 
-TEST(QvctlGridTest, BadInputExitsWithOne)
+TEST(QvctlGridTest, BadInputExitsWithTwo)
 {
     const std::array cases{
         "grid metrics 7 200 150 12",
@@ -129,10 +129,10 @@ TEST(QvctlGridTest, BadInputExitsWithOne)
     };
     for (const char* args : cases) {
         SCOPED_TRACE(args);
-        EXPECT_EQ(qvctl(words(args)).exitCode, 1);
+        EXPECT_EQ(qvctl(words(args)).exitCode, 2);
     }
-    EXPECT_EQ(qvctl({QStringLiteral("thumbs"), QStringLiteral("gesture")}, "1 100 5\n").exitCode, 1);
-    EXPECT_EQ(qvctl({QStringLiteral("thumbs"), QStringLiteral("gesture")}, "1 100 5 nan\n").exitCode, 1);
+    EXPECT_EQ(qvctl({QStringLiteral("thumbs"), QStringLiteral("gesture")}, "1 100 5\n").exitCode, 2);
+    EXPECT_EQ(qvctl({QStringLiteral("thumbs"), QStringLiteral("gesture")}, "1 100 5 nan\n").exitCode, 2);
 }
 
 TEST(QvctlGridTest, OverlayVerbsPrintThePanelFrameAndTheDocksGeometry)
@@ -178,7 +178,7 @@ TEST(QvctlGridTest, OverlayVerbsPrintThePanelFrameAndTheDocksGeometry)
     EXPECT_EQ(qvctl({QStringLiteral("dock"), QStringLiteral("icon-at"), QStringLiteral("1"), QStringLiteral("1"),
                      QStringLiteral("/nonexistent/snapshot.json")})
                   .exitCode,
-              1);
+              2);
 }
 
 TEST(QvctlGridTest, EditMenuListsTheEntriesInOrder)

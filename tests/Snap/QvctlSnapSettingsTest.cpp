@@ -151,7 +151,7 @@ TEST(QvctlSnapSettingsTest, DecodingWhatIsNoRecordFails)
     for (const char* text : {"garbage{", "[1]", "", "\"1\""}) {
         SCOPED_TRACE(text);
         const ProcessRun run = qvctlSnap({"settings", "--decode", text});
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
         EXPECT_TRUE(run.err.contains(QStringLiteral("qvctl snap: JSON: "))) << run.err.toStdString();
     }

@@ -293,7 +293,7 @@ TEST(QvctlSnapTest, MalformedInputIsRefused)
     for (const auto& args : cases) {
         SCOPED_TRACE(args.join(u' ').toStdString());
         const auto r = qvctl(args);
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.out.isEmpty());
     }
 }
@@ -413,8 +413,8 @@ TEST(QvctlSnapTest, MalformedScriptsAndFixturesAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const auto r = qvctl({QString::fromLatin1(c.verb), written(dir, "input.json", c.text)});
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.out.isEmpty());
     }
-    EXPECT_EQ(qvctl({"drag", dir.filePath(QStringLiteral("missing.json"))}).exitCode, 1);
+    EXPECT_EQ(qvctl({"drag", dir.filePath(QStringLiteral("missing.json"))}).exitCode, 2);
 }

@@ -226,7 +226,7 @@ TEST(QvctlSwitcherTest, MalformedInputFails)
     for (const QStringList& args : cases) {
         SCOPED_TRACE(qPrintable(args.join(u' ')));
         const Result run = qvctl(args, &dir);
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.out.isEmpty()) << qPrintable(run.out);
         EXPECT_FALSE(run.err.isEmpty());
     }

@@ -140,7 +140,7 @@ TEST_F(ScreenCaptureThumbnailsTest, QvctlRefusesBadInput)
         qvctl.write(c.input);
         qvctl.closeWriteChannel();
         ASSERT_TRUE(qvctl.waitForFinished(kWaitMs));
-        EXPECT_EQ(qvctl.exitCode(), 1);
+        EXPECT_EQ(qvctl.exitCode(), 2);
         // The first line names the fault; a usage text may follow.
         EXPECT_EQ(QString::fromUtf8(qvctl.readAllStandardError()).trimmed().section(u'\n', 0, 0), c.error);
     }

@@ -2,6 +2,7 @@
 
 #include "Agent/LoginItem.h"
 #include "Agent/SatelliteRelauncher.h"
+#include "BadInput.h"
 #include "Commands.h"
 #include "QuorvelleCore/Bus/SuiteBus.h"
 
@@ -15,22 +16,14 @@ namespace {
 // "cancelled ID", in the order they end; the relauncher's log lines go to standard error.
 int relaunch(const QStringList& args)
 {
-    static const QString usage = QStringLiteral("usage: qvctl agent relaunch [--give-up-after SECONDS]");
     auto environment = qv::agent::SatelliteRelauncher::production();
     environment.offer = nullptr;
     environment.notReopened = nullptr;
-    if (args.size() == 3 && args[1] == QLatin1String("--give-up-after")) {
-        bool ok = false;
-        const qlonglong seconds = args[2].toLongLong(&ok);
+    if (args.size() == 2 && args[0] == QLatin1String("--give-up-after")) {
         // A day at most: the wait is for an application to quit.
-        if (!ok || seconds < 0 || seconds > 86400) {
-            err(usage);
-            return 2;
-        }
-        environment.giveUpAfter = std::chrono::seconds(seconds);
-    } else if (args.size() != 1) {
-        err(usage);
-        return 2;
+        environment.giveUpAfter = std::chrono::seconds(integerArgument(args[1], 0, 86400, "--give-up-after"));
+    } else if (!args.isEmpty()) {
+        return wrongLine();
     }
     qv::agent::SatelliteRelauncher relauncher(std::move(environment));
     auto report = [](const char* outcome) {
@@ -49,33 +42,24 @@ int relaunch(const QStringList& args)
     return QCoreApplication::exec();
 }
 
-}  // namespace
-
 // agent login-item on|off|status [--program PATH]
 // Drives the agent's login item in $XDG_CONFIG_HOME/autostart; PATH replaces the installed agent's path.
 // Output: "enabled" or "disabled"; a refused change prints its cause and exits 1.
-int agent(const QStringList& args)
+int loginItem(const QStringList& args)
 {
-    if (args.value(0) == QLatin1String("relaunch"))
-        return relaunch(args);
-    const QString action = args.value(1);
+    const QString action = args.value(0);
     QString program = qv::SuiteBus::installedAgentPath();
     const qsizetype programAt = args.indexOf(QStringLiteral("--program"));
     if (programAt >= 0) {
-        if (programAt + 1 >= args.size()) {
-            err(QStringLiteral("usage: qvctl agent login-item on|off|status [--program PATH]"));
-            return 2;
-        }
+        if (programAt + 1 >= args.size())
+            return wrongLine();
         program = args[programAt + 1];
     }
     const bool known =
         action == QLatin1String("on") || action == QLatin1String("off") || action == QLatin1String("status");
-    const qsizetype expected = programAt >= 0 ? 4 : 2;
-    if (args.value(0) != QLatin1String("login-item") || !known || args.size() != expected
-        || (programAt >= 0 && programAt != 2)) {
-        err(QStringLiteral("usage: qvctl agent login-item on|off|status [--program PATH]"));
-        return 2;
-    }
+    const qsizetype expected = programAt >= 0 ? 3 : 1;
+    if (!known || args.size() != expected || (programAt >= 0 && programAt != 1))
+        return wrongLine();
     qv::agent::LoginItem item(qv::agent::LoginItem::defaultAutostartFolder(), program);
     if (action != QLatin1String("status")) {
         if (const auto changed = item.setEnabled(action == QLatin1String("on")); !changed) {
@@ -85,6 +69,23 @@ int agent(const QStringList& args)
     }
     out(item.isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
     return 0;
+}
+
+const Verb kAgentVerbs[] = {
+    {"login-item",
+     "on|off|status [--program PATH]   \"enabled\" or \"disabled\"; a refused change prints its cause, exit 1",
+     loginItem},
+    {"relaunch",
+     "[--give-up-after SECONDS]   relaunches the running document applications without asking: \"relaunched ID\", "
+     "\"relaunch-failed ID\", \"gave-up ID\" or \"cancelled ID\" as they end",
+     relaunch},
+};
+
+}  // namespace
+
+Subcommand agentSubcommand()
+{
+    return {"agent", "the agent's login item and its relaunch of the document applications", {kAgentVerbs}};
 }
 
 }  // namespace qvctl

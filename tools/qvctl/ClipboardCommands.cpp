@@ -30,7 +30,7 @@
 // there: an id no item has). An item line is {"key", "kind", "pinned", "byteSize", "capturedAt"}.
 //
 // Numbers are bounded: coordinates within ±1,000,000,000, dates within ±10^11 s, repeated texts and files up to
-// 512 MiB, scripts up to 16 MiB. Bad input: a message and exit 1.
+// 512 MiB, scripts up to 16 MiB. Bad input: a message and exit 2.
 
 #include <cmath>
 #include <optional>
@@ -52,6 +52,7 @@
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
@@ -59,15 +60,6 @@ namespace {
 
 using namespace qv::clipboard;
 namespace json = qv::json;
-
-const char kClipboardUsage[] =
-    "usage: qvctl clipboard item PAYLOAD [--source-name N] [--language L] | merge ITEMS | looks-like-url TEXT | "
-    "budget --physical BYTES [--budget BUDGET] | store SCRIPT.json | settings [--decode JSON] [--raw] | filter "
-    "--query Q ITEMS | shortcut-index KEYCODE | status-key KIND | origin TOPLEFT SIZE [AREA] | anchor --near P "
-    "[--remembered P] --size S --screens SCREENS | panel-size COUNT [--kind-filter] | image-type FILE | write ITEM "
-    "[--plain] | paste [--delay S] "
-    "[--modifier-wait MS] | watch [--excluded IDS] [--ignore-remote] [--cap BYTES] | snapshot "
-    "[--cap BYTES] | image-size FILE | classify SNAPSHOT.json [--excluded IDS] [--ignore-remote]";
 
 constexpr double kClipboardCoordinateBound = 1'000'000'000;
 constexpr double kDateBound = 1e11;
@@ -462,8 +454,11 @@ int imageType(QStringList args)
     if (args.size() != 1)
         bad(QStringLiteral("image-type FILE"));
     QFile file(args[0]);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBytes)
-        bad(QStringLiteral("file: unreadable or larger than 512 MiB"));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBytes) {
+        // The file it works on, not the line: a failed operation.
+        err(QStringLiteral("qvctl clipboard: file: unreadable or larger than 512 MiB"));
+        return 1;
+    }
     // The signature is all the type depends on.
     const auto type = ClipboardImageFormat::pasteboardType(file.read(16));
     out(type == ClipboardImageFormat::Type::png ? QStringLiteral("png") : QStringLiteral("tiff"));
@@ -492,41 +487,43 @@ std::optional<ClipboardItem> clipboardItemArgument(const QString& json)
     }
 }
 
-int clipboard(const QStringList& args)
+namespace {
+
+const Verb kClipboardVerbs[] = {
+    {"item",
+     "PAYLOAD [--source-name N] [--language L]   {\"contentKey\", \"kind\", \"rowPreview\", \"searchableText\", "
+     "\"byteSize\", \"isPastable\", \"hasPlainTextForm\", \"fullDescription\"}",
+     [](const QStringList& args) { return item(args); }},
+    {"merge", "ITEMS   the merged item as `item` prints it, or null",
+     [](const QStringList& args) { return merge(args); }},
+    {"looks-like-url", "TEXT   true or false", [](const QStringList& args) { return looksLikeURL(args); }},
+    {"budget", "--physical BYTES [--budget BUDGET]   the effective size in bytes",
+     [](const QStringList& args) { return budget(args); }},
+    {"store", "SCRIPT.json   one line per step: {\"items\": [...], \"usedBytes\": N}",
+     [](const QStringList& args) { return store(args); }},
+    {"settings", "[--decode JSON] [--raw]   the record, validated unless --raw",
+     [](const QStringList& args) { return settings(args); }},
+    {"filter", "--query Q ITEMS   the positions of the matching items",
+     [](const QStringList& args) { return filter(args); }},
+    {"shortcut-index", "KEYCODE   N or null", [](const QStringList& args) { return shortcutIndex(args); }},
+    {"status-key", "KIND   the status line's key", [](const QStringList& args) { return statusKey(args); }},
+    {"origin", "TOPLEFT SIZE [AREA]   [x, y]", [](const QStringList& args) { return origin(args); }},
+    {"anchor", "--near P [--remembered P] --size S --screens SCREENS   {\"topLeft\": P, \"area\": AREA|null}",
+     [](const QStringList& args) { return anchor(args); }},
+    {"panel-size", "COUNT [--kind-filter]   [w, h], the panel's content size for COUNT listed items",
+     [](const QStringList& args) { return panelSize(args); }},
+    {"image-type", "FILE   \"png\" or \"tiff\", the type stored image bytes go out under",
+     [](const QStringList& args) { return imageType(args); }},
+};
+
+}  // namespace
+
+Subcommand clipboardSubcommand()
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    struct Verb {
-        const char* name;
-        int (*run)(QStringList);
-    };
-    static const Verb verbs[] = {
-        {"item", item},
-        {"merge", merge},
-        {"looks-like-url", looksLikeURL},
-        {"budget", budget},
-        {"store", store},
-        {"settings", settings},
-        {"filter", filter},
-        {"shortcut-index", shortcutIndex},
-        {"status-key", statusKey},
-        {"origin", origin},
-        {"anchor", anchor},
-        {"panel-size", panelSize},
-        {"image-type", imageType},
-    };
-    try {
-        for (const Verb& v : verbs)
-            if (verb == QLatin1String(v.name))
-                return v.run(rest);
-        if (const auto handled = clipboardX11(args))
-            return *handled;
-        bad(QStringLiteral("unknown verb: ") + verb);
-    } catch (const BadInput& e) {
-        err(QStringLiteral("qvctl clipboard: ") + e.message);
-        err(QString::fromLatin1(kClipboardUsage));
-        return 1;
-    }
+    return {"clipboard",
+            "the clipboard history's items, store scripts, settings record and panel rules in compact JSON (formats: "
+            "ClipboardCommands.cpp); the X11 clipboard, the panel and the module on the display",
+            {kClipboardVerbs, clipboardX11Verbs()}};
 }
 
 }  // namespace qvctl

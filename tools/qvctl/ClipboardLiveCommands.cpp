@@ -74,10 +74,8 @@ int clipboardLive(const QStringList& args)
             return 2;
         }
         given = decoded->validated();
-    } else if (!args.isEmpty()) {
-        err(QStringLiteral("usage: qvctl clipboard live [--settings JSON]"));
-        return 2;
-    }
+    } else if (!args.isEmpty())
+        return wrongLine();
 
     const auto production = qv::agent::AppDelegate::Services::production({}, {});
     std::unique_ptr<qv::SettingsStore> settings =

@@ -59,6 +59,7 @@
 #include "Commands.h"
 #include "Platform/TerminationSignals.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
+#include "Verbs.h"
 #include "WindowKit/CoordinateSpace.h"
 #include "WindowKitX11/X11WindowService.h"
 
@@ -83,9 +84,8 @@ struct Flags {
 
 std::optional<qint64> clipboardX11BoundedNumber(const QString& text, qint64 low, qint64 high)
 {
-    bool ok = false;
-    const qint64 n = text.toLongLong(&ok);
-    if (!ok || n < low || n > high)
+    const auto n = wholeNumber(text, low, high);
+    if (!n)
         return std::nullopt;
     return n;
 }
@@ -260,7 +260,7 @@ int imageSize(const Flags& f)
 {
     if (f.positional.size() != 1) {
         err(QStringLiteral("qvctl clipboard: image-size FILE"));
-        return 1;
+        return 2;
     }
     QFile file(f.positional[0]);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImageFile) {
@@ -279,15 +279,15 @@ int classify(const Flags& f)
 {
     if (f.positional.size() != 1) {
         err(QStringLiteral("qvctl clipboard: classify SNAPSHOT.json"));
-        return 1;
+        return 2;
     }
     const auto json = readJsonFile(QStringLiteral("clipboard"), f.positional[0]);
     if (!json)
-        return 1;
+        return 2;
     const auto snapshot = PasteboardSnapshot::fromJson(*json);
     if (!snapshot) {
         err(QStringLiteral("qvctl clipboard: ") + snapshot.error().description);
-        return 1;
+        return 2;
     }
     const auto item = PasteboardWatcher::item(*snapshot, f.rules, QDateTime::currentDateTimeUtc());
     printJson(qv::json::orderedObject({
@@ -306,11 +306,11 @@ int write(const QStringList& args)
     const bool plain = rest.removeAll(QStringLiteral("--plain")) > 0;
     if (rest.size() != 1) {
         err(QStringLiteral("qvctl clipboard: write ITEM [--plain]"));
-        return 1;
+        return 2;
     }
     const auto item = clipboardItemArgument(rest[0]);
     if (!item)
-        return 1;
+        return 2;
     auto reader = SystemPasteboardReader::start({});
     if (!reader) {
         err(QStringLiteral("qvctl clipboard: ") + reader.error());
@@ -340,14 +340,14 @@ int paste(const QStringList& args)
             delay = args[++i].toDouble(&ok);
             if (!ok || !(delay >= 0 && delay <= 60)) {
                 err(QStringLiteral("qvctl clipboard: --delay needs seconds from 0 to 60"));
-                return 1;
+                return 2;
             }
         } else if (args[i] == u"--modifier-wait" && i + 1 < args.size()
                    && (n = clipboardX11BoundedNumber(args[++i], 0, 600'000))) {
             modifierWait = std::chrono::milliseconds(*n);
         } else {
             err(QStringLiteral("qvctl clipboard: paste [--delay S] [--modifier-wait MS]"));
-            return 1;
+            return 2;
         }
     }
     const auto service = X11WindowService::create(qv::windowkit::PixelScale(1.0));
@@ -399,7 +399,7 @@ std::optional<QPointF> pointOption(const QString& text)
     bool okY = false;
     const double x = parts[0].toDouble(&okX);
     const double y = parts[1].toDouble(&okY);
-    if (!okX || !okY || std::abs(x) > 1e6 || std::abs(y) > 1e6)
+    if (!okX || !okY || !std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 1e6 || std::abs(y) > 1e6)
         return std::nullopt;
     return QPointF(x, y);
 }
@@ -427,7 +427,7 @@ int showPanel(const QStringList& args)
         if (args[i] == u"--items" && i + 1 < args.size()) {
             items = clipboardItemsArgument(value);
             if (!items)
-                return 1;
+                return 2;
         } else if (args[i] == u"--near" && (near = pointOption(value))) {
         } else if (args[i] == u"--remembered" && (remembered = pointOption(value))) {
         } else if (args[i] == u"--hotkey" && i + 1 < args.size()) {
@@ -437,25 +437,25 @@ int showPanel(const QStringList& args)
             const auto code = key ? qv::enumFromRaw<qv::KeyCode>(quint16(*key)) : std::nullopt;
             if (!code || !modifiers) {
                 err(usage);
-                return 1;
+                return 2;
             }
             hotkey = qv::HotkeyBinding{*code, qv::ModifierCombo(quint8(*modifiers))};
         } else if (args[i] == u"--drag-format" && i + 1 < args.size()) {
             const auto format = qv::enumFromString<DragImageFormat>(value);
             if (!format) {
                 err(usage);
-                return 1;
+                return 2;
             }
             dragFormat = *format;
         } else {
             err(usage);
-            return 1;
+            return 2;
         }
         ++i;
     }
     if (!items) {
         err(usage);
-        return 1;
+        return 2;
     }
     ClipboardPanel panel;
     panel.setHotkey(hotkey);
@@ -556,45 +556,54 @@ int encodeImage(const QStringList& args)
     return 0;
 }
 
+// The verbs that take the watcher's flags.
+template <int (*Run)(const Flags&)>
+int withFlags(const QStringList& args)
+{
+    const Flags f = parseFlags(args);
+    if (!f.ok)
+        return 2;
+    return Run(f);
+}
+
+int freeName(const QStringList& args)
+{
+    if (args.size() != 1) {
+        err(QStringLiteral("qvctl clipboard: free-name PATH"));
+        return 2;
+    }
+    out(DraggedImageFile::freeDestination(args[0]));
+    return 0;
+}
+
+const Verb kClipboardX11Verbs[] = {
+    {"watch",
+     "[--excluded IDS] [--ignore-remote] [--cap BYTES] [--interval MS] [--inactivity MS] [--overall MS]   the "
+     "watcher over the system reader: {\"watching\":COUNT}, then one line per captured item, until killed",
+     withFlags<watch>},
+    {"snapshot", "[--cap BYTES] [--inactivity MS] [--overall MS]   one read of the X11 clipboard", withFlags<snapshot>},
+    {"image-size", "FILE   \"[w,h]\" in points, or \"none\"", withFlags<imageSize>},
+    {"classify",
+     "SNAPSHOT.json [--excluded IDS] [--ignore-remote]   {\"isHeavy\":B,\"item\":{\"kind\",\"key\"}|\"skipped\"}",
+     withFlags<classify>},
+    {"write", "ITEM [--plain]   puts the item on the clipboard, prints the change count and serves it", write},
+    {"paste", "[--delay S] [--modifier-wait MS]   sends the paste shortcut to the active window", paste},
+    {"panel",
+     "--items ITEMS [--near X,Y] [--remembered X,Y] [--hotkey KEY,MODIFIERS] [--drag-format png|jpeg]   the history "
+     "panel with those items, one line per signal until killed",
+     showPanel},
+    {"live", "[--settings JSON]   the clipboard module as the agent runs it (ClipboardLiveCommands.cpp)",
+     clipboardLive},
+    {"encode", "FILE --as png|jpeg --out OUT   a dragged image's file in that format, or \"none\" and exit 1",
+     encodeImage},
+    {"free-name", "PATH   the path a dragged image's file takes for a proposed PATH", freeName},
+};
+
 }  // namespace
 
-std::optional<int> clipboardX11(const QStringList& args)
+VerbTable clipboardX11Verbs()
 {
-    const QString verb = args.value(0);
-    if (verb == u"panel")
-        return showPanel(args.mid(1));
-    if (verb == u"live")
-        return clipboardLive(args.mid(1));
-    if (verb == u"encode")
-        return encodeImage(args.mid(1));
-    if (verb == u"free-name") {
-        if (args.size() != 2) {
-            err(QStringLiteral("qvctl clipboard: free-name PATH"));
-            return 2;
-        }
-        out(DraggedImageFile::freeDestination(args[1]));
-        return 0;
-    }
-    if (verb == u"write")
-        return write(args.mid(1));
-    if (verb == u"paste")
-        return paste(args.mid(1));
-    using Run = int (*)(const Flags&);
-    Run run = nullptr;
-    if (verb == u"watch")
-        run = watch;
-    else if (verb == u"snapshot")
-        run = snapshot;
-    else if (verb == u"image-size")
-        run = imageSize;
-    else if (verb == u"classify")
-        run = classify;
-    if (!run)
-        return std::nullopt;
-    const Flags f = parseFlags(args.mid(1));
-    if (!f.ok)
-        return 1;
-    return run(f);
+    return kClipboardX11Verbs;
 }
 
 }  // namespace qvctl

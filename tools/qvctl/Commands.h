@@ -5,97 +5,103 @@
 #include <QJsonValue>
 #include <QStringList>
 
+#include "Verbs.h"
+
 namespace qv::clipboard {
 class ClipboardItem;
 }
 
-// One function per top-level subcommand. Each takes the arguments after its own name, prints its
-// results to stdout and problems to stderr, and returns the exit status. Output formats are stable:
-// tests and scripts read them.
+// Every top-level subcommand is a table of verbs (Verbs.h): each verb takes the arguments after its name, prints its
+// results to stdout and problems to stderr, and returns the exit status (0 done, 1 failed, 2 a wrong line). Output
+// formats are stable: tests and scripts read them.
 namespace qvctl {
 
-int binding(const QStringList& args);
-int notes(const QStringList& args);
-int propose(const QStringList& args);
-int text(const QStringList& args);
-int hotkey(const QStringList& args);
-int prefs(const QStringList& args);
-int sign(const QStringList& args);
-int notify(const QStringList& args);
-int token(const QStringList& args);
-int paint(const QStringList& args);
+// The subcommands, each a table of verbs (Verbs.h), and the tables of subcommands whose verbs live in several files.
+Subcommand bindingSubcommand();
+Subcommand proposeSubcommand();
+Subcommand notesSubcommand();
+Subcommand textSubcommand();
+Subcommand hotkeySubcommand();
+Subcommand prefsSubcommand();
+Subcommand signSubcommand();
+Subcommand notifySubcommand();
+Subcommand tokenSubcommand();
+Subcommand paintSubcommand();
 /// `paint glyph`: one paint glyph or menu sample as an alpha mask PNG.
 int paintGlyph(const QStringList& args);
-int windows(const QStringList& args);
-int satellite(const QStringList& args);
-int systemSetting(const QStringList& args);
-int dock(const QStringList& args);
-int agent(const QStringList& args);
-int thumbs(const QStringList& args);
-/// The thumbs subcommands of other files: `thumbs` hands over every name it does not know.
-int thumbsMore(const QStringList& args);
-int grid(const QStringList& args);
-int thumbsActions(const QStringList& args);
-int thumbsGesture(const QStringList& args);
-int panel(const QStringList& args);
-/// The Dock reader's verbs of `dock` (edge, screen, icon-at).
-int dockGeometry(const QStringList& args);
-int lock(const QStringList& args);
-int editmenu(const QStringList& args);
-int snap(const QStringList& args);
-int switcher(const QStringList& args);
+Subcommand windowsSubcommand();
+Subcommand satelliteSubcommand();
+Subcommand agentSubcommand();
+Subcommand systemSettingSubcommand();
+Subcommand dockSubcommand();
+/// The Dock reader's geometry (edge, screen, icon-at; OverlayCommands.cpp).
+VerbTable dockGeometryVerbs();
+/// The Dock previews' decisions (hover, placement, settings, frontmost, double-click, panel-size).
+VerbTable dockPreviewVerbs();
+/// The Dock reader and the tap against the X server (snapshot, listen).
+VerbTable dockReaderVerbs();
+/// The Dock previews module (attempt-open, live).
+VerbTable dockModuleVerbs();
+Subcommand thumbsSubcommand();
+/// size, cache, capture (ThumbnailCommands.cpp); the actions and the gesture are ThumbnailActionCommands.cpp's.
+VerbTable thumbnailVerbs();
+Subcommand gridSubcommand();
+Subcommand panelSubcommand();
+Subcommand inputSubcommand();
+Subcommand lockSubcommand();
+Subcommand editMenuSubcommand();
+Subcommand snapSubcommand();
+/// title-bar (SnapProbeCommands.cpp).
+VerbTable snapProbeVerbs();
+/// monitor, live and panel, on the display (SnapLiveCommands.cpp).
+VerbTable snapLiveVerbs();
+/// run and assist-candidates (SnapRunCommands.cpp).
+VerbTable snapRunVerbs();
+/// pane, the preferences page on the display (SnapPaneCommands.cpp).
+VerbTable snapPaneVerbs();
+/// settings, fitting, claims, describe, layouts and selection (SnapSettingsCommands.cpp).
+VerbTable snapSettingsVerbs();
+Subcommand switcherSubcommand();
 /// The tap verb of `switcher`, on the display.
 int switcherTap(const QStringList& args);
-/// The title-bar verb of `snap`, over the X11 window service.
-int snapTitleBar(const QStringList& args);
-int input(const QStringList& args);
-/// The pointer monitor and the live engine of `snap`, on the display.
-int snapMonitor(const QStringList& args);
-int snapLive(const QStringList& args);
-int snapRun(const QStringList& args);
-/// The layout strip and the preview of `snap`, on the display.
-int snapPanel(const QStringList& args);
-/// The snapping preferences page of `snap`, on the display.
-int snapPane(const QStringList& args);
-/// The snap verbs of other files: `snap` hands over every verb it does not know; nothing when none knows it.
-std::optional<int> snapMore(const QStringList& args);
-int clipboard(const QStringList& args);
-/// The Dock previews' verbs of `dock` (hover, placement, settings, frontmost, double-click, panel-size); nothing
-/// when none knows the verb.
-std::optional<int> dockPreview(const QStringList& args);
-/// The Dock reader's and the tap's verbs of `dock` against the X server (snapshot, listen); nothing when none
-/// knows the verb.
-std::optional<int> dockReader(const QStringList& args);
-/// The Dock previews module's verbs of `dock` (attempt-open, live); nothing when none knows the verb.
-std::optional<int> dockModule(const QStringList& args);
-/// The verbs of `clipboard` that read the X11 clipboard; nothing when none knows the verb.
-std::optional<int> clipboardX11(const QStringList& args);
+Subcommand clipboardSubcommand();
+/// The verbs of `clipboard` that read the X11 clipboard or show the panel (ClipboardX11Commands.cpp).
+VerbTable clipboardX11Verbs();
 /// `clipboard live`: the module as the agent runs it (ClipboardLiveCommands.cpp).
 int clipboardLive(const QStringList& args);
 /// An ITEM of `clipboard` (see ClipboardCommands.cpp) given as JSON; nothing, the reason told on stderr, when bad.
 std::optional<qv::clipboard::ClipboardItem> clipboardItemArgument(const QString& json);
 /// ITEMS of `clipboard` given as JSON; nothing, the reason told on stderr, when bad.
 std::optional<QList<qv::clipboard::ClipboardItem>> clipboardItemsArgument(const QString& json);
-int power(const QStringList& args);
-/// `phones`: the phones core's names, errors and capability sets (PhonesCommands.cpp).
-int phones(const QStringList& args);
-/// `phones codec`, `plan` and `partial-read` (PhonesWireCommands.cpp); nothing for other verbs.
-std::optional<int> phonesWire(const QStringList& args);
-int energy(const QStringList& args);
-int explorer(const QStringList& args);
-/// The explorer verbs of other files: `explorer` hands over every verb it does not know; nothing when none knows it.
-std::optional<int> explorerMore(const QStringList& args);
-/// `explorer op zip`, `archive-name`, `copy-path`, `tally`, `transfer-candidates`, `eject-traits`; nothing for
-/// other verbs.
-std::optional<int> explorerArchive(const QStringList& args);
+Subcommand powerSubcommand();
+Subcommand energySubcommand();
+/// `qvctl explorer`: its verbs come from one table per file, listed in ExplorerCommands.cpp.
+Subcommand explorerSubcommand();
+VerbTable explorerCoreVerbs();
+VerbTable explorerFsVerbs();
+VerbTable explorerDiskVerbs();
+VerbTable explorerWatchVerbs();
+VerbTable explorerArchiveVerbs();
+VerbTable explorerTrashVerbs();
+VerbTable explorerDescribeVerbs();
+VerbTable explorerListingVerbs();
+VerbTable explorerViewVerbs();
+VerbTable explorerSettingsVerbs();
+VerbTable explorerNavigationVerbs();
+VerbTable explorerInputVerbs();
+VerbTable explorerThumbnailVerbs();
+VerbTable explorerOperationVerbs();
+VerbTable explorerTreeVerbs();
+VerbTable explorerSearchVerbs();
+VerbTable explorerTemplateVerbs();
+VerbTable explorerCatalogVerbs();
+VerbTable explorerAppVerbs();
+/// `qvctl phones`: the phones core's names, errors and capability sets (PhonesCommands.cpp) and its wire
+/// (PhonesWireCommands.cpp).
+Subcommand phonesSubcommand();
+VerbTable phonesWireVerbs();
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
-/// `explorer template`, `icon-choices`, `quick-actions`, `quick-action-command`; nothing for other verbs.
-std::optional<int> explorerTemplates(const QStringList& args);
-/// `explorer commands`, `context-menu`, `command-bar`, `ribbon`; nothing for other verbs.
-std::optional<int> explorerCatalog(const QStringList& args);
-/// `explorer progress`, `report-height`, `drop-describe`, `runner-drop`, `clipboard`; nothing for other verbs.
-std::optional<int> explorerApp(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).
 void out(const QString& line);
@@ -105,7 +111,8 @@ void err(const QString& line);
 void printJson(const QJsonValue& value);
 /// The JSON in a command-line argument; nothing when it is none.
 std::optional<QJsonValue> parseJson(const QString& text);
-/// A JSON file of at most 16 MiB; otherwise nothing, the reason told on stderr as "qvctl COMMAND: ...".
+/// A JSON file of at most 16 MiB; otherwise nothing, the reason told on stderr as "qvctl COMMAND: ...". A script or
+/// fixture that cannot be read is a wrong line: its caller exits 2.
 std::optional<QJsonValue> readJsonFile(const QString& command, const QString& path);
 
 }  // namespace qvctl

@@ -54,12 +54,12 @@ std::optional<QJsonValue> readJsonFile(const QString& command, const QString& pa
     return *v;
 }
 
-int binding(const QStringList& args)
+namespace {
+
+int bindingText(const QStringList& args)
 {
-    if (args.size() != 1) {
-        err(QStringLiteral("usage: qvctl binding JSON"));
-        return 2;
-    }
+    if (args.size() != 1)
+        return wrongLine();
     const auto decoded = qv::json::decodeBytes<qv::HotkeyBinding>(args.first().toUtf8());
     if (!decoded) {
         out(QStringLiteral("undecodable"));
@@ -73,12 +73,10 @@ int binding(const QStringList& args)
 //         "claims": [{"owner": S, "action": S, "binding": BINDING}]?}
 // Output: "accepted <display>", "conflict <owner>/<action>", "rejectedNoModifier", "rejectedReservedBySystem",
 // or "undecodable" (exit 1).
-int propose(const QStringList& args)
+int proposeRecorderVerdict(const QStringList& args)
 {
-    if (args.size() != 1) {
-        err(QStringLiteral("usage: qvctl propose JSON"));
-        return 2;
-    }
+    if (args.size() != 1)
+        return wrongLine();
     const auto parsed = qv::json::parse(args.first().toUtf8());
     if (!parsed || !parsed->isObject()) {
         out(QStringLiteral("undecodable"));
@@ -129,6 +127,29 @@ int propose(const QStringList& args)
         },
         verdict));
     return 0;
+}
+
+const Verb kBindingVerbs[] = {
+    {"", "JSON   display text of a key binding, or \"undecodable\" (exit 1)", bindingText},
+};
+
+const Verb kProposeVerbs[] = {
+    {"",
+     "JSON   the recorder's judgement of {\"key\",\"modifiers\",\"current\"?,\"owner\",\"action\",\"claims\"?}: "
+     "accepted, conflict, rejectedNoModifier, rejectedReservedBySystem, or \"undecodable\" (exit 1)",
+     proposeRecorderVerdict},
+};
+
+}  // namespace
+
+Subcommand bindingSubcommand()
+{
+    return {"binding", "key bindings' display text", {kBindingVerbs}};
+}
+
+Subcommand proposeSubcommand()
+{
+    return {"propose", "the shortcut recorder's judgement", {kProposeVerbs}};
 }
 
 }  // namespace qvctl

@@ -42,6 +42,7 @@
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCore/System/DirectSystemSettingController.h"
 #include "QuorvelleUI/ThumbnailAction.h"
+#include "Verbs.h"
 #include "WindowKit/CoordinateSpace.h"
 #include "WindowKit/FakeWindowEnvironment.h"
 #include "WindowKit/GroupProviderRegistry.h"
@@ -120,19 +121,10 @@ private:
 int attemptOpen(const QStringList& args)
 {
     std::optional<int> usableAt;
-    if (args.size() != 2 || args[0] != QLatin1String("--usable-at")) {
-        err(QStringLiteral("usage: qvctl dock attempt-open --usable-at K|never"));
-        return 2;
-    }
-    if (args[1] != QLatin1String("never")) {
-        bool ok = false;
-        const int k = args[1].toInt(&ok);
-        if (!ok || k < 1 || k > 100) {
-            err(QStringLiteral("qvctl dock: --usable-at: 1 ... 100 or never"));
-            return 1;
-        }
-        usableAt = k;
-    }
+    if (args.size() != 2 || args[0] != QLatin1String("--usable-at"))
+        return wrongLine();
+    if (args[1] != QLatin1String("never"))
+        usableAt = int(integerArgument(args[1], 1, 100, "--usable-at"));
     qv::windowkit::FakeWindowEnvironment env;
     env.addStandardDesktop();
     env.start();
@@ -203,12 +195,11 @@ int live(const QStringList& args)
         const auto decoded = json::decodeBytes<DockPreviewSettings>(args[1].toUtf8());
         if (!decoded) {
             err(QStringLiteral("qvctl dock: --settings: ") + decoded.error().description);
-            return 1;
+            return 2;
         }
         given = *decoded;
     } else if (!args.isEmpty()) {
-        err(QStringLiteral("usage: qvctl dock live [--settings JSON]"));
-        return 2;
+        return wrongLine();
     }
 
     std::unique_ptr<qv::SettingsStore> settings =
@@ -302,16 +293,19 @@ int live(const QStringList& args)
     return status;
 }
 
+const Verb kDockModuleVerbs[] = {
+    {"attempt-open",
+     "--usable-at K|never   one line per reading of a Dock usable at its K-th reading (1 ... 100), then "
+     "{\"opened\": FRAME} or \"gaveUp\"",
+     attemptOpen},
+    {"live", "[--settings JSON]   the module on the display, one line per event until killed", live},
+};
+
 }  // namespace
 
-std::optional<int> dockModule(const QStringList& args)
+VerbTable dockModuleVerbs()
 {
-    const QString verb = args.value(0);
-    if (verb == QLatin1String("attempt-open"))
-        return attemptOpen(args.mid(1));
-    if (verb == QLatin1String("live"))
-        return live(args.mid(1));
-    return std::nullopt;
+    return kDockModuleVerbs;
 }
 
 }  // namespace qvctl

@@ -23,7 +23,7 @@
 //       {"width", "height"}: the preview panel's size for N cells (default cell 180x135).
 //
 // Times within ±10^9 s (NaN as the string "nan"), coordinates within ±1,000,000, up to 100,000 cells, scripts up
-// to 16 MiB. Bad input: a message and exit 1.
+// to 16 MiB. Bad input: a message and exit 2.
 
 #include <cmath>
 #include <limits>
@@ -46,6 +46,7 @@
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
@@ -55,11 +56,6 @@ using namespace qv::dockpreview;
 using qv::windowkit::DockIcon;
 using qv::windowkit::DockSnapshot;
 namespace json = qv::json;
-
-const char kDockPreviewUsage[] =
-    "usage: qvctl dock hover SCRIPT.json | placement --icon RECT --panel WxH --snapshot JSON [--magnification M] | "
-    "settings [--decode JSON] [--raw] | frontmost SCRIPT.json | double-click SCRIPT.json | panel-size --cells N "
-    "[--cell WxH] --available W";
 
 constexpr double kDockPreviewCoordinateBound = 1'000'000;
 constexpr double kTimeBound = 1e9;
@@ -84,11 +80,10 @@ double time(const QJsonValue& v, const char* what)
 
 double argNumber(const QString& text, double bound, const char* what)
 {
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (!ok || !std::isfinite(v) || std::abs(v) > bound)
+    const auto v = finiteNumber(text, -bound, bound);
+    if (!v)
         bad(QStringLiteral("%1: a number within ±%2").arg(QLatin1String(what)).arg(bound));
-    return v;
+    return *v;
 }
 
 /// "WxH", both sides positive.
@@ -315,32 +310,28 @@ int dockPreviewPanelSize(QStringList args)
     return 0;
 }
 
+const Verb kDockPreviewVerbs[] = {
+    {"hover", "SCRIPT.json   one line per step: {\"output\", \"icon\", \"currentIcon\", \"isOpen\"}",
+     [](const QStringList& args) { return hover(args); }},
+    {"placement",
+     "--icon RECT --panel WxH --snapshot JSON [--magnification M]   {\"labelClearance\", \"gap\", \"maxHeight\", "
+     "\"frame\"}",
+     [](const QStringList& args) { return placement(args); }},
+    {"settings", "[--decode JSON] [--raw]   {\"settings\", \"cellSize\", \"hoverConfig\"}",
+     [](const QStringList& args) { return dockPreviewSettings(args); }},
+    {"frontmost", "SCRIPT.json   one line per step: \"activated\", or the identity in front (ID or null)",
+     [](const QStringList& args) { return frontmost(args); }},
+    {"double-click", "SCRIPT.json   one line per press: the identity whose windows to minimise, or null",
+     [](const QStringList& args) { return doubleClick(args); }},
+    {"panel-size", "--cells N [--cell WxH] --available W   {\"width\", \"height\"} of the preview panel",
+     [](const QStringList& args) { return dockPreviewPanelSize(args); }},
+};
+
 }  // namespace
 
-std::optional<int> dockPreview(const QStringList& args)
+VerbTable dockPreviewVerbs()
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    struct Verb {
-        const char* name;
-        int (*run)(QStringList);
-    };
-    static const Verb verbs[] = {
-        {"hover", hover},         {"placement", placement},      {"settings", dockPreviewSettings},
-        {"frontmost", frontmost}, {"double-click", doubleClick}, {"panel-size", dockPreviewPanelSize},
-    };
-    for (const Verb& v : verbs) {
-        if (verb != QLatin1String(v.name))
-            continue;
-        try {
-            return v.run(rest);
-        } catch (const BadInput& e) {
-            err(QStringLiteral("qvctl dock: ") + e.message);
-            err(QString::fromLatin1(kDockPreviewUsage));
-            return 1;
-        }
-    }
-    return std::nullopt;
+    return kDockPreviewVerbs;
 }
 
 }  // namespace qvctl

@@ -14,6 +14,7 @@
 #include "Commands.h"
 #include "DockPreview/ListenOnlyTap.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
+#include "Verbs.h"
 #include "WindowKitX11/EwmhDockReader.h"
 #include "WindowKitX11/X11WindowService.h"
 
@@ -80,19 +81,19 @@ int listen()
     return QCoreApplication::exec();
 }
 
+const Verb kDockReaderVerbs[] = {
+    {"snapshot", "   the taskbar read as a Dock, as `dock icon-at` reads it, with \"usable\" and \"root\"; or \"none\"",
+     [](const QStringList& args) { return args.isEmpty() ? snapshot() : wrongLine(); }},
+    {"listen",
+     "   one line per event of the listen-only tap until killed: {\"kind\", \"position\", \"clickCount\", \"time\"}",
+     [](const QStringList& args) { return args.isEmpty() ? listen() : wrongLine(); }},
+};
+
 }  // namespace
 
-std::optional<int> dockReader(const QStringList& args)
+VerbTable dockReaderVerbs()
 {
-    if (args == QStringList{QStringLiteral("snapshot")})
-        return snapshot();
-    if (args == QStringList{QStringLiteral("listen")})
-        return listen();
-    if (args.value(0) == QLatin1String("snapshot") || args.value(0) == QLatin1String("listen")) {
-        err(QStringLiteral("qvctl dock: %1 takes no arguments").arg(args.value(0)));
-        return 1;
-    }
-    return std::nullopt;
+    return kDockReaderVerbs;
 }
 
 }  // namespace qvctl

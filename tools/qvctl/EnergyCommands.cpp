@@ -42,6 +42,7 @@
 #include "QuorvelleCore/Satellites/BundleVersion.h"
 #include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
@@ -52,19 +53,13 @@ using namespace qv::energy;
 /// A decimal argument within [low, high]; nothing otherwise.
 std::optional<qint64> bounded(const QString& text, qint64 low, qint64 high)
 {
-    bool ok = false;
-    const qint64 v = text.toLongLong(&ok);
-    if (!ok || v < low || v > high)
-        return std::nullopt;
-    return v;
+    return wholeNumber(text, low, high);
 }
 
 int energySettings(const QStringList& args)
 {
-    if (args.size() > 1) {
-        err(QStringLiteral("usage: qvctl energy settings [JSON]"));
-        return 2;
-    }
+    if (args.size() > 1)
+        return wrongLine();
     EnergySettings record;
     if (args.size() == 1) {
         const auto json = parseJson(args[0]);
@@ -110,11 +105,8 @@ int energyDecide(const QStringList& args)
             ok = false;
         }
     }
-    if (!ok || !policy || !onAC || (*onAC && percent)) {
-        err(QStringLiteral("usage: qvctl energy decide --policy sleep|stayAwake (--ac | --battery [--percent N]) "
-                           "[--allow-battery] [--floor N]"));
-        return 2;
-    }
+    if (!ok || !policy || !onAC || (*onAC && percent))
+        return wrongLine();
     out(LidPolicyEngine::decide(*policy, *onAC, percent, {allow, floor}) ? QStringLiteral("true")
                                                                          : QStringLiteral("false"));
     return 0;
@@ -125,10 +117,8 @@ int registrar(const QStringList& args)
     const QString verb = args.value(0);
     static const QStringList verbs{QStringLiteral("status"), QStringLiteral("register"), QStringLiteral("unregister"),
                                    QStringLiteral("approve")};
-    if (args.size() != 1 || !verbs.contains(verb)) {
-        err(QStringLiteral("usage: qvctl energy registrar status|register|unregister|approve"));
-        return 2;
-    }
+    if (args.size() != 1 || !verbs.contains(verb))
+        return wrongLine();
     SystemdPowerHelperRegistrar r;
     // The registrar never waits for systemd; this command does, as its answer is what it reports. The question
     // itself is bounded.
@@ -205,10 +195,8 @@ int client(const QStringList& args)
             ok = false;
         }
     }
-    if (!ok || socket.isEmpty()) {
-        err(QStringLiteral("usage: qvctl energy client --socket PATH [--battery] [--floor N] [--lease S]"));
-        return 2;
-    }
+    if (!ok || socket.isEmpty())
+        return wrongLine();
     SocketPowerHelperClient c(SocketPowerHelperClient::socketConnector(socket, 0));
     QObject::connect(&c, &PowerHelperClienting::eventOccurred, [](const PowerHelperClientEvent& e) {
         printJson(eventJson(e));
@@ -231,10 +219,8 @@ int client(const QStringList& args)
 int backoff(const QStringList& args)
 {
     const auto n = args.size() == 1 ? bounded(args[0], 0, 1000) : std::nullopt;
-    if (!n) {
-        err(QStringLiteral("usage: qvctl energy backoff N (0 to 1000)"));
-        return 2;
-    }
+    if (!n)
+        return wrongLine();
     ReconnectBackoff b;
     for (qint64 i = 0; i < *n; ++i)
         out(QString::number(std::chrono::duration_cast<std::chrono::seconds>(b.next()).count()));
@@ -307,11 +293,8 @@ int run(const QStringList& args)
         else
             ok = false;
     }
-    if (!ok || socket.isEmpty() || args.size() % 2 != 0) {
-        err(QStringLiteral("usage: qvctl energy run --socket PATH [--build B] [--admin yes|no] [--consent yes|no] "
-                           "[--battery-confirm yes|no] [--lid open|closed|unknown] [--external-display yes|no]"));
-        return 2;
-    }
+    if (!ok || socket.isEmpty() || args.size() % 2 != 0)
+        return wrongLine();
     g_energyPreviousHandler = qInstallMessageHandler(printEnergyLines);
     // The module's alerts and the approval dialog are its only windows: closing one must not end the run.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -419,11 +402,8 @@ int stateLine(const QStringList& args)
         if (!state->status)
             state.reset();
     }
-    if (!state) {
-        err(QStringLiteral("usage: qvctl energy state-line '{\"state\":\"needsApproval|helper|inactive|connecting|"
-                           "unreachable|registrationFailed\",\"isAdmin\":Bool,\"status\":{…}}'"));
-        return 2;
-    }
+    if (!state)
+        return wrongLine();
     const auto line = EnergyStateLine::of(*state);
     if (!line) {
         out(QStringLiteral("none"));
@@ -437,28 +417,37 @@ int stateLine(const QStringList& args)
     return 0;
 }
 
+const Verb kEnergyVerbs[] = {
+    {"settings", "[JSON]   the record in its stored form, from JSON or the domain's \"energy.settings\"",
+     energySettings},
+    {"decide", "--policy P (--ac | --battery [--percent N]) [--allow-battery] [--floor N]   true or false",
+     energyDecide},
+    {"registrar",
+     "status|register|unregister|approve   runs the operation, then the status's raw text, or the error (exit 1)",
+     registrar},
+    {"client",
+     "--socket PATH [--battery] [--floor N] [--lease S]   the production client holding the request until stdin "
+     "closes, one line per event",
+     client},
+    {"backoff", "N   the first N reconnect delays in seconds, one a line", backoff},
+    {"state-line",
+     "STATE_JSON   the pane's state line as {\"key\",\"text\",\"symbol\",\"warning\",\"offersSettings\"}, "
+     "or \"none\"",
+     stateLine},
+    {"run",
+     "--socket PATH [--build B] [--admin yes|no] [--consent yes|no] [--battery-confirm yes|no] "
+     "[--lid open|closed|unknown] [--external-display yes|no]   the production module; commands on stdin "
+     "(EnergyCommands.cpp)",
+     run},
+};
+
 }  // namespace
 
-int energy(const QStringList& args)
+Subcommand energySubcommand()
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    if (verb == QLatin1String("settings"))
-        return energySettings(rest);
-    if (verb == QLatin1String("decide"))
-        return energyDecide(rest);
-    if (verb == QLatin1String("registrar"))
-        return registrar(rest);
-    if (verb == QLatin1String("client"))
-        return client(rest);
-    if (verb == QLatin1String("backoff"))
-        return backoff(rest);
-    if (verb == QLatin1String("state-line"))
-        return stateLine(rest);
-    if (verb == QLatin1String("run"))
-        return run(rest);
-    err(QStringLiteral("usage: qvctl energy settings|decide|registrar|client|backoff|state-line ..."));
-    return 2;
+    return {"energy",
+            "the keep-awake module's record, rule, registrar, client and pane line (formats: EnergyCommands.cpp)",
+            {kEnergyVerbs}};
 }
 
 }  // namespace qvctl

@@ -243,21 +243,29 @@ int explorerAppClipboard(QStringList args)
 
 }  // namespace
 
-std::optional<int> explorerApp(const QStringList& args)
+namespace {
+
+const Verb kExplorerAppVerbs[] = {
+    {"progress",
+     "--bytes DONE/TOTAL --items DONE/TOTAL [--sending] [--cancelling] [--name NAME]   bar= and subtitle= as the "
+     "progress model derives them",
+     [](const QStringList& args) { return explorerAppProgress(args); }},
+    {"report-height", "ROWS   the height of the report's failure list", explorerAppReportHeight},
+    {"drop-describe", "OPS   the drop log's text for a comma list of copy, move, link, generic and delete",
+     explorerAppDropDescribe},
+    {"runner-drop", "SOURCE... --into FOLDER [--control] [--allow OPS]   copy, move or none, over the real volumes",
+     [](const QStringList& args) { return explorerAppRunnerDrop(args); }},
+    {"clipboard",
+     "write --copy|--cut PATH...   serve the marks until the selection is lost\nread   the mirror's state as JSON, "
+     "or none",
+     [](const QStringList& args) { return explorerAppClipboard(args); }},
+};
+
+}  // namespace
+
+VerbTable explorerAppVerbs()
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    if (verb == u"progress")
-        return explorerAppProgress(rest);
-    if (verb == u"report-height")
-        return explorerAppReportHeight(rest);
-    if (verb == u"drop-describe")
-        return explorerAppDropDescribe(rest);
-    if (verb == u"runner-drop")
-        return explorerAppRunnerDrop(rest);
-    if (verb == u"clipboard")
-        return explorerAppClipboard(rest);
-    return std::nullopt;
+    return kExplorerAppVerbs;
 }
 
 }  // namespace qvctl

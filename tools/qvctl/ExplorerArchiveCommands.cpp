@@ -29,6 +29,7 @@
 #include "ExplorerVerbs.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
@@ -61,12 +62,10 @@ QJsonObject reportJson(const OperationReport& report)
 
 int zip(const QStringList& args)
 {
-    if (args.size() < 4 || args[0] != u"zip" || args[1] != u"--into") {
-        err(QStringLiteral("usage: qvctl explorer op zip --into DIR SRC..."));
-        return 2;
-    }
-    const QString into = args[2];
-    const QStringList sources = args.mid(3);
+    if (args.size() < 3 || args[0] != u"--into")
+        return wrongLine();
+    const QString into = args[1];
+    const QStringList sources = args.mid(2);
     auto fs = std::make_shared<DiskFileSystem>();
     ArchiveOperation op(sources, into, fs, std::make_shared<ZipArchiver>());
     const OperationReport report = onIoPool([&] { return op.run({}, {}); });
@@ -80,20 +79,16 @@ int archiveName(const QStringList& args)
     qsizetype i = 0;
     for (; i + 1 < args.size() && args[i] == u"--existing"; i += 2)
         existing.insert(args[i + 1]);
-    if (i >= args.size() || args[i] != u"--") {
-        err(QStringLiteral("usage: qvctl explorer archive-name [--existing NAME]... -- SRC..."));
-        return 2;
-    }
+    if (i >= args.size() || args[i] != u"--")
+        return wrongLine();
     out(ArchiveOperation::archiveName(args.mid(i + 1), existing));
     return 0;
 }
 
 int tally(const QStringList& args)
 {
-    if (args.size() != 1) {
-        err(QStringLiteral("usage: qvctl explorer tally PATH"));
-        return 2;
-    }
+    if (args.size() != 1)
+        return wrongLine();
     const DiskFileSystem fs;
     const auto result = onIoPool([&] {
         return FolderSize::tally(args[0], fs, [](const FolderTally& t) { printJson(explorerArchiveTallyJson(t)); }, {});
@@ -124,11 +119,8 @@ int transferCandidates(const QStringList& args)
     const QJsonValue limit = o.value(QStringLiteral("limit"));
     // The limit is bounded before it becomes a count.
     const bool limitOk = limit.isUndefined() || (limit.isDouble() && limit.toDouble() >= 1 && limit.toDouble() <= 1000);
-    if (!favorites || !recents || !sources || !o.value(QStringLiteral("current")).isString() || !limitOk) {
-        err(QStringLiteral("usage: qvctl explorer transfer-candidates '{\"favorites\":[…],\"recents\":[…],"
-                           "\"current\":PATH,\"sources\":[…],\"limit\":1…1000}'"));
-        return 2;
-    }
+    if (!favorites || !recents || !sources || !o.value(QStringLiteral("current")).isString() || !limitOk)
+        return wrongLine();
     const QStringList chosen = TransferDestinations::candidates(
         *favorites, *recents, o.value(QStringLiteral("current")).toString(), *sources,
         limit.isUndefined() ? TransferDestinations::defaultLimit : qsizetype(limit.toDouble()));
@@ -149,10 +141,8 @@ int ejectTraits(const QStringList& args)
         else
             ok = false;
     }
-    if (!ok) {
-        err(QStringLiteral("usage: qvctl explorer eject-traits PATH [--mountinfo FILE] [--sysfs DIR]"));
-        return 2;
-    }
+    if (!ok)
+        return wrongLine();
     // UDisks2 first; without it (or for a device it does not know) the kernel's block devices.
     VolumeEject::Sources sources = VolumeEject::systemSources(std::make_shared<UDisksVolumeFacts>(
         std::make_shared<qv::platform::UDisks2Client>(), std::make_shared<SysfsVolumeFacts>(sysfs)));
@@ -176,27 +166,34 @@ int ejectTraits(const QStringList& args)
     return 0;
 }
 
+int copyPath(const QStringList& args)
+{
+    out(PathClipboard::text(args));
+    return 0;
+}
+
+const Verb kExplorerArchiveVerbs[] = {
+    {"op zip", "--into DIR SRC...   compresses on the disk; the report as JSON (exit 1 when an item failed)", zip},
+    {"archive-name", "[--existing NAME]... -- SRC...   the archive's free name", archiveName},
+    {"copy-path", "PATH...   the copy-path text", copyPath},
+    {"tally",
+     "PATH   one JSON line per progress report, then the result (or null); \"incomplete\": true and exit 1 when a "
+     "folder could not be listed",
+     tally},
+    {"transfer-candidates",
+     "JSON   {\"favorites\",\"recents\",\"current\",\"sources\",\"limit\"?} in, the chosen folders out as an array",
+     transferCandidates},
+    {"eject-traits",
+     "PATH [--mountinfo FILE] [--sysfs DIR]   the volume's traits, the rule's answer and the ejectable volume that "
+     "holds PATH",
+     ejectTraits},
+};
+
 }  // namespace
 
-std::optional<int> explorerArchive(const QStringList& args)
+VerbTable explorerArchiveVerbs()
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    if (verb == u"op" && rest.value(0) == u"zip")
-        return zip(rest);
-    if (verb == u"archive-name")
-        return archiveName(rest);
-    if (verb == u"copy-path") {
-        out(PathClipboard::text(rest));
-        return 0;
-    }
-    if (verb == u"tally")
-        return tally(rest);
-    if (verb == u"transfer-candidates")
-        return transferCandidates(rest);
-    if (verb == u"eject-traits")
-        return ejectTraits(rest);
-    return std::nullopt;
+    return kExplorerArchiveVerbs;
 }
 
 }  // namespace qvctl

@@ -28,30 +28,20 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "BadInput.h"
 #include "Commands.h"
 #include "ExplorerCore/CommandBarLayout.h"
 #include "ExplorerCore/CommandCatalog.h"
 #include "ExplorerCore/ContextMenuModel.h"
 #include "ExplorerCore/RibbonLayout.h"
 #include "ExplorerVerbs.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
 namespace {
 
 using namespace qv::explorer;
-
-const char kExplorerCatalogUsage[] =
-    "usage: qvctl explorer commands list | commands bindings ID --primary control|command "
-    "--twins RULE | commands state|enabled|title ID CONTEXT_JSON | commands main-menu | "
-    "context-menu JSON | command-bar fit METRICS_JSON WIDTH | ribbon tabs [CONTEXT_JSON] | "
-    "ribbon fit METRICS_JSON WIDTH [GROUPS]";
-
-int explorerCatalogUsage()
-{
-    err(QString::fromLatin1(kExplorerCatalogUsage));
-    return 2;
-}
 
 QJsonObject descriptorJson(const CommandDescriptor& d)
 {
@@ -256,16 +246,16 @@ int commands(const QStringList& args)
     }
     const auto id = qv::enumFromString<CommandID>(args.value(1));
     if (!id)
-        return explorerCatalogUsage();
+        return wrongLine();
     if (verb == u"bindings" && args.size() == 6 && args[2] == u"--primary" && args[4] == u"--twins") {
         qv::ShortcutPolicy policy;
         if (args[3] == u"command")
             policy.primary = qv::ModifierCombo::command;
         else if (args[3] != u"control")
-            return explorerCatalogUsage();
+            return wrongLine();
         const auto twins = qv::enumFromString<qv::TwinRule>(args[5]);
         if (!twins)
-            return explorerCatalogUsage();
+            return wrongLine();
         policy.twins = *twins;
         for (const auto& binding : CommandCatalog::bindings(*id, policy))
             out(bindingText(binding));
@@ -274,7 +264,7 @@ int commands(const QStringList& args)
     if ((verb == u"state" || verb == u"enabled" || verb == u"title") && args.size() == 3) {
         const auto context = contextFromJson(args[2]);
         if (!context)
-            return explorerCatalogUsage();
+            return wrongLine();
         if (verb == u"state")
             out(qv::rawString(CommandCatalog::state(*id, *context)));
         else if (verb == u"enabled")
@@ -283,16 +273,16 @@ int commands(const QStringList& args)
             out(CommandCatalog::menuTitle(*id, *context));
         return 0;
     }
-    return explorerCatalogUsage();
+    return wrongLine();
 }
 
 int contextMenu(const QStringList& args)
 {
     if (args.size() != 1)
-        return explorerCatalogUsage();
+        return wrongLine();
     const auto parsed = parseJson(args[0]);
     if (!parsed || !parsed->isObject())
-        return explorerCatalogUsage();
+        return wrongLine();
     const QJsonObject o = parsed->toObject();
     const QJsonObject t = o.value(u"target").toObject();
     static const QHash<QString, MenuTarget::Kind> kinds{
@@ -302,7 +292,7 @@ int contextMenu(const QStringList& args)
     };
     const QString kind = t.value(u"kind").toString();
     if (!kinds.contains(kind))
-        return explorerCatalogUsage();
+        return wrongLine();
     MenuTarget target{kinds.value(kind), {}};
     for (const QJsonValue& path : t.value(u"paths").toArray())
         target.paths.append(path.toString());
@@ -312,7 +302,7 @@ int contextMenu(const QStringList& args)
         || !explorerCatalogFlag(o, "isFavorite", favorite) || !explorerCatalogFlag(o, "canRestore", restore)
         || !explorerCatalogFlag(o, "isTrashFolder", trash) || !explorerCatalogFlag(o, "isPlainText", plain)
         || !explorerCatalogFlag(o, "isEjectable", ejectable))
-        return explorerCatalogUsage();
+        return wrongLine();
     QJsonArray items;
     for (const CommandID id :
          ContextMenuModel::items(target, clipboard, favorite, *types, restore, trash, plain, ejectable))
@@ -335,9 +325,7 @@ std::optional<double> width(const QJsonValue& value)
 
 std::optional<double> widthArgument(const QString& text)
 {
-    bool ok = false;
-    const double w = text.toDouble(&ok);
-    return ok ? width(QJsonValue(w)) : std::nullopt;
+    return finiteNumber(text, -kLargestWidth, kLargestWidth);
 }
 
 template <class E>
@@ -407,11 +395,11 @@ std::optional<RibbonMetrics> ribbonMetrics(const QString& text)
 int commandBar(const QStringList& args)
 {
     if (args.size() != 3 || args[0] != u"fit")
-        return explorerCatalogUsage();
+        return wrongLine();
     const auto metrics = barMetrics(args[1]);
     const auto available = widthArgument(args[2]);
     if (!metrics || !available)
-        return explorerCatalogUsage();
+        return wrongLine();
     const CommandBarFit fit = CommandBarLayout::fit(
         CommandCatalog::commandBar(CommandContext::neutral(QDir::homePath())), *available, *metrics);
     QJsonArray slots;
@@ -448,7 +436,7 @@ int ribbon(const QStringList& args)
         const auto context =
             args.size() == 2 ? contextFromJson(args[1]) : std::optional(CommandContext::neutral(QDir::homePath()));
         if (!context)
-            return explorerCatalogUsage();
+            return wrongLine();
         for (const qv::explorer::RibbonTab& tab : CommandCatalog::ribbon(*context)) {
             QJsonObject body;
             if (tab.body.kind == RibbonTabBody::Kind::menu) {
@@ -470,7 +458,7 @@ int ribbon(const QStringList& args)
         const auto metrics = ribbonMetrics(args[1]);
         const auto available = widthArgument(args[2]);
         if (!metrics || !available)
-            return explorerCatalogUsage();
+            return wrongLine();
         QHash<RibbonGroupID, qv::explorer::RibbonGroup> known;
         for (const qv::explorer::RibbonTab& tab : CommandCatalog::ribbon(CommandContext::neutral(QDir::homePath())))
             for (const qv::explorer::RibbonGroup& group : tab.body.groups)
@@ -480,7 +468,7 @@ int ribbon(const QStringList& args)
             for (const QString& name : args[3].split(u',', Qt::SkipEmptyParts)) {
                 const auto id = qv::enumFromString<RibbonGroupID>(name);
                 if (!id)
-                    return explorerCatalogUsage();
+                    return wrongLine();
                 groups.append(known.value(*id));
             }
         } else {
@@ -498,24 +486,30 @@ int ribbon(const QStringList& args)
                               {QStringLiteral("minimumWidth"), RibbonLayout::minimumWidth(groups, *metrics)}});
         return 0;
     }
-    return explorerCatalogUsage();
+    return wrongLine();
 }
+
+const Verb kExplorerCatalogVerbs[] = {
+    {"commands",
+     "list   one descriptor per line as JSON, in CommandID order\n"
+     "bindings ID --primary control|command --twins RULE   one binding per line\n"
+     "state|enabled|title ID CONTEXT_JSON   \"on\"/\"off\", \"true\"/\"false\", or the menu title\n"
+     "main-menu   the main menu's tree as JSON",
+     commands},
+    {"context-menu", "JSON   the context menu's commands as a JSON array", contextMenu},
+    {"command-bar", "fit METRICS_JSON WIDTH   the fit, its slots, the \"more\" menu and every command's host",
+     commandBar},
+    {"ribbon",
+     "tabs [CONTEXT_JSON]   one tab per line: id, title key, visibility and body\n"
+     "fit METRICS_JSON WIDTH [GROUPS]   the presentations and slots of the groups",
+     ribbon},
+};
 
 }  // namespace
 
-std::optional<int> explorerCatalog(const QStringList& args)
+VerbTable explorerCatalogVerbs()
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    if (verb == u"commands")
-        return commands(rest);
-    if (verb == u"context-menu")
-        return contextMenu(rest);
-    if (verb == u"command-bar")
-        return commandBar(rest);
-    if (verb == u"ribbon")
-        return ribbon(rest);
-    return std::nullopt;
+    return kExplorerCatalogVerbs;
 }
 
 }  // namespace qvctl

@@ -1,20 +1,5 @@
-// qvctl explorer: the explorer's model without a display.
-//
-//   qvctl explorer path normalize|parent|standardize PATH     the path, or "none"
-//   qvctl explorer path within PATH ANCESTOR                  true or false
-//   qvctl explorer path child FOLDER NAME                     the child's path
-//   qvctl explorer map-error SPEC                             the OperationError case name
-//   qvctl explorer name validate NAME                         the NameError case name, or "none"
-//   qvctl explorer name split NAME                            {"stem": S, "ext": E}
-//   qvctl explorer name candidate NAME SUFFIX                 the numbered name
-//   qvctl explorer name unique NAME [TAKEN...]                the free name among the taken ones
-//   qvctl explorer name untitled KIND [--format F] [--language L] [TAKEN...]   the free default name of a new item
-//   qvctl explorer blank-image FORMAT OUT                     writes the blank new image, then prints "done"
-//   qvctl explorer resolve TEXT --relative DIR --home DIR     the path typed text names, or "none"
-//   qvctl explorer phone-location PATH                        {"insidePhone": B, "volumeIdentifier": S|null}
-//   qvctl explorer orient jpeg|heif IN VALUE OUT             writes IN with Exif orientation VALUE to OUT without
-//                                                             re-encoding, then "done"; "refused" and exit 1 when
-//                                                             the file cannot be rewritten so
+// qvctl explorer: the explorer's model without a display. The verbs of this file and their forms: kExplorerCoreVerbs
+// below; every verb of `qvctl explorer`: `qvctl explorer --help`.
 //
 // SPEC is a comma-separated chain from an error to its underlying errors: "cocoa:CODE", "posix:CODE" (a number or
 // an errno name such as EACCES), "op:CASE" (an OperationError), "fs:CASE" (a FileSystemError), "cancel" (the
@@ -37,45 +22,13 @@
 #include "ExplorerImageIO/BlankImage.h"
 #include "ImageFormats/ImageFormatSupport.h"
 #include "PaintCore/ImageEncoders.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
 namespace {
 
 using namespace qv::explorer;
-
-const char kExplorerUsage[] =
-    "usage: qvctl explorer path normalize|parent|standardize|within|child ARGS | map-error SPEC | "
-    "name validate|split|candidate|unique|untitled ARGS | blank-image FORMAT OUT | "
-    "resolve TEXT --relative DIR --home DIR | phone-location PATH | orient jpeg|heif IN VALUE OUT | "
-    "text ... | writable ... | scenario FILE.json";
-
-int explorerUsage()
-{
-    err(QString::fromLatin1(kExplorerUsage));
-    return 2;
-}
-
-// Every verb of `qvctl explorer`, for a verb it does not know.
-const char kEveryVerb[] =
-    "arrow-modifier archive-name blank-image capacity capitalize click-modifier coalesce columns command-bar commands "
-    "complete content-class context-menu copy-path crumbs describe details drives drop-effect eject-traits "
-    "engine-kind favorites-reorder fs grid-cursor grid-metrics group header-checkbox icon-choices keymap listing "
-    "map-error metadata-name name nav op (copy|move|delete|restore|zip) orient orientation path phone-location "
-    "pick-target quick-action-command quick-actions recents resolve ribbon rotate sanitize scenario search "
-    "section-index selection selection-kind settings shortcut space-switch status-text system-path tally template "
-    "text thumbnail thumbstore transfer-candidates trash tree tree-policy watch window-layout writable zip-index "
-    "zoom";
-
-int unknownVerb(const QString& verb)
-{
-    if (verb.isEmpty())
-        err(QStringLiteral("usage: qvctl explorer VERB ARGS...; the verbs: %1").arg(QString::fromLatin1(kEveryVerb)));
-    else
-        err(QStringLiteral("qvctl explorer: unknown verb \"%1\"; the verbs: %2")
-                .arg(verb, QString::fromLatin1(kEveryVerb)));
-    return 2;
-}
 
 void outOptional(const std::optional<QString>& value)
 {
@@ -96,7 +49,7 @@ int path(const QStringList& args)
     else if (args.size() == 3 && verb == u"child")
         out(FilePath::child(args[1], args[2]));
     else
-        return explorerUsage();
+        return wrongLine();
     return 0;
 }
 
@@ -167,13 +120,13 @@ std::optional<qv::SuiteError> link(const QString& token)
 int mapError(const QStringList& args)
 {
     if (args.size() != 1)
-        return explorerUsage();
+        return wrongLine();
     QStringList tokens = args[0].split(u',');
     const bool selfNaming = !tokens.isEmpty() && tokens.last() == u"self";
     if (selfNaming)
         tokens.removeLast();
     if (tokens.isEmpty())
-        return explorerUsage();
+        return wrongLine();
     std::vector<std::shared_ptr<qv::SuiteError>> chain;
     for (const QString& token : tokens) {
         const auto e = link(token);
@@ -209,7 +162,7 @@ int name(const QStringList& args)
     } else if (args.size() >= 2 && verb == u"untitled") {
         const auto kind = qv::enumFromString<NewItemKind>(args[1]);
         if (!kind)
-            return explorerUsage();
+            return wrongLine();
         NewImageFormat format = NewImageFormat::png;
         std::optional<QString> language;
         QSet<QString> taken;
@@ -217,7 +170,7 @@ int name(const QStringList& args)
             if (args[i] == u"--format" && i + 1 < args.size()) {
                 const auto f = qv::enumFromString<NewImageFormat>(args[++i]);
                 if (!f)
-                    return explorerUsage();
+                    return wrongLine();
                 format = *f;
             } else if (args[i] == u"--language" && i + 1 < args.size()) {
                 language = args[++i];
@@ -227,7 +180,7 @@ int name(const QStringList& args)
         }
         out(NameValidator::untitled(*kind, taken, format, language));
     } else {
-        return explorerUsage();
+        return wrongLine();
     }
     return 0;
 }
@@ -250,10 +203,10 @@ int name(const QStringList& args)
 int blankImage(const QStringList& args)
 {
     if (args.size() != 2)
-        return explorerUsage();
+        return wrongLine();
     const auto format = qv::enumFromString<NewImageFormat>(args[0]);
     if (!format)
-        return explorerUsage();
+        return wrongLine();
     qv::paint::ImageEncoders::setSystem(qv::image::ImageFormatSupport::probedEncoders());
     const auto bytes = blankImageData(*format);
     if (!bytes) {
@@ -269,11 +222,11 @@ int blankImage(const QStringList& args)
 int orient(const QStringList& args)
 {
     if (args.size() != 4 || (args[0] != u"jpeg" && args[0] != u"heif"))
-        return explorerUsage();
+        return wrongLine();
     bool ok = false;
     const uint value = args[2].toUInt(&ok);
     if (!ok || value > 0xFFFF)
-        return explorerUsage();
+        return wrongLine();
     QFile in(args[1]);
     if (!in.open(QIODevice::ReadOnly)) {
         err(QStringLiteral("qvctl explorer orient: ") + in.errorString());
@@ -300,7 +253,7 @@ int orient(const QStringList& args)
 int resolve(const QStringList& args)
 {
     if (args.size() != 5 || args[1] != u"--relative" || args[3] != u"--home")
-        return explorerUsage();
+        return wrongLine();
     outOptional(PathBar::resolve(args[0], args[2], args[4]));
     return 0;
 }
@@ -308,36 +261,58 @@ int resolve(const QStringList& args)
 int phoneLocation(const QStringList& args)
 {
     if (args.size() != 1)
-        return explorerUsage();
+        return wrongLine();
     const auto volume = PhoneLocation::volumeIdentifier(args[0]);
     printJson(QJsonObject{{QStringLiteral("insidePhone"), PhoneLocation::isInsidePhone(args[0])},
                           {QStringLiteral("volumeIdentifier"), volume ? QJsonValue(*volume) : QJsonValue()}});
     return 0;
 }
 
+const Verb kExplorerCoreVerbs[] = {
+    {"path",
+     "normalize|parent|standardize PATH   the path, or \"none\"\nwithin PATH ANCESTOR   true or false\n"
+     "child FOLDER NAME   the child's path",
+     path},
+    {"map-error",
+     "SPEC   the OperationError case name; SPEC chains \"cocoa:CODE\", \"posix:CODE|ENAME\", \"op:CASE\", "
+     "\"fs:CASE\", \"cancel\", a last \"self\"",
+     mapError},
+    {"name",
+     "validate NAME   the NameError case name, or \"none\"\nsplit NAME   {\"stem\", \"ext\"}\n"
+     "candidate NAME SUFFIX   the numbered name\nunique NAME [TAKEN...]   the free name among the taken ones\n"
+     "untitled KIND [--format F] [--language L] [TAKEN...]   the free default name of a new item",
+     name},
+    {"blank-image", "FORMAT OUT   writes the blank new image, then \"done\"", blankImage},
+    {"resolve", "TEXT --relative DIR --home DIR   the path typed text names, or \"none\"", resolve},
+    {"phone-location", "PATH   {\"insidePhone\", \"volumeIdentifier\"}", phoneLocation},
+    {"orient",
+     "jpeg|heif IN VALUE OUT   IN with Exif orientation VALUE written to OUT without re-encoding, then \"done\"; "
+     "\"refused\" and exit 1 when it cannot be rewritten so",
+     orient},
+};
+
 }  // namespace
 
-int explorer(const QStringList& args)
+VerbTable explorerCoreVerbs()
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    if (verb == u"path")
-        return path(rest);
-    if (verb == u"map-error")
-        return mapError(rest);
-    if (verb == u"name")
-        return name(rest);
-    if (verb == u"blank-image")
-        return blankImage(rest);
-    if (verb == u"resolve")
-        return resolve(rest);
-    if (verb == u"phone-location")
-        return phoneLocation(rest);
-    if (verb == u"orient")
-        return orient(rest);
-    if (const auto handled = explorerMore(args))
-        return *handled;
-    return unknownVerb(verb);
+    return kExplorerCoreVerbs;
+}
+
+// Every table of `qvctl explorer`, one per file; a file adds its verbs by adding its table here.
+constexpr VerbTable (*kExplorerTables[])() = {
+    explorerCoreVerbs,      explorerFsVerbs,        explorerDiskVerbs,       explorerWatchVerbs,
+    explorerArchiveVerbs,   explorerTrashVerbs,     explorerDescribeVerbs,   explorerListingVerbs,
+    explorerViewVerbs,      explorerSettingsVerbs,  explorerNavigationVerbs, explorerInputVerbs,
+    explorerThumbnailVerbs, explorerOperationVerbs, explorerTreeVerbs,       explorerSearchVerbs,
+    explorerTemplateVerbs,  explorerCatalogVerbs,  explorerAppVerbs,
+};
+
+Subcommand explorerSubcommand()
+{
+    Subcommand sub{"explorer", "the explorer's rules and models, its file operations over the disk", {}};
+    for (const auto table : kExplorerTables)
+        sub.tables.push_back(table());
+    return sub;
 }
 
 }  // namespace qvctl

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "BadInput.h"
 #include "Commands.h"
 #include "ExplorerCore/ContentClass.h"
 #include "ExplorerCore/DiskFileSystem.h"
@@ -29,23 +30,13 @@
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
 namespace {
 
 using namespace qv::explorer;
-
-const char kExplorerDescribeUsage[] =
-    "usage: qvctl explorer describe PATH [--locale L] [--hide-extensions] | sanitize TEXT LIMIT | "
-    "capitalize TEXT LOCALE | details JSON CLASS LOCALE | content-class MIME | shortcut create "
-    "TARGET FOLDER SUFFIX | shortcut resolve PATH | shortcut target-error TEXT FOLDER HOME";
-
-int explorerDescribeUsage()
-{
-    err(QString::fromLatin1(kExplorerDescribeUsage));
-    return 2;
-}
 
 // Texts follow the locale's language, as the explorer's own language would.
 QLocale useLocale(const QString& name)
@@ -63,12 +54,12 @@ int describeItem(QStringList args)
     QLocale locale;
     if (const qsizetype i = args.indexOf(QStringLiteral("--locale")); i >= 0) {
         if (i + 1 >= args.size())
-            return explorerDescribeUsage();
+            return wrongLine();
         locale = useLocale(args[i + 1]);
         args.remove(i, 2);
     }
     if (args.size() != 1)
-        return explorerDescribeUsage();
+        return wrongLine();
     const DiskFileSystem fs;
     auto job = qv::runIo([&](std::stop_token stop) { return fs.entry(args[0], stop); });
     auto future = job.future();
@@ -135,11 +126,11 @@ std::optional<Metadata> metadataOf(const QString& text)
 int details(const QStringList& args)
 {
     if (args.size() != 3)
-        return explorerDescribeUsage();
+        return wrongLine();
     const auto metadata = metadataOf(args[0]);
     const auto kind = qv::enumFromString<ContentClass>(args[1]);
     if (!metadata || !kind)
-        return explorerDescribeUsage();
+        return wrongLine();
     const QLocale locale = useLocale(args[2]);
     QJsonArray lines;
     for (const MetadataLine& line :
@@ -179,44 +170,55 @@ int shortcut(const QStringList& args)
                    : (*error == Shortcut::TargetError::empty ? QStringLiteral("empty") : QStringLiteral("volumeRoot")));
         return 0;
     }
-    return explorerDescribeUsage();
+    return wrongLine();
 }
+
+int explorerSanitize(const QStringList& args)
+{
+    const auto limit = args.size() == 2 ? bounded(args[1]) : std::nullopt;
+    if (!limit)
+        return wrongLine();
+    out(DisplayName::sanitized(args[0], *limit));
+    return 0;
+}
+
+int explorerCapitalize(const QStringList& args)
+{
+    if (args.size() != 2)
+        return wrongLine();
+    out(KindText::capitalizingFirstLetter(args[0], QLocale(args[1])));
+    return 0;
+}
+
+int explorerContentClass(const QStringList& args)
+{
+    if (args.size() != 1)
+        return wrongLine();
+    out(qv::rawString(contentClassOf(args[0])));
+    return 0;
+}
+
+const Verb kExplorerDescribeVerbs[] = {
+    {"describe",
+     "PATH [--locale L] [--hide-extensions]   {\"name\", \"kind\", \"tooltip\", \"hidden\", \"locked\", \"accessed\"} "
+     "of the item on disk",
+     [](const QStringList& args) { return describeItem(args); }},
+    {"sanitize", "TEXT LIMIT   the cleaned text", explorerSanitize},
+    {"capitalize", "TEXT LOCALE   the text with its first character upper-cased", explorerCapitalize},
+    {"details", "JSON CLASS LOCALE   the Details lines as [{\"label\",\"value\"}]", details},
+    {"content-class", "MIME   image, audio, video, document or other", explorerContentClass},
+    {"shortcut",
+     "create TARGET FOLDER SUFFIX   the new link's path, or {\"error\"} and exit 1\n"
+     "resolve PATH   {\"folder\": PATH} or {\"file\": PATH}, or \"broken\" and exit 1\n"
+     "target-error TEXT FOLDER HOME   empty, volumeRoot or none",
+     shortcut},
+};
 
 }  // namespace
 
-// explorer listing, system-path, metadata-name and header-checkbox (ExplorerListingCommands.cpp).
-std::optional<int> explorerListing(const QStringList& args);
-
-std::optional<int> explorerDescribe(const QStringList& args)
+VerbTable explorerDescribeVerbs()
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    if (verb == u"describe")
-        return describeItem(rest);
-    if (verb == u"sanitize") {
-        const auto limit = rest.size() == 2 ? bounded(rest[1]) : std::nullopt;
-        if (!limit)
-            return explorerDescribeUsage();
-        out(DisplayName::sanitized(rest[0], *limit));
-        return 0;
-    }
-    if (verb == u"capitalize") {
-        if (rest.size() != 2)
-            return explorerDescribeUsage();
-        out(KindText::capitalizingFirstLetter(rest[0], QLocale(rest[1])));
-        return 0;
-    }
-    if (verb == u"details")
-        return details(rest);
-    if (verb == u"content-class") {
-        if (rest.size() != 1)
-            return explorerDescribeUsage();
-        out(qv::rawString(contentClassOf(rest[0])));
-        return 0;
-    }
-    if (verb == u"shortcut")
-        return shortcut(rest);
-    return explorerListing(args);
+    return kExplorerDescribeVerbs;
 }
 
 }  // namespace qvctl

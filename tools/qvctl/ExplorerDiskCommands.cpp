@@ -29,28 +29,19 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "BadInput.h"
 #include "Commands.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/TextContent.h"
 #include "ExplorerVerbs.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
 namespace {
 
 using namespace qv::explorer;
-
-const char kExplorerDiskUsage[] =
-    "usage: qvctl explorer fs list|entry|home|space|capacity|writable|volume-id|identity|upload-state PATH | "
-    "volumes [--mountinfo FILE] | prefix PATH MAXBYTES | tail PATH BYTES | range PATH OFFSET LENGTH | "
-    "copy|move|verify SOURCE DEST | remove|trash|mkdir|mkfile|write|attributes PATH";
-
-int explorerDiskUsage()
-{
-    err(QString::fromLatin1(kExplorerDiskUsage));
-    return 2;
-}
 
 // The gateway never runs on the main thread, so neither does this.
 
@@ -99,7 +90,7 @@ int explorerDisk(const QStringList& args)
         if (args.size() == 3 && args[1] == u"--mountinfo")
             environment.mountInfo = args[2];
         else if (args.size() != 1)
-            return explorerDiskUsage();
+            return wrongLine();
         const DiskFileSystem fs(environment);
         return printed(entries(onIoPool([&] { return fs.volumes({}); })));
     }
@@ -107,7 +98,7 @@ int explorerDisk(const QStringList& args)
     if (verb == u"home" && args.size() == 1)
         return printed(entries(onIoPool([&] { return fs.homeDirectories({}); })));
     if (args.size() < 2)
-        return explorerDiskUsage();
+        return wrongLine();
     const QString path = args[1];
     // A relative path would be read against qvctl's own working folder, which the gateway never has.
     const bool twoPaths = args.size() == 3 && (verb == u"copy" || verb == u"move" || verb == u"verify");
@@ -181,7 +172,7 @@ int explorerDisk(const QStringList& args)
         if (verb == u"write") {
             QFile in;
             if (!in.open(stdin, QIODevice::ReadOnly))
-                return explorerDiskUsage();
+                return wrongLine();
             const QByteArray bytes = in.read(TextFileContent::maxBytes * 50);
             return changed(onIoPool([&] { return fs.write(bytes, path, {}); }), none);
         }
@@ -197,24 +188,48 @@ int explorerDisk(const QStringList& args)
     if (verb == u"prefix" && args.size() == 3) {
         const auto maxBytes = number(args[2], 0, TextFileContent::maxBytes);
         if (!maxBytes)
-            return explorerDiskUsage();
+            return wrongLine();
         return answer(onIoPool([&] { return fs.readTextPrefix(path, *maxBytes, {}); }),
                       [](const std::optional<QString>& t) { return nullable(t); });
     }
     if (verb == u"tail" && args.size() == 3) {
         const auto bytes = number(args[2], 0, TextFileContent::maxBytes);
         if (!bytes)
-            return explorerDiskUsage();
+            return wrongLine();
         return answer(onIoPool([&] { return fs.readTail(path, *bytes, {}); }), base64);
     }
     if (verb == u"range" && args.size() == 4) {
         const auto offset = number(args[2], -1, std::numeric_limits<qint64>::max());
         const auto length = number(args[3], 0, TextFileContent::maxBytes);
         if (!offset || !length)
-            return explorerDiskUsage();
+            return wrongLine();
         return answer(onIoPool([&] { return fs.readRange(path, *offset, *length, {}); }), base64);
     }
-    return explorerDiskUsage();
+    return wrongLine();
+}
+
+namespace {
+
+const Verb kExplorerDiskVerbs[] = {
+    {"fs",
+     "list FOLDER   the children, an array of entries\nentry PATH   one entry\n"
+     "volumes [--mountinfo FILE]   the volumes, an array of entries\n"
+     "home   home and the standard folders, an array of entries\nspace PATH   free bytes or null\n"
+     "capacity PATH   {\"free\",\"total\"} or null\nwritable PATH   true or false\n"
+     "prefix PATH MAXBYTES   the text of the first bytes, or null\ntail PATH BYTES   the last bytes, base64\n"
+     "range PATH OFFSET LENGTH   a slice, base64\nvolume-id|identity PATH   a text or null\n"
+     "upload-state PATH   notApplicable, pending, done or failed\ncopy|move SOURCE DEST   {\"result\": null}\n"
+     "remove|mkdir|mkfile PATH   {\"result\": null}\nwrite PATH   the bytes from standard input; {\"result\": null}\n"
+     "trash PATH   {\"result\": where the item now lies}\nattributes PATH   {\"permissions\", \"owner\", \"group\"}\n"
+     "verify SOURCE DEST   true or false (paths absolute; a failure: {\"error\": CASE} and exit 1)",
+     explorerDisk},
+};
+
+}  // namespace
+
+VerbTable explorerDiskVerbs()
+{
+    return kExplorerDiskVerbs;
 }
 
 }  // namespace qvctl

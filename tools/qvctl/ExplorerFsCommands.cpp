@@ -32,27 +32,19 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "BadInput.h"
 #include "Commands.h"
 #include "ExplorerCore/ArchiveOperation.h"
 #include "ExplorerCore/FakeFileSystem.h"
 #include "ExplorerCore/FolderSize.h"
 #include "ExplorerCore/TextContent.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
 namespace {
 
 using namespace qv::explorer;
-
-const char kExplorerFsUsage[] =
-    "usage: qvctl explorer text prefix FILE MAXBYTES | text content FILE | text copyable MIME | "
-    "writable PATH --disk true|false [--phones JSON] | scenario FILE.json";
-
-int explorerFsUsage()
-{
-    err(QString::fromLatin1(kExplorerFsUsage));
-    return 2;
-}
 
 QJsonValue explorerFsOptionalText(const std::optional<QString>& text)
 {
@@ -82,7 +74,7 @@ int textRules(const QStringList& args)
         bool ok = false;
         const qint64 maxBytes = args[2].toLongLong(&ok);
         if (!ok)
-            return explorerFsUsage();
+            return wrongLine();
         const auto bytes = readFile(args[1], bounded(maxBytes, 0, TextFileContent::maxBytes));
         if (!bytes)
             return 1;
@@ -95,7 +87,7 @@ int textRules(const QStringList& args)
     } else if (verb == u"copyable" && args.size() == 2) {
         out(TextFileContent::isCopyable(args[1]) ? QStringLiteral("true") : QStringLiteral("false"));
     } else {
-        return explorerFsUsage();
+        return wrongLine();
     }
     return 0;
 }
@@ -103,12 +95,12 @@ int textRules(const QStringList& args)
 int writable(const QStringList& args)
 {
     if (args.size() < 3 || args[1] != u"--disk" || (args[2] != u"true" && args[2] != u"false"))
-        return explorerFsUsage();
+        return wrongLine();
     QList<qv::ConnectedPhone> phones;
     if (args.size() == 5 && args[3] == u"--phones") {
         const auto json = parseJson(args[4]);
         if (!json || !json->isArray())
-            return explorerFsUsage();
+            return wrongLine();
         for (const QJsonValue& v : json->toArray()) {
             auto phone = qv::ConnectedPhone::fromJson(v);
             if (!phone) {
@@ -118,7 +110,7 @@ int writable(const QStringList& args)
             phones.append(std::move(*phone));
         }
     } else if (args.size() != 3) {
-        return explorerFsUsage();
+        return wrongLine();
     }
     out(FolderWritability::isWritable(args[0], args[2] == u"true", phones) ? QStringLiteral("true")
                                                                            : QStringLiteral("false"));
@@ -425,7 +417,7 @@ QJsonObject call(FakeFileSystem& fs, const QString& name, const QJsonObject& c)
 int scenario(const QStringList& args)
 {
     if (args.size() != 1)
-        return explorerFsUsage();
+        return wrongLine();
     const auto json = readJsonFile(QStringLiteral("explorer scenario"), args[0]);
     if (!json)
         return 2;
@@ -451,50 +443,24 @@ int scenario(const QStringList& args)
     return 0;
 }
 
+const Verb kExplorerFsVerbs[] = {
+    {"text",
+     "prefix FILE MAXBYTES   the text of the file's first bytes as a JSON string, or null\ncontent FILE   "
+     "the whole file as copied text, a JSON string or null\ncopyable MIME   true or false",
+     textRules},
+    {"writable",
+     "PATH --disk true|false [--phones JSON]   true or false; JSON: the connected phones as the agent "
+     "publishes them",
+     writable},
+    {"scenario", "FILE.json   one JSON line per call over the in-memory file system (format: ExplorerFsCommands.cpp)",
+     scenario},
+};
+
 }  // namespace
 
-// explorer watch and coalesce (ExplorerWatchCommands.cpp).
-std::optional<int> explorerWatch(const QStringList& args);
-// explorer op restore and explorer trash (ExplorerTrashCommands.cpp).
-std::optional<int> explorerTrash(const QStringList& args);
-// explorer thumbnail and thumbstore (ExplorerThumbnailCommands.cpp).
-std::optional<int> explorerThumbnails(const QStringList& args);
-// explorer op (ExplorerOperationCommands.cpp).
-std::optional<int> explorerOperations(const QStringList& args);
-// explorer recents, tree and tree-policy (ExplorerTreeCommands.cpp).
-std::optional<int> explorerTree(const QStringList& args);
-
-std::optional<int> explorerMore(const QStringList& args)
+VerbTable explorerFsVerbs()
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    if (verb == u"text")
-        return textRules(rest);
-    if (verb == u"writable")
-        return writable(rest);
-    if (verb == u"scenario")
-        return scenario(rest);
-    if (verb == u"fs")
-        return explorerDisk(rest);
-    if (auto watched = explorerWatch(args))
-        return watched;
-    if (auto archived = explorerArchive(args))
-        return archived;
-    if (auto trash = explorerTrash(args))
-        return trash;
-    if (auto thumbnails = explorerThumbnails(args))
-        return thumbnails;
-    if (auto operations = explorerOperations(args))
-        return operations;
-    if (auto tree = explorerTree(args))
-        return tree;
-    if (auto templates = explorerTemplates(args))
-        return templates;
-    if (auto catalog = explorerCatalog(args))
-        return catalog;
-    if (auto app = explorerApp(args))
-        return app;
-    return std::nullopt;
+    return kExplorerFsVerbs;
 }
 
 }  // namespace qvctl

@@ -28,6 +28,7 @@
 #include "ExplorerCore/GridCursor.h"
 #include "ExplorerCore/KeyMap.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
@@ -313,31 +314,27 @@ int gridMetrics(QStringList args)
     return 0;
 }
 
-int run(const QString& verb, QStringList args)
+int explorerClickModifier(QStringList args)
 {
-    if (verb == u"keymap")
-        return keymap(args);
-    if (verb == u"click-modifier") {
-        const ModifierCombo mods = modifiers(takeOption(args, "--mods"));
-        const ModifierCombo primary = primaryOf(args);
-        noneLeft(args);
-        printOptional(forClick(mods, primary));
-        return 0;
-    }
-    if (verb == u"arrow-modifier") {
-        const KeyCode key = keyNamed(takeOption(args, "--key"));
-        const ModifierCombo mods = modifiers(takeOption(args, "--mods"));
-        const ModifierCombo primary = primaryOf(args);
-        noneLeft(args);
-        printOptional(forArrow(key, mods, primary));
-        return 0;
-    }
-    if (verb == u"grid-cursor")
-        return gridCursor(args);
-    if (verb == u"drop-effect")
-        return dropEffect(args);
-    if (verb == u"grid-metrics")
-        return gridMetrics(args);
+    const ModifierCombo mods = modifiers(takeOption(args, "--mods"));
+    const ModifierCombo primary = primaryOf(args);
+    noneLeft(args);
+    printOptional(forClick(mods, primary));
+    return 0;
+}
+
+int explorerArrowModifier(QStringList args)
+{
+    const KeyCode key = keyNamed(takeOption(args, "--key"));
+    const ModifierCombo mods = modifiers(takeOption(args, "--mods"));
+    const ModifierCombo primary = primaryOf(args);
+    noneLeft(args);
+    printOptional(forArrow(key, mods, primary));
+    return 0;
+}
+
+int explorerFavoritesReorder(const QStringList& args)
+{
     if (args.size() != 3)
         bad(QStringLiteral("favorites-reorder takes FROM DROP COUNT"));
     const auto index =
@@ -346,23 +343,36 @@ int run(const QString& verb, QStringList args)
     return 0;
 }
 
+const Verb kExplorerInputVerbs[] = {
+    {"keymap",
+     "--key NAME [--mods MODS] --primary MODS --twins RULE [--text-field]   the action (\"open\", "
+     "\"moveSelection(up)\", \"jumpTo(a)\"...) or \"none\"",
+     [](const QStringList& args) { return keymap(args); }},
+    {"click-modifier", "[--mods MODS] --primary MODS   \"none\", \"shift\", \"command\" or null",
+     [](const QStringList& args) { return explorerClickModifier(args); }},
+    {"arrow-modifier", "--key NAME [--mods MODS] --primary MODS   \"none\", \"shift\", \"primary\" or null",
+     [](const QStringList& args) { return explorerArrowModifier(args); }},
+    {"grid-cursor",
+     "(--from I|--none) --key NAME (--horizontal COLUMNS|--vertical ROWS) [--sections N,N...] --count N   "
+     "the index reached, or \"none\"",
+     [](const QStringList& args) { return gridCursor(args); }},
+    {"drop-effect",
+     "JSON   {\"dragging\":[PATH...],\"onto\",\"isDirectory\",\"sourceVolume\",\"destinationVolume\","
+     "\"optionHeld\"}: move, copy or none",
+     dropEffect},
+    {"favorites-reorder", "FROM DROP COUNT   the index, or \"none\"", explorerFavoritesReorder},
+    {"grid-metrics",
+     "MODE WIDTH HEIGHT LONGEST [--checkbox]   "
+     "{\"itemSize\":{\"width\",\"height\"},\"spacing\",\"lineSpacing\",\"columns\",\"rows\"}; sizes may "
+     "be inf or nan",
+     [](const QStringList& args) { return gridMetrics(args); }},
+};
+
 }  // namespace
 
-std::optional<int> explorerInput(const QStringList& args)
+VerbTable explorerInputVerbs()
 {
-    const QString verb = args.value(0);
-    static const QStringList verbs{QStringLiteral("keymap"),         QStringLiteral("click-modifier"),
-                                   QStringLiteral("arrow-modifier"), QStringLiteral("grid-cursor"),
-                                   QStringLiteral("drop-effect"),    QStringLiteral("favorites-reorder"),
-                                   QStringLiteral("grid-metrics")};
-    if (!verbs.contains(verb))
-        return std::nullopt;
-    try {
-        return run(verb, args.mid(1));
-    } catch (const BadInput& e) {
-        err(e.message);
-        return 2;
-    }
+    return kExplorerInputVerbs;
 }
 
 }  // namespace qvctl

@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "BadInput.h"
 #include "Commands.h"
 #include "ExplorerCore/CheckboxState.h"
 #include "ExplorerCore/ColumnLayout.h"
@@ -31,22 +32,13 @@
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
 namespace {
 
 using namespace qv::explorer;
-
-const char kExplorerListingUsage[] =
-    "usage: qvctl explorer listing DIR [--sort FIELD] [--desc] [--hidden] [--system] [--scope "
-    "entry|path] | system-path PATH | metadata-name NAME | header-checkbox SELECTED TOTAL";
-
-int explorerListingUsage()
-{
-    err(QString::fromLatin1(kExplorerListingUsage));
-    return 2;
-}
 
 int listing(QStringList args)
 {
@@ -61,23 +53,23 @@ int listing(QStringList args)
         if (i < 0)
             continue;
         if (i + 1 >= args.size())
-            return explorerListingUsage();
+            return wrongLine();
         const QString value = args[i + 1];
         args.remove(i, 2);
         if (option[2] == 's' && option[3] == 'o') {
             const auto field = qv::enumFromString<SortField>(value);
             if (!field)
-                return explorerListingUsage();
+                return wrongLine();
             sort.field = *field;
         } else {
             const auto s = qv::enumFromString<DirectoryListing::SystemFilterScope>(value);
             if (!s)
-                return explorerListingUsage();
+                return wrongLine();
             scope = *s;
         }
     }
     if (args.size() != 1)
-        return explorerListingUsage();
+        return wrongLine();
     const DiskFileSystem fs;
     auto job = qv::runIo([&](std::stop_token stop) { return fs.contents(args[0], stop); });
     auto future = job.future();
@@ -114,12 +106,12 @@ int drives(QStringList args)
     const auto volumesJson = takeOptionValue(args, "--volumes");
     const auto phonesJson = takeOptionValue(args, "--phones");
     if (!args.isEmpty())
-        return explorerListingUsage();
+        return wrongLine();
     QList<FileEntry> volumes;
     if (volumesJson) {
         const auto parsed = qv::json::parse(volumesJson->toUtf8());
         if (!parsed || !parsed->isArray())
-            return explorerListingUsage();
+            return wrongLine();
         for (const QJsonValue& v : parsed->toArray()) {
             FileEntry e;
             e.id = v.toObject().value(u"id").toString();
@@ -134,7 +126,7 @@ int drives(QStringList args)
     if (phonesJson) {
         const auto decoded = qv::json::decodeBytes<QList<qv::ConnectedPhone>>(phonesJson->toUtf8());
         if (!decoded)
-            return explorerListingUsage();
+            return wrongLine();
         phones = *decoded;
     }
     QJsonArray tiles;
@@ -157,7 +149,7 @@ int capacity(QStringList args)
     const quint64 total = args.value(0).toULongLong(&a);
     const quint64 free = args.value(1).toULongLong(&b);
     if (args.size() != 2 || !a || !b)
-        return explorerListingUsage();
+        return wrongLine();
     const auto made = DriveCapacity::make(total, free);
     if (!made) {
         out(QStringLiteral("none"));
@@ -193,12 +185,12 @@ int columns(QStringList args)
         if (layoutJson) {
             const auto decoded = qv::json::decodeBytes<ColumnLayout>(layoutJson->toUtf8());
             if (!decoded)
-                return explorerListingUsage();
+                return wrongLine();
             layout = *decoded;
         }
         const auto width = args.size() == 1 ? listingNumber(args[0]) : std::nullopt;
         if (!width)
-            return explorerListingUsage();
+            return wrongLine();
         QJsonObject widths;
         for (const auto& [column, w] : layout.normalized(*width))
             widths.insert(qv::rawString(column), w);
@@ -210,7 +202,7 @@ int columns(QStringList args)
         for (const QString& a : std::as_const(args)) {
             const auto v = listingNumber(a);
             if (!v)
-                return explorerListingUsage();
+                return wrongLine();
             values << *v;
         }
         out(QString::number(ColumnFit::width(values[0], values.mid(3), values[1], values[2])));
@@ -221,58 +213,78 @@ int columns(QStringList args)
         for (const QString& a : std::as_const(args)) {
             const auto v = whole(a);
             if (!v)
-                return explorerListingUsage();
+                return wrongLine();
             values << *v;
         }
         const auto rows = ColumnFit::rowsToMeasure({values[0], values[1]}, values[2], values[3]);
         printJson(QJsonObject{{QStringLiteral("from"), rows.from}, {QStringLiteral("to"), rows.to}});
         return 0;
     }
-    return explorerListingUsage();
+    return wrongLine();
 }
+
+int explorerSystemPath(const QStringList& args)
+{
+    if (args.size() != 1)
+        return wrongLine();
+    printJson(QJsonObject{{QStringLiteral("systemPath"), DirectoryListing::isSystemPath(args[0])},
+                          {QStringLiteral("systemEntry"), DirectoryListing::isSystemEntry(args[0])}});
+    return 0;
+}
+
+int explorerMetadataName(const QStringList& args)
+{
+    if (args.size() != 1)
+        return wrongLine();
+    out(DirectoryListing::isSystemMetadata(args[0]) ? QStringLiteral("true") : QStringLiteral("false"));
+    return 0;
+}
+
+int explorerHeaderCheckbox(const QStringList& args)
+{
+    bool a = false, b = false;
+    const qint64 selected = args.value(0).toLongLong(&a);
+    const qint64 total = args.value(1).toLongLong(&b);
+    if (args.size() != 2 || !a || !b)
+        return wrongLine();
+    const HeaderCheckboxState state = headerCheckboxState(selected, total);
+    printJson(QJsonObject{{QStringLiteral("state"), qv::rawString(state)},
+                          {QStringLiteral("clickSelectsAll"), clickSelectsAll(state)}});
+    return 0;
+}
+
+int explorerColumns(const QStringList& args)
+{
+    if (args.isEmpty())
+        return wrongLine();
+    return columns(args);
+}
+
+const Verb kExplorerListingVerbs[] = {
+    {"listing",
+     "DIR [--sort FIELD] [--desc] [--hidden] [--system] [--scope entry|path]   the kept names of the "
+     "folder, in order",
+     [](const QStringList& args) { return listing(args); }},
+    {"system-path", "PATH   {\"systemPath\": B, \"systemEntry\": B}", explorerSystemPath},
+    {"metadata-name", "NAME   true or false", explorerMetadataName},
+    {"header-checkbox", "SELECTED TOTAL   {\"state\": none|mixed|all, \"clickSelectsAll\": B}", explorerHeaderCheckbox},
+    {"drives",
+     "[--volumes JSON] [--phones JSON] [--locale L]   the tiles, "
+     "[{\"id\",\"title\",\"kind\",\"capacity\"}]",
+     [](const QStringList& args) { return drives(args); }},
+    {"columns",
+     "normalize WIDTH [--layout JSON]   the normalized widths as {column: width}\nfit HEADER MIN MAX "
+     "[CONTENT...]   the fitted width\nrows FROM TO COUNT EXTRA   {\"from\", \"to\"}",
+     explorerColumns},
+    {"capacity", "TOTAL FREE [--locale L]   {\"usedFraction\",\"isNearlyFull\",\"text\"}, or \"none\"",
+     [](const QStringList& args) { return capacity(args); }},
+};
 
 }  // namespace
 
-// explorer nav, selection-kind and pick-target (ExplorerNavigationCommands.cpp).
-std::optional<int> explorerNavigation(const QStringList& args);
-// explorer zoom, group, selection and section-index (ExplorerViewCommands.cpp).
-std::optional<int> explorerView(const QStringList& args);
-
-std::optional<int> explorerListing(const QStringList& args)
+VerbTable explorerListingVerbs()
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    if (verb == u"listing")
-        return listing(rest);
-    if (verb == u"system-path" && rest.size() == 1) {
-        printJson(QJsonObject{{QStringLiteral("systemPath"), DirectoryListing::isSystemPath(rest[0])},
-                              {QStringLiteral("systemEntry"), DirectoryListing::isSystemEntry(rest[0])}});
-        return 0;
-    }
-    if (verb == u"metadata-name" && rest.size() == 1) {
-        out(DirectoryListing::isSystemMetadata(rest[0]) ? QStringLiteral("true") : QStringLiteral("false"));
-        return 0;
-    }
-    if (verb == u"columns" && !rest.isEmpty())
-        return columns(rest);
-    if (verb == u"drives")
-        return drives(rest);
-    if (verb == u"capacity")
-        return capacity(rest);
-    if (verb == u"header-checkbox") {
-        bool a = false, b = false;
-        const qint64 selected = rest.value(0).toLongLong(&a);
-        const qint64 total = rest.value(1).toLongLong(&b);
-        if (rest.size() != 2 || !a || !b)
-            return explorerListingUsage();
-        const HeaderCheckboxState state = headerCheckboxState(selected, total);
-        printJson(QJsonObject{{QStringLiteral("state"), qv::rawString(state)},
-                              {QStringLiteral("clickSelectsAll"), clickSelectsAll(state)}});
-        return 0;
-    }
-    if (const auto handled = explorerView(args))
-        return handled;
-    return explorerNavigation(args);
+    return kExplorerListingVerbs;
 }
 
 }  // namespace qvctl

@@ -28,27 +28,13 @@
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
+#include "Verbs.h"
 
 namespace qvctl {
-
-// explorer keymap, click-modifier, arrow-modifier, grid-cursor, drop-effect and favorites-reorder
-// (ExplorerInputCommands.cpp).
-std::optional<int> explorerInput(const QStringList& args);
 
 namespace {
 
 using namespace qv::explorer;
-
-const char kExplorerNavigationUsage[] =
-    "usage: qvctl explorer nav --start PATH [--computer] OP... | crumbs PATH --machine NAME --home "
-    "DIR [--selected PATH] [--mount-root PATH=TITLE]... | complete TEXT --cursor N --in DIR | "
-    "selection-kind FILES FOLDERS VOLUMES | pick-target ARG...";
-
-int explorerNavigationUsage()
-{
-    err(QString::fromLatin1(kExplorerNavigationUsage));
-    return 2;
-}
 
 void print(const NavigationState& nav)
 {
@@ -63,7 +49,7 @@ int navigate(QStringList args)
     const bool computer = args.removeAll(QStringLiteral("--computer")) > 0;
     const qsizetype at = args.indexOf(QStringLiteral("--start"));
     if (at < 0 || at + 1 >= args.size())
-        return explorerNavigationUsage();
+        return wrongLine();
     if (!args[at + 1].startsWith(u'/')) {
         err(QStringLiteral("qvctl explorer nav: the --start folder must be an absolute path"));
         return 2;
@@ -82,7 +68,7 @@ int navigate(QStringList args)
         } else if (op == u"up") {
             moved = nav.up();
         } else {
-            return explorerNavigationUsage();
+            return wrongLine();
         }
         if (moved)
             print(nav);
@@ -125,7 +111,7 @@ int crumbs(QStringList args)
         roots.append(PathBar::MountRoot{root->left(eq), root->mid(eq + 1)});
     }
     if (!machine || !home || args.size() != 1)
-        return explorerNavigationUsage();
+        return wrongLine();
     const QString folder = args[0];
     std::optional<FileEntry> selected;
     if (selectedPath) {
@@ -154,7 +140,7 @@ int complete(QStringList args)
     const auto cursorText = takeOption(args, "--cursor");
     const auto folder = takeOption(args, "--in");
     if (!cursorText || !folder || args.size() != 1)
-        return explorerNavigationUsage();
+        return wrongLine();
     bool ok = false;
     const qint64 cursor = cursorText->toLongLong(&ok);
     if (!ok)
@@ -179,13 +165,13 @@ int complete(QStringList args)
 int selectionKind(const QStringList& args)
 {
     if (args.size() != 3)
-        return explorerNavigationUsage();
+        return wrongLine();
     qint64 counts[3] = {};
     for (int i = 0; i < 3; ++i) {
         bool ok = false;
         counts[i] = args[i].toLongLong(&ok);
         if (!ok)
-            return explorerNavigationUsage();
+            return wrongLine();
     }
     out(std::visit(qv::overloaded{
                        [](const SelectionKind::None&) { return QStringLiteral("none"); },
@@ -202,31 +188,35 @@ int selectionKind(const QStringList& args)
     return 0;
 }
 
+int explorerPickTarget(const QStringList& args)
+{
+    const auto target = PickFolderRequest::target(args);
+    out(target ? PickFolderRequest::rawValue(*target) : QStringLiteral("none"));
+    return 0;
+}
+
+const Verb kExplorerNavigationVerbs[] = {
+    {"nav",
+     "--start PATH [--computer] OP...   OP: go:PATH, back, forward or up; after each step "
+     "{\"current\",\"canGoBack\",\"canGoForward\",\"canGoUp\"} or \"none\"",
+     [](const QStringList& args) { return navigate(args); }},
+    {"crumbs",
+     "PATH --machine NAME --home DIR [--selected PATH] [--mount-root PATH=TITLE]...   "
+     "{\"crumbs\",\"windowTitle\",\"editingText\"}; an unreadable selection: {\"error\"}, exit 1",
+     [](const QStringList& args) { return crumbs(args); }},
+    {"complete",
+     "TEXT --cursor N --in DIR   {\"typed\",\"remainder\",\"folderName\",\"navigationText\"} or \"none\"; "
+     "an unreadable folder: {\"error\"}, exit 1",
+     [](const QStringList& args) { return complete(args); }},
+    {"selection-kind", "FILES FOLDERS VOLUMES   none, files N, mixed N [volume], folder or volume", selectionKind},
+    {"pick-target", "ARG...   the target named after --pick-folder, or \"none\"", explorerPickTarget},
+};
+
 }  // namespace
 
-std::optional<int> explorerNavigation(const QStringList& args)
+VerbTable explorerNavigationVerbs()
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    if (verb == u"nav")
-        return navigate(rest);
-    try {
-        if (verb == u"crumbs")
-            return crumbs(rest);
-        if (verb == u"complete")
-            return complete(rest);
-    } catch (const BadInput& e) {
-        err(e.message);
-        return 2;
-    }
-    if (verb == u"selection-kind")
-        return selectionKind(rest);
-    if (verb == u"pick-target") {
-        const auto target = PickFolderRequest::target(rest);
-        out(target ? PickFolderRequest::rawValue(*target) : QStringLiteral("none"));
-        return 0;
-    }
-    return explorerInput(args);
+    return kExplorerNavigationVerbs;
 }
 
 }  // namespace qvctl

@@ -14,25 +14,20 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "BadInput.h"
 #include "Commands.h"
 #include "ExplorerCore/CopyMoveOperation.h"
 #include "ExplorerCore/DeleteOperation.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/FakeFileSystem.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
 namespace {
 
 using namespace qv::explorer;
-
-int explorerOperationUsage()
-{
-    err(QStringLiteral("usage: qvctl explorer op copy|move --into DIR [--conflict rename|skip|overwrite] SRC... | "
-                       "op delete [--permanent] PATH..."));
-    return 2;
-}
 
 QJsonObject progressJson(const OperationProgress& p)
 {
@@ -77,7 +72,7 @@ int deleteItems(QStringList args)
     if (permanent)
         args.removeFirst();
     if (args.isEmpty())
-        return explorerOperationUsage();
+        return wrongLine();
     auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
     DeleteOperation operation(args, permanent, fs);
     return runAndPrint(operation);
@@ -90,7 +85,7 @@ int copyMoveItems(ClipboardMode mode, QStringList args)
     while (!args.isEmpty() && args.first().startsWith(u"--")) {
         const QString option = args.takeFirst();
         if (args.isEmpty())
-            return explorerOperationUsage();
+            return wrongLine();
         const QString value = args.takeFirst();
         if (option == u"--into") {
             into = value;
@@ -102,32 +97,19 @@ int copyMoveItems(ClipboardMode mode, QStringList args)
             else if (value == u"overwrite")
                 policy = conflict::Overwrite{};
             else
-                return explorerOperationUsage();
+                return wrongLine();
         } else {
-            return explorerOperationUsage();
+            return wrongLine();
         }
     }
     if (into.isEmpty() || args.isEmpty())
-        return explorerOperationUsage();
+        return wrongLine();
     auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
     CopyMoveOperation operation(args, into, mode, fs, std::move(policy), std::chrono::milliseconds(500));
     return runAndPrint(operation);
 }
 
 }  // namespace
-
-std::optional<int> explorerOperations(const QStringList& args)
-{
-    if (args.value(0) != u"op")
-        return std::nullopt;
-    if (args.value(1) == u"delete")
-        return deleteItems(args.mid(2));
-    if (args.value(1) == u"copy")
-        return copyMoveItems(ClipboardMode::copy, args.mid(2));
-    if (args.value(1) == u"move")
-        return copyMoveItems(ClipboardMode::cut, args.mid(2));
-    return explorerOperationUsage();
-}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Scenario calls (explorer scenario, over its in-memory file system), each printing {"call", "result"}:
@@ -289,6 +271,26 @@ std::optional<QJsonObject> operationScenarioCall(FakeFileSystem& fs, const QStri
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+namespace {
+
+const Verb kExplorerOperationVerbs[] = {
+    {"op copy",
+     "--into DIR [--conflict rename|skip|overwrite] SRC...   the progress reports and the report, one "
+     "JSON line each; exit 1 when an item failed",
+     [](const QStringList& args) { return copyMoveItems(ClipboardMode::copy, args); }},
+    {"op move", "--into DIR [--conflict rename|skip|overwrite] SRC...   likewise, moving",
+     [](const QStringList& args) { return copyMoveItems(ClipboardMode::cut, args); }},
+    {"op delete", "[--permanent] PATH...   the progress reports and the report; exit 1 when an item failed",
+     [](const QStringList& args) { return deleteItems(args); }},
+};
+
+}  // namespace
+
+VerbTable explorerOperationVerbs()
+{
+    return kExplorerOperationVerbs;
 }
 
 }  // namespace qvctl

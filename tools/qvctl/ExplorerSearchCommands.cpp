@@ -20,6 +20,7 @@
 #include <QFutureWatcher>
 #include <QJsonObject>
 
+#include "BadInput.h"
 #include "Commands.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/FilePath.h"
@@ -29,22 +30,13 @@
 #include "ExplorerVerbs.h"
 #include "FutureWait.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
 namespace {
 
 using namespace qv::explorer;
-
-const char kExplorerSearchUsage[] =
-    "usage: qvctl explorer search (--in DIR | --whole) --text TEXT [--content] [--hidden] "
-    "[--system] [--archives] | zip-index FILE | engine-kind [--spotlight] [--hidden] [--system]";
-
-int explorerSearchUsage()
-{
-    err(QString::fromLatin1(kExplorerSearchUsage));
-    return 2;
-}
 
 int search(QStringList args)
 {
@@ -69,10 +61,10 @@ int search(QStringList args)
         else if (a == u"--archives")
             query.options.includesArchives = true;
         else
-            return explorerSearchUsage();
+            return wrongLine();
     }
     if (!text || whole == folder.has_value() || (folder && !folder->startsWith(u'/')))
-        return explorerSearchUsage();
+        return wrongLine();
     query.text = *text;
     query.scope = folder ? SearchScope::folder(FilePath::standardized(*folder)) : SearchScope::wholeMac();
 
@@ -115,7 +107,7 @@ int search(QStringList args)
 int zipIndex(const QStringList& args)
 {
     if (args.size() != 1 || !args[0].startsWith(u'/'))
-        return explorerSearchUsage();
+        return wrongLine();
     auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
     auto job = qv::runIo([fs, path = args[0]](std::stop_token stop) { return ZipIndex::listing(path, *fs, stop); });
     const ZipListing listing = waitFor(job.future());
@@ -145,7 +137,7 @@ int engineKind(const QStringList& args)
         else if (a == u"--system")
             query.options.includesSystem = true;
         else
-            return explorerSearchUsage();
+            return wrongLine();
     }
     const SearchEngineKind kind = query.engineKind(spotlight);
     const auto reason = kind.scanReason();
@@ -156,19 +148,20 @@ int engineKind(const QStringList& args)
     return 0;
 }
 
+const Verb kExplorerSearchVerbs[] = {
+    {"search",
+     "(--in DIR | --whole) --text TEXT [--content] [--hidden] [--system] [--archives]   one line per hit, "
+     "then the last progress and {\"outcome\"}",
+     [](const QStringList& args) { return search(args); }},
+    {"zip-index", "FILE   one line per member {\"path\",\"size\",\"isDirectory\"}", zipIndex},
+    {"engine-kind", "[--spotlight] [--hidden] [--system]   {\"kind\",\"reason\",\"statusKey\"}", engineKind},
+};
+
 }  // namespace
 
-std::optional<int> explorerSearch(const QStringList& args)
+VerbTable explorerSearchVerbs()
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    if (verb == u"search")
-        return search(rest);
-    if (verb == u"zip-index")
-        return zipIndex(rest);
-    if (verb == u"engine-kind")
-        return engineKind(rest);
-    return std::nullopt;
+    return kExplorerSearchVerbs;
 }
 
 }  // namespace qvctl

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "BadInput.h"
 #include "Commands.h"
 #include "ExplorerCore/ExplorerSettings.h"
 #include "ExplorerCore/ExplorerWindowLayout.h"
@@ -23,22 +24,13 @@
 #include "ExplorerCore/StatusSummary.h"
 #include "PlatformGSettings/GSettingsAccess.h"
 #include "QuorvelleCore/Foundation/LenientDecoding.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
 namespace {
 
 using namespace qv::explorer;
-
-const char kExplorerSettingsUsage[] =
-    "usage: qvctl explorer settings decode JSON|default | window-layout session|placements JSON | "
-    "status-text JSON [--locale L] | space-switch";
-
-int explorerSettingsUsage()
-{
-    err(QString::fromLatin1(kExplorerSettingsUsage));
-    return 2;
-}
 
 QJsonValue frameJson(const std::optional<QRectF>& frame)
 {
@@ -54,10 +46,10 @@ int explorerSettingsSettings(const QStringList& args)
         return 0;
     }
     if (args.size() != 2 || args[0] != u"decode")
-        return explorerSettingsUsage();
+        return wrongLine();
     const auto parsed = parseJson(args[1]);
     if (!parsed)
-        return explorerSettingsUsage();
+        return wrongLine();
     auto decoded = ExplorerSettings::fromJson(*parsed);
     if (!decoded)
         qv::LenientDecoding::logIgnored(ExplorerSettings::key(), decoded.error().description);
@@ -68,17 +60,17 @@ int explorerSettingsSettings(const QStringList& args)
 int windowLayout(const QStringList& args)
 {
     if (args.size() != 2)
-        return explorerSettingsUsage();
+        return wrongLine();
     const auto parsed = parseJson(args[1]);
     if (!parsed)
-        return explorerSettingsUsage();
+        return wrongLine();
     if (args[0] == u"session" && parsed->isArray()) {
         QList<ExplorerWindowLayout::Tab> tabs;
         for (const QJsonValue& v : parsed->toArray()) {
             const QJsonObject o = v.toObject();
             const QJsonArray f = o.value(u"frame").toArray();
             if (!o.value(u"path").isString() || f.size() != 4)
-                return explorerSettingsUsage();
+                return wrongLine();
             tabs.append({o.value(u"path").toString(),
                          QRectF(f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble()),
                          o.value(u"windowKey").toString(), o.value(u"isSelected").toBool()});
@@ -90,7 +82,7 @@ int windowLayout(const QStringList& args)
         const auto session = qv::json::decode<qv::SatelliteWindowSession>(*parsed);
         if (!session) {
             err(session.error().description);
-            return explorerSettingsUsage();
+            return wrongLine();
         }
         QJsonArray placements;
         for (const auto& p : ExplorerWindowLayout::placements(*session)) {
@@ -107,7 +99,7 @@ int windowLayout(const QStringList& args)
         printJson(placements);
         return 0;
     }
-    return explorerSettingsUsage();
+    return wrongLine();
 }
 
 int statusText(QStringList args)
@@ -115,15 +107,15 @@ int statusText(QStringList args)
     QLocale locale;
     if (const qsizetype i = args.indexOf(QStringLiteral("--locale")); i >= 0) {
         if (i + 1 >= args.size())
-            return explorerSettingsUsage();
+            return wrongLine();
         locale = QLocale(args[i + 1]);
         args.remove(i, 2);
     }
     if (args.size() != 1)
-        return explorerSettingsUsage();
+        return wrongLine();
     const auto parsed = parseJson(args[0]);
     if (!parsed || !parsed->isObject())
-        return explorerSettingsUsage();
+        return wrongLine();
     const QJsonObject o = parsed->toObject();
     const auto count = [&](QStringView key) -> std::optional<qint64> {
         auto decoded = qv::json::decode<qint64>(o.value(key));
@@ -141,26 +133,33 @@ int statusText(QStringList args)
     return 0;
 }
 
+int explorerSpaceSwitch(const QStringList& args)
+{
+    if (!args.isEmpty())
+        return wrongLine();
+    const bool taken = SpaceSwitchShortcuts::currentlyTakeControlArrows(&qv::platform::GSettingsAccess::stringList);
+    out(taken ? QStringLiteral("true") : QStringLiteral("false"));
+    return 0;
+}
+
+const Verb kExplorerSettingsVerbs[] = {
+    {"settings", "decode JSON   the decoded, validated record as JSON\ndefault   the defaults as JSON",
+     explorerSettingsSettings},
+    {"window-layout",
+     "session JSON   the window session's JSON\nplacements JSON   [{\"urls\",\"frame\",\"selectedIndex\"}]",
+     windowLayout},
+    {"status-text",
+     "JSON [--locale L]   the status bar's text for "
+     "{\"itemCount\",\"selectedCount\",\"selectedBytes\"?,\"freeBytes\"?}",
+     [](const QStringList& args) { return statusText(args); }},
+    {"space-switch", "   true or false: the desktop's workspace shortcuts take Control+arrows", explorerSpaceSwitch},
+};
+
 }  // namespace
 
-std::optional<int> explorerSettings(const QStringList& args)
+VerbTable explorerSettingsVerbs()
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    if (verb == u"settings")
-        return explorerSettingsSettings(rest);
-    if (verb == u"window-layout")
-        return windowLayout(rest);
-    if (verb == u"status-text")
-        return statusText(rest);
-    if (verb == u"space-switch") {
-        if (!rest.isEmpty())
-            return explorerSettingsUsage();
-        const bool taken = SpaceSwitchShortcuts::currentlyTakeControlArrows(&qv::platform::GSettingsAccess::stringList);
-        out(taken ? QStringLiteral("true") : QStringLiteral("false"));
-        return 0;
-    }
-    return std::nullopt;
+    return kExplorerSettingsVerbs;
 }
 
 }  // namespace qvctl

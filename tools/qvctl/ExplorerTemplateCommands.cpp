@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "BadInput.h"
 #include "Commands.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/FilePath.h"
@@ -32,23 +33,13 @@
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SharedPreferences.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
 namespace {
 
 using namespace qv::explorer;
-
-const char kExplorerTemplateUsage[] =
-    "usage: qvctl explorer template set DIR CASE|none | template sort DIR FIELD asc|desc | "
-    "template resolve DIR | template clear DIR | template apply DIR CASE | icon-choices | "
-    "quick-actions [--dir DIR] | quick-action-command ACTION FILE...";
-
-int explorerTemplateUsage()
-{
-    err(QString::fromLatin1(kExplorerTemplateUsage));
-    return 2;
-}
 
 QJsonValue sortJson(const std::optional<ListingSortOrder>& sort)
 {
@@ -86,14 +77,14 @@ int folderTemplate(const QStringList& args)
 {
     const QString verb = args.value(0);
     if (args.size() < 2)
-        return explorerTemplateUsage();
+        return wrongLine();
     const QString folder = FilePath::normalize(QFileInfo(args[1]).absoluteFilePath());
     if (verb == u"set" && args.size() == 3) {
         std::optional<FolderTemplate> value;
         if (args[2] != u"none") {
             value = qv::enumFromString<FolderTemplate>(args[2]);
             if (!value)
-                return explorerTemplateUsage();
+                return wrongLine();
         }
         ExplorerTemplateSession session;
         if (auto done = session.store.set(value, folder); !done)
@@ -106,7 +97,7 @@ int folderTemplate(const QStringList& args)
     if (verb == u"sort" && args.size() == 4) {
         const auto field = qv::enumFromString<SortField>(args[2]);
         if (!field || (args[3] != u"asc" && args[3] != u"desc"))
-            return explorerTemplateUsage();
+            return wrongLine();
         ExplorerTemplateSession session;
         if (auto done = session.store.setSort(ListingSortOrder{*field, args[3] == u"asc"}, folder); !done)
             return failed(done.error());
@@ -138,7 +129,7 @@ int folderTemplate(const QStringList& args)
     if (verb == u"apply" && args.size() == 3) {
         const auto value = qv::enumFromString<FolderTemplate>(args[2]);
         if (!value)
-            return explorerTemplateUsage();
+            return wrongLine();
         ExplorerTemplateSession session;
         auto fs = std::make_shared<DiskFileSystem>();
         auto job = session.store.apply(
@@ -151,7 +142,7 @@ int folderTemplate(const QStringList& args)
                               {QStringLiteral("cancelled"), report.cancelled}});
         return 0;
     }
-    return explorerTemplateUsage();
+    return wrongLine();
 }
 
 int iconChoices()
@@ -169,7 +160,7 @@ int quickActions(QStringList args)
     if (args.size() == 2 && args[0] == u"--dir")
         folder = args[1];
     else if (!args.isEmpty())
-        return explorerTemplateUsage();
+        return wrongLine();
     QuickActions actions;
     for (const QuickAction& action : actions.list(folder))
         printJson(QJsonObject{{QStringLiteral("path"), action.url},
@@ -182,7 +173,7 @@ int quickActions(QStringList args)
 int quickActionCommand(const QStringList& args)
 {
     if (args.size() < 2)
-        return explorerTemplateUsage();
+        return wrongLine();
     const auto action = QuickActions::read(args[0]);
     if (!action) {
         err(QStringLiteral("qvctl explorer quick-action-command: not a quick action: ") + args[0]);
@@ -198,21 +189,25 @@ int quickActionCommand(const QStringList& args)
     return 0;
 }
 
+const Verb kExplorerTemplateVerbs[] = {
+    {"template",
+     "set DIR CASE|none   \"attribute\" or \"fallback\" by where the record went\nsort DIR FIELD asc|desc "
+     "  likewise, for the folder's sort\nresolve DIR   {\"origin\", \"sort\", \"template\", \"ownSort\"}, "
+     "or \"none\"\nclear DIR   removes the folder's record, then \"done\"\napply DIR CASE   \"progress "
+     "N\" lines, then the report as JSON",
+     folderTemplate},
+    {"icon-choices", "   one {\"symbol\", \"tint\", \"titleKey\"} line per choice",
+     [](const QStringList& args) { return args.isEmpty() ? iconChoices() : wrongLine(); }},
+    {"quick-actions", "[--dir DIR]   one {\"exec\", \"path\", \"title\", \"types\"} line per action",
+     [](const QStringList& args) { return quickActions(args); }},
+    {"quick-action-command", "ACTION FILE...   one JSON argument vector per run, program first", quickActionCommand},
+};
+
 }  // namespace
 
-std::optional<int> explorerTemplates(const QStringList& args)
+VerbTable explorerTemplateVerbs()
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    if (verb == u"template")
-        return folderTemplate(rest);
-    if (verb == u"icon-choices")
-        return rest.isEmpty() ? iconChoices() : explorerTemplateUsage();
-    if (verb == u"quick-actions")
-        return quickActions(rest);
-    if (verb == u"quick-action-command")
-        return quickActionCommand(rest);
-    return std::nullopt;
+    return kExplorerTemplateVerbs;
 }
 
 }  // namespace qvctl

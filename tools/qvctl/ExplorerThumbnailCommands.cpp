@@ -19,6 +19,7 @@
 
 #include <QFuture>
 
+#include "BadInput.h"
 #include "Commands.h"
 #include "ExplorerImageIO/FakeThumbnailGenerator.h"
 #include "ExplorerImageIO/ImageRotation.h"
@@ -26,6 +27,7 @@
 #include "ExplorerImageIO/ThumbnailStore.h"
 #include "ImageIO/PaintFile.h"
 #include "ImageIO/PaintImageIO.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
@@ -34,21 +36,14 @@ namespace {
 using namespace qv::explorer;
 using namespace std::chrono_literals;
 
-int explorerThumbnailUsage()
-{
-    err(QStringLiteral("usage: qvctl explorer thumbnail FILE SIZE OUT.png | thumbstore --slots N --limit L "
-                       "--requests A,B,C,... [--max-bytes B] | rotate FILE TURNS | orientation FILE"));
-    return 2;
-}
-
 int thumbnail(const QStringList& args)
 {
     if (args.size() != 3)
-        return explorerThumbnailUsage();
+        return wrongLine();
     bool ok = false;
     const double size = args[1].toDouble(&ok);
     if (!ok || !(size > 0) || size > 2048)
-        return explorerThumbnailUsage();
+        return wrongLine();
     QuickLookThumbnails generator;
     const QImage image = generator.thumbnail(args[0], size, {});
     if (image.isNull()) {
@@ -80,14 +75,14 @@ int thumbstore(const QStringList& args)
         else if (args[i] == u"--requests")
             names = value.split(u',', Qt::SkipEmptyParts);
         else
-            return explorerThumbnailUsage();
+            return wrongLine();
         if (!ok)
-            return explorerThumbnailUsage();
+            return wrongLine();
     }
     constexpr qint64 kBound = 1'000'000;
     if (args.size() % 2 != 0 || !slots || !limit || names.isEmpty() || names.size() > 1000 || std::abs(*slots) > kBound
         || std::abs(*limit) > kBound)
-        return explorerThumbnailUsage();
+        return wrongLine();
 
     auto generator = std::make_shared<FakeThumbnailGenerator>();
     generator->setHoldsCalls(true);
@@ -141,7 +136,7 @@ int rotate(const QStringList& args)
     bool ok = false;
     const qint64 turns = args.value(1).toLongLong(&ok);
     if (args.size() != 2 || !ok)
-        return explorerThumbnailUsage();
+        return wrongLine();
     const auto turned = ImageRotation::rotate(args[0], turns);
     if (!turned) {
         if (const auto* file = std::get_if<qv::SuiteError>(&turned.error()))
@@ -157,7 +152,7 @@ int rotate(const QStringList& args)
 int orientation(const QStringList& args)
 {
     if (args.size() != 1)
-        return explorerThumbnailUsage();
+        return wrongLine();
     const auto content = qv::image::PaintFile::readBytes(args[0]);
     if (!content) {
         err(content.error().message);
@@ -168,20 +163,25 @@ int orientation(const QStringList& args)
     return 0;
 }
 
+const Verb kExplorerThumbnailVerbs[] = {
+    {"thumbnail", "FILE SIZE OUT.png   writes the thumbnail and prints its size \"WxH\", or prints \"none\"",
+     thumbnail},
+    {"thumbstore",
+     "--slots N --limit L --requests A,B,C,... [--max-bytes B]   \"NAME entries COUNT\" per stored call, "
+     "then \"calls A,C,B\"",
+     thumbstore},
+    {"rotate",
+     "FILE TURNS   turns the image in place by quarter turns, then \"done\"; \"unsupported\" and exit 1 "
+     "when it cannot",
+     rotate},
+    {"orientation", "FILE   the EXIF orientation the image is shown with (1 when none)", orientation},
+};
+
 }  // namespace
 
-std::optional<int> explorerThumbnails(const QStringList& args)
+VerbTable explorerThumbnailVerbs()
 {
-    const QString verb = args.value(0);
-    if (verb == u"thumbnail")
-        return thumbnail(args.mid(1));
-    if (verb == u"thumbstore")
-        return thumbstore(args.mid(1));
-    if (verb == u"rotate")
-        return rotate(args.mid(1));
-    if (verb == u"orientation")
-        return orientation(args.mid(1));
-    return std::nullopt;
+    return kExplorerThumbnailVerbs;
 }
 
 }  // namespace qvctl

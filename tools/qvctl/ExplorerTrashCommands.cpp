@@ -29,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "BadInput.h"
 #include "Commands.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/ExplorerPreferenceKey.h"
@@ -48,23 +49,13 @@
 #include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SharedPreferences.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
 namespace {
 
 using namespace qv::explorer;
-
-const char kExplorerTrashUsage[] =
-    "usage: qvctl explorer op restore TRASHED ORIGINAL | trash folders [--mountinfo FILE] "
-    "[--uid N] [--checked] | trash root PATH [--user-trash DIR] | trash volume-name PATH | "
-    "trash has-content DIR... | trash probe | trash access | trash origins";
-
-int explorerTrashUsage()
-{
-    err(QString::fromLatin1(kExplorerTrashUsage));
-    return 2;
-}
 
 QJsonValue explorerTrashNullable(const std::optional<QString>& text)
 {
@@ -86,9 +77,9 @@ QJsonObject explorerTrashReportJson(const OperationReport& report)
 
 int restore(const QStringList& args)
 {
-    if (args.size() != 3 || args[0] != u"restore")
-        return explorerTrashUsage();
-    RestoreOperation operation({TrashedItem{args[2], args[1]}}, std::make_shared<DiskFileSystem>());
+    if (args.size() != 2)
+        return wrongLine();
+    RestoreOperation operation({TrashedItem{args[1], args[0]}}, std::make_shared<DiskFileSystem>());
     auto job = qv::runIo([&](std::stop_token stop) { return operation.run({}, stop); });
     const OperationReport report = qvctl::waitFor(job.future());
     printJson(explorerTrashReportJson(report));
@@ -115,10 +106,10 @@ int folders(QStringList args)
         bool ok = false;
         uid = given->toUInt(&ok);
         if (!ok)
-            return explorerTrashUsage();
+            return wrongLine();
     }
     if (!args.isEmpty())
-        return explorerTrashUsage();
+        return wrongLine();
     const PlatformPaths& paths = PlatformPaths::system();
     const QString dataHome = *FilePath::parent(*FilePath::parent(paths.trashFiles()));
     const QStringList listed =
@@ -158,7 +149,7 @@ int trash(const QStringList& args)
     if (verb == u"root") {
         const auto userTrash = option(rest, QStringLiteral("--user-trash"));
         if (rest.size() != 1)
-            return explorerTrashUsage();
+            return wrongLine();
         out(TrashAccess::root(rest[0], userTrash).value_or(QStringLiteral("none")));
         return 0;
     }
@@ -176,7 +167,7 @@ int trash(const QStringList& args)
         return storedRecord(qv::rawString(ExplorerPreferenceKey::trashAccess));
     if (verb == u"origins" && rest.isEmpty())
         return storedRecord(qv::rawString(ExplorerPreferenceKey::trashOrigins));
-    return explorerTrashUsage();
+    return wrongLine();
 }
 
 QList<TrashedItem> items(const QJsonValue& value)
@@ -196,19 +187,6 @@ QJsonArray itemsJson(const QList<TrashedItem>& list)
 }
 
 }  // namespace
-
-// explorer describe, sanitize, capitalize, details, content-class and shortcut (ExplorerDescribeCommands.cpp).
-std::optional<int> explorerDescribe(const QStringList& args);
-
-std::optional<int> explorerTrash(const QStringList& args)
-{
-    const QString verb = args.value(0);
-    if (verb == u"op" && args.value(1) == u"restore")
-        return restore(args.mid(1));
-    if (verb == u"trash")
-        return trash(args.mid(1));
-    return explorerDescribe(args);
-}
 
 std::optional<QJsonObject> trashScenarioCall(const qv::explorer::FakeFileSystem& fs, const QString& name,
                                              const QJsonObject& c)
@@ -263,6 +241,26 @@ std::optional<QJsonObject> trashScenarioCall(const qv::explorer::FakeFileSystem&
     else
         return std::nullopt;
     return result(origins.toJson());
+}
+
+namespace {
+
+const Verb kExplorerTrashVerbs[] = {
+    {"op restore", "TRASHED ORIGINAL   puts one item back; the report as JSON, exit 1 when the item failed", restore},
+    {"trash",
+     "folders [--mountinfo FILE] [--uid N] [--checked]   the volume trash folders, one a line\nroot PATH "
+     "[--user-trash DIR]   the trash folder holding PATH, or \"none\"\nvolume-name PATH   the volume of "
+     "an item directly in a volume trash, or \"none\"\nhas-content DIR...   true when any folder holds an "
+     "item, else false\nprobe   unknown, granted or denied\naccess   the stored access record, or "
+     "\"none\"\norigins   the stored origins record, or \"none\"",
+     trash},
+};
+
+}  // namespace
+
+VerbTable explorerTrashVerbs()
+{
+    return kExplorerTrashVerbs;
 }
 
 }  // namespace qvctl

@@ -25,6 +25,7 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include "BadInput.h"
 #include "Commands.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/ExplorerSettings.h"
@@ -41,22 +42,13 @@
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SharedPreferences.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
 namespace {
 
 using namespace qv::explorer;
-
-const char kExplorerTreeUsage[] =
-    "usage: qvctl explorer recents record-folder|record-file PATH | recents list | recents prune | "
-    "tree roots [--machine NAME] | tree children PATH | tree-policy JSON";
-
-int explorerTreeUsage()
-{
-    err(QString::fromLatin1(kExplorerTreeUsage));
-    return 2;
-}
 
 QSet<QString> stringSet(const QJsonValue& value)
 {
@@ -82,9 +74,9 @@ int recents(const QStringList& args)
     const QString verb = args.value(0);
     const bool records = verb == u"record-folder" || verb == u"record-file";
     if (records ? args.size() != 2 || !args[1].startsWith(u'/') : args.size() != 1)
-        return explorerTreeUsage();
+        return wrongLine();
     if (!records && verb != u"list" && verb != u"prune")
-        return explorerTreeUsage();
+        return wrongLine();
     RecentsStore store(qv::RerurSettings::sharedPreferences());
     waitFor(store.settled());
     if (verb == u"record-folder")
@@ -126,7 +118,7 @@ int tree(const QStringList& args)
     if (verb == u"roots" && rest.size() == 2 && rest[0] == u"--machine")
         machine = rest[1];
     else if (!(verb == u"roots" && rest.isEmpty()) && !(verb == u"children" && rest.size() == 1))
-        return explorerTreeUsage();
+        return wrongLine();
     auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
     auto preferences = qv::RerurSettings::sharedPreferences();
     RecentsStore recents(preferences);
@@ -184,10 +176,10 @@ QJsonObject planJson(const TreeFolderWatch::Plan& plan)
 int treePolicy(const QStringList& args)
 {
     if (args.size() != 1)
-        return explorerTreeUsage();
+        return wrongLine();
     const auto parsed = parseJson(args[0]);
     if (!parsed || !parsed->isObject())
-        return explorerTreeUsage();
+        return wrongLine();
     const QJsonObject o = parsed->toObject();
     const QString policy = o.value(u"policy").toString();
     const auto optionalString = [&](const char* key) {
@@ -211,7 +203,7 @@ int treePolicy(const QStringList& args)
         for (auto it = given.begin(); it != given.end(); ++it) {
             const auto expansion = qv::enumFromString<SectionExpansion>(it.value().toString());
             if (!expansion)
-                return explorerTreeUsage();
+                return wrongLine();
             policies.insert(it.key(), *expansion);
         }
         QHash<QString, bool> remembered;
@@ -226,7 +218,7 @@ int treePolicy(const QStringList& args)
     if (policy == u"expandsOnChange") {
         const auto expansion = qv::enumFromString<SectionExpansion>(o.value(u"expansion").toString());
         if (!expansion)
-            return explorerTreeUsage();
+            return wrongLine();
         TreeExpansionPolicy p{stringSet(o.value(u"collapsed"))};
         printJson(TreeRootsReload::expandsOnChange(p, o.value(u"header").toString(), *expansion));
         return 0;
@@ -254,7 +246,7 @@ int treePolicy(const QStringList& args)
     if (policy == u"foldersToReread") {
         const auto plan = planOf(o.value(u"plan"));
         if (!plan)
-            return explorerTreeUsage();
+            return wrongLine();
         QList<TreeFolderWatch::Event> events;
         for (const QJsonValue& e : o.value(u"events").toArray())
             events.append({e.toObject().value(u"path").toString(), e.toObject().value(u"mustRescan").toBool()});
@@ -262,25 +254,28 @@ int treePolicy(const QStringList& args)
             QJsonArray::fromStringList(TreeFolderWatch::foldersToReread(events, *plan, optionalString("excluding"))));
         return 0;
     }
-    return explorerTreeUsage();
+    return wrongLine();
 }
+
+const Verb kExplorerTreeVerbs[] = {
+    {"recents",
+     "record-folder|record-file PATH   records PATH, then {\"files\": [...], \"folders\": [...]}\nlist   "
+     "the stored lists\nprune   drops the entries gone from the disk; the lists after",
+     recents},
+    {"tree",
+     "roots [--machine NAME]   the roots as one JSON array of headers\nchildren PATH   {\"children\": "
+     "[NODE], \"error\": CASE or null}",
+     tree},
+    {"tree-policy",
+     "JSON   one pure policy, {\"policy\": NAME, ...}, and its answer (policies: ExplorerTreeCommands.cpp)",
+     treePolicy},
+};
 
 }  // namespace
 
-// explorer search, zip-index and engine-kind (ExplorerSearchCommands.cpp).
-std::optional<int> explorerSearch(const QStringList& args);
-
-std::optional<int> explorerTree(const QStringList& args)
+VerbTable explorerTreeVerbs()
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    if (verb == u"recents")
-        return recents(rest);
-    if (verb == u"tree")
-        return tree(rest);
-    if (verb == u"tree-policy")
-        return treePolicy(rest);
-    return explorerSearch(args);
+    return kExplorerTreeVerbs;
 }
 
 }  // namespace qvctl

@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "BadInput.h"
 #include "Commands.h"
 #include "ExplorerCore/DirectoryListing.h"
 #include "ExplorerCore/DiskFileSystem.h"
@@ -30,6 +31,7 @@
 #include "ExplorerVerbs.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
@@ -40,16 +42,6 @@ using namespace qv::explorer;
 // Indices and counts beyond this are refused: a selection is a set of listed entries, and a listing of more
 // would not fit in memory anyway.
 constexpr qint64 indexLimit = 10'000'000;
-
-const char kExplorerViewUsage[] =
-    "usage: qvctl explorer zoom --from MODE (--scroll D,...|--magnify D,...) | group DIR --by FIELD [--now SECONDS] "
-    "[--locale L] | selection OP... | section-index SIZES flat SECTION ITEM|pos FLAT";
-
-int explorerViewUsage()
-{
-    err(QString::fromLatin1(kExplorerViewUsage));
-    return 2;
-}
 
 std::optional<qint64> explorerViewBounded(const QString& text)
 {
@@ -81,14 +73,12 @@ int zoom(QStringList args)
     const auto magnify = takeOptionValue(args, "--magnify");
     const auto start = from ? qv::enumFromString<ViewMode>(*from) : std::nullopt;
     if (!start || !args.isEmpty() || scroll.has_value() == magnify.has_value())
-        return explorerViewUsage();
+        return wrongLine();
     ViewMode mode = *start;
     double accumulator = 0;
     for (const QString& part : (scroll ? *scroll : *magnify).split(u',')) {
-        bool ok = false;
-        const double delta = part.toDouble(&ok);
-        if (!ok)
-            return explorerViewUsage();
+        // A gesture's delta is a few hundred at most; far beyond, and anything not finite, is no delta.
+        const double delta = numberArgument(part, -1e6, 1e6, "delta");
         mode = scroll ? ViewModeZoom::fromScroll(delta, mode, accumulator)
                       : ViewModeZoom::fromMagnification(delta, mode, accumulator);
         out(qv::rawString(mode));
@@ -103,14 +93,14 @@ int group(QStringList args)
     const auto localeName = takeOptionValue(args, "--locale");
     const auto field = by ? qv::enumFromString<GroupField>(*by) : std::nullopt;
     if (!field || args.size() != 1)
-        return explorerViewUsage();
+        return wrongLine();
     auto now = qv::WallClock::now();
     if (nowText) {
         bool ok = false;
         const double seconds = nowText->toDouble(&ok);
         // Years 0 to 9999 or so: the calendar arithmetic stays well inside its range.
         if (!ok || !std::isfinite(seconds) || std::abs(seconds) > 2.5e11)
-            return explorerViewUsage();
+            return wrongLine();
         now = qv::WallClock::time_point(std::chrono::milliseconds(qint64(seconds * 1000)));
     }
     const QLocale locale = localeName ? QLocale(*localeName) : QLocale();
@@ -214,12 +204,12 @@ bool step(SelectionModel& model, const QString& op)
 int explorerViewSelection(const QStringList& ops)
 {
     if (ops.isEmpty())
-        return explorerViewUsage();
+        return wrongLine();
     SelectionModel model;
     for (const QString& op : ops) {
         if (!step(model, op)) {
             err(QStringLiteral("bad selection step: %1").arg(op));
-            return explorerViewUsage();
+            return wrongLine();
         }
         printJson(QJsonObject{
             {QStringLiteral("selected"), indexArray(model.selected())},
@@ -235,13 +225,13 @@ int sectionIndex(const QStringList& args)
 {
     const auto sizes = boundedList(args.value(0));
     if (!sizes || args.size() < 2)
-        return explorerViewUsage();
+        return wrongLine();
     const SectionIndex index(*sizes);
     if (args[1] == u"flat" && args.size() == 4) {
         const auto section = explorerViewBounded(args[2]);
         const auto item = explorerViewBounded(args[3]);
         if (!section || !item)
-            return explorerViewUsage();
+            return wrongLine();
         const auto flat = index.flatIndex(*section, *item);
         out(flat ? QString::number(*flat) : QStringLiteral("none"));
         return 0;
@@ -249,7 +239,7 @@ int sectionIndex(const QStringList& args)
     if (args[1] == u"pos" && args.size() == 3) {
         const auto flat = explorerViewBounded(args[2]);
         if (!flat)
-            return explorerViewUsage();
+            return wrongLine();
         const auto position = index.position(*flat);
         if (!position)
             out(QStringLiteral("none"));
@@ -258,27 +248,28 @@ int sectionIndex(const QStringList& args)
                 QJsonObject{{QStringLiteral("section"), position->section}, {QStringLiteral("item"), position->item}});
         return 0;
     }
-    return explorerViewUsage();
+    return wrongLine();
 }
+
+const Verb kExplorerViewVerbs[] = {
+    {"zoom", "--from MODE (--scroll D,... | --magnify D,...)   one line per delta: the mode after it",
+     [](const QStringList& args) { return zoom(args); }},
+    {"group", "DIR --by FIELD [--now SECONDS] [--locale L]   [{\"id\",\"title\",\"names\":[...]}]",
+     [](const QStringList& args) { return group(args); }},
+    {"selection",
+     "OP...   OP: click:I:none|shift|command, toggle:I, invert:N, all:N, marquee:A:B[:add], "
+     "rect:I:COLUMNS:SIZES, remap:JSON; one line per step",
+     explorerViewSelection},
+    {"section-index",
+     "SIZES flat SECTION ITEM   the flat index, or none\nSIZES pos FLAT   {\"item\",\"section\"}, or none",
+     sectionIndex},
+};
 
 }  // namespace
 
-// explorer settings, window-layout, status-text and space-switch (ExplorerSettingsCommands.cpp).
-std::optional<int> explorerSettings(const QStringList& args);
-
-std::optional<int> explorerView(const QStringList& args)
+VerbTable explorerViewVerbs()
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    if (verb == u"zoom")
-        return zoom(rest);
-    if (verb == u"group")
-        return group(rest);
-    if (verb == u"selection")
-        return explorerViewSelection(rest);
-    if (verb == u"section-index")
-        return sectionIndex(rest);
-    return explorerSettings(args);
+    return kExplorerViewVerbs;
 }
 
 }  // namespace qvctl

@@ -7,8 +7,10 @@
 
 #include <QCoreApplication>
 
+#include "BadInput.h"
 #include "Commands.h"
 #include "ExplorerCore/DirectoryWatching.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
@@ -16,22 +18,16 @@ namespace {
 
 using namespace qv::explorer;
 
-int explorerWatchUsage()
-{
-    err(QStringLiteral("usage: qvctl explorer watch PATH [--window-ms N] | coalesce --window S --signals T1,T2,..."));
-    return 2;
-}
-
 int watchFolder(const QStringList& args)
 {
     if (args.size() != 1 && !(args.size() == 3 && args[1] == u"--window-ms"))
-        return explorerWatchUsage();
+        return wrongLine();
     qint64 windowMs = std::chrono::milliseconds(VnodeDirectoryWatcher::defaultWindow).count();
     if (args.size() == 3) {
         bool ok = false;
         windowMs = std::clamp<qint64>(args[2].toLongLong(&ok), 0, 60'000);
         if (!ok)
-            return explorerWatchUsage();
+            return wrongLine();
     }
     VnodeDirectoryWatcher watcher(std::chrono::milliseconds(windowMs), Coalescer::systemNow(),
                                   Coalescer::mainQueueSchedule());
@@ -52,16 +48,16 @@ int watchFolder(const QStringList& args)
 int coalesce(const QStringList& args)
 {
     if (args.size() != 4 || args[0] != u"--window" || args[2] != u"--signals")
-        return explorerWatchUsage();
+        return wrongLine();
     bool ok = false;
     const double window = args[1].toDouble(&ok);
     if (!ok || !(window >= 0) || window > 86'400)
-        return explorerWatchUsage();
+        return wrongLine();
     std::vector<double> signals;
     for (const QString& part : args[3].split(u',', Qt::SkipEmptyParts)) {
         const double t = part.toDouble(&ok);
         if (!ok || !std::isfinite(t) || std::abs(t) > 1e12)
-            return explorerWatchUsage();
+            return wrongLine();
         signals.push_back(t);
     }
     std::sort(signals.begin(), signals.end());
@@ -95,16 +91,19 @@ int coalesce(const QStringList& args)
     return 0;
 }
 
+const Verb kExplorerWatchVerbs[] = {
+    {"watch",
+     "PATH [--window-ms N]   \"change\" and \"vanished\" lines as they come; exit 1 when the folder "
+     "cannot be watched",
+     watchFolder},
+    {"coalesce", "--window S --signals T1,T2,...   each emission's time on a simulated clock, one a line", coalesce},
+};
+
 }  // namespace
 
-std::optional<int> explorerWatch(const QStringList& args)
+VerbTable explorerWatchVerbs()
 {
-    const QString verb = args.value(0);
-    if (verb == u"watch")
-        return watchFolder(args.mid(1));
-    if (verb == u"coalesce")
-        return coalesce(args.mid(1));
-    return std::nullopt;
+    return kExplorerWatchVerbs;
 }
 
 }  // namespace qvctl

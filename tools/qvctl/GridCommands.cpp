@@ -15,7 +15,7 @@
 //       The fitted rectangle.
 //   qvctl grid host COUNT CW CH SPACING PADDING MAXW MAXH
 //       "plain" or "scrolling", "size W H", "grid X Y W H" and, when scrolling, "scroll X Y W H".
-// Counts run 0 ... 100,000, other numbers -1,000,000 ... 1,000,000. Bad input: a message and exit 1.
+// Counts run 0 ... 100,000, other numbers -1,000,000 ... 1,000,000. Bad input: a message and exit 2.
 
 #include <cmath>
 #include <optional>
@@ -25,6 +25,7 @@
 #include "QuorvelleUI/ThumbnailCellLayout.h"
 #include "QuorvelleUI/ThumbnailGridGeometry.h"
 #include "QuorvelleUI/ThumbnailHostLayout.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
@@ -32,21 +33,12 @@ namespace {
 
 using namespace qv::ui;
 
-const char kGridUsage[] =
-    "usage: qvctl grid metrics COUNT CW CH SPACING MAXW | hit COUNT CW CH SPACING MAXW X Y | buttons X Y W H "
-    "[ACTION...] | cell X Y W H [--hover ACTION...] [--thumb W H] | fitted IW IH AX AY AW AH | host COUNT CW CH "
-    "SPACING PADDING MAXW MAXH";
-
 constexpr double kNumberBound = 1'000'000;
 constexpr qsizetype kCountBound = 100'000;
 
 std::optional<double> gridNumber(const QString& text)
 {
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (!ok || !std::isfinite(v) || v < -kNumberBound || v > kNumberBound)
-        return std::nullopt;
-    return v;
+    return finiteNumber(text, -kNumberBound, kNumberBound);
 }
 
 class Args {
@@ -93,8 +85,7 @@ QString rect(const QRectF& r)
 int gridFail(const QString& message)
 {
     err(message);
-    err(QString::fromLatin1(kGridUsage));
-    return 1;
+    return 2;
 }
 
 std::optional<ThumbnailActionSet> actionSet(Args& a, bool untilOption)
@@ -150,7 +141,7 @@ int buttons(Args a)
         return gridFail(QStringLiteral("qvctl grid: bad rectangle"));
     const auto set = actionSet(a, false);
     if (!set)
-        return 1;
+        return 2;
     for (const auto& b : ThumbnailGridGeometry::actionButtonRects(*r, *set))
         out(qv::rawString(b.action) + u' ' + rect(b.rect));
     return 0;
@@ -168,7 +159,7 @@ int cell(Args a)
         if (option == QStringLiteral("--hover") && !hover) {
             hover = actionSet(a, true);
             if (!hover)
-                return 1;
+                return 2;
         } else if (option == QStringLiteral("--thumb") && !thumb) {
             const auto w = a.num(), h = a.num();
             if (!w || !h)
@@ -228,27 +219,29 @@ int host(Args a)
     return 0;
 }
 
+const Verb kGridVerbs[] = {
+    {"metrics", "COUNT CW CH SPACING MAXW   \"columns N\", \"rows N\", \"content W H\"",
+     [](const QStringList& args) { return metrics(Args(args), false); }},
+    {"hit", "COUNT CW CH SPACING MAXW X Y   the cell index under the point, or \"none\"",
+     [](const QStringList& args) { return metrics(Args(args), true); }},
+    {"buttons", "X Y W H [ACTION...]   \"ACTION X Y W H\" for each hover button, in display order",
+     [](const QStringList& args) { return buttons(Args(args)); }},
+    {"cell",
+     "X Y W H [--hover ACTION...] [--thumb W H]   \"icon\", \"title\", \"name\", \"area\" rectangles, then "
+     "\"box\" or \"box\", \"large-icon\" and \"symbol SIZE\"",
+     [](const QStringList& args) { return cell(Args(args)); }},
+    {"fitted", "IW IH AX AY AW AH   the fitted rectangle", [](const QStringList& args) { return fitted(Args(args)); }},
+    {"host",
+     "COUNT CW CH SPACING PADDING MAXW MAXH   \"plain\" or \"scrolling\", \"size W H\", \"grid X Y W H\" and "
+     "\"scroll X Y W H\" when scrolling",
+     [](const QStringList& args) { return host(Args(args)); }},
+};
+
 }  // namespace
 
-int grid(const QStringList& args)
+Subcommand gridSubcommand()
 {
-    if (args.isEmpty())
-        return gridFail(QStringLiteral("qvctl grid: missing subcommand"));
-    const QString sub = args.first();
-    Args rest(args.mid(1));
-    if (sub == QStringLiteral("metrics"))
-        return metrics(rest, false);
-    if (sub == QStringLiteral("hit"))
-        return metrics(rest, true);
-    if (sub == QStringLiteral("buttons"))
-        return buttons(rest);
-    if (sub == QStringLiteral("cell"))
-        return cell(rest);
-    if (sub == QStringLiteral("fitted"))
-        return fitted(rest);
-    if (sub == QStringLiteral("host"))
-        return host(rest);
-    return gridFail(QStringLiteral("qvctl grid: unknown subcommand \"%1\"").arg(sub));
+    return {"grid", "the thumbnail grid's layout, hit tests, buttons, cell parts and scrolling host", {kGridVerbs}};
 }
 
 }  // namespace qvctl

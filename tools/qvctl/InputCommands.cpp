@@ -9,6 +9,7 @@
 
 #include "Commands.h"
 #include "Platform/Input/GlobalInputListener.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
@@ -44,15 +45,11 @@ QString describe(const GlobalPointerEvent& event)
     return QStringLiteral("motion ") + position;
 }
 
-}  // namespace
-
-int input(const QStringList& args)
+int inputWatch(const QStringList& args)
 {
-    const bool escape = args.size() == 2 && args[1] == QLatin1String("--escape");
-    if (args.value(0) != QLatin1String("watch") || (args.size() != 1 && !escape)) {
-        err(QStringLiteral("usage: qvctl input watch [--escape]"));
-        return 2;
-    }
+    const bool escape = args == QStringList{QStringLiteral("--escape")};
+    if (!args.isEmpty() && !escape)
+        return wrongLine();
     qv::platform::GlobalInputListener listener(qv::windowkit::PixelScale(1.0));
     const auto pointer = listener.observePointer([](const GlobalPointerEvent& event) { out(describe(event)); });
     if (!pointer) {
@@ -71,6 +68,20 @@ int input(const QStringList& args)
         err(QStringLiteral("watching"));
     }
     return QCoreApplication::exec();
+}
+
+const Verb kInputVerbs[] = {
+    {"watch",
+     "[--escape]   pointer presses, releases and motion seen anywhere (and Escape), one a line until killed; "
+     "\"unavailable\" and exit 1 without XInput 2.2",
+     inputWatch},
+};
+
+}  // namespace
+
+Subcommand inputSubcommand()
+{
+    return {"input", "the global input listener", {kInputVerbs}};
 }
 
 }  // namespace qvctl

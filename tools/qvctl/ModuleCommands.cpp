@@ -8,8 +8,10 @@
 
 namespace qvctl {
 
+namespace {
+
 // qvctl text KEY [--language L]: the localized text, or the key itself when no table has it.
-int text(const QStringList& args)
+int localizedText(const QStringList& args)
 {
     std::optional<QString> language;
     QString key;
@@ -25,10 +27,8 @@ int text(const QStringList& args)
         else
             valid = false;
     }
-    if (!valid || key.isEmpty()) {
-        err(QStringLiteral("usage: qvctl text KEY [--language L]"));
-        return 2;
-    }
+    if (!valid || key.isEmpty())
+        return wrongLine();
     out(qv::L::string(key, language));
     return 0;
 }
@@ -36,19 +36,17 @@ int text(const QStringList& args)
 // qvctl hotkey listen OWNER/ACTION BINDING_JSON: grabs the combination and prints "fired OWNER/ACTION" at
 // each press until killed. "listening <display>" goes to stderr once the grab holds. A refusal prints
 // "registrationFailed STATUS" (exit 1); a binding that does not decode prints "undecodable" (exit 1).
-int hotkey(const QStringList& args)
+int hotkeyListen(const QStringList& args)
 {
-    const qsizetype slash = args.size() == 3 ? args[1].indexOf(u'/') : -1;
-    if (args.size() != 3 || args[0] != QLatin1String("listen") || slash <= 0 || slash == args[1].size() - 1) {
-        err(QStringLiteral("usage: qvctl hotkey listen OWNER/ACTION BINDING_JSON"));
-        return 2;
-    }
-    const auto binding = qv::json::decodeBytes<qv::HotkeyBinding>(args[2].toUtf8());
+    const qsizetype slash = args.size() == 2 ? args[0].indexOf(u'/') : -1;
+    if (args.size() != 2 || slash <= 0 || slash == args[0].size() - 1)
+        return wrongLine();
+    const auto binding = qv::json::decodeBytes<qv::HotkeyBinding>(args[1].toUtf8());
     if (!binding) {
         out(QStringLiteral("undecodable"));
         return 1;
     }
-    const qv::HotkeyClaim claim(args[1].left(slash), args[1].mid(slash + 1), *binding);
+    const qv::HotkeyClaim claim(args[0].left(slash), args[0].mid(slash + 1), *binding);
     qv::X11HotkeyService service;
     const auto registered = service.registerClaims({claim}, [](const qv::HotkeyClaim& fired) {
         out(QStringLiteral("fired %1/%2").arg(fired.ownerID, fired.actionID));
@@ -68,6 +66,28 @@ int hotkey(const QStringList& args)
     }
     err(QStringLiteral("listening ") + binding->displayName());
     return QCoreApplication::exec();
+}
+
+const Verb kTextVerbs[] = {
+    {"", "KEY [--language L]   the localized text of a key (the key itself when no table has it)", localizedText},
+};
+
+const Verb kHotkeyVerbs[] = {
+    {"listen",
+     "OWNER/ACTION BINDING_JSON   grabs the combination and prints \"fired OWNER/ACTION\" at each press until killed",
+     hotkeyListen},
+};
+
+}  // namespace
+
+Subcommand textSubcommand()
+{
+    return {"text", "localized texts", {kTextVerbs}};
+}
+
+Subcommand hotkeySubcommand()
+{
+    return {"hotkey", "global hot keys", {kHotkeyVerbs}};
 }
 
 }  // namespace qvctl

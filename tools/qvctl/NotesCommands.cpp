@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <limits>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -44,7 +45,7 @@ QString compact(const QJsonObject& o)
 int detect(const QStringList& args)
 {
     if (args.size() != 1)
-        return -1;
+        return wrongLine();
     const auto doc = readDocument(args[0]);
     if (!doc)
         return 1;
@@ -60,7 +61,7 @@ int detect(const QStringList& args)
 int roundtrip(const QStringList& args)
 {
     if (args.size() != 1)
-        return -1;
+        return wrongLine();
     const auto doc = readDocument(args[0]);
     if (!doc)
         return 1;
@@ -77,7 +78,7 @@ int roundtrip(const QStringList& args)
 int count(const QStringList& args)
 {
     if (args.size() != 1)
-        return -1;
+        return wrongLine();
     const auto doc = readDocument(args[0]);
     if (!doc)
         return 1;
@@ -93,7 +94,7 @@ int count(const QStringList& args)
 int find(const QStringList& args)
 {
     if (args.size() < 2)
-        return -1;
+        return wrongLine();
     FindOptions options{false, false, false};
     qsizetype first = 10;
     for (qsizetype i = 2; i < args.size(); ++i) {
@@ -102,12 +103,9 @@ int find(const QStringList& args)
         } else if (args[i] == u"--whole-word") {
             options.wholeWord = true;
         } else if (args[i] == u"--first" && i + 1 < args.size()) {
-            bool ok = false;
-            first = args[++i].toLongLong(&ok);
-            if (!ok || first < 0)
-                return -1;
+            first = integerArgument(args[++i], 0, std::numeric_limits<qint64>::max(), "--first");
         } else {
-            return -1;
+            return wrongLine();
         }
     }
     const auto doc = readDocument(args[0]);
@@ -126,7 +124,7 @@ int find(const QStringList& args)
 int draftSave(const QStringList& args)
 {
     if (args.size() != 2)
-        return -1;
+        return wrongLine();
     auto storage = std::make_shared<FileDraftStorage>(args[0]);
     DraftStore store(storage, 30, true);
     int errors = 0;
@@ -144,31 +142,22 @@ int draftSave(const QStringList& args)
     return errors == 0 ? 0 : 1;
 }
 
+const Verb kNotesVerbs[] = {
+    {"detect", "FILE   {\"encoding\",\"lineEnding\",\"hadBOM\",\"looksBinary\"} with the stored raw values", detect},
+    {"roundtrip", "FILE   the file read as the editor reads it, written back to stdout unchanged", roundtrip},
+    {"count", "FILE   {\"lines\",\"words\",\"characters\"}", count},
+    {"find",
+     "FILE NEEDLE [--case-sensitive] [--whole-word] [--first N]   {\"count\",\"ranges\":[[location,length],...]}",
+     find},
+    {"draft-save", "DIR TEXT   saves one untitled draft into DIR; prints {\"id\",\"errors\"}, exit 1 on errors",
+     draftSave},
+};
+
 }  // namespace
 
-int notes(const QStringList& args)
+Subcommand notesSubcommand()
 {
-    static const QString usage =
-        QStringLiteral("usage: qvctl notes detect FILE | roundtrip FILE | count FILE | "
-                       "find FILE NEEDLE [--case-sensitive] [--whole-word] [--first N] | draft-save DIR TEXT");
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    int status = -1;
-    if (verb == u"detect")
-        status = detect(rest);
-    else if (verb == u"roundtrip")
-        status = roundtrip(rest);
-    else if (verb == u"count")
-        status = count(rest);
-    else if (verb == u"find")
-        status = find(rest);
-    else if (verb == u"draft-save")
-        status = draftSave(rest);
-    if (status < 0) {
-        err(usage);
-        return 2;
-    }
-    return status;
+    return {"notes", "the text editor's model", {kNotesVerbs}};
 }
 
 }  // namespace qvctl

@@ -14,7 +14,7 @@
 //   qvctl editmenu
 //       The agent's edit menu, one entry per line: title key, action, key, modifiers and shortcut separated by
 //       tabs, or "separator".
-// Dock geometry is in the bottom-up space. Numbers run -1,000,000 ... 1,000,000. Bad input: a message and exit 1.
+// Dock geometry is in the bottom-up space. Numbers run -1,000,000 ... 1,000,000. Bad input: a message and exit 2.
 
 #include <cmath>
 #include <optional>
@@ -39,11 +39,7 @@ constexpr qint64 kSnapshotFileBound = 16 * 1024 * 1024;
 
 std::optional<double> overlayNumber(const QString& text)
 {
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (!ok || !std::isfinite(v) || v < -kOverlayNumberBound || v > kOverlayNumberBound)
-        return std::nullopt;
-    return v;
+    return finiteNumber(text, -kOverlayNumberBound, kOverlayNumberBound);
 }
 
 /// Four numbers from `args` starting at `from`.
@@ -65,101 +61,83 @@ QString text(const QRectF& r)
         .arg(QString::number(r.x()), QString::number(r.y()), QString::number(r.width()), QString::number(r.height()));
 }
 
-int fail(const QString& message, const char* usage)
+int panelPlace(const QStringList& args)
 {
-    err(message);
-    err(QString::fromLatin1(usage));
-    return 1;
-}
-
-const char kPanelUsage[] = "usage: qvctl panel place CW CH FITW FITH FRAMEW FRAMEH VX VY VW VH [--no-content]";
-const char kDockUsage[] = "usage: qvctl dock edge DX DY DW DH SX SY SW SH | screen DX DY DW DH -- SX SY SW SH... | "
-                          "icon-at X Y SNAPSHOT.json";
-
-}  // namespace
-
-int panel(const QStringList& args)
-{
-    const bool noContent = args.size() == 12 && args[11] == QLatin1String("--no-content");
-    if (args.value(0) != QLatin1String("place") || (args.size() != 11 && !noContent))
-        return fail(QStringLiteral("qvctl panel: wrong arguments"), kPanelUsage);
-    const auto sizes = rect(args, 1);
-    const auto frame = overlayNumber(args[5]);
-    const auto frameH = overlayNumber(args[6]);
-    const auto visible = rect(args, 7);
+    const bool noContent = args.size() == 11 && args[10] == QLatin1String("--no-content");
+    if (args.size() != 10 && !noContent)
+        bad(QStringLiteral("wrong arguments"));
+    const auto sizes = rect(args, 0);
+    const auto frame = overlayNumber(args[4]);
+    const auto frameH = overlayNumber(args[5]);
+    const auto visible = rect(args, 6);
     if (!sizes || !frame || !frameH || !visible)
-        return fail(QStringLiteral("qvctl panel: a number is missing or out of range"), kPanelUsage);
+        bad(QStringLiteral("a number is missing or out of range"));
     const QSizeF content = noContent ? QSizeF(0, 0) : QSizeF(sizes->x(), sizes->y());
     const QSizeF fitting = noContent ? QSizeF(0, 0) : QSizeF(sizes->width(), sizes->height());
     out(text(qv::ui::OverlayPlacement::frame(content, fitting, QSizeF(*frame, *frameH), *visible)));
     return 0;
 }
 
-int dockGeometry(const QStringList& args)
+int dockEdge(const QStringList& args)
 {
-    using qv::windowkit::DockReader;
-    const QString verb = args.value(0);
-    if (verb == QLatin1String("edge")) {
-        const auto dock = rect(args, 1);
-        const auto screen = rect(args, 5);
-        if (args.size() != 9 || !dock || !screen)
-            return fail(QStringLiteral("qvctl dock edge: wrong arguments"), kDockUsage);
-        out(qv::rawString(DockReader::edge(*dock, *screen)));
-        return 0;
-    }
-    if (verb == QLatin1String("screen")) {
-        const auto dock = rect(args, 1);
-        if (!dock || args.value(5) != QLatin1String("--") || (args.size() - 6) % 4 != 0)
-            return fail(QStringLiteral("qvctl dock screen: wrong arguments"), kDockUsage);
-        QList<QRectF> screens;
-        for (qsizetype i = 6; i < args.size(); i += 4) {
-            const auto screen = rect(args, i);
-            if (!screen)
-                return fail(QStringLiteral("qvctl dock screen: a number is out of range"), kDockUsage);
-            screens.append(*screen);
-        }
-        const auto found = DockReader::screenFrame(*dock, screens);
-        out(found ? text(*found) : QStringLiteral("none"));
-        return 0;
-    }
-    if (verb == QLatin1String("icon-at")) {
-        const auto x = overlayNumber(args.value(1));
-        const auto y = overlayNumber(args.value(2));
-        if (args.size() != 4 || !x || !y)
-            return fail(QStringLiteral("qvctl dock icon-at: wrong arguments"), kDockUsage);
-        QFile file(args[3]);
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("qvctl dock icon-at: cannot read %1").arg(args[3]), kDockUsage);
-        const QByteArray bytes = file.read(kSnapshotFileBound + 1);
-        if (bytes.size() > kSnapshotFileBound)
-            return fail(QStringLiteral("qvctl dock icon-at: the snapshot is too large"), kDockUsage);
-        const auto snapshot = qv::json::decodeBytes<qv::windowkit::DockSnapshot>(bytes);
-        if (!snapshot)
-            return fail(QStringLiteral("qvctl dock icon-at: %1").arg(snapshot.error().description), kDockUsage);
-        const auto icon = DockReader::iconAt(QPointF(*x, *y), *snapshot);
-        out(icon ? QString::fromUtf8(qv::json::toBytes(icon->toJson())) : QStringLiteral("none"));
-        return 0;
-    }
-    return fail(QStringLiteral("qvctl dock: unknown verb \"%1\"").arg(verb), kDockUsage);
+    const auto dock = rect(args, 0);
+    const auto screen = rect(args, 4);
+    if (args.size() != 8 || !dock || !screen)
+        bad(QStringLiteral("wrong arguments"));
+    out(qv::rawString(qv::windowkit::DockReader::edge(*dock, *screen)));
+    return 0;
 }
 
-int lock(const QStringList& args)
+int dockScreen(const QStringList& args)
 {
-    if (args != QStringList{QStringLiteral("watch")}) {
-        err(QStringLiteral("usage: qvctl lock watch"));
-        return 1;
+    const auto dock = rect(args, 0);
+    if (!dock || args.value(4) != QLatin1String("--") || (args.size() - 5) % 4 != 0)
+        bad(QStringLiteral("wrong arguments"));
+    QList<QRectF> screens;
+    for (qsizetype i = 5; i < args.size(); i += 4) {
+        const auto screen = rect(args, i);
+        if (!screen)
+            bad(QStringLiteral("a number is out of range"));
+        screens.append(*screen);
     }
+    const auto found = qv::windowkit::DockReader::screenFrame(*dock, screens);
+    out(found ? text(*found) : QStringLiteral("none"));
+    return 0;
+}
+
+int dockIconAt(const QStringList& args)
+{
+    const auto x = overlayNumber(args.value(0));
+    const auto y = overlayNumber(args.value(1));
+    if (args.size() != 3 || !x || !y)
+        bad(QStringLiteral("wrong arguments"));
+    QFile file(args[2]);
+    if (!file.open(QIODevice::ReadOnly))
+        bad(QStringLiteral("cannot read %1").arg(args[2]));
+    const QByteArray bytes = file.read(kSnapshotFileBound + 1);
+    if (bytes.size() > kSnapshotFileBound)
+        bad(QStringLiteral("the snapshot is too large"));
+    const auto snapshot = qv::json::decodeBytes<qv::windowkit::DockSnapshot>(bytes);
+    if (!snapshot)
+        bad(snapshot.error().description);
+    const auto icon = qv::windowkit::DockReader::iconAt(QPointF(*x, *y), *snapshot);
+    out(icon ? QString::fromUtf8(qv::json::toBytes(icon->toJson())) : QStringLiteral("none"));
+    return 0;
+}
+
+int lockWatch(const QStringList& args)
+{
+    if (!args.isEmpty())
+        return wrongLine();
     qv::ui::ScreenLockObserver observer;
     QObject::connect(&observer, &qv::ui::ScreenLockObserver::locked, &observer, [] { out(QStringLiteral("lock")); });
     return QCoreApplication::exec();
 }
 
-int editmenu(const QStringList& args)
+int editMenuEntries(const QStringList& args)
 {
-    if (!args.isEmpty()) {
-        err(QStringLiteral("usage: qvctl editmenu"));
-        return 1;
-    }
+    if (!args.isEmpty())
+        return wrongLine();
     using qv::ModifierCombo;
     for (const auto& entry : qv::ui::AgentEditMenu::entries()) {
         if (!entry) {
@@ -180,6 +158,49 @@ int editmenu(const QStringList& args)
                 .join(u'\t'));
     }
     return 0;
+}
+
+const Verb kPanelVerbs[] = {
+    {"place",
+     "CW CH FITW FITH FRAMEW FRAMEH VX VY VW VH [--no-content]   the frame an overlay panel shows at, \"X Y W H\"",
+     panelPlace},
+};
+
+const Verb kLockVerbs[] = {
+    {"watch", "   \"lock\" each time the screen locks or the screen saver starts, until killed", lockWatch},
+};
+
+const Verb kEditMenuVerbs[] = {
+    {"", "   the agent's edit menu, one entry a line: title key, action, key, modifiers and shortcut, or \"separator\"",
+     editMenuEntries},
+};
+
+const Verb kDockGeometryVerbs[] = {
+    {"edge", "DX DY DW DH SX SY SW SH   the edge of the Dock frame on that screen: bottom, left or right", dockEdge},
+    {"screen", "DX DY DW DH -- SX SY SW SH...   the screen that holds the Dock, \"X Y W H\", or \"none\"", dockScreen},
+    {"icon-at", "X Y SNAPSHOT.json   the icon under the point as one line of JSON, or \"none\"", dockIconAt},
+};
+
+}  // namespace
+
+VerbTable dockGeometryVerbs()
+{
+    return kDockGeometryVerbs;
+}
+
+Subcommand panelSubcommand()
+{
+    return {"panel", "where an overlay panel shows", {kPanelVerbs}};
+}
+
+Subcommand lockSubcommand()
+{
+    return {"lock", "the screen lock", {kLockVerbs}};
+}
+
+Subcommand editMenuSubcommand()
+{
+    return {"editmenu", "the agent's edit menu", {kEditMenuVerbs}};
 }
 
 }  // namespace qvctl

@@ -42,6 +42,7 @@
 #include "PaintReplaySelection.h"
 #include "PaintReplayShapes.h"
 #include "PaintScriptArgs.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
@@ -456,19 +457,17 @@ int replay(const QStringList& args)
     if (!parsed)
         return 2;
     const auto& [scriptPath, outPath, size, fill] = *parsed;
-    if (scriptPath.isEmpty() || !size || outPath.isEmpty()) {
-        err(QStringLiteral("usage: qvctl paint replay SCRIPT.json --size WxH [--fill RRGGBBAA] --out OUT.png"));
-        return 2;
-    }
+    if (scriptPath.isEmpty() || !size || outPath.isEmpty())
+        return wrongLine();
 
     QFile file(scriptPath);
     if (!file.open(QIODevice::ReadOnly)) {
         err(QStringLiteral("paint replay: cannot read %1: %2").arg(scriptPath, file.errorString()));
-        return 1;
+        return 2;
     }
     if (file.size() > kMaxScriptBytes) {
         err(QStringLiteral("paint replay: %1 is larger than 64 MiB").arg(scriptPath));
-        return 1;
+        return 2;
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
@@ -476,7 +475,7 @@ int replay(const QStringList& args)
         err(QStringLiteral("paint replay: %1 is no JSON object: %2 at offset %3")
                 .arg(scriptPath, parseError.errorString())
                 .arg(parseError.offset));
-        return 1;
+        return 2;
     }
 
     Session session;
@@ -511,40 +510,42 @@ int replay(const QStringList& args)
     return 0;
 }
 
+QString paintHelp()
+{
+    return QString::fromUtf8(kPaintScriptHelp) + PaintReplaySelection::help() + PaintReplayShapes::help()
+           + QString::fromUtf8(kPaintDocHelp) + QString::fromUtf8(kPaintViewHelp) + QString::fromUtf8(kPaintMenuHelp)
+           + QString::fromUtf8(kPaintDropHelp) + QString::fromUtf8(kPaintPrintHelp) + QString::fromUtf8(kPaintInfoHelp);
+}
+
+const Verb kPaintVerbs[] = {
+    {"replay",
+     "SCRIPT.json --size WxH [--fill RRGGBBAA] --out OUT.png   replays tool, shape, selection and text events and "
+     "transforms; exit 1 when a step fails",
+     replay},
+    {"doc", "SCRIPT.json --size WxH [--fill RRGGBBAA] [--out OUT.png]   document operations, one JSON line per step",
+     paintDoc},
+    {"pixel", "FILE X Y [W H]   pixels of an image file", paintPixel},
+    {"info", "FILE   format, size and resolution of an image file as JSON", paintInfo},
+    {"print", "IMAGE --pdf OUT.pdf [--page WxH] [--margins PT]   one printed page", paintPrint},
+    {"glyph", "KIND NAME --size PT [--width W] [--scale B] [--no-symbols] --out OUT.png   a paint glyph's alpha mask",
+     paintGlyph},
+    {"view", "SCRIPT.json --zoom PERMILLE ... --out OUT.png   one frame of the canvas view", paintView},
+    {"menu", "[--rerur JSON] [--language L] [--window]   the main menu and the canvas context menu, one line per item",
+     paintMenu},
+    {"drop",
+     "[--uri-list TEXT] [--png FILE] [--tiff FILE] [--promise TYPES] [--dirty] [--has-file] [--busy]   drags data "
+     "onto the paint window's content and drops it there",
+     paintDrop},
+};
+
 }  // namespace
 
-int paint(const QStringList& args)
+Subcommand paintSubcommand()
 {
-    if (args.isEmpty() || args.first() == u"--help" || args.first() == u"help") {
-        const QString help = QString::fromUtf8(kPaintScriptHelp) + PaintReplaySelection::help()
-                             + PaintReplayShapes::help() + QString::fromUtf8(kPaintDocHelp)
-                             + QString::fromUtf8(kPaintViewHelp) + QString::fromUtf8(kPaintMenuHelp)
-                             + QString::fromUtf8(kPaintDropHelp) + QString::fromUtf8(kPaintPrintHelp)
-                             + QString::fromUtf8(kPaintInfoHelp);
-        for (const QString& line : help.split(QLatin1Char('\n')))
-            (args.isEmpty() ? err : out)(line);
-        return args.isEmpty() ? 2 : 0;
-    }
-    if (args.first() == u"replay")
-        return replay(args.mid(1));
-    if (args.first() == u"doc")
-        return paintDoc(args.mid(1));
-    if (args.first() == u"pixel")
-        return paintPixel(args.mid(1));
-    if (args.first() == u"info")
-        return paintInfo(args.mid(1));
-    if (args.first() == u"print")
-        return paintPrint(args.mid(1));
-    if (args.first() == u"glyph")
-        return paintGlyph(args.mid(1));
-    if (args.first() == u"view")
-        return paintView(args.mid(1));
-    if (args.first() == u"menu")
-        return paintMenu(args.mid(1));
-    if (args.first() == u"drop")
-        return paintDrop(args.mid(1));
-    err(QStringLiteral("paint: unknown command '%1'; see 'qvctl paint --help'").arg(args.first()));
-    return 2;
+    return {"paint",
+            "the paint program's tools, documents, glyphs, view and menus (script formats: --help)",
+            {kPaintVerbs},
+            paintHelp};
 }
 
 }  // namespace qvctl

@@ -307,13 +307,11 @@ int paintDoc(const QStringList& args)
     if (!parsed)
         return 2;
     const auto& [scriptPath, outPath, size, fill] = *parsed;
-    if (scriptPath.isEmpty() || !size) {
-        err(QStringLiteral("usage: qvctl paint doc SCRIPT.json --size WxH [--fill RRGGBBAA] [--out OUT.png]"));
-        return 2;
-    }
+    if (scriptPath.isEmpty() || !size)
+        return wrongLine();
     const auto script = readScript(scriptPath);
     if (!script)
-        return 1;
+        return 2;
 
     const QtTextRenderer renderer;
     PaintDocument doc(Canvas(size->width, size->height, fill), 50, renderer);
@@ -367,10 +365,8 @@ bool runDocScript(PaintDocument& doc, const QString& scriptPath, const QString& 
 
 int paintPixel(const QStringList& args)
 {
-    if (args.size() != 3 && args.size() != 5) {
-        err(QStringLiteral("usage: qvctl paint pixel FILE X Y [W H]"));
-        return 2;
-    }
+    if (args.size() != 3 && args.size() != 5)
+        return wrongLine();
     qint64 v[4] = {0, 0, 1, 1};
     for (qsizetype i = 1; i < args.size(); ++i) {
         bool ok = false;

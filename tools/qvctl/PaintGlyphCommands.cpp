@@ -21,11 +21,7 @@ constexpr const char* kPaintGlyphUsage =
 // A number given on the command line, refused outside [low, high] before anything uses it.
 std::optional<double> boundedNumber(const QString& text, double low, double high)
 {
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !(value >= low && value <= high))
-        return std::nullopt;
-    return value;
+    return finiteNumber(text, low, high);
 }
 
 template <typename E>

@@ -24,11 +24,7 @@ namespace {
 
 std::optional<double> points(const QString& text, double low, double high)
 {
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !(value >= low && value <= high))
-        return std::nullopt;
-    return value;
+    return finiteNumber(text, low, high);
 }
 
 }  // namespace

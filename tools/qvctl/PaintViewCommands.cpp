@@ -42,9 +42,9 @@ int paintView(const QStringList& args)
             }
             zoom = value;
         } else if (a == u"--scale" && hasValue) {
-            bool ok = false;
-            scale = args[++i].toDouble(&ok);
-            if (!ok || !(scale >= 0.5 && scale <= 4)) {
+            const auto given = finiteNumber(args[++i], 0.5, 4);
+            scale = given.value_or(0);
+            if (!given) {
                 err(QStringLiteral("paint view: --scale takes 0.5 ... 4"));
                 return 2;
             }

@@ -19,24 +19,14 @@ namespace qvctl {
 
 namespace {
 
-const char kPhonesUsage[] =
-    "usage: qvctl phones names validate NAME [--sibling NAME]... | error CASE|CODE | error --ptp CODE | "
-    "capabilities KIND | codec ... | plan ... | partial-read ... (PhonesWireCommands.cpp)";
-
-int phonesUsage()
-{
-    err(QString::fromLatin1(kPhonesUsage));
-    return 2;
-}
-
 int phonesNames(const QStringList& args)
 {
     if (args.size() < 2 || args[0] != u"validate" || args.size() % 2 != 0)
-        return phonesUsage();
+        return wrongLine();
     QStringList siblings;
     for (qsizetype i = 2; i < args.size(); i += 2) {
         if (args[i] != u"--sibling")
-            return phonesUsage();
+            return wrongLine();
         siblings.append(args[i + 1]);
     }
     const auto checked = qv::phonescore::NameRules::validate(args[1], siblings);
@@ -68,7 +58,7 @@ int phonesError(const QStringList& args)
         return 0;
     }
     if (args.size() != 1 || args[0].startsWith(u"--"))
-        return phonesUsage();
+        return wrongLine();
     std::optional<PhoneError> error = qv::enumFromString<PhoneError>(args[0]);
     if (!error) {
         if (const auto code =
@@ -90,7 +80,7 @@ int phonesError(const QStringList& args)
 int phonesCapabilities(const QStringList& args)
 {
     if (args.size() != 1)
-        return phonesUsage();
+        return wrongLine();
     const auto kind = qv::enumFromString<qv::phonescore::PhoneKind>(args[0]);
     if (!kind) {
         err(QStringLiteral("qvctl phones capabilities: \"%1\" is neither \"android\" nor \"iPhone\"").arg(args[0]));
@@ -102,19 +92,20 @@ int phonesCapabilities(const QStringList& args)
 
 }  // namespace
 
-int phones(const QStringList& args)
+namespace {
+
+const Verb kPhonesVerbs[] = {
+    {"names", "validate NAME [--sibling NAME]...   the phone name rules' answer", phonesNames},
+    {"error", "CASE|CODE | --ptp CODE   a phone error's record", phonesError},
+    {"capabilities", "KIND   the capability set of android or iPhone", phonesCapabilities},
+};
+
+}  // namespace
+
+Subcommand phonesSubcommand()
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    if (verb == u"names")
-        return phonesNames(rest);
-    if (verb == u"error")
-        return phonesError(rest);
-    if (verb == u"capabilities")
-        return phonesCapabilities(rest);
-    if (const auto handled = phonesWire(args))
-        return *handled;
-    return phonesUsage();
+    return {"phones", "the phones core's names, errors, capability sets, PTP/MTP wire and transfer planning",
+            {kPhonesVerbs, phonesWireVerbs()}};
 }
 
 }  // namespace qvctl

@@ -29,16 +29,6 @@ namespace {
 
 using WireCodec = qv::phonescore::PTPCodec;
 
-int wireUsage()
-{
-    err(QStringLiteral("usage: qvctl phones codec command OP [PARAM...] | codec string TEXT | codec date TEXT | "
-                       "codec partial-params HANDLE OFFSET LENGTH | codec decode "
-                       "response|objectinfo|storageinfo|deviceinfo HEX | plan SIZE [--supports CODES] "
-                       "[--whole-max N] [--piece-size N] | partial-read OFFSET LENGTH --supports CODES | "
-                       "partial-read --reaches SIZE --supports CODES"));
-    return 2;
-}
-
 // Decimal (a leading minus allowed when `min` is negative) or hexadecimal after "0x", within [min, max].
 template <class T>
 std::optional<T> wireNumber(const QString& text, T min = std::numeric_limits<T>::min(),
@@ -103,7 +93,7 @@ int codecDecode(const QString& kind, const QString& hex)
     if (ascii.size() % 2 != 0 || !std::all_of(ascii.begin(), ascii.end(), [](char c) {
             return std::isxdigit(static_cast<unsigned char>(c));
         }))
-        return wireUsage();
+        return wrongLine();
     const QByteArray bytes = QByteArray::fromHex(ascii);
     const auto truncated = [] {
         out(QStringLiteral("truncated"));
@@ -165,7 +155,7 @@ int codecDecode(const QString& kind, const QString& hex)
                                            {QStringLiteral("isMTP"), d->isMTP()}}));
         return 0;
     }
-    return wireUsage();
+    return wrongLine();
 }
 
 int codec(const QStringList& args)
@@ -177,11 +167,11 @@ int codec(const QStringList& args)
         for (qsizetype i = 2; i < args.size(); ++i) {
             const auto p = wireNumber<quint32>(args[i]);
             if (!p)
-                return wireUsage();
+                return wrongLine();
             params.append(*p);
         }
         if (!op)
-            return wireUsage();
+            return wrongLine();
         out(wireHex(WireCodec::command(*op, params)));
         return 0;
     }
@@ -209,14 +199,14 @@ int codec(const QStringList& args)
         const auto offset = wireNumber<quint64>(args[2]);
         const auto length = wireNumber<quint32>(args[3]);
         if (!handle || !offset || !length)
-            return wireUsage();
+            return wrongLine();
         const auto p = WireCodec::partialParams(*handle, *offset, *length);
         out(QStringLiteral("%1 %2 %3 %4").arg(p[0]).arg(p[1]).arg(p[2]).arg(p[3]));
         return 0;
     }
     if (verb == u"decode" && args.size() == 3)
         return codecDecode(args[1], args[2]);
-    return wireUsage();
+    return wrongLine();
 }
 
 // Takes `--name VALUE` out of `args`; false when the option is there without a value.
@@ -242,14 +232,14 @@ int plan(QStringList args)
     std::optional<QString> supports, wholeMax, pieceSize;
     if (!takeWireOption(args, "--supports", supports) || !takeWireOption(args, "--whole-max", wholeMax)
         || !takeWireOption(args, "--piece-size", pieceSize) || args.size() != 1)
-        return wireUsage();
+        return wrongLine();
     const auto size = wireNumber<qint64>(args[0]);
     const auto codes = wireCodes(supports.value_or(QString()));
     qv::phonescore::UploadLimits limits = qv::phonescore::UploadLimits::standard();
     const auto whole = wholeMax ? wireNumber<qint64>(*wholeMax) : std::optional<qint64>(limits.wholeMax);
     const auto piece = pieceSize ? wireNumber<quint32>(*pieceSize, 1) : std::optional<quint32>(limits.pieceSize);
     if (!size || !codes || !whole || !piece)
-        return wireUsage();
+        return wrongLine();
     limits.wholeMax = *whole;
     limits.pieceSize = *piece;
     const auto made = qv::phonescore::UploadPlan::make(*size, limits, wireSupports(*codes));
@@ -274,24 +264,24 @@ int partialRead(QStringList args)
 {
     std::optional<QString> supports, reaches;
     if (!takeWireOption(args, "--supports", supports) || !takeWireOption(args, "--reaches", reaches) || !supports)
-        return wireUsage();
+        return wrongLine();
     const auto codes = wireCodes(*supports);
     if (!codes)
-        return wireUsage();
+        return wrongLine();
     if (reaches) {
         const auto size = wireNumber<quint64>(*reaches);
         if (!size || !args.isEmpty())
-            return wireUsage();
+            return wrongLine();
         out(qv::phonescore::PartialRead::reaches(*size, wireSupports(*codes)) ? QStringLiteral("true")
                                                                               : QStringLiteral("false"));
         return 0;
     }
     if (args.size() != 2)
-        return wireUsage();
+        return wrongLine();
     const auto offset = wireNumber<quint64>(args[0]);
     const auto length = wireNumber<quint32>(args[1]);
     if (!offset || !length)
-        return wireUsage();
+        return wrongLine();
     const auto op = qv::phonescore::PartialRead::operation(*offset, *length, wireSupports(*codes));
     out(op ? QStringLiteral("0x") + QString::number(*op, 16) : QStringLiteral("none"));
     return 0;
@@ -299,16 +289,24 @@ int partialRead(QStringList args)
 
 }  // namespace
 
-std::optional<int> phonesWire(const QStringList& args)
+namespace {
+
+const Verb kPhonesWireVerbs[] = {
+    {"codec",
+     "command OP [PARAM...] | string TEXT | date TEXT | partial-params HANDLE OFFSET LENGTH\n"
+     "decode response|objectinfo|storageinfo|deviceinfo HEX   the PTP/MTP wire",
+     codec},
+    {"plan", "SIZE [--supports CODES] [--whole-max N] [--piece-size N]   how a file goes up to a phone",
+     [](const QStringList& args) { return plan(args); }},
+    {"partial-read", "OFFSET LENGTH --supports CODES | --reaches SIZE --supports CODES   the partial read's request",
+     [](const QStringList& args) { return partialRead(args); }},
+};
+
+}  // namespace
+
+VerbTable phonesWireVerbs()
 {
-    const QString verb = args.value(0);
-    if (verb == u"codec")
-        return codec(args.mid(1));
-    if (verb == u"plan")
-        return plan(args.mid(1));
-    if (verb == u"partial-read")
-        return partialRead(args.mid(1));
-    return std::nullopt;
+    return kPhonesWireVerbs;
 }
 
 }  // namespace qvctl

@@ -13,6 +13,7 @@
 #include "PowerCommands.h"
 #include "PowerHelperCore/HelperPolicy.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
@@ -64,10 +65,8 @@ QJsonObject requestJson(const KeepAwakeRequest& r)
 
 int request(const QStringList& args)
 {
-    if (args.size() != 2) {
-        err(QStringLiteral("usage: qvctl power request encode JSON | decode HEX"));
-        return 2;
-    }
+    if (args.size() != 2)
+        return wrongLine();
     if (args[0] == QLatin1String("encode")) {
         const auto json = parseJson(args[1]);
         const QJsonObject o = json ? json->toObject() : QJsonObject();
@@ -77,7 +76,7 @@ int request(const QStringList& args)
         if (!json || !json->isObject() || !allow.isBool() || !floor || !lease) {
             err(QStringLiteral("qvctl power request encode: expected {\"allowBattery\":Bool,\"batteryFloorPercent\":"
                                "integer,\"leaseSeconds\":integer}"));
-            return 1;
+            return 2;
         }
         out(QString::fromLatin1(
             KeepAwakeRequest(allow.toBool(), *floor, *lease).toCbor().toCborValue().toCbor().toHex()));
@@ -87,21 +86,18 @@ int request(const QStringList& args)
         const auto map = cborMapOf(args[1]);
         if (!map) {
             err(QStringLiteral("qvctl power request decode: not the hex of a CBOR map"));
-            return 1;
+            return 2;
         }
         printJson(requestJson(KeepAwakeRequest::fromCbor(*map)));
         return 0;
     }
-    err(QStringLiteral("usage: qvctl power request encode JSON | decode HEX"));
-    return 2;
+    return wrongLine();
 }
 
 int status(const QStringList& args)
 {
-    if (args.size() != 2) {
-        err(QStringLiteral("usage: qvctl power status encode JSON | decode HEX"));
-        return 2;
-    }
+    if (args.size() != 2)
+        return wrongLine();
     if (args[0] == QLatin1String("encode")) {
         const auto json = parseJson(args[1]);
         auto decoded = json ? statusFromJson(*json) : std::nullopt;
@@ -109,14 +105,18 @@ int status(const QStringList& args)
             err(QStringLiteral(
                 "qvctl power status encode: expected {\"engaged\":Bool,\"reason\":name,\"code\":integer|null,"
                 "\"mechanism\":name,\"build\":text}"));
-            return 1;
+            return 2;
         }
         out(QString::fromLatin1(decoded->toCbor().toCborValue().toCbor().toHex()));
         return 0;
     }
     if (args[0] == QLatin1String("decode")) {
         const auto map = cborMapOf(args[1]);
-        const auto decoded = map ? HelperStatus::fromCbor(*map) : std::nullopt;
+        if (!map) {
+            err(QStringLiteral("qvctl power status decode: not the hex of a CBOR map"));
+            return 2;
+        }
+        const auto decoded = HelperStatus::fromCbor(*map);
         if (!decoded) {
             out(QStringLiteral("undecodable"));
             return 1;
@@ -124,8 +124,7 @@ int status(const QStringList& args)
         printJson(statusJson(*decoded));
         return 0;
     }
-    err(QStringLiteral("usage: qvctl power status encode JSON | decode HEX"));
-    return 2;
+    return wrongLine();
 }
 
 QJsonValue actionJson(std::optional<HelperPolicy::Action> action)
@@ -140,16 +139,14 @@ QJsonValue codeJson(const HelperReason& reason)
 
 int policy(const QStringList& args)
 {
-    if (args.size() != 1) {
-        err(QStringLiteral("usage: qvctl power policy SCRIPT.json"));
-        return 2;
-    }
+    if (args.size() != 1)
+        return wrongLine();
     const auto script = readJsonFile(QStringLiteral("power policy"), args[0]);
     if (!script)
-        return 1;
+        return 2;
     if (!script->isArray()) {
         err(QStringLiteral("qvctl power policy: the script is a JSON array of events"));
-        return 1;
+        return 2;
     }
     HelperPolicy policy(HelperMechanism::pmset, QStringLiteral("test"));
     int index = 0;
@@ -157,7 +154,7 @@ int policy(const QStringList& args)
         const auto step = runPolicyEvent(policy, value);
         if (!step) {
             err(QStringLiteral("qvctl power policy: event %1: %2").arg(index).arg(step.error()));
-            return 1;
+            return 2;
         }
         const HelperStatus s = policy.status();
         printJson(qv::json::orderedObject({{QStringLiteral("action"), actionJson(*step)},
@@ -269,19 +266,28 @@ qv::Expected<std::optional<HelperPolicy::Action>, QString> runPolicyEvent(Helper
     return qv::Unexpected(QStringLiteral("unknown event \"%1\"").arg(name));
 }
 
-int power(const QStringList& args)
+namespace {
+
+const Verb kPowerVerbs[] = {
+    {"request",
+     "encode JSON   the hex of the request's CBOR; JSON {\"allowBattery\",\"batteryFloorPercent\",\"leaseSeconds\"}\n"
+     "decode HEX   the request as JSON",
+     request},
+    {"status",
+     "encode JSON   the hex of the status's CBOR; JSON {\"engaged\",\"reason\",\"code\",\"mechanism\",\"build\"}\n"
+     "decode HEX   the status as JSON, or \"undecodable\" (exit 1)",
+     status},
+    {"policy", "SCRIPT.json   one {\"action\",\"engaged\",\"reason\",\"code\"} per event", policy},
+};
+
+}  // namespace
+
+Subcommand powerSubcommand()
 {
-    const QString verb = args.value(0);
-    if (verb == QLatin1String("request"))
-        return request(args.mid(1));
-    if (verb == QLatin1String("status"))
-        return status(args.mid(1));
-    if (verb == QLatin1String("policy"))
-        return policy(args.mid(1));
-    if (const auto more = powerMore(args))
-        return *more;
-    err(QStringLiteral("usage: qvctl power request|status|policy ..."));
-    return 2;
+    return {"power",
+            "the power helper's records, policy, engine, logind lock, readings and daemon (formats: PowerCommands.cpp, "
+            "PowerEngineCommands.cpp, PowerDaemonCommands.cpp)",
+            {kPowerVerbs, powerEngineVerbs(), powerDaemonVerbs()}};
 }
 
 }  // namespace qvctl

@@ -114,10 +114,8 @@ int call(const QStringList& args)
         which = PHI::Call::status;
     else if (spec == QLatin1String("release"))
         which = PHI::Call::release;
-    if (!which) {
-        err(QStringLiteral("usage: qvctl power call --socket PATH version|status|release"));
-        return 2;
-    }
+    if (!which)
+        return wrongLine();
     auto connection = connectToDaemon(o->socket);
     if (!connection) {
         printClosed(connection.error());
@@ -156,10 +154,8 @@ int call(const QStringList& args)
 int hold(const QStringList& args)
 {
     const auto o = clientOptions(args);
-    if (!o || !o->rest.isEmpty()) {
-        err(QStringLiteral("usage: qvctl power hold --socket PATH [--battery] [--floor N] [--lease S]"));
-        return 2;
-    }
+    if (!o || !o->rest.isEmpty())
+        return wrongLine();
     auto connection = connectToDaemon(o->socket);
     if (!connection) {
         printClosed(connection.error());
@@ -205,10 +201,8 @@ std::optional<qint64> boundedSeconds(const QJsonValue& v)
 
 int daemonSim(const QStringList& args)
 {
-    if (args.size() != 1) {
-        err(QStringLiteral("usage: qvctl power daemon-sim SCRIPT.json"));
-        return 2;
-    }
+    if (args.size() != 1)
+        return wrongLine();
     const auto script = readJsonFile(QStringLiteral("power daemon-sim"), args[0]);
     if (!script)
         return 2;
@@ -266,18 +260,23 @@ int daemonSim(const QStringList& args)
     return 1;
 }
 
+const Verb kPowerDaemonVerbs[] = {
+    {"hold",
+     "--socket PATH [--battery] [--floor N] [--lease S]   asks the version, then holds until stdin closes; "
+     "{\"closed\"} and exit 1 when the daemon closes the connection",
+     hold},
+    {"call",
+     "--socket PATH version|status|release   one call on a new connection: its reply, or {\"closed\"} and exit 1",
+     call},
+    {"daemon-sim", "SCRIPT.json   the daemon's life over a fake clock: {\"opened\":N} per identifier, then the exit",
+     daemonSim},
+};
+
 }  // namespace
 
-std::optional<int> powerDaemon(const QStringList& args)
+VerbTable powerDaemonVerbs()
 {
-    const QString verb = args.value(0);
-    if (verb == QLatin1String("hold"))
-        return hold(args.mid(1));
-    if (verb == QLatin1String("call"))
-        return call(args.mid(1));
-    if (verb == QLatin1String("daemon-sim"))
-        return daemonSim(args.mid(1));
-    return std::nullopt;
+    return kPowerDaemonVerbs;
 }
 
 }  // namespace qvctl

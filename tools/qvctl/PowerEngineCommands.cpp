@@ -94,16 +94,14 @@ qv::Expected<void, QString> runEngineEvent(HelperEngine& engine, RecordingSleepB
 
 int engineScript(const QStringList& args)
 {
-    if (args.size() != 1) {
-        err(QStringLiteral("usage: qvctl power engine SCRIPT.json"));
-        return 2;
-    }
+    if (args.size() != 1)
+        return wrongLine();
     const auto script = readJsonFile(QStringLiteral("power engine"), args[0]);
     if (!script)
-        return 1;
+        return 2;
     if (!script->isArray()) {
         err(QStringLiteral("qvctl power engine: the script is a JSON array of events"));
-        return 1;
+        return 2;
     }
     auto blocker = std::make_shared<RecordingSleepBlocker>();
     HelperEngine engine(blocker, QStringLiteral("test"));
@@ -112,7 +110,7 @@ int engineScript(const QStringList& args)
         blocker->clearCalls();
         if (const auto ran = runEngineEvent(engine, *blocker, value); !ran) {
             err(QStringLiteral("qvctl power engine: event %1: %2").arg(index).arg(ran.error()));
-            return 1;
+            return 2;
         }
         printJson(qv::json::orderedObject({{QStringLiteral("calls"), QJsonArray::fromStringList(blocker->calls())},
                                            {QStringLiteral("status"), statusJson(engine.status())},
@@ -130,10 +128,8 @@ int blockerCommand(const QStringList& args)
         out(engaged ? (*engaged ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("unknown"));
         return 0;
     }
-    if (args != QStringList{QStringLiteral("engage")}) {
-        err(QStringLiteral("usage: qvctl power blocker engage | state"));
-        return 2;
-    }
+    if (args != QStringList{QStringLiteral("engage")})
+        return wrongLine();
     const auto engaged = blocker.engage();
     out(engaged ? QStringLiteral("engaged") : QStringLiteral("refused %1").arg(engaged.error().code));
     char buffer[256];
@@ -152,34 +148,46 @@ std::optional<QString> sysfsRoot(const QStringList& args, const char* verb)
     return args[1];
 }
 
+int powerReading(const QStringList& args)
+{
+    const auto root = sysfsRoot(args, "reading");
+    if (!root)
+        return 2;
+    const PowerReading reading = PowerSupplyReader(*root).read();
+    printJson(qv::json::orderedObject(
+        {{QStringLiteral("source"), qv::rawString(reading.source)},
+         {QStringLiteral("batteryPercent"),
+          reading.batteryPercent ? QJsonValue(double(*reading.batteryPercent)) : QJsonValue(QJsonValue::Null)}}));
+    return 0;
+}
+
+int powerThermal(const QStringList& args)
+{
+    const auto root = sysfsRoot(args, "thermal");
+    if (!root)
+        return 2;
+    out(QString::number(int(ThermalReader(*root).read())));
+    return 0;
+}
+
+const Verb kPowerEngineVerbs[] = {
+    {"engine",
+     "SCRIPT.json   the policy script's events plus start, shutdown, status, engageError and releaseError over a "
+     "recording blocker; after each {\"calls\",\"status\",\"releasePending\"}",
+     engineScript},
+    {"blocker",
+     "engage   \"engaged\" or \"refused CODE\"; holds until stdin closes, then \"released\" or \"refused CODE\"\n"
+     "state   true, false or unknown",
+     blockerCommand},
+    {"reading", "--sysfs-root DIR   {\"source\",\"batteryPercent\"}", powerReading},
+    {"thermal", "--sysfs-root DIR   0 to 3", powerThermal},
+};
+
 }  // namespace
 
-std::optional<int> powerMore(const QStringList& args)
+VerbTable powerEngineVerbs()
 {
-    const QString verb = args.value(0);
-    if (verb == QLatin1String("engine"))
-        return engineScript(args.mid(1));
-    if (verb == QLatin1String("blocker"))
-        return blockerCommand(args.mid(1));
-    if (verb == QLatin1String("reading")) {
-        const auto root = sysfsRoot(args.mid(1), "reading");
-        if (!root)
-            return 2;
-        const PowerReading reading = PowerSupplyReader(*root).read();
-        printJson(qv::json::orderedObject(
-            {{QStringLiteral("source"), qv::rawString(reading.source)},
-             {QStringLiteral("batteryPercent"),
-              reading.batteryPercent ? QJsonValue(double(*reading.batteryPercent)) : QJsonValue(QJsonValue::Null)}}));
-        return 0;
-    }
-    if (verb == QLatin1String("thermal")) {
-        const auto root = sysfsRoot(args.mid(1), "thermal");
-        if (!root)
-            return 2;
-        out(QString::number(int(ThermalReader(*root).read())));
-        return 0;
-    }
-    return powerDaemon(args);
+    return kPowerEngineVerbs;
 }
 
 }  // namespace qvctl

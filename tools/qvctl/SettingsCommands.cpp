@@ -39,10 +39,8 @@ void flushBus()
 
 int prefsGet(const QStringList& args)
 {
-    if (args.size() != 1) {
-        err(QStringLiteral("usage: qvctl prefs get KEY"));
-        return 2;
-    }
+    if (args.size() != 1)
+        return wrongLine();
     const auto bytes = qv::KeyValueStore::rerur()->data(args.first());
     if (!bytes) {
         err(QStringLiteral("chave %1 ausente").arg(args.first()));
@@ -54,10 +52,8 @@ int prefsGet(const QStringList& args)
 
 int prefsPut(const QStringList& args)
 {
-    if (args.size() != 2) {
-        err(QStringLiteral("usage: qvctl prefs put KEY JSON"));
-        return 2;
-    }
+    if (args.size() != 2)
+        return wrongLine();
     const auto value = qv::json::parse(args.at(1).toUtf8());
     if (!value) {
         err(QStringLiteral("JSON inválido: %1").arg(value.error().description));
@@ -80,10 +76,8 @@ int prefsPut(const QStringList& args)
 
 int prefsRerur(const QStringList& args)
 {
-    if (!args.isEmpty()) {
-        err(QStringLiteral("usage: qvctl prefs rerur"));
-        return 2;
-    }
+    if (!args.isEmpty())
+        return wrongLine();
     const auto preferences = qv::RerurPreferences::stored(qv::KeyValueStore::rerur()).validated();
     out(QString::fromUtf8(qv::json::toBytes(preferences.toJson())));
     return 0;
@@ -99,10 +93,8 @@ std::optional<QString> option(const QStringList& args, const QString& name)
 
 int notifyPost(const QStringList& args)
 {
-    if (args.size() != 2) {
-        err(QStringLiteral("usage: qvctl notify post NAME JSON"));
-        return 2;
-    }
+    if (args.size() != 2)
+        return wrongLine();
     const auto payload = parseObject(args.at(1), "JSON");
     if (!payload)
         return 2;
@@ -113,10 +105,8 @@ int notifyPost(const QStringList& args)
 
 int notifyWatch(const QStringList& args)
 {
-    if (args.size() != 1) {
-        err(QStringLiteral("usage: qvctl notify watch NAME"));
-        return 2;
-    }
+    if (args.size() != 1)
+        return wrongLine();
     const QString name = args.first();
     auto observation =
         qv::SignedChannel::rerur().observe(name, QCoreApplication::instance(), [](const QJsonObject& payload) {
@@ -129,32 +119,15 @@ int notifyWatch(const QStringList& args)
     return QCoreApplication::exec();
 }
 
-}  // namespace
-
-int prefs(const QStringList& args)
-{
-    const QString sub = args.value(0);
-    if (sub == QLatin1String("get"))
-        return prefsGet(args.mid(1));
-    if (sub == QLatin1String("put"))
-        return prefsPut(args.mid(1));
-    if (sub == QLatin1String("rerur"))
-        return prefsRerur(args.mid(1));
-    err(QStringLiteral("usage: qvctl prefs get KEY | put KEY JSON | rerur"));
-    return 2;
-}
-
-int sign(const QStringList& args)
+int signCommand(const QStringList& args)
 {
     const auto keyHex = option(args, QStringLiteral("--key-hex"));
     const auto name = option(args, QStringLiteral("--name"));
     const auto nonce = option(args, QStringLiteral("--nonce"));
     const auto ts = option(args, QStringLiteral("--ts"));
     const auto payloadText = option(args, QStringLiteral("--payload"));
-    if (!keyHex || !name || !nonce || !ts || !payloadText || args.size() != 10) {
-        err(QStringLiteral("usage: qvctl sign --key-hex K --name N --nonce HEX --ts MS --payload JSON"));
-        return 2;
-    }
+    if (!keyHex || !name || !nonce || !ts || !payloadText || args.size() != 10)
+        return wrongLine();
     const auto keyBytes = qv::ChannelSignature::data(*keyHex);
     const auto token = keyBytes ? qv::SessionToken::fromBytes(*keyBytes) : std::nullopt;
     if (!token) {
@@ -181,28 +154,56 @@ int sign(const QStringList& args)
     return 0;
 }
 
-int notify(const QStringList& args)
+int tokenRotate(const QStringList& args)
 {
-    const QString sub = args.value(0);
-    if (sub == QLatin1String("post"))
-        return notifyPost(args.mid(1));
-    if (sub == QLatin1String("watch"))
-        return notifyWatch(args.mid(1));
-    err(QStringLiteral("usage: qvctl notify post NAME JSON | watch NAME"));
-    return 2;
-}
-
-int token(const QStringList& args)
-{
-    if (args != QStringList{QStringLiteral("rotate")}) {
-        err(QStringLiteral("usage: qvctl token rotate"));
-        return 2;
-    }
+    if (!args.isEmpty())
+        return wrongLine();
     // The key itself is never printed.
     if (!qv::SessionKeychain::rotate())
         return 1;
     out(QStringLiteral("rotated"));
     return 0;
+}
+
+const Verb kPrefsVerbs[] = {
+    {"get", "KEY   the stored JSON of the key; exit 1 when it is absent", prefsGet},
+    {"put", "KEY JSON   stores the value and announces the key", prefsPut},
+    {"rerur", "   the suite domain's preferences record, validated", prefsRerur},
+};
+
+const Verb kSignVerbs[] = {
+    {"", "--key-hex K --name N --nonce HEX --ts MS --payload JSON   MAC of a signed notification, in hex", signCommand},
+};
+
+const Verb kNotifyVerbs[] = {
+    {"post", "NAME JSON   posts a signed notification", notifyPost},
+    {"watch", "NAME   each verified payload, one a line, until killed", notifyWatch},
+};
+
+const Verb kTokenVerbs[] = {
+    {"rotate", "   replaces the session key, then \"rotated\"", tokenRotate},
+};
+
+}  // namespace
+
+Subcommand prefsSubcommand()
+{
+    return {"prefs", "the shared suite domain", {kPrefsVerbs}};
+}
+
+Subcommand signSubcommand()
+{
+    return {"sign", "signed notifications' MACs", {kSignVerbs}};
+}
+
+Subcommand notifySubcommand()
+{
+    return {"notify", "signed notifications", {kNotifyVerbs}};
+}
+
+Subcommand tokenSubcommand()
+{
+    return {"token", "the session key", {kTokenVerbs}};
 }
 
 }  // namespace qvctl

@@ -47,6 +47,7 @@
 #include "Snap/SnapSettings.h"
 #include "Snap/TitleBarProbe.h"
 #include "Snap/X11PointerSources.h"
+#include "Verbs.h"
 #include "WindowKit/WindowRegistry.h"
 #include "WindowKitThumbnails/ThumbnailCache.h"
 #include "WindowKitX11/ApplicationIcons.h"
@@ -184,11 +185,8 @@ int panelStrip(const QStringList& args)
             break;
         }
     }
-    if (!size || !position || !screen) {
-        err(QStringLiteral("usage: qvctl snap panel strip --layouts IDS --size S --position P --screen RECT "
-                           "[--interactive]"));
-        return 2;
-    }
+    if (!size || !position || !screen)
+        return wrongLine();
     GlobalInputListener* listener = interactive ? startListener() : nullptr;
     if (interactive && !listener)
         return 1;
@@ -216,10 +214,8 @@ int panelPreview(const QStringList& args)
         }
         after.append(*r);
     }
-    if (!first || (args.size() - 1) != after.size() * 2) {
-        err(QStringLiteral("usage: qvctl snap panel preview RECT [--after RECT]..."));
-        return 2;
-    }
+    if (!first || (args.size() - 1) != after.size() * 2)
+        return wrongLine();
     auto* preview = new SnapPreviewPanel;
     preview->showPreview(*first);
     QTimer::singleShot(0, preview, [preview, after] {
@@ -254,10 +250,8 @@ int panelAssist(const QStringList& args)
             ok = false;
         }
     }
-    if (!ok || zones.isEmpty()) {
-        err(QStringLiteral("usage: qvctl snap panel assist --zones [RECT,...] [--candidates 0...12]"));
-        return 2;
-    }
+    if (!ok || zones.isEmpty())
+        return wrongLine();
     const auto service = X11WindowService::create();
     if (!service) {
         err(QStringLiteral("qvctl snap panel assist: no display"));
@@ -320,8 +314,7 @@ int snapPanel(const QStringList& args)
         return panelPreview(args.mid(1));
     if (args.value(0) == QLatin1String("assist"))
         return panelAssist(args.mid(1));
-    err(QStringLiteral("usage: qvctl snap panel strip|preview|assist ..."));
-    return 2;
+    return wrongLine();
 }
 
 int snapMonitor(const QStringList& args)
@@ -334,10 +327,8 @@ int snapMonitor(const QStringList& args)
             err(QStringLiteral("qvctl snap monitor: N is a count of ticks, 0 ... 1000000"));
             return 2;
         }
-    } else if (!args.isEmpty()) {
-        err(QStringLiteral("usage: qvctl snap monitor [--poll-after-release N]"));
-        return 2;
-    }
+    } else if (!args.isEmpty())
+        return wrongLine();
     const auto service = X11WindowService::create();
     if (!service) {
         err(QStringLiteral("qvctl snap monitor: no display"));
@@ -375,10 +366,8 @@ int snapLive(const QStringList& args)
             return 2;
         }
         settings = decoded->validated();
-    } else if (!args.isEmpty()) {
-        err(QStringLiteral("usage: qvctl snap live [--settings JSON]"));
-        return 2;
-    }
+    } else if (!args.isEmpty())
+        return wrongLine();
     const auto service = X11WindowService::create();
     if (!service) {
         err(QStringLiteral("qvctl snap live: no display"));
@@ -443,6 +432,26 @@ int snapLive(const QStringList& args)
     }
     err(QStringLiteral("watching"));
     return QCoreApplication::exec();
+}
+
+namespace {
+
+const Verb kSnapLiveVerbs[] = {
+    {"monitor", "[--poll-after-release N]   one JSON line per pointer event, on the display, until killed",
+     snapMonitor},
+    {"live", "[--settings JSON]   the engine over the X11 window service, one JSON line per report, until killed",
+     snapLive},
+    {"panel",
+     "strip --layouts ID,ID... --size small|medium|large --position top|bottom --screen RECT [--interactive]\n"
+     "preview RECT [--after RECT]...\nassist --zones [RECT,...] [--candidates N]",
+     snapPanel},
+};
+
+}  // namespace
+
+VerbTable snapLiveVerbs()
+{
+    return kSnapLiveVerbs;
 }
 
 }  // namespace qvctl

@@ -19,15 +19,14 @@
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCoreUI/ModulePaneContext.h"
 #include "Snap/SnapModuleFactory.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
 int snapPane(const QStringList& args)
 {
-    if (!args.isEmpty()) {
-        err(QStringLiteral("usage: qvctl snap pane"));
-        return 2;
-    }
+    if (!args.isEmpty())
+        return wrongLine();
     const auto production = qv::agent::AppDelegate::Services::production({}, {});
     const std::unique_ptr<qvctl::ModuleHost> host = qvctl::ModuleHost::create(production.settings());
     if (!host) {
@@ -55,6 +54,19 @@ int snapPane(const QStringList& args)
         }
     });
     return QApplication::exec();
+}
+
+namespace {
+
+const Verb kSnapPaneVerbs[] = {
+    {"pane", "   the snapping preferences page in a window of its own, until standard input ends", snapPane},
+};
+
+}  // namespace
+
+VerbTable snapPaneVerbs()
+{
+    return kSnapPaneVerbs;
 }
 
 }  // namespace qvctl

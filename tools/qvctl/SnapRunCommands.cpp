@@ -40,6 +40,7 @@
 #include "Snap/SnapAssistGrid.h"
 #include "Snap/SnapModuleFactory.h"
 #include "Snap/SnapSettings.h"
+#include "Verbs.h"
 #include "WindowKit/DelayScheduler.h"
 #include "WindowKit/GroupProviderRegistry.h"
 #include "WindowKit/RegisteredWindow.h"
@@ -110,10 +111,8 @@ int snapRun(const QStringList& args)
             return 2;
         }
         given = decoded->validated();
-    } else if (!args.isEmpty()) {
-        err(QStringLiteral("usage: qvctl snap run [--settings JSON]"));
-        return 2;
-    }
+    } else if (!args.isEmpty())
+        return wrongLine();
 
     // The agent's own window layer and production services, so the module runs as it does there.
     const auto production = qv::agent::AppDelegate::Services::production({}, {});
@@ -192,10 +191,8 @@ int snapAssistCandidates(const QStringList& args)
             ok = false;
         }
     }
-    if (!ok) {
-        err(QStringLiteral("usage: qvctl snap assist-candidates [--exclude ID,...] [--limit 0...12]"));
-        return 2;
-    }
+    if (!ok)
+        return wrongLine();
     const auto service = qv::windowkit::X11WindowService::create();
     if (!service) {
         err(QStringLiteral("qvctl snap assist-candidates: no display"));
@@ -220,6 +217,21 @@ int snapAssistCandidates(const QStringList& args)
                                          {QStringLiteral("title"), info.title}}));
     printJson(json::orderedObject({{QStringLiteral("candidates"), list}}));
     return 0;
+}
+
+namespace {
+
+const Verb kSnapRunVerbs[] = {
+    {"run", "[--settings JSON]   the snap module as the agent runs it, until standard input ends", snapRun},
+    {"assist-candidates", "[--exclude ID,...] [--limit N]   the windows snap assist would offer now",
+     snapAssistCandidates},
+};
+
+}  // namespace
+
+VerbTable snapRunVerbs()
+{
+    return kSnapRunVerbs;
 }
 
 }  // namespace qvctl

@@ -4,7 +4,7 @@
 //
 //   qvctl snap settings [--decode JSON] [--raw]
 //       the record decoded from JSON (else loaded from the shared domain), validated unless --raw; the decoding's
-//       log lines go to standard error; JSON that is no record exits 1
+//       log lines go to standard error; JSON that is no record exits 2
 //   qvctl snap fitting COUNT CELL SPACING AVAILABLE
 //       how many of COUNT candidates snap assist shows in a zone: CELL and AVAILABLE are sizes
 //       {"width","height"}, SPACING points; prints the number
@@ -48,6 +48,7 @@
 #include "Snap/SnapHotkeys.h"
 #include "Snap/SnapLog.h"
 #include "Snap/SnapSettings.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
@@ -102,7 +103,7 @@ int snapSettingsSettings(const QStringList& a)
         auto decoded = json::decodeBytes<SnapSettings>(decode->toUtf8());
         if (!decoded) {
             err(QStringLiteral("qvctl snap: JSON: ") + decoded.error().description);
-            return 1;
+            return 2;
         }
         record = std::move(*decoded);
     } else {
@@ -346,25 +347,31 @@ int selection(const QStringList& a)
     return 0;
 }
 
+const Verb kSnapSettingsVerbs[] = {
+    {"settings",
+     "[--decode JSON] [--raw]   the record decoded from JSON (else loaded from the shared domain), validated unless "
+     "--raw; JSON that is no record exits 2",
+     snapSettingsSettings},
+    {"fitting", "COUNT CELL SPACING AVAILABLE   how many of COUNT candidates snap assist shows in a zone", fitting},
+    {"claims", "[--settings JSON]   the module's hot-key claims, one line each: {\"action\", \"binding\", \"display\"}",
+     claims},
+    {"describe",
+     "rect RECT   the compact form, then the labeled form\ndivider vertical|horizontal POSITION\n"
+     "handle ID|- PID TOKEN\napplications JSON",
+     describe},
+    {"layouts",
+     "list   {\"custom\": [ID...], \"all\": [ID...]}\nsave LAYOUT | delete ID   {\"result\", \"custom\", \"all\"}; "
+     "exit 1 when the domain refuses the write",
+     layouts},
+    {"selection",
+     "--all IDS --enabled IDS [--toggle ID]... [--move FROM TO]...   one line per operation, then the rows", selection},
+};
+
 }  // namespace
 
-std::optional<int> snapMore(const QStringList& args)
+VerbTable snapSettingsVerbs()
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    if (verb == QLatin1String("settings"))
-        return snapSettingsSettings(rest);
-    if (verb == QLatin1String("fitting"))
-        return fitting(rest);
-    if (verb == QLatin1String("claims"))
-        return claims(rest);
-    if (verb == QLatin1String("describe"))
-        return describe(rest);
-    if (verb == QLatin1String("layouts"))
-        return layouts(rest);
-    if (verb == QLatin1String("selection"))
-        return selection(rest);
-    return std::nullopt;
+    return kSnapSettingsVerbs;
 }
 
 }  // namespace qvctl

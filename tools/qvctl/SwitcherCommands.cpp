@@ -41,7 +41,7 @@
 // "none" or "dismiss"; "mode" in the state is null when the session is closed.
 //
 // Numbers are bounded: window numbers 0 ... 2^32 - 1, pids and indices 32-bit, tokens 64-bit, coordinates within
-// ±1,000,000,000, scripts up to 16 MiB. Bad input: a message and exit 1.
+// ±1,000,000,000, scripts up to 16 MiB. Bad input: a message and exit 2.
 
 #include <cmath>
 #include <memory>
@@ -74,6 +74,7 @@
 #include "Switcher/SwitcherSettings.h"
 #include "SwitcherX11/SwitcherModuleFactory.h"
 #include "SwitcherX11/X11TapPort.h"
+#include "Verbs.h"
 #include "WindowKit/GroupProviderRegistry.h"
 #include "WindowKit/TimerDelayScheduler.h"
 #include "WindowKit/WindowEventHub.h"
@@ -98,19 +99,12 @@ using qv::windowkit::WindowGroupSnapshot;
 using qv::windowkit::WindowHandle;
 namespace json = qv::json;
 
-const char kSwitcherUsage[] =
-    "usage: qvctl switcher entries WINDOWS [--snapshots SNAPSHOTS] [--mode windows|applications] [--options "
-    "OPTIONS] | session SCRIPT.json | decide KEY MODS [--bindings BINDINGS] | release PREVIOUS CURRENT WATCHING | "
-    "watched BINDING | escape KEY MODS --open|--closed | settings [--decode JSON] [--raw] | tap [--bindings "
-    "BINDINGS] | propose KEY MODS --replacing BINDING [--bindings BINDINGS] | run [--panel-delay-ms N]";
-
 constexpr double kCoordinateBound = 1'000'000'000;
 
 int switcherFail(const QString& message)
 {
     err(QStringLiteral("qvctl switcher: ") + message);
-    err(QString::fromLatin1(kSwitcherUsage));
-    return 1;
+    return 2;
 }
 
 /// The value of an option "--name VALUE" anywhere in `args`, removing both; absent when not given.
@@ -450,7 +444,7 @@ int session(const QStringList& a)
         return switcherFail(QStringLiteral("session takes SCRIPT.json"));
     const auto script = readJsonFile(QStringLiteral("switcher"), a[0]);
     if (!script)
-        return 1;
+        return 2;
     const QJsonValue steps = script->toObject().value(u"steps");
     if (!script->isObject() || !steps.isArray())
         return switcherFail(QStringLiteral("bad script: no \"steps\""));
@@ -735,25 +729,33 @@ int runModule(const QStringList& a)
     return status;
 }
 
+const Verb kSwitcherVerbs[] = {
+    {"entries",
+     "WINDOWS [--snapshots SNAPSHOTS] [--mode windows|applications] [--options OPTIONS]   [ENTRY...]: the mode's "
+     "entries of the windows",
+     entries},
+    {"session", "SCRIPT.json   replays a session, one line per step: {\"output\", \"state\"}", session},
+    {"decide", "KEY MODS [--bindings BINDINGS]   {\"consume\": BINDING} or \"passThrough\"", decide},
+    {"release", "PREVIOUS CURRENT WATCHING   true or false", release},
+    {"watched", "BINDING   the modifiers whose release ends the session", watched},
+    {"escape", "KEY MODS --open|--closed   true or false", escape},
+    {"settings", "[--decode JSON] [--raw]   the record, validated unless --raw", settings},
+    {"tap", "[--bindings BINDINGS]   the keyboard capture on the display, until killed", switcherTap},
+    {"propose",
+     "KEY MODS --replacing BINDING [--bindings BINDINGS]   the shortcut recorder's verdict: {\"accepted\": BINDINGS}, "
+     "{\"duplicate\": BINDING}, \"rejectedNoModifier\" or \"rejectedReservedBySystem\"",
+     proposeBinding},
+    {"run", "[--panel-delay-ms N]   the switcher module on the display, one line per event, until killed", runModule},
+};
+
 }  // namespace
 
-int switcher(const QStringList& args)
+Subcommand switcherSubcommand()
 {
-    const QString verb = args.value(0);
-    const QStringList rest = args.mid(1);
-    struct Verb {
-        const char* name;
-        int (*run)(const QStringList&);
-    };
-    static const Verb verbs[] = {
-        {"entries", entries},        {"session", session}, {"decide", decide},     {"release", release},
-        {"watched", watched},        {"escape", escape},   {"settings", settings}, {"tap", switcherTap},
-        {"propose", proposeBinding}, {"run", runModule},
-    };
-    for (const Verb& v : verbs)
-        if (verb == QLatin1String(v.name))
-            return v.run(rest);
-    return switcherFail(verb.isEmpty() ? QStringLiteral("no verb") : QStringLiteral("unknown verb \"%1\"").arg(verb));
+    return {"switcher",
+            "the keyboard switcher's entries, sessions, key decisions, settings record and keyboard capture in compact "
+            "JSON (formats: SwitcherCommands.cpp)",
+            {kSwitcherVerbs}};
 }
 
 }  // namespace qvctl

@@ -27,7 +27,7 @@ int switcherTap(const QStringList& args)
         const auto decoded = json::decodeBytes<QList<SwitcherBinding>>(args[1].toUtf8());
         if (!decoded) {
             err(QStringLiteral("qvctl switcher: BINDINGS: ") + decoded.error().description);
-            return 1;
+            return 2;
         }
         bindings = *decoded;
         // A key without a modifier would be taken from every application while the tap runs; the agent drops
@@ -40,8 +40,7 @@ int switcherTap(const QStringList& args)
             }
         }
     } else if (!args.isEmpty()) {
-        err(QStringLiteral("usage: qvctl switcher tap [--bindings BINDINGS]"));
-        return 2;
+        return wrongLine();
     }
     // Refusals come from the tap thread; they are printed from the main thread with the rest.
     auto refused = [](const SwitcherBinding& binding) {

@@ -40,102 +40,124 @@ const qv::SatelliteDescriptor* descriptorNamed(const QString& app)
     return nullptr;
 }
 
-}  // namespace
-
-// system-setting apply ID [--hold] | restore ID | restore-all | applied
-// Works on the shared suite domain and the desktop's GSettings. Output: "applied", "restored", the applied
-// ids one per line, or the error ("notPermitted", "originalUnavailable", exit 1). --hold keeps the process
-// running after it printed until stdin closes.
-int systemSetting(const QStringList& args)
+int systemSettingChange(const QStringList& args, bool apply)
 {
-    const QString action = args.value(0);
+    if (args.isEmpty() || (args.size() == 2 && args[1] != QLatin1String("--hold")) || args.size() > 2)
+        return wrongLine();
     const auto settings = qv::RerurSettings::settingsStore();
     qv::DirectSystemSettingController controller(std::make_shared<qv::platform::GSettingsDomainDefaults>(), *settings);
-    const auto settingNamed = [](const QString& id) -> std::optional<qv::SystemSetting> {
-        for (const auto& s : qv::DirectSystemSettingController::knownSettings()) {
-            if (s.id == id)
-                return s;
-        }
-        return std::nullopt;
-    };
-    if ((action == QLatin1String("apply") || action == QLatin1String("restore")) && args.size() >= 2) {
-        auto setting = settingNamed(args[1]);
-        if (!setting)
-            setting = qv::SystemSetting{args[1], {}, {}, {}, std::nullopt};
-        const auto result =
-            action == QLatin1String("apply") ? controller.apply(*setting) : controller.restore(*setting);
-        if (!result) {
-            out(errorText(result.error()));
-            return 1;
-        }
-        out(action == QLatin1String("apply") ? QStringLiteral("applied") : QStringLiteral("restored"));
-        if (args.contains(QStringLiteral("--hold")))
-            holdUntilStdinCloses();
-        return 0;
+    std::optional<qv::SystemSetting> setting;
+    for (const auto& s : qv::DirectSystemSettingController::knownSettings())
+        if (s.id == args[0])
+            setting = s;
+    if (!setting)
+        setting = qv::SystemSetting{args[0], {}, {}, {}, std::nullopt};
+    const auto result = apply ? controller.apply(*setting) : controller.restore(*setting);
+    if (!result) {
+        out(errorText(result.error()));
+        return 1;
     }
-    if (action == QLatin1String("restore-all")) {
-        const auto result = controller.restoreAll();
-        if (!result) {
-            out(errorText(result.error()));
-            return 1;
-        }
-        out(QStringLiteral("restored"));
-        return 0;
-    }
-    if (action == QLatin1String("applied")) {
-        for (const auto& s : controller.applied())
-            out(s.id);
-        return 0;
-    }
-    err(QStringLiteral("usage: qvctl system-setting apply ID [--hold] | restore ID | restore-all | applied"));
-    return 2;
+    out(apply ? QStringLiteral("applied") : QStringLiteral("restored"));
+    if (args.size() == 2)
+        holdUntilStdinCloses();
+    return 0;
 }
 
-// dock list | pin APP JSON | unpin APP JSON, JSON = the satellite locations as for "satellite".
-// list prints the favourites one per line, or "unreadable" (exit 1).
-int dock(const QStringList& args)
+int systemSettingRestoreAll(const QStringList& args)
 {
-    static const QStringList geometryVerbs{QStringLiteral("edge"), QStringLiteral("screen"), QStringLiteral("icon-at")};
-    if (geometryVerbs.contains(args.value(0)))
-        return dockGeometry(args);
-    if (const auto previews = dockPreview(args))
-        return *previews;
-    if (const auto reader = dockReader(args))
-        return *reader;
-    if (const auto module = dockModule(args))
-        return *module;
-    auto store = std::make_shared<qv::platform::SystemDockPreferences>();
-    if (args.value(0) == QLatin1String("list") && args.size() == 1) {
-        const auto apps = store->persistentApps();
-        if (!apps) {
-            out(QStringLiteral("unreadable"));
-            return 1;
-        }
-        for (const QString& app : *apps)
-            out(app);
-        return 0;
+    if (!args.isEmpty())
+        return wrongLine();
+    const auto settings = qv::RerurSettings::settingsStore();
+    qv::DirectSystemSettingController controller(std::make_shared<qv::platform::GSettingsDomainDefaults>(), *settings);
+    const auto result = controller.restoreAll();
+    if (!result) {
+        out(errorText(result.error()));
+        return 1;
     }
-    const qv::SatelliteDescriptor* d = descriptorNamed(args.value(1));
-    const auto parsed = qv::json::parse(args.value(2).toUtf8());
-    if ((args.value(0) != QLatin1String("pin") && args.value(0) != QLatin1String("unpin")) || !d || !parsed
-        || !parsed->isObject()) {
-        err(QStringLiteral("usage: qvctl dock list | pin APP JSON | unpin APP JSON"));
-        return 2;
+    out(QStringLiteral("restored"));
+    return 0;
+}
+
+int systemSettingApplied(const QStringList& args)
+{
+    if (!args.isEmpty())
+        return wrongLine();
+    const auto settings = qv::RerurSettings::settingsStore();
+    qv::DirectSystemSettingController controller(std::make_shared<qv::platform::GSettingsDomainDefaults>(), *settings);
+    for (const auto& s : controller.applied())
+        out(s.id);
+    return 0;
+}
+
+int dockList(const QStringList& args)
+{
+    if (!args.isEmpty())
+        return wrongLine();
+    const auto apps = std::make_shared<qv::platform::SystemDockPreferences>()->persistentApps();
+    if (!apps) {
+        out(QStringLiteral("unreadable"));
+        return 1;
     }
+    for (const QString& app : *apps)
+        out(app);
+    return 0;
+}
+
+int dockPin(const QStringList& args, bool pin)
+{
+    const qv::SatelliteDescriptor* d = descriptorNamed(args.value(0));
+    const auto parsed = qv::json::parse(args.value(1).toUtf8());
+    if (args.size() != 2 || !d || !parsed || !parsed->isObject())
+        return wrongLine();
     const QJsonObject o = parsed->toObject();
     const qv::SatelliteLocations l{
         o.value(QLatin1String("embeddedRoot")).toString(), o.value(QLatin1String("systemRoot")).toString(),
         o.value(QLatin1String("userRoot")).toString(), o.value(QLatin1String("applicationsFolder")).toString()};
-    qv::SystemDockPinner pinner(store, [l](const qv::SatelliteDescriptor& descriptor) -> std::optional<QString> {
-        const auto copy = qv::SatelliteInstaller::installedCopy(descriptor, l);
-        return copy ? std::optional(copy->location) : std::nullopt;
-    });
-    if (args[0] == QLatin1String("pin"))
+    qv::SystemDockPinner pinner(std::make_shared<qv::platform::SystemDockPreferences>(),
+                                [l](const qv::SatelliteDescriptor& descriptor) -> std::optional<QString> {
+                                    const auto copy = qv::SatelliteInstaller::installedCopy(descriptor, l);
+                                    return copy ? std::optional(copy->location) : std::nullopt;
+                                });
+    if (pin)
         pinner.pin(*d);
     else
         pinner.unpin(*d);
     out(QStringLiteral("done"));
     return 0;
+}
+
+// Works on the shared suite domain and the desktop's GSettings; --hold keeps the process running after it printed
+// until stdin closes.
+const Verb kSystemSettingVerbs[] = {
+    {"apply", "ID [--hold]   \"applied\", or the error (notPermitted, originalUnavailable) and exit 1",
+     [](const QStringList& args) { return systemSettingChange(args, true); }},
+    {"restore", "ID [--hold]   \"restored\", or the error and exit 1",
+     [](const QStringList& args) { return systemSettingChange(args, false); }},
+    {"restore-all", "   \"restored\", or the error and exit 1", systemSettingRestoreAll},
+    {"applied", "   the applied ids, one a line", systemSettingApplied},
+};
+
+// The favourites; JSON is the satellite locations as for `satellite`.
+const Verb kDockFavouriteVerbs[] = {
+    {"list", "   the favourites one a line, or \"unreadable\" (exit 1)", dockList},
+    {"pin", "APP JSON   pins the installed copy, then \"done\"",
+     [](const QStringList& args) { return dockPin(args, true); }},
+    {"unpin", "APP JSON   unpins it, then \"done\"", [](const QStringList& args) { return dockPin(args, false); }},
+};
+
+}  // namespace
+
+Subcommand systemSettingSubcommand()
+{
+    return {"system-setting", "system settings changed and restored", {kSystemSettingVerbs}};
+}
+
+Subcommand dockSubcommand()
+{
+    return {"dock",
+            "the dock's favourites, the Dock reader's geometry, the Dock previews' decisions, the taskbar read as a "
+            "Dock and the previews module",
+            {kDockFavouriteVerbs, dockGeometryVerbs(), dockPreviewVerbs(), dockReaderVerbs(), dockModuleVerbs()}};
 }
 
 }  // namespace qvctl

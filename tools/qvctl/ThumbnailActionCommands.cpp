@@ -9,7 +9,7 @@
 //   qvctl thumbs gesture
 //       Reads "ID PID TOKEN TIME" per line from standard input (ID "-" for a window without a number) and prints
 //       each press's decision, "terminate" or "confirmForce".
-// Bad input: a message and exit 1.
+// Bad input: a message and exit 2.
 
 #include <cmath>
 #include <cstdio>
@@ -22,6 +22,7 @@
 #include "Commands.h"
 #include "QuorvelleUI/TerminateGesture.h"
 #include "QuorvelleUI/ThumbnailActions.h"
+#include "Verbs.h"
 
 namespace qvctl {
 
@@ -29,15 +30,10 @@ namespace {
 
 using namespace qv::ui;
 
-const char kThumbnailActionUsage[] =
-    "usage: qvctl thumbs actions available --element 0|1 --minimized 0|1 --fullscreen 0|1 --green MODE --fills 0|1 "
-    "| actions visible ACTION... | actions parse NAME... | gesture (lines \"ID PID TOKEN TIME\" on standard input)";
-
 int thumbnailActionFail(const QString& message)
 {
     err(message);
-    err(QString::fromLatin1(kThumbnailActionUsage));
-    return 1;
+    return 2;
 }
 
 void printOrdered(const ThumbnailActionSet& set)
@@ -79,8 +75,6 @@ std::optional<ThumbnailAction> actionNamed(const QString& name)
 {
     return qv::enumFromString<ThumbnailAction>(name);
 }
-
-}  // namespace
 
 int thumbsActions(const QStringList& args)
 {
@@ -126,8 +120,8 @@ int thumbsGesture(const QStringList& args)
         ++lineNumber;
         if (!raw.endsWith('\n') && !input.atEnd())
             return thumbnailActionFail(QStringLiteral("qvctl thumbs gesture: line %1 is longer than %2 bytes")
-                            .arg(lineNumber)
-                            .arg(longestLine));
+                                           .arg(lineNumber)
+                                           .arg(longestLine));
         const QString line = QString::fromUtf8(raw).trimmed();
         if (line.isEmpty())
             continue;
@@ -148,14 +142,30 @@ int thumbsGesture(const QStringList& args)
     return 0;
 }
 
-int thumbsMore(const QStringList& args)
+const Verb kThumbnailActionVerbs[] = {
+    {"actions",
+     "available --element 0|1 --minimized 0|1 --fullscreen 0|1 --green MODE --fills 0|1   the actions the window's "
+     "state allows, one a line in button order\nvisible ACTION...   the buttons shown for that enabled set\n"
+     "parse NAME...   the set the stored names give",
+     thumbsActions},
+    {"gesture",
+     "   reads \"ID PID TOKEN TIME\" lines from standard input and prints each press's decision, \"terminate\" or "
+     "\"confirmForce\"",
+     thumbsGesture},
+};
+
+}  // namespace
+
+VerbTable thumbnailActionVerbs()
 {
-    const QString sub = args.value(0);
-    if (sub == QStringLiteral("actions"))
-        return thumbsActions(args.mid(1));
-    if (sub == QStringLiteral("gesture"))
-        return thumbsGesture(args.mid(1));
-    return thumbnailActionFail(QStringLiteral("qvctl thumbs: unknown subcommand %1").arg(sub));
+    return kThumbnailActionVerbs;
+}
+
+Subcommand thumbsSubcommand()
+{
+    return {"thumbs",
+            "window thumbnails, their actions and the terminate gesture",
+            {thumbnailVerbs(), kThumbnailActionVerbs}};
 }
 
 }  // namespace qvctl

@@ -19,7 +19,7 @@
 //   qvctl thumbs capture WINDOW --box WxH [--sample X,Y]... [--out FILE.png]
 //       Refreshes the table of capturable windows, captures client window WINDOW (decimal or 0x hex) fitted into the
 //       box and prints "W H" of the image (or "none"), then "X,Y #aarrggbb" for each sample of the image.
-// Bad input names the argument or the line and exits 1.
+// Bad input (an argument, or a line of the cache script) names what is wrong and exits 2.
 
 #include <cmath>
 #include <future>
@@ -32,6 +32,7 @@
 #include <QTextStream>
 
 #include "Commands.h"
+#include "Verbs.h"
 #include "WindowKit/WindowHandle.h"
 #include "WindowKitThumbnails/CapturePixelSize.h"
 #include "WindowKitThumbnails/ThumbnailCache.h"
@@ -43,10 +44,6 @@ namespace qvctl {
 namespace {
 
 using namespace qv::windowkit;
-
-const char kThumbnailUsage[] =
-    "usage: qvctl thumbs size FW FH BW BH SCALE | cache --ttl T --stale-ttl S --max-entries N "
-    "--max-bytes B | capture WINDOW --box WxH [--sample X,Y]... [--out FILE.png]";
 
 /// Largest side and area of an image the cache command makes.
 constexpr qint64 kMaxSide = 10000;
@@ -77,16 +74,19 @@ std::optional<double> age(const QString& text)
 
 int size(const QStringList& args)
 {
-    if (args.size() != 5) {
-        err(QString::fromLatin1(kThumbnailUsage));
-        return 1;
-    }
+    if (args.size() != 5)
+        return wrongLine();
     double values[5] = {};
     for (int i = 0; i < 5; ++i) {
         const auto value = thumbnailNumber(args[i]);
         if (!value) {
             err(QStringLiteral("qvctl thumbs size: %1 is not a number").arg(args[i]));
-            return 1;
+            return 2;
+        }
+        // Sizes and scales of screens, far from where the pixel arithmetic loses its way.
+        if (!std::isfinite(*value) || std::abs(*value) > 1e9) {
+            err(QStringLiteral("qvctl thumbs size: %1 is not a finite number within ±1e9").arg(args[i]));
+            return 2;
         }
         values[i] = *value;
     }
@@ -201,13 +201,13 @@ int cache(const QStringList& args)
             maxBytes = integer(value, 0, qint64(1) << 50);
         else {
             err(QStringLiteral("qvctl thumbs cache: unknown option %1").arg(option));
-            return 1;
+            return 2;
         }
     }
     if (!ttl || !staleTTL || !maxEntries || !maxBytes) {
         err(QStringLiteral("qvctl thumbs cache: --ttl, --stale-ttl, --max-entries and --max-bytes each need a valid "
                            "value"));
-        return 1;
+        return 2;
     }
     ThumbnailCache subject(*ttl, *staleTTL, qsizetype(*maxEntries), *maxBytes);
     QTextStream input(stdin);
@@ -220,7 +220,7 @@ int cache(const QStringList& args)
             continue;
         if (const auto problem = cacheLine(subject, words)) {
             err(QStringLiteral("qvctl thumbs cache: line %1: %2").arg(lineNumber).arg(*problem));
-            return 1;
+            return 2;
         }
     }
     return 0;
@@ -243,7 +243,7 @@ int capture(const QStringList& args)
     const auto window = integer(args.value(0), 0, std::numeric_limits<quint32>::max());
     if (!window) {
         err(QStringLiteral("qvctl thumbs capture: bad window number %1").arg(args.value(0)));
-        return 1;
+        return 2;
     }
     std::optional<QSizeF> box;
     QList<QPoint> samples;
@@ -257,27 +257,25 @@ int capture(const QStringList& args)
             const auto h = parts.size() == 2 ? integer(parts[1], 1, 32767) : std::nullopt;
             if (!w || !h) {
                 err(QStringLiteral("qvctl thumbs capture: bad box %1").arg(value));
-                return 1;
+                return 2;
             }
             box = QSizeF(double(*w), double(*h));
         } else if (option == QLatin1String("--sample")) {
             const auto point = sample(value);
             if (!point) {
                 err(QStringLiteral("qvctl thumbs capture: bad sample %1").arg(value));
-                return 1;
+                return 2;
             }
             samples.append(*point);
         } else if (option == QLatin1String("--out") && !value.isEmpty()) {
             outPath = value;
         } else {
             err(QStringLiteral("qvctl thumbs capture: unknown option %1").arg(option));
-            return 1;
+            return 2;
         }
     }
-    if (!box) {
-        err(QString::fromLatin1(kThumbnailUsage));
-        return 1;
-    }
+    if (!box)
+        return wrongLine();
     const auto service = X11WindowService::create(PixelScale(1.0));
     if (!service) {
         err(QStringLiteral("qvctl thumbs capture: no X display can be reached"));
@@ -320,18 +318,23 @@ int capture(const QStringList& args)
     return 0;
 }
 
+const Verb kThumbnailVerbs[] = {
+    {"size", "FW FH BW BH SCALE   the pixel size a window is captured at for the box: \"W H\", or \"none\"", size},
+    {"cache",
+     "--ttl T --stale-ttl S --max-entries N --max-bytes B   a thumbnail cache driven by one command a line of "
+     "standard input (commands: ThumbnailCommands.cpp)",
+     cache},
+    {"capture",
+     "WINDOW --box WxH [--sample X,Y]... [--out FILE.png]   captures the client window fitted into the box: \"W H\" "
+     "(or \"none\"), then \"X,Y #aarrggbb\" per sample",
+     capture},
+};
+
 }  // namespace
 
-int thumbs(const QStringList& args)
+VerbTable thumbnailVerbs()
 {
-    const QString command = args.value(0);
-    if (command == QLatin1String("size"))
-        return size(args.mid(1));
-    if (command == QLatin1String("cache"))
-        return cache(args.mid(1));
-    if (command == QLatin1String("capture"))
-        return capture(args.mid(1));
-    return thumbsMore(args);
+    return kThumbnailVerbs;
 }
 
 }  // namespace qvctl

@@ -26,6 +26,7 @@
 
 #include "Commands.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
+#include "Verbs.h"
 #include "WindowKit/WindowEvent.h"
 #include "WindowKitX11/X11WindowConnection.h"
 #include "WindowKitX11/X11WindowObserver.h"
@@ -36,8 +37,6 @@ namespace qvctl {
 namespace {
 
 using namespace qv::windowkit;
-
-const char kWindowUsage[] = "usage: qvctl windows list | frame NUMBER X Y W H | watch";
 
 QJsonArray frameJson(const QRectF& frame)
 {
@@ -140,24 +139,19 @@ int list()
 
 int frame(const QStringList& args)
 {
-    if (args.size() != 5) {
-        err(QString::fromLatin1(kWindowUsage));
-        return 2;
-    }
+    if (args.size() != 5)
+        return wrongLine();
     bool ok = false;
     const quint32 number = args[0].toUInt(&ok, 0);
     if (!ok) {
         err(QStringLiteral("qvctl windows frame: bad window number %1").arg(args[0]));
         return 2;
     }
+    // Beyond any screen the X server can describe, and far from where a cast to its 32-bit fields overflows.
+    constexpr double bound = 1'000'000;
     double values[4] = {};
-    for (int i = 0; i < 4; ++i) {
-        values[i] = args[i + 1].toDouble(&ok);
-        if (!ok || !std::isfinite(values[i])) {
-            err(QStringLiteral("qvctl windows frame: %1 is not a finite number").arg(args[i + 1]));
-            return 2;
-        }
-    }
+    for (int i = 0; i < 4; ++i)
+        values[i] = numberArgument(args[i + 1], -bound, bound, "X Y W H");
     const auto service = openService();
     if (!service)
         return 1;
@@ -194,19 +188,24 @@ int watch()
     return QCoreApplication::exec();
 }
 
+const Verb kWindowVerbs[] = {
+    {"list",
+     "   the listing as a JSON array, front to back: {\"number\", \"pid\", \"token\", \"title\", \"app\", "
+     "\"bundleID\", \"subrole\", \"frame\", \"flags\"} per window",
+     [](const QStringList& args) { return args.isEmpty() ? list() : wrongLine(); }},
+    {"frame",
+     "NUMBER X Y W H   sets the outer frame of a listed window and prints the frame read back, \"frame X Y W H\"; "
+     "exit 1 when the window took none",
+     frame},
+    {"watch", "   \"ready\", then one line per event until killed",
+     [](const QStringList& args) { return args.isEmpty() ? watch() : wrongLine(); }},
+};
+
 }  // namespace
 
-int windows(const QStringList& args)
+Subcommand windowsSubcommand()
 {
-    const QString command = args.value(0);
-    if (command == QLatin1String("list") && args.size() == 1)
-        return list();
-    if (command == QLatin1String("frame"))
-        return frame(args.mid(1));
-    if (command == QLatin1String("watch") && args.size() == 1)
-        return watch();
-    err(QString::fromLatin1(kWindowUsage));
-    return 2;
+    return {"windows", "other applications' windows on X11", {kWindowVerbs}};
 }
 
 }  // namespace qvctl

@@ -11,112 +11,23 @@
 
 namespace {
 
-struct Subcommand {
-    const char* name;
-    int (*run)(const QStringList&);
-    const char* usage;
+// Every subcommand, by its table of verbs (Verbs.h).
+struct Entry {
+    qvctl::Subcommand (*verbs)();
     bool needsGui = false;  // true when it paints pixels through QtGui (fonts, image writers need no display)
 };
 
-const Subcommand kSubcommands[] = {
-    {"binding", qvctl::binding, "binding JSON            display text of a key binding, or \"undecodable\""},
-    {"propose", qvctl::propose,
-     "propose JSON            recorder judgement of "
-     "{\"key\",\"modifiers\",\"current\"?,\"owner\",\"action\",\"claims\"?}"},
-    {"notes", qvctl::notes,
-     "notes detect|roundtrip|count FILE | find FILE NEEDLE [opts] | draft-save DIR TEXT   the text editor's model"},
-    {"text", qvctl::text, "text KEY [--language L] localized text of a key (the key itself when no table has it)"},
-    {"hotkey", qvctl::hotkey,
-     "hotkey listen OWNER/ACTION BINDING_JSON   grab a global hot key, print \"fired OWNER/ACTION\" at each press"},
-    {"prefs", qvctl::prefs, "prefs get KEY | put KEY JSON | rerur   the shared suite domain (put announces the key)"},
-    {"sign", qvctl::sign,
-     "sign --key-hex K --name N --nonce HEX --ts MS --payload JSON   MAC of a signed notification, in hex"},
-    {"notify", qvctl::notify,
-     "notify post NAME JSON | watch NAME   signed notifications (watch prints each verified payload)"},
-    {"token", qvctl::token, "token rotate            replace the session key"},
-    {"paint", qvctl::paint,
-     "paint replay SCRIPT.json --size WxH [--fill RRGGBBAA] --out OUT.png   replay paint tool, shape, selection and "
-     "text events and transforms; paint doc SCRIPT.json --size WxH [--fill RRGGBBAA] [--out OUT.png]   run document "
-     "operations, one JSON line per step; paint pixel FILE X Y [W H]   pixels of an image file; paint info FILE   "
-     "format, size and resolution of an image file as JSON; paint print IMAGE --pdf OUT.pdf [--page WxH] "
-     "[--margins PT]   one printed page; paint glyph KIND NAME "
-     "--size PT [--width W] [--scale B] [--no-symbols] --out OUT.png   a paint glyph's alpha mask; paint view "
-     "SCRIPT.json --zoom PERMILLE ... --out OUT.png   one frame of the canvas view; paint menu [--rerur JSON] "
-     "[--language L] [--window]   the main menu and the canvas context menu, one line per item (paint --help)",
-     true},
-    {"windows", qvctl::windows,
-     "windows list | frame NUMBER X Y W H | watch   other applications' windows on X11 (JSON listing, frame read back, "
-     "one line per event)"},
-    {"satellite", qvctl::satellite,
-     "satellite plan|install|installed JSON   install plan, install or installed copy of "
-     "{\"app\",\"embeddedRoot\",\"systemRoot\",\"userRoot\",\"applicationsFolder\"}"},
-    {"agent", qvctl::agent,
-     "agent login-item on|off|status [--program PATH] | relaunch [--give-up-after SECONDS]   the agent's login item; "
-     "relaunch the running document applications"},
-    {"system-setting", qvctl::systemSetting,
-     "system-setting apply ID [--hold] | restore ID | restore-all | applied   system settings changed and restored"},
-    {"dock", qvctl::dock,
-     "dock list | pin APP JSON | unpin APP JSON   the dock's favourites (JSON: satellite locations); dock edge|screen|"
-     "icon-at ...   the Dock reader's geometry (see OverlayCommands.cpp); dock hover|placement|settings|frontmost|"
-     "double-click|panel-size ...   the Dock previews' decisions (see DockPreviewCommands.cpp); dock snapshot|listen   "
-     "the taskbar read as a Dock and the listen-only tap (see DockReaderCommands.cpp); dock attempt-open|live   the "
-     "Dock previews module (see DockModuleCommands.cpp)"},
-    {"thumbs", qvctl::thumbs,
-     "thumbs size FW FH BW BH SCALE | cache --ttl T ... | capture WINDOW --box WxH | actions available|visible|parse "
-     "... | gesture   window thumbnails, their actions and the terminate gesture (see ThumbnailCommands.cpp)"},
-    {"grid", qvctl::grid,
-     "grid metrics|hit|buttons|cell|fitted|host ...   the thumbnail grid's layout, hit tests, buttons, cell parts and "
-     "scrolling host"},
-    {"panel", qvctl::panel,
-     "panel place CW CH FITW FITH FRAMEW FRAMEH VX VY VW VH [--no-content]   the frame an overlay panel shows at"},
-    {"input", qvctl::input,
-     "input watch [--escape]  print pointer presses, releases and motion seen anywhere (and Escape), until killed"},
-    {"lock", qvctl::lock, "lock watch              print \"lock\" each time the screen locks, until killed"},
-    {"editmenu", qvctl::editmenu, "editmenu                the agent's edit menu entries", true},
-    {"snap", qvctl::snap,
-     "snap zone-rect|hit-test|grid-zone|thumb|thumb-restore|catalog|edge-target|edge-layout|strip|placement|"
-     "proximity|editor|from-layout|drag|mission-control|pane ...   snapping geometry, drag scripts and the overview "
-     "decision in compact JSON (script formats: snap drag --help); pane shows the preferences page"},
-    {"switcher", qvctl::switcher,
-     "switcher entries|session|decide|release|watched|escape|settings|tap|propose|run ...   the keyboard switcher's "
-     "entries, "
-     "session scripts, key decisions and settings record in compact JSON, and its keyboard capture (formats: "
-     "SwitcherCommands.cpp)"},
-    {"clipboard", qvctl::clipboard,
-     "clipboard item|merge|looks-like-url|budget|store|settings|filter|shortcut-index|status-key|origin|anchor ...   "
-     "the clipboard history's items, store scripts, settings record and panel rules in compact JSON (formats: "
-     "ClipboardCommands.cpp)"},
-    {"power", qvctl::power,
-     "power request|status encode JSON|decode HEX | policy|engine|daemon-sim SCRIPT.json | blocker engage|state | "
-     "reading|thermal --sysfs-root DIR | hold|call --socket PATH ...   the power helper's records, policy, engine, "
-     "logind lock, readings and daemon (formats: PowerCommands.cpp, PowerEngineCommands.cpp, PowerDaemonCommands.cpp)"},
-    {"phones", qvctl::phones,
-     "phones names validate NAME [--sibling NAME]... | error CASE|CODE | error --ptp CODE | capabilities KIND | "
-     "codec command|string|date|partial-params|decode ... | plan SIZE ... | partial-read ...   the phones core's "
-     "name rules, error records, capability sets, PTP/MTP codec and transfer planning (formats: PhonesCommands.cpp, "
-     "PhonesWireCommands.cpp)"},
-    {"energy", qvctl::energy,
-     "energy settings [JSON] | decide --policy P (--ac | --battery [--percent N]) ... | registrar "
-     "status|register|unregister|approve | client --socket PATH ... | backoff N | state-line STATE_JSON | run --socket "
-     "PATH ...   the "
-     "keep-awake module's record, rule, registrar, client and pane line (formats: EnergyCommands.cpp)"},
-    {"explorer", qvctl::explorer,
-     "explorer path|map-error|name|blank-image|resolve|phone-location|orient|text|writable|scenario|fs|watch|"
-     "coalesce|thumbnail|thumbstore|rotate|orientation|op|trash|archive-name|copy-path|tally|transfer-candidates|"
-     "eject-traits|describe|sanitize|capitalize|details|content-class|shortcut|listing|system-path|metadata-name|"
-     "columns|drives|capacity|header-checkbox|zoom|group|selection|section-index|settings|window-layout|status-text|"
-     "space-switch|nav|crumbs|complete|selection-kind|pick-target|keymap|click-modifier|arrow-modifier|grid-cursor|"
-     "grid-metrics|drop-effect|favorites-reorder|recents|tree|tree-policy|search|zip-index|engine-kind|template|"
-     "icon-choices|quick-actions|quick-action-command|commands|context-menu|command-bar|ribbon|progress|"
-     "report-height|drop-describe|runner-drop|clipboard ...   the explorer's "
-     "path rules, error classifier, names, new "
-     "images, lossless orientation rewrites, text rules and in-memory file system scenarios, the disk gateway "
-     "(formats: ExplorerCommands.cpp, ExplorerFsCommands.cpp, ExplorerDiskCommands.cpp, ExplorerWatchCommands.cpp, "
-     "ExplorerTrashCommands.cpp, ExplorerThumbnailCommands.cpp, ExplorerOperationCommands.cpp, "
-     "ExplorerViewCommands.cpp, ExplorerSettingsCommands.cpp, ExplorerArchiveCommands.cpp, "
-     "ExplorerDescribeCommands.cpp, ExplorerListingCommands.cpp, ExplorerNavigationCommands.cpp, "
-     "ExplorerInputCommands.cpp, ExplorerTreeCommands.cpp, ExplorerSearchCommands.cpp, ExplorerTemplateCommands.cpp, "
-     "ExplorerCatalogCommands.cpp, ExplorerAppCommands.cpp)"},
+const Entry kSubcommands[] = {
+    {qvctl::bindingSubcommand},     {qvctl::proposeSubcommand},       {qvctl::notesSubcommand},
+    {qvctl::textSubcommand},        {qvctl::hotkeySubcommand},        {qvctl::prefsSubcommand},
+    {qvctl::signSubcommand},        {qvctl::notifySubcommand},        {qvctl::tokenSubcommand},
+    {qvctl::paintSubcommand, true}, {qvctl::windowsSubcommand},       {qvctl::satelliteSubcommand},
+    {qvctl::agentSubcommand},       {qvctl::systemSettingSubcommand}, {qvctl::dockSubcommand},
+    {qvctl::thumbsSubcommand},      {qvctl::gridSubcommand},          {qvctl::panelSubcommand},
+    {qvctl::inputSubcommand},       {qvctl::lockSubcommand},          {qvctl::editMenuSubcommand, true},
+    {qvctl::snapSubcommand},        {qvctl::switcherSubcommand},      {qvctl::clipboardSubcommand},
+    {qvctl::powerSubcommand},       {qvctl::energySubcommand},        {qvctl::explorerSubcommand},
+    {qvctl::phonesSubcommand},
 };
 
 // Verbs that work on the session's display (Qt's X11 platform, widgets), whatever their top-level subcommand
@@ -164,11 +75,18 @@ bool needsDisplay(int argc, char** argv)
     return false;
 }
 
-void printSubcommands()
+void printSubcommands(void (*print)(const QString&))
 {
-    qvctl::err(QStringLiteral("usage: qvctl <subcommand> [args]"));
-    for (const auto& s : kSubcommands)
-        qvctl::err(QStringLiteral("  ") + QString::fromUtf8(s.usage));
+    print(QStringLiteral("usage: qvctl <subcommand> [args]; qvctl <subcommand> --help lists its verbs"));
+    for (const auto& entry : kSubcommands) {
+        const qvctl::Subcommand sub = entry.verbs();
+        QStringList verbs = qvctl::verbNames(sub);
+        verbs.removeDuplicates();
+        verbs.removeAll(QString());
+        print(QStringLiteral("  %1 %2   %3")
+                  .arg(QString::fromLatin1(sub.name), verbs.isEmpty() ? QStringLiteral("ARGS...") : verbs.join(u'|'),
+                       QString::fromUtf8(sub.summary)));
+    }
 }
 
 }  // namespace
@@ -176,11 +94,16 @@ void printSubcommands()
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        printSubcommands();
+        printSubcommands(qvctl::err);
         return 2;
     }
-    for (const auto& s : kSubcommands) {
-        if (std::strcmp(argv[1], s.name) != 0)
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        printSubcommands(qvctl::out);
+        return 0;
+    }
+    for (const auto& entry : kSubcommands) {
+        const qvctl::Subcommand sub = entry.verbs();
+        if (std::strcmp(argv[1], sub.name) != 0)
             continue;
         std::unique_ptr<QCoreApplication> app;
         if (matches(kOrderlyQuitVerbs, argc, argv) && !qv::platform::TerminationSignals::block())
@@ -191,7 +114,7 @@ int main(int argc, char** argv)
             if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
                 qputenv("QT_QPA_PLATFORM", "offscreen");
             app = std::make_unique<QApplication>(argc, argv);
-        } else if (s.needsGui) {
+        } else if (entry.needsGui) {
             if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
                 qputenv("QT_QPA_PLATFORM", "offscreen");
             app = std::make_unique<QGuiApplication>(argc, argv);
@@ -199,8 +122,9 @@ int main(int argc, char** argv)
             app = std::make_unique<QCoreApplication>(argc, argv);
         }
         const QStringList args = app->arguments().mid(2);
-        return s.run(args);
+        return qvctl::runSubcommand(sub, args);
     }
-    printSubcommands();
+    qvctl::err(QStringLiteral("qvctl: unknown subcommand %1").arg(QString::fromLocal8Bit(argv[1])));
+    printSubcommands(qvctl::err);
     return 2;
 }
