@@ -1,5 +1,6 @@
 #include "Clipboard/ClipboardItem.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QtEndian>
@@ -20,6 +21,28 @@ void appendComponent(Sha256& hash, QByteArrayView bytes)
     const qint64 length = qToLittleEndian(qint64(bytes.size()));
     hash.append(QByteArrayView(reinterpret_cast<const char*>(&length), sizeof length));
     hash.append(bytes);
+}
+
+// A text's UTF-8 form in the key, made a window at a time: a whole copy of a text of many megabytes would cost its
+// bytes again at every capture. Windows never split a surrogate pair, so the bytes are those of the whole text.
+void appendTextComponent(Sha256& hash, QStringView text)
+{
+    constexpr qsizetype window = 64 * 1024;
+    const auto forEachWindow = [&](auto&& use) {
+        for (qsizetype at = 0; at < text.size();) {
+            qsizetype end = std::min(at + window, text.size());
+            if (end < text.size() && text[end - 1].isHighSurrogate())
+                ++end;
+            use(text.sliced(at, end - at).toUtf8());
+            at = end;
+        }
+    };
+    // The length comes first.
+    qint64 length = 0;
+    forEachWindow([&length](const QByteArray& bytes) { length += bytes.size(); });
+    const qint64 little = qToLittleEndian(length);
+    hash.append(QByteArrayView(reinterpret_cast<const char*>(&little), sizeof little));
+    forEachWindow([&hash](const QByteArray& bytes) { hash.append(bytes); });
 }
 
 // The last path component; a folder's URL ends in a slash and still names the folder.
@@ -205,10 +228,10 @@ QString ClipboardItem::contentKey(const ClipboardPayload& payload)
     const char tag = char(payload.index());
     hash.append(QByteArrayView(&tag, 1));
     std::visit(overloaded{
-                   [&](const payload::Text& p) { appendComponent(hash, p.text.toUtf8()); },
+                   [&](const payload::Text& p) { appendTextComponent(hash, p.text); },
                    [&](const payload::RichText& p) {
                        appendComponent(hash, p.rtf);
-                       appendComponent(hash, p.plain.toUtf8());
+                       appendTextComponent(hash, p.plain);
                    },
                    [&](const payload::Image& p) { appendComponent(hash, p.bytes); },
                    [&](const payload::Files& p) {

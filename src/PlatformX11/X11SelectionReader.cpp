@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 using Deadline = XcbConnection::Deadline;
 
 // Property reads come in pieces of this many 32-bit units, so that no single reply is huge.
-constexpr quint32 kPieceUnits = 1 << 18;
+constexpr quint32 kPieceUnits = quint32(X11SelectionReader::pieceBytes / 4);
 // Conversions take turns over these properties: an owner whose transfer was given up, and which still waits for
 // its property to be deleted, never writes into a later conversion's.
 constexpr int kPropertyCount = 8;
@@ -100,6 +100,7 @@ public:
     bool changed() const override { return m_changeCount.load() != m_sessionCount || m_stopping; }
     QByteArrayList targets() override;
     Conversion convert(const QByteArray& target, const ChunkObserver& observer) override;
+    Conversion stream(const QByteArray& target, const Sink& sink) override { return run(target, sink, false); }
     std::optional<qint64> ownerPid() override;
 
 private:
@@ -127,15 +128,21 @@ private:
     xcb_atom_t atom(const QByteArray& name, Clock::time_point deadline);
     QByteArray atomName(xcb_atom_t atom, Clock::time_point deadline);
 
+    Conversion run(const QByteArray& target, const Sink& sink, bool keep);
+
     struct PropertyRead {
         bool exists = false;
         xcb_atom_t type = XCB_NONE;
         int format = 0;
         qint64 totalBytes = 0;
+        // The sink refused a chunk: reading stopped there.
+        bool refused = false;
     };
-    /// Reads our property in pieces into `out` (at most `room` bytes kept, the rest still counted), then deletes it.
-    std::optional<PropertyRead> readProperty(QByteArray& out, qint64 room, const ChunkObserver& observer,
-                                             Clock::time_point deadline);
+    /// Reads our property in pieces into `out` when `keep` (at most `room` bytes kept, the rest still counted), then
+    /// deletes it. A property whose size passes `room` keeps nothing; the sink still sees up to `room` bytes. An
+    /// INCR notice is neither kept nor shown to the sink. `peak` grows to the most bytes held at once.
+    std::optional<PropertyRead> readProperty(QByteArray& out, qint64 room, const Sink& sink, bool keep,
+                                             Clock::time_point deadline, qint64& peak);
 
     Options m_options;
     std::unique_ptr<QThread> m_thread;
@@ -163,6 +170,11 @@ private:
     std::optional<xcb_selection_notify_event_t> m_selectionNotify;
     xcb_atom_t m_awaitedTarget = XCB_NONE;
     quint64 m_newValues = 0;
+    // The size the last INCR notice announced; 0 for none.
+    qint64 m_incrHint = 0;
+    // Bytes of the conversion under way its sink has seen, and whether it goes by INCR.
+    qint64 m_sinkSeen = 0;
+    bool m_incrTransfer = false;
 };
 
 void X11SelectionReader::Worker::run(std::promise<Expected<void, QString>>& ready)
@@ -342,11 +354,14 @@ QByteArray X11SelectionReader::Worker::atomName(xcb_atom_t atom, Clock::time_poi
 }
 
 std::optional<X11SelectionReader::Worker::PropertyRead>
-X11SelectionReader::Worker::readProperty(QByteArray& out, qint64 room, const ChunkObserver& observer,
-                                         Clock::time_point deadline)
+X11SelectionReader::Worker::readProperty(QByteArray& out, qint64 room, const Sink& sink, bool keep,
+                                         Clock::time_point deadline, qint64& peak)
 {
     PropertyRead read;
     quint32 offset = 0;
+    // Bytes past `room` are dropped; the sink sees up to `room` of them in any case.
+    qint64& seen = m_sinkSeen;
+    bool keeping = keep;
     for (;;) {
         const auto cookie =
             xcb_get_property(m_connection, 0, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, offset, kPieceUnits);
@@ -355,20 +370,54 @@ X11SelectionReader::Worker::readProperty(QByteArray& out, qint64 room, const Chu
             return std::nullopt;
         if (answer->type == XCB_NONE)
             return read;  // no such property
-        read.exists = true;
-        read.type = answer->type;
-        read.format = answer->format;
         const int length = xcb_get_property_value_length(answer.get());
-        const qint64 keep = std::clamp<qint64>(room - qint64(out.size()), 0, length);
         const char* value = static_cast<const char*>(xcb_get_property_value(answer.get()));
-        if (keep > 0) {
-            if (observer)
-                observer(QByteArrayView(value, keep));
-            // Grown by hand: the array's own doubling would reserve up to twice the cap for a transfer near it.
-            if (out.capacity() < out.size() + keep)
-                out.reserve(qsizetype(std::min<qint64>(room, std::max<qint64>(out.size() + keep, 2 * out.capacity()))));
-            out.append(value, keep);
+        if (!read.exists) {
+            read.exists = true;
+            read.type = answer->type;
+            read.format = answer->format;
+            // The first piece tells the whole property's size: a buffer of exactly that, made once, never copies
+            // the bytes taken so far; a size past the room keeps nothing.
+            const qint64 whole = qint64(length) + qint64(answer->bytes_after);
+            if (read.type == m_incrAtom) {
+                keeping = false;
+                quint32 hint = 0;
+                if (read.format == 32 && length >= 4)
+                    std::memcpy(&hint, value, sizeof hint);
+                m_incrHint = hint;
+            } else if (seen + whole > room) {
+                keeping = false;
+            } else if (!keeping) {
+                if (sink.expect && !m_incrTransfer)
+                    sink.expect(whole);
+            } else if (out.capacity() < out.size() + whole) {
+                const qint64 before = out.capacity();
+                out.reserve(qsizetype(out.size() + whole));
+                peak = std::max(peak, before + qint64(out.capacity()) + length);
+            }
         }
+        const qint64 take = std::clamp<qint64>(room - seen, 0, length);
+        if (take > 0 && read.type != m_incrAtom) {
+            if (sink.take && !sink.take(QByteArrayView(value, take))) {
+                read.refused = true;
+                m_received += length;
+                read.totalBytes += length;
+                break;
+            }
+            if (keeping) {
+                // Only an INCR owner that sends more than it announced gets here; grown by hand, since the array's
+                // own doubling would reserve up to twice the cap for a transfer near it.
+                if (out.capacity() < out.size() + take) {
+                    const qint64 before = out.capacity();
+                    out.reserve(
+                        qsizetype(std::min<qint64>(room, std::max<qint64>(out.size() + take, 2 * out.capacity()))));
+                    peak = std::max(peak, before + qint64(out.capacity()) + length);
+                }
+                out.append(value, take);
+            }
+            seen += take;
+        }
+        peak = std::max(peak, qint64(out.capacity()) + length);
         read.totalBytes += length;
         m_received += length;
         // Past the room there is nothing more to keep: the rest stays unread.
@@ -385,7 +434,7 @@ X11SelectionReader::Worker::readProperty(QByteArray& out, qint64 room, const Chu
 
 QByteArrayList X11SelectionReader::Worker::targets()
 {
-    const Conversion c = convert("TARGETS", {});
+    const Conversion c = run("TARGETS", {}, true);
     QByteArrayList names;
     if (c.status != Status::read || c.format != 32)
         return names;
@@ -420,6 +469,19 @@ QByteArrayList X11SelectionReader::Worker::targets()
 X11SelectionReader::Conversion X11SelectionReader::Worker::convert(const QByteArray& target,
                                                                    const ChunkObserver& observer)
 {
+    Sink sink;
+    if (observer)
+        sink.take = [&observer](QByteArrayView chunk) {
+            observer(chunk);
+            return true;
+        };
+    return run(target, sink, true);
+}
+
+X11SelectionReader::Conversion X11SelectionReader::Worker::run(const QByteArray& target, const Sink& sink, bool keep)
+{
+    m_sinkSeen = 0;
+    m_incrTransfer = false;
     Conversion result;
     if (changed()) {
         result.status = Status::abandoned;
@@ -454,10 +516,15 @@ X11SelectionReader::Conversion X11SelectionReader::Worker::convert(const QByteAr
         return result;
     }
 
-    // Whether this is an INCR notice is known only after the read: the observer sees the bytes afterwards.
-    const auto first = readProperty(result.data, cap, {}, until(Clock::now()));
+    const auto first = readProperty(result.data, cap, sink, keep, until(Clock::now()), result.peakBytes);
     if (!first)
         return ended(Status::timedOut);
+    if (first->refused) {
+        result.receivedBytes = first->totalBytes;
+        result.status = Status::tooLarge;
+        result.data.clear();
+        return result;
+    }
     result.receivedBytes = first->totalBytes;
     result.format = first->format;
     if (first->type != m_incrAtom) {
@@ -466,8 +533,6 @@ X11SelectionReader::Conversion X11SelectionReader::Worker::convert(const QByteAr
             return result;
         }
         result.type = atomName(first->type, until(Clock::now()));
-        if (observer && !result.data.isEmpty())
-            observer(result.data);
         if (first->totalBytes > cap) {
             result.status = Status::tooLarge;
             result.data.clear();
@@ -478,7 +543,18 @@ X11SelectionReader::Conversion X11SelectionReader::Worker::convert(const QByteAr
     }
 
     // INCR: the property's deletion above asked for the first chunk; each new value is one chunk, an empty one ends.
+    // The notice's value is the owner's size hint: the buffer is made that size at once, at most the cap.
     result.data.clear();
+    m_incrTransfer = true;
+    if (const auto hint = m_incrHint; hint > 0) {
+        if (!keep) {
+            if (sink.expect && hint <= cap)
+                sink.expect(hint);
+        } else {
+            result.data.reserve(qsizetype(std::min<qint64>(hint, cap)));
+            result.peakBytes = std::max<qint64>(result.peakBytes, result.data.capacity());
+        }
+    }
     result.receivedBytes = 0;
     quint64 consumed = 0;
     xcb_atom_t type = XCB_NONE;
@@ -490,9 +566,16 @@ X11SelectionReader::Conversion X11SelectionReader::Worker::convert(const QByteAr
             return ended(Status::abandoned);
         ++consumed;
         const qint64 before = result.receivedBytes;
-        const auto chunk = readProperty(result.data, cap, observer, until(Clock::now()));
+        const auto chunk = readProperty(result.data, cap, sink, keep, until(Clock::now()), result.peakBytes);
         if (!chunk)
             return ended(Status::timedOut);
+        if (chunk->refused) {
+            // Stop taking chunks, as at the cap.
+            result.receivedBytes = before + chunk->totalBytes;
+            result.status = Status::tooLarge;
+            result.data.clear();
+            return result;
+        }
         if (!chunk->exists)
             continue;  // a notice without a value: nothing to take
         result.receivedBytes = before + chunk->totalBytes;
@@ -510,6 +593,9 @@ X11SelectionReader::Conversion X11SelectionReader::Worker::convert(const QByteAr
     }
     result.type = atomName(type, until(Clock::now()));
     result.status = Status::read;
+    // A hint beyond what came leaves room unused; giving it back shrinks in place.
+    if (result.data.capacity() > result.data.size())
+        result.data.squeeze();
     return result;
 }
 

@@ -72,6 +72,33 @@ TEST(ClipboardItemTest, ContentKeysFollowTheByteRecipe)
               recipeKey(3, {"/tmp/a b.txt"}));
 }
 
+// Long texts are keyed a window at a time; the key is still that of the whole text's UTF-8 bytes, also where a
+// window's edge falls inside a surrogate pair or on a lone surrogate.
+TEST(ClipboardItemTest, TheKeyOfALongTextIsThatOfItsWholeBytes)
+{
+    const auto recipe = [](char tag, const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(QByteArrayView(&tag, 1));
+        const qint64 length = qToLittleEndian(qint64(utf8.size()));
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&length), sizeof length));
+        hash.addData(utf8);
+        return QString::fromLatin1(hash.result().toHex());
+    };
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString cases[] = {
+        QString(65535, QLatin1Char('a')) + pair + QStringLiteral("tail"),
+        QString(65536, QChar(0x00E9)) + pair,
+        QString(200000, QChar(0x4E2D)) + QChar(0xD800) + QStringLiteral("x") + QChar(0xDC00),
+        QString(65535, QLatin1Char('b')) + QChar(0xD83D),
+    };
+    for (const QString& text : cases) {
+        SCOPED_TRACE(text.size());
+        EXPECT_EQ(ClipboardItem::contentKey(payload::Text{text}),
+                  recipe(char(ClipboardPayload(payload::Text{}).index()), text));
+    }
+}
+
 TEST(ClipboardItemTest, WhatTheKeyTellsApart)
 {
     const auto key = [](const ClipboardPayload& p) { return ClipboardItem::contentKey(p); };
