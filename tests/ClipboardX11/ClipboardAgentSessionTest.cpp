@@ -139,5 +139,45 @@ TEST_F(ClipboardAgentSessionTest, TypingIntoThePanelNarrowsTheListAndReturnPaste
     EXPECT_FALSE(m_text->has(R"(text "three")"));
 }
 
+// Copies made in the session reach the running agent's history in order: each digit in its panel writes back the
+// item at that place, newest first, and qvctl, watching the clipboard as any other program, reads what was written.
+TEST_F(ClipboardAgentSessionTest, CopiesReachTheAgentsHistoryInTheOrderTheyWereMade)
+{
+    startAgent();
+    const QStringList texts{QStringLiteral("première copie ✓"), QStringLiteral("zweite Kopie"),
+                            QStringLiteral("third copy")};
+    copy(texts);
+    Lines watch(
+        QStringLiteral(QVCTL_PATH),
+        {QStringLiteral("clipboard"), QStringLiteral("watch"), QStringLiteral("--interval"), QStringLiteral("20")},
+        m_env);
+    ASSERT_TRUE(watch.next(QStringLiteral("watching"), 0).has_value());
+    // The oldest first: a choice writes an item back and leaves the history as it was.
+    for (qsizetype place = texts.size(); place >= 1; --place) {
+        SCOPED_TRACE(place);
+        activateText();
+        const qsizetype focusOuts = m_text->count("focus-out");
+        ASSERT_TRUE(xdotool(QStringLiteral("key ctrl+alt+v")));
+        ASSERT_TRUE(waitUntil([&] { return m_text->count("focus-out") > focusOuts; })) << m_agentLog.constData();
+        const qsizetype seen = watch.objectsWith(QStringLiteral("preview")).size();
+        const auto pastes = [&] {
+            const QByteArrayList lines = m_text->lines();
+            return std::count_if(lines.begin(), lines.end(),
+                                 [](const QByteArray& line) { return line.startsWith("text "); });
+        };
+        const auto pastedBefore = pastes();
+        ASSERT_TRUE(xdotool(QStringLiteral("key %1").arg(place)));
+        const auto written = watch.next(QStringLiteral("preview"), seen);
+        ASSERT_TRUE(written.has_value()) << watch.lines().join('\n').constData() << '\n'
+                                         << m_text->lines().join('\n').constData() << '\n'
+                                         << QByteArray(m_agentLog + m_agent->readAllStandardError()).constData();
+        EXPECT_EQ(written->value(QStringLiteral("preview")).toString(), texts[texts.size() - place]);
+        EXPECT_EQ(written->value(QStringLiteral("key")).toString(), test::keyOf(texts[texts.size() - place]));
+        // The choice is also pasted into the window in front; the next panel waits for it, or the keystroke would
+        // reach the panel's field.
+        ASSERT_TRUE(waitUntil([&] { return pastes() > pastedBefore; })) << m_text->lines().join('\n').constData();
+    }
+}
+
 }  // namespace
 }  // namespace qv::clipboard
