@@ -61,6 +61,30 @@ qint64 heldBytes(const QString& s)
     return qint64(s.size()) * qint64(sizeof(QChar));
 }
 
+// Room a value was built with beyond its length is held but never counted: an item keeps exactly its length. A
+// value with no room to spare is left as it is, shared with whoever made it.
+template <class Value>
+void dropSpareRoom(Value& value)
+{
+    if (value.capacity() > value.size())
+        value.squeeze();
+}
+
+void dropSpareRoom(ClipboardPayload& payload)
+{
+    std::visit(overloaded{
+                   [](payload::Text& p) { dropSpareRoom(p.text); },
+                   [](payload::RichText& p) {
+                       dropSpareRoom(p.rtf);
+                       dropSpareRoom(p.plain);
+                   },
+                   [](payload::Image& p) { dropSpareRoom(p.bytes); },
+                   [](payload::Files&) {},
+                   [](payload::Oversized&) {},
+               },
+               payload);
+}
+
 // Rounding out of range is undefined, so the range is checked first.
 bool fitsAfterRounding(double value)
 {
@@ -84,9 +108,13 @@ ClipboardItem::ClipboardItem(QUuid id, ClipboardPayload payload, std::optional<Q
     : m_id(id), m_payload(std::move(payload)), m_sourceBundleID(std::move(sourceBundleID)),
       m_sourceName(std::move(sourceName)), m_capturedAt(std::move(capturedAt)), m_isPinned(isPinned)
 {
+    dropSpareRoom(m_payload);
     m_contentKey = contentKey(m_payload);
     m_rowPreview = previewText(m_payload, rowPreviewLimit);
     m_searchableText = searchTextFor(m_payload);
+    // Built by appends, and kept by every item for its life.
+    dropSpareRoom(m_rowPreview);
+    dropSpareRoom(m_searchableText);
     m_byteSize = byteSizeOf(m_payload);
     m_kind = kindOf(m_payload);
 }

@@ -198,6 +198,44 @@ TEST(ClipboardItemTest, TextSizesAreWhatTheirTextsHold)
     }
 }
 
+// An item holds what it counts: a value built with room to spare (appended to, as a reader may build it) is kept at
+// its length, and so are the previews every item keeps.
+TEST(ClipboardItemTest, AnItemHoldsNoRoomBeyondWhatItCounts)
+{
+    const auto roomy = [] {
+        QString text = QStringLiteral("000000000042");
+        text.append(QString(10'228, u'x'));
+        return text;
+    };
+    const auto roomyBytes = [] {
+        QByteArray bytes("{\\rtf1 ");
+        bytes.append(QByteArray(5000, 'r'));
+        return bytes;
+    };
+    ASSERT_GT(roomy().capacity(), roomy().size()) << "the fixture has room to spare";
+    ASSERT_GT(roomyBytes().capacity(), roomyBytes().size());
+    const ClipboardPayload cases[] = {
+        payload::Text{roomy()},
+        payload::RichText{roomyBytes(), roomy()},
+        payload::Image{roomyBytes(), {1, 1}},
+    };
+    for (const ClipboardPayload& payload : cases) {
+        SCOPED_TRACE(payload.index());
+        const ClipboardItem i = item(payload);
+        if (const auto* t = std::get_if<payload::Text>(&i.payload()))
+            EXPECT_EQ(t->text.capacity(), t->text.size());
+        if (const auto* r = std::get_if<payload::RichText>(&i.payload())) {
+            EXPECT_EQ(r->rtf.capacity(), r->rtf.size());
+            EXPECT_EQ(r->plain.capacity(), r->plain.size());
+        }
+        if (const auto* image = std::get_if<payload::Image>(&i.payload()))
+            EXPECT_EQ(image->bytes.capacity(), image->bytes.size());
+        EXPECT_EQ(i.rowPreview().capacity(), i.rowPreview().size());
+        EXPECT_EQ(i.searchableText().capacity(), i.searchableText().size());
+        EXPECT_EQ(i.payload(), payload) << "the same content";
+    }
+}
+
 TEST(ClipboardItemTest, FullDescription)
 {
     EXPECT_FALSE(item(payload::Files{}).fullDescription());
