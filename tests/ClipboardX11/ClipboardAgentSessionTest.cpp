@@ -146,14 +146,16 @@ TEST_F(ClipboardAgentSessionTest, CopiesReachTheAgentsHistoryInTheOrderTheyWereM
     startAgent();
     const QStringList texts{QStringLiteral("première copie ✓"), QStringLiteral("zweite Kopie"),
                             QStringLiteral("third copy")};
-    copy(texts);
+    // One more copy after them: once its owner has sent it, the three before are in the history (an item is made on
+    // the agent's main thread a moment after its owner sent it; the items keep the order of the copies).
+    copy(texts + QStringList{QStringLiteral("a later copy")});
     Lines watch(
         QStringLiteral(QVCTL_PATH),
         {QStringLiteral("clipboard"), QStringLiteral("watch"), QStringLiteral("--interval"), QStringLiteral("20")},
         m_env);
     ASSERT_TRUE(watch.next(QStringLiteral("watching"), 0).has_value());
-    // The oldest first: a choice writes an item back and leaves the history as it was.
-    for (qsizetype place = texts.size(); place >= 1; --place) {
+    // The oldest first: a choice writes an item back and leaves the history as it was. Place 1 is the later copy.
+    for (qsizetype place = texts.size() + 1; place >= 2; --place) {
         SCOPED_TRACE(place);
         activateText();
         const qsizetype focusOuts = m_text->count("focus-out");
@@ -171,10 +173,11 @@ TEST_F(ClipboardAgentSessionTest, CopiesReachTheAgentsHistoryInTheOrderTheyWereM
         ASSERT_TRUE(written.has_value()) << watch.lines().join('\n').constData() << '\n'
                                          << m_text->lines().join('\n').constData() << '\n'
                                          << QByteArray(m_agentLog + m_agent->readAllStandardError()).constData();
-        EXPECT_EQ(written->value(QStringLiteral("preview")).toString(), texts[texts.size() - place]);
-        EXPECT_EQ(written->value(QStringLiteral("key")).toString(), test::keyOf(texts[texts.size() - place]));
-        // The choice is also pasted into the window in front; the next panel waits for it, or the keystroke would
-        // reach the panel's field.
+        const QString expected = texts[texts.size() + 1 - place];
+        EXPECT_EQ(written->value(QStringLiteral("preview")).toString(), expected);
+        EXPECT_EQ(written->value(QStringLiteral("key")).toString(), test::keyOf(expected));
+        // The choice is also pasted into the window in front; the next panel waits for it, since showing the panel
+        // calls off a paste still waiting.
         ASSERT_TRUE(waitUntil([&] { return pastes() > pastedBefore; })) << m_text->lines().join('\n').constData();
     }
 }
