@@ -45,7 +45,7 @@ public:
         read,
         refused,    // the owner answered without data, or there is no owner
         timedOut,   // the owner stopped answering, or the whole transfer took too long
-        tooLarge,   // more bytes came than the cap allows; they were dropped
+        tooLarge,   // more bytes came than the cap allows, or a stream's sink refused them; they were dropped
         abandoned,  // the selection changed during the read, or the reader is stopping
     };
 
