@@ -1,5 +1,6 @@
 #include "Clipboard/ClipboardItem.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QtEndian>
@@ -22,6 +23,28 @@ void appendComponent(Sha256& hash, QByteArrayView bytes)
     hash.append(bytes);
 }
 
+// A text's UTF-8 form in the key, made a window at a time: a whole copy of a text of many megabytes would cost its
+// bytes again at every capture. Windows never split a surrogate pair, so the bytes are those of the whole text.
+void appendTextComponent(Sha256& hash, QStringView text)
+{
+    constexpr qsizetype window = 64 * 1024;
+    const auto forEachWindow = [&](auto&& use) {
+        for (qsizetype at = 0; at < text.size();) {
+            qsizetype end = std::min(at + window, text.size());
+            if (end < text.size() && text[end - 1].isHighSurrogate())
+                ++end;
+            use(text.sliced(at, end - at).toUtf8());
+            at = end;
+        }
+    };
+    // The length comes first.
+    qint64 length = 0;
+    forEachWindow([&length](const QByteArray& bytes) { length += bytes.size(); });
+    const qint64 little = qToLittleEndian(length);
+    hash.append(QByteArrayView(reinterpret_cast<const char*>(&little), sizeof little));
+    forEachWindow([&hash](const QByteArray& bytes) { hash.append(bytes); });
+}
+
 // The last path component; a folder's URL ends in a slash and still names the folder.
 QString fileName(const QUrl& url)
 {
@@ -36,6 +59,30 @@ QString fileName(const QUrl& url)
 qint64 heldBytes(const QString& s)
 {
     return qint64(s.size()) * qint64(sizeof(QChar));
+}
+
+// Room a value was built with beyond its length is held but never counted: an item keeps exactly its length. A
+// value with no room to spare is left as it is, shared with whoever made it.
+template <class Value>
+void dropSpareRoom(Value& value)
+{
+    if (value.capacity() > value.size())
+        value.squeeze();
+}
+
+void dropSpareRoom(ClipboardPayload& payload)
+{
+    std::visit(overloaded{
+                   [](payload::Text& p) { dropSpareRoom(p.text); },
+                   [](payload::RichText& p) {
+                       dropSpareRoom(p.rtf);
+                       dropSpareRoom(p.plain);
+                   },
+                   [](payload::Image& p) { dropSpareRoom(p.bytes); },
+                   [](payload::Files&) {},
+                   [](payload::Oversized&) {},
+               },
+               payload);
 }
 
 // Rounding out of range is undefined, so the range is checked first.
@@ -61,9 +108,13 @@ ClipboardItem::ClipboardItem(QUuid id, ClipboardPayload payload, std::optional<Q
     : m_id(id), m_payload(std::move(payload)), m_sourceBundleID(std::move(sourceBundleID)),
       m_sourceName(std::move(sourceName)), m_capturedAt(std::move(capturedAt)), m_isPinned(isPinned)
 {
+    dropSpareRoom(m_payload);
     m_contentKey = contentKey(m_payload);
     m_rowPreview = previewText(m_payload, rowPreviewLimit);
     m_searchableText = searchTextFor(m_payload);
+    // Built by appends, and kept by every item for its life.
+    dropSpareRoom(m_rowPreview);
+    dropSpareRoom(m_searchableText);
     m_byteSize = byteSizeOf(m_payload);
     m_kind = kindOf(m_payload);
 }
@@ -205,10 +256,10 @@ QString ClipboardItem::contentKey(const ClipboardPayload& payload)
     const char tag = char(payload.index());
     hash.append(QByteArrayView(&tag, 1));
     std::visit(overloaded{
-                   [&](const payload::Text& p) { appendComponent(hash, p.text.toUtf8()); },
+                   [&](const payload::Text& p) { appendTextComponent(hash, p.text); },
                    [&](const payload::RichText& p) {
                        appendComponent(hash, p.rtf);
-                       appendComponent(hash, p.plain.toUtf8());
+                       appendTextComponent(hash, p.plain);
                    },
                    [&](const payload::Image& p) { appendComponent(hash, p.bytes); },
                    [&](const payload::Files& p) {

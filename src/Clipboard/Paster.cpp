@@ -40,13 +40,18 @@ bool CGEventKeystroke::sendPasteShortcut()
         return false;
     const auto before = m_frontmostPID();
     // The work keeps what it needs, not this object, which may be gone when it runs.
-    m_schedule(m_delay, [before, frontmost = m_frontmostPID, post = m_post] {
-        if (frontmost() != before)
+    m_schedule(m_delay, [before, frontmost = m_frontmostPID, post = m_post, callOffs = m_callOffs, seen = *m_callOffs] {
+        if (*callOffs != seen || frontmost() != before)
             return;
         post(true);
         post(false);
     });
     return true;
+}
+
+void CGEventKeystroke::callOffPending()
+{
+    ++*m_callOffs;
 }
 
 }  // namespace qv::clipboard

@@ -34,6 +34,9 @@ public:
     virtual ~KeystrokeSynthesizing() = default;
     /// True when the shortcut was accepted for sending (it may still be dropped later), false when it cannot be.
     [[nodiscard]] virtual bool sendPasteShortcut() = 0;
+    /// Drops a shortcut accepted and not sent yet: whatever took the keyboard since (the history panel shown again)
+    /// would get its keys instead of the window it was meant for.
+    virtual void callOffPending() {}
 };
 
 /// The type stored image bytes go out under: PNG by signature, TIFF for anything else.
@@ -74,9 +77,12 @@ public:
                      Post post);
 
     bool sendPasteShortcut() override;
+    void callOffPending() override;
 
 private:
     double m_delay;
+    // Counts call-offs; a scheduled shortcut runs only when none came after it.
+    std::shared_ptr<quint64> m_callOffs = std::make_shared<quint64>(0);
     std::function<bool()> m_isTrusted;
     FrontmostLookup m_frontmostPID;
     Schedule m_schedule;

@@ -324,6 +324,9 @@ void ClipboardModule::togglePanel()
         makePanel();
     if (!m_panel)
         return;
+    // The panel takes the keyboard: a paste still waiting would type into it.
+    if (m_c.keystroke)
+        m_c.keystroke->callOffPending();
     if (m_store)
         m_store->prune(m_c.now());
     m_panel->reload(m_store ? m_store->items() : QList<ClipboardItem>{});

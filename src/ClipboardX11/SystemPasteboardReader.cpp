@@ -8,6 +8,7 @@
 
 #include "Clipboard/ClipboardSettings.h"
 #include "Clipboard/PasteboardWatcher.h"
+#include "Clipboard/StreamedText.h"
 #include "ClipboardX11/ImageHeader.h"
 #include "PlatformX11/UriList.h"
 #include "QuorvelleCore/Foundation/MainThread.h"
@@ -58,6 +59,35 @@ std::optional<Read> readFirst(X11SelectionReader::Session& session, const QByteA
                 {}, TooLargeRepresentation{kind, c.receivedBytes, std::max<qint64>(cap - 1, 0), digest.finishHex()}};
     }
     return std::nullopt;
+}
+
+// A text target decoded as its bytes arrive, so that its bytes and its text are never held whole together; a text
+// that would hold more than the cap is refused like bytes past it.
+struct TextRead {
+    std::optional<QString> text;
+    std::optional<TooLargeRepresentation> refused;
+};
+
+TextRead readText(X11SelectionReader::Session& session, const char* target, qint64 cap)
+{
+    Sha256 digest;
+    const char tag = tagOf(Kind::string);
+    digest.append(QByteArrayView(&tag, 1));
+    StreamedText text(qstrcmp(target, "STRING") == 0 ? StreamedText::Encoding::latin1 : StreamedText::Encoding::utf8,
+                      cap);
+    X11SelectionReader::Sink sink;
+    sink.expect = [&text](qint64 bytes) { text.expect(bytes); };
+    sink.take = [&digest, &text](QByteArrayView chunk) {
+        digest.append(chunk);
+        return text.take(chunk);
+    };
+    const auto c = session.stream(target, sink);
+    if (c.status == X11SelectionReader::Status::read)
+        return TextRead{text.finish(), std::nullopt};
+    if (c.status == X11SelectionReader::Status::tooLarge)
+        return TextRead{std::nullopt, TooLargeRepresentation{Kind::string, c.receivedBytes,
+                                                             std::max<qint64>(cap - 1, 0), digest.finishHex()}};
+    return {};
 }
 
 }  // namespace
@@ -198,14 +228,15 @@ PasteboardSnapshot SystemPasteboardReader::read(X11SelectionReader::Session& ses
             return s;
     }
     for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING"}) {
-        if (!offered.contains(target))
+        if (!offered.contains(target) || session.changed())
             continue;
-        if (auto text = readFirst(session, offered, {target}, Kind::string, byteCap)) {
-            if (text->refused)
-                s.tooLarge.append(*text->refused);
-            else
-                s.string =
-                    qstrcmp(target, "STRING") == 0 ? QString::fromLatin1(text->bytes) : QString::fromUtf8(text->bytes);
+        TextRead text = readText(session, target, byteCap);
+        if (text.refused) {
+            s.tooLarge.append(*text.refused);
+            break;
+        }
+        if (text.text) {
+            s.string = std::move(text.text);
             break;
         }
     }

@@ -77,6 +77,8 @@ struct XpcConnection::State {
 
     XpcExportedObject exported;
     std::function<void()> onInvalidate;
+    std::function<void(bool)> onFrameProgress;
+    bool inFrame = false;
     std::thread thread;
 
     ~State()
@@ -158,6 +160,7 @@ struct XpcConnection::State {
         // The handlers may hold what holds this state.
         exported = {};
         onInvalidate = nullptr;
+        onFrameProgress = nullptr;
     }
 
     // Writes what the socket takes now. False on a write error.
@@ -261,6 +264,7 @@ struct XpcConnection::State {
             return false;
         }
         reader.append(buffer.data(), n, std::move(fds));
+        bool finishedOne = false;
         for (;;) {
             auto next = reader.next();
             if (!next) {
@@ -269,6 +273,7 @@ struct XpcConnection::State {
             }
             if (!*next)
                 break;
+            finishedOne = true;
             if (!dispatch(std::move(**next), self))
                 return false;
         }
@@ -276,6 +281,11 @@ struct XpcConnection::State {
             endAfterBadInput(leftovers.error());
             return false;
         }
+        // A peer trickling bytes of one frame does not restart its clock.
+        const bool partial = reader.pendingBytes() > 0;
+        if (onFrameProgress && (partial ? finishedOne || !inFrame : inFrame))
+            onFrameProgress(partial);
+        inFrame = partial;
         return true;
     }
 
@@ -482,6 +492,13 @@ void XpcConnection::setInvalidationHandler(std::function<void()> handler)
     const std::lock_guard lock(m_state->mutex);
     if (!m_state->started)
         m_state->onInvalidate = std::move(handler);
+}
+
+void XpcConnection::setFrameProgressHandler(std::function<void(bool begun)> handler)
+{
+    const std::lock_guard lock(m_state->mutex);
+    if (!m_state->started)
+        m_state->onFrameProgress = std::move(handler);
 }
 
 void XpcConnection::resume()

@@ -66,6 +66,10 @@ public:
 
     void setExportedObject(XpcExportedObject object);
     void setInvalidationHandler(std::function<void()> handler);
+    /// Runs on the reader thread when bytes of a new frame have come in (true) and when no frame is under way any
+    /// more (false), so that the owner can bound how long a peer leaves a frame unfinished. A frame begun in the read
+    /// that finished the one before reports true again; more bytes of the same frame report nothing.
+    void setFrameProgressHandler(std::function<void(bool begun)> handler);
     void resume();
 
     XpcPeer peer() const;

@@ -45,7 +45,7 @@ public:
         read,
         refused,    // the owner answered without data, or there is no owner
         timedOut,   // the owner stopped answering, or the whole transfer took too long
-        tooLarge,   // more bytes came than the cap allows; they were dropped
+        tooLarge,   // more bytes came than the cap allows, or a stream's sink refused them; they were dropped
         abandoned,  // the selection changed during the read, or the reader is stopping
     };
 
@@ -57,10 +57,27 @@ public:
         QByteArray data;
         /// Bytes the owner sent, also those dropped past the cap.
         qint64 receivedBytes = 0;
+        /// The most bytes the conversion held at once: its buffer's capacity, the capacity a growth step left
+        /// behind while it copied, and the property piece in hand.
+        qint64 peakBytes = 0;
     };
+    /// Bytes of one property piece read at a time: a conversion holds at most the cap and one piece, when the owner
+    /// says the size first (a whole property, or an INCR size hint that is not too low).
+    static constexpr qint64 pieceBytes = qint64(1) << 20;
 
     /// Sees the bytes of a conversion as they arrive, at most the cap's worth.
     using ChunkObserver = std::function<void(QByteArrayView chunk)>;
+
+    /// Where a streamed conversion's bytes go in place of its own buffer, so that a caller building another form
+    /// of them (a decoded text) never holds the bytes and that form at once.
+    struct Sink {
+        /// The size the owner announced (a whole property's, or an INCR size hint), at most the cap, before any
+        /// bytes; not heard when the owner says nothing of it.
+        std::function<void(qint64 bytes)> expect;
+        /// The bytes as they arrive, at most the cap's worth; false ends the conversion as too large (what the
+        /// sink built passed what it may hold).
+        std::function<bool(QByteArrayView chunk)> take;
+    };
 
     /// One read against the owner the selection had when it began; valid inside a job, on the reader's thread.
     class Session {
@@ -72,6 +89,8 @@ public:
         /// The names of the targets the owner offers; none when it offers none in time.
         virtual QByteArrayList targets() = 0;
         virtual Conversion convert(const QByteArray& target, const ChunkObserver& observer = {}) = 0;
+        /// A conversion whose bytes go to `sink` only: its `data` stays empty.
+        virtual Conversion stream(const QByteArray& target, const Sink& sink) = 0;
         /// The owner window's client process as the X server names it (X-Resource); none without an owner or the
         /// extension.
         virtual std::optional<qint64> ownerPid() = 0;

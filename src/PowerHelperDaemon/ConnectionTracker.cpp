@@ -21,6 +21,13 @@ void ConnectionTracker::spoke(qint64 id)
         it->second.spoke = true;
 }
 
+void ConnectionTracker::frameProgress(qint64 id, bool begun, BootTime now)
+{
+    const std::lock_guard lock(m_mutex);
+    if (const auto it = m_open.find(id); it != m_open.end())
+        it->second.frameSince = begun ? std::optional(now) : std::nullopt;
+}
+
 bool ConnectionTracker::closed(qint64 id, BootTime now)
 {
     const std::lock_guard lock(m_mutex);
@@ -51,17 +58,24 @@ qsizetype ConnectionTracker::openCount(uid_t uid) const
     return qsizetype(std::ranges::count_if(m_open, [uid](const auto& entry) { return entry.second.uid == uid; }));
 }
 
-std::vector<ConnectionTracker::Silent> ConnectionTracker::silentSince(BootTime now, BootClock::duration limit)
+std::vector<ConnectionTracker::Overdue> ConnectionTracker::overdue(BootTime now, BootClock::duration firstFrame,
+                                                                   BootClock::duration frame)
 {
     const std::lock_guard lock(m_mutex);
-    std::vector<Silent> silent;
+    std::vector<Overdue> late;
     for (auto& [id, open] : m_open) {
-        if (open.spoke || open.reported || now - open.openedAt < limit)
+        if (open.reported)
             continue;
+        if (!open.spoke && now - open.openedAt >= firstFrame) {
+            late.push_back(Overdue{id, open.uid, open.pid, Overdue::Why::noWholeFrame});
+        } else if (open.frameSince && now - *open.frameSince >= frame) {
+            late.push_back(Overdue{id, open.uid, open.pid, Overdue::Why::unfinishedFrame});
+        } else {
+            continue;
+        }
         open.reported = true;
-        silent.push_back(Silent{id, open.uid, open.pid});
     }
-    return silent;
+    return late;
 }
 
 }  // namespace qv::powerhelper

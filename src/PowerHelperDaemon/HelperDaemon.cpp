@@ -6,9 +6,11 @@
 namespace qv::powerhelper {
 
 HelperDaemon::HelperDaemon(std::shared_ptr<SleepBlocker> blocker, QString build, Clock clock,
-                           std::chrono::milliseconds idleLimit, std::chrono::milliseconds firstFrameDeadline)
+                           std::chrono::milliseconds idleLimit, std::chrono::milliseconds firstFrameDeadline,
+                           std::chrono::milliseconds frameDeadline)
     : m_blocker(blocker), m_build(build), m_clock(std::move(clock)), m_idleLimit(idleLimit),
-      m_firstFrameDeadline(firstFrameDeadline), m_engine(std::move(blocker), std::move(build)), m_tracker(m_clock())
+      m_firstFrameDeadline(firstFrameDeadline), m_frameDeadline(frameDeadline),
+      m_engine(std::move(blocker), std::move(build)), m_tracker(m_clock())
 {
 }
 
@@ -49,17 +51,26 @@ void HelperDaemon::frameArrived(qint64 id)
     m_tracker.spoke(id);
 }
 
+void HelperDaemon::frameProgress(qint64 id, bool begun)
+{
+    m_tracker.frameProgress(id, begun, m_clock());
+}
+
 std::vector<qint64> HelperDaemon::silentConnections()
 {
+    using Why = ConnectionTracker::Overdue::Why;
     std::vector<qint64> ids;
-    for (const auto& silent : m_tracker.silentSince(m_clock(), m_firstFrameDeadline)) {
-        qCInfo(lcEnergyHelper).noquote() << QStringLiteral(
-                                                "conexão %1 fechada: nenhum quadro completo em %2 ms (uid %3, pid %4)")
-                                                .arg(silent.id)
-                                                .arg(m_firstFrameDeadline.count())
-                                                .arg(silent.uid)
-                                                .arg(silent.pid);
-        ids.push_back(silent.id);
+    for (const auto& late : m_tracker.overdue(m_clock(), m_firstFrameDeadline, m_frameDeadline)) {
+        const QString why =
+            late.why == Why::noWholeFrame
+                ? QStringLiteral("nenhum quadro completo em %1 ms").arg(m_firstFrameDeadline.count())
+                : QStringLiteral("quadro começado e não terminado em %1 ms").arg(m_frameDeadline.count());
+        qCInfo(lcEnergyHelper).noquote() << QStringLiteral("conexão %1 fechada: %2 (uid %3, pid %4)")
+                                                .arg(late.id)
+                                                .arg(why)
+                                                .arg(late.uid)
+                                                .arg(late.pid);
+        ids.push_back(late.id);
     }
     return ids;
 }

@@ -30,11 +30,14 @@ public:
     static constexpr qsizetype connectionsPerUid = 8;
     /// How long a new connection has to send its first whole frame before it is closed.
     static constexpr std::chrono::milliseconds defaultFirstFrameDeadline{10000};
+    /// How long a frame, once its first bytes have come in, has to be finished before the connection is closed.
+    static constexpr std::chrono::milliseconds defaultFrameDeadline{10000};
     static constexpr qint64 protocolVersion = 1;
 
     HelperDaemon(std::shared_ptr<SleepBlocker> blocker, QString build, Clock clock,
                  std::chrono::milliseconds idleLimit = defaultIdleLimit,
-                 std::chrono::milliseconds firstFrameDeadline = defaultFirstFrameDeadline);
+                 std::chrono::milliseconds firstFrameDeadline = defaultFirstFrameDeadline,
+                 std::chrono::milliseconds frameDeadline = defaultFrameDeadline);
 
     HelperEngine& engine() { return m_engine; }
     const QString& build() const { return m_build; }
@@ -48,8 +51,10 @@ public:
     qint64 connectionOpened(pid_t pid, uid_t uid = 0);
     /// A whole frame of that connection arrived: it is past its first-frame deadline.
     void frameArrived(qint64 id);
-    /// The connections whose first whole frame has not come in time, each logged and answered once: the caller
-    /// closes them. Run with the tick.
+    /// Bytes of a new frame of that connection came in (`begun`), or no frame is under way any more.
+    void frameProgress(qint64 id, bool begun);
+    /// The connections whose first whole frame has not come in time, or whose frame under way has not been finished
+    /// in time, each logged and answered once: the caller closes them. Run with the tick.
     std::vector<qint64> silentConnections();
     /// What answers the calls of that connection.
     std::shared_ptr<PowerHelperXPC> service(qint64 id);
@@ -67,6 +72,7 @@ private:
     Clock m_clock;
     std::chrono::milliseconds m_idleLimit;
     std::chrono::milliseconds m_firstFrameDeadline;
+    std::chrono::milliseconds m_frameDeadline;
     HelperEngine m_engine;
     ConnectionTracker m_tracker;
 };

@@ -100,6 +100,11 @@ qv::Expected<PowerHelper::Options, QString> PowerHelper::parseArguments(const QS
                 return qv::Unexpected(
                     QStringLiteral("--first-frame-ms fora de 1…%1: %2").arg(maxFrameDeadlineMs).arg(value));
             options.firstFrameDeadline = std::chrono::milliseconds(*ms);
+        } else if (name == QLatin1String("--frame-ms")) {
+            const auto ms = boundedInteger(value, 1, maxFrameDeadlineMs);
+            if (!ms)
+                return qv::Unexpected(QStringLiteral("--frame-ms fora de 1…%1: %2").arg(maxFrameDeadlineMs).arg(value));
+            options.frameDeadline = std::chrono::milliseconds(*ms);
         } else {
             return qv::Unexpected(QStringLiteral("opção desconhecida: %1").arg(name));
         }
@@ -138,8 +143,9 @@ PowerHelper::~PowerHelper() = default;
 
 qv::Expected<void, QString> PowerHelper::start()
 {
-    m_daemon = std::make_unique<HelperDaemon>(std::make_shared<LogindSleepBlocker>(), build(), &BootClock::now,
-                                              m_options.idleLimit, m_options.firstFrameDeadline);
+    m_daemon =
+        std::make_unique<HelperDaemon>(std::make_shared<LogindSleepBlocker>(), build(), &BootClock::now,
+                                       m_options.idleLimit, m_options.firstFrameDeadline, m_options.frameDeadline);
     m_daemon->start(::getuid());
 
     qv::platform::TerminationSignals::routeToTerminate([this] {
@@ -201,6 +207,7 @@ void PowerHelper::accept(qv::platform::XpcConnection&& connection)
         return inner(std::move(request), std::move(replier));
     };
     owned->setExportedObject(std::move(exported));
+    owned->setFrameProgressHandler([this, id](bool begun) { m_daemon->frameProgress(id, begun); });
     // However the connection ends (end of file, an error, a refused frame), this runs once on its reader thread.
     owned->setInvalidationHandler([this, id] {
         m_daemon->connectionClosed(id);

@@ -37,9 +37,11 @@ public:
         std::chrono::milliseconds tick{5000};
         std::chrono::milliseconds idleLimit{60000};
         std::chrono::milliseconds firstFrameDeadline{10000};
+        std::chrono::milliseconds frameDeadline{10000};
     };
 
-    /// `--listen PATH`, and for tests `--sysfs-root DIR`, `--tick-ms N`, `--idle-ms N`, `--first-frame-ms N`.
+    /// `--listen PATH`, and for tests `--sysfs-root DIR`, `--tick-ms N`, `--idle-ms N`, `--first-frame-ms N`,
+    /// `--frame-ms N`.
     [[nodiscard]] static qv::Expected<Options, QString> parseArguments(const QStringList& arguments);
     /// The suite's build string compiled in; "dev" when the build had none.
     static QString build();

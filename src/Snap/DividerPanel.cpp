@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Snap/CompositorWatch.h"
+#include "PlatformX11/CompositorWatch.h"
 #include "Snap/DividerInputWindow.h"
 #include "Snap/DividerStrip.h"
 
@@ -30,7 +30,8 @@ std::optional<QRect> windowRect(const QRectF& frame)
 DividerPanel::Presentation DividerPanel::presentationForDisplay()
 {
     // Off X11 the watch always answers yes.
-    return CompositorWatch::shared().isCompositing() ? Presentation::translucentWindow : Presentation::inputOnlyWindow;
+    return platform::CompositorWatch::shared().isCompositing() ? Presentation::translucentWindow
+                                                               : Presentation::inputOnlyWindow;
 }
 
 DividerPanel::DividerPanel(bool ordersFront) : OverlayPanel(OverlayPanel::floatingLevel), m_ordersFront(ordersFront)
@@ -38,9 +39,9 @@ DividerPanel::DividerPanel(bool ordersFront) : OverlayPanel(OverlayPanel::floati
     setObjectName(QStringLiteral("dividerPanel"));
     setAccessibleName(QStringLiteral("dividerPanel"));
     setAttribute(Qt::WA_NoSystemBackground);
-    CompositorWatch& watch = CompositorWatch::shared();
+    platform::CompositingSensing& watch = platform::CompositorWatch::shared();
     setPresentation(presentationForDisplay());
-    connect(&watch, &CompositorWatch::compositingChanged, this, [this](bool compositing) {
+    connect(&watch, &platform::CompositingSensing::compositingChanged, this, [this](bool compositing) {
         setPresentation(compositing ? Presentation::translucentWindow : Presentation::inputOnlyWindow);
     });
 }

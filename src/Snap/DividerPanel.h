@@ -19,7 +19,7 @@ class DividerStrip;
 ///   strip, which takes its own mouse events;
 /// - without one, a translucent window would be drawn opaque, so the panel's own window is never shown: an
 ///   input-only window (`DividerInputWindow`) stands at its frame and hands its pointer events to the strip.
-/// It follows `CompositorWatch::shared()` as managers come and go, switching a shown strip in place.
+/// It follows `platform::CompositorWatch::shared()` as managers come and go, switching a shown strip in place.
 /// Main thread only.
 class DividerPanel final : public ui::OverlayPanel {
     Q_OBJECT
@@ -27,7 +27,7 @@ class DividerPanel final : public ui::OverlayPanel {
 public:
     enum class Presentation { translucentWindow, inputOnlyWindow };
 
-    /// The presentation this display needs now, as `CompositorWatch::shared()` last saw it.
+    /// The presentation this display needs now, as `platform::CompositorWatch::shared()` last saw it.
     static Presentation presentationForDisplay();
 
     /// When `ordersFront` is false the panel is laid out but never shown.

@@ -8,7 +8,7 @@
 #include <QToolButton>
 
 #include "Platform/Input/GlobalInputListener.h"
-#include "Snap/CompositorWatch.h"
+#include "PlatformX11/CompositorWatch.h"
 #include "Snap/LayoutStripView.h"
 #include "Snap/OwnPresses.h"
 #include "Snap/PanelPlacement.h"
@@ -31,7 +31,7 @@ LayoutPanel::LayoutPanel(platform::GlobalInputListener* listener)
     connect(m_strip, &LayoutStripView::zoneClicked, this,
             [this](qsizetype layout, qsizetype zone) { reportZoneClick(layout, zone); });
     connect(m_strip->closeButton(), &QToolButton::clicked, this, &LayoutPanel::dismissByUser);
-    connect(&CompositorWatch::shared(), &CompositorWatch::compositingChanged, this, [this] {
+    connect(&platform::CompositorWatch::shared(), &platform::CompositingSensing::compositingChanged, this, [this] {
         if (isVisible())
             updateShape();
     });
@@ -82,7 +82,7 @@ void LayoutPanel::showPanel(const QList<Layout>& layouts, const QRectF& screen)
 
 void LayoutPanel::updateShape()
 {
-    if (CompositorWatch::shared().isCompositing()) {
+    if (platform::CompositorWatch::shared().isCompositing()) {
         clearMask();
         return;
     }

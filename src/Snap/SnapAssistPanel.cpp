@@ -15,10 +15,10 @@
 #include <QCoro/QCoroTask>
 
 #include "Platform/Input/GlobalInputListener.h"
+#include "PlatformX11/CompositorWatch.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleUI/SystemPalette.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"
-#include "Snap/CompositorWatch.h"
 #include "Snap/OwnPresses.h"
 #include "Snap/PanelStacking.h"
 #include "Snap/SnapAssistGrid.h"
@@ -175,9 +175,9 @@ SnapAssistPanel::SnapAssistPanel(windowkit::ThumbnailImageProviding& thumbnails,
     setAccessibleName(QStringLiteral("snap.assist"));
     // Made before the first press it is asked about.
     OwnPresses::shared();
-    CompositorWatch& watch = CompositorWatch::shared();
+    platform::CompositingSensing& watch = platform::CompositorWatch::shared();
     m_compositing = watch.isCompositing();
-    connect(&watch, &CompositorWatch::compositingChanged, this, &SnapAssistPanel::setCompositing);
+    connect(&watch, &platform::CompositingSensing::compositingChanged, this, &SnapAssistPanel::setCompositing);
 }
 
 SnapAssistPanel::~SnapAssistPanel()

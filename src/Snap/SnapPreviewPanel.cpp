@@ -6,8 +6,8 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include "PlatformX11/CompositorWatch.h"
 #include "QuorvelleUI/SystemPalette.h"
-#include "Snap/CompositorWatch.h"
 #include "Snap/PanelStacking.h"
 #include "WindowKit/CoordinateSpace.h"
 #include "WindowKitX11/ScreenFrames.h"
@@ -28,9 +28,9 @@ SnapPreviewPanel::SnapPreviewPanel() : OverlayPanel(snapPreviewLevel)
     setAccessibleName(QStringLiteral("snap.preview"));
     setWindowFlag(Qt::WindowTransparentForInput);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    CompositorWatch& watch = CompositorWatch::shared();
+    platform::CompositingSensing& watch = platform::CompositorWatch::shared();
     m_translucent = watch.isCompositing();
-    connect(&watch, &CompositorWatch::compositingChanged, this, &SnapPreviewPanel::setTranslucent);
+    connect(&watch, &platform::CompositingSensing::compositingChanged, this, &SnapPreviewPanel::setTranslucent);
 }
 
 void SnapPreviewPanel::setTranslucent(bool translucent)

@@ -5,8 +5,10 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QScreen>
 
+#include "PlatformX11/CompositorWatch.h"
 #include "QuorvelleUI/PanelBackdropView.h"
 #include "QuorvelleUI/ScrollableThumbnailHost.h"
 #include "QuorvelleUI/SystemPalette.h"
@@ -18,7 +20,10 @@ namespace qv::switcher {
 
 SwitcherPanelPresenting::~SwitcherPanelPresenting() = default;
 
-SwitcherPanel::SwitcherPanel() : ui::OverlayPanel(ui::OverlayPanel::floatingLevel)
+SwitcherPanel::SwitcherPanel() : SwitcherPanel(platform::CompositorWatch::shared()) {}
+
+SwitcherPanel::SwitcherPanel(platform::CompositingSensing& compositing)
+    : ui::OverlayPanel(ui::OverlayPanel::floatingLevel), m_compositing(compositing)
 {
     setObjectName(QStringLiteral("switcherPanel"));
     setAccessibleName(QStringLiteral("switcherPanel"));
@@ -41,6 +46,7 @@ SwitcherPanel::SwitcherPanel() : ui::OverlayPanel(ui::OverlayPanel::floatingLeve
             m_onAction(action, index);
     });
     setContentView(backdrop);
+    connect(&compositing, &platform::CompositingSensing::compositingChanged, this, &SwitcherPanel::updateShape);
 }
 
 SwitcherPanel::~SwitcherPanel() = default;
@@ -125,10 +131,24 @@ void SwitcherPanel::apply(QSizeF size)
     const QSize whole(int(std::ceil(size.width())), int(std::ceil(size.height())));
     resize(whole);
     m_backdrop->setGeometry(0, 0, whole.width(), whole.height());
+    updateShape();
     if (isVisible()) {
         if (const auto area = currentArea())
             centreIn(*area);
     }
+}
+
+void SwitcherPanel::updateShape()
+{
+    if (m_compositing.isCompositing()) {
+        clearMask();
+        return;
+    }
+    // The card's corners are transparent, which without a compositing manager comes out black: the window takes
+    // the card's shape, and the display shows there instead.
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size())), backdropCornerRadius, backdropCornerRadius);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 void SwitcherPanel::centreIn(const QRectF& usableFrame)

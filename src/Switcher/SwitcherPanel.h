@@ -9,6 +9,10 @@
 #include "QuorvelleUI/OverlayPanel.h"
 #include "Switcher/SwitcherPanelPresenting.h"
 
+namespace qv::platform {
+class CompositingSensing;
+}
+
 namespace qv::ui {
 class PanelBackdropView;
 class ScrollableThumbnailHost;
@@ -20,7 +24,7 @@ namespace qv::switcher {
 /// thumbnail grid 20 points in from every side, scrolling when its rows pass 0.8 of the screen's usable height.
 /// The panel is resized and re-centred only when its content size changes, so new images and a moving highlight
 /// never move it. The card is opaque: without a compositing manager a translucent window shows whatever lay beneath
-/// it when it was mapped.
+/// it when it was mapped. Without one the window is also cut to the card's rounded shape, or its corners show black.
 class SwitcherPanel final : public ui::OverlayPanel, public SwitcherPanelPresenting {
     Q_OBJECT
 public:
@@ -30,7 +34,9 @@ public:
     /// Content area when no screen is known.
     static constexpr QSizeF fallbackArea{1152, 720};
 
+    /// Follows the process's compositing watch.
     SwitcherPanel();
+    explicit SwitcherPanel(platform::CompositingSensing& compositing);
     ~SwitcherPanel() override;
 
     void render(const QList<ui::ThumbnailCell>& cells, qsizetype selected) override;
@@ -55,7 +61,9 @@ private:
     QSizeF layOutWithin(std::optional<QRectF> area);
     void apply(QSizeF size);
     void centreIn(const QRectF& usableFrame);
+    void updateShape();
 
+    platform::CompositingSensing& m_compositing;
     QSizeF m_cellSize{200, 150};
     QSizeF m_applied;
     std::optional<QRectF> m_shownOn;

@@ -72,6 +72,33 @@ TEST(ClipboardItemTest, ContentKeysFollowTheByteRecipe)
               recipeKey(3, {"/tmp/a b.txt"}));
 }
 
+// Long texts are keyed a window at a time; the key is still that of the whole text's UTF-8 bytes, also where a
+// window's edge falls inside a surrogate pair or on a lone surrogate.
+TEST(ClipboardItemTest, TheKeyOfALongTextIsThatOfItsWholeBytes)
+{
+    const auto recipe = [](char tag, const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(QByteArrayView(&tag, 1));
+        const qint64 length = qToLittleEndian(qint64(utf8.size()));
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&length), sizeof length));
+        hash.addData(utf8);
+        return QString::fromLatin1(hash.result().toHex());
+    };
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString cases[] = {
+        QString(65535, QLatin1Char('a')) + pair + QStringLiteral("tail"),
+        QString(65536, QChar(0x00E9)) + pair,
+        QString(200000, QChar(0x4E2D)) + QChar(0xD800) + QStringLiteral("x") + QChar(0xDC00),
+        QString(65535, QLatin1Char('b')) + QChar(0xD83D),
+    };
+    for (const QString& text : cases) {
+        SCOPED_TRACE(text.size());
+        EXPECT_EQ(ClipboardItem::contentKey(payload::Text{text}),
+                  recipe(char(ClipboardPayload(payload::Text{}).index()), text));
+    }
+}
+
 TEST(ClipboardItemTest, WhatTheKeyTellsApart)
 {
     const auto key = [](const ClipboardPayload& p) { return ClipboardItem::contentKey(p); };
@@ -168,6 +195,44 @@ TEST(ClipboardItemTest, TextSizesAreWhatTheirTextsHold)
     for (const QString& t : texts) {
         EXPECT_EQ(item(payload::Text{t}).byteSize(), 2 * t.size()) << t.size();
         EXPECT_EQ(item(payload::RichText{"12", t}).byteSize(), 2 + 2 * t.size()) << t.size();
+    }
+}
+
+// An item holds what it counts: a value built with room to spare (appended to, as a reader may build it) is kept at
+// its length, and so are the previews every item keeps.
+TEST(ClipboardItemTest, AnItemHoldsNoRoomBeyondWhatItCounts)
+{
+    const auto roomy = [] {
+        QString text = QStringLiteral("000000000042");
+        text.append(QString(10'228, u'x'));
+        return text;
+    };
+    const auto roomyBytes = [] {
+        QByteArray bytes("{\\rtf1 ");
+        bytes.append(QByteArray(5000, 'r'));
+        return bytes;
+    };
+    ASSERT_GT(roomy().capacity(), roomy().size()) << "the fixture has room to spare";
+    ASSERT_GT(roomyBytes().capacity(), roomyBytes().size());
+    const ClipboardPayload cases[] = {
+        payload::Text{roomy()},
+        payload::RichText{roomyBytes(), roomy()},
+        payload::Image{roomyBytes(), {1, 1}},
+    };
+    for (const ClipboardPayload& payload : cases) {
+        SCOPED_TRACE(payload.index());
+        const ClipboardItem i = item(payload);
+        if (const auto* t = std::get_if<payload::Text>(&i.payload()))
+            EXPECT_EQ(t->text.capacity(), t->text.size());
+        if (const auto* r = std::get_if<payload::RichText>(&i.payload())) {
+            EXPECT_EQ(r->rtf.capacity(), r->rtf.size());
+            EXPECT_EQ(r->plain.capacity(), r->plain.size());
+        }
+        if (const auto* image = std::get_if<payload::Image>(&i.payload()))
+            EXPECT_EQ(image->bytes.capacity(), image->bytes.size());
+        EXPECT_EQ(i.rowPreview().capacity(), i.rowPreview().size());
+        EXPECT_EQ(i.searchableText().capacity(), i.searchableText().size());
+        EXPECT_EQ(i.payload(), payload) << "the same content";
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Clipboard/ClipboardText.h"
+#include "Clipboard/StreamedText.h"
 
 #include "QuorvelleCore/Foundation/CharacterBoundaries.h"
 
@@ -111,4 +112,42 @@ TEST(ClipboardTextTest, WindowedPreviewEqualsTheCollapseOfTheWholeText)
             s += pieces[random() % pieces.size()];
         ASSERT_EQ(text::preview(s, limit), wholePreview(s, limit)) << "limit " << limit << " text " << s.toStdString();
     }
+}
+
+// A capture decodes a text as its pieces arrive, cut anywhere by the owner's chunks: the text is the one its whole
+// bytes decode to, a sequence cut at the very end included.
+TEST(ClipboardTextTest, ATextDecodedInPiecesIsTheWholeBytesDecoded)
+{
+    using qv::clipboard::StreamedText;
+    const QByteArray cases[] = {
+        QByteArray("plain ascii text"),
+        QByteArray("caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80!"),
+        QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x98\x81"),
+        QByteArray("ends cut \xE4\xB8"),
+        QByteArray("bad \xFF\xFE bytes \xC3 then \x80 loose"),
+    };
+    for (const QByteArray& bytes : cases) {
+        for (qsizetype piece = 1; piece <= 5; ++piece) {
+            SCOPED_TRACE(bytes.toHex().toStdString() + " in pieces of " + std::to_string(piece));
+            StreamedText text(StreamedText::Encoding::utf8, 1 << 20);
+            text.expect(bytes.size());
+            for (qsizetype at = 0; at < bytes.size(); at += piece)
+                ASSERT_TRUE(text.take(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at))));
+            EXPECT_EQ(text.finish(), QString::fromUtf8(bytes));
+        }
+    }
+    StreamedText latin(StreamedText::Encoding::latin1, 1 << 20);
+    ASSERT_TRUE(latin.take("caf\xE9"));
+    EXPECT_EQ(latin.finish(), QStringLiteral("café"));
+}
+
+// What the text holds is bounded by the cap in UTF-16 bytes, room made for an announced size included.
+TEST(ClipboardTextTest, AStreamedTextStopsPastItsCapInHeldBytes)
+{
+    using qv::clipboard::StreamedText;
+    StreamedText text(StreamedText::Encoding::utf8, 100);
+    text.expect(1'000'000);
+    EXPECT_LE(text.heldBytes(), 100 + 16) << "the announced size is not trusted past the cap";
+    EXPECT_TRUE(text.take(QByteArray(50, 'a')));
+    EXPECT_FALSE(text.take(QByteArray(1, 'b'))) << "51 units hold 102 bytes";
 }

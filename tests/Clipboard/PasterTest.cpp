@@ -130,5 +130,26 @@ TEST(PasterTest, TheShortcutWaitsForTheDelayAndTheSameWindow)
     }
 }
 
+// A shortcut waiting for its delay is dropped when called off (the history panel was shown again and holds the
+// keyboard); one accepted afterwards goes out.
+TEST(PasterTest, AWaitingShortcutCalledOffIsNotSent)
+{
+    QList<std::function<void()>> scheduled;
+    QList<bool> posted;
+    const CGEventKeystroke::Frontmost editor{0x400001, 17};
+    CGEventKeystroke keystroke(
+        0.15, [] { return true; }, [&] { return std::optional(editor); },
+        [&](double, std::function<void()> work) { scheduled.append(std::move(work)); },
+        [&](bool down) { posted.append(down); });
+    ASSERT_TRUE(keystroke.sendPasteShortcut());
+    keystroke.callOffPending();
+    ASSERT_TRUE(keystroke.sendPasteShortcut());
+    ASSERT_EQ(scheduled.size(), 2);
+    scheduled[0]();
+    EXPECT_TRUE(posted.isEmpty());
+    scheduled[1]();
+    EXPECT_EQ(posted, (QList<bool>{true, false}));
+}
+
 }  // namespace
 }  // namespace qv::clipboard

@@ -139,5 +139,48 @@ TEST_F(ClipboardAgentSessionTest, TypingIntoThePanelNarrowsTheListAndReturnPaste
     EXPECT_FALSE(m_text->has(R"(text "three")"));
 }
 
+// Copies made in the session reach the running agent's history in order: each digit in its panel writes back the
+// item at that place, newest first, and qvctl, watching the clipboard as any other program, reads what was written.
+TEST_F(ClipboardAgentSessionTest, CopiesReachTheAgentsHistoryInTheOrderTheyWereMade)
+{
+    startAgent();
+    const QStringList texts{QStringLiteral("première copie ✓"), QStringLiteral("zweite Kopie"),
+                            QStringLiteral("third copy")};
+    // One more copy after them: once its owner has sent it, the three before are in the history (an item is made on
+    // the agent's main thread a moment after its owner sent it; the items keep the order of the copies).
+    copy(texts + QStringList{QStringLiteral("a later copy")});
+    Lines watch(
+        QStringLiteral(QVCTL_PATH),
+        {QStringLiteral("clipboard"), QStringLiteral("watch"), QStringLiteral("--interval"), QStringLiteral("20")},
+        m_env);
+    ASSERT_TRUE(watch.next(QStringLiteral("watching"), 0).has_value());
+    // The oldest first: a choice writes an item back and leaves the history as it was. Place 1 is the later copy.
+    for (qsizetype place = texts.size() + 1; place >= 2; --place) {
+        SCOPED_TRACE(place);
+        activateText();
+        const qsizetype focusOuts = m_text->count("focus-out");
+        ASSERT_TRUE(xdotool(QStringLiteral("key ctrl+alt+v")));
+        ASSERT_TRUE(waitUntil([&] { return m_text->count("focus-out") > focusOuts; })) << m_agentLog.constData();
+        const qsizetype seen = watch.objectsWith(QStringLiteral("preview")).size();
+        const auto pastes = [&] {
+            const QByteArrayList lines = m_text->lines();
+            return std::count_if(lines.begin(), lines.end(),
+                                 [](const QByteArray& line) { return line.startsWith("text "); });
+        };
+        const auto pastedBefore = pastes();
+        ASSERT_TRUE(xdotool(QStringLiteral("key %1").arg(place)));
+        const auto written = watch.next(QStringLiteral("preview"), seen);
+        ASSERT_TRUE(written.has_value()) << watch.lines().join('\n').constData() << '\n'
+                                         << m_text->lines().join('\n').constData() << '\n'
+                                         << QByteArray(m_agentLog + m_agent->readAllStandardError()).constData();
+        const QString expected = texts[texts.size() + 1 - place];
+        EXPECT_EQ(written->value(QStringLiteral("preview")).toString(), expected);
+        EXPECT_EQ(written->value(QStringLiteral("key")).toString(), test::keyOf(expected));
+        // The choice is also pasted into the window in front; the next panel waits for it, since showing the panel
+        // calls off a paste still waiting.
+        ASSERT_TRUE(waitUntil([&] { return pastes() > pastedBefore; })) << m_text->lines().join('\n').constData();
+    }
+}
+
 }  // namespace
 }  // namespace qv::clipboard

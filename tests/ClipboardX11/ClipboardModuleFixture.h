@@ -74,7 +74,9 @@ public:
         ++sends;
         return accepts;
     }
+    void callOffPending() override { ++callOffs; }
     int sends = 0;
+    int callOffs = 0;
     bool accepts = true;
 };
 

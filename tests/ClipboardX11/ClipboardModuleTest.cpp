@@ -246,6 +246,25 @@ TEST_F(ClipboardModuleTest, aSingleClickCopiesAndSeveralItemsMergeOrBeep)
     EXPECT_EQ(keystroke->sends, 1) << "copy never pastes";
 }
 
+// A choice pastes a moment later; showing the panel again before then calls that paste off, since the panel's
+// keyboard grab would take its keys. Hiding the panel calls nothing off.
+TEST_F(ClipboardModuleTest, showingThePanelCallsOffAPasteStillWaiting)
+{
+    build();
+    ASSERT_TRUE(module->start());
+    copyText(QStringLiteral("alpha"));
+    pressHotkey();
+    EXPECT_EQ(keystroke->callOffs, 1);
+    Q_EMIT module->panel()->chosen(module->store()->items().constFirst(), false);
+    EXPECT_EQ(keystroke->sends, 1);
+    module->panel()->dismiss();
+    EXPECT_EQ(keystroke->callOffs, 1);
+    pressHotkey();
+    EXPECT_EQ(keystroke->callOffs, 2);
+    pressHotkey();
+    EXPECT_EQ(keystroke->callOffs, 2) << "the hot key on a shown panel closes it";
+}
+
 TEST_F(ClipboardModuleTest, theModulesOwnCopyIsNotCapturedAgain)
 {
     build();

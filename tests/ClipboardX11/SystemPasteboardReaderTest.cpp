@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <mutex>
 #include <thread>
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Clipboard/PasteboardWatcher.h"
+#include "Clipboard/StreamedText.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
 #include "Common/SessionDisplay.h"
 #include "Common/WaitUntil.h"
@@ -272,6 +274,167 @@ TEST_F(SystemPasteboardReaderTest, AnIncrTransferArrivesWhole)
     ASSERT_TRUE(s.has_value());
     ASSERT_TRUE(s->imageData.has_value());
     EXPECT_EQ(Sha256::hex(*s->imageData), Sha256::hex(bytes));
+}
+
+// A capture holds at most its bytes, or the cap, and one property piece: the buffer is made once at the size the
+// owner announces (a whole property, or an INCR size hint), so no growth step keeps the old bytes beside a copy,
+// and a property past the cap keeps nothing.
+TEST_F(SystemPasteboardReaderTest, ACaptureHoldsAtMostItsBytesAndOnePiece)
+{
+    using platform::X11SelectionReader;
+    const QByteArray bytes = randomBytes(3 * 1024 * 1024 + 16, 47);
+    const QString path = file(QStringLiteral("peak.png"), bytes);
+    struct Case {
+        const char* name;
+        QStringList args;
+        qint64 cap;
+        X11SelectionReader::Status status;
+        /// Most bytes held at once, on top of one piece.
+        qint64 held;
+    };
+    constexpr qint64 bigCap = qint64(64) << 20;
+    const std::vector<Case> cases{
+        {"a whole property",
+         {QStringLiteral("--incr-above"), QStringLiteral("100000000")},
+         bigCap,
+         X11SelectionReader::Status::read,
+         bytes.size()},
+        {"INCR with its size",
+         {QStringLiteral("--chunk"), QStringLiteral("65536")},
+         bigCap,
+         X11SelectionReader::Status::read,
+         bytes.size()},
+        {"a whole property past the cap",
+         {QStringLiteral("--incr-above"), QStringLiteral("100000000")},
+         1'000'000,
+         X11SelectionReader::Status::tooLarge,
+         0},
+        {"INCR past the cap",
+         {QStringLiteral("--chunk"), QStringLiteral("65536")},
+         1'000'000,
+         X11SelectionReader::Status::tooLarge,
+         1'000'000},
+    };
+    X11SelectionReader::Options options;
+    options.setupTimeout = 30s;
+    options.inactivityTimeout = 2s;
+    auto started = X11SelectionReader::start(options);
+    ASSERT_TRUE(started.has_value()) << qPrintable(started ? QString() : started.error());
+    X11SelectionReader& reader = **started;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reader.setByteCap(c.cap);
+        const quint64 before = reader.changeCount();
+        Owner owner(QStringList{QStringLiteral("--png"), path} + c.args);
+        ASSERT_TRUE(owner.started());
+        ASSERT_TRUE(waitUntil([&] { return reader.changeCount() > before; }));
+        std::optional<X11SelectionReader::Conversion> got;
+        QByteArray observed;
+        std::mutex mutex;
+        reader.post([&](X11SelectionReader::Session& session) {
+            auto c = session.convert("image/png", [&observed](QByteArrayView chunk) { observed.append(chunk); });
+            const std::lock_guard lock(mutex);
+            got = std::move(c);
+        });
+        ASSERT_TRUE(waitUntil([&] {
+            const std::lock_guard lock(mutex);
+            return got.has_value();
+        }));
+        const std::lock_guard lock(mutex);
+        ASSERT_EQ(got->status, c.status);
+        EXPECT_LE(got->peakBytes, c.held + X11SelectionReader::pieceBytes);
+        EXPECT_EQ(observed, bytes.left(std::min<qint64>(bytes.size(), c.cap))) << "the observer sees up to the cap";
+        if (c.status == X11SelectionReader::Status::read) {
+            EXPECT_EQ(Sha256::hex(got->data), Sha256::hex(bytes));
+            EXPECT_EQ(got->data.capacity(), got->data.size()) << "nothing reserved beyond the bytes stays";
+        } else {
+            EXPECT_TRUE(got->data.isEmpty());
+            EXPECT_GT(got->receivedBytes, c.cap);
+        }
+    }
+}
+
+// A text is decoded as its bytes arrive: the conversion keeps none of them, the text is whole, and the cap counts
+// what the text holds (two bytes a UTF-16 unit), not the bytes sent.
+TEST_F(SystemPasteboardReaderTest, ATextIsDecodedAsItArrivesAndCappedByWhatItHolds)
+{
+    using platform::X11SelectionReader;
+    QByteArray bytes;
+    while (bytes.size() < 3 * 1024 * 1024)
+        bytes += "gr\xC3\xBC\xC3\x9F"
+                 "e \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80 line\n";
+    const QString expected = QString::fromUtf8(bytes);
+    const qint64 held = qint64(expected.size()) * 2;
+    const QString path = file(QStringLiteral("text.txt"), bytes);
+    struct Case {
+        const char* name;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {"a whole property", {QStringLiteral("--incr-above"), QStringLiteral("100000000")}},
+        {"INCR", {QStringLiteral("--chunk"), QStringLiteral("65536")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reader = startReader({}, held + 1);
+        ASSERT_TRUE(reader);
+        {
+            const auto owner = own(*reader, QStringList{QStringLiteral("--text-file"), path} + c.args);
+            const auto s = readOnce(*reader);
+            ASSERT_TRUE(s.has_value());
+            ASSERT_TRUE(s->string.has_value());
+            EXPECT_TRUE(*s->string == expected);
+            EXPECT_TRUE(s->tooLarge.isEmpty());
+        }
+        // Every byte fits a cap of the bytes sent, but not the text they make.
+        for (const qint64 cap : {held - 1, held / 2}) {
+            SCOPED_TRACE(cap);
+            reader->setByteCap(cap);
+            const auto owner = own(*reader, QStringList{QStringLiteral("--text-file"), path} + c.args);
+            const auto s = readOnce(*reader);
+            ASSERT_TRUE(s.has_value());
+            EXPECT_FALSE(s->string.has_value());
+            ASSERT_EQ(s->tooLarge.size(), 1);
+            EXPECT_EQ(s->tooLarge.front().kind, TooLargeRepresentation::Kind::string);
+            if (cap < bytes.size())
+                EXPECT_LT(s->tooLarge.front().receivedBytes, bytes.size()) << "stopped once the text held too much";
+        }
+    }
+
+    // The conversion itself holds one piece at most: the bytes go to the text only.
+    X11SelectionReader::Options options;
+    options.setupTimeout = 30s;
+    auto started = X11SelectionReader::start(options);
+    ASSERT_TRUE(started.has_value());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const quint64 before = (*started)->changeCount();
+        Owner owner(QStringList{QStringLiteral("--text-file"), path} + c.args);
+        ASSERT_TRUE(owner.started());
+        ASSERT_TRUE(waitUntil([&] { return (*started)->changeCount() > before; }));
+        std::mutex mutex;
+        std::optional<X11SelectionReader::Conversion> got;
+        QString text;
+        (*started)->post([&](X11SelectionReader::Session& session) {
+            StreamedText streamed(StreamedText::Encoding::utf8, held + 1);
+            X11SelectionReader::Sink sink;
+            sink.expect = [&streamed](qint64 n) { streamed.expect(n); };
+            sink.take = [&streamed](QByteArrayView chunk) { return streamed.take(chunk); };
+            auto conversion = session.stream("UTF8_STRING", sink);
+            const std::lock_guard lock(mutex);
+            text = streamed.finish();
+            got = std::move(conversion);
+        });
+        ASSERT_TRUE(waitUntil([&] {
+            const std::lock_guard lock(mutex);
+            return got.has_value();
+        }));
+        const std::lock_guard lock(mutex);
+        EXPECT_EQ(got->status, X11SelectionReader::Status::read);
+        EXPECT_TRUE(got->data.isEmpty());
+        EXPECT_LE(got->peakBytes, X11SelectionReader::pieceBytes);
+        EXPECT_TRUE(text == expected);
+    }
 }
 
 // Nothing an owner does holds up the main thread: a hung owner's read ends by its time-out, and queued calls run

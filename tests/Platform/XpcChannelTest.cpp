@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -248,6 +249,64 @@ TEST(XpcChannelTest, framesSplitOrJoinedInReadsAndOneWayMessages)
     EXPECT_EQ(reply->id, 5);
     ASSERT_TRUE(got.waitFor(3));
     EXPECT_EQ(ops, (QStringList{QStringLiteral("note"), QStringLiteral("second"), QStringLiteral("third")}));
+    ::close(raw);
+}
+
+// An owner bounds a frame under way from when its first bytes came in: more bytes of the same frame must not move
+// that point, and a frame begun in the read that finished the one before must.
+TEST(XpcChannelTest, frameProgressReportsEachFrameBegunAndWhenNoneIsUnderWay)
+{
+    const auto [raw, b] = socketPair();
+    auto server = XpcConnection::adopt(b, limits());
+    ASSERT_TRUE(server);
+    Signal reported;
+    std::mutex mutex;
+    std::vector<bool> progress;
+    QStringList ops;
+    XpcExportedObject object;
+    object.message = [&](XpcEnvelope&& message) {
+        const std::lock_guard lock(mutex);
+        ops.append(message.op);
+        return true;
+    };
+    server->setExportedObject(object);
+    server->setFrameProgressHandler([&](bool begun) {
+        {
+            const std::lock_guard lock(mutex);
+            progress.push_back(begun);
+        }
+        reported.add();
+    });
+    server->resume();
+    const auto frameNamed = [](const char* op) {
+        XpcEnvelope message;
+        message.op = QString::fromLatin1(op);
+        message.args = QCborMap{{QStringLiteral("text"), QString(200, QLatin1Char('y'))}};
+        return frameOf(message);
+    };
+    const auto readerHasTakenAll = [fd = b] {
+        for (int i = 0; i < 1000; ++i) {
+            int queued = -1;
+            if (::ioctl(fd, FIONREAD, &queued) == 0 && queued == 0)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    };
+    const QByteArray first = frameNamed("first");
+    const QByteArray second = frameNamed("second");
+    ASSERT_TRUE(writeAll(raw, first.left(30)));
+    ASSERT_TRUE(reported.waitFor(1));
+    ASSERT_TRUE(writeAll(raw, first.mid(30) + second.left(10)));
+    ASSERT_TRUE(reported.waitFor(2));
+    // One more byte of the second frame: the same frame, so nothing is reported.
+    ASSERT_TRUE(writeAll(raw, second.mid(10, 1)));
+    ASSERT_TRUE(readerHasTakenAll());
+    ASSERT_TRUE(writeAll(raw, second.mid(11)));
+    ASSERT_TRUE(reported.waitFor(3));
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(progress, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(ops, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
     ::close(raw);
 }
 

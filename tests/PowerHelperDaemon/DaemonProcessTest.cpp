@@ -282,6 +282,18 @@ public:
     {
         return ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
     }
+    /// True when the daemon closed its end within the bound, whatever it sent before.
+    bool readUntilClosed()
+    {
+        timeval timeout{10, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        char bytes[4096];
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, bytes, sizeof(bytes), 0);
+            if (n <= 0)
+                return n == 0;
+        }
+    }
     void shutdownWrite() { ::shutdown(m_fd, SHUT_WR); }
     void shutdownBoth() { ::shutdown(m_fd, SHUT_RDWR); }
     /// True when the daemon closed its end (end of file) within the bound, with nothing read before.
@@ -344,8 +356,13 @@ protected:
     std::unique_ptr<Client> startDaemon(Daemon& daemon, const Fixture& f, QStringList extra = {})
     {
         daemon.startHelper(f, extra);
-        EXPECT_TRUE(eventually([&] { return QFile::exists(f.socket()); }));
-        return Client::connect(f.socket());
+        // The socket's file is there from bind, before the daemon listens: connect until it answers.
+        std::unique_ptr<Client> client;
+        EXPECT_TRUE(eventually([&] {
+            client = Client::connect(f.socket());
+            return client != nullptr;
+        }));
+        return client;
     }
 
     static Kind kindOf(const std::optional<HelperStatus>& s) { return s ? s->reason().kind : Kind::mechanismRefused; }
@@ -719,6 +736,36 @@ TEST_F(DaemonProcessTest, oneUserHoldingSlotsLocksNobodyOut)
         const QStringList served = holdAsNobody(f.socket());
         ASSERT_EQ(served.size(), 2) << served.join(u'\n').toStdString();
     }
+}
+
+// A frame begun after a whole one and left three bytes short is closed at the frame deadline, with a line; a client
+// quiet between frames stays.
+TEST_F(DaemonProcessTest, aStalledLaterFrameIsClosedAtTheFrameDeadline)
+{
+    Fixture f;
+    Daemon daemon;
+    auto root = startDaemon(
+        daemon, f,
+        {QStringLiteral("--tick-ms"), QStringLiteral("50"), QStringLiteral("--frame-ms"), QStringLiteral("500")});
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(root->status());
+    QCborMap ask;
+    ask.insert(QStringLiteral("id"), 1);
+    ask.insert(QStringLiteral("op"), QStringLiteral("statusWithReply:"));
+    ask.insert(QStringLiteral("args"), QCborMap());
+    const QByteArray whole = lengthPrefixed(ask.toCborValue().toCbor());
+    ask.insert(QStringLiteral("id"), 2);
+    RawSocket staller(f.socket());
+    ASSERT_TRUE(staller.isOpen());
+    ASSERT_TRUE(staller.send(whole + lengthPrefixed(ask.toCborValue().toCbor()).chopped(3)));
+    EXPECT_TRUE(staller.readUntilClosed());
+    EXPECT_TRUE(eventually([&] {
+        return !daemon.lines()
+                    .filter(
+                        QStringLiteral(": quadro começado e não terminado em 500 ms (uid 0, pid %1)").arg(::getpid()))
+                    .isEmpty();
+    })) << daemon.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(root->status()) << "quiet between frames is no stall";
 }
 
 }  // namespace

@@ -218,5 +218,61 @@ TEST(HelperDaemonTest, oneUidGetsItsShareAndASilentConnectionIsClosedOnce)
     EXPECT_TRUE(rig.daemon.hasRoomForConnection(1000, 7));
 }
 
+struct FrameDeadlineCase {
+    const char* name;
+    /// At a time (ms): a whole frame arrived (0), a frame began (1) or none is under way any more (2).
+    std::vector<std::pair<qint64, int>> events;
+    /// The last time (ms) at which the connection is still open, and the line it is closed with a millisecond later.
+    qint64 lastOpen;
+    const char* line;
+};
+
+// A peer that starts a frame and stalls holds a slot no longer than the frame deadline, counted from the frame's
+// first bytes; a whole first frame that never comes is still bounded by the first-frame deadline.
+TEST(HelperDaemonTest, aFrameLeftUnfinishedIsClosedAtItsDeadline)
+{
+    const std::vector<FrameDeadlineCase> cases{
+        {"stalled after a whole frame",
+         {{100, 0}, {100, 2}, {3000, 1}},
+         7999,
+         "conexão 1 fechada: quadro começado e não terminado em 5000 ms (uid 1000, pid 7)"},
+        {"a new frame restarts the count",
+         {{100, 0}, {3000, 1}, {7000, 1}},
+         11999,
+         "conexão 1 fechada: quadro começado e não terminado em 5000 ms (uid 1000, pid 7)"},
+        {"finished in time, then silent between frames", {{100, 0}, {3000, 1}, {7900, 2}}, 60000, nullptr},
+        {"the first frame stalls: whichever deadline comes first",
+         {{6000, 1}},
+         9999,
+         "conexão 1 fechada: nenhum quadro completo em 10000 ms (uid 1000, pid 7)"},
+    };
+    for (const FrameDeadlineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        qv::test::LogCapture capture;
+        BootTime now{0s};
+        HelperDaemon daemon(
+            std::make_shared<RecordingSleepBlocker>(), QStringLiteral("dev"), [&now] { return now; },
+            HelperDaemon::defaultIdleLimit, 10s, 5s);
+        const qint64 id = daemon.connectionOpened(7, 1000);
+        for (const auto& [at, what] : c.events) {
+            now = BootTime(std::chrono::milliseconds(at));
+            if (what == 0)
+                daemon.frameArrived(id);
+            else
+                daemon.frameProgress(id, what == 1);
+            EXPECT_TRUE(daemon.silentConnections().empty()) << at;
+        }
+        now = BootTime(std::chrono::milliseconds(c.lastOpen));
+        EXPECT_TRUE(daemon.silentConnections().empty());
+        if (!c.line)
+            continue;
+        now += 1ms;
+        EXPECT_EQ(daemon.silentConnections(), std::vector<qint64>{id});
+        EXPECT_TRUE(daemon.silentConnections().empty()) << "answered once";
+        EXPECT_TRUE(capture.messages(helperCategory).contains(QString::fromUtf8(c.line)))
+            << capture.messages(helperCategory).join(u'\n').toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace qv::powerhelper

@@ -17,11 +17,11 @@
 
 #include "Common/DisplayTools.h"
 #include "Platform/Input/GlobalInputListener.h"
+#include "PlatformX11/CompositorWatch.h"
 #include "PlatformX11/XcbConnection.h"
 #include "QuorvelleUI/SystemPalette.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"
 #include "QvTestPaths.h"
-#include "Snap/CompositorWatch.h"
 #include "Snap/Layout.h"
 #include "Snap/LayoutPanel.h"
 #include "Snap/SnapAssistPanel.h"
@@ -242,7 +242,7 @@ TEST_F(SnapAssistDisplayTest, AScreenshotOfTheAssistIsKept)
 // Without a compositing manager the strip's window takes its rounded shape: its corners show what lies beneath.
 TEST_F(SnapAssistDisplayTest, WithoutCompositingTheStripIsShapedToItsRoundedCorners)
 {
-    ASSERT_FALSE(CompositorWatch::shared().isCompositing()) << "the test session runs no compositing manager";
+    ASSERT_FALSE(platform::CompositorWatch::shared().isCompositing()) << "the test session runs no compositing manager";
     LayoutPanel strip;
     strip.showPanel({Layout::factoryCatalog().front()}, QRectF(0, 25, 1440, 875));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
@@ -275,7 +275,7 @@ TEST_F(SnapAssistDisplayTest, ThePreviewStaysDirectlyBelowTheStripWhenShownOrMov
 
 TEST_F(SnapAssistDisplayTest, WithACompositingManagerTheDimmerShowsAndThePreviewIsTranslucent)
 {
-    CompositorWatch& watch = CompositorWatch::shared();
+    platform::CompositingSensing& watch = platform::CompositorWatch::shared();
     ASSERT_FALSE(watch.isCompositing()) << "the test session runs no compositing manager";
     TestWindow below(QStringLiteral("400x300+300+300"), QStringLiteral("808080"));
     ASSERT_TRUE(below.said("window 0x"));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
+#include "PlatformX11/CompositingSensing.h"
 #include "QuorvelleUI/ThumbnailCell.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"
 #include "Switcher/SwitcherPanel.h"
@@ -40,7 +41,46 @@ QRectF bottomUp(const QRect& frame)
     return windowkit::CoordinateSpace::toAppKit(QRectF(frame), windowkit::ScreenFrames::primaryHeight());
 }
 
+class SwitcherPanelCompositing final : public platform::CompositingSensing {
+public:
+    bool isCompositing() const override { return m_on; }
+    void set(bool on)
+    {
+        m_on = on;
+        Q_EMIT compositingChanged(on);
+    }
+
+private:
+    bool m_on = false;
+};
+
 }  // namespace
+
+TEST(SwitcherPanelTest, WithoutCompositingThePanelIsShapedToItsRoundedCard)
+{
+    SwitcherPanelCompositing compositing;
+    SwitcherPanel panel(compositing);
+    panel.render(someCells(3), 0);
+    auto expectRounded = [&](const char* when) {
+        const QRegion shape = panel.mask();
+        const QRect inside(QPoint(0, 0), panel.size());
+        ASSERT_FALSE(shape.isEmpty()) << when;
+        EXPECT_TRUE(shape.contains(inside.center())) << when;
+        for (const QPoint corner : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()})
+            EXPECT_FALSE(shape.contains(corner)) << when << ' ' << corner.x() << ',' << corner.y();
+        // A row halfway down reaches both edges; the shape covers the whole card, not the size it had before.
+        EXPECT_TRUE(shape.contains(QPoint(0, inside.center().y()))) << when;
+        EXPECT_TRUE(shape.contains(QPoint(inside.right(), inside.center().y()))) << when;
+    };
+    expectRounded("first render");
+    panel.render(someCells(9), 4);
+    expectRounded("grown");
+
+    compositing.set(true);
+    EXPECT_TRUE(panel.mask().isEmpty()) << "a compositing manager draws the corners transparent";
+    compositing.set(false);
+    expectRounded("manager gone");
+}
 
 TEST(SwitcherPanelTest, SelectionsOutsideTheCellsShowNone)
 {

@@ -1,4 +1,4 @@
-#include "Snap/CompositorWatch.h"
+#include "PlatformX11/CompositorWatch.h"
 
 #include <array>
 
@@ -11,9 +11,9 @@
 
 #include "PlatformX11/XcbConnection.h"
 
-namespace qv::snap {
+namespace qv::platform {
 
-using platform::XcbConnection;
+CompositingSensing::~CompositingSensing() = default;
 
 CompositorWatch& CompositorWatch::shared()
 {
@@ -23,7 +23,7 @@ CompositorWatch& CompositorWatch::shared()
     return *watch;
 }
 
-CompositorWatch::CompositorWatch(QObject* parent) : QObject(parent)
+CompositorWatch::CompositorWatch(QObject* parent) : CompositingSensing(parent)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         m_compositing = true;
@@ -76,4 +76,4 @@ void CompositorWatch::readOwner()
     m_compositing = owner && owner->owner != XCB_WINDOW_NONE;
 }
 
-}  // namespace qv::snap
+}  // namespace qv::platform

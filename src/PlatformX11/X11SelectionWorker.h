@@ -1,0 +1,179 @@
+#pragma once
+
+// The selection reader's worker, shared by the files that make it: its thread and connection
+// (X11SelectionReader.cpp), and its conversions (X11SelectionConversion.cpp). Private to PlatformX11.
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <mutex>
+
+#include <QHash>
+#include <QThread>
+
+#include <xcb/res.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include "PlatformX11/X11SelectionReader.h"
+#include "PlatformX11/XcbWaits.h"
+
+namespace qv::platform {
+
+class X11SelectionReader::Worker final : public Session {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Deadline = XcbConnection::Deadline;
+    // Property reads come in pieces of this many 32-bit units, so that no single reply is huge.
+    static constexpr quint32 pieceUnits = quint32(pieceBytes / 4);
+    // Conversions take turns over these properties: an owner whose transfer was given up, and which still waits for
+    // its property to be deleted, never writes into a later conversion's.
+    static constexpr int propertyCount = 8;
+
+    explicit Worker(Options options) : m_options(std::move(options))
+    {
+        m_byteCap = m_options.byteCap;
+        m_inactivity = m_options.inactivityTimeout.count();
+        m_overall = m_options.overallTimeout.count();
+    }
+
+    ~Worker() override
+    {
+        if (m_thread) {
+            m_stopping = true;
+            wake();
+            m_thread->wait();
+        }
+        if (m_wakeFd >= 0)
+            ::close(m_wakeFd);
+    }
+
+    Expected<void, QString> start()
+    {
+        m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (m_wakeFd < 0)
+            return Unexpected(QStringLiteral("eventfd"));
+        // Shared: after a start that timed out, the thread may still set it.
+        auto ready = std::make_shared<std::promise<Expected<void, QString>>>();
+        auto started = ready->get_future();
+        m_thread.reset(QThread::create([this, ready] { run(*ready); }));
+        m_thread->setObjectName(m_options.threadName);
+        m_thread->start();
+        if (started.wait_for(m_options.setupTimeout + std::chrono::seconds(1)) != std::future_status::ready) {
+            // The connection's set-up is read without a bound by xcb; give up on it and let the thread end.
+            m_stopping = true;
+            wake();
+            return Unexpected(QStringLiteral("the X server did not answer"));
+        }
+        auto result = started.get();
+        if (!result) {
+            m_thread->wait();
+            m_thread.reset();
+        }
+        return result;
+    }
+
+    void post(Job job)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        wake();
+    }
+
+    std::atomic<quint64> m_changeCount{0};
+    std::atomic<qint64> m_received{0};
+    std::atomic<qint64> m_byteCap{0};
+    std::atomic<qint64> m_inactivity{0};
+    std::atomic<qint64> m_overall{0};
+
+    // Session, on the worker thread only.
+    quint64 changeCount() const override { return m_sessionCount; }
+    bool changed() const override { return m_changeCount.load() != m_sessionCount || m_stopping; }
+    QByteArrayList targets() override;
+    Conversion convert(const QByteArray& target, const ChunkObserver& observer) override;
+    Conversion stream(const QByteArray& target, const Sink& sink) override { return run(target, sink, false); }
+    std::optional<qint64> ownerPid() override;
+
+private:
+    void wake()
+    {
+        const quint64 one = 1;
+        if (m_wakeFd >= 0)
+            (void)!::write(m_wakeFd, &one, sizeof one);
+    }
+
+    void run(std::promise<Expected<void, QString>>& ready);
+    Expected<void, QString> setUp();
+    void loop();
+    void drainEvents();
+    void handleEvent(const xcb_generic_event_t& event);
+    /// Reads events until `done` holds, the deadline passes, the connection breaks or the reader stops.
+    bool waitUntil(const std::function<bool()>& done, Clock::time_point deadline);
+    template <class Reply, class Cookie>
+    XcbPtr<Reply> reply(Cookie cookie, Clock::time_point deadline)
+    {
+        auto wait =
+            xcbwaits::waitForReply(m_connection, cookie.sequence, Deadline(deadline), [this] { drainEvents(); });
+        return XcbPtr<Reply>(static_cast<Reply*>(wait.reply.release()));
+    }
+    xcb_atom_t atom(const QByteArray& name, Clock::time_point deadline);
+    QByteArray atomName(xcb_atom_t atom, Clock::time_point deadline);
+
+    Conversion run(const QByteArray& target, const Sink& sink, bool keep);
+
+    struct PropertyRead {
+        bool exists = false;
+        xcb_atom_t type = XCB_NONE;
+        int format = 0;
+        qint64 totalBytes = 0;
+        // The sink refused a chunk: reading stopped there.
+        bool refused = false;
+    };
+    /// Reads our property in pieces into `out` when `keep` (at most `room` bytes kept, the rest still counted), then
+    /// deletes it. A property whose size passes `room` keeps nothing; the sink still sees up to `room` bytes. An
+    /// INCR notice is neither kept nor shown to the sink. `peak` grows to the most bytes held at once.
+    std::optional<PropertyRead> readProperty(QByteArray& out, qint64 room, const Sink& sink, bool keep,
+                                             Clock::time_point deadline, qint64& peak);
+
+    Options m_options;
+    std::unique_ptr<QThread> m_thread;
+    int m_wakeFd = -1;
+    std::atomic<bool> m_stopping{false};
+    std::mutex m_mutex;
+    std::deque<Job> m_jobs;
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_window = XCB_NONE;
+    xcb_atom_t m_selection = XCB_NONE;
+    std::array<xcb_atom_t, propertyCount> m_properties{};
+    int m_nextProperty = 0;
+    xcb_atom_t m_property = XCB_NONE;
+    xcb_atom_t m_targetsAtom = XCB_NONE;
+    xcb_atom_t m_incrAtom = XCB_NONE;
+    quint8 m_xfixesEvent = 0;
+    bool m_hasRes = false;
+    xcb_timestamp_t m_ownerTime = XCB_CURRENT_TIME;
+    QHash<QByteArray, xcb_atom_t> m_atoms;
+    QHash<xcb_atom_t, QByteArray> m_names;
+
+    quint64 m_sessionCount = 0;
+    // What the conversion under way has been told.
+    std::optional<xcb_selection_notify_event_t> m_selectionNotify;
+    xcb_atom_t m_awaitedTarget = XCB_NONE;
+    quint64 m_newValues = 0;
+    // The size the last INCR notice announced; 0 for none.
+    qint64 m_incrHint = 0;
+    // Bytes of the conversion under way its sink has seen, and whether it goes by INCR.
+    qint64 m_sinkSeen = 0;
+    bool m_incrTransfer = false;
+};
+
+}  // namespace qv::platform
