@@ -11,6 +11,7 @@
 
 #include "Agent/BuiltInModules.h"
 #include "Agent/ModuleServices.h"
+#include "Agent/OnboardingModel.h"
 #include "Agent/PreferencesSection.h"
 #include "Agent/SatelliteRelauncher.h"
 #include "Agent/WindowPresenter.h"
@@ -231,6 +232,8 @@ private:
     void refreshActivationPolicy();
     QAction* shortcutStyleItem(QMenu& menu);
     OnboardingStatuses reconciledFullDiskAccess(const OnboardingStatuses& statuses) const;
+    /// What the onboarding model acts through: the login item, the system settings, texts and the poll's timer.
+    OnboardingModel::Environment onboardingEnvironment();
     void showOnboardingForNewlyEnabled(const QString& moduleID);
 
     Services m_services;

@@ -31,6 +31,8 @@ int satellite(const QStringList& args);
 int systemSetting(const QStringList& args);
 int dock(const QStringList& args);
 int agent(const QStringList& args);
+/// `onboarding header`: the onboarding header drawn offscreen (OnboardingCommands.cpp).
+int onboarding(const QStringList& args);
 int thumbs(const QStringList& args);
 /// The thumbs subcommands of other files: `thumbs` hands over every name it does not know.
 int thumbsMore(const QStringList& args);

@@ -53,6 +53,10 @@ const Subcommand kSubcommands[] = {
     {"agent", qvctl::agent,
      "agent login-item on|off|status [--program PATH] | relaunch [--give-up-after SECONDS]   the agent's login item; "
      "relaunch the running document applications"},
+    {"onboarding", qvctl::onboarding,
+     "onboarding header W H [--sample X,Y]... [--out FILE.png]   the onboarding header drawn offscreen, one "
+     "\"X,Y RRGGBBAA\" line per sample",
+     true},
     {"system-setting", qvctl::systemSetting,
      "system-setting apply ID [--hold] | restore ID | restore-all | applied   system settings changed and restored"},
     {"dock", qvctl::dock,
