@@ -8,7 +8,8 @@
 #include "Agent/LoginItem.h"
 #include "Agent/Permissions.h"
 #include "Agent/PreferencesWindow.h"
-#include "Agent/UpdateServices.h"
+#include "Agent/UpdateController.h"
+#include "Agent/UpdateNotifier.h"
 #include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
@@ -172,7 +173,10 @@ UpdateController& AppDelegate::updates()
                 return {UpdateInstallBlocker::energyHoldingLidClosed()};
             return {};
         };
-        m_updates = std::make_unique<UpdateController>(std::move(bindings));
+        UpdateController::Environment env =
+            m_services.updates ? m_services.updates(m_updateNotifier.get(), m_windowLayer.scheduler.get())
+                               : UpdateController::production(m_updateNotifier.get(), m_windowLayer.scheduler.get());
+        m_updates = std::make_unique<UpdateController>(std::move(bindings), std::move(env));
     }
     return *m_updates;
 }

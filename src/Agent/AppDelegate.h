@@ -14,6 +14,7 @@
 #include "Agent/OnboardingModel.h"
 #include "Agent/PreferencesSection.h"
 #include "Agent/SatelliteRelauncher.h"
+#include "Agent/UpdateController.h"
 #include "Agent/WindowPresenter.h"
 #include "QuorvelleCore/Bus/SignedChannel.h"
 #include "QuorvelleCore/Foundation/Expected.h"
@@ -60,7 +61,6 @@ class AppModel;
 class LoginItem;
 class OnboardingWindow;
 class PreferencesWindow;
-class UpdateController;
 class UpdateNotifier;
 struct ModuleServices;
 
@@ -118,6 +118,11 @@ public:
         std::function<SatelliteLocations()> satelliteLocations;
         /// The defaults of each domain the interface language is written into; none: the standard ones.
         SatelliteLanguage::DefaultsLookup languageDefaults;
+        /// The update controller's engine, domain, clocks and questions over the delegate's notifier and
+        /// scheduler; none: `UpdateController::production`.
+        std::function<UpdateController::Environment(UpdateNoticePosting*, windowkit::DelayScheduler*)> updates;
+        /// Whether the agent runs from its installed location, for notices; none: the installed agent's path.
+        std::function<bool()> runsFromInstalledLocation;
         SteadyNow steadyNow;
         WallNow wallNow;
         std::chrono::milliseconds shareableRefreshDelay = windowkit::WindowRegistryFeeder::defaultShareableRefreshDelay;
@@ -179,6 +184,7 @@ public:
     [[nodiscard]] Expected<void, QString> setNotifiesAboutUpdates(bool notifies);
     /// Built at the first call and kept.
     UpdateController& updates();
+    UpdateNotifier& updateNotifier() const { return *m_updateNotifier; }
     SatelliteRelauncher& satelliteRelauncher() const { return *m_relauncher; }
     /// Where the document applications lie.
     SatelliteLocations satelliteLocations() const;

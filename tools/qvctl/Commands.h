@@ -33,6 +33,8 @@ int dock(const QStringList& args);
 int agent(const QStringList& args);
 /// `onboarding header`: the onboarding header drawn offscreen (OnboardingCommands.cpp).
 int onboarding(const QStringList& args);
+/// `updates newer|simulate|notify`: the agent's update policy, controller and notifier (UpdateCommands.cpp).
+int updates(const QStringList& args);
 int thumbs(const QStringList& args);
 /// The thumbs subcommands of other files: `thumbs` hands over every name it does not know.
 int thumbsMore(const QStringList& args);

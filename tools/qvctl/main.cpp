@@ -57,6 +57,10 @@ const Subcommand kSubcommands[] = {
      "onboarding header W H [--sample X,Y]... [--out FILE.png]   the onboarding header drawn offscreen, one "
      "\"X,Y RRGGBBAA\" line per sample",
      true},
+    {"updates", qvctl::updates,
+     "updates newer A B | simulate SCRIPT.json | notify available|installed VERSION   the update policy's version "
+     "order; the update controller over a scripted engine (updates simulate --help); a notice through the agent's "
+     "notifier"},
     {"system-setting", qvctl::systemSetting,
      "system-setting apply ID [--hold] | restore ID | restore-all | applied   system settings changed and restored"},
     {"dock", qvctl::dock,
