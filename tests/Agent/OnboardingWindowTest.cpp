@@ -367,10 +367,12 @@ TEST(MigrationHeaderTest, ScaledAndCentred)
         EXPECT_NEAR(qAlpha(t), 235, 2);
         EXPECT_LT(qRed(t), qBlue(t));
         // Outside the scaled canvas nothing is drawn.
-        if (c.offset.x() > 1)
+        if (c.offset.x() > 1) {
             EXPECT_EQ(qAlpha(headerPixel(image, c.offset.x() - 1, c.size.height() / 2.0)), 0);
-        if (c.offset.y() > 1)
+        }
+        if (c.offset.y() > 1) {
             EXPECT_EQ(qAlpha(headerPixel(image, c.size.width() / 2.0, c.offset.y() - 1)), 0);
+        }
     }
 }
 

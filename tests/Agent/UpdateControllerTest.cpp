@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "Agent/FakeUpdateEngine.h"
@@ -10,6 +11,7 @@
 #include "Agent/UpdateSimulation.h"
 #include "Common/LogCapture.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
+#include "QvTestPaths.h"
 #include "WindowKit/ManualDelayScheduler.h"
 
 namespace qv::test {
@@ -351,6 +353,53 @@ TEST_F(UpdateControllerTest, EqualWritesSignalNothing)
 {
     EXPECT_EQ(play(R"({"steps": [{"do": "didNotFind"}, {"do": "didNotFind"}, {"do": "dismiss"}, {"do": "dismiss"}]})"),
               (QStringList{"remove updateAvailableVersion", "status upToDate", "remove updateAvailableVersion"}));
+}
+
+// qvctl: the policy's version order, and a script played over the suite domain of $XDG_CONFIG_HOME.
+TEST_F(UpdateControllerTest, QvctlNewerAndSimulate)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        int status;
+        QString output;
+    };
+    QTemporaryDir scripts;
+    ASSERT_TRUE(scripts.isValid());
+    const QString good = scripts.filePath(QStringLiteral("good.json"));
+    const QString bad = scripts.filePath(QStringLiteral("bad.json"));
+    {
+        QFile file(good);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"steps": [{"do": "didNotFind"}, {"do": "updaterError", "description": "x"}]})");
+        QFile broken(bad);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write(R"({"steps": [{"do": "start"}, {"do": "jump"}]})");
+    }
+    const Case cases[] = {
+        {"1.10 after 1.9", {"newer", "1.10", "1.9"}, 0, "true\n"},
+        {"1.9 before 1.10", {"newer", "1.9", "1.10"}, 0, "false\n"},
+        {"equal", {"newer", "2.0", "2.0"}, 0, "false\n"},
+        {"one version", {"newer", "2.0"}, 2, ""},
+        {"a script",
+         {"simulate", good},
+         0,
+         "remove updateAvailableVersion\nstatus upToDate\nstatus failed\nacknowledged\n"},
+        {"an unknown step", {"simulate", bad}, 2, ""},
+        {"no file", {"simulate", scripts.filePath(QStringLiteral("none.json"))}, 2, ""},
+        {"an unknown verb", {"install"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess qvctl;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder->path());
+        qvctl.setProcessEnvironment(env);
+        qvctl.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("updates")} + c.args);
+        ASSERT_TRUE(qvctl.waitForFinished(60000));
+        EXPECT_EQ(qvctl.exitCode(), c.status);
+        EXPECT_EQ(QString::fromUtf8(qvctl.readAllStandardOutput()), c.output);
+    }
 }
 
 }  // namespace
