@@ -183,8 +183,8 @@ UpdateController& AppDelegate::updates()
 
 void AppDelegate::startUpdates()
 {
-    if (m_updateNotifier->isSystemDeliveryPossible())
-        m_updateNotifier->attachToNotificationCenter();
+    // Also before a notification server runs: it is heard once it owns the name.
+    m_updateNotifier->attachToNotificationCenter();
     connect(m_updateNotifier.get(), &UpdateNotifier::availableClicked, this, [self = QPointer(this)] {
         if (self)
             self->updates().presentInstallPrompt();

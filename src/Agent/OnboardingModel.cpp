@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "Agent/Permissions.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/System/SystemSettingControlling.h"
 #include "WindowKit/DelayScheduler.h"
 
@@ -28,6 +29,10 @@ QString settingErrorKey(SystemSettingError error)
 OnboardingModel::OnboardingModel(OnboardingState state, Environment environment, bool isReopened, QObject* parent)
     : QObject(parent), m_isReopened(isReopened), m_state(std::move(state)), m_env(std::move(environment))
 {
+    if (!m_env.localize)
+        m_env.localize = [](const QString& key) { return L::string(key); };
+    if (!m_env.formatted)
+        m_env.formatted = [](const QString& key, const QString& argument) { return L::string(key).arg(argument); };
     m_pages = m_state.pages();
     // Two items with one id: the later one's answer stands, as the state has only one per id.
     for (const OnboardingPage& page : m_pages)

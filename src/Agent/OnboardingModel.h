@@ -49,9 +49,9 @@ public:
     struct Environment {
         LoginItemAccess loginItem;
         SystemSettingControlling* systemSettings = nullptr;
-        /// The text of a key.
+        /// The text of a key; none: `L::string`.
         std::function<QString(const QString& key)> localize;
-        /// The text of a key used as a format with one string argument.
+        /// The text of a key used as a format with one string argument; none: `L::string` with `arg`.
         std::function<QString(const QString& key, const QString& argument)> formatted;
         /// After a system setting was applied.
         std::function<void()> didChangeSystemSettings;

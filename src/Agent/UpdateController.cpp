@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QFileInfo>
 #include <QJsonValue>
 #include <QMessageBox>
@@ -343,7 +345,15 @@ void UpdateController::showCheckResult(const UpdateStatus& result)
 
 QString UpdateController::displayName(const QString& satelliteBundleID)
 {
-    if (!SuiteBus::isRunning(satelliteBundleID))
+    // Asked while the pane is built: the bus daemon's answer, bounded as every wait of the window's thread.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    auto ask =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    ask << satelliteBundleID;
+    const QDBusMessage answer = bus.isConnected() ? bus.call(ask, QDBus::Block, 100) : QDBusMessage();
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()
+        || !answer.arguments().constFirst().toBool())
         return satelliteBundleID;
     for (const SatelliteDescriptor* d :
          {&SatelliteDescriptor::explorer(), &SatelliteDescriptor::notes(), &SatelliteDescriptor::paint()})

@@ -43,7 +43,8 @@ bool UpdateNotifier::isSystemDeliveryPossible() const
 
 void UpdateNotifier::attachToNotificationCenter()
 {
-    if (m_attached || !isSystemDeliveryPossible())
+    // Only the installation is required: a server that starts later is heard once it owns the name.
+    if (m_attached || !m_runsFromInstalledLocation || !m_runsFromInstalledLocation() || !m_bus.isConnected())
         return;
     // Naming the service makes QtDBus take these signals only from the name's current owner.
     m_bus.connect(serviceName, kNotificationsPath, kNotificationsInterface, QStringLiteral("ActionInvoked"), this,

@@ -46,7 +46,7 @@ public:
     ~UpdateNotifier() override;
 
     bool isSystemDeliveryPossible() const;
-    /// Starts hearing the server's clicks and closings.
+    /// Starts hearing the server's clicks and closings, from whichever process owns the name now or later.
     void attachToNotificationCenter();
     /// Asks the server for its information and ignores the answer: the closest there is to an authorisation.
     void requestAuthorization();

@@ -49,7 +49,7 @@ protected:
         const auto played =
             agent::UpdateSimulation::run(doc.object(), defaults, [&lines](const QString& line) { lines.append(line); });
         EXPECT_TRUE(played) << (played ? std::string() : played.error().toStdString());
-        logLines = log.messages(QStringLiteral("app.quorvelle.updates"));
+        logLines += log.messages(QStringLiteral("app.quorvelle.updates"));
         return lines;
     }
     /// Each case on a fresh domain unless `oneDomain`.

@@ -187,6 +187,21 @@ TEST_F(UpdateNotifierTest, OnlyTheServersClickOnAnAvailableNoticeCounts)
     EXPECT_EQ(clicked.count(), 1);
 }
 
+// Attached before any server runs, the notifier hears the one that starts later.
+TEST_F(UpdateNotifierTest, ServerStartingLaterIsHeard)
+{
+    UpdateNotifier notifier([] { return true; });
+    notifier.attachToNotificationCenter();
+    SessionNotificationServer server;
+    QString problem;
+    ASSERT_TRUE(server.start(&problem)) << problem.toStdString();
+    const auto available = postAndWait(notifier, [&] { notifier.postAvailable(QStringLiteral("1.2")); });
+    ASSERT_TRUE(available);
+    QSignalSpy clicked(&notifier, &UpdateNotifier::availableClicked);
+    ASSERT_TRUE(server.click(*available));
+    EXPECT_TRUE(clicked.wait(30000));
+}
+
 // A version with markup arrives as text.
 TEST_F(UpdateNotifierTest, MarkupArrivesEscaped)
 {
