@@ -8,7 +8,8 @@
 #include "Agent/LoginItem.h"
 #include "Agent/Permissions.h"
 #include "Agent/PreferencesWindow.h"
-#include "Agent/UpdateServices.h"
+#include "Agent/UpdateController.h"
+#include "Agent/UpdateNotifier.h"
 #include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
@@ -172,15 +173,18 @@ UpdateController& AppDelegate::updates()
                 return {UpdateInstallBlocker::energyHoldingLidClosed()};
             return {};
         };
-        m_updates = std::make_unique<UpdateController>(std::move(bindings));
+        UpdateController::Environment env =
+            m_services.updates ? m_services.updates(m_updateNotifier.get(), m_windowLayer.scheduler.get())
+                               : UpdateController::production(m_updateNotifier.get(), m_windowLayer.scheduler.get());
+        m_updates = std::make_unique<UpdateController>(std::move(bindings), std::move(env));
     }
     return *m_updates;
 }
 
 void AppDelegate::startUpdates()
 {
-    if (m_updateNotifier->isSystemDeliveryPossible())
-        m_updateNotifier->attachToNotificationCenter();
+    // Also before a notification server runs: it is heard once it owns the name.
+    m_updateNotifier->attachToNotificationCenter();
     connect(m_updateNotifier.get(), &UpdateNotifier::availableClicked, this, [self = QPointer(this)] {
         if (self)
             self->updates().presentInstallPrompt();

@@ -4,8 +4,10 @@
 
 #include "Agent/AppDelegate.h"
 #include "Agent/AppModel.h"
+#include "Agent/LoginItem.h"
 #include "Agent/OnboardingWindow.h"
 #include "Agent/Permissions.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Modules/Module.h"
 #include "QuorvelleCore/Modules/ModuleCoordinator.h"
@@ -13,6 +15,8 @@
 #include "QuorvelleCore/Modules/OnboardingStorage.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
+#include "QuorvelleCore/System/SystemSettingControlling.h"
+#include "WindowKit/DelayScheduler.h"
 
 namespace qv::agent {
 
@@ -73,6 +77,30 @@ OnboardingState AppDelegate::onboardingState(const QList<OnboardingItem>& items,
     return state;
 }
 
+OnboardingModel::Environment AppDelegate::onboardingEnvironment()
+{
+    const QPointer<AppDelegate> self(this);
+    OnboardingModel::Environment env;
+    env.loginItem.isEnabled = [self] { return self && self->m_loginItem->isEnabled(); };
+    // Only the autostart entry: storing "rerur" now would end a first run before it is finished.
+    env.loginItem.enable = [self]() -> Expected<void, QString> {
+        if (!self)
+            return Unexpected(QStringLiteral("the agent is gone"));
+        if (auto enabled = self->m_loginItem->setEnabled(true); !enabled)
+            return Unexpected(enabled.error().message);
+        return {};
+    };
+    env.systemSettings = m_systemSettings.get();
+    env.localize = [](const QString& key) { return L::string(key); };
+    env.formatted = [](const QString& key, const QString& argument) { return L::string(key).arg(argument); };
+    env.didChangeSystemSettings = [self] {
+        if (self)
+            self->m_model->setAppliedSystemSettings(self->m_systemSettings->applied());
+    };
+    env.scheduler = m_windowLayer.scheduler.get();
+    return env;
+}
+
 void AppDelegate::showOnboarding(const QList<OnboardingItem>& items, bool isReopened)
 {
     OnboardingState state =
@@ -85,7 +113,8 @@ void AppDelegate::showOnboarding(const QList<OnboardingItem>& items, bool isReop
     }
     if (m_onboarding)
         m_onboarding->close();
-    m_onboarding = std::make_unique<OnboardingWindow>(std::move(state), isReopened);
+    m_onboarding =
+        std::make_unique<OnboardingWindow>(std::move(state), onboardingEnvironment(), isReopened, m_model.get());
     const QPointer<OnboardingWindow> window = m_onboarding.get();
     connect(m_onboarding.get(), &OnboardingWindow::finished, this,
             [self = QPointer(this), window](const OnboardingStatuses& answers) {

@@ -13,7 +13,8 @@
 #include "Agent/OnboardingWindow.h"
 #include "Agent/Permissions.h"
 #include "Agent/PreferencesWindow.h"
-#include "Agent/UpdateServices.h"
+#include "Agent/UpdateController.h"
+#include "Agent/UpdateNotifier.h"
 #include "Platform/TerminationSignals.h"
 #include "PlatformGSettings/GSettingsDomainDefaults.h"
 #include "PlatformGSettings/SystemDockPreferences.h"
@@ -110,7 +111,9 @@ AppDelegate::AppDelegate(Services services, QObject* parent) : QObject(parent), 
                                                           windowkit::ThumbnailCache::defaultMaxBytes);
     m_groupProviders = std::make_unique<windowkit::GroupProviderRegistry>();
     m_loginItem = m_services.loginItem();
-    m_updateNotifier = std::make_unique<UpdateNotifier>();
+    m_updateNotifier = std::make_unique<UpdateNotifier>(
+        m_services.runsFromInstalledLocation ? m_services.runsFromInstalledLocation
+                                             : std::function<bool()>(&UpdateController::runsFromInstalledAgentPath));
     m_builtInModules = BuiltInModules::inRegistrationOrder(m_services.builtInModules);
     m_dockPinner = m_services.dockPinner();
     m_settings = m_services.settings();

@@ -11,8 +11,10 @@
 
 #include "Agent/BuiltInModules.h"
 #include "Agent/ModuleServices.h"
+#include "Agent/OnboardingModel.h"
 #include "Agent/PreferencesSection.h"
 #include "Agent/SatelliteRelauncher.h"
+#include "Agent/UpdateController.h"
 #include "Agent/WindowPresenter.h"
 #include "QuorvelleCore/Bus/SignedChannel.h"
 #include "QuorvelleCore/Foundation/Expected.h"
@@ -59,7 +61,6 @@ class AppModel;
 class LoginItem;
 class OnboardingWindow;
 class PreferencesWindow;
-class UpdateController;
 class UpdateNotifier;
 struct ModuleServices;
 
@@ -117,6 +118,11 @@ public:
         std::function<SatelliteLocations()> satelliteLocations;
         /// The defaults of each domain the interface language is written into; none: the standard ones.
         SatelliteLanguage::DefaultsLookup languageDefaults;
+        /// The update controller's engine, domain, clocks and questions over the delegate's notifier and
+        /// scheduler; none: `UpdateController::production`.
+        std::function<UpdateController::Environment(UpdateNoticePosting*, windowkit::DelayScheduler*)> updates;
+        /// Whether the agent runs from its installed location, for notices; none: the installed agent's path.
+        std::function<bool()> runsFromInstalledLocation;
         SteadyNow steadyNow;
         WallNow wallNow;
         std::chrono::milliseconds shareableRefreshDelay = windowkit::WindowRegistryFeeder::defaultShareableRefreshDelay;
@@ -178,6 +184,7 @@ public:
     [[nodiscard]] Expected<void, QString> setNotifiesAboutUpdates(bool notifies);
     /// Built at the first call and kept.
     UpdateController& updates();
+    UpdateNotifier& updateNotifier() const { return *m_updateNotifier; }
     SatelliteRelauncher& satelliteRelauncher() const { return *m_relauncher; }
     /// Where the document applications lie.
     SatelliteLocations satelliteLocations() const;
@@ -231,6 +238,8 @@ private:
     void refreshActivationPolicy();
     QAction* shortcutStyleItem(QMenu& menu);
     OnboardingStatuses reconciledFullDiskAccess(const OnboardingStatuses& statuses) const;
+    /// What the onboarding model acts through: the login item, the system settings, texts and the poll's timer.
+    OnboardingModel::Environment onboardingEnvironment();
     void showOnboardingForNewlyEnabled(const QString& moduleID);
 
     Services m_services;

@@ -37,4 +37,10 @@ bool Permissions::isAccessibilityTrusted()
     return g_service && g_service->isTrusted();
 }
 
+void Permissions::openSettings(const QString& pane)
+{
+    qCInfo(lcShell).noquote()
+        << QStringLiteral("painel de ajustes do sistema pedido, sem equivalente aqui: %1").arg(pane);
+}
+
 }  // namespace qv::agent

@@ -33,6 +33,8 @@ void setFullDiskAccess(std::optional<FullDiskAccess> bridge);
 
 /// Trust of the service set, false without one.
 bool isAccessibilityTrusted();
+/// Linux desktops offer no address of a privacy pane: the pane is logged and nothing is opened.
+void openSettings(const QString& pane);
 
 }  // namespace Permissions
 

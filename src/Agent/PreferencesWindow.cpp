@@ -20,6 +20,7 @@
 #include "Agent/PreferencesWindowEvents.h"
 #include "Agent/PreferencesWindowPlacement.h"
 #include "Agent/ShortcutsPane.h"
+#include "Agent/UpdatesPane.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::agent {
@@ -168,8 +169,7 @@ void PreferencesWindow::showSection()
         layout->addWidget(new ShortcutsPane(m_app, page));
         break;
     case PreferencesSection::Kind::updates:
-        // The updates pane comes with the software updates.
-        layout->addStretch(1);
+        layout->addWidget(new UpdatesPane(m_app, page));
         break;
     case PreferencesSection::Kind::about:
         layout->addWidget(new AboutPane(m_app, page));

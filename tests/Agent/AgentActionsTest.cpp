@@ -17,7 +17,7 @@
 #include "Agent/AppModel.h"
 #include "Agent/Permissions.h"
 #include "Agent/PreferencesWindow.h"
-#include "Agent/UpdateServices.h"
+#include "Agent/UpdateController.h"
 #include "AgentFixture.h"
 #include "AgentWaits.h"
 #include "Common/LogCapture.h"

@@ -147,6 +147,19 @@ agent::AppDelegate& AgentFixture::build(QList<agent::BuiltInModule> modules)
             autostart.filePath(QStringLiteral("none/user")), autostart.filePath(QStringLiteral("none/apps"))});
     };
     s.languageDefaults = languageDefaults;
+    s.updates = [this](agent::UpdateNoticePosting* notifier, windowkit::DelayScheduler* scheduler) {
+        if (updates)
+            return updates(notifier, scheduler);
+        agent::UpdateController::Environment env;
+        env.notifier = notifier;
+        env.runningVersion = QStringLiteral("1.0");
+        env.runsFromInstalledLocation = [] { return false; };
+        env.scheduler = scheduler;
+        env.hasOpenWindow = [] { return false; };
+        env.satelliteName = [](const QString& id) { return id; };
+        return env;
+    };
+    s.runsFromInstalledLocation = [this] { return installed; };
     s.steadyNow = [] { return SteadyClock::time_point{}; };
     s.wallNow = [] { return WallClock::time_point{}; };
     m_delegate = std::make_unique<agent::AppDelegate>(std::move(s));

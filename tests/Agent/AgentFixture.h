@@ -173,6 +173,11 @@ public:
     /// Left empty: the document applications lie nowhere.
     std::optional<SatelliteLocations> satelliteLocations;
     SatelliteLanguage::DefaultsLookup languageDefaults = [](const QString&) { return std::shared_ptr<UserDefaults>(); };
+    /// The update controller's environment; left empty: no engine, no domain, nothing held by windows.
+    std::function<agent::UpdateController::Environment(agent::UpdateNoticePosting*, windowkit::DelayScheduler*)>
+        updates;
+    /// Whether the agent counts as installed, for its notices.
+    bool installed = false;
 
 private:
     std::unique_ptr<SettingsStore> m_writer;

@@ -361,8 +361,30 @@ QString run(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// With empty folders the agent shows onboarding; Return finishes it and stores the preferences and the answers,
-// and the next launch goes straight to its modules.
+/// Whether qvctl finds `key` stored in the agents' suite domain.
+bool storedForAgents(const AgentInstances& agents, const QString& key)
+{
+    QProcess p;
+    p.setProcessEnvironment(agents.environmentForTools());
+    p.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("prefs"), QStringLiteral("get"), key});
+    return p.waitForFinished(30000) && p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
+}
+
+/// Brings the window titled `title` to the front and waits until it has the keyboard.
+bool activateWindowTitled(const QString& title)
+{
+    run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), title});
+    return QTest::qWaitFor(
+        [&] {
+            return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
+                .contains(title);
+        },
+        15000);
+}
+
+// With empty folders the agent shows onboarding, every required item granted on X11; Return goes from page to
+// page and finishes on the last one, which stores the preferences and the answers and starts the enabled
+// modules, and the next launch goes straight to its modules.
 TEST_F(AgentInstanceTest, FirstLaunchShowsOnboardingUntilFinished)
 {
     const QString title =
@@ -371,22 +393,25 @@ TEST_F(AgentInstanceTest, FirstLaunchShowsOnboardingUntilFinished)
     QProcess& first = agents.start();
     ASSERT_EQ(waitForOwner(PreferencesRequest::rerurBundleID), first.processId());
     ASSERT_TRUE(agents.showsWindow(first.processId(), title));
-    run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), title});
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(activateWindowTitled(title));
+    // One Return per page; the last one finishes. A Return after the finish meets no window of the agent.
+    bool finished = false;
+    for (int page = 0; page < 6 && !finished; ++page) {
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        finished = QTest::qWaitFor([&] { return storedForAgents(agents, QStringLiteral("rerur")); }, 3000);
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(storedForAgents(agents, QStringLiteral("onboarding.status")));
+    // The window went away with the finish.
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
-                .contains(title);
+            for (const QJsonValue& w :
+                 QJsonDocument::fromJson(agents.qvctl({QStringLiteral("windows"), QStringLiteral("list")})).array())
+                if (w[QLatin1String("title")].toString() == title)
+                    return false;
+            return true;
         },
         15000));
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-    auto stored = [this](const QString& key) {
-        QProcess p;
-        p.setProcessEnvironment(agents.environmentForTools());
-        p.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("prefs"), QStringLiteral("get"), key});
-        return p.waitForFinished(30000) && p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
-    };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stored(QStringLiteral("rerur")); }, 15000));
-    EXPECT_TRUE(stored(QStringLiteral("onboarding.status")));
     ASSERT_TRUE(quit(first));
 
     QProcess& second = agents.start();
@@ -399,6 +424,34 @@ TEST_F(AgentInstanceTest, FirstLaunchShowsOnboardingUntilFinished)
          QJsonDocument::fromJson(agents.qvctl({QStringLiteral("windows"), QStringLiteral("list")})).array())
         onboarding = onboarding || w[QLatin1String("title")].toString() == title;
     EXPECT_FALSE(onboarding);
+    EXPECT_TRUE(quit(second));
+}
+
+// Closing onboarding by its close button stores nothing, so the next launch shows it again.
+TEST_F(AgentInstanceTest, ClosedOnboardingComesBack)
+{
+    const QString title =
+        QString::fromUtf8(agents.qvctl({QStringLiteral("text"), QStringLiteral("onboarding.title")})).trimmed();
+    QProcess& first = agents.start();
+    ASSERT_EQ(waitForOwner(PreferencesRequest::rerurBundleID), first.processId());
+    ASSERT_TRUE(agents.showsWindow(first.processId(), title));
+    run(QStringLiteral("wmctrl"), {QStringLiteral("-c"), title});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const QJsonValue& w :
+                 QJsonDocument::fromJson(agents.qvctl({QStringLiteral("windows"), QStringLiteral("list")})).array())
+                if (w[QLatin1String("title")].toString() == title)
+                    return false;
+            return true;
+        },
+        15000));
+    ASSERT_TRUE(quit(first));
+    EXPECT_FALSE(storedForAgents(agents, QStringLiteral("rerur")));
+    EXPECT_FALSE(storedForAgents(agents, QStringLiteral("onboarding.status")));
+
+    QProcess& second = agents.start();
+    ASSERT_EQ(waitForOwner(PreferencesRequest::rerurBundleID), second.processId());
+    EXPECT_TRUE(agents.showsWindow(second.processId(), title));
     EXPECT_TRUE(quit(second));
 }
 

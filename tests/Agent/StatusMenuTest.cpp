@@ -98,6 +98,20 @@ QAction* entry(const QMenu& menu, const QString& title)
     return nullptr;
 }
 
+/// Presses Next until the last page shows; its Finish button, null when none shows.
+QPushButton* onboardingFinishButton(QWidget& window)
+{
+    for (int page = 0; page < 10; ++page) {
+        if (auto* finish = window.findChild<QPushButton*>(QStringLiteral("onboarding.finish")))
+            return finish;
+        auto* next = window.findChild<QPushButton*>(QStringLiteral("onboarding.next"));
+        if (!next)
+            return nullptr;
+        next->click();
+    }
+    return nullptr;
+}
+
 QStringList ids(const QList<OnboardingItem>& items)
 {
     QStringList out;
@@ -352,9 +366,10 @@ TEST_F(OnboardingHooksTest, FirstRunShowsOnboardingAndFinishingCompletesIt)
     EXPECT_EQ(window->window()->windowTitle(), L::string(QStringLiteral("onboarding.title")));
     EXPECT_FALSE(f.store->data(RerurPreferences::key).has_value());
 
-    auto* finish = window->window()->findChild<QPushButton*>(QStringLiteral("onboarding.finish"));
+    auto* finish = onboardingFinishButton(*window->window());
     ASSERT_NE(finish, nullptr);
     EXPECT_TRUE(finish->isDefault());
+    EXPECT_TRUE(finish->isEnabled());
     finish->click();
     EXPECT_FALSE(window->window()->isVisible());
     EXPECT_EQ(delegate.onboardingWindow(), nullptr);
@@ -385,7 +400,9 @@ TEST_F(OnboardingHooksTest, AnsweredFirstRunCompletesAndReopenReviews)
     EXPECT_EQ(delegate.onboardingWindow()->state().mode, OnboardingState::Mode::review);
     EXPECT_FALSE(delegate.onboardingWindow()->state().pages().isEmpty());
     // Not a first run: nothing to ask shows nothing and stores nothing new.
-    delegate.onboardingWindow()->window()->findChild<QPushButton*>(QStringLiteral("onboarding.finish"))->click();
+    QPushButton* finish = onboardingFinishButton(*delegate.onboardingWindow()->window());
+    ASSERT_NE(finish, nullptr);
+    finish->click();
     EXPECT_EQ(f.log->filter(QStringLiteral(".start")), QStringList{"snap.start"});
 }
 

@@ -99,6 +99,9 @@ VerbTable explorerAppVerbs();
 /// `qvctl phones`: the phones core's names, errors and capability sets (PhonesCommands.cpp) and its wire
 /// (PhonesWireCommands.cpp).
 Subcommand phonesSubcommand();
+/// `qvctl onboarding header` (OnboardingCommands.cpp) and `qvctl updates` (UpdateCommands.cpp): the agent's.
+Subcommand onboardingSubcommand();
+Subcommand updatesSubcommand();
 VerbTable phonesWireVerbs();
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);

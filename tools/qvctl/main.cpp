@@ -27,7 +27,7 @@ const Entry kSubcommands[] = {
     {qvctl::inputSubcommand},       {qvctl::lockSubcommand},          {qvctl::editMenuSubcommand, true},
     {qvctl::snapSubcommand},        {qvctl::switcherSubcommand},      {qvctl::clipboardSubcommand},
     {qvctl::powerSubcommand},       {qvctl::energySubcommand},        {qvctl::explorerSubcommand},
-    {qvctl::phonesSubcommand},
+    {qvctl::phonesSubcommand},      {qvctl::onboardingSubcommand, true}, {qvctl::updatesSubcommand},
 };
 
 // Verbs that work on the session's display (Qt's X11 platform, widgets), whatever their top-level subcommand
