@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include "Agent/UpdateNotifier.h"
+#include "Common/DbusMock.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/PrivateSessionBus.h"
 #include "QvTestPaths.h"
@@ -28,78 +29,20 @@ class SessionNotificationServer {
 public:
     bool start(QString* problem)
     {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        QDBusServiceWatcher watcher(UpdateNotifier::serviceName, bus, QDBusServiceWatcher::WatchForRegistration);
-        QSignalSpy registered(&watcher, &QDBusServiceWatcher::serviceRegistered);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                                 : QStringLiteral("python3");
-        m_process.start(python, {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                                 QStringLiteral("notification_daemon")});
-        if (!m_process.waitForStarted(10000)) {
-            *problem = QStringLiteral("python3 -m dbusmock did not start");
-            return false;
-        }
-        if (!bus.interface()->isServiceRegistered(UpdateNotifier::serviceName) && !registered.wait(30000)) {
-            *problem = QStringLiteral("dbusmock did not take the notification name");
-            return false;
-        }
-        return true;
-    }
-    ~SessionNotificationServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
+        m_mock = DbusMock::startTemplate(QStringLiteral("notification_daemon"), problem);
+        return m_mock != nullptr;
     }
     /// The arguments of every Notify the server took.
-    QList<QVariantList> notifyCalls() const
-    {
-        auto call = QDBusMessage::createMethodCall(UpdateNotifier::serviceName, kNotifyPath,
-                                                   QStringLiteral("org.freedesktop.DBus.Mock"),
-                                                   QStringLiteral("GetMethodCalls"));
-        call << QStringLiteral("Notify");
-        const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
-        QList<QVariantList> out;
-        if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
-            return out;
-        const QDBusArgument list = answer.arguments().front().value<QDBusArgument>();
-        list.beginArray();
-        while (!list.atEnd()) {
-            qulonglong stamp = 0;
-            QVariantList args;
-            list.beginStructure();
-            list >> stamp;
-            list.beginArray();
-            while (!list.atEnd()) {
-                QDBusVariant value;
-                list >> value;
-                args.append(value.variant());
-            }
-            list.endArray();
-            list.endStructure();
-            out.append(args);
-        }
-        list.endArray();
-        return out;
-    }
+    QList<QVariantList> notifyCalls() const { return m_mock->calls(QStringLiteral("Notify")); }
     /// The server's click on notice `id`, sent by the name's owner.
     bool click(quint32 id) const
     {
-        auto call =
-            QDBusMessage::createMethodCall(UpdateNotifier::serviceName, kNotifyPath,
-                                           QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"));
-        call << kNotifyInterface << QStringLiteral("ActionInvoked") << QStringLiteral("us")
-             << QVariantList{QVariant::fromValue(uint(id)), QStringLiteral("default")};
-        return QDBusConnection::sessionBus().call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+        return m_mock->emitSignal(kNotifyInterface, QStringLiteral("ActionInvoked"), QStringLiteral("us"),
+                                  {QVariant::fromValue(uint(id)), QStringLiteral("default")});
     }
 
 private:
-    QProcess m_process;
+    std::unique_ptr<DbusMock> m_mock;
 };
 
 class UpdateNotifierTest : public ::testing::Test {

@@ -23,7 +23,15 @@ QString python()
 
 }  // namespace
 
-DbusMock::DbusMock(QString busName, QString path) : m_busName(std::move(busName)), m_path(std::move(path)) {}
+DbusMock::DbusMock(QString busName, QString path, bool onSessionBus)
+    : m_busName(std::move(busName)), m_path(std::move(path)), m_onSessionBus(onSessionBus)
+{
+}
+
+QDBusConnection DbusMock::bus() const
+{
+    return m_onSessionBus ? QDBusConnection::sessionBus() : QDBusConnection::systemBus();
+}
 
 DbusMock::~DbusMock()
 {
@@ -37,29 +45,30 @@ DbusMock::~DbusMock()
 }
 
 std::unique_ptr<DbusMock> DbusMock::start(const QStringList& arguments, const QString& busName, const QString& path,
-                                          QString* problem)
+                                          QString* problem, bool onSessionBus)
 {
-    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection bus = onSessionBus ? QDBusConnection::sessionBus() : QDBusConnection::systemBus();
     if (!bus.isConnected()) {
         if (problem)
-            *problem = QStringLiteral("no system bus");
+            *problem = onSessionBus ? QStringLiteral("no session bus") : QStringLiteral("no system bus");
         return nullptr;
     }
     QDBusServiceWatcher watcher(busName, bus, QDBusServiceWatcher::WatchForRegistration);
     QSignalSpy registered(&watcher, &QDBusServiceWatcher::serviceRegistered);
-    std::unique_ptr<DbusMock> mock(new DbusMock(busName, path));
+    std::unique_ptr<DbusMock> mock(new DbusMock(busName, path, onSessionBus));
     mock->m_process = std::make_unique<QProcess>();
     mock->m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     mock->m_process->setStandardOutputFile(QProcess::nullDevice());
-    mock->m_process->start(python(),
-                           QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system")}
-                               + arguments);
+    QStringList command{QStringLiteral("-m"), QStringLiteral("dbusmock")};
+    if (!onSessionBus)
+        command << QStringLiteral("--system");
+    mock->m_process->start(python(), command + arguments);
     if (!mock->m_process->waitForStarted(10000)) {
         if (problem)
             *problem = QStringLiteral("python3 -m dbusmock did not start");
         return nullptr;
     }
-    if (!bus.interface()->isServiceRegistered(busName) && !registered.wait(10000)) {
+    if (!bus.interface()->isServiceRegistered(busName) && !registered.wait(30000)) {
         if (problem)
             *problem = QStringLiteral("dbusmock did not take %1").arg(busName);
         return nullptr;
@@ -73,16 +82,18 @@ std::unique_ptr<DbusMock> DbusMock::startTemplate(const QString& name, QString* 
         const char* name;
         const char* busName;
         const char* path;
+        bool onSessionBus;
     };
     static const Known known[] = {
-        {"logind", "org.freedesktop.login1", "/org/freedesktop/login1"},
-        {"upower", "org.freedesktop.UPower", "/org/freedesktop/UPower"},
-        {"systemd", "org.freedesktop.systemd1", "/org/freedesktop/systemd1"},
+        {"logind", "org.freedesktop.login1", "/org/freedesktop/login1", false},
+        {"upower", "org.freedesktop.UPower", "/org/freedesktop/UPower", false},
+        {"systemd", "org.freedesktop.systemd1", "/org/freedesktop/systemd1", false},
+        {"notification_daemon", "org.freedesktop.Notifications", "/org/freedesktop/Notifications", true},
     };
     for (const Known& k : known) {
         if (name == QLatin1String(k.name))
             return start({QStringLiteral("--template"), name}, QString::fromLatin1(k.busName),
-                         QString::fromLatin1(k.path), problem);
+                         QString::fromLatin1(k.path), problem, k.onSessionBus);
     }
     if (problem)
         *problem = QStringLiteral("no such template: %1").arg(name);
@@ -113,7 +124,7 @@ bool DbusMock::addMethodAt(const QString& objectPath, const QString& interface, 
     QDBusMessage call =
         QDBusMessage::createMethodCall(m_busName, objectPath, kMockInterface, QStringLiteral("AddMethod"));
     call << interface << name << inSignature << outSignature << code;
-    return QDBusConnection::systemBus().call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+    return bus().call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
 }
 
 QList<QVariantList> DbusMock::calls(const QString& method)
@@ -126,7 +137,7 @@ QList<QVariantList> DbusMock::callsAt(const QString& objectPath, const QString& 
     QDBusMessage call =
         QDBusMessage::createMethodCall(m_busName, objectPath, kMockInterface, QStringLiteral("GetMethodCalls"));
     call << method;
-    const QDBusMessage answer = QDBusConnection::systemBus().call(call, QDBus::Block, 10000);
+    const QDBusMessage answer = bus().call(call, QDBus::Block, 10000);
     QList<QVariantList> out;
     if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
         return out;
@@ -160,7 +171,15 @@ void DbusMock::clearCalls()
 {
     const QDBusMessage call =
         QDBusMessage::createMethodCall(m_busName, m_path, kMockInterface, QStringLiteral("ClearCalls"));
-    QDBusConnection::systemBus().call(call, QDBus::Block, 10000);
+    bus().call(call, QDBus::Block, 10000);
+}
+
+bool DbusMock::emitSignal(const QString& interface, const QString& name, const QString& signature,
+                          const QVariantList& args)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(m_busName, m_path, kMockInterface, QStringLiteral("EmitSignal"));
+    call << interface << name << signature << QVariant(args);
+    return bus().call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
 }
 
 }  // namespace qv::test

@@ -10,8 +10,10 @@ class QProcess;
 
 namespace qv::test {
 
-/// A python3-dbusmock process on the private system bus (`startPrivateSystemBus` first): a template ("logind",
-/// "upower", "systemd") or a plain object whose methods a test adds. It goes, by its own pid, with this object.
+/// A python3-dbusmock process on the private system bus (`startPrivateSystemBus` first) or, for the templates of
+/// session services, the private session bus (`startPrivateSessionBus` first): a template ("logind", "upower",
+/// "systemd"; "notification_daemon" on the session bus) or a plain object whose methods a test adds. It goes, by its
+/// own pid, with this object.
 class DbusMock final {
 public:
     /// Nothing, with the reason in `problem`, when it did not own its name within a few seconds.
@@ -36,17 +38,21 @@ public:
     /// The same on another object of the mock.
     QList<QVariantList> callsAt(const QString& objectPath, const QString& method);
     void clearCalls();
+    /// Has the mock's object send a signal, as the service would.
+    bool emitSignal(const QString& interface, const QString& name, const QString& signature, const QVariantList& args);
 
     const QString& busName() const { return m_busName; }
     const QString& path() const { return m_path; }
 
 private:
-    DbusMock(QString busName, QString path);
+    DbusMock(QString busName, QString path, bool onSessionBus);
     static std::unique_ptr<DbusMock> start(const QStringList& arguments, const QString& busName, const QString& path,
-                                           QString* problem);
+                                           QString* problem, bool onSessionBus = false);
+    QDBusConnection bus() const;
 
     QString m_busName;
     QString m_path;
+    bool m_onSessionBus = false;
     std::unique_ptr<QProcess> m_process;
 };
 
