@@ -7,9 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <map>
-#include <memory>
-
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -19,6 +16,7 @@
 #include "ExplorerCore/DiskFileSystem.h"
 #include "PeerTool.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "SizedFixture.h"
 
 namespace {
 
@@ -27,16 +25,11 @@ using qv::bench::Clock;
 using qv::bench::runTool;
 using qv::bench::seconds;
 
-// One folder of small files per size, made at first use.
 const QTemporaryDir& fixture(int files)
 {
-    static std::map<int, std::unique_ptr<QTemporaryDir>> made;
-    auto& dir = made[files];
-    if (!dir) {
-        dir = std::make_unique<QTemporaryDir>();
-        qv::bench::writeSmallFiles(qv::FileNameCodec::encode(dir->path()).toStdString() + "/small", files);
-    }
-    return *dir;
+    return qv::bench::folderFor(files, [](const QByteArray& base, int count) {
+        qv::bench::writeSmallFiles(base.toStdString() + "/small", count);
+    });
 }
 
 void CopyOperationAgainstCp(benchmark::State& state)

@@ -9,9 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <map>
-#include <memory>
-
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -19,6 +16,7 @@
 #include "ExplorerCore/DiskFileSystem.h"
 #include "PeerTool.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "SizedFixture.h"
 
 namespace {
 
@@ -27,16 +25,12 @@ using qv::bench::Clock;
 using qv::bench::runTool;
 using qv::bench::seconds;
 
-// One folder per size, made at first use.
+// Files of five kinds, of 0 to 2 bytes.
 const QTemporaryDir& fixture(int files)
 {
-    static std::map<int, std::unique_ptr<QTemporaryDir>> made;
-    auto& dir = made[files];
-    if (!dir) {
-        dir = std::make_unique<QTemporaryDir>();
-        const QByteArray base = qv::FileNameCodec::encode(dir->path());
+    return qv::bench::folderFor(files, [](const QByteArray& base, int count) {
         const char* extensions[] = {".txt", ".jpg", ".pdf", ".c", ""};
-        for (int i = 0; i < files; ++i) {
+        for (int i = 0; i < count; ++i) {
             const QByteArray name = base + "/file-" + QByteArray::number(i) + extensions[i % 5];
             const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
             if (fd >= 0) {
@@ -44,8 +38,7 @@ const QTemporaryDir& fixture(int files)
                 ::close(fd);
             }
         }
-    }
-    return *dir;
+    });
 }
 
 void ListAndDescribe(benchmark::State& state)
