@@ -108,7 +108,11 @@ QString ListTableModel::text(const FileEntry& entry, ListColumn column) const
         {
             const qint64 ms =
                 std::chrono::duration_cast<std::chrono::milliseconds>(entry.modified->time_since_epoch()).count();
-            return m_locale.toString(QDateTime::fromMSecsSinceEpoch(ms).toLocalTime(), QLocale::ShortFormat);
+            const QDateTime when = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+            // The C locale's short date spells the month; the listing's dates are numeric everywhere.
+            if (m_locale.language() == QLocale::C)
+                return when.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+            return m_locale.toString(when, QLocale::ShortFormat);
         }
     case ListColumn::kind:
         if (m_kind)

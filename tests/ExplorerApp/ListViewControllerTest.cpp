@@ -105,23 +105,34 @@ TEST(ListViewController, AnAnswerForAFolderLeftBehindChangesNothing)
     struct Case {
         const char* what;
         bool leftFails;
+        std::chrono::milliseconds delay;
     };
-    for (const Case& c : {Case{"a listing", false}, Case{"a failure", true}}) {
+    using namespace std::chrono_literals;
+    for (const Case& c : {Case{"a listing", false, 0ms}, Case{"a failure", true, 0ms},
+                          Case{"a slow listing, stopped", false, 30ms}, Case{"a slow failure", true, 30ms}}) {
         SCOPED_TRACE(c.what);
         ListViewTestBench bench;
+        bench.fs->setDelay(c.delay);
         bench.fs->add(QStringLiteral("/left/x.txt"), false, 1);
         bench.fs->add(QStringLiteral("/right/y.txt"), false, 1);
         if (c.leftFails)
             bench.fs->failEnumerate(QStringLiteral("/left"), FileSystemError::permissionDenied);
-        QSignalSpy adopted(bench.list.get(), &ListViewController::listingAdopted);
+        // An answer may even be taken while its folder is still the shown one; after the move to the right folder
+        // nothing but the right folder's listing may be taken.
+        bool movedOn = false;
+        QList<QStringList> takenAfterMoving;
+        QObject::connect(bench.list.get(), &ListViewController::listingAdopted, bench.list.get(), [&] {
+            if (movedOn)
+                takenAfterMoving.append(bench.names() << bench.list->messageKey().value_or(QString()));
+        });
         bench.list->show(QStringLiteral("/left"));
+        movedOn = true;
         bench.list->show(QStringLiteral("/right"));
         ASSERT_TRUE(waitUntil([&] { return bench.list->hasLoaded(); }));
         // Let the left answer arrive too, whatever its order.
-        QTest::qWait(0);
         ASSERT_TRUE(waitUntil([&] { return qv::ioThreadPool().activeThreadCount() == 0; }));
         QCoreApplication::processEvents();
-        EXPECT_EQ(adopted.count(), 1);
+        EXPECT_EQ(takenAfterMoving, (QList<QStringList>{{QStringLiteral("y.txt"), QString()}}));
         EXPECT_EQ(bench.names(), QStringList{QStringLiteral("y.txt")});
         EXPECT_FALSE(bench.list->messageKey().has_value());
     }
