@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QTreeView>
@@ -40,6 +42,25 @@ void ListViewController::syncSelection()
         m_syncingTable = false;
         updateHeaderCheckbox();
     }
+    Q_EMIT statusChanged();
+}
+
+void ListViewController::adoptTableSelection()
+{
+    // Until the table's own mouse handling routes through the selection model, rows the table selected by itself
+    // become the model's selection, so that every command acts on what is shown selected.
+    QList<qsizetype> entries;
+    for (const QModelIndex& row : m_table->selectionModel()->selectedRows()) {
+        if (const std::optional<qsizetype> entry = m_rows.entry(row.row()))
+            entries.append(*entry);
+    }
+    std::sort(entries.begin(), entries.end());
+    m_selection.clear();
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        m_selection.click(entries[i], i == 0 ? ClickModifier::none : ClickModifier::command);
+    if (const std::optional<qsizetype> current = m_rows.entry(m_table->selectionModel()->currentIndex().row()))
+        m_cursor = current;
+    updateHeaderCheckbox();
     Q_EMIT statusChanged();
 }
 

@@ -12,6 +12,7 @@
 
 #include "ExplorerApp/ListGridSurface.h"
 #include "ExplorerApp/ListTableViews.h"
+#include "ExplorerImageIO/QuickLookThumbnails.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
 
@@ -24,6 +25,9 @@ namespace {
 
 /// Columns are never narrower than this when they are installed, whatever the table's width.
 constexpr double kListInstallMinimumWidth = 720;
+constexpr int kListThumbnailLimit = 500;
+constexpr qint64 kListThumbnailBytes = 64 << 20;
+constexpr int kListThumbnailGenerations = 8;
 
 std::optional<SortField> listSortFieldOf(ListColumn column)
 {
@@ -44,6 +48,12 @@ ListViewController::ListViewController(Services services, QWidget* parent)
     setObjectName(QStringLiteral("explorer.list"));
     setAccessibleName(QStringLiteral("explorer.list"));
 
+    if (!m_services.thumbnails) {
+        m_ownThumbnails = std::make_unique<explorer::ThumbnailStore>(std::make_shared<explorer::QuickLookThumbnails>(),
+                                                                     kListThumbnailLimit, kListThumbnailBytes,
+                                                                     kListThumbnailGenerations);
+        m_services.thumbnails = m_ownThumbnails.get();
+    }
     m_model = new ListTableModel(this);
     m_model->setThumbnailStore(m_services.thumbnails);
     m_model->setIconFunction(m_services.icon);
@@ -105,6 +115,10 @@ ListViewController::ListViewController(Services services, QWidget* parent)
 
     installColumns(explorer::ColumnLayout::defaultLayout());
     updateSortIndicator();
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_syncingTable)
+            adoptTableSelection();
+    });
     connect(m_header, &ListHeaderView::checkboxClicked, this, &ListViewController::headerCheckboxClicked);
     connect(m_header, &QHeaderView::sectionClicked, this, &ListViewController::headerSectionClicked);
     const auto layoutMoved = [this] {
@@ -343,7 +357,9 @@ void ListViewController::rebuildRows()
 void ListViewController::refreshSurfaces()
 {
     // The grid draws nothing yet; the table keeps the listing in every mode, so it never shows a stale one.
+    m_syncingTable = true;
     m_model->setListing(m_entries, m_rows);
+    m_syncingTable = false;
     for (const auto& [row, title] : m_rows.headerTitles.asKeyValueRange())
         m_table->setFirstColumnSpanned(int(row), QModelIndex(), true);
 }

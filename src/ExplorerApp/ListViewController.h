@@ -66,7 +66,8 @@ public:
     /// Until the icons land, the window passes its own; none draws no icon.
     struct Services {
         std::shared_ptr<const explorer::FileSystemService> fs;
-        /// Thumbnails of the thumbnail icon style; none draws type icons only.
+        /// Thumbnails of the thumbnail icon style; none makes the controller its own store over the system's
+        /// thumbnails (500 entries, 64 MiB, 8 generations at once).
         explorer::ThumbnailStore* thumbnails = nullptr;
         ListTableModel::IconFunction icon;
         ListTableModel::KindFunction kind;
@@ -190,8 +191,10 @@ private:
     std::optional<qsizetype> firstVisibleEntry() const;
     void pushPresentation();
     void cutCancelledElsewhere(const QObject* sender);
+    void adoptTableSelection();
 
     Services m_services;
+    std::unique_ptr<explorer::ThumbnailStore> m_ownThumbnails;
     QTreeView* m_table = nullptr;
     ListTableModel* m_model = nullptr;
     ListHeaderView* m_header = nullptr;

@@ -558,6 +558,38 @@ TEST(ListViewController, CutCancelledElsewhereClearsOnlyOtherWindowsCutMarks)
     EXPECT_EQ(copying.list->clipboard(), copied);
 }
 
+TEST(ListViewController, ComingBackToTheApplicationRetriesOnlyARefusedTrash)
+{
+    ListViewTestBench bench;
+    bench.fs->failEnumerate(QStringLiteral("/trash"), FileSystemError::permissionDenied);
+    bench.list->setTrashFolder(QStringLiteral("/trash"));
+    ASSERT_TRUE(bench.showAndWait(QStringLiteral("/trash")));
+    ASSERT_TRUE(bench.list->isShowingTrashNotice());
+    const qint64 generation = bench.list->generation();
+    QSignalSpy adopted(bench.list.get(), &ListViewController::listingAdopted);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(waitUntil([&] { return !adopted.isEmpty(); }));  // refused again: the failure is shown anew
+    EXPECT_GT(bench.list->generation(), generation);
+    EXPECT_TRUE(bench.list->isShowingTrashNotice());
+}
+
+TEST(ListViewController, RowsTheTableSelectsItselfBecomeTheSelection)
+{
+    ListViewTestBench bench;
+    ExplorerSettings settings;
+    settings.groupField = GroupField::kind;
+    settings.usesCheckboxes = true;
+    bench.list->applyPresentation(settings);
+    bench.fs->add(QStringLiteral("/f/dir"), true);
+    bench.fs->add(QStringLiteral("/f/a.txt"), false, 1);
+    ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
+    auto* table = bench.list->table();
+    table->selectionModel()->select(bench.list->model()->index(3, 0),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(bench.list->selectedPaths(), QStringList{QStringLiteral("/f/a.txt")});
+    EXPECT_EQ(bench.list->headerCheckboxState(), HeaderCheckboxState::mixed);
+}
+
 TEST(ListViewController, MessageWrapWidthFollowsTheView)
 {
     for (const auto& [width, expected] :
