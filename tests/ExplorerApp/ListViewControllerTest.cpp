@@ -469,17 +469,34 @@ TEST(ListViewController, WhichPresentationChangesReapplyTheListing)
 
 TEST(ListViewController, TheFirstVisibleEntryIsKeptAcrossAViewModeChange)
 {
-    ListViewTestBench bench;
-    addListTestFiles(*bench.fs, QStringLiteral("/f"), 200);
-    ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
-    bench.putOnScreen();
-    bench.list->reveal(57);
-    ExplorerSettings settings;
-    settings.defaultViewMode = ViewMode::mediumIcons;
-    bench.list->applyPresentation(settings);
-    EXPECT_TRUE(bench.list->table()->isHidden());
-    EXPECT_FALSE(bench.list->grid()->isHidden());
-    EXPECT_EQ(bench.list->grid()->firstVisibleIndex(), 57);
+    struct Case {
+        const char* what;
+        GroupField group;
+        /// The table row scrolled to the top, and the entry expected at the top of the grid.
+        int topRow;
+        qsizetype anchor;
+    };
+    // Grouped by kind: a header, the 100 folders, a header (row 101), then the 200 files.
+    for (const Case& c :
+         {Case{"plain", GroupField::none, 157, 157}, Case{"header at the top", GroupField::kind, 101, 100}}) {
+        SCOPED_TRACE(c.what);
+        ListViewTestBench bench;
+        addListTestFiles(*bench.fs, QStringLiteral("/f"), 200);
+        for (int i = 0; i < 100; ++i)
+            bench.fs->add(QStringLiteral("/f/folder%1").arg(i, 3, 10, QLatin1Char('0')), true);
+        ExplorerSettings settings;
+        settings.groupField = c.group;
+        bench.list->applyPresentation(settings);
+        ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
+        bench.putOnScreen();
+        EXPECT_EQ(bench.list->table()->sizeHintForRow(0), 20);
+        bench.list->table()->scrollTo(bench.list->model()->index(c.topRow, 0), QAbstractItemView::PositionAtTop);
+        settings.defaultViewMode = ViewMode::mediumIcons;
+        bench.list->applyPresentation(settings);
+        EXPECT_TRUE(bench.list->table()->isHidden());
+        EXPECT_FALSE(bench.list->grid()->isHidden());
+        EXPECT_EQ(bench.list->grid()->firstVisibleIndex(), c.anchor);
+    }
 }
 
 TEST(ListViewController, InstallingColumnsIsNeverReportedAndNarrowTablesAreNormalized)
