@@ -1,6 +1,8 @@
 #include "ExplorerApp/ListViewController.h"
 
+#include <QApplication>
 #include <QGridLayout>
+#include <QStyle>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -53,6 +55,13 @@ ListViewController::ListViewController(Services services, QWidget* parent)
                                                                      kListThumbnailLimit, kListThumbnailBytes,
                                                                      kListThumbnailGenerations);
         m_services.thumbnails = m_ownThumbnails.get();
+    }
+    if (!m_services.icon) {
+        // The style's folder and file icons stand in until the explorer's own icons come.
+        m_services.icon = [](const explorer::FileEntry& entry) {
+            return QApplication::style()->standardIcon(entry.isDirectory && !entry.isPackage ? QStyle::SP_DirIcon
+                                                                                             : QStyle::SP_FileIcon);
+        };
     }
     m_model = new ListTableModel(this);
     m_model->setThumbnailStore(m_services.thumbnails);
@@ -301,7 +310,7 @@ void ListViewController::reveal(qsizetype entry)
         m_grid->reveal(entry);
         return;
     }
-    m_table->scrollTo(m_model->index(int(m_rows.row(entry)), 0), QAbstractItemView::PositionAtTop);
+    m_table->scrollTo(m_model->index(int(m_rows.row(entry)), 0), QAbstractItemView::EnsureVisible);
 }
 
 void ListViewController::applyViewMode()
