@@ -371,6 +371,23 @@ TEST(ListViewController, PendingSelectionsSkipPathsThatAreNeverListed)
     EXPECT_EQ(bench.list->entries()[*bench.list->cursor()].id, QStringLiteral("/f/a"));
 }
 
+TEST(ListViewController, APendingItemIsSelectedOnceItIsListed)
+{
+    ListViewTestBench bench;
+    bench.fs->add(QStringLiteral("/f/a"), false, 1);
+    bench.list->setPendingSelection(QStringLiteral("/f/new/"));  // a trailing slash names the same item
+    ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
+    EXPECT_TRUE(bench.list->selection().selected().empty());
+    bench.fs->add(QStringLiteral("/f/new"), true);
+    ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));  // a later listing has it
+    EXPECT_EQ(bench.list->selectedPaths(), QStringList{QStringLiteral("/f/new")});
+    ASSERT_TRUE(bench.list->cursor().has_value());
+    EXPECT_EQ(bench.list->entries()[*bench.list->cursor()].id, QStringLiteral("/f/new"));
+    bench.list->clearSelection();
+    ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));  // and only once
+    EXPECT_TRUE(bench.list->selection().selected().empty());
+}
+
 TEST(ListViewController, SearchHitsAreDeduplicatedKeepingAnInnerPath)
 {
     ListViewTestBench bench;
