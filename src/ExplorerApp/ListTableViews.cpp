@@ -128,6 +128,12 @@ void ListCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     item.icon = QIcon();
     item.features &= ~QStyleOptionViewItem::HasDecoration;
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+    const bool hovered = (option.state & QStyle::State_MouseOver) || index.row() == m_hoveredRow;
+    if (m_highlightsOnHover && index.row() == m_hoveredRow && !selected) {
+        QColor highlight = ui::SystemPalette::color(ui::SystemColor::selectedContentBackground);
+        highlight.setAlphaF(0.12f);
+        painter->fillRect(option.rect, highlight);
+    }
 
     painter->save();
     painter->setPen(textColor);
@@ -141,7 +147,6 @@ void ListCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     }
     const bool slot = index.data(ListTableModel::CheckboxSlotRole).toBool();
     const NameLayout layout = nameLayout(option.rect, slot);
-    const bool hovered = (option.state & QStyle::State_MouseOver) || index.row() == m_hoveredRow;
     if (slot && explorer::CheckboxState::isVisible(true, hovered, selected)) {
         QStyleOptionButton box;
         box.rect = layout.checkbox;

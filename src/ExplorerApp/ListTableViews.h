@@ -51,8 +51,11 @@ public:
     static constexpr int iconEdge = 16;
 
     explicit ListCellDelegate(QObject* parent = nullptr);
-    /// The row under the pointer, for the check box's hover rule; -1 for none.
+    /// The row under the pointer, for the check box's hover rule and the hover highlight; -1 for none.
     void setHoveredRow(int row) { m_hoveredRow = row; }
+    int hoveredRow() const { return m_hoveredRow; }
+    /// Rows are highlighted under the pointer (while items open on a single click).
+    void setHighlightsOnHover(bool highlights) { m_highlightsOnHover = highlights; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -67,6 +70,7 @@ public:
 
 private:
     int m_hoveredRow = -1;
+    bool m_highlightsOnHover = false;
 };
 
 }  // namespace qv::explorerapp

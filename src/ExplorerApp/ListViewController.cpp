@@ -2,13 +2,14 @@
 
 #include <QApplication>
 #include <QGridLayout>
-#include <QStyle>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -88,6 +89,7 @@ ListViewController::ListViewController(Services services, QWidget* parent)
     m_header->setSectionsClickable(true);
     m_table->setMouseTracking(true);
     m_table->setAllColumnsShowFocus(true);
+    m_table->viewport()->installEventFilter(this);
     m_header->setStretchLastSection(false);
     m_header->setMinimumSectionSize(int(explorer::ColumnLayout::minimumWidth));
 
@@ -173,8 +175,41 @@ void ListViewController::resizeEvent(QResizeEvent* event)
     m_message->setMaximumWidth(m_messageWrapWidth > 0 ? m_messageWrapWidth : QWIDGETSIZE_MAX);
 }
 
+bool ListViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table->viewport()) {
+        if (event->type() == QEvent::MouseMove) {
+            const int row = m_table->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).row();
+            setHoveredRow(m_rows.entry(row) ? row : -1);
+        } else if (event->type() == QEvent::Leave) {
+            setHoveredRow(-1);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ListViewController::setHoveredRow(int row)
+{
+    const int old = m_delegate->hoveredRow();
+    if (row == old)
+        return;
+    m_delegate->setHoveredRow(row);
+    // The whole row changes: its check box and, while items open on a single click, its highlight.
+    for (const int changed : {old, row}) {
+        if (changed < 0 || changed >= m_model->rowCount())
+            continue;
+        const QRect cell = m_table->visualRect(m_model->index(changed, 0));
+        m_table->viewport()->update(QRect(0, cell.top(), m_table->viewport()->width(), cell.height()));
+    }
+    if (m_opensOnSingleClick && row >= 0)
+        m_table->viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        m_table->viewport()->unsetCursor();
+}
+
 void ListViewController::pushPresentation()
 {
+    m_delegate->setHighlightsOnHover(m_opensOnSingleClick);
     ListTableModel::Presentation presentation;
     presentation.showsExtensions = m_showsExtensions;
     presentation.showsTooltips = m_showsTooltips;

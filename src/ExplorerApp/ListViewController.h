@@ -152,6 +152,7 @@ public:
     ListTableModel* model() const { return m_model; }
     ListHeaderView* header() const { return m_header; }
     ListGridSurface* grid() const { return m_grid; }
+    ListCellDelegate* cellDelegate() const { return m_delegate; }
 
 Q_SIGNALS:
     void openRequested(const qv::explorer::FileEntry& entry);
@@ -167,6 +168,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static QCoro::Task<> load(QPointer<ListViewController> self, QString folder, qint64 serial);
@@ -192,6 +194,7 @@ private:
     void pushPresentation();
     void cutCancelledElsewhere(const QObject* sender);
     void adoptTableSelection();
+    void setHoveredRow(int row);
 
     Services m_services;
     std::unique_ptr<explorer::ThumbnailStore> m_ownThumbnails;

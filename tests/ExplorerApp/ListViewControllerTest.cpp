@@ -17,6 +17,7 @@
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include <QMouseEvent>
 
 namespace {
 
@@ -622,6 +623,34 @@ TEST(ListViewController, RowsTheTableSelectsItselfBecomeTheSelection)
                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     EXPECT_EQ(bench.list->selectedPaths(), QStringList{QStringLiteral("/f/a.txt")});
     EXPECT_EQ(bench.list->headerCheckboxState(), HeaderCheckboxState::mixed);
+}
+
+TEST(ListViewController, TheRowUnderThePointerShowsItsBoxAndOpensOnASingleClickWithAHand)
+{
+    ListViewTestBench bench;
+    ExplorerSettings settings;
+    settings.groupField = GroupField::kind;
+    settings.opensOnSingleClick = true;
+    bench.list->applyPresentation(settings);
+    bench.fs->add(QStringLiteral("/f/a.txt"), false, 1);
+    ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
+    bench.putOnScreen();
+    QWidget* viewport = bench.list->table()->viewport();
+    const auto moveTo = [&](int row) {
+        const QPoint at = bench.list->table()->visualRect(bench.list->model()->index(row, 1)).center();
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+    };
+    moveTo(1);  // the item row, over another column than the name
+    EXPECT_EQ(bench.list->cellDelegate()->hoveredRow(), 1);
+    EXPECT_EQ(viewport->cursor().shape(), Qt::PointingHandCursor);
+    moveTo(0);  // the group's header row is never hovered
+    EXPECT_EQ(bench.list->cellDelegate()->hoveredRow(), -1);
+    EXPECT_NE(viewport->cursor().shape(), Qt::PointingHandCursor);
+    moveTo(1);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(viewport, &leave);
+    EXPECT_EQ(bench.list->cellDelegate()->hoveredRow(), -1);
 }
 
 TEST(ListViewController, MessageWrapWidthFollowsTheView)
