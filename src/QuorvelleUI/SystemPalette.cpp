@@ -34,6 +34,8 @@ constexpr std::array kRows{
     Row{SystemColor::teal, qRgb(0x30, 0xb0, 0xc7), qRgb(0x40, 0xc8, 0xe0)},
     Row{SystemColor::link, qRgb(0x00, 0x68, 0xda), qRgb(0x41, 0x9c, 0xff)},
     Row{SystemColor::unemphasizedSelectedContentBackground, qRgb(0xdc, 0xdc, 0xdc), qRgb(0x46, 0x46, 0x46)},
+    Row{SystemColor::disabledControlText, qRgba(0, 0, 0, 64), qRgba(255, 255, 255, 64)},
+    Row{SystemColor::selectedContentBackground, qRgb(0x00, 0x64, 0xe1), qRgb(0x00, 0x58, 0xd0)},
 };
 
 }  // namespace

@@ -23,6 +23,8 @@ enum class SystemColor {
     teal,
     link,
     unemphasizedSelectedContentBackground,
+    disabledControlText,
+    selectedContentBackground,
 };
 
 enum class Appearance { light, dark };

@@ -96,6 +96,8 @@ VerbTable explorerSearchVerbs();
 VerbTable explorerTemplateVerbs();
 VerbTable explorerCatalogVerbs();
 VerbTable explorerAppVerbs();
+/// `qvctl explorer listing-view`: the folder listing controller offscreen (ExplorerListViewCommands.cpp).
+VerbTable explorerListViewVerbs();
 /// `qvctl phones`: the phones core's names, errors and capability sets (PhonesCommands.cpp) and its wire
 /// (PhonesWireCommands.cpp).
 Subcommand phonesSubcommand();

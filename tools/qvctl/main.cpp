@@ -18,16 +18,36 @@ struct Entry {
 };
 
 const Entry kSubcommands[] = {
-    {qvctl::bindingSubcommand},     {qvctl::proposeSubcommand},       {qvctl::notesSubcommand},
-    {qvctl::textSubcommand},        {qvctl::hotkeySubcommand},        {qvctl::prefsSubcommand},
-    {qvctl::signSubcommand},        {qvctl::notifySubcommand},        {qvctl::tokenSubcommand},
-    {qvctl::paintSubcommand, true}, {qvctl::windowsSubcommand},       {qvctl::satelliteSubcommand},
-    {qvctl::agentSubcommand},       {qvctl::systemSettingSubcommand}, {qvctl::dockSubcommand},
-    {qvctl::thumbsSubcommand},      {qvctl::gridSubcommand},          {qvctl::panelSubcommand},
-    {qvctl::inputSubcommand},       {qvctl::lockSubcommand},          {qvctl::editMenuSubcommand, true},
-    {qvctl::snapSubcommand},        {qvctl::switcherSubcommand},      {qvctl::clipboardSubcommand},
-    {qvctl::powerSubcommand},       {qvctl::energySubcommand},        {qvctl::explorerSubcommand},
-    {qvctl::phonesSubcommand},      {qvctl::onboardingSubcommand, true}, {qvctl::updatesSubcommand},
+    {qvctl::bindingSubcommand},
+    {qvctl::proposeSubcommand},
+    {qvctl::notesSubcommand},
+    {qvctl::textSubcommand},
+    {qvctl::hotkeySubcommand},
+    {qvctl::prefsSubcommand},
+    {qvctl::signSubcommand},
+    {qvctl::notifySubcommand},
+    {qvctl::tokenSubcommand},
+    {qvctl::paintSubcommand, true},
+    {qvctl::windowsSubcommand},
+    {qvctl::satelliteSubcommand},
+    {qvctl::agentSubcommand},
+    {qvctl::systemSettingSubcommand},
+    {qvctl::dockSubcommand},
+    {qvctl::thumbsSubcommand},
+    {qvctl::gridSubcommand},
+    {qvctl::panelSubcommand},
+    {qvctl::inputSubcommand},
+    {qvctl::lockSubcommand},
+    {qvctl::editMenuSubcommand, true},
+    {qvctl::snapSubcommand},
+    {qvctl::switcherSubcommand},
+    {qvctl::clipboardSubcommand},
+    {qvctl::powerSubcommand},
+    {qvctl::energySubcommand},
+    {qvctl::explorerSubcommand},
+    {qvctl::phonesSubcommand},
+    {qvctl::onboardingSubcommand, true},
+    {qvctl::updatesSubcommand},
 };
 
 // Verbs that work on the session's display (Qt's X11 platform, widgets), whatever their top-level subcommand
@@ -53,10 +73,7 @@ const DisplayVerb kOrderlyQuitVerbs[] = {
 
 // Verbs that build widgets but draw them offscreen: they need a QApplication, never a display.
 const DisplayVerb kOffscreenWidgetVerbs[] = {
-    {"paint", "view"},
-    {"paint", "menu"},
-    {"paint", "drop"},
-    {"paint", "print"},
+    {"paint", "view"}, {"paint", "menu"}, {"paint", "drop"}, {"paint", "print"}, {"explorer", "listing-view"},
 };
 
 bool matches(std::span<const DisplayVerb> verbs, int argc, char** argv)

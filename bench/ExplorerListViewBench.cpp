@@ -1,0 +1,149 @@
+// The folder listing controller showing a folder on disk, from show() up to the adopted listing, for 10,000 and
+// 100,000 entries, and re-applying the 100,000 sorted by kind; each timed in the same iteration as `ls -l` of the
+// same folder (which stats and sorts too), reporting peer_ms and x_peer. The longest gap between turns of the
+// window's event loop during the subject is max_gap_ms (a 1 ms timer), and the resident memory the shown listing
+// adds, per entry, is bytes_per_entry. Runs offscreen:
+//   ExplorerListViewBench --benchmark_min_time=1
+// The folders are made in temporary folders at first use and removed at exit.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include "ExplorerApp/ListViewController.h"
+#include "ExplorerCore/DiskFileSystem.h"
+#include "SideBySide.h"
+
+namespace {
+
+using qv::explorerapp::ListViewController;
+
+const QTemporaryDir& listViewFolder(int count)
+{
+    static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
+    auto& dir = folders[count];
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+        const QByteArray base = QFile::encodeName(dir->path());
+        const char* extensions[] = {".txt", ".png", ".pdf", ".cpp", ".json", ""};
+        for (int i = 0; i < count; ++i) {
+            const QByteArray name = base + "/File " + QByteArray::number((i * 7919) % count) + '-'
+                                    + QByteArray::number(i) + extensions[i % 6];
+            const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    return *dir;
+}
+
+qint64 listViewResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+std::unique_ptr<ListViewController> makeListView()
+{
+    ListViewController::Services services;
+    services.fs = std::make_shared<qv::explorer::DiskFileSystem>();
+    auto list = std::make_unique<ListViewController>(std::move(services));
+    list->resize(900, 600);
+    return list;
+}
+
+/// Turns the event loop until the controller adopts a listing, keeping the longest gap between timer turns.
+void waitForListing(ListViewController& list, double& maxGap)
+{
+    QEventLoop loop;
+    QElapsedTimer gap;
+    gap.start();
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        maxGap = std::max(maxGap, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+    });
+    const auto connection = QObject::connect(&list, &ListViewController::listingAdopted, &loop, &QEventLoop::quit);
+    tick.start();
+    loop.exec();
+    QObject::disconnect(connection);
+}
+
+void ShowFolder(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QString folder = listViewFolder(count).path();
+    const std::string native = QFile::encodeName(folder).toStdString();
+    double maxGap = 0;
+    qint64 added = 0;
+    qv::bench::sideBySide(
+        state,
+        [&] {
+            const qint64 before = listViewResidentBytes();
+            auto list = makeListView();
+            list->show(folder);
+            if (!list->hasLoaded())
+                waitForListing(*list, maxGap);
+            added = std::max(added, listViewResidentBytes() - before);
+            return list->entries().size() == count;
+        },
+        [&] {
+            return qv::bench::runTool({"ls", "-l", native});
+        });
+    state.counters["max_gap_ms"] = benchmark::Counter(maxGap);
+    state.counters["bytes_per_entry"] = benchmark::Counter(double(added) / count);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void ReapplyByKind(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QString folder = listViewFolder(count).path();
+    const std::string native = QFile::encodeName(folder).toStdString();
+    auto list = makeListView();
+    double maxGap = 0;
+    list->show(folder);
+    if (!list->hasLoaded())
+        waitForListing(*list, maxGap);
+    maxGap = 0;
+    bool ascending = true;
+    qv::bench::sideBySide(
+        state,
+        [&] {
+            ascending = !ascending;
+            list->applySort({qv::explorer::SortField::kind, ascending});
+            waitForListing(*list, maxGap);
+            return list->entries().size() == count;
+        },
+        [&] {
+            return qv::bench::runTool({"ls", "-l", native});
+        });
+    state.counters["max_gap_ms"] = benchmark::Counter(maxGap);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+BENCHMARK(ShowFolder)->Arg(10'000)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReapplyByKind)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,279 @@
+#include <QCoro/QCoroFuture>
+#include <QDateTime>
+#include <QLabel>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "ExplorerApp/ListViewController.h"
+#include "ExplorerCore/DirectoryListing.h"
+#include "ExplorerCore/FilePath.h"
+#include "ExplorerCore/FileSystemService.h"
+#include "ExplorerCore/KindText.h"
+#include "ExplorerCore/TrashAccess.h"
+#include "ExplorerCore/TrashListing.h"
+#include "QuorvelleCore/Foundation/EnumTable.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
+#include "QuorvelleCore/Foundation/L.h"
+
+namespace qv::explorerapp {
+
+using explorer::FileEntry;
+using explorer::FileSystemError;
+using explorer::ReadFailure;
+
+namespace {
+
+QString listFailureKey(std::optional<FileSystemError> error)
+{
+    if (!error)
+        return QStringLiteral("explorer.error.unknown");
+    switch (*error) {
+    case FileSystemError::notFound:
+        return QStringLiteral("explorer.error.notFound");
+    case FileSystemError::permissionDenied:
+        return QStringLiteral("explorer.error.permissionDenied");
+    case FileSystemError::notADirectory:
+        return QStringLiteral("explorer.error.notADirectory");
+    case FileSystemError::nameTooLong:
+        break;
+    }
+    return QStringLiteral("explorer.error.unknown");
+}
+
+}  // namespace
+
+void ListViewController::setAdditionalFolders(std::function<QStringList(const QString&)> folders)
+{
+    m_additionalFolders = std::move(folders);
+}
+
+void ListViewController::show(const QString& folder)
+{
+    m_loadStop.request_stop();
+    m_loadStop = std::stop_source();
+    const bool changes = !m_currentFolder || *m_currentFolder != folder || m_isSearching;
+    if (m_isSearching && m_currentFolder == folder && !m_pendingSelect && !m_selectionBeforeSearch.isEmpty())
+        m_pendingSelectList = m_selectionBeforeSearch;
+    m_selectionBeforeSearch.clear();
+    m_isSearching = false;
+    m_isSearchRunning = false;
+    m_searchInnerPaths.clear();
+    m_currentFolder = folder;
+    if (changes) {
+        pushPresentation();
+        beginLoading();
+    }
+    (void)load(QPointer(this), folder, ++m_loadSerial);
+}
+
+void ListViewController::reload()
+{
+    if (m_isSearching || !m_currentFolder)
+        return;
+    show(*m_currentFolder);
+}
+
+QCoro::Task<> ListViewController::load(QPointer<ListViewController> self, QString folder, qint64 serial)
+{
+    if (!self)
+        co_return;
+    const std::shared_ptr<const explorer::FileSystemService> fs = self->m_services.fs;
+    const QStringList extra = self->m_additionalFolders ? self->m_additionalFolders(folder) : QStringList();
+    const std::stop_token stop = self->m_loadStop.get_token();
+    IoJob<Expected<QList<FileEntry>, ReadFailure>> job =
+        runIo([fs, folder, extra, stop](std::stop_token) -> Expected<QList<FileEntry>, ReadFailure> {
+            if (!extra.isEmpty())
+                return explorer::TrashListing::contents(folder, extra, *fs, stop);
+            return fs->contents(folder, stop);
+        });
+    QFuture<Expected<QList<FileEntry>, ReadFailure>> future = job.future();
+    Expected<QList<FileEntry>, ReadFailure> result = co_await future;
+    // Another folder was asked for meanwhile, or the same one again: this answer is stale.
+    if (!self || self->m_loadSerial != serial || self->m_currentFolder != folder)
+        co_return;
+    if (result) {
+        self->apply(std::move(*result));
+        co_return;
+    }
+    if (std::holds_alternative<explorer::Cancelled>(result.error()))
+        co_return;
+    self->showFailure(std::get<FileSystemError>(result.error()));
+}
+
+void ListViewController::clearListing()
+{
+    m_rawEntries.clear();
+    m_entries.clear();
+    m_groups.clear();
+    m_distinctItemCount = 0;
+    rebuildRows();
+    m_selection.clear();
+    m_cursor.reset();
+}
+
+void ListViewController::beginLoading()
+{
+    ++m_generation;
+    clearListing();
+    m_hasLoaded = false;
+    refreshSurfaces();
+    Q_EMIT statusChanged();
+    showMessage(QStringLiteral("explorer.list.loading"));
+}
+
+void ListViewController::apply(QList<FileEntry> entries)
+{
+    m_rawEntries = std::move(entries);
+    m_hasLoaded = true;
+    hideMessage();
+    reapply();
+}
+
+void ListViewController::showFailure(std::optional<FileSystemError> error)
+{
+    ++m_generation;
+    clearListing();
+    m_hasLoaded = true;
+    refreshSurfaces();
+    Q_EMIT statusChanged();
+    if (m_currentFolder && explorer::TrashAccess::needsFullDiskAccess(error, *m_currentFolder, m_trashFolder)) {
+        showMessage(QStringLiteral("explorer.trash.noAccess.message"));
+        m_settingsButton->setText(L::text("explorer.trash.openSettings"));
+        m_showingTrashNotice = true;
+    } else {
+        showMessage(listFailureKey(error));
+    }
+    Q_EMIT listingAdopted();
+}
+
+void ListViewController::showMessage(const QString& key)
+{
+    m_messageKey = key;
+    m_message->setText(L::string(key));
+    m_message->show();
+    m_settingsButton->hide();
+    m_showingTrashNotice = false;
+}
+
+void ListViewController::hideMessage()
+{
+    m_messageKey.reset();
+    m_message->hide();
+    m_settingsButton->hide();
+    m_showingTrashNotice = false;
+}
+
+QHash<QString, QString> ListViewController::kindTexts()
+{
+    QHash<QString, QString> result;
+    if (m_sort.field != explorer::SortField::kind)
+        return result;
+    const explorer::KindText::Labels labels;
+    const QLocale locale = listLocale();
+    for (const FileEntry& entry : std::as_const(m_rawEntries)) {
+        const QString key = explorer::DirectoryListing::kindKey(entry);
+        if (result.contains(key))
+            continue;
+        auto cached = m_kindTextCache.constFind(key);
+        if (cached == m_kindTextCache.constEnd())
+            cached = m_kindTextCache.insert(key, m_services.kind ? m_services.kind(entry)
+                                                                 : explorer::KindText::text(entry, locale, labels));
+        result.insert(key, *cached);
+    }
+    return result;
+}
+
+void ListViewController::reapply()
+{
+    const qint64 generation = ++m_generation;
+    PresentationInput input;
+    input.raw = m_rawEntries;
+    input.filter = m_filter;
+    if (m_isSearching) {
+        input.filter.showsHidden = true;
+        input.filter.showsSystem = true;
+    }
+    input.scope = m_isSearching ? explorer::DirectoryListing::SystemFilterScope::path
+                                : explorer::DirectoryListing::SystemFilterScope::entry;
+    input.sort = m_sort;
+    input.kinds = kindTexts();
+    input.groupField = m_groupField;
+    input.now = WallClock::now();
+    input.locale = listLocale();
+    if (m_rawEntries.size() < kBackgroundPresentationThreshold) {
+        adopt(presentListing(input), generation);
+        return;
+    }
+    ++m_backgroundPresentations;
+    (void)presentInBackground(QPointer(this), std::move(input), generation);
+}
+
+QCoro::Task<> ListViewController::presentInBackground(QPointer<ListViewController> self, PresentationInput input,
+                                                      qint64 generation)
+{
+    QFuture<BuiltListing> future =
+        QtConcurrent::run(QThreadPool::globalInstance(), [input = std::move(input)] { return presentListing(input); });
+    BuiltListing built = co_await future;
+    if (!self)
+        co_return;
+    self->adopt(std::move(built), generation);
+}
+
+void ListViewController::adopt(BuiltListing built, qint64 generation)
+{
+    if (generation != m_generation)
+        return;
+    const std::map<qint64, qint64> map = remapByPath(m_entries, built.entries);
+    m_selection.remap(map);
+    if (m_cursor) {
+        const auto moved = map.find(*m_cursor);
+        m_cursor = moved != map.end() ? std::optional<qsizetype>(moved->second) : std::nullopt;
+    }
+    m_groups = std::move(built.groups);
+    m_entries = std::move(built.entries);
+    m_distinctItemCount = m_groupField == explorer::GroupField::tags ? distinctPathCount(m_entries) : m_entries.size();
+    rebuildRows();
+    refreshSurfaces();
+    syncSelection();
+    if (m_hasLoaded) {
+        if (!m_entries.isEmpty())
+            hideMessage();
+        else if (m_isSearching)
+            showMessage(m_isSearchRunning ? QStringLiteral("explorer.search.searching")
+                                          : QStringLiteral("explorer.search.empty"));
+        else
+            showMessage(explorer::DirectoryListing::isEmptyForUser(m_rawEntries)
+                            ? QStringLiteral("explorer.list.empty")
+                            : QStringLiteral("explorer.list.allHidden"));
+    }
+    applyPendingSelection();
+    Q_EMIT listingAdopted();
+}
+
+std::optional<qsizetype> ListViewController::entryIndex(const QString& path) const
+{
+    const QString wanted = explorer::FilePath::normalize(path);
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (explorer::FilePath::normalize(m_entries[i].id) == wanted)
+            return i;
+    }
+    return std::nullopt;
+}
+
+void ListViewController::applyLanguage()
+{
+    m_kindTextCache.clear();
+    m_model->setLocale(listLocale());
+    if (m_messageKey)
+        m_message->setText(L::string(*m_messageKey));
+    if (m_showingTrashNotice)
+        m_settingsButton->setText(L::text("explorer.trash.openSettings"));
+    // Group titles are words of the language.
+    if (m_groupField != explorer::GroupField::none)
+        reapply();
+    else
+        refreshSurfaces();
+}
+
+}  // namespace qv::explorerapp

@@ -1,0 +1,249 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QLocale>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "ExplorerApp/ListTableModel.h"
+#include "ExplorerApp/ListingPresentation.h"
+#include "ExplorerCore/CheckboxState.h"
+#include "ExplorerCore/ClipboardState.h"
+#include "ExplorerCore/ColumnLayout.h"
+#include "ExplorerCore/ExplorerSettings.h"
+#include "ExplorerCore/FileEntry.h"
+#include "ExplorerCore/FileSystemError.h"
+#include "ExplorerCore/GroupField.h"
+#include "ExplorerCore/IconStyle.h"
+#include "ExplorerCore/ItemGroup.h"
+#include "ExplorerCore/ListingSortOrder.h"
+#include "ExplorerCore/SearchHit.h"
+#include "ExplorerCore/SelectionModel.h"
+#include "ExplorerCore/ViewMode.h"
+
+class QLabel;
+class QPushButton;
+class QTreeView;
+
+namespace qv::explorer {
+class FileSystemService;
+class ThumbnailStore;
+}  // namespace qv::explorer
+
+namespace qv::explorerapp {
+
+class ListHeaderView;
+class ListCellDelegate;
+class ListGridSurface;
+
+/// The one process-wide announcement that a window's cut marks stopped being valid; `sender` is the listing
+/// that posted it, so that it leaves its own marks alone.
+class CutCancelledNotifier final : public QObject {
+    Q_OBJECT
+public:
+    static CutCancelledNotifier& instance();
+    void post(const QObject* sender) { Q_EMIT cutCancelled(sender); }
+Q_SIGNALS:
+    void cutCancelled(const QObject* sender);
+};
+
+/// The content pane of an explorer window: one folder, or the hits of a search, in the details table or (every
+/// other view mode) the grid. It owns the listing, its presentation, the selection and the keyboard cursor, and
+/// reports by signals; everything that belongs to the window (opening, navigating, the status bar) it only
+/// announces. Folders are listed on the I/O pool and large listings presented on a worker thread; a listing is
+/// adopted only while its generation is the newest, so a late answer never replaces a newer one.
+class ListViewController final : public QWidget {
+    Q_OBJECT
+public:
+    /// Until the icons land, the window passes its own; none draws no icon.
+    struct Services {
+        std::shared_ptr<const explorer::FileSystemService> fs;
+        /// Thumbnails of the thumbnail icon style; none makes the controller its own store over the system's
+        /// thumbnails (500 entries, 64 MiB, 8 generations at once).
+        explorer::ThumbnailStore* thumbnails = nullptr;
+        ListTableModel::IconFunction icon;
+        ListTableModel::KindFunction kind;
+    };
+    enum class FilterFlag { showsHidden, showsSystem };
+
+    explicit ListViewController(Services services, QWidget* parent = nullptr);
+    ~ListViewController() override;
+
+    // Loading
+    void show(const QString& folder);
+    /// Shows the current folder again; nothing while search results are shown.
+    void reload();
+    void reapply();
+    void showMessage(const QString& key);
+    void applyLanguage();
+    /// Folders listed together with the shown one (the volume trashes with the user's trash).
+    void setAdditionalFolders(std::function<QStringList(const QString&)> folders);
+    void setTrashFolder(std::optional<QString> path) { m_trashFolder = std::move(path); }
+
+    // Presentation
+    void sortAscending(bool ascending);
+    void sortBy(explorer::SortField field);
+    /// The sort the window restores from its settings: never reported back.
+    void applySort(explorer::ListingSortOrder sort);
+    void toggleFilter(FilterFlag flag);
+    void applyPresentation(const explorer::ExplorerSettings& settings);
+    void installColumns(const explorer::ColumnLayout& layout);
+    explorer::ColumnLayout columnLayout() const;
+    void reveal(qsizetype entry);
+
+    // Selection and search
+    void select(qsizetype entry, bool extending);
+    void toggleCheckbox(qsizetype entry);
+    void selectEverything();
+    void clearSelection();
+    void headerCheckboxClicked();
+    void openFocused();
+    /// Selected once listed: one path waits through later listings until it appears.
+    void setPendingSelection(std::optional<QString> path) { m_pendingSelect = std::move(path); }
+    void beginSearch();
+    void showSearchResults(const QList<explorer::SearchHit>& hits);
+    void endSearch();
+    /// Cleared by the window when its search finishes or is cancelled.
+    void setSearchRunning(bool running);
+
+    // The marks of cut and copied items
+    void setClipboard(explorer::ClipboardState clipboard);
+    const explorer::ClipboardState& clipboard() const { return m_clipboard; }
+    /// This window's cut stopped being valid: every other listing drops its cut marks.
+    void postCutCancelled();
+
+    // What it shows
+    std::optional<QString> currentFolder() const { return m_currentFolder; }
+    const QList<explorer::FileEntry>& rawEntries() const { return m_rawEntries; }
+    const QList<explorer::FileEntry>& entries() const { return m_entries; }
+    const QList<explorer::ItemGroup>& groups() const { return m_groups; }
+    const ListingRowMap& rows() const { return m_rows; }
+    const explorer::SelectionModel& selection() const { return m_selection; }
+    std::optional<qsizetype> cursor() const { return m_cursor; }
+    QStringList selectedPaths() const;
+    std::optional<qsizetype> entryIndex(const QString& path) const;
+    std::optional<QString> messageKey() const { return m_messageKey; }
+    bool isShowingTrashNotice() const { return m_showingTrashNotice; }
+    bool hasLoaded() const { return m_hasLoaded; }
+    bool isSearching() const { return m_isSearching; }
+    qint64 generation() const { return m_generation; }
+    qsizetype distinctItemCount() const { return m_distinctItemCount; }
+    explorer::ListingSortOrder sort() const { return m_sort; }
+    explorer::ListingFilter filter() const { return m_filter; }
+    explorer::ViewMode viewMode() const { return m_viewMode; }
+    explorer::GroupField groupField() const { return m_groupField; }
+    std::optional<explorer::HeaderCheckboxState> headerCheckboxState() const;
+    /// How many presentations ran off the window's thread.
+    qint64 backgroundPresentations() const { return m_backgroundPresentations; }
+    /// The message's wrapping width: the view's width less 32, at most 420, 0 when that is not positive.
+    int messageWrapWidth() const { return m_messageWrapWidth; }
+    static int messageWrapWidthFor(int viewWidth);
+    /// The locale of the suite's chosen language, else the system's: dates, numbers and group titles.
+    static QLocale listLocale();
+    QTreeView* table() const { return m_table; }
+    ListTableModel* model() const { return m_model; }
+    ListHeaderView* header() const { return m_header; }
+    ListGridSurface* grid() const { return m_grid; }
+    ListCellDelegate* cellDelegate() const { return m_delegate; }
+
+Q_SIGNALS:
+    void openRequested(const qv::explorer::FileEntry& entry);
+    /// While search results are shown, opening reveals the hit in its folder instead.
+    void revealResultRequested(const qv::explorer::FileEntry& entry);
+    void statusChanged();
+    void commandStateChanged();
+    void columnLayoutChanged(const qv::explorer::ColumnLayout& layout);
+    void sortChanged(qv::explorer::ListingSortOrder sort);
+    void filterChanged(qv::explorer::ListingFilter filter);
+    /// A built listing was adopted (the folder's, or search results).
+    void listingAdopted();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static QCoro::Task<> load(QPointer<ListViewController> self, QString folder, qint64 serial);
+    static QCoro::Task<> presentInBackground(QPointer<ListViewController> self, PresentationInput input,
+                                             qint64 generation);
+    void beginLoading();
+    void apply(QList<explorer::FileEntry> entries);
+    void showFailure(std::optional<explorer::FileSystemError> error);
+    void adopt(BuiltListing built, qint64 generation);
+    void clearListing();
+    void hideMessage();
+    QHash<QString, QString> kindTexts();
+    void tableSortDidChange(explorer::ListingSortOrder sort);
+    void headerSectionClicked(int section);
+    void updateSortIndicator();
+    void rebuildRows();
+    void refreshSurfaces();
+    void syncSelection();
+    void updateHeaderCheckbox();
+    void applyPendingSelection();
+    void applyViewMode();
+    std::optional<qsizetype> firstVisibleEntry() const;
+    void pushPresentation();
+    void cutCancelledElsewhere(const QObject* sender);
+    void adoptTableSelection();
+    void setHoveredRow(int row);
+
+    Services m_services;
+    std::unique_ptr<explorer::ThumbnailStore> m_ownThumbnails;
+    QTreeView* m_table = nullptr;
+    ListTableModel* m_model = nullptr;
+    ListHeaderView* m_header = nullptr;
+    ListCellDelegate* m_delegate = nullptr;
+    ListGridSurface* m_grid = nullptr;
+    QLabel* m_message = nullptr;
+    QPushButton* m_settingsButton = nullptr;
+
+    std::function<QStringList(const QString&)> m_additionalFolders;
+    std::optional<QString> m_trashFolder;
+    std::optional<QString> m_currentFolder;
+    QList<explorer::FileEntry> m_rawEntries;
+    QList<explorer::FileEntry> m_entries;
+    QList<explorer::ItemGroup> m_groups;
+    ListingRowMap m_rows;
+    explorer::SelectionModel m_selection;
+    std::optional<qsizetype> m_cursor;
+    explorer::ListingFilter m_filter;
+    explorer::ListingSortOrder m_sort;
+    bool m_isApplyingSort = false;
+    explorer::ViewMode m_viewMode = explorer::ViewMode::details;
+    explorer::GroupField m_groupField = explorer::GroupField::none;
+    explorer::IconStyle m_iconStyle = explorer::IconStyle::byType;
+    bool m_showsTooltips = true;
+    bool m_showsExtensions = true;
+    bool m_opensOnSingleClick = false;
+    bool m_usesCheckboxes = false;
+    bool m_isSearching = false;
+    bool m_isSearchRunning = false;
+    QHash<QString, QString> m_searchInnerPaths;
+    QStringList m_selectionBeforeSearch;
+    std::optional<QString> m_pendingSelect;
+    QStringList m_pendingSelectList;
+    QHash<QString, QString> m_kindTextCache;
+    qint64 m_generation = 0;
+    qint64 m_loadSerial = 0;
+    std::stop_source m_loadStop;
+    qsizetype m_distinctItemCount = 0;
+    bool m_hasLoaded = false;
+    bool m_isInstallingColumns = false;
+    bool m_syncingTable = false;
+    std::optional<QString> m_messageKey;
+    bool m_showingTrashNotice = false;
+    int m_messageWrapWidth = 0;
+    qint64 m_backgroundPresentations = 0;
+    explorer::ClipboardState m_clipboard;
+};
+
+}  // namespace qv::explorerapp

@@ -1,0 +1,111 @@
+#include "ExplorerApp/ListingPresentation.h"
+
+#include <QSet>
+
+#include "ExplorerCore/Grouping.h"
+
+namespace qv::explorerapp {
+
+BuiltListing presentListing(const PresentationInput& input)
+{
+    BuiltListing built;
+    QList<explorer::FileEntry> sorted =
+        explorer::DirectoryListing::apply(input.raw, input.filter, input.sort, input.scope, input.kinds);
+    if (input.groupField == explorer::GroupField::none) {
+        built.groups.append(explorer::ItemGroup{QString(), QString(), sorted});
+        built.entries = std::move(sorted);
+        return built;
+    }
+    built.groups =
+        explorer::Grouping::apply(sorted, input.groupField, input.sort, input.now, input.locale,
+                                  explorer::Grouping::Calendar{QCalendar(), QTimeZone::systemTimeZone()}, true);
+    for (const explorer::ItemGroup& group : std::as_const(built.groups))
+        built.entries.append(group.entries);
+    return built;
+}
+
+ListingRowMap ListingRowMap::build(qsizetype entryCount, const QList<explorer::ItemGroup>& groups,
+                                   explorer::GroupField field)
+{
+    ListingRowMap map;
+    if (field != explorer::GroupField::none && !groups.isEmpty()) {
+        map.rowForEntry.assign(size_t(entryCount), 0);
+        qsizetype next = 0;
+        for (const explorer::ItemGroup& group : groups) {
+            map.headerTitles.insert(qsizetype(map.entryForRow.size()), group.title);
+            map.entryForRow.emplace_back(std::nullopt);
+            for (qsizetype i = 0; i < group.entries.size() && next < entryCount; ++i, ++next) {
+                map.rowForEntry[size_t(next)] = qsizetype(map.entryForRow.size());
+                map.entryForRow.emplace_back(next);
+            }
+        }
+        return map;
+    }
+    map.rowForEntry.reserve(size_t(entryCount));
+    map.entryForRow.reserve(size_t(entryCount));
+    for (qsizetype i = 0; i < entryCount; ++i) {
+        map.rowForEntry.push_back(i);
+        map.entryForRow.emplace_back(i);
+    }
+    return map;
+}
+
+std::optional<qsizetype> ListingRowMap::entry(qsizetype row) const
+{
+    if (row < 0 || size_t(row) >= entryForRow.size())
+        return std::nullopt;
+    return entryForRow[size_t(row)];
+}
+
+qsizetype ListingRowMap::row(qsizetype entry) const
+{
+    if (entry >= 0 && size_t(entry) < rowForEntry.size())
+        return rowForEntry[size_t(entry)];
+    return entry;
+}
+
+std::map<qint64, qint64> remapByPath(const QList<explorer::FileEntry>& oldEntries,
+                                     const QList<explorer::FileEntry>& newEntries)
+{
+    QHash<QString, QList<qint64>> slots;
+    slots.reserve(newEntries.size());
+    for (qsizetype i = 0; i < newEntries.size(); ++i)
+        slots[newEntries[i].id].append(i);
+    QHash<QString, qsizetype> used;
+    std::map<qint64, qint64> map;
+    for (qsizetype i = 0; i < oldEntries.size(); ++i) {
+        const auto found = slots.constFind(oldEntries[i].id);
+        if (found == slots.constEnd())
+            continue;
+        qsizetype& next = used[oldEntries[i].id];
+        if (next < found->size())
+            map.emplace(i, found->at(next++));
+    }
+    return map;
+}
+
+qsizetype distinctPathCount(const QList<explorer::FileEntry>& entries)
+{
+    QSet<QString> paths;
+    paths.reserve(entries.size());
+    for (const explorer::FileEntry& entry : entries)
+        paths.insert(entry.id);
+    return paths.size();
+}
+
+SearchListing searchListing(const QList<explorer::SearchHit>& hits)
+{
+    SearchListing listing;
+    QSet<QString> seen;
+    for (const explorer::SearchHit& hit : hits) {
+        if (hit.innerPath && !listing.innerPaths.contains(hit.entry.id))
+            listing.innerPaths.insert(hit.entry.id, *hit.innerPath);
+        if (seen.contains(hit.entry.id))
+            continue;
+        seen.insert(hit.entry.id);
+        listing.entries.append(hit.entry);
+    }
+    return listing;
+}
+
+}  // namespace qv::explorerapp
