@@ -81,6 +81,8 @@ int power(const QStringList& args);
 int phones(const QStringList& args);
 /// `phones codec`, `plan` and `partial-read` (PhonesWireCommands.cpp); nothing for other verbs.
 std::optional<int> phonesWire(const QStringList& args);
+/// `phones thumbs` (PhonesThumbnailCommands.cpp); nothing for other verbs.
+std::optional<int> phonesThumbs(const QStringList& args);
 int energy(const QStringList& args);
 int explorer(const QStringList& args);
 /// The explorer verbs of other files: `explorer` hands over every verb it does not know; nothing when none knows it.

@@ -3,7 +3,7 @@
 //   phones error CASE|CODE                           {"case":…,"code":…,"domain":…,"description":…}
 //   phones error --ptp CODE                          the case of a PTP response code (decimal or 0x hex)
 //   phones capabilities KIND                         the raw value of the family's capability set
-//   (codec, plan and partial-read: PhonesWireCommands.cpp)
+//   (codec, plan and partial-read: PhonesWireCommands.cpp; thumbs: PhonesThumbnailCommands.cpp)
 // A malformed command line exits 2; a value that names nothing (an unknown case, code or kind) exits 1.
 #include <limits>
 
@@ -21,7 +21,8 @@ namespace {
 
 const char kPhonesUsage[] =
     "usage: qvctl phones names validate NAME [--sibling NAME]... | error CASE|CODE | error --ptp CODE | "
-    "capabilities KIND | codec ... | plan ... | partial-read ... (PhonesWireCommands.cpp)";
+    "capabilities KIND | codec ... | plan ... | partial-read ... (PhonesWireCommands.cpp) | thumbs ... "
+    "(PhonesThumbnailCommands.cpp)";
 
 int phonesUsage()
 {
@@ -113,6 +114,8 @@ int phones(const QStringList& args)
     if (verb == u"capabilities")
         return phonesCapabilities(rest);
     if (const auto handled = phonesWire(args))
+        return *handled;
+    if (const auto handled = phonesThumbs(args))
         return *handled;
     return phonesUsage();
 }

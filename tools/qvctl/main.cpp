@@ -92,9 +92,10 @@ const Subcommand kSubcommands[] = {
      "logind lock, readings and daemon (formats: PowerCommands.cpp, PowerEngineCommands.cpp, PowerDaemonCommands.cpp)"},
     {"phones", qvctl::phones,
      "phones names validate NAME [--sibling NAME]... | error CASE|CODE | error --ptp CODE | capabilities KIND | "
-     "codec command|string|date|partial-params|decode ... | plan SIZE ... | partial-read ...   the phones core's "
-     "name rules, error records, capability sets, PTP/MTP codec and transfer planning (formats: PhonesCommands.cpp, "
-     "PhonesWireCommands.cpp)"},
+     "codec command|string|date|partial-params|decode ... | plan SIZE ... | partial-read ... | thumbs clamp|has|render "
+     "...   the phones core's "
+     "name rules, error records, capability sets, PTP/MTP codec, transfer planning and thumbnails (formats: "
+     "PhonesCommands.cpp, PhonesWireCommands.cpp, PhonesThumbnailCommands.cpp)"},
     {"energy", qvctl::energy,
      "energy settings [JSON] | decide --policy P (--ac | --battery [--percent N]) ... | registrar "
      "status|register|unregister|approve | client --socket PATH ... | backoff N | state-line STATE_JSON | run --socket "
