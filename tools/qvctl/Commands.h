@@ -83,6 +83,9 @@ int phones(const QStringList& args);
 std::optional<int> phonesWire(const QStringList& args);
 /// `phones thumbs` (PhonesThumbnailCommands.cpp); nothing for other verbs.
 std::optional<int> phonesThumbs(const QStringList& args);
+/// `phones stem`, `ids`, `planner`, `notices-memory` and `mtp-folders` (PhonesStoreCommands.cpp); nothing for
+/// other verbs.
+std::optional<int> phonesStore(const QStringList& args);
 int energy(const QStringList& args);
 int explorer(const QStringList& args);
 /// The explorer verbs of other files: `explorer` hands over every verb it does not know; nothing when none knows it.

@@ -3,7 +3,8 @@
 //   phones error CASE|CODE                           {"case":…,"code":…,"domain":…,"description":…}
 //   phones error --ptp CODE                          the case of a PTP response code (decimal or 0x hex)
 //   phones capabilities KIND                         the raw value of the family's capability set
-//   (codec, plan and partial-read: PhonesWireCommands.cpp; thumbs: PhonesThumbnailCommands.cpp)
+//   (codec, plan and partial-read: PhonesWireCommands.cpp; thumbs: PhonesThumbnailCommands.cpp;
+//   stem, ids, planner, notices-memory and mtp-folders: PhonesStoreCommands.cpp)
 // A malformed command line exits 2; a value that names nothing (an unknown case, code or kind) exits 1.
 #include <limits>
 
@@ -22,7 +23,8 @@ namespace {
 const char kPhonesUsage[] =
     "usage: qvctl phones names validate NAME [--sibling NAME]... | error CASE|CODE | error --ptp CODE | "
     "capabilities KIND | codec ... | plan ... | partial-read ... (PhonesWireCommands.cpp) | thumbs ... "
-    "(PhonesThumbnailCommands.cpp)";
+    "(PhonesThumbnailCommands.cpp) | stem ... | ids ... | planner ... | notices-memory ... | mtp-folders ... "
+    "(PhonesStoreCommands.cpp)";
 
 int phonesUsage()
 {
@@ -116,6 +118,8 @@ int phones(const QStringList& args)
     if (const auto handled = phonesWire(args))
         return *handled;
     if (const auto handled = phonesThumbs(args))
+        return *handled;
+    if (const auto handled = phonesStore(args))
         return *handled;
     return phonesUsage();
 }

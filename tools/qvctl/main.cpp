@@ -93,9 +93,10 @@ const Subcommand kSubcommands[] = {
     {"phones", qvctl::phones,
      "phones names validate NAME [--sibling NAME]... | error CASE|CODE | error --ptp CODE | capabilities KIND | "
      "codec command|string|date|partial-params|decode ... | plan SIZE ... | partial-read ... | thumbs clamp|has|render "
-     "...   the phones core's "
-     "name rules, error records, capability sets, PTP/MTP codec, transfer planning and thumbnails (formats: "
-     "PhonesCommands.cpp, PhonesWireCommands.cpp, PhonesThumbnailCommands.cpp)"},
+     "... | stem | ids | planner | notices-memory | mtp-folders ...   the phones core's "
+     "name rules, error records, capability sets, PTP/MTP codec, transfer planning, thumbnails, identifiers, domain planning, "
+     "notices and folder memory (formats: PhonesCommands.cpp, PhonesWireCommands.cpp, PhonesThumbnailCommands.cpp, "
+     "PhonesStoreCommands.cpp)"},
     {"energy", qvctl::energy,
      "energy settings [JSON] | decide --policy P (--ac | --battery [--percent N]) ... | registrar "
      "status|register|unregister|approve | client --socket PATH ... | backoff N | state-line STATE_JSON | run --socket "
