@@ -36,7 +36,12 @@ QString IdentityStore::filePath(const QString& serial) const
 
 phonescore::ItemIdentityTable IdentityStore::load(const QString& serial) const
 {
-    const auto bytes = PhonesFiles::read(filePath(serial));
+    return loadFile(filePath(serial));
+}
+
+phonescore::ItemIdentityTable IdentityStore::loadFile(const QString& path)
+{
+    const auto bytes = PhonesFiles::read(path);
     if (!bytes)
         return {};
     QJsonParseError error{};

@@ -28,6 +28,8 @@ public:
     /// The phone's table; an empty one when there is no file or it cannot be read (silently), or when it does not
     /// decode ("tabela de identificadores ilegível; recomeçando do zero", once; the file stays until the next save).
     phonescore::ItemIdentityTable load(const QString& serial) const;
+    /// The same for a file given by its path.
+    static phonescore::ItemIdentityTable loadFile(const QString& path);
     /// Writes the table atomically into a folder that is the user's alone (made 0700 when missing), the file
     /// 0600. The system's words on failure; nothing is logged here.
     [[nodiscard]] Expected<void, QString> save(const phonescore::ItemIdentityTable& table, const QString& serial) const;

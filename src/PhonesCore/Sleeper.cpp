@@ -9,6 +9,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <QPointer>
 #include <QtGlobal>
 
 namespace qv::phonescore {
@@ -38,6 +39,17 @@ void drainSleeperFd(int fd)
 }
 
 }  // namespace
+
+void Sleeper::sleep(Duration duration, QObject* receiver, Callback done)
+{
+    sleep(duration, [guard = QPointer<QObject>(receiver), done = std::move(done)](WaitEnd end) mutable {
+        if (QObject* target = guard.data())
+            QMetaObject::invokeMethod(target, [guard, done = std::move(done), end] {
+                if (guard)
+                    done(end);
+            });
+    });
+}
 
 ContinuousSleeper::ContinuousSleeper()
 {

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <QObject>
+
 #include "QuorvelleCore/Foundation/BootClock.h"
 
 namespace qv::phonescore {
@@ -29,6 +31,8 @@ public:
     Sleeper& operator=(const Sleeper&) = delete;
 
     virtual void sleep(Duration duration, Callback done) = 0;
+    /// The same, `done` run on `receiver`'s thread through its event loop; nothing runs once the receiver is gone.
+    void sleep(Duration duration, QObject* receiver, Callback done);
 };
 
 /// The phones' timers on the continuous clock (`qv::BootClock`): a wait started before a suspend ends after the
@@ -43,6 +47,7 @@ public:
     /// The process's one service, made on first use.
     static std::shared_ptr<ContinuousSleeper> shared();
 
+    using Sleeper::sleep;
     /// A negative duration counts as none; one past the clock's range waits until the end of time.
     void sleep(Duration duration, Callback done) override;
 
@@ -68,6 +73,7 @@ private:
 /// whatever their durations, until `fireAll` or `cancelAll`.
 class ManualSleeper final : public Sleeper {
 public:
+    using Sleeper::sleep;
     void sleep(Duration duration, Callback done) override;
 
     /// Waits now queued.

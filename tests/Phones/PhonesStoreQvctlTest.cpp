@@ -1,6 +1,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
 
 #include "Common/PrivateFolders.h"
@@ -55,6 +58,15 @@ TEST(PhonesStoreQvctlTest, StemsAndReplays)
         {"show":"chooseFileTransfer","serial":"S"},{"ended":"S"},{"show":"trustIPhone","serial":"S"}]})");
     const QString badNotice = storeScript(folders, "bad.json", R"({"steps":[{"show":"TrustIPhone","serial":"S"}]})");
     const QString notJson = storeScript(folders, "not.json", "{");
+    // A damaged stored table, read as the identity store reads it: only new identifiers come out of it.
+    const QString stored =
+        storeScript(folders, "tabela\n.json",
+                    R"({"nextNumber":1,"pathByID":{"o9":{"components":["A"]},"o2":{"components":["A"]}}})");
+    const QString fromFile =
+        storeScript(folders, "fromfile.json",
+                    QByteArray(R"({"tableFile":")")
+                        + QJsonDocument(QJsonArray{stored}).toJson(QJsonDocument::Compact).mid(2).chopped(2)
+                        + R"(","steps":[{"identifier":["novo"]},{"identifier":["A"]}]})");
     const StoreQvctlCase cases[] = {
         {{u"stem"_qs, u"AB:12/34"_qs}, 0, u"AB_12_34"_qs},
         {{u"stem"_qs, u".x"_qs}, 0, u"_.x"_qs},
@@ -73,6 +85,10 @@ TEST(PhonesStoreQvctlTest, StemsAndReplays)
          u"{\"actions\":[[\"remove\",\"D\"]],\"registered\":[]}\n"
          u"{\"actions\":[],\"registered\":[]}"_qs},
         {{u"notices-memory"_qs, u"replay"_qs, notices}, 0, u"true\nfalse\ntrue\ntrue"_qs},
+        {{u"ids"_qs, u"replay"_qs, fromFile},
+         0,
+         u"o10\no2\n{\"nextNumber\":11,\"pathByID\":{\"o10\":{\"components\":[\"novo\"]},"
+         u"\"o2\":{\"components\":[\"A\"]}}}"_qs},
         {{u"notices-memory"_qs, u"replay"_qs, badNotice}, 2, {}},
         {{u"ids"_qs, u"replay"_qs, notJson}, 2, {}},
         {{u"ids"_qs, u"replay"_qs, folders.root() + u"/missing.json"_qs}, 1, {}},

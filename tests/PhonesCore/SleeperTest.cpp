@@ -5,6 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "PhonesCore/Sleeper.h"
@@ -82,6 +85,26 @@ TEST(ContinuousSleeperTest, OneServiceForTheProcess)
     SleeperLog log;
     ContinuousSleeper::shared()->sleep(Sleeper::Duration(0), log.callback(7));
     ASSERT_TRUE(log.waitFor(1));
+}
+
+// A wait can end on a receiver's thread, through its event loop, and not at all once the receiver is gone.
+TEST(ContinuousSleeperTest, DeliversToAReceiversThread)
+{
+    ContinuousSleeper sleeper;
+    QObject receiver;
+    std::optional<std::thread::id> ranOn;
+    sleeper.sleep(Sleeper::Duration(0), &receiver, [&](WaitEnd) { ranOn = std::this_thread::get_id(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ranOn.has_value(); }, 60'000));
+    EXPECT_EQ(*ranOn, std::this_thread::get_id());
+
+    SleeperLog log;
+    auto gone = std::make_unique<QObject>();
+    ManualSleeper manual;
+    manual.sleep(std::chrono::seconds(1), gone.get(), log.callback(1));
+    gone.reset();
+    EXPECT_EQ(manual.fireAll(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.ends.empty());
 }
 
 // The manual sleeper releases in arrival order; waits arriving during a release stay for the next one.

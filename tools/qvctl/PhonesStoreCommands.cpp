@@ -165,12 +165,7 @@ int storeIds(const QStringList& args)
         }
         table = std::move(*decoded);
     } else if (const QJsonValue file = object.value(QStringLiteral("tableFile")); file.isString()) {
-        const QString path = file.toString();
-        const qsizetype slash = path.lastIndexOf(u'/');
-        if (slash < 0 || !path.endsWith(QStringLiteral(".json")))
-            return storeUsage();
-        // As the store reads a phone's file: the name is the serial's stem.
-        table = qv::phones::IdentityStore(path.left(slash)).load(path.mid(slash + 1).chopped(5));
+        table = qv::phones::IdentityStore::loadFile(QDir::current().absoluteFilePath(file.toString()));
     }
     QStringList lines;
     for (const QJsonValue& step : object.value(QStringLiteral("steps")).toArray()) {
