@@ -7,12 +7,15 @@
 
 #include <QString>
 
-#include "ExplorerCore/Cancelled.h"
 #include "ExplorerCore/FileSystemError.h"
+#include "QuorvelleCore/Foundation/Cancelled.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/Expected.h"
 
 namespace qv::explorer {
+
+/// The suite's one cancellation value, which the explorer's gateway and search report.
+using qv::Cancelled;
 
 /// The one error vocabulary of the explorer's file operations; the raw value is the case name.
 enum class OperationError {

@@ -4,14 +4,17 @@
 #include <stop_token>
 #include <variant>
 
-#include "ExplorerCore/Cancelled.h"
 #include "ExplorerCore/SearchEngineError.h"
 #include "ExplorerCore/SearchHit.h"
 #include "ExplorerCore/SearchProgress.h"
 #include "ExplorerCore/SearchQuery.h"
+#include "QuorvelleCore/Foundation/Cancelled.h"
 #include "QuorvelleCore/Foundation/Expected.h"
 
 namespace qv::explorer {
+
+/// The suite's one cancellation value, which the explorer's gateway and search report.
+using qv::Cancelled;
 
 /// Why a search ended early: the engine's own failure, a stop request, or another error of the suite.
 using SearchFailure = std::variant<SearchEngineError, Cancelled, SuiteError>;

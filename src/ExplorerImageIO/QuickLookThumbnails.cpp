@@ -7,13 +7,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QMimeDatabase>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include "ExplorerCore/PhoneLocation.h"
 #include "ExplorerImageIO/ThumbnailInk.h"
 #include "ImageIO/PaintFile.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "QuorvelleCore/Satellites/SatelliteLocations.h"
 
 namespace qv::explorer {
 
@@ -41,7 +41,7 @@ QuickLookThumbnails::QuickLookThumbnails(QString sharedCache) : m_sharedCache(st
 
 QString QuickLookThumbnails::defaultSharedCache()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/thumbnails");
+    return SatelliteLocations::cacheHome() + QStringLiteral("/thumbnails");
 }
 
 QImage QuickLookThumbnails::thumbnail(const QString& path, double size, std::stop_token stop)

@@ -283,12 +283,14 @@ QImage fittedImage(QImage image, QSize box)
     return image;
 }
 
-Expected<QImage, ImageIOError> decodeFittingHeif(const QByteArray& bytes, QSize box)
+Expected<QImage, ImageIOError> decodeFittingHeif(const QByteArray& bytes, QSize box, PaintImageIO::FittingSource source)
 {
     if (auto error = heifHeaderError(bytes))
         return Unexpected(*error);
-    if (auto thumbnail = HeifCodec::thumbnail(bytes, PaintImageIO::maximumPixelCount))
-        return fittedImage(std::move(*thumbnail), box);
+    if (source == PaintImageIO::FittingSource::embeddedThumbnail) {
+        if (auto thumbnail = HeifCodec::thumbnail(bytes, PaintImageIO::maximumPixelCount))
+            return fittedImage(std::move(*thumbnail), box);
+    }
     auto image = HeifCodec::decode(bytes);
     if (!image)
         return Unexpected(image.error());
@@ -297,13 +299,13 @@ Expected<QImage, ImageIOError> decodeFittingHeif(const QByteArray& bytes, QSize 
     return fittedImage(std::move(*image), box);
 }
 
-Expected<QImage, ImageIOError> decodeFittingAny(const QByteArray& bytes, QSize box)
+Expected<QImage, ImageIOError> decodeFittingAny(const QByteArray& bytes, QSize box, PaintImageIO::FittingSource source)
 {
     if (box.width() < 1 || box.height() < 1)
         return Unexpected(ImageIOError::corrupt());
     // Every HEIF brand libheif decodes here (AVIF too), not only the HEIC the paint program opens.
     if (!HeifCodec::mimeType(bytes).isEmpty())
-        return decodeFittingHeif(bytes, box);
+        return decodeFittingHeif(bytes, box, source);
     auto format = PaintImageIO::detectFormat(bytes);
     if (!format)
         return Unexpected(format.error());
@@ -430,11 +432,11 @@ Expected<PaintImageIO::Decoded, ImageIOError> PaintImageIO::decodeWithMetadata(c
     return decodeAny(bytes, true);
 }
 
-Expected<QImage, ImageIOError> PaintImageIO::decodeFitting(const QByteArray& bytes, QSize box)
+Expected<QImage, ImageIOError> PaintImageIO::decodeFitting(const QByteArray& bytes, QSize box, FittingSource source)
 {
     // Foreign readers of untrusted data: nothing they throw leaves the layer.
     try {
-        return decodeFittingAny(bytes, box);
+        return decodeFittingAny(bytes, box, source);
     } catch (...) {
         return Unexpected(ImageIOError::corrupt());
     }

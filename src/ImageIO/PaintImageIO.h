@@ -44,7 +44,11 @@ struct PaintImageIO {
     /// size is checked as `decode` checks it, before any pixel; then the reader decodes near the box where it can
     /// (JPEG's scaled decoding, a HEIF's embedded thumbnail when it has one) and the rest is scaled smoothly. The
     /// pixels keep the reader's form, converted to sRGB. Any failure of a reader, exceptions included, is an error.
-    static Expected<QImage, ImageIOError> decodeFitting(const QByteArray& bytes, QSize box);
+    /// Where a fitted picture comes from: a HEIF's embedded thumbnail when it has one (whatever its size), or
+    /// always the full image.
+    enum class FittingSource { embeddedThumbnail, fullImage };
+    static Expected<QImage, ImageIOError> decodeFitting(const QByteArray& bytes, QSize box,
+                                                        FittingSource source = FittingSource::embeddedThumbnail);
 
     /// The pixel size the data states, as decoding checks it before any pixel is decoded: PNG's and BMP's headers
     /// by our own code, HEIF's primary image, otherwise Qt's reader under the allocation limit. Nothing when none

@@ -11,7 +11,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "NotesApp/EditorViewController.h"
-#include "NotesApp/FutureWatch.h"
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/TabbedWindow.h"
@@ -21,6 +20,7 @@
 #include "NotesCore/TextFile.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Foundation/WhenFinished.h"
 #include "QuorvelleCoreUI/FilePromiseReceiver.h"
 #include "QuorvelleCoreUI/FilePromiseReceiving.h"
 
@@ -91,8 +91,11 @@ void TabController::open(const QString& path, TabbedWindow* near)
     }
     QPointer<TabbedWindow> nearWindow(near);
     whenFinished(QtConcurrent::run([path] { return readFile(path); }), this,
-                 [this, path, nearWindow](ReadOutcome outcome) {
+                 [this, path, nearWindow](std::optional<ReadOutcome> read) {
                      m_opening.remove(path);
+                     if (!read)
+                         return;
+                     ReadOutcome outcome = std::move(*read);
                      if (auto* failed = std::get_if<Failed>(&outcome)) {
                          presentOpenFailure(failed->message);
                      } else {
@@ -156,7 +159,12 @@ void TabController::receive(std::shared_ptr<FilePromiseReceiver> receiver, std::
                                  opened->document = opened->document.asUntitledCopy();
                              return outcome;
                          }).future(),
-                         self.data(), [done](ReadOutcome outcome) { done(std::move(outcome)); });
+                         self.data(), [done](std::optional<ReadOutcome> outcome) {
+                             // A read that ended without a result opened nothing; the caller still hears of it.
+                             done(outcome
+                                      ? std::move(*outcome)
+                                      : ReadOutcome(Failed{L::string(QStringLiteral("notes.alert.openFailed.title"))}));
+                         });
         });
 }
 

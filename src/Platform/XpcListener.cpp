@@ -1,6 +1,7 @@
 #include "Platform/XpcListener.h"
 
 #include "Platform/ErrnoText.h"
+#include "Platform/PrivateFolder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -46,10 +47,23 @@ qv::Expected<void, QString> checkFolder(const QByteArray& folder, XpcListener::M
     const QString name = QString::fromLocal8Bit(folder);
     if (!S_ISDIR(st.st_mode))
         return qv::Unexpected(QStringLiteral("%1 não é uma pasta").arg(name));
+    const mode_t bits = st.st_mode & 07777;
+    if (isPrivate) {
+        // The suite's one private-folder rule; owner-only access must still let the owner in.
+        if (const auto problem = PrivateFolder::ownershipProblem(st)) {
+            if (problem->kind == PrivateFolder::Problem::Kind::otherOwner)
+                return qv::Unexpected(QStringLiteral("pasta %1 de outro dono (uid %2)").arg(name).arg(problem->owner));
+            return qv::Unexpected(
+                QStringLiteral("pasta %1 com modo %2").arg(name).arg(problem->mode, 4, 8, QLatin1Char('0')));
+        }
+        if ((bits & 0700) != 0700)
+            return qv::Unexpected(QStringLiteral("pasta %1 com modo %2").arg(name).arg(bits, 4, 8, QLatin1Char('0')));
+        return {};
+    }
+    // The public mode keeps its own rule: writable by no one else.
     if (st.st_uid != ::geteuid())
         return qv::Unexpected(QStringLiteral("pasta %1 de outro dono (uid %2)").arg(name).arg(st.st_uid));
-    const mode_t bits = st.st_mode & 07777;
-    if (isPrivate ? bits != 0700 : (bits & 022) != 0)
+    if ((bits & 022) != 0)
         return qv::Unexpected(QStringLiteral("pasta %1 com modo %2").arg(name).arg(bits, 4, 8, QLatin1Char('0')));
     return {};
 }

@@ -3,11 +3,11 @@
 #include <map>
 #include <optional>
 
-#include "PowerHelperCore/BootClock.h"
 #include "PowerHelperCore/HelperStatus.h"
 #include "PowerHelperCore/KeepAwakeRequest.h"
 #include "PowerHelperCore/PowerReading.h"
 #include "PowerHelperCore/ThermalGate.h"
+#include "QuorvelleCore/Foundation/BootClock.h"
 
 namespace qv::powerhelper {
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <optional>
 
-#include "PowerHelperCore/BootClock.h"
 #include "PowerHelperCore/PowerReading.h"
+#include "QuorvelleCore/Foundation/BootClock.h"
 
 namespace qv::powerhelper {
 

@@ -9,7 +9,7 @@
 
 #include <QtGlobal>
 
-#include "PowerHelperCore/BootClock.h"
+#include "QuorvelleCore/Foundation/BootClock.h"
 
 namespace qv::powerhelper {
 

@@ -1,6 +1,7 @@
 #include "QuorvelleCoreUI/FilePromiseReceiver.h"
 
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "QuorvelleCore/Satellites/SatelliteLocations.h"
 #include "QuorvelleCoreUI/DroppedDataPromise.h"
 
 #include <sys/stat.h>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMimeDatabase>
-#include <QStandardPaths>
 
 namespace qv {
 
@@ -39,8 +39,7 @@ QList<std::shared_ptr<FilePromiseReceiver>> FilePromiseReceiver::receivers(const
 QString FilePromiseReceiver::receivingFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString parent =
-        runtime.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) : runtime;
+    const QString parent = runtime.isEmpty() ? SatelliteLocations::cacheHome() : runtime;
     const QString folder = parent + QStringLiteral("/quorvelle");
     if (!QFileInfo(folder).isDir() && QDir().mkpath(parent))
         ::mkdir(qv::FileNameCodec::encode(folder).constData(), 0700);

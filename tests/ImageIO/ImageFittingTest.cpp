@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <libheif/heif.h>
+
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
@@ -28,6 +30,80 @@ QByteArray pngWithText(const QImage& image, const QString& key, const QString& v
     QImageWriter writer(&buffer, "png");
     EXPECT_TRUE(writer.write(copy));
     return out;
+}
+
+// A HEIF of `width` x `height` carrying an embedded thumbnail that fits `thumbnailEdge`; empty when this system
+// cannot encode HEVC.
+QByteArray fittingHeifWithThumbnail(int width, int height, int thumbnailEdge)
+{
+    heif_context* ctx = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_image* image = nullptr;
+    heif_image_handle* primary = nullptr;
+    heif_image_handle* thumbnail = nullptr;
+    QByteArray out;
+    if (heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder).code == heif_error_Ok
+        && heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code
+               == heif_error_Ok
+        && heif_image_add_plane(image, heif_channel_interleaved, width, height, 8).code == heif_error_Ok) {
+        int stride = 0;
+        uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                plane[y * stride + x * 3] = uint8_t(x * 255 / width);
+                plane[y * stride + x * 3 + 1] = uint8_t(y * 255 / height);
+                plane[y * stride + x * 3 + 2] = 128;
+            }
+        if (heif_context_encode_image(ctx, image, encoder, nullptr, &primary).code == heif_error_Ok
+            && heif_context_encode_thumbnail(ctx, image, primary, encoder, nullptr, thumbnailEdge, &thumbnail).code
+                   == heif_error_Ok) {
+            heif_writer writer{};
+            writer.writer_api_version = 1;
+            writer.write = [](heif_context*, const void* data, size_t size, void* target) {
+                static_cast<QByteArray*>(target)->append(static_cast<const char*>(data), qsizetype(size));
+                return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+            };
+            if (heif_context_write(ctx, &writer, &out).code != heif_error_Ok)
+                out.clear();
+        }
+    }
+    if (thumbnail)
+        heif_image_handle_release(thumbnail);
+    if (primary)
+        heif_image_handle_release(primary);
+    if (image)
+        heif_image_release(image);
+    if (encoder)
+        heif_encoder_release(encoder);
+    heif_context_free(ctx);
+    return out;
+}
+
+// An embedded thumbnail is taken whatever its size, unless the full image is asked for.
+TEST(ImageFittingTest, TheFullImageInsteadOfAnEmbeddedThumbnail)
+{
+    if (!ImageFormatSupport::canWrite(paint::ImageFormat::heic))
+        GTEST_SKIP() << "no HEVC encoder here";
+    const QByteArray heif = fittingHeifWithThumbnail(400, 300, 40);
+    ASSERT_FALSE(heif.isEmpty());
+    const QByteArray jpeg = encoded(patternImage(400, 300), paint::ImageFormat::jpeg);
+    struct Case {
+        const char* name;
+        QByteArray file;
+        PaintImageIO::FittingSource source;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"heif, embedded thumbnail", heif, PaintImageIO::FittingSource::embeddedThumbnail, {40, 30}},
+        {"heif, full image", heif, PaintImageIO::FittingSource::fullImage, {64, 48}},
+        {"jpeg, full image", jpeg, PaintImageIO::FittingSource::fullImage, {64, 48}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto image = PaintImageIO::decodeFitting(c.file, {64, 64}, c.source);
+        ASSERT_TRUE(image.has_value()) << image.error().description().toStdString();
+        EXPECT_EQ(image->size(), c.expected);
+    }
 }
 
 // The picture fits the box with its aspect kept, turned upright, never enlarged.

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -158,9 +157,11 @@ TEST(DropTest, droppedDataIsReceivedInAPrivateFolderAlsoWithoutARuntimeFolder)
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     const QByteArray home = qgetenv("HOME");
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
     const auto restore = qScopeGuard([&] {
         qputenv("XDG_RUNTIME_DIR", runtime);
         qputenv("HOME", home);
+        qputenv("XDG_CACHE_HOME", cache);
     });
     QTemporaryDir place;
     ASSERT_TRUE(place.isValid());
@@ -177,8 +178,9 @@ TEST(DropTest, droppedDataIsReceivedInAPrivateFolderAlsoWithoutARuntimeFolder)
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
         else
             qunsetenv("XDG_RUNTIME_DIR");
-        const QString expected = (c.hasRuntime ? root + QStringLiteral("/runtime")
-                                               : QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+        // The cache folder is the suite's one rule (`SatelliteLocations::cacheHome`): $XDG_CACHE_HOME here.
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
+        const QString expected = (c.hasRuntime ? root + QStringLiteral("/runtime") : root + QStringLiteral("/cache"))
                                  + QStringLiteral("/quorvelle");
         ASSERT_TRUE(expected.startsWith(root)) << expected.toStdString();
 

@@ -14,18 +14,6 @@
 
 namespace qv::test {
 
-PrivateFolders::PrivateFolders()
-{
-    QDir(root()).mkpath(QStringLiteral("config"));
-    QDir(root()).mkpath(QStringLiteral("runtime"));
-    QDir(root()).mkpath(QStringLiteral("home"));
-    ::chmod(QFile::encodeName(runtime()).constData(), 0700);
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config()));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root() + QStringLiteral("/data")));
-    qputenv("HOME", QFile::encodeName(root() + QStringLiteral("/home")));
-}
-
 struct RefusableStore::Observers {
     struct Entry {
         QPointer<QObject> context;
@@ -78,22 +66,6 @@ Subscription RefusableStore::observeWrites(QObject* context, std::function<void(
             observers->entries.remove(entry);
         }
     });
-}
-
-ProcessResult runProgram(const QString& program, const QStringList& args, const QProcessEnvironment& environment)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, args);
-    if (!process.waitForStarted(10'000))
-        return {-1, {}, QStringLiteral("did not start: %1").arg(process.errorString())};
-    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60'000)) {
-        process.kill();
-        process.waitForFinished();
-        return {-1, {}, QStringLiteral("did not finish")};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
 }  // namespace qv::test

@@ -105,6 +105,8 @@ Subcommand phonesSubcommand();
 Subcommand onboardingSubcommand();
 Subcommand updatesSubcommand();
 VerbTable phonesWireVerbs();
+VerbTable phonesThumbnailVerbs();
+VerbTable phonesStoreVerbs();
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
 

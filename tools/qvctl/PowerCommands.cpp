@@ -20,6 +20,8 @@ namespace qvctl {
 namespace {
 
 using namespace qv::powerhelper;
+using qv::BootClock;
+using qv::BootTime;
 
 // JSON numbers are doubles: only integral ones within 2^53 are taken, checked before the cast.
 std::optional<qint64> integerOf(const QJsonValue& value)

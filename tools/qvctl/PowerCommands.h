@@ -13,7 +13,7 @@ namespace qvctl {
 
 QJsonObject statusJson(const qv::powerhelper::HelperStatus& status);
 std::optional<qv::powerhelper::HelperStatus> statusFromJson(const QJsonValue& json);
-std::optional<qv::powerhelper::BootTime> scriptTime(const QJsonValue& value);
+std::optional<qv::BootTime> scriptTime(const QJsonValue& value);
 /// Runs one event of a policy script; the error says what is malformed.
 qv::Expected<std::optional<qv::powerhelper::HelperPolicy::Action>, QString>
 runPolicyEvent(qv::powerhelper::HelperPolicy& policy, const QJsonValue& event);

@@ -33,6 +33,8 @@ namespace qvctl {
 namespace {
 
 using namespace qv::powerhelper;
+using qv::BootClock;
+using qv::BootTime;
 using namespace std::chrono_literals;
 namespace PHI = PowerHelperInterface;
 

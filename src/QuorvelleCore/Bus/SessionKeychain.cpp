@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "Platform/PrivateFolder.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Foundation/PosixFiles.h"
@@ -46,15 +47,15 @@ void logRefusedUpdate(const QString& why)
         << QStringLiteral("token de sessão: o Keychain recusou atualizar o item (%1); os canais ficam mudos").arg(why);
 }
 
-/// Owner and mode checks shared by the folder and the file: ours alone, nobody else's.
+/// Owner and mode checks shared by the folder and the file: ours alone, nobody else's (the suite's one rule).
 std::optional<QString> privacyProblem(const struct stat& st)
 {
-    if (st.st_uid != ::geteuid())
-        return status(EACCES, QStringLiteral("de outro dono (uid %1)").arg(st.st_uid));
-    if ((st.st_mode & 077) != 0)
-        return status(EACCES,
-                      QStringLiteral("permissões %1 abertas demais").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
-    return std::nullopt;
+    const auto problem = platform::PrivateFolder::ownershipProblem(st);
+    if (!problem)
+        return std::nullopt;
+    if (problem->kind == platform::PrivateFolder::Problem::Kind::otherOwner)
+        return status(EACCES, QStringLiteral("de outro dono (uid %1)").arg(problem->owner));
+    return status(EACCES, QStringLiteral("permissões %1 abertas demais").arg(problem->mode, 4, 8, QLatin1Char('0')));
 }
 
 }  // namespace

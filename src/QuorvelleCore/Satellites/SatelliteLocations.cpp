@@ -30,6 +30,14 @@ QString SatelliteLocations::dataHome()
     return QDir::cleanPath(QDir::homePath() + QLatin1String("/.local/share"));
 }
 
+QString SatelliteLocations::cacheHome()
+{
+    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return QDir::cleanPath(xdg);
+    return QDir::cleanPath(QDir::homePath() + QLatin1String("/.cache"));
+}
+
 SatelliteLocations SatelliteLocations::standard()
 {
     const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();

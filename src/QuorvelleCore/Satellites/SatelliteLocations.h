@@ -24,6 +24,8 @@ struct SatelliteLocations {
     static SatelliteLocations standard();
     /// `$XDG_DATA_HOME`, or "~/.local/share" when unset or relative.
     static QString dataHome();
+    /// `$XDG_CACHE_HOME`, or "~/.cache" when unset or relative: the same rule as `dataHome`.
+    static QString cacheHome();
 };
 
 }  // namespace qv

@@ -8,10 +8,10 @@
 #include <QFutureWatcher>
 #include <QObject>
 
-namespace qv::explorer {
+namespace qv {
 
 /// Runs `done` on the owner's thread once the future finishes, unless the owner is gone by then, with the
-/// result (none for a future cancelled without one): a watcher owned by the owner cannot outlive it, which a
+/// result (none for a future cancelled without one), handed over by a move: a watcher owned by the owner cannot outlive it, which a
 /// continuation bound to a context object may.
 template <class T, class F>
 void whenFinished(const QFuture<T>& future, QObject* owner, F&& done)
@@ -25,10 +25,10 @@ void whenFinished(const QFuture<T>& future, QObject* owner, F&& done)
             std::optional<T> result;
             if (watcher->future().resultCount() > 0)
                 result.emplace(watcher->result());
-            done(std::as_const(result));
+            done(std::move(result));
         }
     });
     watcher->setFuture(future);
 }
 
-}  // namespace qv::explorer
+}  // namespace qv

@@ -1,8 +1,8 @@
-#include "PowerHelperCore/BootClock.h"
+#include "QuorvelleCore/Foundation/BootClock.h"
 
 #include <ctime>
 
-namespace qv::powerhelper {
+namespace qv {
 
 BootClock::time_point BootClock::now() noexcept
 {
@@ -11,4 +11,4 @@ BootClock::time_point BootClock::now() noexcept
     return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
 }
 
-}  // namespace qv::powerhelper
+}  // namespace qv

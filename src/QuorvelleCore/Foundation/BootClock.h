@@ -3,10 +3,10 @@
 #include <chrono>
 #include <limits>
 
-namespace qv::powerhelper {
+namespace qv {
 
-/// The policy's clock: `CLOCK_BOOTTIME`. Steady, and it counts time spent suspended, so a lease runs out after the
-/// seconds it was given however long the machine slept, and setting the time of day moves nothing.
+/// The continuous clock: `CLOCK_BOOTTIME`. Steady, and it counts time spent suspended, so a lease or an idle time-out
+/// runs out after the seconds it was given however long the machine slept, and setting the time of day moves nothing.
 struct BootClock {
     using duration = std::chrono::nanoseconds;
     using rep = duration::rep;
@@ -26,4 +26,4 @@ struct BootClock {
 
 using BootTime = BootClock::time_point;
 
-}  // namespace qv::powerhelper
+}  // namespace qv
