@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include <QFile>
-#include <QStandardPaths>
 
 extern char** environ;
 
@@ -65,16 +65,43 @@ struct CStrings {
     std::vector<QByteArray> storage;
     std::vector<char*> pointers;
 
-    explicit CStrings(const QStringList& strings)
+    explicit CStrings(const QList<QByteArray>& strings)
     {
         storage.reserve(size_t(strings.size()));
-        for (const QString& string : strings)
-            storage.push_back(QFile::encodeName(string));
+        for (const QByteArray& string : strings)
+            storage.push_back(string);
         for (QByteArray& bytes : storage)
             pointers.push_back(bytes.data());
         pointers.push_back(nullptr);
     }
 };
+
+QList<QByteArray> encodedNames(const QStringList& strings)
+{
+    QList<QByteArray> out;
+    out.reserve(strings.size());
+    for (const QString& string : strings)
+        out.append(QFile::encodeName(string));
+    return out;
+}
+
+/// The first executable regular file named `program` in the caller's PATH, as bytes; empty when none is.
+QByteArray findInPath(const QByteArray& program)
+{
+    QByteArray path = qgetenv("PATH");
+    if (path.isEmpty())
+        path = "/usr/local/bin:/usr/bin:/bin";
+    for (const QByteArray& folder : path.split(':')) {
+        if (folder.isEmpty())
+            continue;
+        const QByteArray candidate = folder + '/' + program;
+        struct stat info {};
+        if (::stat(candidate.constData(), &info) == 0 && S_ISREG(info.st_mode)
+            && ::access(candidate.constData(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
 
 void closePipe(int (&fds)[2])
 {
@@ -89,16 +116,28 @@ void closePipe(int (&fds)[2])
 
 std::expected<qint64, StartError> startDetached(const QString& program, const Options& options)
 {
+    return startDetachedBytes(QFile::encodeName(program),
+                              {encodedNames(options.arguments), QFile::encodeName(options.workingDirectory),
+                               options.environment, options.nullInput});
+}
+
+std::expected<qint64, StartError> startDetachedBytes(const QByteArray& program, const ByteOptions& options)
+{
     const auto fail = [](int code) -> std::expected<qint64, StartError> { return std::unexpected(StartError{code}); };
-    const QString resolved = program.contains(u'/') ? program : QStandardPaths::findExecutable(program);
-    if (resolved.isEmpty())
+    if (program.isEmpty() || program.contains('\0'))
         return fail(ENOENT);
-    const QByteArray path = QFile::encodeName(resolved);
-    const QByteArray folder = QFile::encodeName(options.workingDirectory);
-    CStrings arguments(QStringList{program} + options.arguments);
+    const QByteArray path = program.contains('/') ? program : findInPath(program);
+    if (path.isEmpty())
+        return fail(ENOENT);
+    const QByteArray& folder = options.workingDirectory;
+    for (const QByteArray& argument : options.arguments) {
+        if (argument.contains('\0'))
+            return fail(EINVAL);
+    }
+    CStrings arguments(QList<QByteArray>{program} + options.arguments);
     std::optional<CStrings> environment;
     if (options.environment)
-        environment.emplace(options.environment->toStringList());
+        environment.emplace(encodedNames(options.environment->toStringList()));
     char** envp = environment ? environment->pointers.data() : environ;
 
     // One pipe brings the started process's id from the intermediate child, the other the errno of a failed

@@ -3,6 +3,8 @@
 #include <expected>
 #include <optional>
 
+#include <QByteArray>
+#include <QList>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -27,6 +29,15 @@ struct Options {
     bool nullInput = false;
 };
 
+/// The same as bytes, passed to execve as they are: file names on Linux are bytes, and one that is not UTF-8 has
+/// no text form that `QFile::encodeName` could give back.
+struct ByteOptions {
+    QList<QByteArray> arguments;
+    QByteArray workingDirectory;
+    std::optional<QProcessEnvironment> environment;
+    bool nullInput = false;
+};
+
 /// Why a start failed: the errno of the step that failed.
 struct StartError {
     int code = 0;
@@ -36,6 +47,10 @@ struct StartError {
 /// a shell; a name without a slash is looked up in PATH. The started process's id, or the reason it could not
 /// be started (a program that is missing or cannot be executed is reported, not left to a child that dies).
 [[nodiscard]] std::expected<qint64, StartError> startDetached(const QString& program, const Options& options = {});
+/// `startDetached` with the program, its arguments and its working folder as bytes; a program without a slash is
+/// looked up in the caller's PATH.
+[[nodiscard]] std::expected<qint64, StartError> startDetachedBytes(const QByteArray& program,
+                                                                   const ByteOptions& options = {});
 
 }  // namespace ChildProcess
 
