@@ -31,6 +31,13 @@ struct ReportAlert {
     qsizetype skippedCount = 0;
 };
 
+/// An installed application offered by the chooser: its desktop-file id, name and icon (a theme name or a file).
+struct ApplicationChoice {
+    QString id;
+    QString name;
+    QString icon;
+};
+
 /// Everything an explorer window asks the user or tells them in a box: its alerts, the runner's report, and later the
 /// confirmations and choosers. The windows, the runner and the properties window get one injected, so the program
 /// (`windowModal()`) and a test or qvctl (`RecordingExplorerDialogs`) decide how they are put. A box hangs on
@@ -56,6 +63,10 @@ public:
     /// The runner's failure report; returns once dismissed.
     virtual QCoro::Task<> showReport(QPointer<QWidget> window, ReportAlert report) = 0;
 
+    /// The chooser of an application to open files with: the choices by name and icon; the id of the one chosen,
+    /// none when cancelled.
+    virtual QCoro::Task<std::optional<QString>> chooseApplication(QPointer<QWidget> window,
+                                                                  QList<ApplicationChoice> choices) = 0;
     /// The program's boxes: window-modal over a window on screen, else application-modal; each awaited.
     static std::shared_ptr<ExplorerDialogs> windowModal();
 };

@@ -62,4 +62,14 @@ QCoro::Task<> RecordingExplorerDialogs::showReport(QPointer<QWidget> window, Rep
         co_await onReport(report);
 }
 
+QCoro::Task<std::optional<QString>> RecordingExplorerDialogs::chooseApplication(QPointer<QWidget> window,
+                                                                                QList<ApplicationChoice> choices)
+{
+    asked.append(QStringLiteral("choose application: %1").arg(choices.size()));
+    lastHadWindow = !window.isNull();
+    if (!onChooseApplication)
+        co_return std::nullopt;
+    co_return onChooseApplication(choices);
+}
+
 }  // namespace qv::explorerapp

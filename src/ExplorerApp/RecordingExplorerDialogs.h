@@ -20,6 +20,8 @@ public:
     std::function<QCoro::Task<>(const ReportAlert& report)> onReport;
     std::function<QCoro::Task<>(QString message)> onError;
 
+    /// Answers the application chooser with an id; none (cancel) without a handler.
+    std::function<std::optional<QString>(const QList<ApplicationChoice>& choices)> onChooseApplication;
     QStringList asked;
     QList<ReportAlert> reports;
     /// Whether a window was given to the last box.
@@ -33,6 +35,8 @@ public:
     QCoro::Task<bool> askFullDiskAccess(QPointer<QWidget> window) override;
     QCoro::Task<> showRestoreWithoutOrigin(QPointer<QWidget> window, QString name) override;
     QCoro::Task<> showReport(QPointer<QWidget> window, ReportAlert report) override;
+    QCoro::Task<std::optional<QString>> chooseApplication(QPointer<QWidget> window,
+                                                          QList<ApplicationChoice> choices) override;
 };
 
 }  // namespace qv::explorerapp

@@ -85,8 +85,9 @@ QList<QByteArray> encodedNames(const QStringList& strings)
     return out;
 }
 
-/// The first executable regular file named `program` in the caller's PATH, as bytes; empty when none is.
-QByteArray findInPath(const QByteArray& program)
+}  // namespace
+
+QByteArray findProgram(const QByteArray& program)
 {
     QByteArray path = qgetenv("PATH");
     if (path.isEmpty())
@@ -102,6 +103,8 @@ QByteArray findInPath(const QByteArray& program)
     }
     return {};
 }
+
+namespace {
 
 void closePipe(int (&fds)[2])
 {
@@ -126,7 +129,7 @@ std::expected<qint64, StartError> startDetachedBytes(const QByteArray& program, 
     const auto fail = [](int code) -> std::expected<qint64, StartError> { return std::unexpected(StartError{code}); };
     if (program.isEmpty() || program.contains('\0'))
         return fail(ENOENT);
-    const QByteArray path = program.contains('/') ? program : findInPath(program);
+    const QByteArray path = program.contains('/') ? program : findProgram(program);
     if (path.isEmpty())
         return fail(ENOENT);
     const QByteArray& folder = options.workingDirectory;

@@ -47,6 +47,9 @@ struct StartError {
 /// a shell; a name without a slash is looked up in PATH. The started process's id, or the reason it could not
 /// be started (a program that is missing or cannot be executed is reported, not left to a child that dies).
 [[nodiscard]] std::expected<qint64, StartError> startDetached(const QString& program, const Options& options = {});
+/// The first executable regular file named `program` in the caller's PATH; empty when there is none.
+QByteArray findProgram(const QByteArray& program);
+
 /// `startDetached` with the program, its arguments and its working folder as bytes; a program without a slash is
 /// looked up in the caller's PATH.
 [[nodiscard]] std::expected<qint64, StartError> startDetachedBytes(const QByteArray& program,

@@ -494,6 +494,8 @@ std::optional<int> explorerMore(const QStringList& args)
         return catalog;
     if (auto app = explorerApp(args))
         return app;
+    if (auto items = explorerItems(args))
+        return items;
     return std::nullopt;
 }
 

@@ -108,7 +108,7 @@ const Subcommand kSubcommands[] = {
      "space-switch|nav|crumbs|complete|selection-kind|pick-target|keymap|click-modifier|arrow-modifier|grid-cursor|"
      "grid-metrics|drop-effect|favorites-reorder|recents|tree|tree-policy|search|zip-index|engine-kind|template|"
      "icon-choices|quick-actions|quick-action-command|commands|context-menu|command-bar|ribbon|progress|"
-     "report-height|drop-describe|runner-drop|clipboard ...   the explorer's "
+     "report-height|drop-describe|runner-drop|clipboard|open-with|open|terminal|rename ...   the explorer's "
      "path rules, error classifier, names, new "
      "images, lossless orientation rewrites, text rules and in-memory file system scenarios, the disk gateway "
      "(formats: ExplorerCommands.cpp, ExplorerFsCommands.cpp, ExplorerDiskCommands.cpp, ExplorerWatchCommands.cpp, "
@@ -116,7 +116,7 @@ const Subcommand kSubcommands[] = {
      "ExplorerViewCommands.cpp, ExplorerSettingsCommands.cpp, ExplorerArchiveCommands.cpp, "
      "ExplorerDescribeCommands.cpp, ExplorerListingCommands.cpp, ExplorerNavigationCommands.cpp, "
      "ExplorerInputCommands.cpp, ExplorerTreeCommands.cpp, ExplorerSearchCommands.cpp, ExplorerTemplateCommands.cpp, "
-     "ExplorerCatalogCommands.cpp, ExplorerAppCommands.cpp)"},
+     "ExplorerCatalogCommands.cpp, ExplorerAppCommands.cpp, ExplorerItemCommands.cpp)"},
 };
 
 // Verbs that work on the session's display (Qt's X11 platform, widgets), whatever their top-level subcommand

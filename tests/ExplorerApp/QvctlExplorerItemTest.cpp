@@ -1,0 +1,112 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "QvTestPaths.h"
+
+namespace {
+
+struct QvctlItemResult {
+    int exitCode;
+    QByteArray out;
+};
+
+/// qvctl with raw byte arguments (through /usr/bin/env, so a name that is not UTF-8 stays bytes) over fixture XDG
+/// folders and PATH.
+QvctlItemResult qvctlItems(const QTemporaryDir& root, const QList<QByteArray>& args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", root.filePath("config"));
+    env.insert("XDG_CONFIG_DIRS", root.filePath("xdg"));
+    env.insert("XDG_DATA_HOME", root.filePath("data"));
+    env.insert("XDG_DATA_DIRS", root.filePath("share"));
+    env.insert("PATH", root.filePath("bin"));
+    env.remove("XDG_CURRENT_DESKTOP");
+    process.setProcessEnvironment(env);
+    // The program's arguments are written to a file of NUL-ended bytes that xargs reads back unchanged.
+    QFile list(root.filePath("args"));
+    if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {-1, {}};
+    for (const QByteArray& arg : args)
+        list.write(arg + '\0');
+    list.close();
+    // xargs folds every failing exit code into one: the shell writes qvctl's own down.
+    const QString codeFile = root.filePath("exit-code");
+    QFile::remove(codeFile);
+    env.insert("QV_ITEM_EXIT_FILE", codeFile);
+    process.setProcessEnvironment(env);
+    process.start("/usr/bin/xargs", {"-0", "-a", list.fileName(), "/bin/sh", "-c",
+                                     "\"$0\" \"$@\"; echo $? > \"$QV_ITEM_EXIT_FILE\"", QStringLiteral(QVCTL_PATH)});
+    process.waitForFinished(60000);
+    QFile code(codeFile);
+    if (!code.open(QIODevice::ReadOnly))
+        return {-1, {}};
+    return {code.readAll().trimmed().toInt(), process.readAllStandardOutput()};
+}
+
+void writeItemFixture(const QString& path, const QByteArray& contents)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(contents);
+}
+
+}  // namespace
+
+TEST(QvctlExplorerItem, OpenWithOpenAndTerminal)
+{
+    QTemporaryDir root;
+    QDir().mkpath(root.filePath("bin"));
+    // The fixture data folder replaces the system's, whose MIME database the types still come from.
+    QDir().mkpath(root.filePath("share"));
+    ASSERT_TRUE(QFile::link("/usr/share/mime", root.filePath("share/mime")));
+    const QByteArray app = "[Desktop Entry]\nType=Application\nName=App\nExec=/bin/true --x %f\nMimeType=text/plain;\n";
+    for (const char* id : {"org.example.One", "org.example.Two", "org.example.Three"})
+        writeItemFixture(root.filePath(QStringLiteral("share/applications/%1.desktop").arg(QLatin1String(id))), app);
+    writeItemFixture(root.filePath("config/mimeapps.list"),
+                     "[Default Applications]\ntext/plain=org.example.Two.desktop\n");
+    const QByteArray rootBytes = QFile::encodeName(root.path());
+    const QByteArray odd = rootBytes + "/n\xe3o utf-8 \xff.txt";
+    const int fd = ::open(odd.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    const auto cleanup = qScopeGuard([&] { ::unlink(odd.constData()); });
+    writeItemFixture(root.filePath("blob.qv-no-such-type"), QByteArray("\x00\x01", 2));
+
+    struct Case {
+        QList<QByteArray> args;
+        int exitCode;
+        QByteArray out;
+    };
+    const Case cases[] = {
+        {{"explorer", "open-with", odd},
+         0,
+         "default org.example.Two\napp org.example.One\napp org.example.Three\nchoose-other\n"},
+        {{"explorer", "open-with", rootBytes + "/blob.qv-no-such-type"}, 0, "choose-other\n"},
+        {{"explorer", "open", odd}, 0, "/bin/true\n--x\n" + odd + "\n"},
+        {{"explorer", "open", odd, "--app", "org.example.Three.desktop"}, 0, "/bin/true\n--x\n" + odd + "\n"},
+        {{"explorer", "open", rootBytes + "/blob.qv-no-such-type"}, 1, "beep\n"},
+        {{"explorer", "terminal", rootBytes}, 1, "beep\n"},
+        {{"explorer", "open"}, 2, ""},
+        {{"explorer", "open", odd, "--app"}, 2, ""},
+        {{"explorer", "open-with"}, 2, ""},
+        {{"explorer", "terminal", "a", "b"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const auto result = qvctlItems(root, c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.out, c.out);
+    }
+}

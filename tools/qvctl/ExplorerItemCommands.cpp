@@ -1,0 +1,147 @@
+// qvctl explorer open-with, open and terminal: the explorer's hand-over of items to other applications.
+//
+//   qvctl explorer open-with FILE            one line per entry of the Open With submenu: "default ID" (when the
+//                                            file has a default application), "app ID" for each other one, then
+//                                            "choose-other"
+//   qvctl explorer open FILE [--app ID]      opens the file as the explorer does (its default application, or the
+//                                            entry ID) and prints each program started and its arguments, one per
+//                                            line, the bytes as they were passed; "beep" and exit 1 when nothing
+//                                            could open it
+//   qvctl explorer terminal FOLDER           opens the folder in the chosen terminal and prints its desktop-file id
+//                                            ("x-terminal-emulator" for Debian's), or "beep" and exit 1
+// Paths are taken as the bytes given on the command line, whatever their encoding.
+// Bad arguments: a message and exit 2; a failed operation: exit 1.
+
+#include <cstdio>
+
+#include <QFile>
+
+#include "Commands.h"
+#include "ExplorerApp/ExternalApps.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
+
+namespace qvctl {
+
+namespace {
+
+int explorerItemBadLine(const QString& message)
+{
+    err(QStringLiteral("qvctl explorer: ") + message);
+    return 2;
+}
+
+/// The verb's arguments as the explorer's path text: the command line's own bytes through the file-name codec
+/// (Qt's decoding of argv would turn a byte that is not UTF-8 into U+FFFD and name another file).
+QStringList explorerItemArguments(const QStringList& args)
+{
+    QFile cmdline(QStringLiteral("/proc/self/cmdline"));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return args;
+    QList<QByteArray> raw = cmdline.readAll().split('\0');
+    if (!raw.isEmpty() && raw.last().isEmpty())
+        raw.removeLast();
+    // qvctl explorer VERB ARGS...: the verb's arguments are the last ones, unless Qt took some away.
+    if (raw.size() < args.size() + 3)
+        return args;
+    QStringList decoded;
+    for (const QByteArray& bytes : raw.mid(raw.size() - args.size()))
+        decoded.append(qv::FileNameCodec::decode(bytes));
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (qv::FileNameCodec::displayed(decoded[i]) != args[i] && decoded[i] != args[i])
+            return args;
+    }
+    return decoded;
+}
+
+void explorerItemWriteLine(const QByteArray& bytes)
+{
+    const QByteArray line = bytes + '\n';
+    fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    fflush(stdout);
+}
+
+int explorerOpenWith(const QStringList& args)
+{
+    if (args.size() != 1)
+        return explorerItemBadLine(QStringLiteral("open-with FILE"));
+    qv::explorerapp::ExternalApps apps(std::make_shared<qv::platform::ApplicationLibrary>(), [] {});
+    const auto chosen = apps.defaultApplication(args[0]);
+    for (const auto& entry : apps.applicationsToOpen(args[0]))
+        out((chosen && entry.id == chosen->id ? QStringLiteral("default ") : QStringLiteral("app ")) + entry.id);
+    out(QStringLiteral("choose-other"));
+    return 0;
+}
+
+int explorerOpen(const QStringList& args)
+{
+    QString file;
+    std::optional<QString> app;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--app" && i + 1 < args.size())
+            app = args[++i];
+        else if (file.isEmpty() && !args[i].startsWith(u"--"))
+            file = args[i];
+        else
+            return explorerItemBadLine(QStringLiteral("open FILE [--app ID]"));
+    }
+    if (file.isEmpty())
+        return explorerItemBadLine(QStringLiteral("open FILE [--app ID]"));
+    bool beeped = false;
+    auto library = std::make_shared<qv::platform::ApplicationLibrary>();
+    qv::explorerapp::ExternalApps apps(library, [&beeped] { beeped = true; });
+    std::optional<QList<qv::explorerapp::ExternalApps::Command>> started;
+    if (app) {
+        library->refresh();
+        const auto entry = library->entry(*app);
+        if (!entry) {
+            err(QStringLiteral("qvctl explorer: no application ") + *app);
+            return 1;
+        }
+        started = apps.open({file}, *entry);
+    } else {
+        started = apps.openWithDefault(file);
+    }
+    if (!started || beeped) {
+        out(QStringLiteral("beep"));
+        return 1;
+    }
+    for (const auto& command : *started) {
+        explorerItemWriteLine(command.program);
+        for (const QByteArray& argument : command.arguments)
+            explorerItemWriteLine(argument);
+    }
+    return 0;
+}
+
+int explorerTerminal(const QStringList& args)
+{
+    if (args.size() != 1)
+        return explorerItemBadLine(QStringLiteral("terminal FOLDER"));
+    bool beeped = false;
+    qv::explorerapp::ExternalApps apps(std::make_shared<qv::platform::ApplicationLibrary>(),
+                                       [&beeped] { beeped = true; });
+    const auto terminal = apps.openInTerminal(args[0]);
+    if (!terminal || beeped) {
+        out(QStringLiteral("beep"));
+        return 1;
+    }
+    out(terminal->id);
+    return 0;
+}
+
+}  // namespace
+
+std::optional<int> explorerItems(const QStringList& given)
+{
+    const QString verb = given.value(0);
+    if (verb != u"open-with" && verb != u"open" && verb != u"terminal")
+        return std::nullopt;
+    const QStringList args = explorerItemArguments(given.mid(1));
+    if (verb == u"open-with")
+        return explorerOpenWith(args);
+    if (verb == u"open")
+        return explorerOpen(args);
+    return explorerTerminal(args);
+}
+
+}  // namespace qvctl
