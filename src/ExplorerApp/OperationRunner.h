@@ -101,6 +101,13 @@ public:
     void undoLast();
     void redoLast();
 
+    using RenameDone = std::function<void(std::optional<QString> newPath)>;
+    /// Renames one item in its folder; `done` gets the new path, or none when nothing was renamed (told before the
+    /// alert of an invalid name, which is a step of its own; at once for the same name). Nothing is ever replaced:
+    /// a name another item takes, even between the check and the move, is reported as taken. A change of letter
+    /// case on a file system that ignores case renames the item.
+    void rename(QString path, QString newName, RenameDone done = {});
+
     /// Queues one operation: progress, sheet, undo entry, completion, `finished`, then the failure report.
     void execute(std::shared_ptr<explorer::FileOperation> operation, UndoFunction undo = {},
                  std::shared_ptr<ConflictPrompter> prompter = {}, Completion completion = {});
@@ -145,6 +152,9 @@ private:
                                     std::optional<QString> note);
     static QCoro::Task<std::optional<QString>> volumeOf(QString path,
                                                         std::shared_ptr<const explorer::FileSystemService> fs);
+    static QCoro::Task<> renameStep(QPointer<OperationRunner> self, QString from, QString to, RenameDone done);
+    /// One box with the text of `key`, on the host.
+    QCoro::Task<> showErrorKey(QString key);
     QCoro::Task<> presentReport(explorer::OperationReport report, QString title);
     void queueCopyMove(QStringList paths, QString folder, explorer::ClipboardMode mode, bool crossedVolumes,
                        std::function<void()> onDone);
