@@ -1,5 +1,8 @@
 #include "ExplorerApp/ExternalApps.h"
 
+#include <cstdlib>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QMimeDatabase>
@@ -15,10 +18,20 @@ namespace {
 
 QByteArray externalAppsBytes(const QString& path)
 {
-    return FileNameCodec::encode(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    return FileNameCodec::encode(ExternalApps::absolutePath(path));
 }
 
 }  // namespace
+
+QString ExternalApps::absolutePath(const QString& path)
+{
+    if (path.startsWith(u'/'))
+        return path;
+    char* here = ::getcwd(nullptr, 0);
+    const QString folder = here ? FileNameCodec::decode(QByteArrayView(here)) : QStringLiteral("/");
+    ::free(here);
+    return folder.endsWith(u'/') ? QString(folder + path) : QString(folder + u'/' + path);
+}
 
 ExternalApps::ExternalApps(std::shared_ptr<platform::ApplicationLibrary> library, std::function<void()> beep)
     : m_library(std::move(library)), m_beep(std::move(beep))

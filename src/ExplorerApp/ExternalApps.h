@@ -42,6 +42,8 @@ public:
         std::shared_ptr<platform::ApplicationLibrary> library = std::make_shared<platform::ApplicationLibrary>(),
         std::function<void()> beep = {});
 
+    /// `path` made absolute against the current folder, as text only: the file name codec's escapes survive.
+    static QString absolutePath(const QString& path);
     /// The MIME type the explorer gives the file (by its name, then its contents).
     static QString mimeTypeOf(const QString& path);
     /// The default application first and once, then the others that can open the file; empty when none can.

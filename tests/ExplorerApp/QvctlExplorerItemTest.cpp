@@ -21,7 +21,7 @@ struct QvctlItemResult {
 
 /// qvctl with raw byte arguments (through /usr/bin/env, so a name that is not UTF-8 stays bytes) over fixture XDG
 /// folders and PATH.
-QvctlItemResult qvctlItems(const QTemporaryDir& root, const QList<QByteArray>& args)
+QvctlItemResult qvctlItems(const QTemporaryDir& root, const QList<QByteArray>& args, const QStringList& prefix = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -44,8 +44,9 @@ QvctlItemResult qvctlItems(const QTemporaryDir& root, const QList<QByteArray>& a
     QFile::remove(codeFile);
     env.insert("QV_ITEM_EXIT_FILE", codeFile);
     process.setProcessEnvironment(env);
-    process.start("/usr/bin/xargs", {"-0", "-a", list.fileName(), "/bin/sh", "-c",
-                                     "\"$0\" \"$@\"; echo $? > \"$QV_ITEM_EXIT_FILE\"", QStringLiteral(QVCTL_PATH)});
+    process.start("/usr/bin/xargs", QStringList{"-0", "-a", list.fileName(), "/bin/sh", "-c",
+                                                "\"$@\"; echo $? > \"$QV_ITEM_EXIT_FILE\"", "sh"}
+                                        + prefix + QStringList{QStringLiteral(QVCTL_PATH)});
     process.waitForFinished(60000);
     QFile code(codeFile);
     if (!code.open(QIODevice::ReadOnly))
@@ -109,4 +110,85 @@ TEST(QvctlExplorerItem, OpenWithOpenAndTerminal)
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_EQ(result.out, c.out);
     }
+}
+
+// The runner's rename from outside: the new path, "unchanged", or the key of its alert; a folder the user cannot
+// write ends in the mapped error with nothing renamed (run as an unprivileged user: CI is root).
+TEST(QvctlExplorerItem, RenameAsTheRunnerDoes)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadOther | QFile::ExeOther));
+    const QByteArray rootBytes = QFile::encodeName(root.path());
+    writeItemFixture(root.filePath("a.txt"), "a");
+    writeItemFixture(root.filePath("b.txt"), "b");
+    const QByteArray odd = rootBytes + "/x\xff\nz";
+    const int fd = ::open(odd.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QByteArray renamedOdd = rootBytes + "/y\xfe";
+    const auto cleanup = qScopeGuard([&] {
+        ::unlink(odd.constData());
+        ::unlink(renamedOdd.constData());
+    });
+    const QStringList unprivileged{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    struct Case {
+        const char* what;
+        QList<QByteArray> args;
+        QStringList prefix;
+        int exitCode;
+        QByteArray out;
+    };
+    const Case cases[] = {
+        {"taken", {"explorer", "rename", rootBytes + "/a.txt", "b.txt"}, {}, 1, "explorer.name.error.exists\n"},
+        {"same name", {"explorer", "rename", rootBytes + "/a.txt", "a.txt"}, {}, 0, "unchanged\n"},
+        {"invalid", {"explorer", "rename", rootBytes + "/a.txt", "."}, {}, 1, "explorer.name.error.reserved\n"},
+        {"not allowed",
+         {"explorer", "rename", rootBytes + "/a.txt", "c.txt"},
+         unprivileged,
+         1,
+         "explorer.opError.permissionDenied\n"},
+        {"renamed",
+         {"explorer", "rename", rootBytes + "/a.txt", "relatório.txt"},
+         {},
+         0,
+         rootBytes + "/relatório.txt\n"},
+        {"bytes in and out", {"explorer", "rename", odd, "y\xfe"}, {}, 0, renamedOdd + "\n"},
+        {"a missing name", {"explorer", "rename", rootBytes + "/b.txt"}, {}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = qvctlItems(root, c.args, c.prefix);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.out, c.out);
+    }
+    EXPECT_FALSE(QFileInfo::exists(root.filePath("c.txt")));
+    EXPECT_TRUE(QFileInfo::exists(root.filePath("b.txt")));
+}
+
+// A change of letter case only on vfat (a loop image in a private mount namespace): the item is renamed, not
+// refused as taken.
+TEST(QvctlExplorerItem, CaseOnlyRenameOnVfat)
+{
+    QTemporaryDir root;
+    const QString image = root.filePath("vfat.img");
+    {
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(8 << 20));
+    }
+    QProcess mkfs;
+    mkfs.start("mkfs.vfat", {image});
+    ASSERT_TRUE(mkfs.waitForFinished(60000));
+    ASSERT_EQ(mkfs.exitCode(), 0) << "mkfs.vfat (dosfstools in scripts/deps)";
+    QDir().mkpath(root.filePath("mnt"));
+    QProcess run;
+    run.start("unshare", {"-m", "/bin/sh", "-c",
+                          "mount -o loop \"$1\" \"$2\" 2>/dev/null || exit 77; touch \"$2/Foo.txt\"; "
+                          "\"$3\" explorer rename \"$2/Foo.txt\" foo.txt; echo \"exit=$?\"; ls \"$2\"",
+                          "sh", image, root.filePath("mnt"), QStringLiteral(QVCTL_PATH)});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    if (run.exitCode() == 77)
+        GTEST_SKIP() << "this kernel cannot mount vfat";
+    EXPECT_EQ(QString::fromUtf8(run.readAllStandardOutput()), root.filePath("mnt/foo.txt") + "\nexit=0\nfoo.txt\n");
 }

@@ -9,16 +9,31 @@
 //                                            could open it
 //   qvctl explorer terminal FOLDER           opens the folder in the chosen terminal and prints its desktop-file id
 //                                            ("x-terminal-emulator" for Debian's), or "beep" and exit 1
+//   qvctl explorer rename PATH NAME          renames as a window's runner does (its questions answered by a
+//                                            recording double): the new path, "unchanged", or the strings-table key
+//                                            of the alert it showed (exit 1)
 // Paths are taken as the bytes given on the command line, whatever their encoding.
 // Bad arguments: a message and exit 2; a failed operation: exit 1.
 
 #include <cstdio>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include "Commands.h"
 #include "ExplorerApp/ExternalApps.h"
+#include "ExplorerApp/OperationReportRow.h"
+#include "ExplorerApp/OperationRunner.h"
+#include "ExplorerApp/RecordingExplorerDialogs.h"
+#include "ExplorerCore/DiskFileSystem.h"
+#include "ExplorerCore/FilePath.h"
+#include "ExplorerCore/NameError.h"
+#include "ExplorerCore/UndoStack.h"
+#include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qvctl {
 
@@ -129,18 +144,65 @@ int explorerTerminal(const QStringList& args)
     return 0;
 }
 
+/// The strings-table key whose text the alert showed: a name error, a taken name or a mapped operation error.
+QString explorerItemAlertKey(const QString& shown)
+{
+    QStringList keys{QStringLiteral("explorer.name.error.exists")};
+    for (const auto error : qv::allCases<qv::explorer::NameError>())
+        keys.append(qv::explorer::messageKey(error));
+    for (const auto error : qv::allCases<qv::explorer::OperationError>())
+        keys.append(qv::explorerapp::messageKey(error));
+    for (const QString& key : std::as_const(keys)) {
+        if (shown == QStringLiteral("error: ") + qv::L::string(key))
+            return key;
+    }
+    return shown;
+}
+
+int explorerRename(const QStringList& args)
+{
+    if (args.size() != 2 || args[0].isEmpty())
+        return explorerItemBadLine(QStringLiteral("rename PATH NAME"));
+    const QString path = qv::explorer::FilePath::standardized(qv::explorerapp::ExternalApps::absolutePath(args[0]));
+    auto fs = std::make_shared<const qv::explorer::DiskFileSystem>(qv::explorer::DiskFileSystem::Environment::system());
+    auto dialogs = std::make_shared<qv::explorerapp::RecordingExplorerDialogs>();
+    qv::explorer::UndoStack undo(qv::explorer::UndoStack::defaultLimit, fs);
+    qv::explorerapp::OperationRunner runner({fs, &undo, dialogs, {}, {}, [] {}, {}});
+    std::optional<std::optional<QString>> told;
+    runner.rename(path, args[1], [&told](std::optional<QString> to) { told = std::move(to); });
+    const QDeadlineTimer bound(std::chrono::seconds(60));
+    while ((!told || qv::explorerapp::PendingOperations::count() > 0) && !bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!told) {
+        err(QStringLiteral("qvctl explorer rename: the file system did not answer"));
+        return 1;
+    }
+    if (*told) {
+        explorerItemWriteLine(qv::FileNameCodec::encode(**told));
+        return 0;
+    }
+    if (dialogs->asked.isEmpty()) {
+        out(QStringLiteral("unchanged"));
+        return 0;
+    }
+    out(explorerItemAlertKey(dialogs->asked.first()));
+    return 1;
+}
+
 }  // namespace
 
 std::optional<int> explorerItems(const QStringList& given)
 {
     const QString verb = given.value(0);
-    if (verb != u"open-with" && verb != u"open" && verb != u"terminal")
+    if (verb != u"open-with" && verb != u"open" && verb != u"terminal" && verb != u"rename")
         return std::nullopt;
     const QStringList args = explorerItemArguments(given.mid(1));
     if (verb == u"open-with")
         return explorerOpenWith(args);
     if (verb == u"open")
         return explorerOpen(args);
+    if (verb == u"rename")
+        return explorerRename(args);
     return explorerTerminal(args);
 }
 
