@@ -1,4 +1,4 @@
-// The runner's operations on one item: rename.
+// The runner's operations on one item: new items and rename.
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
@@ -11,9 +11,12 @@
 #include "ExplorerCore/NameValidator.h"
 #include "ExplorerCore/OperationError.h"
 #include "ExplorerCore/UndoStack.h"
+#include "ExplorerImageIO/BlankImage.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
+#include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/MainThread.h"
+#include "QuorvelleCore/Settings/PreferencesProviding.h"
 
 namespace qv::explorerapp {
 
@@ -64,6 +67,79 @@ RenameMoveResult renameMove(const std::shared_ptr<const explorer::FileSystemServ
 }
 
 }  // namespace
+
+void OperationRunner::create(explorer::NewItemKind kind, QString folder, QSet<QString> existing, RenameDone done)
+{
+    QV_ASSERT_MAIN_THREAD();
+    if (kind == explorer::NewItemKind::shortcut) {
+        if (done)
+            done(std::nullopt);
+        return;
+    }
+    chain([self = QPointer(this), kind, folder = FilePath::normalize(folder), existing = std::move(existing),
+           done = std::move(done)]() { return createStep(self, kind, folder, existing, done); });
+}
+
+QCoro::Task<explorer::NewImageFormat> OperationRunner::defaultImageFormat()
+{
+    if (!m_services.preferences)
+        co_return explorer::NewImageFormat::png;
+    QFuture<std::optional<QByteArray>> record = m_services.preferences->data(explorer::PaintPeek::key());
+    const std::optional<QByteArray> bytes = co_await record;
+    if (!bytes)
+        co_return explorer::NewImageFormat::png;
+    const auto parsed = json::parse(*bytes);
+    const auto peek = parsed ? explorer::PaintPeek::fromJson(*parsed) : Unexpected(QString());
+    co_return explorer::newImageFormat(peek ? peek->defaultFormat : std::nullopt);
+}
+
+QCoro::Task<> OperationRunner::createStep(QPointer<OperationRunner> self, explorer::NewItemKind kind, QString folder,
+                                          QSet<QString> existing, RenameDone done)
+{
+    if (!self)
+        co_return;
+    const auto tell = [&done](std::optional<QString> path) {
+        if (done)
+            done(std::move(path));
+    };
+    explorer::NewImageFormat format = explorer::NewImageFormat::png;
+    if (kind == explorer::NewItemKind::image)
+        format = co_await self->defaultImageFormat();
+    if (!self)
+        co_return;
+    const QString path = FilePath::child(folder, explorer::NameValidator::untitled(kind, existing, format));
+    std::shared_ptr<const explorer::FileSystemService> fs = self->m_services.fs;
+    auto job = runIo([fs, kind, format, path](std::stop_token stop) -> std::optional<OperationError> {
+        Expected<void, ChangeFailure> made;
+        if (kind == explorer::NewItemKind::folder) {
+            made = fs->createDirectory(path, stop);
+        } else if (kind == explorer::NewItemKind::textDocument) {
+            made = fs->createFile(path, stop);
+        } else {
+            const std::optional<QByteArray> data = explorer::blankImageData(format);
+            if (!data)
+                return OperationError::unknown;
+            made = fs->write(*data, path, stop);
+        }
+        if (!made)
+            return explorer::mapped(made.error());
+        return std::nullopt;
+    });
+    QFuture<std::optional<OperationError>> future = job.future();
+    const std::optional<OperationError> error = co_await future;
+    if (!self)
+        co_return;
+    if (error) {
+        co_await self->showErrorKey(messageKey(*error));
+        tell(std::nullopt);
+        co_return;
+    }
+    if (self->m_services.undoStack)
+        self->m_services.undoStack->push(
+            explorer::UndoEntry{explorer::undo::Created{path}, false, QStringLiteral("explorer.undo.create")});
+    Q_EMIT self->finished(explorer::OperationReport{{explorer::ItemOutcome{path, path, std::nullopt, false, false}}});
+    tell(path);
+}
 
 void OperationRunner::rename(QString path, QString newName, RenameDone done)
 {

@@ -8,18 +8,25 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include "ExplorerApp/DragOperations.h"
 #include "ExplorerApp/OperationProgressSheet.h"
 #include "ExplorerCore/ClipboardState.h"
 #include "ExplorerCore/DropEffect.h"
+#include "ExplorerCore/NewImageFormat.h"
+#include "ExplorerCore/NewItemKind.h"
 #include "ExplorerCore/OperationReport.h"
 #include "ExplorerCore/TrashedItem.h"
 #include "ExplorerCore/UndoEntry.h"
 #include "QuorvelleCore/Foundation/Time.h"
 
 class QWidget;
+
+namespace qv {
+class PreferencesProviding;
+}  // namespace qv
 
 namespace qv::explorer {
 class Archiving;
@@ -77,6 +84,8 @@ public:
         std::function<void()> beep;
         /// Compress's archive maker; the ZIP writer when empty.
         std::shared_ptr<explorer::Archiving> archiver;
+        /// The suite's settings, where the paint program keeps the format a new image takes; PNG without them.
+        std::shared_ptr<PreferencesProviding> preferences;
     };
 
     explicit OperationRunner(Services services, QObject* parent = nullptr);
@@ -102,6 +111,10 @@ public:
     void redoLast();
 
     using RenameDone = std::function<void(std::optional<QString> newPath)>;
+    /// Creates a new folder, empty text document or blank image under the kind's free untitled name in `folder`
+    /// (`existing`: the names there), with one undo entry; `done` gets its path, or none after the error alert.
+    /// A shortcut is made through its own sheet, not here: `done` gets none at once.
+    void create(explorer::NewItemKind kind, QString folder, QSet<QString> existing, RenameDone done = {});
     /// Renames one item in its folder; `done` gets the new path, or none when nothing was renamed (told before the
     /// alert of an invalid name, which is a step of its own; at once for the same name). Nothing is ever replaced:
     /// a name another item takes, even between the check and the move, is reported as taken. A change of letter
@@ -152,6 +165,10 @@ private:
                                     std::optional<QString> note);
     static QCoro::Task<std::optional<QString>> volumeOf(QString path,
                                                         std::shared_ptr<const explorer::FileSystemService> fs);
+    static QCoro::Task<> createStep(QPointer<OperationRunner> self, explorer::NewItemKind kind, QString folder,
+                                    QSet<QString> existing, RenameDone done);
+    /// The format the paint program saves new images in; PNG without a readable setting.
+    QCoro::Task<explorer::NewImageFormat> defaultImageFormat();
     static QCoro::Task<> renameStep(QPointer<OperationRunner> self, QString from, QString to, RenameDone done);
     /// One box with the text of `key`, on the host.
     QCoro::Task<> showErrorKey(QString key);

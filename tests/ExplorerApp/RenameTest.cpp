@@ -1,5 +1,6 @@
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include "ExplorerCore/UndoStack.h"
 #include "ManualRevealScheduler.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Settings/InProcessPreferences.h"
 
 namespace qv::explorerapp {
 
@@ -92,7 +94,17 @@ public:
     Expected<void, ChangeFailure> write(const QByteArray& bytes, const QString& path,
                                         std::stop_token stop) const override
     {
+        {
+            std::lock_guard lock(writtenMutex);
+            written.insert(path, bytes);
+        }
         return inner->write(bytes, path, stop);
+    }
+    /// What `write` was given, by path (the in-memory store keeps sizes only).
+    QByteArray writtenAt(const QString& path) const
+    {
+        std::lock_guard lock(writtenMutex);
+        return written.value(path);
     }
     bool verify(const QString& source, const QString& destination, std::stop_token stop) const override
     {
@@ -100,6 +112,8 @@ public:
     }
 
     mutable std::atomic<int> moves = 0;
+    mutable std::mutex writtenMutex;
+    mutable QHash<QString, QByteArray> written;
 
 private:
     /// The stored path that `path` names: itself, or when case folds, the sibling equal to it but for case.
@@ -248,6 +262,67 @@ TEST_F(RenameTest, ACaseOnlyRenameWorksWhereCaseFolds)
     ASSERT_TRUE(refused);
     EXPECT_FALSE(*refused);
     EXPECT_TRUE(exists("/v/docs/other.txt"));
+}
+
+// The untitled names and the paint program's image format, each creation with one undo entry and its report.
+TEST_F(RenameTest, NewItemsTakeTheFreeUntitledNameAndThePaintFormat)
+{
+    using explorer::NewItemKind;
+    auto preferences = std::make_shared<InProcessPreferences>();
+    m_runner.reset();
+    m_runner = std::make_unique<OperationRunner>(OperationRunner::Services{
+        m_fs, m_undo, m_dialogs, m_manual.clock.function(), m_manual.scheduler(), [] {}, {}, preferences});
+    const QString folder = L::string(QStringLiteral("explorer.name.newFolder"));
+    const QString text = L::string(QStringLiteral("explorer.name.newTextDocument"));
+    const QString image = L::string(QStringLiteral("explorer.name.newImage"));
+    struct Case {
+        const char* what;
+        NewItemKind kind;
+        QSet<QString> existing;
+        std::optional<QByteArray> paintSettings;
+        QString name;
+        QByteArray magic;
+    };
+    const Case cases[] = {
+        {"a folder", NewItemKind::folder, {}, {}, folder, {}},
+        {"a folder beside two", NewItemKind::folder, {folder, folder + " (2)"}, {}, folder + " (3)", {}},
+        {"a text document", NewItemKind::textDocument, {"other.txt"}, {}, text, {}},
+        {"an image without settings", NewItemKind::image, {}, {}, image + ".png", "\x89PNG"},
+        {"a JPEG for the paint program",
+         NewItemKind::image,
+         {},
+         R"({"defaultFormat":"jpeg","zoom":2})",
+         image + ".jpg",
+         "\xff\xd8"},
+        {"a TIFF", NewItemKind::image, {}, R"({"defaultFormat":"tiff"})", image + ".tif", "II*"},
+        {"a format it cannot make", NewItemKind::image, {}, R"({"defaultFormat":"heic"})", image + ".png", "\x89PNG"},
+        {"unreadable settings", NewItemKind::image, {}, "{not json", image + ".png", "\x89PNG"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString where = QStringLiteral("/v/new%1").arg(++n);
+        m_fs->inner->add(where, true);
+        if (c.paintSettings)
+            ASSERT_TRUE(preferences->setData(*c.paintSettings, explorer::PaintPeek::key()).result());
+        const qsizetype undoBefore = m_undo->count();
+        std::optional<std::optional<QString>> told;
+        m_runner->create(c.kind, where, c.existing, [&told](std::optional<QString> path) { told = path; });
+        ASSERT_TRUE(qv::test::waitUntil([&] { return told.has_value() && PendingOperations::count() == 0; }));
+        const QString expected = where + u'/' + c.name;
+        EXPECT_EQ(*told, expected);
+        const auto made = m_fs->inner->entry(expected, {});
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->isDirectory, c.kind == NewItemKind::folder);
+        if (c.kind == NewItemKind::image) {
+            const QByteArray bytes = m_fs->writtenAt(expected);
+            EXPECT_TRUE(bytes.startsWith(c.magic)) << bytes.left(8).toHex().toStdString();
+        }
+        EXPECT_EQ(m_undo->count(), undoBefore + 1);
+        EXPECT_EQ(m_undo->peek()->action, explorer::UndoableAction(explorer::undo::Created{expected}));
+        EXPECT_EQ(m_undo->peek()->label, "explorer.undo.create");
+    }
+    EXPECT_TRUE(m_dialogs->asked.isEmpty());
 }
 
 }  // namespace qv::explorerapp
