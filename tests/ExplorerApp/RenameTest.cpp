@@ -3,7 +3,13 @@
 #include <mutex>
 #include <optional>
 
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -12,6 +18,7 @@
 #include "Common/WaitUntil.h"
 #include "ExplorerApp/OperationRunner.h"
 #include "ExplorerApp/RecordingExplorerDialogs.h"
+#include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/FakeFileSystem.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/UndoStack.h"
@@ -323,6 +330,58 @@ TEST_F(RenameTest, NewItemsTakeTheFreeUntitledNameAndThePaintFormat)
         EXPECT_EQ(m_undo->peek()->label, "explorer.undo.create");
     }
     EXPECT_TRUE(m_dialogs->asked.isEmpty());
+}
+
+// New items in a folder the user cannot write end in the mapped error's alert, with no undo entry. The subject
+// runs as an unprivileged user in a process of its own (this test binary again), since CI runs as root.
+TEST(NewItemPermissionTest, AFolderTheUserCannotWriteEndsInTheMappedAlert)
+{
+    using explorer::NewItemKind;
+    const QString target = qEnvironmentVariable("QV_NEW_ITEM_UNWRITABLE");
+    if (!target.isEmpty()) {
+        ASSERT_NE(::geteuid(), 0u);
+        auto fs = std::make_shared<const explorer::DiskFileSystem>(explorer::DiskFileSystem::Environment::system());
+        auto dialogs = std::make_shared<RecordingExplorerDialogs>();
+        explorer::UndoStack undo(explorer::UndoStack::defaultLimit, fs);
+        OperationRunner runner({fs, &undo, dialogs, {}, {}, [] {}, {}});
+        for (const NewItemKind kind : {NewItemKind::folder, NewItemKind::textDocument, NewItemKind::image}) {
+            std::optional<std::optional<QString>> told;
+            runner.create(kind, target, {}, [&told](std::optional<QString> path) { told = path; });
+            ASSERT_TRUE(qv::test::waitUntil([&] { return told.has_value() && PendingOperations::count() == 0; }));
+            EXPECT_FALSE(*told);
+        }
+        const QString alert =
+            QStringLiteral("error: ") + L::string(QStringLiteral("explorer.opError.permissionDenied"));
+        EXPECT_EQ(dialogs->asked, (QStringList{alert, alert, alert}));
+        EXPECT_EQ(undo.count(), 0);
+        return;
+    }
+    QTemporaryDir root;
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                    | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup;
+    ASSERT_TRUE(QFile::setPermissions(root.path(), open));
+    const QString locked = root.filePath("somente leitura ✓");
+    ASSERT_TRUE(QDir().mkdir(locked));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QV_NEW_ITEM_UNWRITABLE", locked);
+    env.insert("HOME", root.path());
+    child.setProcessEnvironment(env);
+    const QStringList testArguments{
+        QCoreApplication::applicationFilePath(),
+        "--gtest_filter=NewItemPermissionTest.AFolderTheUserCannotWriteEndsInTheMappedAlert"};
+    if (::geteuid() == 0) {
+        child.start("/usr/bin/setpriv",
+                    QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + testArguments);
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+        child.start(testArguments.first(), testArguments.mid(1));
+    }
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString()
+                                   << child.readAllStandardError().toStdString();
+    EXPECT_TRUE(child.readAllStandardOutput().contains("[  PASSED  ] 1 test")) << "the subject ran";
+    EXPECT_TRUE(QDir(locked).isEmpty());
 }
 
 }  // namespace qv::explorerapp
