@@ -1,5 +1,6 @@
 #include "Platform/ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -202,6 +203,101 @@ std::expected<qint64, StartError> startDetachedBytes(const QByteArray& program, 
     if (execFailed)
         return fail(execError);
     return qint64(started);
+}
+
+std::expected<Finished, StartError> runAttachedBytes(const QByteArray& program, const ByteOptions& options,
+                                                     ChildStep step, void* stepContext)
+{
+    const auto fail = [](int code) -> std::expected<Finished, StartError> { return std::unexpected(StartError{code}); };
+    if (program.isEmpty() || program.contains('\0'))
+        return fail(ENOENT);
+    const QByteArray path = program.contains('/') ? program : findProgram(program);
+    if (path.isEmpty())
+        return fail(ENOENT);
+    for (const QByteArray& argument : options.arguments) {
+        if (argument.contains('\0'))
+            return fail(EINVAL);
+    }
+    CStrings arguments(QList<QByteArray>{program} + options.arguments);
+    std::optional<CStrings> environment;
+    if (options.environment)
+        environment.emplace(encodedNames(options.environment->toStringList()));
+    char** envp = environment ? environment->pointers.data() : environ;
+    const QByteArray& folder = options.workingDirectory;
+
+    int errorPipe[2] = {-1, -1};
+    int execPipe[2] = {-1, -1};
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0)
+        return fail(errno);
+    if (::pipe2(execPipe, O_CLOEXEC) != 0) {
+        const int code = errno;
+        closePipe(errorPipe);
+        return fail(code);
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int code = errno;
+        closePipe(errorPipe);
+        closePipe(execPipe);
+        return fail(code);
+    }
+    if (child == 0) {
+        resetSignalState();
+        int code = 0;
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0
+            || ::dup2(errorPipe[1], STDERR_FILENO) < 0)
+            code = errno;
+        if (code == 0 && !folder.isEmpty() && ::chdir(folder.constData()) != 0)
+            code = errno;
+        if (code == 0 && step)
+            code = step(stepContext);
+        if (code == 0) {
+            ::execve(path.constData(), arguments.pointers.data(), envp);
+            code = errno;
+        }
+        writeAll(execPipe[1], &code, sizeof code);
+        ::_exit(127);
+    }
+    ::close(errorPipe[1]);
+    ::close(execPipe[1]);
+    int execError = 0;
+    const bool execFailed = readAll(execPipe[0], &execError, sizeof execError);
+    ::close(execPipe[0]);
+    Finished finished;
+    // Read to the end even past the bound: a program blocked on a full pipe would never end.
+    char buffer[4096];
+    while (true) {
+        const ssize_t got = ::read(errorPipe[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        const qsizetype room = kAttachedErrorBound - finished.errorOutput.size();
+        if (room > 0)
+            finished.errorOutput.append(buffer, std::min<qsizetype>(room, got));
+    }
+    ::close(errorPipe[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    if (execFailed)
+        return fail(execError);
+    if (WIFSIGNALED(status)) {
+        finished.exitCode = -1;
+        finished.signal = WTERMSIG(status);
+    } else {
+        finished.exitCode = WEXITSTATUS(status);
+    }
+    return finished;
+}
+
+void prepareAttached(QProcess& process, std::function<void()> extra)
+{
+    process.setChildProcessModifier([extra = std::move(extra)] {
+        resetSignalState();
+        if (extra)
+            extra();
+    });
 }
 
 }  // namespace qv::platform::ChildProcess

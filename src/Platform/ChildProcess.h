@@ -1,10 +1,12 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 
 #include <QByteArray>
 #include <QList>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -54,6 +56,36 @@ QByteArray findProgram(const QByteArray& program);
 /// looked up in the caller's PATH.
 [[nodiscard]] std::expected<qint64, StartError> startDetachedBytes(const QByteArray& program,
                                                                    const ByteOptions& options = {});
+
+/// How an attached program ended.
+struct Finished {
+    /// The exit status; -1 when a signal ended it.
+    int exitCode = 0;
+    /// The signal that ended it; 0 for a normal exit.
+    int signal = 0;
+    /// Its standard error up to `kAttachedErrorBound` bytes; the rest is read and dropped, so the program never
+    /// blocks on a full pipe.
+    QByteArray errorOutput;
+};
+inline constexpr qsizetype kAttachedErrorBound = 64 * 1024;
+
+/// A step run in the child after the signals are reset and before exec (limits, say). Only async-signal-safe
+/// calls; it returns 0 or the errno that makes the start fail.
+using ChildStep = int (*)(void* context);
+
+/// Runs `program` attached and waits for its end: standard input from the null device (`options.nullInput` is
+/// implied), standard output to the null device, standard error read to its end. Blocks: never on the window's
+/// thread. The child gets the default signal mask and dispositions, as a detached start does, then `step`.
+/// A program that could not be started is reported (its errno), as `startDetachedBytes` does.
+[[nodiscard]] std::expected<Finished, StartError> runAttachedBytes(const QByteArray& program,
+                                                                   const ByteOptions& options = {},
+                                                                   ChildStep step = nullptr,
+                                                                   void* stepContext = nullptr);
+
+/// Sets up `process` for an attached start through QProcess with the child-side step of a detached start
+/// (signal mask emptied, every disposition back to the default), then `extra` in the child when given. For
+/// programs and arguments that are text; file names that may not be UTF-8 go through `runAttachedBytes`.
+void prepareAttached(QProcess& process, std::function<void()> extra = {});
 
 }  // namespace ChildProcess
 
