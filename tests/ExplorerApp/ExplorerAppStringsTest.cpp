@@ -16,6 +16,8 @@ TEST(ExplorerAppStrings, EveryKeyHasWordingInBothTables)
         "explorer.dialog.ok",
         "explorer.dialog.cancel",
         "explorer.openWith.chooseOther",
+        "explorer.quickAction.failed",
+        "explorer.quickAction.failedWithOutput",
         "explorer.openWith.chooseTitle",
         "explorer.openWith.choosePrompt",
         "explorer.conflict.title",

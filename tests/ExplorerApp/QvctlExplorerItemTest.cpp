@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
 
 namespace {
@@ -191,4 +192,36 @@ TEST(QvctlExplorerItem, CaseOnlyRenameOnVfat)
     if (run.exitCode() == 77)
         GTEST_SKIP() << "this kernel cannot mount vfat";
     EXPECT_EQ(QString::fromUtf8(run.readAllStandardOutput()), root.filePath("mnt/foo.txt") + "\nexit=0\nfoo.txt\n");
+}
+
+// A quick action from outside: "ok", or the alert's key and text; a name holding a line feed is one file.
+TEST(QvctlExplorerItem, RunQuickAction)
+{
+    QTemporaryDir root;
+    const QString script = root.filePath("count.sh");
+    writeItemFixture(script, "#!/bin/sh\n[ \"$#\" = 2 ] || { echo \"got $# files\" >&2; exit 1; }\n");
+    QFile(script).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString action = root.filePath("Contar.desktop");
+    writeItemFixture(action, "[Desktop Entry]\nType=Application\nName=Contar\nMimeType=text/plain;\nExec="
+                                 + script.toUtf8() + " %F\n");
+    const QByteArray rootBytes = QFile::encodeName(root.path());
+    struct Case {
+        QList<QByteArray> files;
+        int exitCode;
+        QByteArray out;
+    };
+    const Case cases[] = {
+        {{rootBytes + "/um\ndois.txt", rootBytes + "/tr\xeas.txt"}, 0, "ok\n"},
+        {{rootBytes + "/a.txt"},
+         1,
+         "explorer.quickAction.failedWithOutput\t"
+             + qv::L::string("explorer.quickAction.failedWithOutput").arg("Contar", "got 1 files").toUtf8() + "\n"},
+    };
+    for (const Case& c : cases) {
+        const auto result =
+            qvctlItems(root, QList<QByteArray>{"explorer", "run-quick-action", QFile::encodeName(action)} + c.files);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.out, c.out);
+    }
+    EXPECT_EQ(qvctlItems(root, {"explorer", "run-quick-action", QFile::encodeName(action)}).exitCode, 2);
 }

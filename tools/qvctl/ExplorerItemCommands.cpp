@@ -9,6 +9,8 @@
 //                                            could open it
 //   qvctl explorer terminal FOLDER           opens the folder in the chosen terminal and prints its desktop-file id
 //                                            ("x-terminal-emulator" for Debian's), or "beep" and exit 1
+//   qvctl explorer run-quick-action ACTION_FILE FILE...   runs the action as the window does: "ok", or the
+//                                            alert's key, a tab and its text on one line (exit 1)
 //   qvctl explorer rename PATH NAME          renames as a window's runner does (its questions answered by a
 //                                            recording double): the new path, "unchanged", or the strings-table key
 //                                            of the alert it showed (exit 1)
@@ -26,10 +28,12 @@
 #include "ExplorerApp/ExternalApps.h"
 #include "ExplorerApp/OperationReportRow.h"
 #include "ExplorerApp/OperationRunner.h"
+#include "ExplorerApp/QuickActionRunner.h"
 #include "ExplorerApp/RecordingExplorerDialogs.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/NameError.h"
+#include "ExplorerCore/QuickActions.h"
 #include "ExplorerCore/UndoStack.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
@@ -189,12 +193,41 @@ int explorerRename(const QStringList& args)
     return 1;
 }
 
+int explorerRunQuickAction(const QStringList& args)
+{
+    if (args.size() < 2)
+        return explorerItemBadLine(QStringLiteral("run-quick-action ACTION_FILE FILE..."));
+    const auto action = qv::explorer::QuickActions::read(args[0]);
+    if (!action) {
+        err(QStringLiteral("qvctl explorer run-quick-action: not a quick action: ") + args[0]);
+        return 1;
+    }
+    const auto dialogs = std::make_shared<qv::explorerapp::RecordingExplorerDialogs>();
+    bool finished = false;
+    std::optional<std::pair<QString, QString>> shown;
+    qv::explorerapp::QuickActionRunner::run(*action, args.mid(1), nullptr, dialogs,
+                                            [&](std::optional<std::pair<QString, QString>> alert) {
+                                                shown = std::move(alert);
+                                                finished = true;
+                                            });
+    // No time limit: an action runs as long as it needs, as in the window.
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!shown) {
+        out(QStringLiteral("ok"));
+        return 0;
+    }
+    out(shown->first + u'\t' + shown->second);
+    return 1;
+}
+
 }  // namespace
 
 std::optional<int> explorerItems(const QStringList& given)
 {
     const QString verb = given.value(0);
-    if (verb != u"open-with" && verb != u"open" && verb != u"terminal" && verb != u"rename")
+    if (verb != u"open-with" && verb != u"open" && verb != u"terminal" && verb != u"rename"
+        && verb != u"run-quick-action")
         return std::nullopt;
     const QStringList args = explorerItemArguments(given.mid(1));
     if (verb == u"open-with")
@@ -203,6 +236,8 @@ std::optional<int> explorerItems(const QStringList& given)
         return explorerOpen(args);
     if (verb == u"rename")
         return explorerRename(args);
+    if (verb == u"run-quick-action")
+        return explorerRunQuickAction(args);
     return explorerTerminal(args);
 }
 
