@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "ExplorerApp/OperationReportView.h"
+#include "ExplorerApp/PathField.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/SheetQuestion.h"
@@ -200,6 +201,40 @@ public:
         }
         const QList<QAbstractButton*> buttons{ok};
         co_await explorerAlertPresent(box, buttons, window);
+    }
+
+    QCoro::Task<std::optional<QString>> askShortcutTarget(QPointer<QWidget> window,
+                                                          std::shared_ptr<const explorer::FileSystemService> fs,
+                                                          QString current, QString home, QString initial) override
+    {
+        QMessageBox* box = explorerAlertBox("explorer.newShortcut", QMessageBox::Information,
+                                            text("explorer.newShortcut.title"), text("explorer.newShortcut.message"));
+        QPushButton* create = explorerAlertButton(box, "explorer.newShortcut.create", QMessageBox::AcceptRole,
+                                                  "explorer.newShortcut.create");
+        QPushButton* cancel =
+            explorerAlertButton(box, "explorer.dialog.cancel", QMessageBox::RejectRole, "explorer.newShortcut.cancel");
+        box->setDefaultButton(create);
+        box->setEscapeButton(cancel);
+        auto* field = new PathField(std::move(fs), std::move(current), std::move(home));
+        field->setText(initial);
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+            auto* buttons = box->findChild<QDialogButtonBox*>();
+            const int row = grid->rowCount();
+            if (buttons)
+                grid->removeWidget(buttons);
+            grid->addWidget(field, row, 1);
+            if (buttons)
+                grid->addWidget(buttons, row + 1, 0, 1, grid->columnCount());
+        }
+        field->setFocus();
+        // Read as the box closes: it is deleted with its answer.
+        QString typed = initial;
+        QObject::connect(field, &QLineEdit::textChanged, field, [&typed](const QString& now) { typed = now; });
+        const QList<QAbstractButton*> buttons{create, cancel};
+        const int answer = co_await explorerAlertPresent(box, buttons, window);
+        if (answer != 0)
+            co_return std::nullopt;
+        co_return typed;
     }
 
     QCoro::Task<std::optional<QString>> chooseApplication(QPointer<QWidget> window,

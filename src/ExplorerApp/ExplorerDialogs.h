@@ -13,6 +13,10 @@
 
 class QWidget;
 
+namespace qv::explorer {
+class FileSystemService;
+}  // namespace qv::explorer
+
 namespace qv::explorerapp {
 
 /// The answer to a name conflict: the choice, and whether it holds for the rest of the operation.
@@ -67,6 +71,11 @@ public:
     /// none when cancelled.
     virtual QCoro::Task<std::optional<QString>> chooseApplication(QPointer<QWidget> window,
                                                                   QList<ApplicationChoice> choices) = 0;
+    /// The new shortcut's target: a box with the inline-completing path field (`PathField`) over `fs`, holding
+    /// `text`; the text when Create was pressed (untrimmed), none for Cancel.
+    virtual QCoro::Task<std::optional<QString>> askShortcutTarget(QPointer<QWidget> window,
+                                                                  std::shared_ptr<const explorer::FileSystemService> fs,
+                                                                  QString current, QString home, QString text) = 0;
     /// The program's boxes: window-modal over a window on screen, else application-modal; each awaited.
     static std::shared_ptr<ExplorerDialogs> windowModal();
 };

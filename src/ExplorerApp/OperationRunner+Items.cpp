@@ -4,14 +4,18 @@
 #include <QFileInfo>
 
 #include "ExplorerApp/ExplorerDialogs.h"
+#include "ExplorerApp/NewShortcutSheet.h"
+#include "ExplorerApp/OperationReportRow.h"
 #include "ExplorerApp/OperationRunner.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/FileSystemService.h"
 #include "ExplorerCore/NameError.h"
 #include "ExplorerCore/NameValidator.h"
 #include "ExplorerCore/OperationError.h"
+#include "ExplorerCore/Shortcut.h"
 #include "ExplorerCore/UndoStack.h"
 #include "ExplorerImageIO/BlankImage.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -72,12 +76,51 @@ void OperationRunner::create(explorer::NewItemKind kind, QString folder, QSet<QS
 {
     QV_ASSERT_MAIN_THREAD();
     if (kind == explorer::NewItemKind::shortcut) {
-        if (done)
-            done(std::nullopt);
+        (void)createShortcut(QPointer(this), FilePath::normalize(folder), std::move(done));
         return;
     }
     chain([self = QPointer(this), kind, folder = FilePath::normalize(folder), existing = std::move(existing),
            done = std::move(done)]() { return createStep(self, kind, folder, existing, done); });
+}
+
+QCoro::Task<> OperationRunner::createShortcut(QPointer<OperationRunner> self, QString folder, RenameDone done)
+{
+    if (!self)
+        co_return;
+    const auto tell = [&done](std::optional<QString> path) {
+        if (done)
+            done(std::move(path));
+    };
+    std::shared_ptr<const explorer::FileSystemService> fs = self->m_services.fs;
+    const std::optional<QString> target = co_await NewShortcutSheet::ask(
+        self->m_host, self->m_services.dialogs, fs, folder, FileNameCodec::decode(qgetenv("HOME")));
+    if (!self)
+        co_return;
+    if (!target) {
+        tell(std::nullopt);
+        co_return;
+    }
+    auto job = runIo([target = *target, folder, suffix = L::string(QStringLiteral("explorer.shortcut.suffix"))](
+                         std::stop_token) -> Expected<QString, OperationError> {
+        auto made = explorer::Shortcut::create(target, folder, suffix);
+        if (!made)
+            return Unexpected(explorer::mapped(made.error()));
+        return *made;
+    });
+    QFuture<Expected<QString, OperationError>> future = job.future();
+    const Expected<QString, OperationError> made = co_await future;
+    if (!self)
+        co_return;
+    if (!made) {
+        co_await self->showErrorKey(messageKey(made.error()));
+        tell(std::nullopt);
+        co_return;
+    }
+    if (self->m_services.undoStack)
+        self->m_services.undoStack->push(
+            explorer::UndoEntry{explorer::undo::Created{*made}, false, QStringLiteral("explorer.undo.create")});
+    Q_EMIT self->finished(explorer::OperationReport{{explorer::ItemOutcome{*made, *made, std::nullopt, false, false}}});
+    tell(*made);
 }
 
 QCoro::Task<explorer::NewImageFormat> OperationRunner::defaultImageFormat()

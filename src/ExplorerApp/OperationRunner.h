@@ -113,7 +113,8 @@ public:
     using RenameDone = std::function<void(std::optional<QString> newPath)>;
     /// Creates a new folder, empty text document or blank image under the kind's free untitled name in `folder`
     /// (`existing`: the names there), with one undo entry; `done` gets its path, or none after the error alert.
-    /// A shortcut is made through its own sheet, not here: `done` gets none at once.
+    /// A shortcut asks for its target in its sheet first, outside the queue (an open sheet holds up nothing), and
+    /// `done` gets none when the sheet is cancelled.
     void create(explorer::NewItemKind kind, QString folder, QSet<QString> existing, RenameDone done = {});
     /// Renames one item in its folder; `done` gets the new path, or none when nothing was renamed (told before the
     /// alert of an invalid name, which is a step of its own; at once for the same name). Nothing is ever replaced:
@@ -165,6 +166,7 @@ private:
                                     std::optional<QString> note);
     static QCoro::Task<std::optional<QString>> volumeOf(QString path,
                                                         std::shared_ptr<const explorer::FileSystemService> fs);
+    static QCoro::Task<> createShortcut(QPointer<OperationRunner> self, QString folder, RenameDone done);
     static QCoro::Task<> createStep(QPointer<OperationRunner> self, explorer::NewItemKind kind, QString folder,
                                     QSet<QString> existing, RenameDone done);
     /// The format the paint program saves new images in; PNG without a readable setting.

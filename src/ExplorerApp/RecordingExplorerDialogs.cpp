@@ -72,4 +72,14 @@ QCoro::Task<std::optional<QString>> RecordingExplorerDialogs::chooseApplication(
     co_return onChooseApplication(choices);
 }
 
+QCoro::Task<std::optional<QString>> RecordingExplorerDialogs::askShortcutTarget(
+    QPointer<QWidget> window, std::shared_ptr<const explorer::FileSystemService>, QString, QString, QString text)
+{
+    asked.append(QStringLiteral("shortcut target: ") + text);
+    lastHadWindow = !window.isNull();
+    if (!onShortcutTarget)
+        co_return std::nullopt;
+    co_return onShortcutTarget(text);
+}
+
 }  // namespace qv::explorerapp

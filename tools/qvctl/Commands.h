@@ -96,7 +96,7 @@ std::optional<int> explorerTemplates(const QStringList& args);
 std::optional<int> explorerCatalog(const QStringList& args);
 /// `explorer progress`, `report-height`, `drop-describe`, `runner-drop`, `clipboard`; nothing for other verbs.
 std::optional<int> explorerApp(const QStringList& args);
-/// `explorer open-with`, `open`, `terminal`, `rename`, `run-quick-action`; nothing for other verbs.
+/// `explorer open-with`, `open`, `terminal`, `rename`, `run-quick-action`, `shortcut-target`; nothing for other verbs.
 std::optional<int> explorerItems(const QStringList& args);
 
 /// Writes one line to stdout / stderr (UTF-8, newline added).

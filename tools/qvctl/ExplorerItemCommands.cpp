@@ -11,6 +11,8 @@
 //                                            ("x-terminal-emulator" for Debian's), or "beep" and exit 1
 //   qvctl explorer run-quick-action ACTION_FILE FILE...   runs the action as the window does: "ok", or the
 //                                            alert's key, a tab and its text on one line (exit 1)
+//   qvctl explorer shortcut-target TEXT --in FOLDER   the target the new-shortcut sheet accepts for the text
+//                                            typed in FOLDER, or the strings-table key of its error (exit 1)
 //   qvctl explorer rename PATH NAME          renames as a window's runner does (its questions answered by a
 //                                            recording double): the new path, "unchanged", or the strings-table key
 //                                            of the alert it showed (exit 1)
@@ -20,12 +22,14 @@
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include "Commands.h"
 #include "ExplorerApp/ExternalApps.h"
+#include "ExplorerApp/NewShortcutSheet.h"
 #include "ExplorerApp/OperationReportRow.h"
 #include "ExplorerApp/OperationRunner.h"
 #include "ExplorerApp/QuickActionRunner.h"
@@ -35,6 +39,7 @@
 #include "ExplorerCore/NameError.h"
 #include "ExplorerCore/QuickActions.h"
 #include "ExplorerCore/UndoStack.h"
+#include "ExplorerVerbs.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -193,6 +198,34 @@ int explorerRename(const QStringList& args)
     return 1;
 }
 
+int explorerShortcutTarget(QStringList args)
+{
+    const auto folder = takeOptionValue(args, "--in");
+    if (!folder || args.size() != 1)
+        return explorerItemBadLine(QStringLiteral("shortcut-target TEXT --in FOLDER"));
+    auto fs = std::make_shared<const qv::explorer::DiskFileSystem>(qv::explorer::DiskFileSystem::Environment::system());
+    std::optional<qv::explorerapp::NewShortcutSheet::Judgement> judged;
+    auto task = [&]() -> QCoro::Task<> {
+        judged = co_await qv::explorerapp::NewShortcutSheet::judge(
+            args[0], qv::explorer::FilePath::standardized(qv::explorerapp::ExternalApps::absolutePath(*folder)),
+            qv::FileNameCodec::decode(qgetenv("HOME")), fs);
+    };
+    (void)task();
+    const QDeadlineTimer bound(std::chrono::seconds(60));
+    while (!judged && !bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!judged) {
+        err(QStringLiteral("qvctl explorer shortcut-target: the file system did not answer"));
+        return 1;
+    }
+    if (judged->target) {
+        explorerItemWriteLine(qv::FileNameCodec::encode(*judged->target));
+        return 0;
+    }
+    out(judged->errorKey);
+    return 1;
+}
+
 int explorerRunQuickAction(const QStringList& args)
 {
     if (args.size() < 2)
@@ -227,7 +260,7 @@ std::optional<int> explorerItems(const QStringList& given)
 {
     const QString verb = given.value(0);
     if (verb != u"open-with" && verb != u"open" && verb != u"terminal" && verb != u"rename"
-        && verb != u"run-quick-action")
+        && verb != u"run-quick-action" && verb != u"shortcut-target")
         return std::nullopt;
     const QStringList args = explorerItemArguments(given.mid(1));
     if (verb == u"open-with")
@@ -238,6 +271,8 @@ std::optional<int> explorerItems(const QStringList& given)
         return explorerRename(args);
     if (verb == u"run-quick-action")
         return explorerRunQuickAction(args);
+    if (verb == u"shortcut-target")
+        return explorerShortcutTarget(args);
     return explorerTerminal(args);
 }
 
