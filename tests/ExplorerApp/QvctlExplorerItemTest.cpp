@@ -225,3 +225,28 @@ TEST(QvctlExplorerItem, RunQuickAction)
     }
     EXPECT_EQ(qvctlItems(root, {"explorer", "run-quick-action", QFile::encodeName(action)}).exitCode, 2);
 }
+
+// The sheet's judgement from outside: the target, or the key of its error.
+TEST(QvctlExplorerItem, ShortcutTarget)
+{
+    QTemporaryDir root;
+    QDir().mkpath(root.filePath("pasta/Documentos"));
+    const QByteArray folder = QFile::encodeName(root.filePath("pasta"));
+    struct Case {
+        QByteArray text;
+        int exitCode;
+        QByteArray out;
+    };
+    const Case cases[] = {
+        {"Documentos", 0, folder + "/Documentos\n"},       {"../pasta/./Documentos/", 0, folder + "/Documentos\n"},
+        {"", 1, "explorer.newShortcut.empty\n"},           {"/", 1, "explorer.newShortcut.volumeRoot\n"},
+        {"/proc", 1, "explorer.newShortcut.volumeRoot\n"}, {"n\xe3o h\xe1", 1, "explorer.newShortcut.notFound\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const auto result = qvctlItems(root, {"explorer", "shortcut-target", c.text, "--in", folder});
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.out, c.out);
+    }
+    EXPECT_EQ(qvctlItems(root, {"explorer", "shortcut-target", "x"}).exitCode, 2);
+}

@@ -342,9 +342,12 @@ TEST(NewItemPermissionTest, AFolderTheUserCannotWriteEndsInTheMappedAlert)
         ASSERT_NE(::geteuid(), 0u);
         auto fs = std::make_shared<const explorer::DiskFileSystem>(explorer::DiskFileSystem::Environment::system());
         auto dialogs = std::make_shared<RecordingExplorerDialogs>();
+        // The shortcut's target exists; only the folder refuses the link.
+        dialogs->onShortcutTarget = [](const QString&) { return std::optional<QString>(QStringLiteral("/tmp")); };
         explorer::UndoStack undo(explorer::UndoStack::defaultLimit, fs);
         OperationRunner runner({fs, &undo, dialogs, {}, {}, [] {}, {}});
-        for (const NewItemKind kind : {NewItemKind::folder, NewItemKind::textDocument, NewItemKind::image}) {
+        for (const NewItemKind kind :
+             {NewItemKind::folder, NewItemKind::textDocument, NewItemKind::image, NewItemKind::shortcut}) {
             std::optional<std::optional<QString>> told;
             runner.create(kind, target, {}, [&told](std::optional<QString> path) { told = path; });
             ASSERT_TRUE(qv::test::waitUntil([&] { return told.has_value() && PendingOperations::count() == 0; }));
@@ -352,7 +355,7 @@ TEST(NewItemPermissionTest, AFolderTheUserCannotWriteEndsInTheMappedAlert)
         }
         const QString alert =
             QStringLiteral("error: ") + L::string(QStringLiteral("explorer.opError.permissionDenied"));
-        EXPECT_EQ(dialogs->asked, (QStringList{alert, alert, alert}));
+        EXPECT_EQ(dialogs->asked, (QStringList{alert, alert, alert, "shortcut target: ", alert}));
         EXPECT_EQ(undo.count(), 0);
         return;
     }
