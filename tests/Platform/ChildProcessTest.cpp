@@ -234,7 +234,10 @@ TEST(DesktopOpenerTest, OpensWithTheDefaultSignalsAndRefusesWhatCouldBeAnOption)
     QFile opener(folder.filePath(QStringLiteral("xdg-open")));
     ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
     opener.write("#!/bin/sh\n"
-                 "grep SigBlk /proc/$$/status > \"$0.mask\"\n"
+                 // Read by the shell itself: a child it forks for grep could read the mask while the shell
+                 // still blocks everything around the fork.
+                 "while read -r line; do case $line in SigBlk*) echo \"$line\";; esac; done < /proc/$$/status"
+                 " > \"$0.mask\"\n"
                  "printf '%s\\n' \"$#\" \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.log\"\n");
     opener.close();
     ASSERT_TRUE(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
