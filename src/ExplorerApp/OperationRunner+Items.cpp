@@ -1,4 +1,4 @@
-// The runner's operations on one item: new items and rename.
+// The runner's operations on single items: new items, shortcuts, rename and image rotation.
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
@@ -15,6 +15,7 @@
 #include "ExplorerCore/Shortcut.h"
 #include "ExplorerCore/UndoStack.h"
 #include "ExplorerImageIO/BlankImage.h"
+#include "ExplorerImageIO/FileImageRotator.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/Json.h"
@@ -182,6 +183,51 @@ QCoro::Task<> OperationRunner::createStep(QPointer<OperationRunner> self, explor
             explorer::UndoEntry{explorer::undo::Created{path}, false, QStringLiteral("explorer.undo.create")});
     Q_EMIT self->finished(explorer::OperationReport{{explorer::ItemOutcome{path, path, std::nullopt, false, false}}});
     tell(path);
+}
+
+void OperationRunner::rotate(QStringList paths, int quarterTurns)
+{
+    QV_ASSERT_MAIN_THREAD();
+    if (paths.isEmpty())
+        return;
+    chain([self = QPointer(this), paths = std::move(paths), quarterTurns]() {
+        return rotateStep(self, paths, quarterTurns);
+    });
+}
+
+QCoro::Task<> OperationRunner::rotateStep(QPointer<OperationRunner> self, QStringList paths, int quarterTurns)
+{
+    if (!self)
+        co_return;
+    std::shared_ptr<const explorer::ImageRotator> rotator = self->m_services.rotator;
+    if (!rotator)
+        rotator = std::make_shared<const explorer::FileImageRotator>();
+    explorer::OperationReport report;
+    QStringList rotated;
+    for (const QString& path : std::as_const(paths)) {
+        auto job = runIo([rotator, path, quarterTurns](std::stop_token stop) -> std::optional<OperationError> {
+            if (auto turned = rotator->rotate(path, quarterTurns, stop); !turned)
+                return explorer::mapped(turned.error());
+            return std::nullopt;
+        });
+        QFuture<std::optional<OperationError>> future = job.future();
+        const std::optional<OperationError> error = co_await future;
+        if (!self)
+            co_return;
+        if (error) {
+            report.outcomes.append(explorer::ItemOutcome{path, std::nullopt, error, false, false});
+        } else {
+            report.outcomes.append(explorer::ItemOutcome{path, path, std::nullopt, false, false});
+            rotated.append(path);
+        }
+    }
+    if (!rotated.isEmpty() && self->m_services.undoStack)
+        self->m_services.undoStack->push(explorer::UndoEntry{explorer::undo::RotatedImages{rotated, quarterTurns},
+                                                             false, QStringLiteral("explorer.undo.rotate")});
+    if (const auto failures = report.failures(); !failures.isEmpty())
+        co_await self->showErrorKey(messageKey(*failures.first().error));
+    if (self)
+        Q_EMIT self->finished(report);
 }
 
 void OperationRunner::rename(QString path, QString newName, RenameDone done)

@@ -31,6 +31,7 @@ class PreferencesProviding;
 namespace qv::explorer {
 class Archiving;
 class FileOperation;
+class ImageRotator;
 class FileSystemService;
 class UndoStack;
 }  // namespace qv::explorer
@@ -86,6 +87,8 @@ public:
         std::shared_ptr<explorer::Archiving> archiver;
         /// The suite's settings, where the paint program keeps the format a new image takes; PNG without them.
         std::shared_ptr<PreferencesProviding> preferences;
+        /// Turns images in place; the image layer's when empty.
+        std::shared_ptr<const explorer::ImageRotator> rotator;
     };
 
     explicit OperationRunner(Services services, QObject* parent = nullptr);
@@ -121,6 +124,9 @@ public:
     /// a name another item takes, even between the check and the move, is reported as taken. A change of letter
     /// case on a file system that ignores case renames the item.
     void rename(QString path, QString newName, RenameDone done = {});
+    /// Turns the images by quarter turns (negative: counter-clockwise), one at a time off the window's thread: the
+    /// ones turned share one undo entry, and the first failure shows one alert. Nothing for no images.
+    void rotate(QStringList paths, int quarterTurns);
 
     /// Queues one operation: progress, sheet, undo entry, completion, `finished`, then the failure report.
     void execute(std::shared_ptr<explorer::FileOperation> operation, UndoFunction undo = {},
@@ -166,6 +172,7 @@ private:
                                     std::optional<QString> note);
     static QCoro::Task<std::optional<QString>> volumeOf(QString path,
                                                         std::shared_ptr<const explorer::FileSystemService> fs);
+    static QCoro::Task<> rotateStep(QPointer<OperationRunner> self, QStringList paths, int quarterTurns);
     static QCoro::Task<> createShortcut(QPointer<OperationRunner> self, QString folder, RenameDone done);
     static QCoro::Task<> createStep(QPointer<OperationRunner> self, explorer::NewItemKind kind, QString folder,
                                     QSet<QString> existing, RenameDone done);

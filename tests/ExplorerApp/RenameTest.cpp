@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -330,6 +332,43 @@ TEST_F(RenameTest, NewItemsTakeTheFreeUntitledNameAndThePaintFormat)
         EXPECT_EQ(m_undo->peek()->label, "explorer.undo.create");
     }
     EXPECT_TRUE(m_dialogs->asked.isEmpty());
+}
+
+// Three images of which one cannot be turned: the other two turn under one undo entry, and one alert shows.
+TEST(ImageRotationRunnerTest, OneBadImageLeavesTheOthersTurnedAndUndoable)
+{
+    QTemporaryDir root;
+    QImage wide(4, 2, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    const QString first = root.filePath("primeira foto.png");
+    const QString broken = root.filePath("quebrada.png");
+    const QString third = root.filePath("terceira\nfoto ✓.png");
+    ASSERT_TRUE(wide.save(first));
+    ASSERT_TRUE(wide.save(third));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture at all");
+    }
+    QWidget host;
+    auto fs = std::make_shared<const explorer::DiskFileSystem>(explorer::DiskFileSystem::Environment::system());
+    auto dialogs = std::make_shared<RecordingExplorerDialogs>();
+    auto* undo = new explorer::UndoStack(explorer::UndoStack::defaultLimit, fs, {}, &host);
+    OperationRunner runner({fs, undo, dialogs, {}, {}, [] {}, {}});
+    std::optional<explorer::OperationReport> report;
+    QObject::connect(&runner, &OperationRunner::finished, [&](const explorer::OperationReport& r) { report = r; });
+    runner.rotate({first, broken, third}, 1);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return report.has_value() && PendingOperations::count() == 0; }));
+    EXPECT_EQ(QImageReader(first).size(), QSize(2, 4));
+    EXPECT_EQ(QImageReader(third).size(), QSize(2, 4));
+    ASSERT_EQ(report->outcomes.size(), 3);
+    EXPECT_EQ(report->failures().size(), 1);
+    EXPECT_EQ(report->failures().first().source, broken);
+    ASSERT_EQ(undo->count(), 1);
+    EXPECT_EQ(undo->peek()->action, explorer::UndoableAction(explorer::undo::RotatedImages{{first, third}, 1}));
+    EXPECT_EQ(undo->peek()->label, "explorer.undo.rotate");
+    ASSERT_EQ(dialogs->asked.size(), 1);
+    EXPECT_TRUE(dialogs->asked.first().startsWith("error: "));
 }
 
 // New items in a folder the user cannot write end in the mapped error's alert, with no undo entry. The subject
