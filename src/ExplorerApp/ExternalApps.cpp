@@ -5,12 +5,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
+#include <QMenu>
 #include <QMimeDatabase>
+#include <QPixmap>
 
 #include "ExplorerApp/ExplorerDialogs.h"
 #include "ExplorerCore/FilePath.h"
 #include "Platform/ChildProcess.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "WindowKitX11/ApplicationIcons.h"
 
 namespace qv::explorerapp {
 
@@ -61,6 +66,39 @@ std::optional<ExternalApps::Entry> ExternalApps::defaultApplication(const QStrin
 {
     m_library->refresh();
     return m_library->defaultFor(mimeTypeOf(path));
+}
+
+QMenu* ExternalApps::openWithMenu(const QString& path, std::function<void(std::optional<QString> id)> chosen,
+                                  QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("explorer.openWith.menu"));
+    menu->setTitle(L::string(QStringLiteral("explorer.menu.openWith")));
+    menu->setAccessibleName(menu->title());
+    windowkit::ApplicationIcons icons(nullptr);
+    auto shared = std::make_shared<std::function<void(std::optional<QString>)>>(std::move(chosen));
+    const QList<Entry> applications = applicationsToOpen(path);
+    for (const Entry& entry : applications) {
+        QAction* action = menu->addAction(entry.name);
+        action->setObjectName(QStringLiteral("explorer.openWith.app"));
+        action->setData(entry.id);
+        if (const auto image = icons.forDesktopId(entry.id))
+            action->setIcon(
+                QIcon(QPixmap::fromImage(image->scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+        QObject::connect(action, &QAction::triggered, menu, [shared, id = entry.id] {
+            if (*shared)
+                (*shared)(id);
+        });
+    }
+    if (!applications.isEmpty())
+        menu->addSeparator();
+    QAction* other = menu->addAction(L::string(QStringLiteral("explorer.openWith.chooseOther")));
+    other->setObjectName(QStringLiteral("explorer.openWith.chooseOther"));
+    QObject::connect(other, &QAction::triggered, menu, [shared] {
+        if (*shared)
+            (*shared)(std::nullopt);
+    });
+    return menu;
 }
 
 std::optional<QList<ExternalApps::Command>> ExternalApps::open(const QStringList& paths, const Entry& application)

@@ -13,6 +13,7 @@
 #include "Platform/ApplicationLauncher.h"
 #include "Platform/ApplicationLibrary.h"
 
+class QMenu;
 class QWidget;
 
 namespace qv::explorerapp {
@@ -49,6 +50,11 @@ public:
     /// The default application first and once, then the others that can open the file; empty when none can.
     QList<Entry> applicationsToOpen(const QString& path);
     std::optional<Entry> defaultApplication(const QString& path);
+    /// The Open With submenu: one item per application of `applicationsToOpen` (its name, its 16-pixel icon, its
+    /// desktop-file id as the item's data), a separator when there is one, then "choose another" (no data).
+    /// `chosen` gets the id, or none for "choose another". The caller owns the menu.
+    QMenu* openWithMenu(const QString& path, std::function<void(std::optional<QString> id)> chosen,
+                        QWidget* parent = nullptr);
     /// Starts `application` with the files; the commands started, or none after a beep.
     std::optional<QList<Command>> open(const QStringList& paths, const Entry& application);
     /// Opens the file with its default application; none after a beep when there is none.

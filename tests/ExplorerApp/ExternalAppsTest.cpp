@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -16,6 +17,7 @@
 #include "ExplorerApp/ExternalApps.h"
 #include "ExplorerApp/RecordingExplorerDialogs.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::explorerapp {
 
@@ -184,6 +186,21 @@ TEST(ExternalAppsTest, OpenWithListsTheDefaultOnceAndTheChooserAnswersThroughThe
         ids.append(entry.id);
     EXPECT_EQ(ids, (QStringList{"org.example.B", "org.example.A", "org.example.Twin", "org.example.Twin2"}));
     EXPECT_TRUE(apps.applicationsToOpen(f.path("data.qv-unknown-type")).isEmpty());
+
+    // The submenu: the default first, a separator, "choose another" last; a file nothing opens has that item alone.
+    std::unique_ptr<QMenu> menu(apps.openWithMenu(f.path("notes.txt"), {}));
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items.append(action->isSeparator() ? QStringLiteral("-") : action->data().toString());
+    EXPECT_EQ(items, (QStringList{"org.example.B", "org.example.A", "org.example.Twin", "org.example.Twin2", "-", ""}));
+    std::optional<std::optional<QString>> picked;
+    std::unique_ptr<QMenu> bare(
+        apps.openWithMenu(f.path("data.qv-unknown-type"), [&picked](std::optional<QString> id) { picked = id; }));
+    ASSERT_EQ(bare->actions().size(), 1);
+    EXPECT_EQ(bare->actions().first()->text(), L::string(QStringLiteral("explorer.openWith.chooseOther")));
+    bare->actions().first()->trigger();
+    ASSERT_TRUE(picked);
+    EXPECT_FALSE(*picked);
 
     RecordingExplorerDialogs dialogs;
     QStringList offered;
