@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "Platform/DesktopEntryIndex.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Satellites/ApplicationBundle.h"
@@ -18,7 +19,6 @@
 #include "QuorvelleCore/Satellites/SatelliteLanguage.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "WindowKit/TimerDelayScheduler.h"
-#include "WindowKitX11/DesktopEntryIndex.h"
 #include "WindowKitX11/ProcessExitWatcher.h"
 
 namespace qv::agent {
@@ -84,7 +84,7 @@ SatelliteRelauncher::Environment SatelliteRelauncher::production()
     e.scheduler = std::make_shared<windowkit::TimerDelayScheduler>();
     e.offer = askToRelaunch;
     e.notReopened = tellNotReopened;
-    e.desktopName = [index = std::make_shared<windowkit::DesktopEntryIndex>()](const QString& bundleID) {
+    e.desktopName = [index = std::make_shared<platform::DesktopEntryIndex>()](const QString& bundleID) {
         index->refreshIfChanged();
         const auto entry = index->entry(bundleID);
         return entry && !entry->name.isEmpty() ? std::optional<QString>(entry->name) : std::nullopt;

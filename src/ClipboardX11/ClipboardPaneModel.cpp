@@ -5,9 +5,9 @@
 #include <QFileInfo>
 
 #include "ClipboardX11/ClipboardModule.h"
+#include "Platform/DesktopEntryIndex.h"
 #include "QuorvelleCore/Foundation/ByteCount.h"
 #include "QuorvelleCore/Foundation/L.h"
-#include "WindowKitX11/DesktopEntryIndex.h"
 
 namespace qv::clipboard {
 
@@ -73,14 +73,14 @@ std::optional<QString> ClipboardPaneModel::desktopFileID(const QString& path, co
         const QString root = QDir::cleanPath(QDir(dataDir + QStringLiteral("/applications")).absolutePath());
         if (!file.startsWith(root + u'/'))
             continue;
-        return windowkit::DesktopEntryIndex::idForRelativePath(QDir(root).relativeFilePath(file));
+        return platform::DesktopEntryIndex::idForRelativePath(QDir(root).relativeFilePath(file));
     }
     return std::nullopt;
 }
 
 QString ClipboardPaneModel::appName(const QString& desktopID)
 {
-    windowkit::DesktopEntryIndex index;
+    platform::DesktopEntryIndex index;
     index.refreshIfChanged();
     if (const auto entry = index.entry(desktopID); entry && !entry->name.isEmpty())
         return entry->name;
@@ -95,7 +95,7 @@ QString ClipboardPaneModel::systemChooseApplication(QWidget* parent)
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QStringLiteral("*.desktop"));
     QStringList folders;
-    for (const QString& dataDir : windowkit::DesktopEntryIndex::standardDataDirs()) {
+    for (const QString& dataDir : platform::DesktopEntryIndex::standardDataDirs()) {
         const QString folder = dataDir + QStringLiteral("/applications");
         if (QFileInfo(folder).isDir())
             folders.append(folder);
@@ -118,7 +118,7 @@ void ClipboardPaneModel::addExcludedApp(QWidget* dialogParent)
     const QString path = m_chooseApplication(dialogParent);
     if (path.isEmpty())
         return;
-    const auto id = desktopFileID(path, windowkit::DesktopEntryIndex::standardDataDirs());
+    const auto id = desktopFileID(path, platform::DesktopEntryIndex::standardDataDirs());
     if (!id)
         return;
     update([&](ClipboardSettings& s) { s.excludedBundleIDs.insert(*id); });

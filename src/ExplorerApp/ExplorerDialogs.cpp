@@ -4,14 +4,19 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 
 #include "ExplorerApp/OperationReportView.h"
+#include "ExplorerApp/PathField.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/SheetQuestion.h"
+#include "WindowKitX11/ApplicationIcons.h"
 
 namespace qv::explorerapp {
 
@@ -196,6 +201,91 @@ public:
         }
         const QList<QAbstractButton*> buttons{ok};
         co_await explorerAlertPresent(box, buttons, window);
+    }
+
+    QCoro::Task<std::optional<QString>> askShortcutTarget(QPointer<QWidget> window,
+                                                          std::shared_ptr<const explorer::FileSystemService> fs,
+                                                          QString current, QString home, QString initial) override
+    {
+        QMessageBox* box = explorerAlertBox("explorer.newShortcut", QMessageBox::Information,
+                                            text("explorer.newShortcut.title"), text("explorer.newShortcut.message"));
+        QPushButton* create = explorerAlertButton(box, "explorer.newShortcut.create", QMessageBox::AcceptRole,
+                                                  "explorer.newShortcut.create");
+        QPushButton* cancel =
+            explorerAlertButton(box, "explorer.dialog.cancel", QMessageBox::RejectRole, "explorer.newShortcut.cancel");
+        box->setDefaultButton(create);
+        box->setEscapeButton(cancel);
+        auto* field = new PathField(std::move(fs), std::move(current), std::move(home));
+        field->setText(initial);
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+            auto* buttons = box->findChild<QDialogButtonBox*>();
+            const int row = grid->rowCount();
+            if (buttons)
+                grid->removeWidget(buttons);
+            grid->addWidget(field, row, 1);
+            if (buttons)
+                grid->addWidget(buttons, row + 1, 0, 1, grid->columnCount());
+        }
+        field->setFocus();
+        // Read as the box closes: it is deleted with its answer.
+        QString typed = initial;
+        QObject::connect(field, &QLineEdit::textChanged, field, [&typed](const QString& now) { typed = now; });
+        const QList<QAbstractButton*> buttons{create, cancel};
+        const int answer = co_await explorerAlertPresent(box, buttons, window);
+        if (answer != 0)
+            co_return std::nullopt;
+        co_return typed;
+    }
+
+    QCoro::Task<std::optional<QString>> chooseApplication(QPointer<QWidget> window,
+                                                          QList<ApplicationChoice> choices) override
+    {
+        QMessageBox* box = explorerAlertBox("explorer.openWith.chooser", QMessageBox::NoIcon,
+                                            text("explorer.openWith.chooseTitle"), QString());
+        QPushButton* open = explorerAlertButton(box, "explorer.openWith.choosePrompt", QMessageBox::AcceptRole,
+                                                "explorer.openWith.open");
+        QPushButton* cancel =
+            explorerAlertButton(box, "explorer.dialog.cancel", QMessageBox::RejectRole, "explorer.openWith.cancel");
+        box->setDefaultButton(open);
+        box->setEscapeButton(cancel);
+        auto* list = new QListWidget;
+        list->setObjectName(QStringLiteral("explorer.openWith.list"));
+        list->setAccessibleName(text("explorer.openWith.chooseTitle"));
+        list->setIconSize(QSize(16, 16));
+        // Icons as the rest of the suite makes them, without a window service.
+        windowkit::ApplicationIcons icons(nullptr);
+        for (const ApplicationChoice& choice : std::as_const(choices)) {
+            auto* item = new QListWidgetItem(choice.name, list);
+            item->setData(Qt::UserRole, choice.id);
+            if (const auto image = icons.forDesktopId(choice.id))
+                item->setIcon(QIcon(QPixmap::fromImage(*image)));
+        }
+        if (list->count() > 0)
+            list->setCurrentRow(0);
+        open->setEnabled(list->count() > 0);
+        QObject::connect(list, &QListWidget::itemDoubleClicked, open, &QPushButton::click);
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+            auto* buttons = box->findChild<QDialogButtonBox*>();
+            const int row = grid->rowCount();
+            if (buttons)
+                grid->removeWidget(buttons);
+            grid->addWidget(list, row, 0, 1, grid->columnCount());
+            if (buttons)
+                grid->addWidget(buttons, row + 1, 0, 1, grid->columnCount());
+        }
+        // Read before the box (and the list in it) is deleted with the answer.
+        QPointer<QListWidget> guard(list);
+        std::optional<QString> current;
+        QObject::connect(list, &QListWidget::currentItemChanged, list, [&current](QListWidgetItem* item) {
+            current = item ? std::optional(item->data(Qt::UserRole).toString()) : std::nullopt;
+        });
+        if (list->currentItem())
+            current = list->currentItem()->data(Qt::UserRole).toString();
+        const QList<QAbstractButton*> buttons{open, cancel};
+        const int answer = co_await explorerAlertPresent(box, buttons, window);
+        if (answer != 0)
+            co_return std::nullopt;
+        co_return current;
     }
 };
 

@@ -13,6 +13,10 @@
 
 class QWidget;
 
+namespace qv::explorer {
+class FileSystemService;
+}  // namespace qv::explorer
+
 namespace qv::explorerapp {
 
 /// The answer to a name conflict: the choice, and whether it holds for the rest of the operation.
@@ -29,6 +33,13 @@ struct ReportAlert {
     QString title;
     QList<OperationReportRow> rows;
     qsizetype skippedCount = 0;
+};
+
+/// An installed application offered by the chooser: its desktop-file id, name and icon (a theme name or a file).
+struct ApplicationChoice {
+    QString id;
+    QString name;
+    QString icon;
 };
 
 /// Everything an explorer window asks the user or tells them in a box: its alerts, the runner's report, and later the
@@ -56,6 +67,15 @@ public:
     /// The runner's failure report; returns once dismissed.
     virtual QCoro::Task<> showReport(QPointer<QWidget> window, ReportAlert report) = 0;
 
+    /// The chooser of an application to open files with: the choices by name and icon; the id of the one chosen,
+    /// none when cancelled.
+    virtual QCoro::Task<std::optional<QString>> chooseApplication(QPointer<QWidget> window,
+                                                                  QList<ApplicationChoice> choices) = 0;
+    /// The new shortcut's target: a box with the inline-completing path field (`PathField`) over `fs`, holding
+    /// `text`; the text when Create was pressed (untrimmed), none for Cancel.
+    virtual QCoro::Task<std::optional<QString>> askShortcutTarget(QPointer<QWidget> window,
+                                                                  std::shared_ptr<const explorer::FileSystemService> fs,
+                                                                  QString current, QString home, QString text) = 0;
     /// The program's boxes: window-modal over a window on screen, else application-modal; each awaited.
     static std::shared_ptr<ExplorerDialogs> windowModal();
 };

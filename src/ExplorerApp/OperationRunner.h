@@ -8,12 +8,15 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include "ExplorerApp/DragOperations.h"
 #include "ExplorerApp/OperationProgressSheet.h"
 #include "ExplorerCore/ClipboardState.h"
 #include "ExplorerCore/DropEffect.h"
+#include "ExplorerCore/NewImageFormat.h"
+#include "ExplorerCore/NewItemKind.h"
 #include "ExplorerCore/OperationReport.h"
 #include "ExplorerCore/TrashedItem.h"
 #include "ExplorerCore/UndoEntry.h"
@@ -21,9 +24,14 @@
 
 class QWidget;
 
+namespace qv {
+class PreferencesProviding;
+}  // namespace qv
+
 namespace qv::explorer {
 class Archiving;
 class FileOperation;
+class ImageRotator;
 class FileSystemService;
 class UndoStack;
 }  // namespace qv::explorer
@@ -77,6 +85,10 @@ public:
         std::function<void()> beep;
         /// Compress's archive maker; the ZIP writer when empty.
         std::shared_ptr<explorer::Archiving> archiver;
+        /// The suite's settings, where the paint program keeps the format a new image takes; PNG without them.
+        std::shared_ptr<PreferencesProviding> preferences;
+        /// Turns images in place; the image layer's when empty.
+        std::shared_ptr<const explorer::ImageRotator> rotator;
     };
 
     explicit OperationRunner(Services services, QObject* parent = nullptr);
@@ -100,6 +112,21 @@ public:
     void compress(QStringList paths, QString folder);
     void undoLast();
     void redoLast();
+
+    using RenameDone = std::function<void(std::optional<QString> newPath)>;
+    /// Creates a new folder, empty text document or blank image under the kind's free untitled name in `folder`
+    /// (`existing`: the names there), with one undo entry; `done` gets its path, or none after the error alert.
+    /// A shortcut asks for its target in its sheet first, outside the queue (an open sheet holds up nothing), and
+    /// `done` gets none when the sheet is cancelled.
+    void create(explorer::NewItemKind kind, QString folder, QSet<QString> existing, RenameDone done = {});
+    /// Renames one item in its folder; `done` gets the new path, or none when nothing was renamed (told before the
+    /// alert of an invalid name, which is a step of its own; at once for the same name). Nothing is ever replaced:
+    /// a name another item takes, even between the check and the move, is reported as taken. A change of letter
+    /// case on a file system that ignores case renames the item.
+    void rename(QString path, QString newName, RenameDone done = {});
+    /// Turns the images by quarter turns (negative: counter-clockwise), one at a time off the window's thread: the
+    /// ones turned share one undo entry, and the first failure shows one alert. Nothing for no images.
+    void rotate(QStringList paths, int quarterTurns);
 
     /// Queues one operation: progress, sheet, undo entry, completion, `finished`, then the failure report.
     void execute(std::shared_ptr<explorer::FileOperation> operation, UndoFunction undo = {},
@@ -145,6 +172,15 @@ private:
                                     std::optional<QString> note);
     static QCoro::Task<std::optional<QString>> volumeOf(QString path,
                                                         std::shared_ptr<const explorer::FileSystemService> fs);
+    static QCoro::Task<> rotateStep(QPointer<OperationRunner> self, QStringList paths, int quarterTurns);
+    static QCoro::Task<> createShortcut(QPointer<OperationRunner> self, QString folder, RenameDone done);
+    static QCoro::Task<> createStep(QPointer<OperationRunner> self, explorer::NewItemKind kind, QString folder,
+                                    QSet<QString> existing, RenameDone done);
+    /// The format the paint program saves new images in; PNG without a readable setting.
+    QCoro::Task<explorer::NewImageFormat> defaultImageFormat();
+    static QCoro::Task<> renameStep(QPointer<OperationRunner> self, QString from, QString to, RenameDone done);
+    /// One box with the text of `key`, on the host.
+    QCoro::Task<> showErrorKey(QString key);
     QCoro::Task<> presentReport(explorer::OperationReport report, QString title);
     void queueCopyMove(QStringList paths, QString folder, explorer::ClipboardMode mode, bool crossedVolumes,
                        std::function<void()> onDone);

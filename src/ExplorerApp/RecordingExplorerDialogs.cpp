@@ -62,4 +62,24 @@ QCoro::Task<> RecordingExplorerDialogs::showReport(QPointer<QWidget> window, Rep
         co_await onReport(report);
 }
 
+QCoro::Task<std::optional<QString>> RecordingExplorerDialogs::chooseApplication(QPointer<QWidget> window,
+                                                                                QList<ApplicationChoice> choices)
+{
+    asked.append(QStringLiteral("choose application: %1").arg(choices.size()));
+    lastHadWindow = !window.isNull();
+    if (!onChooseApplication)
+        co_return std::nullopt;
+    co_return onChooseApplication(choices);
+}
+
+QCoro::Task<std::optional<QString>> RecordingExplorerDialogs::askShortcutTarget(
+    QPointer<QWidget> window, std::shared_ptr<const explorer::FileSystemService>, QString, QString, QString text)
+{
+    asked.append(QStringLiteral("shortcut target: ") + text);
+    lastHadWindow = !window.isNull();
+    if (!onShortcutTarget)
+        co_return std::nullopt;
+    co_return onShortcutTarget(text);
+}
+
 }  // namespace qv::explorerapp

@@ -20,6 +20,10 @@ public:
     std::function<QCoro::Task<>(const ReportAlert& report)> onReport;
     std::function<QCoro::Task<>(QString message)> onError;
 
+    /// Answers the application chooser with an id; none (cancel) without a handler.
+    std::function<std::optional<QString>(const QList<ApplicationChoice>& choices)> onChooseApplication;
+    /// Answers the shortcut sheet (given the text it holds); none (Cancel) without a handler.
+    std::function<std::optional<QString>(const QString& text)> onShortcutTarget;
     QStringList asked;
     QList<ReportAlert> reports;
     /// Whether a window was given to the last box.
@@ -33,6 +37,11 @@ public:
     QCoro::Task<bool> askFullDiskAccess(QPointer<QWidget> window) override;
     QCoro::Task<> showRestoreWithoutOrigin(QPointer<QWidget> window, QString name) override;
     QCoro::Task<> showReport(QPointer<QWidget> window, ReportAlert report) override;
+    QCoro::Task<std::optional<QString>> chooseApplication(QPointer<QWidget> window,
+                                                          QList<ApplicationChoice> choices) override;
+    QCoro::Task<std::optional<QString>> askShortcutTarget(QPointer<QWidget> window,
+                                                          std::shared_ptr<const explorer::FileSystemService> fs,
+                                                          QString current, QString home, QString text) override;
 };
 
 }  // namespace qv::explorerapp

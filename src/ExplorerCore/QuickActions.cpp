@@ -75,7 +75,7 @@ QList<QuickAction> QuickActions::list(const QString& folder)
 
 std::optional<QList<QuickActions::Run>> QuickActions::command(const QuickAction& action, const QStringList& inputs)
 {
-    const auto runs = platform::DesktopEntry::expandExec(action.exec, inputs);
+    const auto runs = platform::DesktopEntry::expandExec(action.exec, inputs, {QString(), action.title, action.url});
     if (!runs)
         return std::nullopt;
     QList<Run> out;
@@ -83,6 +83,22 @@ std::optional<QList<QuickActions::Run>> QuickActions::command(const QuickAction&
         if (run.isEmpty())
             return std::nullopt;
         out.append(Run{run.first(), run.mid(1)});
+    }
+    return out;
+}
+
+std::optional<QList<QuickActions::ByteRun>> QuickActions::commandBytes(const QuickAction& action,
+                                                                       const QList<QByteArray>& inputs)
+{
+    const auto runs =
+        platform::DesktopEntry::expandExecBytes(action.exec, inputs, {QString(), action.title, action.url});
+    if (!runs)
+        return std::nullopt;
+    QList<ByteRun> out;
+    for (const QList<QByteArray>& run : *runs) {
+        if (run.isEmpty() || run.first().isEmpty())
+            return std::nullopt;
+        out.append(ByteRun{run.first(), run.mid(1)});
     }
     return out;
 }

@@ -24,6 +24,13 @@ public:
         bool operator==(const Run&) const = default;
     };
 
+    /// The same with every file an argument of its exact bytes (a URL for %u and %U), whatever its encoding.
+    struct ByteRun {
+        QByteArray program;
+        QList<QByteArray> arguments;
+        bool operator==(const ByteRun&) const = default;
+    };
+
     /// `$XDG_DATA_HOME/quorvelle/quick-actions`.
     static QString directory();
 
@@ -33,6 +40,8 @@ public:
     static std::optional<QuickAction> read(const QString& path);
     /// The runs that apply the action to the files; none when its Exec line cannot run them.
     static std::optional<QList<Run>> command(const QuickAction& action, const QStringList& inputs);
+    /// `command` over the files' bytes (absolute names): what is started.
+    static std::optional<QList<ByteRun>> commandBytes(const QuickAction& action, const QList<QByteArray>& inputs);
 
 private:
     struct Cached {

@@ -1,14 +1,15 @@
 #include "Platform/ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include <QFile>
-#include <QStandardPaths>
 
 extern char** environ;
 
@@ -65,16 +66,46 @@ struct CStrings {
     std::vector<QByteArray> storage;
     std::vector<char*> pointers;
 
-    explicit CStrings(const QStringList& strings)
+    explicit CStrings(const QList<QByteArray>& strings)
     {
         storage.reserve(size_t(strings.size()));
-        for (const QString& string : strings)
-            storage.push_back(QFile::encodeName(string));
+        for (const QByteArray& string : strings)
+            storage.push_back(string);
         for (QByteArray& bytes : storage)
             pointers.push_back(bytes.data());
         pointers.push_back(nullptr);
     }
 };
+
+QList<QByteArray> encodedNames(const QStringList& strings)
+{
+    QList<QByteArray> out;
+    out.reserve(strings.size());
+    for (const QString& string : strings)
+        out.append(QFile::encodeName(string));
+    return out;
+}
+
+}  // namespace
+
+QByteArray findProgram(const QByteArray& program)
+{
+    QByteArray path = qgetenv("PATH");
+    if (path.isEmpty())
+        path = "/usr/local/bin:/usr/bin:/bin";
+    for (const QByteArray& folder : path.split(':')) {
+        if (folder.isEmpty())
+            continue;
+        const QByteArray candidate = folder + '/' + program;
+        struct stat info {};
+        if (::stat(candidate.constData(), &info) == 0 && S_ISREG(info.st_mode)
+            && ::access(candidate.constData(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+namespace {
 
 void closePipe(int (&fds)[2])
 {
@@ -89,16 +120,28 @@ void closePipe(int (&fds)[2])
 
 std::expected<qint64, StartError> startDetached(const QString& program, const Options& options)
 {
+    return startDetachedBytes(QFile::encodeName(program),
+                              {encodedNames(options.arguments), QFile::encodeName(options.workingDirectory),
+                               options.environment, options.nullInput});
+}
+
+std::expected<qint64, StartError> startDetachedBytes(const QByteArray& program, const ByteOptions& options)
+{
     const auto fail = [](int code) -> std::expected<qint64, StartError> { return std::unexpected(StartError{code}); };
-    const QString resolved = program.contains(u'/') ? program : QStandardPaths::findExecutable(program);
-    if (resolved.isEmpty())
+    if (program.isEmpty() || program.contains('\0'))
         return fail(ENOENT);
-    const QByteArray path = QFile::encodeName(resolved);
-    const QByteArray folder = QFile::encodeName(options.workingDirectory);
-    CStrings arguments(QStringList{program} + options.arguments);
+    const QByteArray path = program.contains('/') ? program : findProgram(program);
+    if (path.isEmpty())
+        return fail(ENOENT);
+    const QByteArray& folder = options.workingDirectory;
+    for (const QByteArray& argument : options.arguments) {
+        if (argument.contains('\0'))
+            return fail(EINVAL);
+    }
+    CStrings arguments(QList<QByteArray>{program} + options.arguments);
     std::optional<CStrings> environment;
     if (options.environment)
-        environment.emplace(options.environment->toStringList());
+        environment.emplace(encodedNames(options.environment->toStringList()));
     char** envp = environment ? environment->pointers.data() : environ;
 
     // One pipe brings the started process's id from the intermediate child, the other the errno of a failed
@@ -160,6 +203,101 @@ std::expected<qint64, StartError> startDetached(const QString& program, const Op
     if (execFailed)
         return fail(execError);
     return qint64(started);
+}
+
+std::expected<Finished, StartError> runAttachedBytes(const QByteArray& program, const ByteOptions& options,
+                                                     ChildStep step, void* stepContext)
+{
+    const auto fail = [](int code) -> std::expected<Finished, StartError> { return std::unexpected(StartError{code}); };
+    if (program.isEmpty() || program.contains('\0'))
+        return fail(ENOENT);
+    const QByteArray path = program.contains('/') ? program : findProgram(program);
+    if (path.isEmpty())
+        return fail(ENOENT);
+    for (const QByteArray& argument : options.arguments) {
+        if (argument.contains('\0'))
+            return fail(EINVAL);
+    }
+    CStrings arguments(QList<QByteArray>{program} + options.arguments);
+    std::optional<CStrings> environment;
+    if (options.environment)
+        environment.emplace(encodedNames(options.environment->toStringList()));
+    char** envp = environment ? environment->pointers.data() : environ;
+    const QByteArray& folder = options.workingDirectory;
+
+    int errorPipe[2] = {-1, -1};
+    int execPipe[2] = {-1, -1};
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0)
+        return fail(errno);
+    if (::pipe2(execPipe, O_CLOEXEC) != 0) {
+        const int code = errno;
+        closePipe(errorPipe);
+        return fail(code);
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int code = errno;
+        closePipe(errorPipe);
+        closePipe(execPipe);
+        return fail(code);
+    }
+    if (child == 0) {
+        resetSignalState();
+        int code = 0;
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0
+            || ::dup2(errorPipe[1], STDERR_FILENO) < 0)
+            code = errno;
+        if (code == 0 && !folder.isEmpty() && ::chdir(folder.constData()) != 0)
+            code = errno;
+        if (code == 0 && step)
+            code = step(stepContext);
+        if (code == 0) {
+            ::execve(path.constData(), arguments.pointers.data(), envp);
+            code = errno;
+        }
+        writeAll(execPipe[1], &code, sizeof code);
+        ::_exit(127);
+    }
+    ::close(errorPipe[1]);
+    ::close(execPipe[1]);
+    int execError = 0;
+    const bool execFailed = readAll(execPipe[0], &execError, sizeof execError);
+    ::close(execPipe[0]);
+    Finished finished;
+    // Read to the end even past the bound: a program blocked on a full pipe would never end.
+    char buffer[4096];
+    while (true) {
+        const ssize_t got = ::read(errorPipe[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        const qsizetype room = kAttachedErrorBound - finished.errorOutput.size();
+        if (room > 0)
+            finished.errorOutput.append(buffer, std::min<qsizetype>(room, got));
+    }
+    ::close(errorPipe[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    if (execFailed)
+        return fail(execError);
+    if (WIFSIGNALED(status)) {
+        finished.exitCode = -1;
+        finished.signal = WTERMSIG(status);
+    } else {
+        finished.exitCode = WEXITSTATUS(status);
+    }
+    return finished;
+}
+
+void prepareAttached(QProcess& process, std::function<void()> extra)
+{
+    process.setChildProcessModifier([extra = std::move(extra)] {
+        resetSignalState();
+        if (extra)
+            extra();
+    });
 }
 
 }  // namespace qv::platform::ChildProcess

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -27,6 +31,15 @@ struct Options {
     bool nullInput = false;
 };
 
+/// The same as bytes, passed to execve as they are: file names on Linux are bytes, and one that is not UTF-8 has
+/// no text form that `QFile::encodeName` could give back.
+struct ByteOptions {
+    QList<QByteArray> arguments;
+    QByteArray workingDirectory;
+    std::optional<QProcessEnvironment> environment;
+    bool nullInput = false;
+};
+
 /// Why a start failed: the errno of the step that failed.
 struct StartError {
     int code = 0;
@@ -36,6 +49,43 @@ struct StartError {
 /// a shell; a name without a slash is looked up in PATH. The started process's id, or the reason it could not
 /// be started (a program that is missing or cannot be executed is reported, not left to a child that dies).
 [[nodiscard]] std::expected<qint64, StartError> startDetached(const QString& program, const Options& options = {});
+/// The first executable regular file named `program` in the caller's PATH; empty when there is none.
+QByteArray findProgram(const QByteArray& program);
+
+/// `startDetached` with the program, its arguments and its working folder as bytes; a program without a slash is
+/// looked up in the caller's PATH.
+[[nodiscard]] std::expected<qint64, StartError> startDetachedBytes(const QByteArray& program,
+                                                                   const ByteOptions& options = {});
+
+/// How an attached program ended.
+struct Finished {
+    /// The exit status; -1 when a signal ended it.
+    int exitCode = 0;
+    /// The signal that ended it; 0 for a normal exit.
+    int signal = 0;
+    /// Its standard error up to `kAttachedErrorBound` bytes; the rest is read and dropped, so the program never
+    /// blocks on a full pipe.
+    QByteArray errorOutput;
+};
+inline constexpr qsizetype kAttachedErrorBound = 64 * 1024;
+
+/// A step run in the child after the signals are reset and before exec (limits, say). Only async-signal-safe
+/// calls; it returns 0 or the errno that makes the start fail.
+using ChildStep = int (*)(void* context);
+
+/// Runs `program` attached and waits for its end: standard input from the null device (`options.nullInput` is
+/// implied), standard output to the null device, standard error read to its end. Blocks: never on the window's
+/// thread. The child gets the default signal mask and dispositions, as a detached start does, then `step`.
+/// A program that could not be started is reported (its errno), as `startDetachedBytes` does.
+[[nodiscard]] std::expected<Finished, StartError> runAttachedBytes(const QByteArray& program,
+                                                                   const ByteOptions& options = {},
+                                                                   ChildStep step = nullptr,
+                                                                   void* stepContext = nullptr);
+
+/// Sets up `process` for an attached start through QProcess with the child-side step of a detached start
+/// (signal mask emptied, every disposition back to the default), then `extra` in the child when given. For
+/// programs and arguments that are text; file names that may not be UTF-8 go through `runAttachedBytes`.
+void prepareAttached(QProcess& process, std::function<void()> extra = {});
 
 }  // namespace ChildProcess
 

@@ -35,6 +35,13 @@ DesktopEntry DesktopEntry::parse(const QByteArray& contents)
     return entry;
 }
 
+QStringList DesktopEntry::keys(const QString& group) const
+{
+    QStringList out = m_groups.value(group).keys();
+    out.sort();
+    return out;
+}
+
 std::optional<QString> DesktopEntry::value(const QString& key, const QString& group) const
 {
     const auto g = m_groups.constFind(group);
@@ -209,33 +216,55 @@ namespace {
 
 enum class Spread { none, each, all };
 
-/// One argument with its codes resolved for `path` (each) or none; an argument that is exactly %F or %U is
-/// handled by the caller.
-std::optional<QString> expandArgument(const QString& argument, const QString* path, Spread& spread)
+/// A piece of an expanded argument: literal text, or the path of the run (as a path or as a file URL).
+struct ExecPiece {
+    QString literal;
+    bool isPath = false;
+    bool uri = false;
+    qsizetype pathIndex = -1;
+};
+using ExecArgument = QList<ExecPiece>;
+using ExecRun = QList<ExecArgument>;
+
+/// One argument with its codes resolved for the path at `pathIndex` (-1: none); an argument that is exactly %F,
+/// %U or %i is handled by the caller.
+std::optional<ExecArgument> expandArgument(const QString& argument, qsizetype pathIndex, Spread& spread,
+                                           const DesktopEntry::ExecContext& context)
 {
-    QString out;
+    ExecArgument out;
+    QString literal;
+    const auto flush = [&] {
+        if (!literal.isEmpty())
+            out.append(ExecPiece{std::exchange(literal, QString())});
+    };
     for (qsizetype i = 0; i < argument.size(); ++i) {
         if (argument[i] != u'%') {
-            out.append(argument[i]);
+            literal.append(argument[i]);
             continue;
         }
         if (++i == argument.size())
             return std::nullopt;
         switch (argument[i].unicode()) {
         case '%':
-            out.append(u'%');
+            literal.append(u'%');
             break;
         case 'f':
         case 'u':
             if (spread == Spread::all)
                 return std::nullopt;
             spread = Spread::each;
-            if (path)
-                out.append(argument[i] == u'u' ? QString::fromUtf8(QUrl::fromLocalFile(*path).toEncoded()) : *path);
+            if (pathIndex >= 0) {
+                flush();
+                out.append(ExecPiece{QString(), true, argument[i] == u'u', pathIndex});
+            }
+            break;
+        case 'c':
+            literal.append(context.name);
+            break;
+        case 'k':
+            literal.append(context.file);
             break;
         case 'i':
-        case 'c':
-        case 'k':
         case 'd':
         case 'D':
         case 'n':
@@ -247,15 +276,14 @@ std::optional<QString> expandArgument(const QString& argument, const QString* pa
             return std::nullopt;
         }
     }
+    flush();
     return out;
 }
 
-}  // namespace
-
-std::optional<QList<QStringList>> DesktopEntry::expandExec(const QStringList& arguments, const QStringList& paths)
+std::optional<QList<ExecRun>> expandPieces(const QStringList& arguments, qsizetype pathCount,
+                                           const DesktopEntry::ExecContext& context)
 {
-    static const QStringList dropped{u"%i"_qs, u"%c"_qs, u"%k"_qs, u"%d"_qs, u"%D"_qs,
-                                     u"%n"_qs, u"%N"_qs, u"%v"_qs, u"%m"_qs};
+    static const QStringList dropped{u"%d"_qs, u"%D"_qs, u"%n"_qs, u"%N"_qs, u"%v"_qs, u"%m"_qs};
     // First pass: whether the line runs once per path; a list code anywhere else is refused.
     Spread spread = Spread::none;
     for (const QString& argument : arguments) {
@@ -267,34 +295,100 @@ std::optional<QList<QStringList>> DesktopEntry::expandExec(const QStringList& ar
         }
         if (argument.contains(u"%F") || argument.contains(u"%U"))
             return std::nullopt;
-        if (!expandArgument(argument, nullptr, spread))
+        if (!expandArgument(argument, -1, spread, context))
             return std::nullopt;
     }
-    const auto run = [&](const QString* path) -> QStringList {
-        QStringList out;
+    const auto run = [&](qsizetype pathIndex) -> ExecRun {
+        ExecRun out;
         Spread unused = spread == Spread::each ? Spread::each : Spread::none;
         for (const QString& argument : arguments) {
-            if (argument == u"%F") {
-                out.append(paths);
-            } else if (argument == u"%U") {
-                for (const QString& p : paths)
-                    out.append(QString::fromUtf8(QUrl::fromLocalFile(p).toEncoded()));
-            } else if (dropped.contains(argument) || ((argument == u"%f" || argument == u"%u") && !path)) {
+            if (argument == u"%F" || argument == u"%U") {
+                for (qsizetype p = 0; p < pathCount; ++p)
+                    out.append(ExecArgument{ExecPiece{QString(), true, argument == u"%U", p}});
+            } else if (argument == u"%i") {
+                // The icon and its option go together or not at all.
+                if (!context.icon.isEmpty()) {
+                    out.append(ExecArgument{ExecPiece{u"--icon"_qs}});
+                    out.append(ExecArgument{ExecPiece{context.icon}});
+                }
+            } else if (dropped.contains(argument) || ((argument == u"%f" || argument == u"%u") && pathIndex < 0)
+                       || (argument == u"%c" && context.name.isEmpty())
+                       || (argument == u"%k" && context.file.isEmpty())) {
                 continue;
             } else {
-                out.append(*expandArgument(argument, path, unused));
+                out.append(*expandArgument(argument, pathIndex, unused, context));
             }
         }
         return out;
     };
-    QList<QStringList> runs;
-    if (spread == Spread::each && !paths.isEmpty()) {
-        for (const QString& path : paths)
-            runs.append(run(&path));
+    QList<ExecRun> runs;
+    if (spread == Spread::each && pathCount > 0) {
+        for (qsizetype p = 0; p < pathCount; ++p)
+            runs.append(run(p));
     } else {
-        runs.append(run(nullptr));
+        runs.append(run(-1));
     }
     return runs;
+}
+
+}  // namespace
+
+std::optional<QList<QStringList>> DesktopEntry::expandExec(const QStringList& arguments, const QStringList& paths,
+                                                           const ExecContext& context)
+{
+    const auto runs = expandPieces(arguments, paths.size(), context);
+    if (!runs)
+        return std::nullopt;
+    QList<QStringList> out;
+    for (const ExecRun& run : *runs) {
+        QStringList texts;
+        for (const ExecArgument& argument : run) {
+            QString text;
+            for (const ExecPiece& piece : argument) {
+                if (!piece.isPath)
+                    text += piece.literal;
+                else if (piece.uri)
+                    text += QString::fromUtf8(QUrl::fromLocalFile(paths[piece.pathIndex]).toEncoded());
+                else
+                    text += paths[piece.pathIndex];
+            }
+            texts.append(text);
+        }
+        out.append(texts);
+    }
+    return out;
+}
+
+QByteArray DesktopEntry::fileUri(const QByteArray& absolutePath)
+{
+    // Every byte but the unreserved ones and the slashes is escaped, so any name, UTF-8 or not, comes back whole.
+    return QByteArrayLiteral("file://") + absolutePath.toPercentEncoding("/");
+}
+
+std::optional<QList<QList<QByteArray>>>
+DesktopEntry::expandExecBytes(const QStringList& arguments, const QList<QByteArray>& paths, const ExecContext& context)
+{
+    const auto runs = expandPieces(arguments, paths.size(), context);
+    if (!runs)
+        return std::nullopt;
+    QList<QList<QByteArray>> out;
+    for (const ExecRun& run : *runs) {
+        QList<QByteArray> argv;
+        for (const ExecArgument& argument : run) {
+            QByteArray bytes;
+            for (const ExecPiece& piece : argument) {
+                if (!piece.isPath)
+                    bytes += piece.literal.toUtf8();
+                else if (piece.uri)
+                    bytes += fileUri(paths[piece.pathIndex]);
+                else
+                    bytes += paths[piece.pathIndex];
+            }
+            argv.append(bytes);
+        }
+        out.append(argv);
+    }
+    return out;
 }
 
 }  // namespace qv::platform

@@ -22,7 +22,7 @@ QString desktopFileId(QString value)
 
 }  // namespace
 
-AppIdentityResolver::AppIdentityResolver(DesktopEntryIndex index, ProcessName processName)
+AppIdentityResolver::AppIdentityResolver(platform::DesktopEntryIndex index, ProcessName processName)
     : m_index(std::move(index)), m_processName(std::move(processName))
 {
 }
@@ -50,7 +50,7 @@ AppIdentityResolver::Identity AppIdentityResolver::resolve(const WindowDetails& 
     else if (window.kdeDesktopFile && !desktopFileId(*window.kdeDesktopFile).isEmpty())
         id = desktopFileId(*window.kdeDesktopFile);
 
-    std::optional<DesktopEntryIndex::Entry> entry;
+    std::optional<platform::DesktopEntryIndex::Entry> entry;
     if (id) {
         entry = m_index.entry(*id);
     } else {

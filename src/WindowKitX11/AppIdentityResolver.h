@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "WindowKitX11/DesktopEntryIndex.h"
+#include "Platform/DesktopEntryIndex.h"
 
 namespace qv::windowkit {
 
@@ -25,7 +25,8 @@ public:
     /// The command name of a process; empty when unknown.
     using ProcessName = std::function<QString(qint32 pid)>;
 
-    explicit AppIdentityResolver(DesktopEntryIndex index = DesktopEntryIndex(), ProcessName processName = commandName);
+    explicit AppIdentityResolver(platform::DesktopEntryIndex index = platform::DesktopEntryIndex(),
+                                 ProcessName processName = commandName);
 
     /// /proc/<pid>/comm without its line end.
     static QString commandName(qint32 pid);
@@ -36,7 +37,7 @@ public:
     Identity resolve(const WindowDetails& window) const;
 
 private:
-    DesktopEntryIndex m_index;
+    platform::DesktopEntryIndex m_index;
     ProcessName m_processName;
 };
 

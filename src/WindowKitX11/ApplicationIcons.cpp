@@ -9,7 +9,7 @@
 
 namespace qv::windowkit {
 
-ApplicationIcons::ApplicationIcons(X11WindowService* service, DesktopEntryIndex index)
+ApplicationIcons::ApplicationIcons(X11WindowService* service, platform::DesktopEntryIndex index)
     : m_service(service), m_index(std::move(index))
 {
 }

@@ -8,8 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "Platform/DesktopEntryIndex.h"
 #include "WindowKit/WindowInfo.h"
-#include "WindowKitX11/DesktopEntryIndex.h"
 
 namespace qv::windowkit {
 
@@ -28,7 +28,8 @@ public:
     static constexpr int kSide = 128;
 
     /// `service` reads the windows' own icons; without it (or once it is gone) only desktop entries are used.
-    explicit ApplicationIcons(X11WindowService* service, DesktopEntryIndex index = DesktopEntryIndex());
+    explicit ApplicationIcons(X11WindowService* service,
+                              platform::DesktopEntryIndex index = platform::DesktopEntryIndex());
 
     std::optional<QImage> forDesktopId(const QString& id);
     /// `windows` may hold other processes' windows: only those of `pid` are looked at, in the given order.
@@ -39,7 +40,7 @@ public:
 
 private:
     QPointer<X11WindowService> m_service;
-    DesktopEntryIndex m_index;
+    platform::DesktopEntryIndex m_index;
     QHash<QString, QImage> m_byId;
 };
 

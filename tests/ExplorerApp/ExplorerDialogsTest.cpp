@@ -11,7 +11,12 @@
 #include <QTest>
 #include <QWidget>
 
+#include <QLineEdit>
+#include <QListWidget>
+
 #include <gtest/gtest.h>
+
+#include "ExplorerCore/FakeFileSystem.h"
 
 #include "Common/LogCapture.h"
 #include "Common/WaitUntil.h"
@@ -232,6 +237,65 @@ TEST_F(ExplorerDialogsTest, HiddenWindowsAndClosedWindows)
     m_window->close();
     ASSERT_TRUE(qv::test::waitUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, (ConflictAnswer{ConflictChoice::cancelAll, false}));
+}
+
+// The new-shortcut sheet: window-modal over a window on screen, application-modal without one; Create gives the
+// field's text as typed, Escape cancels. The chooser gives the id of the application picked, none for Cancel.
+TEST_F(ExplorerDialogsTest, ShortcutSheetAndApplicationChooser)
+{
+    auto fs = std::make_shared<qv::explorer::FakeFileSystem>();
+    struct Case {
+        const char* what;
+        bool windowShown;
+        std::optional<Qt::Key> key;
+        std::optional<QString> answer;
+        Qt::WindowModality modality;
+    };
+    const Case cases[] = {
+        {"Create over the window", true, std::nullopt, QStringLiteral("início/x y "), Qt::WindowModal},
+        {"Escape without a window on screen", false, Qt::Key_Escape, std::nullopt, Qt::ApplicationModal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.windowShown ? m_window->show() : m_window->hide();
+        std::optional<std::optional<QString>> answer;
+        (void)explorerAlertAnswerInto(m_dialogs->askShortcutTarget(m_window, fs, QStringLiteral("/"),
+                                                                   QStringLiteral("/"), QStringLiteral("início/")),
+                                      &answer);
+        QMessageBox* box = openBox("explorer.newShortcut");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowModality(), c.modality);
+        auto* field = box->findChild<QLineEdit*>(QStringLiteral("explorer.newShortcut.path"));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), "início/");
+        field->end(false);
+        QTest::keyClicks(field, "x y ");
+        if (c.key)
+            QTest::keyClick(box, *c.key);
+        else
+            box->findChild<QPushButton*>(QStringLiteral("explorer.newShortcut.create"))->click();
+        ASSERT_TRUE(qv::test::waitUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(*answer, c.answer);
+    }
+
+    m_window->show();
+    const QList<qv::explorerapp::ApplicationChoice> choices{{"org.example.A", "Editor", ""},
+                                                            {"org.example.B", "Editor", ""}};
+    for (const bool open : {true, false}) {
+        std::optional<std::optional<QString>> chosen;
+        (void)explorerAlertAnswerInto(m_dialogs->chooseApplication(m_window, choices), &chosen);
+        QMessageBox* box = openBox("explorer.openWith.chooser");
+        ASSERT_NE(box, nullptr);
+        auto* list = box->findChild<QListWidget*>(QStringLiteral("explorer.openWith.list"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 2) << "two entries of one name are both listed";
+        list->setCurrentRow(1);
+        box->findChild<QPushButton*>(open ? QStringLiteral("explorer.openWith.open")
+                                          : QStringLiteral("explorer.openWith.cancel"))
+            ->click();
+        ASSERT_TRUE(qv::test::waitUntil([&] { return chosen.has_value(); }));
+        EXPECT_EQ(*chosen, open ? std::optional<QString>("org.example.B") : std::nullopt);
+    }
 }
 
 }  // namespace

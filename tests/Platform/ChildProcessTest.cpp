@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <csignal>
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,108 @@ TEST(ChildProcessTest, startsInItsFolderWithItsEnvironmentAndReportsWhatCannotSt
     }
 }
 
+/// The SigBlk and SigIgn masks that a child printed to its standard error ("SigBlk:\t...").
+std::pair<std::optional<quint64>, std::optional<quint64>> printedMasks(const QByteArray& text)
+{
+    std::optional<quint64> blocked;
+    std::optional<quint64> ignored;
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.startsWith("SigBlk:"))
+            blocked = line.mid(7).trimmed().toULongLong(nullptr, 16);
+        else if (line.startsWith("SigIgn:"))
+            ignored = line.mid(7).trimmed().toULongLong(nullptr, 16);
+    }
+    return {blocked, ignored};
+}
+
+// While the caller blocks SIGTERM and ignores SIGINT, an attached child (ours and QProcess's with the modifier) has
+// an empty mask and default dispositions, and the caller's extra step runs in it.
+TEST(ChildProcessTest, attachedStartsGetTheDefaultSignalsBack)
+{
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigset_t oldMask;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &term, &oldMask), 0);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction oldInt {};
+    ASSERT_EQ(::sigaction(SIGINT, &ignore, &oldInt), 0);
+    const auto restore = qScopeGuard([&] {
+        ::sigaction(SIGINT, &oldInt, nullptr);
+        ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    });
+    const QByteArray script = "grep -E '^Sig(Blk|Ign)' /proc/self/status >&2; ulimit -n >&2; echo out";
+
+    // The step lowers the child's descriptor limit, as the metadata probe sets its limits.
+    const auto lowerLimit = [](void*) -> int {
+        struct rlimit limit {
+            64, 64
+        };
+        return ::setrlimit(RLIMIT_NOFILE, &limit) == 0 ? 0 : errno;
+    };
+    const auto ours = ChildProcess::runAttachedBytes("/bin/sh", {{"-c", script}}, lowerLimit, nullptr);
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(ours->exitCode, 0);
+    const auto [oursBlocked, oursIgnored] = printedMasks(ours->errorOutput);
+    EXPECT_EQ(oursBlocked, quint64(0));
+    ASSERT_TRUE(oursIgnored);
+    EXPECT_FALSE(*oursIgnored & bit(SIGINT));
+    EXPECT_TRUE(ours->errorOutput.endsWith("64\n")) << "the step ran; standard output went elsewhere";
+
+    QProcess process;
+    ChildProcess::prepareAttached(process, [] {
+        struct rlimit limit {
+            32, 32
+        };
+        (void)::setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(script)});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QByteArray printed = process.readAllStandardError();
+    const auto [blocked, ignored] = printedMasks(printed);
+    EXPECT_EQ(blocked, quint64(0));
+    ASSERT_TRUE(ignored);
+    EXPECT_FALSE(*ignored & bit(SIGINT));
+    EXPECT_TRUE(printed.endsWith("32\n"));
+}
+
+TEST(ChildProcessTest, attachedRunsReportTheirEndTheirBoundedErrorsAndWhatCannotStart)
+{
+    QTemporaryDir folder;
+    const QByteArray odd = QFile::encodeName(folder.path()) + "/n\xe3o \xff\n-x";
+    struct Case {
+        const char* what;
+        QList<QByteArray> arguments;
+        int exitCode;
+        int signal;
+        QByteArray errors;
+    };
+    const Case cases[] = {
+        {"a failure with its output", {"-c", "echo 'linha 1' >&2; echo out; exit 3"}, 3, 0, "linha 1\n"},
+        {"a name as its exact bytes", {"-c", "printf '%s' \"$1\" >&2", "sh", odd}, 0, 0, odd},
+        {"ended by a signal", {"-c", "kill -KILL $$"}, -1, SIGKILL, ""},
+        {"no input to read", {"-c", "cat >&2"}, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const auto finished = ChildProcess::runAttachedBytes("/bin/sh", {c.arguments});
+        ASSERT_TRUE(finished) << c.what;
+        EXPECT_EQ(finished->exitCode, c.exitCode) << c.what;
+        EXPECT_EQ(finished->signal, c.signal) << c.what;
+        EXPECT_EQ(finished->errorOutput, c.errors) << c.what;
+    }
+    const auto flood = ChildProcess::runAttachedBytes("/bin/sh", {{"-c", "head -c 1000000 /dev/zero >&2"}});
+    ASSERT_TRUE(flood);
+    EXPECT_EQ(flood->exitCode, 0) << "read to its end, so the writer never blocked";
+    EXPECT_EQ(flood->errorOutput.size(), ChildProcess::kAttachedErrorBound);
+    const auto missing = ChildProcess::runAttachedBytes("qv-no-such-program");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, ENOENT);
+    const auto notStarted = ChildProcess::runAttachedBytes(QFile::encodeName(folder.path()));
+    ASSERT_FALSE(notStarted);
+    EXPECT_EQ(notStarted.error().code, EACCES);
+}
+
 // The desktop's opener gets the URL as one argument and starts with the termination signals the caller blocks
 // unblocked; a reference without a scheme, which could read as an option, is not passed on.
 TEST(DesktopOpenerTest, OpensWithTheDefaultSignalsAndRefusesWhatCouldBeAnOption)
@@ -131,7 +234,10 @@ TEST(DesktopOpenerTest, OpensWithTheDefaultSignalsAndRefusesWhatCouldBeAnOption)
     QFile opener(folder.filePath(QStringLiteral("xdg-open")));
     ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
     opener.write("#!/bin/sh\n"
-                 "grep SigBlk /proc/$$/status > \"$0.mask\"\n"
+                 // Read by the shell itself: a child it forks for grep could read the mask while the shell
+                 // still blocks everything around the fork.
+                 "while read -r line; do case $line in SigBlk*) echo \"$line\";; esac; done < /proc/$$/status"
+                 " > \"$0.mask\"\n"
                  "printf '%s\\n' \"$#\" \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.log\"\n");
     opener.close();
     ASSERT_TRUE(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));

@@ -104,4 +104,46 @@ TEST(DesktopEntryTest, FieldCodesExpandIntoArgumentVectors)
     }
 }
 
+TEST(DesktopEntryTest, IconNameAndFileCodesExpandFromTheEntry)
+{
+    const DesktopEntry::ExecContext context{u"viewer-icon"_qs, u"Visualizador de imagens"_qs,
+                                            u"/usr/share/applications/viewer.desktop"_qs};
+    using Runs = QList<QStringList>;
+    struct Case {
+        QStringList arguments;
+        DesktopEntry::ExecContext context;
+        Runs runs;
+    };
+    const std::array cases{
+        Case{{u"p"_qs, u"%i"_qs, u"%F"_qs}, context, Runs{{u"p"_qs, u"--icon"_qs, u"viewer-icon"_qs, u"/a"_qs}}},
+        Case{{u"p"_qs, u"%i"_qs}, {}, Runs{{u"p"_qs}}},
+        Case{{u"p"_qs, u"--caption=%c"_qs, u"%c"_qs},
+             context,
+             Runs{{u"p"_qs, u"--caption=Visualizador de imagens"_qs, u"Visualizador de imagens"_qs}}},
+        Case{{u"p"_qs, u"%k"_qs}, context, Runs{{u"p"_qs, u"/usr/share/applications/viewer.desktop"_qs}}},
+        Case{{u"p"_qs, u"%k"_qs, u"%c"_qs}, {}, Runs{{u"p"_qs}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        EXPECT_EQ(DesktopEntry::expandExec(c.arguments, {u"/a"_qs}, c.context), c.runs);
+    }
+}
+
+// File names are bytes: one that is not UTF-8 reaches the program as those bytes, or as a URL that decodes to them.
+TEST(DesktopEntryTest, ByteFormKeepsEveryFileNameWhole)
+{
+    const QByteArray odd("/tmp/caf\xe9 \xff\nx.txt");
+    const QByteArray plain("/tmp/ação 1");
+    const auto paths = DesktopEntry::expandExecBytes({u"p"_qs, u"%F"_qs}, {odd, plain});
+    ASSERT_TRUE(paths);
+    EXPECT_EQ(*paths, (QList<QList<QByteArray>>{{"p", odd, plain}}));
+    const auto uris = DesktopEntry::expandExecBytes({u"p"_qs, u"--x=%u"_qs}, {odd, plain});
+    ASSERT_TRUE(uris);
+    ASSERT_EQ(uris->size(), 2);
+    EXPECT_EQ(uris->at(0).at(1), "--x=file:///tmp/caf%E9%20%FF%0Ax.txt");
+    EXPECT_EQ(QByteArray::fromPercentEncoding(uris->at(0).at(1).mid(int(sizeof("--x=file://") - 1))), odd);
+    EXPECT_EQ(QByteArray::fromPercentEncoding(uris->at(1).at(1).mid(int(sizeof("--x=file://") - 1))), plain);
+    EXPECT_FALSE(DesktopEntry::expandExecBytes({u"p"_qs, u"%f"_qs, u"%U"_qs}, {odd}));
+}
+
 }  // namespace

@@ -1,15 +1,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include "BundleFixture.h"
+#include "Platform/DesktopEntryIndex.h"
 #include "QuorvelleCore/Satellites/FolderSwap.h"
 #include "QuorvelleCore/Satellites/SatelliteDescriptor.h"
 #include "QuorvelleCore/Satellites/SatelliteDesktopEntry.h"
 #include "QuorvelleCore/Satellites/SatelliteInstaller.h"
+#include "QuorvelleCore/Satellites/SatelliteLocations.h"
 #include "QvTestPaths.h"
 
 using namespace qv;
@@ -326,5 +330,30 @@ TEST_F(SatelliteInstallPlanTest, FallsBackToUserLocationWhenSystemIsReadOnly)
             if (method == Method::plainPermissions)
                 QFile::setPermissions(m_l.systemRoot, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
+    }
+}
+
+// The satellites' data home and the application index take $XDG_DATA_HOME by one rule: a relative or empty value
+// is ignored, as the XDG rules ask.
+TEST(SatelliteLocationsDataHome, RelativeOrEmptyXdgDataHomeIsIgnored)
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] {
+        if (wasSet)
+            qputenv("XDG_DATA_HOME", saved);
+        else
+            qunsetenv("XDG_DATA_HOME");
+    });
+    const QString fallback = QDir::homePath() + QStringLiteral("/.local/share");
+    const std::pair<QByteArray, QString> cases[] = {
+        {"/srv/dados/", "/srv/dados"},
+        {"relativo/share", fallback},
+        {"", fallback},
+    };
+    for (const auto& [value, expected] : cases) {
+        qputenv("XDG_DATA_HOME", value);
+        EXPECT_EQ(qv::SatelliteLocations::dataHome(), expected) << value.toStdString();
+        EXPECT_EQ(qv::platform::DesktopEntryIndex::standardDataDirs().first(), expected) << value.toStdString();
     }
 }

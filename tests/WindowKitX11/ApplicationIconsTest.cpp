@@ -122,7 +122,7 @@ TEST(ApplicationIconsTest, DesktopEntriesGiveTheirIconByThemeNameOrFile)
     entry("missing-file", "Icon=" + data.filePath("pictures/none.png").toUtf8() + "\n");
     entry("unknown-name", "Icon=quorvelle-test-unknown\n");
     entry("no-icon", "");
-    ApplicationIcons icons(nullptr, DesktopEntryIndex({data.path()}));
+    ApplicationIcons icons(nullptr, platform::DesktopEntryIndex({data.path()}));
 
     struct Case {
         const char* id;

@@ -96,6 +96,7 @@ VerbTable explorerSearchVerbs();
 VerbTable explorerTemplateVerbs();
 VerbTable explorerCatalogVerbs();
 VerbTable explorerAppVerbs();
+VerbTable explorerItemVerbs();
 /// `qvctl explorer listing-view`: the folder listing controller offscreen (ExplorerListViewCommands.cpp).
 VerbTable explorerListViewVerbs();
 /// `qvctl phones`: the phones core's names, errors and capability sets (PhonesCommands.cpp) and its wire

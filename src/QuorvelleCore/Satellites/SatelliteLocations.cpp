@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "Platform/XdgDirs.h"
 #include "QuorvelleCore/Satellites/SatelliteDescriptor.h"
 
 namespace qv {
@@ -24,10 +25,7 @@ QString SatelliteLocations::userPath(const SatelliteDescriptor& descriptor) cons
 
 QString SatelliteLocations::dataHome()
 {
-    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
-        return QDir::cleanPath(xdg);
-    return QDir::cleanPath(QDir::homePath() + QLatin1String("/.local/share"));
+    return platform::XdgDirs::dataHome();
 }
 
 QString SatelliteLocations::cacheHome()

@@ -1,13 +1,17 @@
-#include "WindowKitX11/DesktopEntryIndex.h"
+#include "Platform/DesktopEntryIndex.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
-#include "Platform/DesktopEntry.h"
+#include <QStandardPaths>
 
-namespace qv::windowkit {
+#include "Platform/DesktopEntry.h"
+#include "Platform/PlatformLog.h"
+#include "Platform/XdgDirs.h"
+
+namespace qv::platform {
 
 namespace {
 
@@ -20,22 +24,25 @@ DesktopEntryIndex::DesktopEntryIndex(QStringList dataDirs) : m_dataDirs(std::mov
 
 QStringList DesktopEntryIndex::standardDataDirs()
 {
-    QStringList dirs;
-    QString home = qEnvironmentVariable("XDG_DATA_HOME");
-    if (home.isEmpty())
-        home = QDir::homePath() + QStringLiteral("/.local/share");
-    dirs.append(home);
-    QString system = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (system.isEmpty())
-        system = QStringLiteral("/usr/local/share:/usr/share");
-    for (const QString& dir : system.split(u':', Qt::SkipEmptyParts))
-        dirs.append(dir);
-    return dirs;
+    return XdgDirs::dataSearchPath();
+}
+
+bool DesktopEntryIndex::isOffered(const Entry& entry)
+{
+    if (entry.noDisplay || entry.exec.isEmpty())
+        return false;
+    if (entry.tryExec.isEmpty())
+        return true;
+    if (QDir::isAbsolutePath(entry.tryExec)) {
+        const QFileInfo info(entry.tryExec);
+        return info.isFile() && info.isExecutable();
+    }
+    return !QStandardPaths::findExecutable(entry.tryExec).isEmpty();
 }
 
 QString DesktopEntryIndex::messagesLocale()
 {
-    return platform::DesktopEntry::messagesLocale();
+    return DesktopEntry::messagesLocale();
 }
 
 QString DesktopEntryIndex::idForRelativePath(QString relativePath)
@@ -49,14 +56,19 @@ QString DesktopEntryIndex::idForRelativePath(QString relativePath)
 std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(const QByteArray& contents, const QString& id,
                                                                  const QString& locale)
 {
-    const auto file = platform::DesktopEntry::parse(contents);
-    if (file.value(u"Type"_qs) != u"Application" || file.value(u"Hidden"_qs) == u"true")
+    const auto file = DesktopEntry::parse(contents);
+    if (file.value(u"Type"_qs) != u"Application" || file.value(u"Hidden"_qs) == u"true" || !file.value(u"Name"_qs))
         return std::nullopt;
     Entry entry;
     entry.id = id;
     entry.name = file.localizedValue(u"Name"_qs, locale).value_or(QString());
     entry.startupWMClass = file.value(u"StartupWMClass"_qs).value_or(QString());
     entry.icon = file.value(u"Icon"_qs).value_or(QString());
+    entry.noDisplay = file.value(u"NoDisplay"_qs) == u"true";
+    entry.tryExec = file.value(u"TryExec"_qs).value_or(QString());
+    entry.mimeTypes = file.listValue(u"MimeType"_qs);
+    entry.categories = file.listValue(u"Categories"_qs);
+    entry.exec = file.value(u"Exec"_qs).value_or(QString());
     return entry;
 }
 
@@ -91,7 +103,7 @@ void DesktopEntryIndex::scan()
     m_scanned = true;
     m_entries.clear();
     m_idByWMClass.clear();
-    QStringList ids;  // in precedence order, for a stable StartupWMClass choice
+    m_order.clear();
     for (const QString& dataDir : m_dataDirs) {
         const QString root = dataDir + QStringLiteral("/applications");
         QDirIterator it(root, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
@@ -106,13 +118,20 @@ void DesktopEntryIndex::scan()
             QFile file(path);
             if (file.size() > kMaxEntrySize || !file.open(QIODevice::ReadOnly))
                 continue;
-            if (auto entry = parse(file.read(kMaxEntrySize), id)) {
+            const QByteArray contents = file.read(kMaxEntrySize);
+            if (auto entry = parse(contents, id)) {
+                entry->file = path;
                 m_entries.insert(id, *entry);
-                ids.append(id);
+                m_order.append(id);
+            } else if (const auto raw = DesktopEntry::parse(contents);
+                       raw.value(u"Hidden"_qs) != u"true" && (!raw.value(u"Type"_qs) || !raw.value(u"Name"_qs))) {
+                // Hidden entries and other types are meant; anything else is broken or still being written.
+                qCWarning(lcPlatform).noquote()
+                    << QStringLiteral("entrada de aplicativo inválida ignorada: %1").arg(path);
             }
         }
     }
-    for (const QString& id : std::as_const(ids)) {
+    for (const QString& id : std::as_const(m_order)) {
         const QString& wmClass = m_entries.value(id).startupWMClass;
         if (!wmClass.isEmpty() && !m_idByWMClass.contains(wmClass))
             m_idByWMClass.insert(wmClass, id);
@@ -126,6 +145,15 @@ std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::entry(const QString& 
     return std::nullopt;
 }
 
+QList<DesktopEntryIndex::Entry> DesktopEntryIndex::entries() const
+{
+    QList<Entry> out;
+    out.reserve(m_order.size());
+    for (const QString& id : m_order)
+        out.append(m_entries.value(id));
+    return out;
+}
+
 std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::entryForWMClass(const QString& wmClass) const
 {
     if (wmClass.isEmpty())
@@ -135,4 +163,4 @@ std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::entryForWMClass(const
     return std::nullopt;
 }
 
-}  // namespace qv::windowkit
+}  // namespace qv::platform

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include "Platform/ApplicationLauncher.h"
+#include "Platform/ApplicationLibrary.h"
+
+class QMenu;
+class QWidget;
+
+namespace qv::explorerapp {
+
+class ExplorerDialogs;
+
+/// Hands files and folders to other applications: the open-with list of a file, the default application, the
+/// chooser of any installed application, and a folder opened in a terminal. Every program goes through the
+/// application library's launcher, so through `ChildProcess` and never a shell; a file is always an argument,
+/// never executed (a desktop entry in a browsed folder is a file like any other). Paths are the explorer's text
+/// form: they reach the programs as the exact bytes of the names (`FileNameCodec`). A failure beeps, with no
+/// message. Main thread.
+class ExternalApps final {
+public:
+    using Entry = platform::ApplicationLibrary::Entry;
+    using Command = platform::ApplicationLauncher::Command;
+
+    /// The terminal that opens folders: an entry, or Debian's `x-terminal-emulator` from PATH (`entry` empty).
+    struct Terminal {
+        QString id;
+        std::optional<Entry> entry;
+        QByteArray program;
+    };
+
+    /// `beep` plays the failure sound (the application's when empty). `library` is refreshed on each question.
+    explicit ExternalApps(
+        std::shared_ptr<platform::ApplicationLibrary> library = std::make_shared<platform::ApplicationLibrary>(),
+        std::function<void()> beep = {});
+
+    /// `path` made absolute against the current folder, as text only: the file name codec's escapes survive.
+    static QString absolutePath(const QString& path);
+    /// The MIME type the explorer gives the file (by its name, then its contents).
+    static QString mimeTypeOf(const QString& path);
+    /// The default application first and once, then the others that can open the file; empty when none can.
+    QList<Entry> applicationsToOpen(const QString& path);
+    std::optional<Entry> defaultApplication(const QString& path);
+    /// The Open With submenu: one item per application of `applicationsToOpen` (its name, its 16-pixel icon, its
+    /// desktop-file id as the item's data), a separator when there is one, then "choose another" (no data).
+    /// `chosen` gets the id, or none for "choose another". The caller owns the menu.
+    QMenu* openWithMenu(const QString& path, std::function<void(std::optional<QString> id)> chosen,
+                        QWidget* parent = nullptr);
+    /// Starts `application` with the files; the commands started, or none after a beep.
+    std::optional<QList<Command>> open(const QStringList& paths, const Entry& application);
+    /// Opens the file with its default application; none after a beep when there is none.
+    std::optional<QList<Command>> openWithDefault(const QString& path);
+
+    /// The default application of shell scripts when it is a terminal (category TerminalEmulator), else
+    /// `x-terminal-emulator` found in PATH, else none.
+    std::optional<Terminal> terminalApplication();
+    /// Starts the terminal with the folder as its working folder; the terminal, or none after a beep.
+    std::optional<Terminal> openInTerminal(const QString& folder);
+
+    /// Asks for any installed application through `dialogs`; none when cancelled.
+    QCoro::Task<std::optional<Entry>> chooseApplication(QPointer<QWidget> window, ExplorerDialogs& dialogs);
+
+private:
+    void beep() const;
+
+    std::shared_ptr<platform::ApplicationLibrary> m_library;
+    std::function<void()> m_beep;
+};
+
+}  // namespace qv::explorerapp

@@ -1,0 +1,194 @@
+#include "Platform/ApplicationLibrary.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QSet>
+#include <QStandardPaths>
+
+#include "Platform/DesktopEntry.h"
+#include "Platform/PlatformLog.h"
+#include "Platform/XdgDirs.h"
+
+namespace qv::platform {
+
+namespace {
+
+// Association lists are small; anything bigger is not one.
+constexpr qint64 kMaxListSize = 1 << 20;
+
+}  // namespace
+
+ApplicationLibrary::Folders ApplicationLibrary::standardFolders()
+{
+    return Folders{XdgDirs::dataSearchPath(), QStringList{XdgDirs::configHome()} + XdgDirs::configDirs(),
+                   XdgDirs::currentDesktops()};
+}
+
+ApplicationLibrary::ApplicationLibrary(Folders folders) : m_folders(std::move(folders)), m_index(m_folders.dataDirs) {}
+
+QString ApplicationLibrary::normalizedId(QString id)
+{
+    if (id.endsWith(QLatin1String(".desktop")))
+        id.chop(int(sizeof(".desktop") - 1));
+    return id;
+}
+
+QStringList ApplicationLibrary::listFiles() const
+{
+    QStringList files;
+    const auto addFolder = [&](const QString& folder) {
+        for (const QString& desktop : m_folders.desktops)
+            files.append(folder + u'/' + desktop + QLatin1String("-mimeapps.list"));
+        files.append(folder + QLatin1String("/mimeapps.list"));
+    };
+    for (const QString& folder : m_folders.configDirs)
+        addFolder(folder);
+    for (const QString& folder : m_folders.dataDirs)
+        addFolder(folder + QLatin1String("/applications"));
+    return files;
+}
+
+void ApplicationLibrary::refresh()
+{
+    m_index.refreshIfChanged();
+    m_lists.clear();
+    for (const QString& path : listFiles()) {
+        QFile file(path);
+        if (!QFileInfo(path).isFile() || file.size() > kMaxListSize || !file.open(QIODevice::ReadOnly))
+            continue;
+        const auto list = DesktopEntry::parse(file.read(kMaxListSize));
+        Associations associations;
+        const auto read = [&](const QString& group, QHash<QString, QStringList>& into) {
+            for (const QString& type : list.keys(group)) {
+                QStringList ids;
+                for (const QString& id : list.listValue(type, group))
+                    ids.append(normalizedId(id));
+                into.insert(type, ids);
+            }
+        };
+        read(u"Default Applications"_qs, associations.defaults);
+        read(u"Added Associations"_qs, associations.added);
+        read(u"Removed Associations"_qs, associations.removed);
+        m_lists.append(std::move(associations));
+    }
+}
+
+bool ApplicationLibrary::isStartable(const Entry& entry)
+{
+    if (entry.exec.isEmpty())
+        return false;
+    Entry shown = entry;
+    shown.noDisplay = false;
+    if (!DesktopEntryIndex::isOffered(shown))
+        return false;
+    const auto arguments = DesktopEntry::splitExec(entry.exec);
+    if (!arguments || arguments->isEmpty())
+        return false;
+    const QString& program = arguments->first();
+    if (program.contains(u'/')) {
+        const QFileInfo info(program);
+        return info.isFile() && info.isExecutable();
+    }
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+std::optional<ApplicationLibrary::Entry> ApplicationLibrary::entry(const QString& id) const
+{
+    return m_index.entry(normalizedId(id));
+}
+
+QStringList ApplicationLibrary::typeChain(const QString& mimeType) const
+{
+    const QMimeDatabase database;
+    const QMimeType type = database.mimeTypeForName(mimeType);
+    if (!type.isValid())
+        return {mimeType};
+    QStringList chain{type.name()};
+    for (const QString& parent : type.allAncestors()) {
+        if (!chain.contains(parent))
+            chain.append(parent);
+    }
+    return chain;
+}
+
+QStringList ApplicationLibrary::associatedIds(const QString& type) const
+{
+    // A removal holds for the lists after it, so a more important list can take back what a system list adds.
+    QStringList ids;
+    QSet<QString> removed;
+    for (const Associations& list : m_lists) {
+        for (const QString& id : list.added.value(type)) {
+            if (!removed.contains(id) && !ids.contains(id))
+                ids.append(id);
+        }
+        for (const QString& id : list.removed.value(type))
+            removed.insert(id);
+    }
+    for (const Entry& entry : m_index.entries()) {
+        if (entry.mimeTypes.contains(type) && !removed.contains(entry.id) && !ids.contains(entry.id))
+            ids.append(entry.id);
+    }
+    return ids;
+}
+
+std::optional<ApplicationLibrary::Entry> ApplicationLibrary::defaultFor(const QString& mimeType) const
+{
+    for (const QString& type : typeChain(mimeType)) {
+        for (const Associations& list : m_lists) {
+            for (const QString& id : list.defaults.value(type)) {
+                if (const auto found = m_index.entry(id); found && isStartable(*found))
+                    return found;
+            }
+        }
+        for (const QString& id : associatedIds(type)) {
+            if (const auto found = m_index.entry(id); found && isStartable(*found))
+                return found;
+        }
+    }
+    return std::nullopt;
+}
+
+QList<ApplicationLibrary::Entry> ApplicationLibrary::applicationsFor(const QString& mimeType) const
+{
+    QList<Entry> out;
+    QSet<QString> seen;
+    if (auto chosen = defaultFor(mimeType)) {
+        seen.insert(chosen->id);
+        out.append(std::move(*chosen));
+    }
+    for (const QString& type : typeChain(mimeType)) {
+        for (const QString& id : associatedIds(type)) {
+            if (seen.contains(id))
+                continue;
+            const auto found = m_index.entry(id);
+            if (!found || !DesktopEntryIndex::isOffered(*found) || !isStartable(*found))
+                continue;
+            seen.insert(id);
+            out.append(*found);
+        }
+    }
+    return out;
+}
+
+QList<ApplicationLibrary::Entry> ApplicationLibrary::offered() const
+{
+    QList<Entry> out;
+    for (const Entry& entry : m_index.entries()) {
+        if (DesktopEntryIndex::isOffered(entry) && isStartable(entry))
+            out.append(entry);
+    }
+    return out;
+}
+
+QList<ApplicationLibrary::Entry> ApplicationLibrary::inCategory(const QString& category) const
+{
+    QList<Entry> out;
+    for (const Entry& entry : m_index.entries()) {
+        if (entry.categories.contains(category) && isStartable(entry))
+            out.append(entry);
+    }
+    return out;
+}
+
+}  // namespace qv::platform
