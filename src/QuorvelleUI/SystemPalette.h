@@ -23,6 +23,8 @@ enum class SystemColor {
     teal,
     link,
     unemphasizedSelectedContentBackground,
+    gray,
+    brown,
 };
 
 enum class Appearance { light, dark };

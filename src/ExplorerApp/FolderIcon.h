@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QImage>
+
+#include "ExplorerCore/FolderIconChoice.h"
+
+class QColor;
+
+namespace qv::explorerapp {
+
+/// The custom folder icons a user picks in a folder's properties: the generic folder with the choice's symbol on
+/// it in its tint.
+class FolderIcon final {
+public:
+    FolderIcon() = delete;
+
+    /// Edges are bounded so that an absurd size asks for no huge allocation.
+    static constexpr int maximumSize = 1024;
+
+    /// The cached image of `draw`, keyed by the symbol and the whole points of `size` (the fraction cut off).
+    static QImage render(const explorer::FolderIconChoice& choice, qreal size);
+    /// The image made anew at `size` points, 1 pixel a point; a symbol the table lacks gives the plain folder.
+    static QImage draw(const explorer::FolderIconChoice& choice, qreal size);
+    static QColor tintColour(explorer::FolderIconChoice::Tint tint);
+    /// The number of images `render` holds (for tests).
+    static qsizetype cachedCount();
+};
+
+}  // namespace qv::explorerapp
