@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 namespace qv::platform {
 
@@ -36,6 +37,27 @@ struct StartError {
 /// a shell; a name without a slash is looked up in PATH. The started process's id, or the reason it could not
 /// be started (a program that is missing or cannot be executed is reported, not left to a child that dies).
 [[nodiscard]] std::expected<qint64, StartError> startDetached(const QString& program, const Options& options = {});
+
+/// Limits set in an attached child before exec; 0 leaves a limit as inherited.
+struct ResourceLimits {
+    /// Address space in bytes (RLIMIT_AS).
+    quint64 memoryBytes = 0;
+    /// Processor time in seconds (RLIMIT_CPU).
+    quint64 cpuSeconds = 0;
+};
+
+/// A child started attached: the caller reaps it, and reads its standard output from `output` (close-on-exec in
+/// the caller, which owns it).
+struct AttachedChild {
+    qint64 pid = 0;
+    int output = -1;
+};
+
+/// Starts `program` (a path) as the caller's child, never through a shell, with the signal state reset, standard
+/// input and error on the null device, standard output a pipe, and `limits` set. A program that cannot be
+/// executed is reported, not left to a child that dies.
+[[nodiscard]] std::expected<AttachedChild, StartError> startAttached(const QString& program, const Options& options,
+                                                                     const ResourceLimits& limits = {});
 
 }  // namespace ChildProcess
 
