@@ -96,6 +96,7 @@ VerbTable explorerSearchVerbs();
 VerbTable explorerTemplateVerbs();
 VerbTable explorerCatalogVerbs();
 VerbTable explorerAppVerbs();
+VerbTable explorerIconVerbs();
 /// `qvctl phones`: the phones core's names, errors and capability sets (PhonesCommands.cpp) and its wire
 /// (PhonesWireCommands.cpp).
 Subcommand phonesSubcommand();

@@ -304,7 +304,7 @@ constexpr VerbTable (*kExplorerTables[])() = {
     explorerArchiveVerbs,   explorerTrashVerbs,     explorerDescribeVerbs,   explorerListingVerbs,
     explorerViewVerbs,      explorerSettingsVerbs,  explorerNavigationVerbs, explorerInputVerbs,
     explorerThumbnailVerbs, explorerOperationVerbs, explorerTreeVerbs,       explorerSearchVerbs,
-    explorerTemplateVerbs,  explorerCatalogVerbs,  explorerAppVerbs,
+    explorerTemplateVerbs,  explorerCatalogVerbs,   explorerAppVerbs,        explorerIconVerbs,
 };
 
 Subcommand explorerSubcommand()

@@ -18,16 +18,36 @@ struct Entry {
 };
 
 const Entry kSubcommands[] = {
-    {qvctl::bindingSubcommand},     {qvctl::proposeSubcommand},       {qvctl::notesSubcommand},
-    {qvctl::textSubcommand},        {qvctl::hotkeySubcommand},        {qvctl::prefsSubcommand},
-    {qvctl::signSubcommand},        {qvctl::notifySubcommand},        {qvctl::tokenSubcommand},
-    {qvctl::paintSubcommand, true}, {qvctl::windowsSubcommand},       {qvctl::satelliteSubcommand},
-    {qvctl::agentSubcommand},       {qvctl::systemSettingSubcommand}, {qvctl::dockSubcommand},
-    {qvctl::thumbsSubcommand},      {qvctl::gridSubcommand},          {qvctl::panelSubcommand},
-    {qvctl::inputSubcommand},       {qvctl::lockSubcommand},          {qvctl::editMenuSubcommand, true},
-    {qvctl::snapSubcommand},        {qvctl::switcherSubcommand},      {qvctl::clipboardSubcommand},
-    {qvctl::powerSubcommand},       {qvctl::energySubcommand},        {qvctl::explorerSubcommand},
-    {qvctl::phonesSubcommand},      {qvctl::onboardingSubcommand, true}, {qvctl::updatesSubcommand},
+    {qvctl::bindingSubcommand},
+    {qvctl::proposeSubcommand},
+    {qvctl::notesSubcommand},
+    {qvctl::textSubcommand},
+    {qvctl::hotkeySubcommand},
+    {qvctl::prefsSubcommand},
+    {qvctl::signSubcommand},
+    {qvctl::notifySubcommand},
+    {qvctl::tokenSubcommand},
+    {qvctl::paintSubcommand, true},
+    {qvctl::windowsSubcommand},
+    {qvctl::satelliteSubcommand},
+    {qvctl::agentSubcommand},
+    {qvctl::systemSettingSubcommand},
+    {qvctl::dockSubcommand},
+    {qvctl::thumbsSubcommand},
+    {qvctl::gridSubcommand},
+    {qvctl::panelSubcommand},
+    {qvctl::inputSubcommand},
+    {qvctl::lockSubcommand},
+    {qvctl::editMenuSubcommand, true},
+    {qvctl::snapSubcommand},
+    {qvctl::switcherSubcommand},
+    {qvctl::clipboardSubcommand},
+    {qvctl::powerSubcommand},
+    {qvctl::energySubcommand},
+    {qvctl::explorerSubcommand},
+    {qvctl::phonesSubcommand},
+    {qvctl::onboardingSubcommand, true},
+    {qvctl::updatesSubcommand},
 };
 
 // Verbs that work on the session's display (Qt's X11 platform, widgets), whatever their top-level subcommand
@@ -57,6 +77,13 @@ const DisplayVerb kOffscreenWidgetVerbs[] = {
     {"paint", "menu"},
     {"paint", "drop"},
     {"paint", "print"},
+};
+
+// Verbs that draw images offscreen and take options Qt would read as its own (--style): Qt is given the program's
+// name alone.
+const DisplayVerb kOffscreenImageVerbs[] = {
+    {"explorer", "icon"},
+    {"explorer", "folder-icon"},
 };
 
 bool matches(std::span<const DisplayVerb> verbs, int argc, char** argv)
@@ -114,6 +141,15 @@ int main(int argc, char** argv)
             if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
                 qputenv("QT_QPA_PLATFORM", "offscreen");
             app = std::make_unique<QApplication>(argc, argv);
+        } else if (matches(kOffscreenImageVerbs, argc, argv)) {
+            if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            static int programOnly = 1;
+            app = std::make_unique<QGuiApplication>(programOnly, argv);
+            QStringList own;
+            for (int i = 2; i < argc; ++i)
+                own.append(QString::fromLocal8Bit(argv[i]));
+            return qvctl::runSubcommand(sub, own);
         } else if (entry.needsGui) {
             if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
                 qputenv("QT_QPA_PLATFORM", "offscreen");
