@@ -42,6 +42,33 @@ std::optional<QString> exifText(const Exiv2::ExifData& exif, const char* key)
     return nonBlank(text);
 }
 
+// The number of components the first start-of-frame marker states; none when the data ends before it.
+std::optional<int> jpegComponentCount(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const qint64 size = bytes.size();
+    if (size < 4 || p[0] != 0xff || p[1] != 0xd8)
+        return std::nullopt;
+    qint64 at = 2;
+    while (at + 4 <= size) {
+        if (p[at] != 0xff)
+            return std::nullopt;
+        const uchar marker = p[at + 1];
+        if (marker == 0xff) {
+            ++at;
+            continue;
+        }
+        const qint64 length = qint64(p[at + 2]) << 8 | p[at + 3];
+        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (frame)
+            return at + 9 < size ? std::optional(int(p[at + 9])) : std::nullopt;
+        if (marker == 0xda || length < 2)
+            return std::nullopt;
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<QString> ImageDescription::iccDescription(const QByteArray& profile)
@@ -130,8 +157,10 @@ ImageDescription ImageDescription::read(const QByteArray& encoded, paint::ImageF
         description.colourModel = (colourType == 0 || colourType == 4) ? u"Gray"_qs : u"RGB"_qs;
     } else if (format == paint::ImageFormat::jpeg) {
         description.bitsPerSample = ImageHeader::jpegSamplePrecision(encoded);
-    }
-    if (!description.colourModel) {
+        if (const auto components = jpegComponentCount(encoded))
+            description.colourModel = *components == 1 ? u"Gray"_qs : *components == 4 ? u"CMYK"_qs : u"RGB"_qs;
+    } else if (format != paint::ImageFormat::png) {
+        // Qt's reader for the other formats; it reads the header only.
         QBuffer buffer;
         buffer.setData(encoded);
         buffer.open(QIODevice::ReadOnly);
