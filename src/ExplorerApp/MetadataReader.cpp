@@ -97,12 +97,12 @@ Metadata MetadataReader::read(const QString& path, ContentClass kind, const Opti
     if (!child)
         return {};
     const pid_t pid = pid_t(child->pid);
-    const auto deadline = std::chrono::steady_clock::now() + std::max(options.limit, std::chrono::milliseconds(0));
+    const SteadyNow now = options.now ? options.now : systemSteadyNow();
+    const auto deadline = now() + std::max(options.limit, std::chrono::milliseconds(0));
     QByteArray output;
     bool complete = false;
     while (!stop.stop_requested()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now());
         if (left.count() <= 0)
             break;
         pollfd fd{child->output, POLLIN, 0};

@@ -10,6 +10,7 @@
 #include "ExplorerCore/FileMetadata.h"
 #include "Platform/ChildProcess.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
+#include "QuorvelleCore/Foundation/Time.h"
 
 namespace qv::explorerapp {
 
@@ -26,6 +27,8 @@ public:
         /// The probe program; empty: `defaultProbe()`.
         QString probe;
         std::chrono::milliseconds limit{8000};
+        /// The clock the limit is measured on; none: the steady clock.
+        SteadyNow now;
         platform::ChildProcess::ResourceLimits resources{quint64(1) << 30, 8};
     };
 

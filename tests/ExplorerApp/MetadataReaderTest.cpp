@@ -260,6 +260,16 @@ TEST(MetadataReaderTest, HangingCrashingAndMissingProbesGiveNothing)
         EXPECT_TRUE(MetadataReader::read(metadataFixture("turned.jpg"), ContentClass::image, options).empty());
         EXPECT_TRUE(metadataNoChildLeft());
     }
+    // The limit is measured on the injected clock: one that runs a second ahead at every look ends a hanging probe
+    // at the default limit of eight seconds after a few looks.
+    MetadataReader::Options clocked;
+    clocked.probe = dir.path() + u"/hangs"_qs;
+    auto ticks = std::make_shared<int>(0);
+    clocked.now = [ticks] { return qv::SteadyClock::time_point(std::chrono::seconds(++*ticks)); };
+    EXPECT_TRUE(MetadataReader::read(metadataFixture("turned.jpg"), ContentClass::image, clocked).empty());
+    EXPECT_LE(*ticks, 12);
+    EXPECT_TRUE(metadataNoChildLeft());
+
     MetadataReader::Options missing = probeOptions();
     missing.probe = dir.path() + u"/nowhere"_qs;
     EXPECT_TRUE(MetadataReader::read(metadataFixture("turned.jpg"), ContentClass::image, missing).empty());
