@@ -58,13 +58,26 @@ public:
         const QTransform t = painter->deviceTransform();
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         const int scale = KnownFolderIcon::deviceScale(std::hypot(t.m11(), t.m12()) * ratio);
-        const QImage bitmap = KnownFolderIcon::raster(m_kind, rect.width(), scale);
+        // The folder is square: the largest square centred in the rectangle.
+        const int side = std::min(rect.width(), rect.height());
+        const QImage bitmap = KnownFolderIcon::raster(m_kind, side, scale);
         if (bitmap.isNull())
             return;
         painter->save();
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->drawImage(QRectF(rect), bitmap);
+        painter->drawImage(
+            QRectF(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0, side, side),
+            bitmap);
         painter->restore();
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale) override
+    {
+        // The size comes in device pixels.
+        const int factor = KnownFolderIcon::deviceScale(scale);
+        const QImage bitmap =
+            KnownFolderIcon::raster(m_kind, qreal(std::min(size.width(), size.height())) / factor, factor);
+        return bitmap.isNull() ? QPixmap() : QPixmap::fromImage(bitmap);
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override

@@ -58,13 +58,13 @@ std::optional<ProbeValueType> probeValueType(const QString& key)
     return std::nullopt;
 }
 
-void endProbe(pid_t pid)
+void endMetadataProbe(pid_t pid)
 {
     ::kill(pid, SIGKILL);
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
 }
 
-bool isRegularFile(const QString& path)
+bool metadataIsRegularFile(const QString& path)
 {
     struct stat st {};
     return ::stat(explorer::native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
@@ -87,7 +87,7 @@ Metadata MetadataReader::read(const QString& path, ContentClass kind, const Opti
                             : kind == ContentClass::video ? "video"
                                                           : nullptr;
     // A FIFO, a device or a folder is never handed to a parser: reading it could block without end.
-    if (!probeKind || !isRegularFile(path))
+    if (!probeKind || !metadataIsRegularFile(path))
         return {};
     platform::ChildProcess::Options start;
     start.arguments = {QString::fromLatin1(probeKind), metadataprobe::MetadataProbe::uriOfPath(explorer::native(path))};
@@ -126,7 +126,7 @@ Metadata MetadataReader::read(const QString& path, ContentClass kind, const Opti
     }
     ::close(child->output);
     if (!complete) {
-        endProbe(pid);
+        endMetadataProbe(pid);
         return {};
     }
     int status = 0;

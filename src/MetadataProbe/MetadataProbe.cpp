@@ -1,7 +1,10 @@
 #include "MetadataProbe/MetadataProbe.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include "ImageFormats/ImageHeader.h"

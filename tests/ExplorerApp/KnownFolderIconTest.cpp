@@ -88,6 +88,9 @@ TEST(KnownFolderIconTest, TwoTimesScaleRendersSeparatelyFromOneTimes)
         KnownFolderIcon::image(KnownFolder::pictures).paint(&p, QRect(0, 0, 32, 32));
     }
     EXPECT_GT(qAlpha(screen.pixel(32, 40)), 200);
+    const QPixmap pixmap = KnownFolderIcon::image(KnownFolder::pictures).pixmap(QSize(32, 32), 2.0);
+    EXPECT_EQ(pixmap.size(), QSize(64, 64));
+    EXPECT_EQ(pixmap.devicePixelRatio(), 2.0);
 }
 
 TEST(KnownFolderIconTest, DeviceScaleAndTinyAndHugeSizesAreBounded)
