@@ -165,10 +165,10 @@ void paintKnownFolder(QPainter& p, const KnownFolderIcon::Style& style, qreal s)
     const qreal glyph = std::min(0.78 * front.width(), (compact ? 0.84 : 0.72) * front.height());
     if (!compact) {
         // The glyph's shadow: the same symbol in translucent black, a little lower.
-        ui::SymbolImages::draw(p, style.symbol, front.center() + QPointF(0, 0.006 * s), glyph,
-                               QColor::fromRgbF(0, 0, 0, 0.22f));
+        ui::SymbolImages::drawBundled(p, style.symbol, front.center() + QPointF(0, 0.006 * s), glyph,
+                                      QColor::fromRgbF(0, 0, 0, 0.22f));
     }
-    ui::SymbolImages::draw(p, style.symbol, front.center(), glyph, Qt::white);
+    ui::SymbolImages::drawBundled(p, style.symbol, front.center(), glyph, Qt::white);
 }
 
 }  // namespace

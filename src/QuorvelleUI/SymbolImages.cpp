@@ -226,6 +226,35 @@ QIcon SymbolImages::icon(const QString& symbol)
     return bundledIcon(*e);
 }
 
+bool SymbolImages::drawBundled(QPainter& painter, const QString& symbol, const QPointF& centre, qreal pointSize,
+                               const QColor& colour)
+{
+    const SymbolEntry* e = entry(symbol);
+    if (!e || !(pointSize > 0) || !std::isfinite(pointSize))
+        return false;
+    static const bool loaded = [] {
+        initSymbolsResource();
+        return true;
+    }();
+    Q_UNUSED(loaded);
+    QSvgRenderer renderer(bundledPath(*e));
+    if (!renderer.isValid())
+        return false;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int pixels = std::max(1, int(std::ceil(std::min<qreal>(pointSize, 4096) * ratio)));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        renderer.render(&p, QRectF(0, 0, pixels, pixels));
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), colour);
+    }
+    image.setDevicePixelRatio(ratio);
+    painter.drawImage(QRectF(centre.x() - pointSize * 0.5, centre.y() - pointSize * 0.5, pointSize, pointSize), image);
+    return true;
+}
+
 bool SymbolImages::draw(QPainter& painter, const QString& symbol, const QPointF& centre, qreal pointSize,
                         const QColor& colour)
 {

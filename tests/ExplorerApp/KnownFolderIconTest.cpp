@@ -1,3 +1,6 @@
+#include <thread>
+#include <vector>
+
 #include <QImage>
 #include <QPainter>
 
@@ -108,6 +111,25 @@ TEST(KnownFolderIconTest, DeviceScaleAndTinyAndHugeSizesAreBounded)
     EXPECT_EQ(KnownFolderIcon::raster(KnownFolder::music, qInf(), 1).size(), QSize(1, 1));
     EXPECT_EQ(KnownFolderIcon::render(KnownFolder::music, 1 << 30, 1 << 20).width(),
               KnownFolderIcon::maximumPoints * KnownFolderIcon::maximumScale);
+}
+
+// Worker threads draw the icons too: the stores are locked and the glyphs come from the bundled drawings alone.
+TEST(KnownFolderIconTest, DrawingOnSeveralThreadsAtOnce)
+{
+    std::vector<std::thread> workers;
+    std::atomic<int> drawn{0};
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([t, &drawn] {
+            for (int i = 0; i < 60; ++i) {
+                const auto kind = KnownFolder((t + i) % 9);
+                const QImage image = KnownFolderIcon::raster(kind, 8 + (i % 40), 1 + (i % 2));
+                drawn += !image.isNull();
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(drawn.load(), 240);
+    EXPECT_LE(KnownFolderIcon::cachedRasterCount(), KnownFolderIcon::rasterLimit);
 }
 
 TEST(KnownFolderIconTest, RasterCacheStaysBounded)
