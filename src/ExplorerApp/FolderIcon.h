@@ -1,10 +1,16 @@
 #pragma once
 
+#include <optional>
+
+#include <QCoro/QCoroTask>
 #include <QImage>
+#include <QPointer>
+#include <QStringList>
 
 #include "ExplorerCore/FolderIconChoice.h"
 
 class QColor;
+class QWidget;
 
 namespace qv::explorerapp {
 
@@ -24,6 +30,17 @@ public:
     static QColor tintColour(explorer::FolderIconChoice::Tint tint);
     /// The number of images `render` holds (for tests).
     static qsizetype cachedCount();
+
+    /// The chosen file is not a readable image; the properties window shows "explorer.folderIcon.invalidImage".
+    struct InvalidImage {};
+
+    /// Asks for one image file in an open panel, over `window` when given (window-modal), else application-modal;
+    /// none when the user cancelled or confirmed without a file.
+    static QCoro::Task<std::optional<QString>> chooseImage(QPointer<QWidget> window);
+    /// The panel's answer: the first chosen file of an accepted panel.
+    static std::optional<QString> chosenImage(bool accepted, const QStringList& files);
+    /// The name filter of the panel: the image files the suite reads.
+    static QString imageFilter();
 };
 
 }  // namespace qv::explorerapp

@@ -1,14 +1,20 @@
 #include <thread>
 #include <vector>
 
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QFileDialog>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "Common/WaitUntil.h"
 #include "ExplorerApp/FolderIcon.h"
 #include "ExplorerApp/KnownFolderIcon.h"
 #include "ExplorerCore/FolderIconCatalog.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 using qv::explorer::KnownFolder;
 using qv::explorerapp::FolderIcon;
@@ -158,4 +164,63 @@ TEST(FolderIconTest, FractionalSizesShareOneCachedImage)
         const QImage drawn = FolderIcon::draw(each, 48);
         EXPECT_NE(plain, drawn);
     }
+}
+
+namespace {
+
+QCoro::Task<> folderIconChoiceInto(QCoro::Task<std::optional<QString>> question,
+                                   std::optional<std::optional<QString>>* out)
+{
+    *out = co_await std::move(question);
+}
+
+QFileDialog* folderIconPanel()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* panel = qobject_cast<QFileDialog*>(widget);
+            panel && panel->objectName() == u"explorer.folderIcon.chooseImage" && panel->isVisible())
+            return panel;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(FolderIconTest, ChosenImageIsTheAcceptedPanelsFirstFile)
+{
+    EXPECT_EQ(FolderIcon::chosenImage(true, {u"/a.png"_qs, u"/b.png"_qs}), u"/a.png"_qs);
+    EXPECT_EQ(FolderIcon::chosenImage(false, {u"/a.png"_qs}), std::nullopt);
+    EXPECT_EQ(FolderIcon::chosenImage(true, {}), std::nullopt);
+    EXPECT_EQ(FolderIcon::chosenImage(true, {QString()}), std::nullopt);
+}
+
+// The panel as the properties window opens it: a cancel and a closed window give none, a confirmed file its path.
+TEST(FolderIconTest, ImagePanelAnswers)
+{
+    QTemporaryDir dir;
+    const QString image = dir.path() + u"/ícone.png"_qs;
+    ASSERT_TRUE(KnownFolderIcon::render(KnownFolder::home, 8, 1).save(image));
+
+    std::optional<std::optional<QString>> cancelled;
+    folderIconChoiceInto(FolderIcon::chooseImage(nullptr), &cancelled);
+    ASSERT_TRUE(qv::test::waitUntil([] { return folderIconPanel() != nullptr; }));
+    EXPECT_EQ(folderIconPanel()->windowTitle(), qv::L::string(u"explorer.folderIcon.chooseImageTitle"_qs));
+    folderIconPanel()->reject();
+    ASSERT_TRUE(qv::test::waitUntil([&] { return cancelled.has_value(); }));
+    EXPECT_EQ(*cancelled, std::nullopt);
+
+    std::optional<std::optional<QString>> chosen;
+    folderIconChoiceInto(FolderIcon::chooseImage(nullptr), &chosen);
+    ASSERT_TRUE(qv::test::waitUntil([] { return folderIconPanel() != nullptr; }));
+    folderIconPanel()->setDirectory(dir.path());
+    folderIconPanel()->selectFile(image);
+    static_cast<QDialog*>(folderIconPanel())->accept();
+    ASSERT_TRUE(qv::test::waitUntil([&] { return chosen.has_value(); }));
+    EXPECT_EQ(*chosen, image);
+
+    auto window = std::make_unique<QWidget>();
+    std::optional<std::optional<QString>> closed;
+    folderIconChoiceInto(FolderIcon::chooseImage(window.get()), &closed);
+    window.reset();
+    ASSERT_TRUE(qv::test::waitUntil([&] { return closed.has_value(); }));
+    EXPECT_EQ(*closed, std::nullopt);
 }
