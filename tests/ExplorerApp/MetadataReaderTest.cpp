@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/WaitUntil.h"
 #include "ExplorerApp/MetadataReader.h"
 #include "ExplorerCore/NativePath.h"
 #include "MetadataProbe/MetadataProbe.h"
@@ -273,4 +274,29 @@ TEST(MetadataReaderTest, HangingCrashingAndMissingProbesGiveNothing)
     MetadataReader::Options missing = probeOptions();
     missing.probe = dir.path() + u"/nowhere"_qs;
     EXPECT_TRUE(MetadataReader::read(metadataFixture("turned.jpg"), ContentClass::image, missing).empty());
+}
+
+// The window's form: the reading runs on the I/O pool, and dropping the job ends a probe that still runs.
+TEST(MetadataReaderTest, PoolJobAnswersAndItsDropEndsTheProbe)
+{
+    auto job = MetadataReader::start(metadataFixture("upright.jpg"), ContentClass::image, probeOptions());
+    QFuture<Metadata> answer = job.future();
+    ASSERT_TRUE(qv::test::waitUntil([&] { return answer.isFinished(); }));
+    EXPECT_EQ(valueOf(answer.result(), "kMDItemPixelWidth"), MetadataValue(4000.0));
+
+    QTemporaryDir dir;
+    const QString hangs = dir.path() + u"/hangs"_qs;
+    metadataWrite(qv::explorer::native(hangs), "#!/bin/sh\nexec sleep 60\n", 0755);
+    MetadataReader::Options options = probeOptions(std::chrono::minutes(5));
+    options.probe = hangs;
+    QFuture<Metadata> stopped;
+    {
+        auto hanging = MetadataReader::start(metadataFixture("upright.jpg"), ContentClass::image, options);
+        stopped = hanging.future();
+        // The probe has started once a child of this process exists.
+        ASSERT_TRUE(qv::test::waitUntil([] { return ::waitpid(-1, nullptr, WNOHANG) == 0; }));
+    }
+    ASSERT_TRUE(qv::test::waitUntil([&] { return stopped.isFinished(); }));
+    EXPECT_TRUE(stopped.result().empty());
+    EXPECT_TRUE(metadataNoChildLeft());
 }
