@@ -55,9 +55,9 @@ public:
     {
         if (!painter || rect.isEmpty())
             return;
+        // The device transform holds the device's pixel ratio already.
         const QTransform t = painter->deviceTransform();
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const int scale = KnownFolderIcon::deviceScale(std::hypot(t.m11(), t.m12()) * ratio);
+        const int scale = KnownFolderIcon::deviceScale(std::hypot(t.m11(), t.m12()));
         // The folder is square: the largest square centred in the rectangle.
         const int side = std::min(rect.width(), rect.height());
         const QImage bitmap = KnownFolderIcon::raster(m_kind, side, scale);
@@ -246,6 +246,14 @@ QImage KnownFolderIcon::render(KnownFolder kind, int points, int scale)
     p.setRenderHint(QPainter::Antialiasing);
     paintKnownFolder(p, style(kind), std::clamp(points, 1, maximumPoints));
     return bitmap;
+}
+
+bool KnownFolderIcon::hasRaster(KnownFolder kind, int points, int scale)
+{
+    KnownFolderStores& stores = knownFolderStores();
+    const std::lock_guard lock(stores.rastersLock);
+    // A look that counts as a use; tests ask it right after drawing.
+    return stores.rasters.value(KnownFolderRasterKey{kind, points, scale}).has_value();
 }
 
 qsizetype KnownFolderIcon::cachedRasterCount()

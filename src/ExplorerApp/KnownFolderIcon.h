@@ -41,6 +41,8 @@ public:
     static QImage render(explorer::KnownFolder kind, int points, int scale);
     /// The scale a drawing through `painter` needs: the device transform's scale rounded up, 1 below 2.
     static int deviceScale(qreal transformScale);
+    /// Whether the cache holds the bitmap of (kind, points, scale) (for tests).
+    static bool hasRaster(explorer::KnownFolder kind, int points, int scale);
     /// How many bitmaps the cache holds (for tests).
     static qsizetype cachedRasterCount();
 };

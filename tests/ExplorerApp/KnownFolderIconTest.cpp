@@ -97,6 +97,14 @@ TEST(KnownFolderIconTest, TwoTimesScaleRendersSeparatelyFromOneTimes)
         KnownFolderIcon::image(KnownFolder::pictures).paint(&p, QRect(0, 0, 32, 32));
     }
     EXPECT_GT(qAlpha(screen.pixel(32, 40)), 200);
+    // Drawn at 37 points on the 2x device: the bitmap of scale 2, not one of the device ratio applied twice.
+    {
+        QPainter p(&screen);
+        KnownFolderIcon::image(KnownFolder::music).paint(&p, QRect(0, 0, 37, 37));
+    }
+    EXPECT_TRUE(KnownFolderIcon::hasRaster(KnownFolder::music, 37, 2));
+    EXPECT_FALSE(KnownFolderIcon::hasRaster(KnownFolder::music, 37, 4));
+    EXPECT_FALSE(KnownFolderIcon::hasRaster(KnownFolder::music, 37, 1));
     const QPixmap pixmap = KnownFolderIcon::image(KnownFolder::pictures).pixmap(QSize(32, 32), 2.0);
     EXPECT_EQ(pixmap.size(), QSize(64, 64));
     EXPECT_EQ(pixmap.devicePixelRatio(), 2.0);
