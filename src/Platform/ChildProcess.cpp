@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -298,6 +299,79 @@ void prepareAttached(QProcess& process, std::function<void()> extra)
         if (extra)
             extra();
     });
+}
+
+std::expected<AttachedChild, StartError> startAttached(const QString& program, const Options& options,
+                                                       const ResourceLimits& limits)
+{
+    const auto fail = [](int code) -> std::expected<AttachedChild, StartError> {
+        return std::unexpected(StartError{code});
+    };
+    if (!program.contains(u'/'))
+        return fail(ENOENT);
+    const QByteArray path = QFile::encodeName(program);
+    const QByteArray folder = QFile::encodeName(options.workingDirectory);
+    CStrings arguments(encodedNames(QStringList{program} + options.arguments));
+    std::optional<CStrings> environment;
+    if (options.environment)
+        environment.emplace(encodedNames(options.environment->toStringList()));
+    char** envp = environment ? environment->pointers.data() : environ;
+
+    int outputPipe[2] = {-1, -1};
+    int execPipe[2] = {-1, -1};
+    if (::pipe2(outputPipe, O_CLOEXEC) != 0)
+        return fail(errno);
+    if (::pipe2(execPipe, O_CLOEXEC) != 0) {
+        const int code = errno;
+        closePipe(outputPipe);
+        return fail(code);
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int code = errno;
+        closePipe(outputPipe);
+        closePipe(execPipe);
+        return fail(code);
+    }
+    if (child == 0) {
+        resetSignalState();
+        int code = 0;
+        if (limits.memoryBytes > 0) {
+            const rlimit memory{rlim_t(limits.memoryBytes), rlim_t(limits.memoryBytes)};
+            if (::setrlimit(RLIMIT_AS, &memory) != 0)
+                code = errno;
+        }
+        if (code == 0 && limits.cpuSeconds > 0) {
+            const rlimit cpu{rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds)};
+            if (::setrlimit(RLIMIT_CPU, &cpu) != 0)
+                code = errno;
+        }
+        if (code == 0 && !folder.isEmpty() && ::chdir(folder.constData()) != 0)
+            code = errno;
+        const int null = code == 0 ? ::open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+        if (code == 0 && (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDERR_FILENO) < 0))
+            code = errno;
+        if (code == 0 && ::dup2(outputPipe[1], STDOUT_FILENO) < 0)
+            code = errno;
+        if (code == 0) {
+            ::execve(path.constData(), arguments.pointers.data(), envp);
+            code = errno;
+        }
+        writeAll(execPipe[1], &code, sizeof code);
+        ::_exit(127);
+    }
+    ::close(outputPipe[1]);
+    ::close(execPipe[1]);
+    int execError = 0;
+    const bool execFailed = readAll(execPipe[0], &execError, sizeof execError);
+    ::close(execPipe[0]);
+    if (execFailed) {
+        ::close(outputPipe[0]);
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+        return fail(execError);
+    }
+    return AttachedChild{qint64(child), outputPipe[0]};
 }
 
 }  // namespace qv::platform::ChildProcess

@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 namespace qv::platform {
 
@@ -86,6 +87,27 @@ using ChildStep = int (*)(void* context);
 /// (signal mask emptied, every disposition back to the default), then `extra` in the child when given. For
 /// programs and arguments that are text; file names that may not be UTF-8 go through `runAttachedBytes`.
 void prepareAttached(QProcess& process, std::function<void()> extra = {});
+
+/// Limits set in an attached child before exec; 0 leaves a limit as inherited.
+struct ResourceLimits {
+    /// Address space in bytes (RLIMIT_AS).
+    quint64 memoryBytes = 0;
+    /// Processor time in seconds (RLIMIT_CPU).
+    quint64 cpuSeconds = 0;
+};
+
+/// A child started attached: the caller reaps it, and reads its standard output from `output` (close-on-exec in
+/// the caller, which owns it).
+struct AttachedChild {
+    qint64 pid = 0;
+    int output = -1;
+};
+
+/// Starts `program` (a path) as the caller's child, never through a shell, with the signal state reset, standard
+/// input and error on the null device, standard output a pipe, and `limits` set. A program that cannot be
+/// executed is reported, not left to a child that dies.
+[[nodiscard]] std::expected<AttachedChild, StartError> startAttached(const QString& program, const Options& options,
+                                                                     const ResourceLimits& limits = {});
 
 }  // namespace ChildProcess
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <string_view>
 
 #include <QColor>
@@ -116,6 +117,29 @@ constexpr std::array kSymbols{
     SymbolEntry{"rectangle.split.2x1", "view-split-left-right"},
     SymbolEntry{"rectangle.on.rectangle", "window-duplicate"},
     SymbolEntry{"dock.rectangle", "preferences-desktop"},
+    // The explorer's known folders, the folder icons a user can pick, its generic items and the link badge.
+    SymbolEntry{"house.fill", "user-home"},
+    SymbolEntry{"square.grid.2x2.fill", "applications-all"},
+    SymbolEntry{"display", "user-desktop"},
+    SymbolEntry{"doc.text.fill", "x-office-document"},
+    SymbolEntry{"arrow.down", "folder-download"},
+    SymbolEntry{"film.fill", "video-x-generic"},
+    SymbolEntry{"photo.fill", "image-x-generic"},
+    SymbolEntry{"music.note", "audio-x-generic"},
+    SymbolEntry{"person.2.fill", "folder-publicshare"},
+    SymbolEntry{"arrow.down.circle.fill", "go-down"},
+    SymbolEntry{"star.fill", "starred"},
+    SymbolEntry{"heart.fill", "emblem-favorite"},
+    SymbolEntry{"briefcase.fill", "applications-office"},
+    SymbolEntry{"book.fill", "accessories-dictionary"},
+    SymbolEntry{"gamecontroller.fill", "applications-games"},
+    SymbolEntry{"wrench.and.screwdriver.fill", "applications-engineering"},
+    SymbolEntry{"lock.fill", "system-lock-screen"},
+    SymbolEntry{"archivebox.fill", "package-x-generic"},
+    SymbolEntry{"graduationcap.fill", "applications-education"},
+    SymbolEntry{"folder.fill", "folder"},
+    SymbolEntry{"doc.fill", "text-x-generic"},
+    SymbolEntry{"arrowshape.turn.up.right.circle.fill", "emblem-symbolic-link"},
 };
 
 const SymbolEntry* entry(const QString& symbol)
@@ -154,10 +178,13 @@ QIcon renderBundled(const SymbolEntry& e)
     return icon;
 }
 
-// Rendered once per symbol: the drawings never change while the program runs. GUI thread only.
+// Rendered once per symbol: the drawings never change while the program runs. Locked, since the explorer's
+// folder icons are drawn on worker threads too.
 QIcon bundledIcon(const SymbolEntry& e)
 {
+    static std::mutex lock;
     static QHash<const SymbolEntry*, QIcon> rendered;
+    const std::lock_guard guard(lock);
     auto it = rendered.find(&e);
     if (it == rendered.end())
         it = rendered.insert(&e, renderBundled(e));
@@ -197,6 +224,35 @@ QIcon SymbolImages::icon(const QString& symbol)
     if (!themed.isNull())
         return themed;
     return bundledIcon(*e);
+}
+
+bool SymbolImages::drawBundled(QPainter& painter, const QString& symbol, const QPointF& centre, qreal pointSize,
+                               const QColor& colour)
+{
+    const SymbolEntry* e = entry(symbol);
+    if (!e || !(pointSize > 0) || !std::isfinite(pointSize))
+        return false;
+    static const bool loaded = [] {
+        initSymbolsResource();
+        return true;
+    }();
+    Q_UNUSED(loaded);
+    QSvgRenderer renderer(bundledPath(*e));
+    if (!renderer.isValid())
+        return false;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int pixels = std::max(1, int(std::ceil(std::min<qreal>(pointSize, 4096) * ratio)));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        renderer.render(&p, QRectF(0, 0, pixels, pixels));
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), colour);
+    }
+    image.setDevicePixelRatio(ratio);
+    painter.drawImage(QRectF(centre.x() - pointSize * 0.5, centre.y() - pointSize * 0.5, pointSize, pointSize), image);
+    return true;
 }
 
 bool SymbolImages::draw(QPainter& painter, const QString& symbol, const QPointF& centre, qreal pointSize,

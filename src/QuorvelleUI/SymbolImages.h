@@ -31,6 +31,10 @@ struct SymbolImages {
     /// included). Draws nothing when the symbol has no image. Returns whether it drew.
     static bool draw(QPainter& painter, const QString& symbol, const QPointF& centre, qreal pointSize,
                      const QColor& colour);
+    /// The same with the table's own drawing alone, never the theme's: safe on any thread, since the theme's
+    /// lookup is not.
+    static bool drawBundled(QPainter& painter, const QString& symbol, const QPointF& centre, qreal pointSize,
+                            const QColor& colour);
 };
 
 }  // namespace qv::ui

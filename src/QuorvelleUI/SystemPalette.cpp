@@ -36,6 +36,8 @@ constexpr std::array kRows{
     Row{SystemColor::unemphasizedSelectedContentBackground, qRgb(0xdc, 0xdc, 0xdc), qRgb(0x46, 0x46, 0x46)},
     Row{SystemColor::disabledControlText, qRgba(0, 0, 0, 64), qRgba(255, 255, 255, 64)},
     Row{SystemColor::selectedContentBackground, qRgb(0x00, 0x64, 0xe1), qRgb(0x00, 0x58, 0xd0)},
+    Row{SystemColor::gray, qRgb(0x8e, 0x8e, 0x93), qRgb(0x98, 0x98, 0x9d)},
+    Row{SystemColor::brown, qRgb(0xa2, 0x84, 0x5e), qRgb(0xac, 0x8e, 0x68)},
 };
 
 }  // namespace

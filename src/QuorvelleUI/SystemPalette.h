@@ -25,6 +25,8 @@ enum class SystemColor {
     unemphasizedSelectedContentBackground,
     disabledControlText,
     selectedContentBackground,
+    gray,
+    brown,
 };
 
 enum class Appearance { light, dark };

@@ -5,6 +5,7 @@
 #include "Common/LogCapture.h"
 #include "ImageFixtures.h"
 #include "ImageFormats/ImageHeader.h"
+#include "ImageIO/ImageDescription.h"
 #include "ImageIO/ImageMetadata.h"
 #include "ImageIO/PaintImageIO.h"
 
@@ -149,6 +150,10 @@ TEST(ImageMutationTest, DamagedFilesNeverBreakDecoding)
             const auto metadata = ImageMetadata::read(bytes, format);
             if (metadata) {
                 ASSERT_FALSE(metadata->xmp.isEmpty());
+            }
+            const ImageDescription description = ImageDescription::read(bytes, format);
+            if (description.bitsPerSample) {
+                ASSERT_GE(*description.bitsPerSample, 1);
             }
             ASSERT_GE(PaintImageIO::frameCount(bytes), 1);
         }

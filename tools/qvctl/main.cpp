@@ -76,6 +76,13 @@ const DisplayVerb kOffscreenWidgetVerbs[] = {
     {"paint", "view"}, {"paint", "menu"}, {"paint", "drop"}, {"paint", "print"}, {"explorer", "listing-view"},
 };
 
+// Verbs that draw images offscreen and take options Qt would read as its own (--style): Qt is given the program's
+// name alone.
+const DisplayVerb kOffscreenImageVerbs[] = {
+    {"explorer", "icon"},
+    {"explorer", "folder-icon"},
+};
+
 bool matches(std::span<const DisplayVerb> verbs, int argc, char** argv)
 {
     for (const auto& v : verbs)
@@ -131,6 +138,15 @@ int main(int argc, char** argv)
             if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
                 qputenv("QT_QPA_PLATFORM", "offscreen");
             app = std::make_unique<QApplication>(argc, argv);
+        } else if (matches(kOffscreenImageVerbs, argc, argv)) {
+            if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            static int programOnly = 1;
+            app = std::make_unique<QGuiApplication>(programOnly, argv);
+            QStringList own;
+            for (int i = 2; i < argc; ++i)
+                own.append(QString::fromLocal8Bit(argv[i]));
+            return qvctl::runSubcommand(sub, own);
         } else if (entry.needsGui) {
             if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
                 qputenv("QT_QPA_PLATFORM", "offscreen");
