@@ -103,6 +103,9 @@ Subcommand phonesSubcommand();
 Subcommand onboardingSubcommand();
 Subcommand updatesSubcommand();
 VerbTable phonesWireVerbs();
+/// `phones catalog` and `phones fake-driver` (PhonesDeviceCommands.cpp), and the formats of their scripts.
+VerbTable phonesDeviceVerbs();
+QString phonesDeviceHelp();
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
 
