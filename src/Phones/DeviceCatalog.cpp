@@ -20,15 +20,16 @@ bool catalogIsGone(const CatalogPath& path, const CatalogPath& gone)
     return path == gone || path.isDescendant(gone);
 }
 
-void catalogDropFromParentListing(QHash<CatalogPath, QList<CatalogObject>>& listings, const CatalogPath& path)
+// The number of objects taken out of the parent's listing.
+qsizetype catalogDropFromParentListing(QHash<CatalogPath, QList<CatalogObject>>& listings, const CatalogPath& path)
 {
     const auto parent = path.parent();
     if (!parent)
-        return;
+        return 0;
     const auto it = listings.find(*parent);
     if (it == listings.end())
-        return;
-    it->removeIf([&path](const CatalogObject& o) { return o.path == path; });
+        return 0;
+    return it->removeIf([&path](const CatalogObject& o) { return o.path == path; });
 }
 
 }  // namespace
@@ -196,11 +197,9 @@ QList<DeviceCatalog::PhoneObject> DeviceCatalog::catalogChildren(const PhonePath
 
 QList<DeviceCatalog::PhoneObject> DeviceCatalog::allObjects() const
 {
-    const QHash<PhonePath, PhoneObject> undated = undatedObjects();
     QList<PhoneObject> out;
-    out.reserve(undated.size());
-    for (const PhoneObject& o : undated)
-        out.append(dated(o));
+    out.reserve(m_storages.size() + m_entries.size());
+    forEachUndated([&](PhoneObject o) { out.append(dated(std::move(o))); });
     std::sort(out.begin(), out.end(), [](const PhoneObject& a, const PhoneObject& b) { return a.path < b.path; });
     return out;
 }
@@ -252,27 +251,30 @@ void DeviceCatalog::relocate(const PhonePath& from, const PhonePath& to)
     forget(to);
     catalogDropFromParentListing(m_mtpListings, from);
 
-    QHash<PhonePath, Entry> entries;
-    entries.reserve(m_entries.size());
-    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
-        entries.insert(catalogRewritten(it.key(), from, to), it.value());
-    m_entries = std::move(entries);
-
-    QHash<PhonePath, quint32> handles;
-    handles.reserve(m_handles.size());
-    for (auto it = m_handles.cbegin(); it != m_handles.cend(); ++it)
-        handles.insert(catalogRewritten(it.key(), from, to), it.value());
-    m_handles = std::move(handles);
-
-    QHash<PhonePath, QList<PhoneObject>> listings;
-    listings.reserve(m_mtpListings.size());
-    for (auto it = m_mtpListings.cbegin(); it != m_mtpListings.cend(); ++it) {
-        QList<PhoneObject> objects = it.value();
-        for (PhoneObject& o : objects)
-            o.path = catalogRewritten(o.path, from, to);
-        listings.insert(catalogRewritten(it.key(), from, to), std::move(objects));
-    }
-    m_mtpListings = std::move(listings);
+    // Only the moved keys are taken out and put back; when two keys meet, the one met later wins.
+    const auto rekey = [&from, &to](auto& table) {
+        using Table = std::remove_reference_t<decltype(table)>;
+        QList<std::pair<PhonePath, typename Table::mapped_type>> moved;
+        for (auto it = table.begin(); it != table.end();) {
+            if (catalogIsGone(it.key(), from)) {
+                moved.append({catalogRewritten(it.key(), from, to), std::move(it.value())});
+                it = table.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto& [key, value] : moved)
+            table.insert(key, std::move(value));
+    };
+    rekey(m_entries);
+    rekey(m_handles);
+    rekey(m_mtpListings);
+    // Listed objects anywhere may lie below the moved path (a listing of the moved folder's parent was cleaned
+    // above; the moved folder's own listings moved with their keys).
+    for (QList<PhoneObject>& listing : m_mtpListings)
+        for (PhoneObject& o : listing)
+            if (catalogIsGone(o.path, from))
+                o.path = catalogRewritten(o.path, from, to);
 
     const auto rewriteSet = [&](const QSet<PhonePath>& set) {
         QSet<PhonePath> out;
@@ -289,13 +291,18 @@ void DeviceCatalog::relocate(const PhonePath& from, const PhonePath& to)
 
 void DeviceCatalog::forget(const PhonePath& path)
 {
-    m_entries.removeIf([&path](const auto& it) { return catalogIsGone(it.key(), path); });
+    const qsizetype entriesGone = m_entries.removeIf([&path](const auto& it) { return catalogIsGone(it.key(), path); });
     m_handles.removeIf([&path](const auto& it) { return catalogIsGone(it.key(), path); });
-    m_mtpListings.removeIf([&path](const auto& it) { return catalogIsGone(it.key(), path); });
+    qsizetype listingsGone = m_mtpListings.removeIf([&path](const auto& it) { return catalogIsGone(it.key(), path); });
     m_mtpFolders.removeIf([&path](const PhonePath& p) { return catalogIsGone(p, path); });
     m_mtpSubtrees.removeIf([&path](const PhonePath& p) { return catalogIsGone(p, path); });
-    catalogDropFromParentListing(m_mtpListings, path);
-    rebuildIndex();
+    listingsGone += catalogDropFromParentListing(m_mtpListings, path);
+    // The derived tables follow the entries, the folder dates the listings too; a forget that took neither leaves
+    // them as they are (a relocation forgets its target first, which usually holds nothing).
+    if (entriesGone > 0)
+        rebuildIndex();
+    else if (listingsGone > 0)
+        refreshFolderDates();
 }
 
 // ---- derived tables
@@ -305,26 +312,38 @@ DeviceCatalog::PhoneObject DeviceCatalog::objectOf(const PhonePath& path, const 
     return PhoneObject{path, entry.isFolder, entry.size, entry.modified, entry.created};
 }
 
-QHash<DeviceCatalog::PhonePath, DeviceCatalog::PhoneObject> DeviceCatalog::undatedObjects() const
+template <class Visit>
+void DeviceCatalog::forEachUndated(Visit visit) const
 {
-    QHash<PhonePath, PhoneObject> out;
-    out.reserve(m_storages.size() + m_entries.size());
+    // A folder's MTP listing replaces the snapshot's view of its children, and a listed object replaces any other
+    // object of its path; listings are few and short beside the snapshot, so only their paths are collected.
+    QSet<PhonePath> listed;
+    for (const QList<PhoneObject>& listing : m_mtpListings)
+        for (const PhoneObject& o : listing)
+            listed.insert(o.path);
     for (const Storage& s : m_storages) {
         PhonePath root({s.name});
-        out.insert(root, PhoneObject{root, true, std::nullopt, std::nullopt, std::nullopt});
+        if (!listed.contains(root))
+            visit(PhoneObject{std::move(root), true, std::nullopt, std::nullopt, std::nullopt});
     }
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
         if (!m_mtpListings.isEmpty()) {
             const auto parent = it.key().parent();
-            if (parent && m_mtpListings.contains(*parent))
+            if ((parent && m_mtpListings.contains(*parent)) || listed.contains(it.key()))
                 continue;
         }
-        out.insert(it.key(), objectOf(it.key(), it.value()));
+        visit(objectOf(it.key(), it.value()));
     }
+    if (listed.isEmpty())
+        return;
+    // The same path in two listings counts once.
+    QSet<PhonePath> met;
     for (const QList<PhoneObject>& listing : m_mtpListings)
         for (const PhoneObject& o : listing)
-            out.insert(o.path, o);
-    return out;
+            if (!met.contains(o.path)) {
+                met.insert(o.path);
+                visit(o);
+            }
 }
 
 void DeviceCatalog::markOtherStorages()
@@ -349,10 +368,9 @@ void DeviceCatalog::rebuildIndex()
 void DeviceCatalog::refreshFolderDates()
 {
     QHash<PhonePath, Time> newest;
-    const QHash<PhonePath, PhoneObject> objects = undatedObjects();
-    for (const PhoneObject& o : objects) {
+    forEachUndated([&newest](const PhoneObject& o) {
         if (!o.modified)
-            continue;
+            return;
         std::optional<PhonePath> p = o.path.parent();
         // Stops at the first ancestor that already holds this date or a newer one: its own ancestors do too.
         while (p && !p->isRoot()) {
@@ -362,7 +380,7 @@ void DeviceCatalog::refreshFolderDates()
             newest.insert(*p, *o.modified);
             p = p->parent();
         }
-    }
+    });
     m_newestBelow = std::move(newest);
 }
 

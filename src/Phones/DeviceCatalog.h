@@ -103,7 +103,10 @@ public:
     void forget(const PhonePath& path);
 
 private:
-    QHash<PhonePath, PhoneObject> undatedObjects() const;
+    /// Every object the catalogue knows, before folder dating: the storages' roots, the snapshot's entries and the
+    /// MTP listings, each path once.
+    template <class Visit>
+    void forEachUndated(Visit visit) const;
     void markOtherStorages();
     void rebuildIndex();
     void refreshFolderDates();
