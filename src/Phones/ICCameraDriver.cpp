@@ -324,9 +324,11 @@ QList<CameraItemSnapshot> ICCameraDriver::snapshot(std::stop_token)
             CameraDeviceItem* item = visit.item;
             items.insert(id, owners.at(item));
             const bool folder = item->isFolder();
-            records.append(CameraItemSnapshot{id, visit.components, folder,
-                                              folder || !item->isFile() ? std::nullopt : item->size, item->modified,
-                                              item->created, folder ? 0u : item->ptpHandle});
+            // A negative size from the device is no size at all.
+            const std::optional<qint64> size =
+                folder || !item->isFile() || !item->size || *item->size < 0 ? std::nullopt : item->size;
+            records.append(CameraItemSnapshot{id, visit.components, folder, size, item->modified, item->created,
+                                              folder ? 0u : item->ptpHandle});
             ++id;
             // The item and its ancestors by identity; a chain ends at the first one met before, renamed afresh.
             CameraDeviceItemPtr link = owners.at(item);

@@ -358,6 +358,7 @@ TEST(ICCameraDriverTest, SnapshotNumbersNamesAndMediaFiles)
     const auto other = ScriptedCameraDevice::item(CameraDeviceItem::Kind::other, u"x.bin"_qs, dcim);
     other->ptpHandle = 0x32;
     const auto loose = ScriptedCameraDevice::file(u"solto.mov"_qs, {}, 7, 0x33);
+    const auto negative = ScriptedCameraDevice::file(u"negativo"_qs, dcim, -5, 0x35);
     const auto hiddenParent = ScriptedCameraDevice::folder(QString());
     const auto deep = ScriptedCameraDevice::file(u"fundo.jpg"_qs, {}, 1, 0x34);
     deep->parent = hiddenParent;  // its ancestors have no names and the tree never reaches it
@@ -366,12 +367,13 @@ TEST(ICCameraDriverTest, SnapshotNumbersNamesAndMediaFiles)
         {0, {u"DCIM"_qs}, true, std::nullopt, when, std::nullopt, 0},
         {1, {u"DCIM"_qs, u"São\nJoão.jpg"_qs}, false, 5'000'000'000, std::nullopt, std::nullopt, 0x31},
         {2, {u"DCIM"_qs, u"x.bin"_qs}, false, std::nullopt, std::nullopt, std::nullopt, 0x32},
-        {3, {u"solto.mov"_qs}, false, 7, std::nullopt, std::nullopt, 0x33},
-        {4, {u"fundo.jpg"_qs}, false, 1, std::nullopt, std::nullopt, 0x34},
+        {3, {u"DCIM"_qs, u"negativo"_qs}, false, std::nullopt, std::nullopt, std::nullopt, 0x35},
+        {4, {u"solto.mov"_qs}, false, 7, std::nullopt, std::nullopt, 0x33},
+        {5, {u"fundo.jpg"_qs}, false, 1, std::nullopt, std::nullopt, 0x34},
     };
     EXPECT_EQ(rig.driver->snapshot({}), expected);
     EXPECT_EQ(rig.capture.messages(u"app.quorvelle.phones"_qs).last(),
-              u"retrato: 5 item(ns) (1 em contents, 4 arquivo(s) em mediaFiles), pronto=false"_qs);
+              u"retrato: 6 item(ns) (1 em contents, 4 arquivo(s) em mediaFiles), pronto=false"_qs);
     // Known after the snapshot, the nameless folder included: a rename to the same (absent) name is no change.
     rig.to().cameraDeviceDidRenameItems({nameless, hiddenParent});
     EXPECT_EQ(rig.driver->catalogGeneration(), 0);
@@ -380,10 +382,10 @@ TEST(ICCameraDriverTest, SnapshotNumbersNamesAndMediaFiles)
     rig.device->setTree({dcim}, {});
     const auto second = rig.driver->snapshot({});
     EXPECT_EQ(second.first().id, 0);
-    EXPECT_EQ(second.size(), 3);
-    EXPECT_EQ(rig.driver->download(3, u"/tmp"_qs, u"a"_qs, {}).error(), PhoneError::notFound);
-    EXPECT_EQ(*rig.driver->thumbnail(3, 64, {}), std::nullopt);
-    EXPECT_EQ(rig.driver->delete_(3, {}).error(), PhoneError::notFound);
+    EXPECT_EQ(second.size(), 4);
+    EXPECT_EQ(rig.driver->download(4, u"/tmp"_qs, u"a"_qs, {}).error(), PhoneError::notFound);
+    EXPECT_EQ(*rig.driver->thumbnail(4, 64, {}), std::nullopt);
+    EXPECT_EQ(rig.driver->delete_(4, {}).error(), PhoneError::notFound);
 }
 
 TEST(ICCameraDriverTest, Transfers)
