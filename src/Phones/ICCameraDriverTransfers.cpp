@@ -11,11 +11,24 @@ namespace qv::phones {
 namespace {
 
 // A completion that can be called once from any thread, and a wait for it. The device calls every completion
-// exactly once; the request itself has no time-out of its own.
+// exactly once and the request has no time-out of its own; a device that drops a completion without calling it
+// (its layer torn down under the request) is taken as the phone gone, never as an exception out of the driver.
 template <class T>
 struct DriverCompletion {
     std::shared_ptr<std::promise<T>> promise = std::make_shared<std::promise<T>>();
     std::future<T> future = promise->get_future();
+
+    /// The promise for the completion alone: a completion dropped uncalled then breaks it.
+    std::shared_ptr<std::promise<T>> take() { return std::move(promise); }
+
+    std::optional<T> wait()
+    {
+        try {
+            return future.get();
+        } catch (const std::future_error&) {
+            return std::nullopt;
+        }
+    }
 };
 
 }  // namespace
@@ -75,11 +88,13 @@ Expected<void, phonescore::PhoneError> ICCameraDriver::download(qint64 item, con
     DriverCompletion<std::optional<CameraDeviceError>> done;
     m_device->requestDownload(
         file, folder, fileName, true,
-        [promise = done.promise](const std::optional<CameraDeviceError>& error) { promise->set_value(error); });
-    const auto error = done.future.get();
-    if (!error)
+        [promise = done.take()](const std::optional<CameraDeviceError>& error) { promise->set_value(error); });
+    const auto answered = done.wait();
+    if (!answered)
+        return Unexpected(PhoneError::disconnected);
+    if (!*answered)
         return {};
-    return Unexpected(failureOf(*error));
+    return Unexpected(failureOf(**answered));
 }
 
 Expected<std::optional<QByteArray>, phonescore::PhoneError> ICCameraDriver::thumbnail(qint64 item, int maxPixelSize,
@@ -92,10 +107,13 @@ Expected<std::optional<QByteArray>, phonescore::PhoneError> ICCameraDriver::thum
     DriverCompletion<Answer> done;
     m_device->requestThumbnail(
         file, maxPixelSize,
-        [promise = done.promise](std::optional<QByteArray> data, const std::optional<CameraDeviceError>& error) {
+        [promise = done.take()](std::optional<QByteArray> data, const std::optional<CameraDeviceError>& error) {
             promise->set_value(Answer{std::move(data), error});
         });
-    Answer answer = done.future.get();
+    auto answered = done.wait();
+    if (!answered)
+        return Unexpected(PhoneError::disconnected);
+    Answer answer = std::move(*answered);
     if (!answer.second)
         return std::move(answer.first);
     const PhoneError failure = failureOf(*answer.second);
@@ -114,13 +132,15 @@ Expected<void, phonescore::PhoneError> ICCameraDriver::delete_(qint64 item, std:
     if (!target)
         return Unexpected(PhoneError::notFound);
     DriverCompletion<std::optional<CameraDeviceError>> done;
-    m_device->requestDelete({target}, [promise = done.promise](const std::optional<CameraDeviceError>& error) {
+    m_device->requestDelete({target}, [promise = done.take()](const std::optional<CameraDeviceError>& error) {
         promise->set_value(error);
     });
-    const auto error = done.future.get();
-    if (!error)
+    const auto answered = done.wait();
+    if (!answered)
+        return Unexpected(PhoneError::disconnected);
+    if (!*answered)
         return {};
-    return Unexpected(failureOf(*error));
+    return Unexpected(failureOf(**answered));
 }
 
 Expected<PTPReply, phonescore::PhoneError>
@@ -135,10 +155,13 @@ ICCameraDriver::sendPTP(const QByteArray& command, const std::optional<QByteArra
     DriverCompletion<Answer> done;
     m_device->requestSendPTP(
         command, outData,
-        [promise = done.promise](QByteArray data, QByteArray response, const std::optional<CameraDeviceError>& error) {
+        [promise = done.take()](QByteArray data, QByteArray response, const std::optional<CameraDeviceError>& error) {
             promise->set_value(Answer{PTPReply{std::move(data), std::move(response)}, error});
         });
-    Answer answer = done.future.get();
+    auto answered = done.wait();
+    if (!answered)
+        return Unexpected(PhoneError::disconnected);
+    Answer answer = std::move(*answered);
     if (!answer.second)
         return std::move(answer.first);
     const quint16 operation = command.size() > 7 ? quint16(quint8(command[6]) | quint8(command[7]) << 8) : quint16(0);

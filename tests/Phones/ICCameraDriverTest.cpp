@@ -493,6 +493,19 @@ TEST(ICCameraDriverTest, PassThrough)
     EXPECT_TRUE(rig.driver->canAcceptPTPCommands());
 }
 
+TEST(ICCameraDriverTest, ACompletionTheDeviceDropsIsADisconnection)
+{
+    DriverRig rig;
+    const auto photo = ScriptedCameraDevice::file(u"a.jpg"_qs, {}, 1, 3);
+    rig.device->setTree({photo}, {});
+    rig.driver->snapshot({});
+    rig.device->dropCompletions = true;
+    EXPECT_EQ(rig.driver->download(0, u"/tmp"_qs, u"a"_qs, {}).error(), PhoneError::disconnected);
+    EXPECT_EQ(rig.driver->thumbnail(0, 64, {}).error(), PhoneError::disconnected);
+    EXPECT_EQ(rig.driver->delete_(0, {}).error(), PhoneError::disconnected);
+    EXPECT_EQ(rig.driver->sendPTP(QByteArray(12, '\0'), std::nullopt, {}).error(), PhoneError::disconnected);
+}
+
 TEST(ICCameraDriverTest, HandlersMayCallBackIn)
 {
     DriverRig rig;

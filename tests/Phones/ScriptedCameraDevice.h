@@ -70,8 +70,9 @@ public:
 
     // ---- scripting
 
-    std::function<void(Done)> onOpen;    ///< runs instead of keeping the completion
-    std::function<void()> beforeAnswer;  ///< runs in every transfer request before its completion
+    std::function<void(Done)> onOpen;           ///< runs instead of keeping the completion
+    std::function<void()> beforeAnswer;         ///< runs in every transfer request before its completion
+    std::atomic<bool> dropCompletions = false;  ///< transfer requests let their completions go uncalled
     std::atomic<bool> holdCloses = false;
     std::atomic<bool> deleteOne = true;
     std::atomic<bool> acceptPTP = true;
@@ -174,6 +175,8 @@ public:
         }
         if (beforeAnswer)
             beforeAnswer();
+        if (dropCompletions)
+            return;
         done(downloadError);
     }
     void requestThumbnail(const CameraDeviceItemPtr&, int maxPixelSize, ThumbnailDone done) override
@@ -184,6 +187,8 @@ public:
         }
         if (beforeAnswer)
             beforeAnswer();
+        if (dropCompletions)
+            return;
         done(thumbnailAnswer.first, thumbnailAnswer.second);
     }
     void requestDelete(const QList<CameraDeviceItemPtr>& items, Done done) override
@@ -194,6 +199,8 @@ public:
         }
         if (beforeAnswer)
             beforeAnswer();
+        if (dropCompletions)
+            return;
         done(deleteError);
     }
     void requestSendPTP(const QByteArray& command, const std::optional<QByteArray>& outData, PTPDone done) override
@@ -204,6 +211,8 @@ public:
         }
         if (beforeAnswer)
             beforeAnswer();
+        if (dropCompletions)
+            return;
         done(std::get<0>(ptpAnswer), std::get<1>(ptpAnswer), std::get<2>(ptpAnswer));
     }
 
