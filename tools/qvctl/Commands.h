@@ -109,6 +109,9 @@ Subcommand updatesSubcommand();
 VerbTable phonesWireVerbs();
 VerbTable phonesThumbnailVerbs();
 VerbTable phonesStoreVerbs();
+/// `phones catalog` and `phones fake-driver` (PhonesDeviceCommands.cpp), and the formats of their scripts.
+VerbTable phonesDeviceVerbs();
+QString phonesDeviceHelp();
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
 

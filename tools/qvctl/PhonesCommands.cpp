@@ -4,7 +4,8 @@
 //   phones error --ptp CODE                          the case of a PTP response code (decimal or 0x hex)
 //   phones capabilities KIND                         the raw value of the family's capability set
 //   (codec, plan and partial-read: PhonesWireCommands.cpp; thumbs: PhonesThumbnailCommands.cpp;
-//   stem, ids, planner, notices-memory and mtp-folders: PhonesStoreCommands.cpp)
+//   stem, ids, planner, notices-memory and mtp-folders: PhonesStoreCommands.cpp; catalog and fake-driver:
+//   PhonesDeviceCommands.cpp)
 // A malformed command line exits 2; a value that names nothing (an unknown case, code or kind) exits 1.
 #include <limits>
 
@@ -105,8 +106,11 @@ const Verb kPhonesVerbs[] = {
 
 Subcommand phonesSubcommand()
 {
-    return {"phones", "the phones core's names, errors, capability sets, PTP/MTP wire and transfer planning",
-            {kPhonesVerbs, phonesWireVerbs(), phonesThumbnailVerbs(), phonesStoreVerbs()}};
+    return {"phones",
+            "the phones core's names, errors, capability sets, PTP/MTP wire and transfer planning; the device "
+            "catalogue, the in-memory camera driver and what the phones keep on disk",
+            {kPhonesVerbs, phonesWireVerbs(), phonesThumbnailVerbs(), phonesStoreVerbs(), phonesDeviceVerbs()},
+            phonesDeviceHelp};
 }
 
 }  // namespace qvctl
