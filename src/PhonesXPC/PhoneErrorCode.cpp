@@ -2,7 +2,7 @@
 
 namespace qv::phonesxpc {
 
-qint64 rawValue(PhoneErrorCode code)
+qint64 rawCode(PhoneErrorCode code)
 {
     return qint64(code);
 }

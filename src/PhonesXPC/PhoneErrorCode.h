@@ -28,7 +28,7 @@ enum class PhoneErrorCode {
 /// The error domain of these codes.
 inline constexpr std::string_view kPhoneErrorCodeDomain = "app.quorvelle.phones";
 
-qint64 rawValue(PhoneErrorCode code);
+qint64 rawCode(PhoneErrorCode code);
 /// The case of a raw value; none outside 0 to 9, negative values included.
 std::optional<PhoneErrorCode> phoneErrorCodeFromRaw(qint64 raw);
 QString phoneErrorCodeDomain();

@@ -86,10 +86,12 @@ TEST(PhoneItemDTOTest, roundTripsWithAndWithoutTheOptionalFields)
     for (const auto& c : cases) {
         const QCborMap map = c.record.toCbor();
         EXPECT_EQ(recordKeys(map), c.keys) << c.name;
-        if (c.record.modified())
+        if (c.record.modified()) {
             EXPECT_TRUE(map.value(QStringLiteral("modified")).isDouble()) << c.name;
-        if (c.record.size())
+        }
+        if (c.record.size()) {
             EXPECT_TRUE(map.value(QStringLiteral("size")).isInteger()) << c.name;
+        }
         const QByteArray bytes = map.toCborValue().toCbor();
         const auto back = PhoneItemDTO::fromCborBytes(bytes);
         ASSERT_TRUE(back.has_value()) << c.name << ": " << back.error().toStdString();
@@ -127,8 +129,9 @@ TEST(PhoneItemDTOTest, datesAreSecondsSinceTwoThousandOneAndOutOfRangeOnesAreAbs
         ASSERT_TRUE(record.has_value()) << c.name << ": " << record.error().toStdString();
         EXPECT_EQ(record->modified().has_value(), c.present) << c.name;
         EXPECT_EQ(record->created().has_value(), c.present) << c.name;
-        if (c.present)
+        if (c.present) {
             EXPECT_DOUBLE_EQ(qv::toReferenceSeconds(*record->modified()), c.seconds) << c.name;
+        }
     }
     const WallTime unixEpoch{};
     EXPECT_DOUBLE_EQ(recordFile(std::nullopt, unixEpoch).toCbor().value(QStringLiteral("modified")).toDouble(),
@@ -279,7 +282,7 @@ TEST(PhoneErrorCodeTest, rawValuesAreTheTablePositionsAndNothingElse)
         EXPECT_EQ(phoneErrorCodeFromRaw(c.raw), c.code) << c.raw;
     qint64 expected = 0;
     for (const PhoneErrorCode code : qv::allCases<PhoneErrorCode>())
-        EXPECT_EQ(rawValue(code), expected++);
+        EXPECT_EQ(rawCode(code), expected++);
     EXPECT_EQ(expected, 10);
     EXPECT_EQ(phoneErrorCodeDomain(), QStringLiteral("app.quorvelle.phones"));
 }
