@@ -105,6 +105,8 @@ Subcommand phonesSubcommand();
 Subcommand onboardingSubcommand();
 Subcommand updatesSubcommand();
 VerbTable phonesWireVerbs();
+/// `qvctl phones dto` and `error-code`: the phones contract's record and codes (PhonesContractCommands.cpp).
+VerbTable phonesContractVerbs();
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
 

@@ -3,7 +3,7 @@
 //   phones error CASE|CODE                           {"case":…,"code":…,"domain":…,"description":…}
 //   phones error --ptp CODE                          the case of a PTP response code (decimal or 0x hex)
 //   phones capabilities KIND                         the raw value of the family's capability set
-//   (codec, plan and partial-read: PhonesWireCommands.cpp)
+//   (codec, plan and partial-read: PhonesWireCommands.cpp; dto and error-code: PhonesContractCommands.cpp)
 // A malformed command line exits 2; a value that names nothing (an unknown case, code or kind) exits 1.
 #include <limits>
 
@@ -104,8 +104,9 @@ const Verb kPhonesVerbs[] = {
 
 Subcommand phonesSubcommand()
 {
-    return {"phones", "the phones core's names, errors, capability sets, PTP/MTP wire and transfer planning",
-            {kPhonesVerbs, phonesWireVerbs()}};
+    return {"phones",
+            "the phones core's names, errors, capability sets, PTP/MTP wire and transfer planning",
+            {kPhonesVerbs, phonesWireVerbs(), phonesContractVerbs()}};
 }
 
 }  // namespace qvctl
