@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 
+#include "Common/LogCapture.h"
 #include "PhonesXPC/ContractFixture.h"
 
 namespace qv::phonesxpc {
@@ -349,6 +350,34 @@ TEST(PhonesContractChannelTest, anEndedLinkFailsEveryPendingCallOnce)
     EXPECT_EQ(errors.count(), kPending + 1);
     EXPECT_EQ(replies.load(), 0);
     EXPECT_EQ(link.extensionEnded.count(), 1);
+}
+
+}  // namespace
+}  // namespace qv::phonesxpc
+
+namespace qv::phonesxpc {
+namespace {
+
+// A working set past the frame cap cannot cross: the call fails through its error handler instead of waiting for a
+// reply that never comes.
+TEST(PhonesContractChannelTest, aReplyPastTheFrameCapFailsTheCall)
+{
+    ContractLink link;
+    ASSERT_TRUE(link.joinPair());
+    std::vector<PhoneItemDTO> set;
+    const QString longName(4000, QChar(u'n'));
+    for (int i = 0; i < 17 * 1024; ++i)
+        set.push_back(test::contractRecord(QStringLiteral("o%1").arg(i), QStringLiteral("o1"), longName, i));
+    link.agent->listAllAnswer = std::move(set);
+    std::atomic_int replies = 0;
+    ContractSignal failed;
+    qv::test::LogCapture capture;
+    link.proxy().listAll(
+        kContractDomain, [&](RecordsAnswer) { ++replies; }, [&](const QString&) { failed.add(); });
+    ASSERT_TRUE(failed.waitFor(1, std::chrono::seconds(60)));
+    ASSERT_TRUE(link.extensionEnded.waitFor(1));
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(replies.load(), 0);
 }
 
 }  // namespace
