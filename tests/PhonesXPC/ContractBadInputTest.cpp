@@ -112,10 +112,15 @@ std::optional<XpcEnvelope> badReadEnvelope(int fd)
     }
 }
 
+// Called once the other end has ended: frames it sent before (a second call's request) are passed over.
 bool badReadsEndOfStream(int fd)
 {
-    char byte = 0;
-    return ::read(fd, &byte, 1) <= 0;
+    char buffer[4096];
+    for (int reads = 0; reads < 1024; ++reads) {
+        if (::read(fd, buffer, sizeof(buffer)) <= 0)
+            return true;
+    }
+    return false;
 }
 
 /// The agent's listener; each accepted connection serves the fake agent.
