@@ -16,6 +16,12 @@ void phonesProxyCall(qv::platform::XpcConnection* connection, PXI::Op op, const 
                      PhonesProxyContents onContents, PhonesAgentProxy::ErrorHandler onError, int fd = -1)
 {
     const PXI::OpSpec& spec = PXI::specOf(op);
+    // A call the agent would refuse is failed here: sent, it would close the link and every other call on it.
+    if (auto checked = PXI::checkArguments(spec, args, fd >= 0 ? 1 : 0); !checked) {
+        if (onError)
+            onError(checked.error());
+        return;
+    }
     auto onReply = [kind = spec.reply, onContents, onError](qv::platform::XpcEnvelope&& reply) {
         auto contents = PXI::readReply(kind, reply.args, qsizetype(reply.fds.size()));
         if (!contents) {

@@ -10,8 +10,9 @@ namespace qv::phonesxpc {
 
 /// The extension's side of the agent's protocol: typed calls over a connection. Exactly one of a call's handlers
 /// runs, on the connection's thread: the answer, or the error handler when the connection ends first or the reply
-/// breaks its operation's schema (which also closes the connection). A file handle is sent as a copy of the
-/// descriptor; the caller keeps and closes its own.
+/// breaks its operation's schema (which also closes the connection). A call off its own schema (no file handle where
+/// one is needed, a pixel size out of bounds) fails at once through its error handler and is not sent. A file handle
+/// is sent as a copy of the descriptor; the caller keeps and closes its own.
 class PhonesAgentProxy final {
 public:
     using ErrorHandler = qv::platform::XpcConnection::ErrorHandler;

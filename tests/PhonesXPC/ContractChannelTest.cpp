@@ -382,3 +382,46 @@ TEST(PhonesContractChannelTest, aReplyPastTheFrameCapFailsTheCall)
 
 }  // namespace
 }  // namespace qv::phonesxpc
+
+namespace qv::phonesxpc {
+namespace {
+
+// A call the agent would refuse fails on the caller's side and leaves the link and its other calls alone.
+TEST(PhonesContractChannelTest, aCallOffItsSchemaFailsWithoutEndingTheLink)
+{
+    ContractLink link;
+    ASSERT_TRUE(link.joinPair());
+    auto proxy = link.proxy();
+    std::atomic_int replies = 0;
+    QStringList reasons;
+    std::mutex mutex;
+    const auto failed = [&](const QString& reason) {
+        const std::lock_guard lock(mutex);
+        reasons.append(reason);
+    };
+    proxy.download(
+        kContractDomain, QStringLiteral("o1"), -1, [&](auto) { ++replies; }, failed);
+    proxy.upload(
+        kContractDomain, -1, QStringLiteral("o1"), QStringLiteral("n"), [&](auto) { ++replies; }, failed);
+    proxy.thumbnail(
+        kContractDomain, QStringLiteral("o1"), 0, QStringLiteral("r"), [&](auto) { ++replies; }, failed);
+    proxy.thumbnail(
+        kContractDomain, QStringLiteral("o1"), PXI::maxThumbnailPixelSize + 1, QStringLiteral("r"),
+        [&](auto) { ++replies; }, failed);
+    {
+        const std::lock_guard lock(mutex);
+        ASSERT_EQ(reasons.size(), 4);
+        EXPECT_TRUE(reasons[0].contains(QStringLiteral("0 descritores"))) << reasons[0].toStdString();
+        EXPECT_TRUE(reasons[2].contains(QStringLiteral("maxPixelSize"))) << reasons[2].toStdString();
+    }
+    ContractSignal done;
+    proxy.item(
+        kContractDomain, QStringLiteral("o2"), [&](RecordAnswer) { done.add(); }, failed);
+    ASSERT_TRUE(done.waitFor(1));
+    EXPECT_EQ(replies.load(), 0);
+    EXPECT_TRUE(link.extensionSide->isValid());
+    EXPECT_TRUE(link.agentSide->isValid());
+}
+
+}  // namespace
+}  // namespace qv::phonesxpc
