@@ -4,6 +4,7 @@
 
 #include <QCborValue>
 
+#include "PhonesXPC/PhoneErrorCode.h"
 #include "PhonesXPC/PhonesXPCInterface.h"
 
 namespace qv::phonesxpc {
@@ -13,24 +14,36 @@ namespace PXI = PhonesXPCInterface;
 namespace {
 
 /// The one answer of a request: a second one is dropped, so an implementation that answers twice cannot put a stray
-/// reply on the wire.
+/// reply on the wire; one that lets go of the reply without answering answers `unknown`, so the call does not wait
+/// for the link to end (an anchor has no error to give and is left unanswered).
 class AgentOnceReplier {
 public:
     AgentOnceReplier(qv::platform::XpcReplier replier, PXI::ReplyKind kind)
-        : m_replier(std::move(replier)), m_kind(kind), m_done(std::make_shared<std::atomic_bool>(false))
+        : m_state(std::make_shared<State>(std::move(replier), kind))
     {
     }
-    void operator()(const PXI::ReplyContents& contents) const
-    {
-        if (m_done->exchange(true))
-            return;
-        (void)m_replier.reply(PXI::replyArguments(m_kind, contents));  // an ended connection has no one to answer
-    }
+    void operator()(const PXI::ReplyContents& contents) const { m_state->answer(contents); }
 
 private:
-    qv::platform::XpcReplier m_replier;
-    PXI::ReplyKind m_kind;
-    std::shared_ptr<std::atomic_bool> m_done;
+    struct State {
+        State(qv::platform::XpcReplier r, PXI::ReplyKind k) : replier(std::move(r)), kind(k) {}
+        ~State()
+        {
+            if (!done.load() && kind != PXI::ReplyKind::anchor)
+                answer({.error = qv::SuiteError{phoneErrorCodeDomain(), rawCode(PhoneErrorCode::unknown),
+                                                QStringLiteral("o agente não respondeu")}});
+        }
+        void answer(const PXI::ReplyContents& contents)
+        {
+            if (done.exchange(true))
+                return;
+            (void)replier.reply(PXI::replyArguments(kind, contents));  // an ended connection has no one to answer
+        }
+        qv::platform::XpcReplier replier;
+        PXI::ReplyKind kind;
+        std::atomic_bool done = false;
+    };
+    std::shared_ptr<State> m_state;
 };
 
 }  // namespace

@@ -150,11 +150,13 @@ TEST(PhonesContractChannelTest, everyOperationAnswersItsCall)
         kContractDomain, [&](QString a) { anchor = a, done.add(); }, failed);
     proxy.syncAnchor(
         QStringLiteral("OTHER"), [&](QString a) { otherAnchor = a, done.add(); }, failed);
-    std::optional<qv::SuiteError> removed = qv::SuiteError{}, missing;
+    std::optional<qv::SuiteError> removed = qv::SuiteError{}, missing, dropped;
     proxy.remove(
         kContractDomain, QStringLiteral("o9"), [&](auto e) { removed = e, done.add(); }, failed);
     proxy.remove(
         kContractDomain, QStringLiteral("missing"), [&](auto e) { missing = e, done.add(); }, failed);
+    proxy.remove(
+        kContractDomain, QStringLiteral("dropped"), [&](auto e) { dropped = e, done.add(); }, failed);
     std::optional<DataAnswer> thumb, none;
     proxy.thumbnail(
         kContractDomain, QStringLiteral("o9"), 256, QStringLiteral("r1"), [&](DataAnswer a) { thumb = a, done.add(); },
@@ -162,7 +164,7 @@ TEST(PhonesContractChannelTest, everyOperationAnswersItsCall)
     proxy.thumbnail(
         kContractDomain, QStringLiteral("none"), 256, QStringLiteral("r1"), [&](DataAnswer a) { none = a, done.add(); },
         failed);
-    expected = 15;
+    expected = 16;
     ASSERT_TRUE(done.waitFor(expected));
 
     ASSERT_TRUE(item && item->item);
@@ -191,6 +193,10 @@ TEST(PhonesContractChannelTest, everyOperationAnswersItsCall)
     EXPECT_FALSE(removed);
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->code, 7);
+    // The agent let go of the reply without answering: the call hears `unknown` rather than waiting.
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->code, 8);
+    EXPECT_EQ(dropped->domain, QStringLiteral("app.quorvelle.phones"));
     ASSERT_TRUE(thumb && thumb->data);
     EXPECT_EQ(*thumb->data, QByteArray("PNG 256"));
     ASSERT_TRUE(none);

@@ -156,6 +156,8 @@ public:
     }
     void remove(const QString&, const QString& item, ErrorReply reply) override
     {
+        if (item == u"dropped")
+            return;  // lets go of the reply unanswered
         reply(item == u"missing" ? std::optional(phoneError(PhoneErrorCode::notFound)) : std::nullopt);
     }
     void rename(const QString&, const QString& item, const QString& to, RecordReply reply) override
