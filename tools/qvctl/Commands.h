@@ -112,6 +112,8 @@ VerbTable phonesStoreVerbs();
 /// `phones catalog` and `phones fake-driver` (PhonesDeviceCommands.cpp), and the formats of their scripts.
 VerbTable phonesDeviceVerbs();
 QString phonesDeviceHelp();
+/// `qvctl phones dto` and `error-code`: the phones contract's record and codes (PhonesContractCommands.cpp).
+VerbTable phonesContractVerbs();
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
 
