@@ -76,7 +76,7 @@ protected:
         QV_NEEDS_SESSION_DISPLAY(qv::test::onXDisplay());
         m_service = windowkit::X11WindowService::create(windowkit::PixelScale(1.0));
         ASSERT_TRUE(m_service);
-        m_text = std::make_unique<Lines>(QStringLiteral(TEXTWIN_PATH), QStringList{});
+        m_text = std::make_unique<Lines>(TEXTWIN_PATH, QStringList{});
         ASSERT_TRUE(waitUntil([&] { return m_text->textWindow() != 0; }));
         ASSERT_TRUE(xdotool(QStringLiteral("windowactivate --sync %1").arg(m_text->textWindow())));
         ASSERT_TRUE(waitUntil([&] { return activeIsText() && m_text->has("focus-in"); }));
@@ -93,9 +93,8 @@ protected:
     {
         const QString json =
             QString::fromUtf8(QJsonDocument(settings.toJson().toObject()).toJson(QJsonDocument::Compact));
-        m_live = std::make_unique<Lines>(
-            QStringLiteral(QVCTL_PATH),
-            QStringList{QStringLiteral("clipboard"), QStringLiteral("live"), QStringLiteral("--settings"), json});
+        m_live = std::make_unique<Lines>(QVCTL_PATH, QStringList{QStringLiteral("clipboard"), QStringLiteral("live"),
+                                                                 QStringLiteral("--settings"), json});
         ASSERT_TRUE(m_live->next(QStringLiteral("running"), 0));
     }
 
@@ -214,7 +213,7 @@ TEST_F(ClipboardModuleSessionTest, AnotherHolderOfTheHotKeyLeavesCopiesRecorded)
     const QString binding =
         QString::fromUtf8(QJsonDocument(ClipboardSettings::defaultHotkey().toJson()).toJson(QJsonDocument::Compact));
     QProcess holder;
-    holder.start(QStringLiteral(QVCTL_PATH),
+    holder.start(QVCTL_PATH,
                  {QStringLiteral("hotkey"), QStringLiteral("listen"), QStringLiteral("other/open"), binding});
     QByteArray told;
     ASSERT_TRUE(waitUntil([&] {
@@ -235,7 +234,7 @@ TEST_F(ClipboardModuleSessionTest, ScreenLockEmptiesTheHistoryAndHidesThePanelWh
     QString problem;
     ASSERT_TRUE(qv::test::startPrivateSessionBus(&problem)) << problem.toStdString();
     QProcess saver;
-    saver.start(QStringLiteral(QV_FAKE_SCREENSAVER_PATH), QStringList{});
+    saver.start(QV_FAKE_SCREENSAVER_PATH, QStringList{});
     const auto expect = [&saver](const QByteArray& line) {
         return waitUntil([&] { return saver.canReadLine() || (saver.waitForReadyRead(10) && saver.canReadLine()); })
                && saver.readLine().trimmed() == line;
@@ -274,7 +273,7 @@ TEST_F(ClipboardModuleSessionTest, APictureOfThePreferencesPage)
     pane->resize(pane->sizeHint().expandedTo(QSize(560, 0)));
     pane->show();
     ASSERT_TRUE(waitUntil([&] { return pane->isVisible() && pane->windowHandle()->isExposed(); }));
-    const QString folder = QStringLiteral(QV_BINARY_DIR "/test-artifacts");
+    const QString folder = qv::test::buildPath(u"test-artifacts");
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/clipboard-pane.png");
     QFile::remove(path);

@@ -98,7 +98,7 @@ protected:
     bool openText(const QStringList& args)
     {
         m_text.reset();
-        m_text = std::make_unique<Lines>(QStringLiteral(TEXTWIN_PATH), args);
+        m_text = std::make_unique<Lines>(TEXTWIN_PATH, args);
         if (!waitUntil([&] { return m_text->textWindow() != 0; }))
             return false;
         const quint32 id = m_text->textWindow();
@@ -212,7 +212,7 @@ protected:
         env.remove(QStringLiteral("LC_MESSAGES"));
         env.insert(QStringLiteral("LANG"), QStringLiteral("pt_BR.UTF-8"));
         env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("pt_BR"));
-        m_panel = std::make_unique<Lines>(QStringLiteral(QVCTL_PATH),
+        m_panel = std::make_unique<Lines>(QVCTL_PATH,
                                           QStringList{QStringLiteral("clipboard"), QStringLiteral("panel"),
                                                       QStringLiteral("--items"), items, QStringLiteral("--near"),
                                                       QStringLiteral("200,700"), QStringLiteral("--hotkey"),
@@ -254,7 +254,7 @@ TEST_F(ClipboardPanelSessionTest, TakesKeysWithoutActivationAndGivesThemBack)
     EXPECT_TRUE(activeIsText());
 
     // A screenshot of the rows of every kind, kept with the build for a look.
-    const QString folder = QStringLiteral(QV_BINARY_DIR "/test-artifacts");
+    const QString folder = qv::test::buildPath(u"test-artifacts");
     QDir().mkpath(folder);
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
     ASSERT_EQ(shot.size(), geometry.size());

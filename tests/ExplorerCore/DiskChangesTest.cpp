@@ -584,7 +584,7 @@ TEST_F(DiskChangesTest, CopyIntoAReadOnlyFolderAsAnUnprivilegedUser)
     ASSERT_EQ(::chmod(native(path("locked")).constData(), 0555), 0);
     QStringList command{QStringLiteral("explorer"), QStringLiteral("fs"), QStringLiteral("copy"), path("item"),
                         path("locked/item")};
-    QString program = QStringLiteral(QVCTL_PATH);
+    QString program = QVCTL_PATH;
     if (::geteuid() == 0) {
         command = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                               QStringLiteral("--clear-groups"), program}
@@ -612,7 +612,7 @@ TEST_F(DiskChangesTest, ANewAccountWithoutADataFolderTrashesIntoItsHomeTrash)
             ASSERT_EQ(::chown(native(path(item)).constData(), user, user), 0);
     }
     QStringList command{QStringLiteral("-u"),          QStringLiteral("XDG_DATA_HOME"),
-                        u"HOME="_qs + path("newhome"), QStringLiteral(QVCTL_PATH),
+                        u"HOME="_qs + path("newhome"), QVCTL_PATH,
                         QStringLiteral("explorer"),    QStringLiteral("fs"),
                         QStringLiteral("trash"),       path("box/note.txt")};
     QString program = QStringLiteral("env");

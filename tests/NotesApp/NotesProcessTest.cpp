@@ -75,7 +75,7 @@ protected:
     QString path(const QString& relative) const { return m_root.filePath(relative); }
     QString draftsFolder() const { return path(QStringLiteral("data/Quorvelle/Notes")); }
 
-    QProcess* launch(const QStringList& arguments, const QString& program = QStringLiteral(QV_NOTES_PATH))
+    QProcess* launch(const QStringList& arguments, const QString& program = QV_NOTES_PATH)
     {
         auto editor = std::make_unique<QProcess>();
         editor->setProcessEnvironment(m_environment);
@@ -222,7 +222,7 @@ TEST_F(NotesProcessTest, noticesDiskChangesOnActivationAndBeforeSaving)
         other.kill();
         other.waitForFinished(kBound);
     });
-    other.start(QStringLiteral(QV_TESTWIN_PATH), {QStringLiteral("--title"), QStringLiteral("Elsewhere")});
+    other.start(QV_TESTWIN_PATH, {QStringLiteral("--title"), QStringLiteral("Elsewhere")});
     ASSERT_TRUE(waitForWindow(QStringLiteral("Elsewhere")));
 
     // The toolkit tells the editor it lost the focus only a moment after the window manager moved it (quick
@@ -506,9 +506,8 @@ TEST_F(NotesProcessTest, startsFromItsInstalledBundle)
     installEnvironment.remove(QStringLiteral("DESTDIR"));
     install.setProcessEnvironment(installEnvironment);
     install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(QStringLiteral(QV_CMAKE_PATH),
-                  {QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + prefix, QStringLiteral("-P"),
-                   QStringLiteral(QV_BINARY_DIR "/cmake_install.cmake")});
+    install.start(QV_CMAKE_PATH, {QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + prefix, QStringLiteral("-P"),
+                                  qv::test::buildPath(u"cmake_install.cmake")});
     ASSERT_TRUE(install.waitForFinished(kBound));
     ASSERT_EQ(install.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();

@@ -128,7 +128,7 @@ TEST_F(UserDefaultsRecoveryTest, MovingAsideLosesNoWriteReportedDone)
         qv::test::LogCapture capture;
         auto defaults = openDomain();
         QProcess writer;
-        writer.start(QStringLiteral(QV_SETTINGS_PEER_PATH),
+        writer.start(QV_SETTINGS_PEER_PATH,
                      {QStringLiteral("write-many"), QStringLiteral("w"), QString::number(writes)});
         ASSERT_TRUE(qv::test::waitUntil([&] {
             return defaults->data(QStringLiteral("w.20")).has_value() || writer.state() == QProcess::NotRunning;

@@ -163,7 +163,7 @@ public:
     ModuleQvctl(const QStringList& arguments, const QProcessEnvironment& environment)
     {
         m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral(QVCTL_PATH), arguments);
+        m_process.start(QVCTL_PATH, arguments);
     }
     ~ModuleQvctl()
     {
@@ -289,7 +289,7 @@ public:
     explicit FakeScreenSaver(const QProcessEnvironment& environment)
     {
         m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral(QV_FAKE_SCREENSAVER_PATH), {});
+        m_process.start(QV_FAKE_SCREENSAVER_PATH, {});
         m_ready = expect("ready");
     }
     ~FakeScreenSaver()
@@ -363,7 +363,7 @@ protected:
     {
         QProcess process;
         process.setProcessEnvironment(m_environment);
-        process.start(QStringLiteral(QVCTL_PATH), arguments);
+        process.start(QVCTL_PATH, arguments);
         return process.waitForFinished(kWaitMs) && process.exitStatus() == QProcess::NormalExit
                && process.exitCode() == 0;
     }
@@ -432,8 +432,8 @@ TEST_F(SnapModuleDisplayTest, AComboHeldElsewhereFailsTheWholeRegistrationOnceAn
     const QByteArray binding =
         qv::json::toBytes(qv::snap::DirectShortcuts::factoryBindings().value(QStringLiteral("direct.left")).toJson());
     QProcess holder;
-    holder.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("hotkey"), QStringLiteral("listen"),
-                                              QStringLiteral("other/left"), QString::fromUtf8(binding)});
+    holder.start(QVCTL_PATH, {QStringLiteral("hotkey"), QStringLiteral("listen"), QStringLiteral("other/left"),
+                              QString::fromUtf8(binding)});
     QByteArray holderErr;
     ASSERT_TRUE(waitUntil([&] {
         holderErr += holder.readAllStandardError();
@@ -474,8 +474,8 @@ TEST_F(SnapModuleDisplayTest, AssistCandidatesLeaveOutMinimisedAwayAndExcludedWi
         [&] {
             QProcess process;
             process.setProcessEnvironment(m_environment);
-            process.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("snap"), QStringLiteral("assist-candidates"),
-                                                       QStringLiteral("--exclude"), QString::number(w[0])});
+            process.start(QVCTL_PATH, {QStringLiteral("snap"), QStringLiteral("assist-candidates"),
+                                       QStringLiteral("--exclude"), QString::number(w[0])});
             if (!process.waitForFinished(kWaitMs) || process.exitCode() != 0)
                 return false;
             const QJsonArray candidates = QJsonDocument::fromJson(process.readAllStandardOutput())
@@ -663,9 +663,7 @@ TEST_F(SnapModuleDisplayTest, TheDesktopsEdgeTilingIsTurnedOffWhileRunningOnlyWh
         world.create(c.schemas);
         QProcessEnvironment environment = world.environment();
         environment.remove(QStringLiteral("QV_TEST_WIDGETS"));
-        const auto qvctlIn = [&](const QStringList& arguments) {
-            return world.run(QStringLiteral(QVCTL_PATH), arguments);
-        };
+        const auto qvctlIn = [&](const QStringList& arguments) { return world.run(QVCTL_PATH, arguments); };
         const auto edgeTiling = [&] {
             return world.gsettings(
                 {QStringLiteral("get"), QStringLiteral("org.gnome.mutter"), QStringLiteral("edge-tiling")});

@@ -29,9 +29,9 @@ namespace qv::switcher {
 namespace {
 
 using platform::XcbThreadConnection;
+using qv::test::HotkeyListener;
 using windowkit::test::kWaitMs;
 using windowkit::test::waitUntil;
-using qv::test::HotkeyListener;
 
 /// xdotool on the display of the environment, or on `display` when given.
 bool xdotool(const QStringList& args, const QByteArray& display = {})
@@ -376,7 +376,7 @@ TEST_F(X11TapPortTest, QvctlTapPrintsWhatTheCaptureReports)
     HotkeyListener other(QStringLiteral("other/key"), QStringLiteral(R"({"key":48,"modifiers":2})"));
     ASSERT_TRUE(other.waitUntilListening());
     QProcess tap;
-    tap.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("switcher"), QStringLiteral("tap")});
+    tap.start(QVCTL_PATH, {QStringLiteral("switcher"), QStringLiteral("tap")});
     const auto endTap = qScopeGuard([&tap] {
         tap.kill();
         tap.waitForFinished(kWaitMs);

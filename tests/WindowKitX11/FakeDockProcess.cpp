@@ -10,7 +10,7 @@ namespace qv::windowkit::test {
 FakeDockProcess::FakeDockProcess(const QStringList& arguments) : m_process(std::make_unique<QProcess>())
 {
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->start(QStringLiteral(QV_BINARY_DIR "/tools/qv-fakedock/qv-fakedock"), arguments);
+    m_process->start(qv::test::buildPath(u"tools/qv-fakedock/qv-fakedock"), arguments);
     QString line;
     if (m_process->waitForStarted(kWaitMs) && waitForLine(line) && line.startsWith(QLatin1String("ready ")))
         m_window = line.mid(6).toUInt(nullptr, 0);

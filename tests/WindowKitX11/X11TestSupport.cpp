@@ -18,7 +18,7 @@ namespace {
 
 QString testwinPath()
 {
-    return QStringLiteral(QV_BINARY_DIR "/tools/qv-testwin/qv-testwin");
+    return qv::test::buildPath(u"tools/qv-testwin/qv-testwin");
 }
 
 /// A connection of the tests' own, for checks the service under test should not answer for itself.
