@@ -32,6 +32,7 @@ using namespace std::chrono_literals;
 using qv::test::waitUntil;
 using test::keyOf;
 using test::Lines;
+using test::movePointer;
 using test::run;
 using test::xdotool;
 
@@ -138,7 +139,7 @@ TEST_F(ClipboardModuleSessionTest, CopiesArePastedIntoTheWindowInFrontThroughThe
                                           keyOf(QStringLiteral("alpha one"))}));
 
     const QPoint pointer(300, 300);
-    ASSERT_TRUE(xdotool(QStringLiteral("mousemove --sync %1 %2").arg(pointer.x()).arg(pointer.y())));
+    ASSERT_TRUE(movePointer(pointer));
     const auto shown = pressHotkey();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->value(u"panel").toString(), QStringLiteral("shown"));
@@ -167,19 +168,19 @@ TEST_F(ClipboardModuleSessionTest, AMovedPanelOpensWhereItWasLeft)
 {
     startModule();
     copy({QStringLiteral("moved")});
-    ASSERT_TRUE(xdotool(QStringLiteral("mousemove --sync 200 200")));
+    ASSERT_TRUE(movePointer({200, 200}));
     const auto shown = pressHotkey();
     ASSERT_TRUE(shown);
     const QRect first = geometryOf(*shown);
     const QPoint grab(first.x() + 100, first.y() + 10);
-    ASSERT_TRUE(xdotool(QStringLiteral("mousemove --sync %1 %2 mousedown 1").arg(grab.x()).arg(grab.y())));
+    ASSERT_TRUE(movePointer(grab));
+    ASSERT_TRUE(xdotool(QStringLiteral("mousedown 1")));
     for (int step = 1; step <= 5; ++step)
-        ASSERT_TRUE(
-            xdotool(QStringLiteral("mousemove --sync %1 %2").arg(grab.x() + 30 * step).arg(grab.y() + 20 * step)));
+        ASSERT_TRUE(movePointer(grab + QPoint(30 * step, 20 * step)));
     ASSERT_TRUE(xdotool(QStringLiteral("mouseup 1")));
     // The move is reported once the panel has been still a moment; closing reports a pending one at once.
     ASSERT_EQ(pressHotkey()->value(u"panel").toString(), QStringLiteral("hidden"));
-    ASSERT_TRUE(xdotool(QStringLiteral("mousemove --sync 900 600")));
+    ASSERT_TRUE(movePointer({900, 600}));
     const auto again = pressHotkey();
     ASSERT_TRUE(again);
     EXPECT_EQ(geometryOf(*again).topLeft(), first.topLeft() + QPoint(150, 100));

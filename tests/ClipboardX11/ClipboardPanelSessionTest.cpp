@@ -35,6 +35,7 @@ using namespace std::chrono_literals;
 using qv::test::waitUntil;
 using test::keyOf;
 using test::Lines;
+using test::movePointer;
 using test::run;
 using test::xdotool;
 
@@ -267,9 +268,8 @@ TEST_F(ClipboardPanelSessionTest, TakesKeysWithoutActivationAndGivesThemBack)
 
     // A click into the text window gives it the keys back; the panel stays.
     const auto textFrame = m_service->focusedWindow()->frame;
-    ASSERT_TRUE(xdotool(QStringLiteral("mousemove --sync %1 %2 click 1")
-                            .arg(int(textFrame.center().x()))
-                            .arg(int(textFrame.center().y()))));
+    ASSERT_TRUE(movePointer(textFrame.center().toPoint()));
+    ASSERT_TRUE(xdotool(QStringLiteral("click 1")));
     ASSERT_TRUE(waitUntil([&] {
         (void)xdotool(QStringLiteral("key x"));
         const QByteArrayList lines = m_text->lines();
@@ -280,8 +280,8 @@ TEST_F(ClipboardPanelSessionTest, TakesKeysWithoutActivationAndGivesThemBack)
     EXPECT_TRUE(activeIsText());
 
     // A click into the query field takes them again: typing filters, Return chooses what is left.
-    ASSERT_TRUE(
-        xdotool(QStringLiteral("mousemove --sync %1 %2 click 1").arg(geometry.x() + 60).arg(geometry.y() + 45)));
+    ASSERT_TRUE(movePointer(geometry.topLeft() + QPoint(60, 45)));
+    ASSERT_TRUE(xdotool(QStringLiteral("click 1")));
     // Keys sent before the panel has handled the click still reach the text window: then the query stays empty.
     bool chose = false;
     for (int attempt = 0; attempt < 3 && !chose; ++attempt) {
@@ -301,10 +301,10 @@ TEST_F(ClipboardPanelSessionTest, DraggingTheTitleBarReportsOneMove)
     const auto [window, geometry] = showPanel();
     ASSERT_NE(window, 0u);
     const QPoint grab(geometry.x() + 100, geometry.y() + 10);
-    ASSERT_TRUE(xdotool(QStringLiteral("mousemove --sync %1 %2 mousedown 1").arg(grab.x()).arg(grab.y())));
+    ASSERT_TRUE(movePointer(grab));
+    ASSERT_TRUE(xdotool(QStringLiteral("mousedown 1")));
     for (int step = 1; step <= 5; ++step)
-        ASSERT_TRUE(
-            xdotool(QStringLiteral("mousemove --sync %1 %2").arg(grab.x() + 20 * step).arg(grab.y() + 10 * step)));
+        ASSERT_TRUE(movePointer(grab + QPoint(20 * step, 10 * step)));
     ASSERT_TRUE(xdotool(QStringLiteral("mouseup 1")));
     ASSERT_TRUE(waitUntil([&] { return !m_panel->objectsWith(QStringLiteral("move")).isEmpty(); }));
     const QList<QJsonObject> moves = m_panel->objectsWith(QStringLiteral("move"));
