@@ -427,7 +427,9 @@ TEST_F(X11TapPortTest, ADroppedConnectionComesBackAndCountsAsATimeout)
     EXPECT_TRUE(waitUntil([&] { return other.canGrabEscape(); }));
     for (int cut = 2; cut <= 3; ++cut) {
         relay.cutAll();
-        ASSERT_TRUE(waitUntil([&] { return relay.connections() == 1; })) << cut;
+        // Cut again only once the tap's new connection is up, which the tap counts: a cut while xcb is still
+        // connecting fails that attempt, and the next one counts the two cuts as one.
+        ASSERT_TRUE(waitUntil([&] { return relay.establishedConnections() == 1; })) << cut;
     }
     ASSERT_TRUE(reports.waitFor(3));
     // Reported once the bindings are grabbed again.
