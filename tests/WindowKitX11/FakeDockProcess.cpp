@@ -22,6 +22,9 @@ FakeDockProcess::~FakeDockProcess()
         m_process->kill();
         m_process->waitForFinished(kWaitMs);
     }
+    // The next dock gets this one's window number.
+    if (m_window != 0 && m_process->state() == QProcess::NotRunning)
+        waitUntilUnmanaged({m_window});
 }
 
 bool FakeDockProcess::waitForLine(QString& line)
