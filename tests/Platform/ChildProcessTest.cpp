@@ -130,8 +130,12 @@ TEST(DesktopOpenerTest, OpensWithTheDefaultSignalsAndRefusesWhatCouldBeAnOption)
     ASSERT_TRUE(folder.isValid());
     QFile opener(folder.filePath(QStringLiteral("xdg-open")));
     ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    // The shell reads its own mask with builtins: a program it starts to read it could catch the shell inside its
+    // own start of that program, which blocks every signal until the program runs.
     opener.write("#!/bin/sh\n"
-                 "grep SigBlk /proc/$$/status > \"$0.mask\"\n"
+                 "while read -r field value; do\n"
+                 "  if [ \"$field\" = SigBlk: ]; then printf 'SigBlk: %s\\n' \"$value\" > \"$0.mask\"; fi\n"
+                 "done < /proc/$$/status\n"
                  "printf '%s\\n' \"$#\" \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.log\"\n");
     opener.close();
     ASSERT_TRUE(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
