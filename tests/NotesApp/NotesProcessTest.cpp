@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "NotesCore/NotesRecentFiles.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/PrivateSessionBus.h"
 #include "QuorvelleCore/Satellites/ApplicationBundle.h"
@@ -381,7 +382,17 @@ TEST_F(NotesProcessTest, terminationSavesTheSessionThatARestoreBringsBack)
         out.write(name);
     }
     QProcess* editor = launch(files);
-    // Both files open as tabs of one window; the window shows the one whose reading finished last.
+    // Both files open as tabs of one window; the window shows the one whose reading finished last. Each file
+    // read goes into the recent files: once both are there, the title no longer changes.
+    const auto suite = UserDefaults::open(UserDefaults::rerurDomain, path(QStringLiteral("config/quorvelle")));
+    ASSERT_TRUE(suite);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QByteArray recent = suite->data(notes::NotesRecentFiles::key).value_or(QByteArray());
+            return recent.contains("alpha.txt") && recent.contains("beta.txt");
+        },
+        kBound))
+        << editor->readAllStandardError().toStdString();
     QString selected;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
