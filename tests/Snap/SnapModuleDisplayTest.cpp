@@ -225,6 +225,24 @@ private:
     QStringList m_lines;
 };
 
+/// Drags the window whose title bar `pressTitleBar` pressed into the band at the top of the usable area. The module
+/// takes the window's frame at the drag's first motion and counts the drag as the window's move once a later motion
+/// finds that frame moved; the window manager moves the window in its own time. So the pointer goes on only once the
+/// module has had the first motion (it then watches Escape: the `keyWatches`th "keys on"), and moves once more after
+/// the window manager has followed it.
+bool dragIntoTopBand(ModuleQvctl& run, quint32 window, qsizetype keyWatches)
+{
+    if (!run.waitForError("keys on", keyWatches))
+        return false;
+    const auto grabbed = xwininfoFrame(window);
+    const QPoint band(720, kModuleUsable.top() + 3);
+    return grabbed && moveTo(band) && waitUntil([&] {
+               const auto frame = xwininfoFrame(window);
+               return frame && frame->topLeft() != grabbed->topLeft();
+           })
+           && moveTo(band);
+}
+
 QString groupsLine(const QList<std::tuple<int, QString, QList<quint32>>>& groups)
 {
     QJsonArray array;
@@ -552,7 +570,7 @@ TEST_F(SnapModuleDisplayTest, TheStripOpensByDwellingAtTheTopOrHoldingStillAndCl
     // Dragged into the band at the top and held there: the strip opens; released on a zone, the window takes it.
     const auto from = xwininfoFrame(client.window());
     ASSERT_TRUE(pressTitleBar(client.window()));
-    ASSERT_TRUE(moveTo(QPoint(720, kModuleUsable.top() + 3)));
+    ASSERT_TRUE(dragIntoTopBand(run, client.window(), 1));
     ASSERT_TRUE(waitUntil(stripShown));
     ASSERT_TRUE(moveTo(kHalfRight));
     ASSERT_TRUE(settledAwayFrom(client.window(), from));
@@ -586,7 +604,7 @@ TEST_F(SnapModuleDisplayTest, AScreenLockDuringADragHidesTheStripAndEndsTheDrag)
     ASSERT_TRUE(witness.waitUntilManaged());
 
     ASSERT_TRUE(pressTitleBar(locked.window()));
-    ASSERT_TRUE(moveTo(QPoint(720, kModuleUsable.top() + 3)));
+    ASSERT_TRUE(dragIntoTopBand(run, locked.window(), 1));
     ASSERT_TRUE(waitUntil(stripShown));
     ASSERT_TRUE(saver.send(true));
     EXPECT_TRUE(waitUntil([&] { return !stripShown(); }));
