@@ -7,6 +7,9 @@ set(QV_SANITIZE_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-omit
 function(qv_apply_common target)
   target_compile_features(${target} PUBLIC cxx_std_23)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  # Unity sources include each source by its absolute path: without the map every __FILE__ (each GoogleTest test
+  # names its file) would hold the checkout's folder, and a checkout elsewhere would miss the compiler cache.
+  target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
   if(QV_WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
@@ -51,8 +54,18 @@ function(qv_add_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  if(ARG_PRIVATE_LINKS MATCHES "PkgConfig::")
-    # glib's flags bring -pthread, whose _REENTRANT a shared header compiled without it refuses.
+  # glib's flags bring -pthread, whose _REENTRANT a shared header compiled without it refuses; other packages' flags
+  # (include folders) leave the shared header usable.
+  set(threaded_flags OFF)
+  foreach(link IN LISTS ARG_PRIVATE_LINKS)
+    if(link MATCHES "^PkgConfig::")
+      get_target_property(flags ${link} INTERFACE_COMPILE_OPTIONS)
+      if(flags MATCHES "-pthread")
+        set(threaded_flags ON)
+      endif()
+    endif()
+  endforeach()
+  if(threaded_flags)
     target_precompile_headers(${name} PRIVATE ${QV_PCH_HEADERS_qv_pch_core})
   elseif(ARG_PCH MATCHES "QtWidgets")
     qv_reuse_pch(${name} qv_pch_widgets Qt6::Widgets)
@@ -70,15 +83,45 @@ function(qv_add_executable name)
 endfunction()
 
 # qv_test_paths(TARGET [MACRO path-or-genex ...]): the folders and programs a test needs, as macros in a generated
-# "QvTestPaths.h". Absolute paths kept out of the command line let ccache share objects between checkouts in other
-# folders; only the few sources that include the header differ.
+# "QvTestPaths.h". A path becomes a QString found at run time from its place in the build or source folder
+# (tests/Common/TestPaths.h), never an absolute one, so that the objects of a checkout elsewhere are the same and its
+# build takes them from the compiler cache; the build folder records the source folder for that. A value that is no
+# path (a build string) stays a string literal.
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/QvSourceDir.txt" CONTENT "${CMAKE_SOURCE_DIR}\n")
+
+function(qv_test_path_expression out path)
+  if(NOT path MATCHES "^(/|\\$<)")
+    # Not a path (a build string): as it is.
+    set(${out} "\"${path}\"" PARENT_SCOPE)
+    return()
+  endif()
+  if(path MATCHES "^\\$<TARGET_FILE:")
+    set(${out} "::qv::test::buildPath(u\"$<PATH:RELATIVE_PATH,${path},${CMAKE_BINARY_DIR}>\")" PARENT_SCOPE)
+    return()
+  endif()
+  # The build folder first: it may lie inside the source folder.
+  set(kinds build source)
+  set(roots "${CMAKE_BINARY_DIR}" "${CMAKE_SOURCE_DIR}")
+  foreach(kind root IN ZIP_LISTS kinds roots)
+    cmake_path(IS_PREFIX root "${path}" NORMALIZE inside)
+    if(inside)
+      file(RELATIVE_PATH relative "${root}" "${path}")
+      set(${out} "::qv::test::${kind}Path(u\"${relative}\")" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  # Outside both trees (a system program): the same in every checkout.
+  set(${out} "QStringLiteral(\"${path}\")" PARENT_SCOPE)
+endfunction()
+
 function(qv_test_paths target)
-  set(text "#pragma once\n#define QV_TEST_DATA_DIR \"${CMAKE_CURRENT_SOURCE_DIR}/data\"\n")
-  string(APPEND text "#define QV_BINARY_DIR \"${CMAKE_BINARY_DIR}\"\n#define QV_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\"\n")
+  qv_test_path_expression(data "${CMAKE_CURRENT_SOURCE_DIR}/data")
+  set(text "#pragma once\n#include \"Common/TestPaths.h\"\n#define QV_TEST_DATA_DIR ${data}\n")
   set(args ${ARGN})
   while(args)
     list(POP_FRONT args macro path)
-    string(APPEND text "#define ${macro} \"${path}\"\n")
+    qv_test_path_expression(expression "${path}")
+    string(APPEND text "#define ${macro} ${expression}\n")
   endwhile()
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_paths")
   file(GENERATE OUTPUT "${dir}/QvTestPaths.h" CONTENT "${text}")
@@ -131,7 +174,8 @@ function(qv_add_sanitized_test_suite name)
     endif()
   endforeach()
   add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/Common/LogCapture.cpp
-                 ${CMAKE_SOURCE_DIR}/tests/Common/TestMain.cpp ${CMAKE_SOURCE_DIR}/tests/Common/SanitizerOptions.cpp)
+                 ${CMAKE_SOURCE_DIR}/tests/Common/TestMain.cpp ${CMAKE_SOURCE_DIR}/tests/Common/SanitizerOptions.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/Common/TestPaths.cpp)
   set(QV_SANITIZE ON)
   qv_apply_common(${name})
   target_compile_options(${name} PRIVATE -O1)

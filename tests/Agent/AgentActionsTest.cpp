@@ -420,8 +420,8 @@ TEST_F(AgentActionsTest, AnotherProcessChangeSurvives)
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     qvctl.setProcessEnvironment(env);
-    qvctl.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("prefs"), QStringLiteral("put"), RerurPreferences::key,
-                                             QString::fromUtf8(RecordCoding::encode(other).value())});
+    qvctl.start(QVCTL_PATH, {QStringLiteral("prefs"), QStringLiteral("put"), RerurPreferences::key,
+                             QString::fromUtf8(RecordCoding::encode(other).value())});
     ASSERT_TRUE(qvctl.waitForFinished(30000));
     ASSERT_EQ(qvctl.exitCode(), 0) << qvctl.readAllStandardError().toStdString();
 

@@ -54,7 +54,7 @@ TEST(AgentProcessTest, SigtermRestoresAppliedSettingsAndExitsZero)
     GSettingsWorld world;
     world.create(kMutter);
     ASSERT_EQ(world
-                  .run(QStringLiteral(QVCTL_PATH),
+                  .run(QVCTL_PATH,
                        {QStringLiteral("system-setting"), QStringLiteral("apply"), QStringLiteral("nativeTiling")})
                   .out,
               QStringLiteral("applied"));
@@ -65,7 +65,7 @@ TEST(AgentProcessTest, SigtermRestoresAppliedSettingsAndExitsZero)
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     agent.setProcessEnvironment(env);
     agent.setReadChannel(QProcess::StandardError);
-    agent.start(QStringLiteral(QV_AGENT_PATH), {});
+    agent.start(QV_AGENT_PATH, {});
     QByteArray err;
     const QDeadlineTimer deadline(30000);
     while (!err.contains("agente iniciado") && agent.state() != QProcess::NotRunning && !deadline.hasExpired()) {
@@ -79,8 +79,7 @@ TEST(AgentProcessTest, SigtermRestoresAppliedSettingsAndExitsZero)
     EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(agent.exitCode(), 0) << agent.readAllStandardError().constData();
     EXPECT_EQ(edgeTiling(world), QStringLiteral("true"));
-    EXPECT_TRUE(world.run(QStringLiteral(QVCTL_PATH), {QStringLiteral("system-setting"), QStringLiteral("applied")})
-                    .out.isEmpty());
+    EXPECT_TRUE(world.run(QVCTL_PATH, {QStringLiteral("system-setting"), QStringLiteral("applied")}).out.isEmpty());
 }
 
 // A process that blocks its termination signals starts programs that still end on SIGTERM.
@@ -95,7 +94,7 @@ TEST(AgentProcessTest, StartedProgramsEndOnSigterm)
     QSignalSpy unregistered(&watcher, &QDBusServiceWatcher::serviceUnregistered);
 
     BusSatelliteProcessControl control;
-    ASSERT_TRUE(control.launch(name, QStringLiteral(QV_FAKE_SATELLITE_PATH), {QStringLiteral("--name"), name}, false));
+    ASSERT_TRUE(control.launch(name, QV_FAKE_SATELLITE_PATH, {QStringLiteral("--name"), name}, false));
     ASSERT_TRUE(registered.count() > 0 || registered.wait(30000));
 
     // The bus knows the owner as soon as the name is taken; the child's own record may come later.
@@ -146,7 +145,7 @@ TEST(AgentProcessTest, RefusedAgentEndsOnTerminationSignalsWhileItsAlertShows)
             for (const int s : {SIGTERM, SIGINT, SIGHUP})
                 ::signal(s, SIG_DFL);
         });
-        agent.start(QStringLiteral(QV_AGENT_PATH), {});
+        agent.start(QV_AGENT_PATH, {});
         ASSERT_TRUE(agent.waitForStarted(10000));
         ASSERT_FALSE(visibleWindowOfAgentProcess(agent.processId()).isEmpty()) << "the alert shows";
         ASSERT_EQ(agent.state(), QProcess::Running);
@@ -172,8 +171,7 @@ TEST(AgentProcessTest, InstallingPutsTheAgentWhereTheLoginItemPoints)
     env.insert(QStringLiteral("DESTDIR"), destination.path());
     install.setProcessEnvironment(env);
     install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(QStringLiteral(QV_CMAKE_PATH),
-                  {QStringLiteral("-P"), QStringLiteral(QV_BINARY_DIR "/cmake_install.cmake")});
+    install.start(QV_CMAKE_PATH, {QStringLiteral("-P"), qv::test::buildPath(u"cmake_install.cmake")});
     ASSERT_TRUE(install.waitForFinished(120000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
 
@@ -208,7 +206,7 @@ public:
         auto agent = std::make_unique<QProcess>();
         agent->setProcessEnvironment(environment());
         agent->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        agent->start(QStringLiteral(QV_AGENT_PATH), {});
+        agent->start(QV_AGENT_PATH, {});
         m_agents.push_back(std::move(agent));
         return *m_agents.back();
     }
@@ -222,7 +220,7 @@ public:
     {
         QProcess p;
         p.setProcessEnvironment(environment());
-        p.start(QStringLiteral(QVCTL_PATH), args);
+        p.start(QVCTL_PATH, args);
         EXPECT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return p.readAllStandardOutput();
@@ -366,7 +364,7 @@ bool storedForAgents(const AgentInstances& agents, const QString& key)
 {
     QProcess p;
     p.setProcessEnvironment(agents.environmentForTools());
-    p.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("prefs"), QStringLiteral("get"), key});
+    p.start(QVCTL_PATH, {QStringLiteral("prefs"), QStringLiteral("get"), key});
     return p.waitForFinished(30000) && p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
 }
 

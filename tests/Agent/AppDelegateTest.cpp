@@ -215,9 +215,8 @@ TEST_F(AppDelegateTest, AnotherProcessesGrabGivesTheRegistrationText)
 {
     QProcess listener;
     listener.setReadChannel(QProcess::StandardError);
-    listener.start(QStringLiteral(QVCTL_PATH),
-                   {QStringLiteral("hotkey"), QStringLiteral("listen"), QStringLiteral("other/held"),
-                    QString::fromUtf8(QJsonDocument(kShared.toJson()).toJson(QJsonDocument::Compact))});
+    listener.start(QVCTL_PATH, {QStringLiteral("hotkey"), QStringLiteral("listen"), QStringLiteral("other/held"),
+                                QString::fromUtf8(QJsonDocument(kShared.toJson()).toJson(QJsonDocument::Compact))});
     QByteArray err;
     const QDeadlineTimer deadline(10000);
     while (!err.contains("listening") && listener.state() != QProcess::NotRunning && !deadline.hasExpired()) {

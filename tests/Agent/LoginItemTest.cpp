@@ -33,10 +33,10 @@ ToolRun qvctl(const QString& configHome, const QStringList& args, bool asNobody 
     if (asNobody) {
         p.start(QStringLiteral("setpriv"),
                 QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                            QStringLiteral("--clear-groups"), QStringLiteral(QVCTL_PATH)}
+                            QStringLiteral("--clear-groups"), QVCTL_PATH}
                     + args);
     } else {
-        p.start(QStringLiteral(QVCTL_PATH), args);
+        p.start(QVCTL_PATH, args);
     }
     EXPECT_TRUE(p.waitForFinished(30000));
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),

@@ -435,7 +435,7 @@ TEST(MigrationHeaderTest, QvctlSamplesTheHeader)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QProcess qvctl;
-        qvctl.start(QStringLiteral(QVCTL_PATH),
+        qvctl.start(QVCTL_PATH,
                     QStringList{QStringLiteral("onboarding"), QStringLiteral("header")} + c.args);
         ASSERT_TRUE(qvctl.waitForFinished(30000));
         EXPECT_EQ(qvctl.exitCode(), c.exitCode);

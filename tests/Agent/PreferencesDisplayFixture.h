@@ -20,7 +20,7 @@
 #include "QvTestPaths.h"
 
 // A module's page of the agent's preferences window on the test session's display, over a suite domain of the
-// test's own that qvctl reads too. Header only: the including suite gives the paths of QvTestPaths.h (QVCTL_PATH, QV_BINARY_DIR).
+// test's own that qvctl reads too. Header only: the including suite gives the paths of QvTestPaths.h (QVCTL_PATH).
 namespace qv::test {
 
 class PreferencesDisplayFixture : public ::testing::Test {
@@ -57,7 +57,7 @@ protected:
     static QJsonObject qvctlSettings(const QString& module)
     {
         QProcess qvctl;
-        qvctl.start(QStringLiteral(QVCTL_PATH), {module, QStringLiteral("settings")});
+        qvctl.start(QVCTL_PATH, {module, QStringLiteral("settings")});
         if (!qvctl.waitForFinished(30000) || qvctl.exitCode() != 0) {
             ADD_FAILURE() << "qvctl " << module.toStdString()
                           << " settings: " << qvctl.readAllStandardError().constData();
@@ -80,7 +80,7 @@ protected:
             for (int x = 0; x < shot.width() && colours.size() < 2; x += 4)
                 colours.insert(shot.pixel(x, y));
         EXPECT_GE(colours.size(), 2) << "drawn content, not one flat colour";
-        const QString folder = QStringLiteral(QV_BINARY_DIR "/test-artifacts");
+        const QString folder = qv::test::buildPath(u"test-artifacts");
         ASSERT_TRUE(QDir().mkpath(folder));
         EXPECT_TRUE(shot.save(folder + QLatin1Char('/') + fileName));
     }

@@ -416,7 +416,7 @@ TEST_F(PreferencesWindowTest, ScreenshotOfTheGeneralPane)
         for (int x = 0; x < shot.width() && colours.size() < 2; x += 4)
             colours.insert(shot.pixel(x, y));
     EXPECT_GE(colours.size(), 2);
-    const QString folder = QStringLiteral(QV_BINARY_DIR "/screenshots");
+    const QString folder = qv::test::buildPath(u"screenshots");
     ASSERT_TRUE(QDir().mkpath(folder));
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/preferences-general.png")));
 }

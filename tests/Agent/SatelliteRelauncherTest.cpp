@@ -276,8 +276,8 @@ TEST_F(SatelliteRelauncherTest, QvctlRelaunches)
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), data);
     qvctl.setProcessEnvironment(env);
-    qvctl.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("agent"), QStringLiteral("relaunch"),
-                                             QStringLiteral("--give-up-after"), QStringLiteral("30")});
+    qvctl.start(QVCTL_PATH, {QStringLiteral("agent"), QStringLiteral("relaunch"), QStringLiteral("--give-up-after"),
+                             QStringLiteral("30")});
     ASSERT_TRUE(qvctl.waitForFinished(60000));
     EXPECT_EQ(qvctl.exitCode(), 0) << qvctl.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(qvctl.readAllStandardOutput()).trimmed(), QStringLiteral("relaunched ") + id);

@@ -395,7 +395,7 @@ TEST_F(UpdateControllerTest, QvctlNewerAndSimulate)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder->path());
         qvctl.setProcessEnvironment(env);
-        qvctl.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("updates")} + c.args);
+        qvctl.start(QVCTL_PATH, QStringList{QStringLiteral("updates")} + c.args);
         ASSERT_TRUE(qvctl.waitForFinished(60000));
         EXPECT_EQ(qvctl.exitCode(), c.status);
         EXPECT_EQ(QString::fromUtf8(qvctl.readAllStandardOutput()), c.output);

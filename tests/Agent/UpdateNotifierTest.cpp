@@ -190,7 +190,7 @@ TEST_F(UpdateNotifierTest, NoDeliveryWithoutServiceOrInstallation)
 std::pair<int, QString> runQvctlUpdates(const QStringList& args)
 {
     QProcess qvctl;
-    qvctl.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("updates")} + args);
+    qvctl.start(QVCTL_PATH, QStringList{QStringLiteral("updates")} + args);
     if (!qvctl.waitForFinished(60000))
         return {-1, {}};
     return {qvctl.exitCode(), QString::fromUtf8(qvctl.readAllStandardOutput())};

@@ -273,7 +273,7 @@ protected:
     std::unique_ptr<QProcess> startExplorer()
     {
         auto explorer = std::make_unique<QProcess>();
-        explorer->start(QStringLiteral(QV_FAKE_SATELLITE_PATH),
+        explorer->start(QV_FAKE_SATELLITE_PATH,
                         {QStringLiteral("--name"), UnsavedWorkLedger::explorerBundleID});
         QByteArray said;
         const bool ready = explorer->waitForStarted(30000) && [&] {

@@ -41,7 +41,7 @@ protected:
 
         // A window whose application name holds none of the typed letters: the query also matches the name of
         // the application a copy came from.
-        m_text = std::make_unique<Lines>(QStringLiteral(TEXTWIN_PATH),
+        m_text = std::make_unique<Lines>(TEXTWIN_PATH,
                                          QStringList{QStringLiteral("--class"), QStringLiteral("notepad,Notepad"),
                                                      QStringLiteral("--title"), QStringLiteral("notes ✎")});
         ASSERT_TRUE(waitUntil([&] { return m_text->textWindow() != 0; }));
@@ -75,16 +75,15 @@ protected:
     {
         QProcess prefs;
         prefs.setProcessEnvironment(m_env);
-        prefs.start(QStringLiteral(QVCTL_PATH),
-                    {QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("rerur"),
-                     QStringLiteral(R"({"enabledModuleIDs":["clipboard"]})")});
+        prefs.start(QVCTL_PATH, {QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("rerur"),
+                                 QStringLiteral(R"({"enabledModuleIDs":["clipboard"]})")});
         ASSERT_TRUE(prefs.waitForFinished(30000));
         ASSERT_EQ(prefs.exitCode(), 0) << prefs.readAllStandardError().toStdString();
 
         m_agent = std::make_unique<QProcess>();
         m_agent->setProcessEnvironment(m_env);
         m_agent->setReadChannel(QProcess::StandardError);
-        m_agent->start(QStringLiteral(QV_AGENT_PATH), {});
+        m_agent->start(QV_AGENT_PATH, {});
         // The launch has started the enabled modules by then.
         ASSERT_TRUE(waitUntil([&] {
             m_agentLog += m_agent->readAllStandardError();
@@ -97,9 +96,8 @@ protected:
     void copy(const QStringList& texts)
     {
         for (const QString& text : texts) {
-            m_owners.push_back(
-                std::make_unique<Lines>(QStringLiteral(CLIPOWNER_PATH),
-                                        QStringList{QStringLiteral("--no-map"), QStringLiteral("--text"), text}));
+            m_owners.push_back(std::make_unique<Lines>(
+                CLIPOWNER_PATH, QStringList{QStringLiteral("--no-map"), QStringLiteral("--text"), text}));
             Lines& owner = *m_owners.back();
             ASSERT_TRUE(waitUntil([&] {
                 const QByteArrayList lines = owner.lines();
@@ -150,7 +148,7 @@ TEST_F(ClipboardAgentSessionTest, CopiesReachTheAgentsHistoryInTheOrderTheyWereM
     // the agent's main thread a moment after its owner sent it; the items keep the order of the copies).
     copy(texts + QStringList{QStringLiteral("a later copy")});
     Lines watch(
-        QStringLiteral(QVCTL_PATH),
+        QVCTL_PATH,
         {QStringLiteral("clipboard"), QStringLiteral("watch"), QStringLiteral("--interval"), QStringLiteral("20")},
         m_env);
     ASSERT_TRUE(watch.next(QStringLiteral("watching"), 0).has_value());

@@ -32,6 +32,7 @@ using namespace std::chrono_literals;
 using qv::test::waitUntil;
 using test::keyOf;
 using test::Lines;
+using test::movePointer;
 using test::run;
 using test::xdotool;
 
@@ -76,7 +77,7 @@ protected:
         QV_NEEDS_SESSION_DISPLAY(qv::test::onXDisplay());
         m_service = windowkit::X11WindowService::create(windowkit::PixelScale(1.0));
         ASSERT_TRUE(m_service);
-        m_text = std::make_unique<Lines>(QStringLiteral(TEXTWIN_PATH), QStringList{});
+        m_text = std::make_unique<Lines>(TEXTWIN_PATH, QStringList{});
         ASSERT_TRUE(waitUntil([&] { return m_text->textWindow() != 0; }));
         ASSERT_TRUE(xdotool(QStringLiteral("windowactivate --sync %1").arg(m_text->textWindow())));
         ASSERT_TRUE(waitUntil([&] { return activeIsText() && m_text->has("focus-in"); }));
@@ -93,9 +94,8 @@ protected:
     {
         const QString json =
             QString::fromUtf8(QJsonDocument(settings.toJson().toObject()).toJson(QJsonDocument::Compact));
-        m_live = std::make_unique<Lines>(
-            QStringLiteral(QVCTL_PATH),
-            QStringList{QStringLiteral("clipboard"), QStringLiteral("live"), QStringLiteral("--settings"), json});
+        m_live = std::make_unique<Lines>(QVCTL_PATH, QStringList{QStringLiteral("clipboard"), QStringLiteral("live"),
+                                                                 QStringLiteral("--settings"), json});
         ASSERT_TRUE(m_live->next(QStringLiteral("running"), 0));
     }
 
@@ -139,7 +139,7 @@ TEST_F(ClipboardModuleSessionTest, CopiesArePastedIntoTheWindowInFrontThroughThe
                                           keyOf(QStringLiteral("alpha one"))}));
 
     const QPoint pointer(300, 300);
-    ASSERT_TRUE(xdotool(QStringLiteral("mousemove --sync %1 %2").arg(pointer.x()).arg(pointer.y())));
+    ASSERT_TRUE(movePointer(pointer));
     const auto shown = pressHotkey();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->value(u"panel").toString(), QStringLiteral("shown"));
@@ -168,19 +168,19 @@ TEST_F(ClipboardModuleSessionTest, AMovedPanelOpensWhereItWasLeft)
 {
     startModule();
     copy({QStringLiteral("moved")});
-    ASSERT_TRUE(xdotool(QStringLiteral("mousemove --sync 200 200")));
+    ASSERT_TRUE(movePointer({200, 200}));
     const auto shown = pressHotkey();
     ASSERT_TRUE(shown);
     const QRect first = geometryOf(*shown);
     const QPoint grab(first.x() + 100, first.y() + 10);
-    ASSERT_TRUE(xdotool(QStringLiteral("mousemove --sync %1 %2 mousedown 1").arg(grab.x()).arg(grab.y())));
+    ASSERT_TRUE(movePointer(grab));
+    ASSERT_TRUE(xdotool(QStringLiteral("mousedown 1")));
     for (int step = 1; step <= 5; ++step)
-        ASSERT_TRUE(
-            xdotool(QStringLiteral("mousemove --sync %1 %2").arg(grab.x() + 30 * step).arg(grab.y() + 20 * step)));
+        ASSERT_TRUE(movePointer(grab + QPoint(30 * step, 20 * step)));
     ASSERT_TRUE(xdotool(QStringLiteral("mouseup 1")));
     // The move is reported once the panel has been still a moment; closing reports a pending one at once.
     ASSERT_EQ(pressHotkey()->value(u"panel").toString(), QStringLiteral("hidden"));
-    ASSERT_TRUE(xdotool(QStringLiteral("mousemove --sync 900 600")));
+    ASSERT_TRUE(movePointer({900, 600}));
     const auto again = pressHotkey();
     ASSERT_TRUE(again);
     EXPECT_EQ(geometryOf(*again).topLeft(), first.topLeft() + QPoint(150, 100));
@@ -214,7 +214,7 @@ TEST_F(ClipboardModuleSessionTest, AnotherHolderOfTheHotKeyLeavesCopiesRecorded)
     const QString binding =
         QString::fromUtf8(QJsonDocument(ClipboardSettings::defaultHotkey().toJson()).toJson(QJsonDocument::Compact));
     QProcess holder;
-    holder.start(QStringLiteral(QVCTL_PATH),
+    holder.start(QVCTL_PATH,
                  {QStringLiteral("hotkey"), QStringLiteral("listen"), QStringLiteral("other/open"), binding});
     QByteArray told;
     ASSERT_TRUE(waitUntil([&] {
@@ -235,7 +235,7 @@ TEST_F(ClipboardModuleSessionTest, ScreenLockEmptiesTheHistoryAndHidesThePanelWh
     QString problem;
     ASSERT_TRUE(qv::test::startPrivateSessionBus(&problem)) << problem.toStdString();
     QProcess saver;
-    saver.start(QStringLiteral(QV_FAKE_SCREENSAVER_PATH), QStringList{});
+    saver.start(QV_FAKE_SCREENSAVER_PATH, QStringList{});
     const auto expect = [&saver](const QByteArray& line) {
         return waitUntil([&] { return saver.canReadLine() || (saver.waitForReadyRead(10) && saver.canReadLine()); })
                && saver.readLine().trimmed() == line;
@@ -274,7 +274,7 @@ TEST_F(ClipboardModuleSessionTest, APictureOfThePreferencesPage)
     pane->resize(pane->sizeHint().expandedTo(QSize(560, 0)));
     pane->show();
     ASSERT_TRUE(waitUntil([&] { return pane->isVisible() && pane->windowHandle()->isExposed(); }));
-    const QString folder = QStringLiteral(QV_BINARY_DIR "/test-artifacts");
+    const QString folder = qv::test::buildPath(u"test-artifacts");
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/clipboard-pane.png");
     QFile::remove(path);

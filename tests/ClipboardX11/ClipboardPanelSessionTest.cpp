@@ -35,6 +35,7 @@ using namespace std::chrono_literals;
 using qv::test::waitUntil;
 using test::keyOf;
 using test::Lines;
+using test::movePointer;
 using test::run;
 using test::xdotool;
 
@@ -98,7 +99,7 @@ protected:
     bool openText(const QStringList& args)
     {
         m_text.reset();
-        m_text = std::make_unique<Lines>(QStringLiteral(TEXTWIN_PATH), args);
+        m_text = std::make_unique<Lines>(TEXTWIN_PATH, args);
         if (!waitUntil([&] { return m_text->textWindow() != 0; }))
             return false;
         const quint32 id = m_text->textWindow();
@@ -212,7 +213,7 @@ protected:
         env.remove(QStringLiteral("LC_MESSAGES"));
         env.insert(QStringLiteral("LANG"), QStringLiteral("pt_BR.UTF-8"));
         env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("pt_BR"));
-        m_panel = std::make_unique<Lines>(QStringLiteral(QVCTL_PATH),
+        m_panel = std::make_unique<Lines>(QVCTL_PATH,
                                           QStringList{QStringLiteral("clipboard"), QStringLiteral("panel"),
                                                       QStringLiteral("--items"), items, QStringLiteral("--near"),
                                                       QStringLiteral("200,700"), QStringLiteral("--hotkey"),
@@ -254,7 +255,7 @@ TEST_F(ClipboardPanelSessionTest, TakesKeysWithoutActivationAndGivesThemBack)
     EXPECT_TRUE(activeIsText());
 
     // A screenshot of the rows of every kind, kept with the build for a look.
-    const QString folder = QStringLiteral(QV_BINARY_DIR "/test-artifacts");
+    const QString folder = qv::test::buildPath(u"test-artifacts");
     QDir().mkpath(folder);
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
     ASSERT_EQ(shot.size(), geometry.size());
@@ -267,9 +268,8 @@ TEST_F(ClipboardPanelSessionTest, TakesKeysWithoutActivationAndGivesThemBack)
 
     // A click into the text window gives it the keys back; the panel stays.
     const auto textFrame = m_service->focusedWindow()->frame;
-    ASSERT_TRUE(xdotool(QStringLiteral("mousemove --sync %1 %2 click 1")
-                            .arg(int(textFrame.center().x()))
-                            .arg(int(textFrame.center().y()))));
+    ASSERT_TRUE(movePointer(textFrame.center().toPoint()));
+    ASSERT_TRUE(xdotool(QStringLiteral("click 1")));
     ASSERT_TRUE(waitUntil([&] {
         (void)xdotool(QStringLiteral("key x"));
         const QByteArrayList lines = m_text->lines();
@@ -280,8 +280,8 @@ TEST_F(ClipboardPanelSessionTest, TakesKeysWithoutActivationAndGivesThemBack)
     EXPECT_TRUE(activeIsText());
 
     // A click into the query field takes them again: typing filters, Return chooses what is left.
-    ASSERT_TRUE(
-        xdotool(QStringLiteral("mousemove --sync %1 %2 click 1").arg(geometry.x() + 60).arg(geometry.y() + 45)));
+    ASSERT_TRUE(movePointer(geometry.topLeft() + QPoint(60, 45)));
+    ASSERT_TRUE(xdotool(QStringLiteral("click 1")));
     // Keys sent before the panel has handled the click still reach the text window: then the query stays empty.
     bool chose = false;
     for (int attempt = 0; attempt < 3 && !chose; ++attempt) {
@@ -301,10 +301,10 @@ TEST_F(ClipboardPanelSessionTest, DraggingTheTitleBarReportsOneMove)
     const auto [window, geometry] = showPanel();
     ASSERT_NE(window, 0u);
     const QPoint grab(geometry.x() + 100, geometry.y() + 10);
-    ASSERT_TRUE(xdotool(QStringLiteral("mousemove --sync %1 %2 mousedown 1").arg(grab.x()).arg(grab.y())));
+    ASSERT_TRUE(movePointer(grab));
+    ASSERT_TRUE(xdotool(QStringLiteral("mousedown 1")));
     for (int step = 1; step <= 5; ++step)
-        ASSERT_TRUE(
-            xdotool(QStringLiteral("mousemove --sync %1 %2").arg(grab.x() + 20 * step).arg(grab.y() + 10 * step)));
+        ASSERT_TRUE(movePointer(grab + QPoint(20 * step, 10 * step)));
     ASSERT_TRUE(xdotool(QStringLiteral("mouseup 1")));
     ASSERT_TRUE(waitUntil([&] { return !m_panel->objectsWith(QStringLiteral("move")).isEmpty(); }));
     const QList<QJsonObject> moves = m_panel->objectsWith(QStringLiteral("move"));

@@ -150,7 +150,7 @@ public:
     }
 
 private:
-    test::Lines m_lines{QStringLiteral(TEXTWIN_PATH), {QStringLiteral("--log-keys")}};
+    test::Lines m_lines{TEXTWIN_PATH, {QStringLiteral("--log-keys")}};
 };
 
 class PasteKeysSessionTest : public ::testing::Test {
@@ -291,7 +291,7 @@ TEST_F(PasteKeysSessionTest, QvctlWritesAndPastes)
     PasteTargetWindow window;
     ASSERT_TRUE(activate(window));
     QProcess writer;
-    writer.start(QStringLiteral(QVCTL_PATH),
+    writer.start(QVCTL_PATH,
                  {QStringLiteral("clipboard"), QStringLiteral("write"), QStringLiteral(R"({"text":"from qvctl"})")});
     QByteArray count;
     ASSERT_TRUE(waitUntil([&] {
@@ -300,8 +300,8 @@ TEST_F(PasteKeysSessionTest, QvctlWritesAndPastes)
     }));
     EXPECT_GT(count.trimmed().toLongLong(), 0) << count.constData();
     QProcess paste;
-    paste.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("clipboard"), QStringLiteral("paste"),
-                                             QStringLiteral("--delay"), QStringLiteral("0.05")});
+    paste.start(QVCTL_PATH, {QStringLiteral("clipboard"), QStringLiteral("paste"), QStringLiteral("--delay"),
+                             QStringLiteral("0.05")});
     ASSERT_TRUE(waitUntil([&] { return paste.state() == QProcess::NotRunning; }));
     EXPECT_EQ(paste.readAllStandardOutput(), "sent\nposted\n");
     EXPECT_TRUE(waitUntil([&] { return window.hasLine("text \"from qvctl\""); }))

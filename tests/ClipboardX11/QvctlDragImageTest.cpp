@@ -22,7 +22,7 @@ struct Result {
 Result clipboard(const QStringList& args)
 {
     QProcess p;
-    p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("clipboard")} + args);
+    p.start(QVCTL_PATH, QStringList{QStringLiteral("clipboard")} + args);
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
             QString::fromUtf8(p.readAllStandardError())};

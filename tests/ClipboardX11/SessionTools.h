@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPoint>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +50,25 @@ inline QByteArray run(const QString& program, const QStringList& args, const QBy
 inline bool xdotool(const QString& script)
 {
     return !run(QStringLiteral("xdotool"), script.split(u' ')).isEmpty();
+}
+
+/// Where the pointer stands, from xdotool; nothing when it cannot say.
+inline std::optional<QPoint> pointerLocation()
+{
+    const QByteArray out = run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")});
+    static const QRegularExpression where(QStringLiteral(R"(^x:(-?\d+) y:(-?\d+) )"));
+    const QRegularExpressionMatch match = where.match(QString::fromUtf8(out));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return QPoint(match.captured(1).toInt(), match.captured(2).toInt());
+}
+
+/// Moves the pointer to `to` and waits until the server has it there. `xdotool mousemove --sync` waits for the
+/// pointer to leave where it stood, which never comes when it already stands at `to` (an earlier test left it there).
+inline bool movePointer(QPoint to)
+{
+    return xdotool(QStringLiteral("mousemove %1 %2").arg(to.x()).arg(to.y()))
+           && qv::test::waitUntil([&] { return pointerLocation() == to; });
 }
 
 inline QString keyOf(const QString& text)

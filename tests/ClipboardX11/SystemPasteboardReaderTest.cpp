@@ -35,7 +35,7 @@ class Owner final {
 public:
     explicit Owner(const QStringList& args)
     {
-        m_process.start(QStringLiteral(CLIPOWNER_PATH), args);
+        m_process.start(CLIPOWNER_PATH, args);
         m_started = waitForLine("owner ");
     }
     ~Owner()
@@ -535,9 +535,8 @@ class TextWindow final {
 public:
     explicit TextWindow(const QString& wmClass)
     {
-        m_process.start(QStringLiteral(TESTWIN_PATH),
-                        {QStringLiteral("--class"), QStringLiteral("qv-testwin,") + wmClass, QStringLiteral("--title"),
-                         QStringLiteral("text window")});
+        m_process.start(TESTWIN_PATH, {QStringLiteral("--class"), QStringLiteral("qv-testwin,") + wmClass,
+                                       QStringLiteral("--title"), QStringLiteral("text window")});
         waitUntil([&] {
             m_out += m_process.readAllStandardOutput();
             return m_out.contains("mapped ") || m_process.state() == QProcess::NotRunning;

@@ -20,7 +20,7 @@ public:
     /// `binding` is the combination's JSON, as `qvctl hotkey listen` reads it.
     HotkeyListener(const QString& claim, const QString& binding)
     {
-        m_process.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("hotkey"), QStringLiteral("listen"), claim, binding});
+        m_process.start(QVCTL_PATH, {QStringLiteral("hotkey"), QStringLiteral("listen"), claim, binding});
     }
     ~HotkeyListener()
     {

@@ -27,7 +27,7 @@ inline QvctlResult qvctl(const QStringList& args, const QTemporaryDir* dir = nul
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir->filePath(QStringLiteral("config")));
         p.setProcessEnvironment(env);
     }
-    p.start(QStringLiteral(QVCTL_PATH), args);
+    p.start(QVCTL_PATH, args);
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
             QString::fromUtf8(p.readAllStandardError())};

@@ -209,7 +209,7 @@ TEST_F(DockPaneTest, Screenshot)
     m_pane->show();
     const QImage shot = m_pane->grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    const QString folder = QStringLiteral(QV_BINARY_DIR "/test-artifacts");
+    const QString folder = qv::test::buildPath(u"test-artifacts");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("/dock-pane.png");
     ASSERT_TRUE(shot.save(path));

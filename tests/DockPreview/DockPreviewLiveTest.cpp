@@ -166,7 +166,7 @@ class Live final {
 public:
     explicit Live(const QString& settings)
     {
-        m_process.start(QStringLiteral(QVCTL_PATH),
+        m_process.start(QVCTL_PATH,
                         {QStringLiteral("dock"), QStringLiteral("live"), QStringLiteral("--settings"), settings});
     }
     ~Live()
@@ -250,7 +250,7 @@ public:
                          QStringLiteral("bottom")};
         for (const QString& icon : icons)
             args << QStringLiteral("--icon") << icon;
-        m_process.start(QStringLiteral(QV_BINARY_DIR "/tools/qv-fakedock/qv-fakedock"), args);
+        m_process.start(qv::test::buildPath(u"tools/qv-fakedock/qv-fakedock"), args);
     }
     ~FakeDock()
     {
@@ -416,7 +416,7 @@ TEST_F(DockPreviewLiveTest, RestingOnAnIconShowsItsWindowsBesideItAndMovingAwayH
     EXPECT_EQ(shareOf(qRgb(0, 255, 0), shown->rootFrame), 0);
 
     // The screenshot is kept with the build: the panel above the dock.
-    const QString folder = QStringLiteral(QV_BINARY_DIR "/test-artifacts");
+    const QString folder = qv::test::buildPath(u"test-artifacts");
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/dock-preview-live.png");
     QFile::remove(path);

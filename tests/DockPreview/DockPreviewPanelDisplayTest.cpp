@@ -77,7 +77,7 @@ TEST_F(DockPreviewPanelDisplayTest, ShowsAnOverrideRedirectWindowAtTheFrameWitho
     EXPECT_EQ(QApplication::activeWindow(), &active);
 
     // The screenshot is kept with the build for a look.
-    const QString folder = QStringLiteral(QV_BINARY_DIR "/test-artifacts");
+    const QString folder = qv::test::buildPath(u"test-artifacts");
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/dock-preview-panel.png");
     QFile::remove(path);

@@ -24,7 +24,7 @@ Result dock(QStringList args, const QTemporaryDir* dir = nullptr)
         p.setProcessEnvironment(env);
     }
     args.prepend(QStringLiteral("dock"));
-    p.start(QStringLiteral(QVCTL_PATH), args);
+    p.start(QVCTL_PATH, args);
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
             QString::fromUtf8(p.readAllStandardError())};
@@ -129,7 +129,7 @@ TEST(QvctlDockPreviewTest, ARecordSavedByOneProcessIsReadByAnother)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     put.setProcessEnvironment(env);
-    put.start(QStringLiteral(QVCTL_PATH),
+    put.start(QVCTL_PATH,
               {QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("dock.settings"),
                QStringLiteral(R"({"openDwell":0.01,"thumbnailSize":1000,"includesMinimized":"yes",)"
                               R"("thumbnailActions":["minimize","Close"],"greenButtonMode":"fillScreen"})")});

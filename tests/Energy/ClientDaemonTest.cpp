@@ -172,7 +172,7 @@ public:
     ModuleRun(const QString& socket, const QTemporaryDir& home, const QStringList& options = runOptions())
     {
         m_process.setProcessEnvironment(runEnvironment(home));
-        m_process.start(QStringLiteral(QVCTL_PATH),
+        m_process.start(QVCTL_PATH,
                         QStringList{QStringLiteral("energy"), QStringLiteral("run"), QStringLiteral("--socket"), socket}
                             + options);
     }
@@ -295,7 +295,7 @@ QString runTool(const QString& program, const QStringList& args, const QProcessE
 
 QString prefs(const QTemporaryDir& home, const QStringList& args)
 {
-    return runTool(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("prefs")} + args, runEnvironment(home));
+    return runTool(QVCTL_PATH, QStringList{QStringLiteral("prefs")} + args, runEnvironment(home));
 }
 
 /// The module over the daemon, with a mocked systemd whose socket unit starts in `unitState`; allowing the

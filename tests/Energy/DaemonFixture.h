@@ -80,10 +80,10 @@ public:
             const QString id = QString::number(*asUser);
             m_process.start(QStringLiteral("setpriv"),
                             QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
-                                        QStringLiteral("--clear-groups"), QStringLiteral(QV_POWER_HELPER_PATH)}
+                                        QStringLiteral("--clear-groups"), QV_POWER_HELPER_PATH}
                                 + args);
         } else {
-            m_process.start(QStringLiteral(QV_POWER_HELPER_PATH), args);
+            m_process.start(QV_POWER_HELPER_PATH, args);
         }
         return m_process.waitForStarted(10000)
                && QTest::qWaitFor([&] { return QFile::exists(folder.socket()); }, 10000);

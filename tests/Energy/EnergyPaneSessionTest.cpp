@@ -145,7 +145,7 @@ protected:
             for (int x = 0; x < shot.width() && colours.size() < 2; x += 4)
                 colours.insert(shot.pixel(x, y));
         EXPECT_GE(colours.size(), 2) << "drawn content, not one flat colour";
-        const QString artifacts = QStringLiteral(QV_BINARY_DIR "/test-artifacts");
+        const QString artifacts = qv::test::buildPath(u"test-artifacts");
         ASSERT_TRUE(QDir().mkpath(artifacts));
         EXPECT_TRUE(shot.save(artifacts + u'/' + name));
     }

@@ -130,7 +130,8 @@ TEST_F(RegistrarTest, statusFollowsTheUnitFileStateAndTheMark)
 TEST_F(RegistrarTest, statusNeverWaitsForSystemd)
 {
     ASSERT_TRUE(systemd->addMethod(manager, QStringLiteral("GetUnitFileState"), QStringLiteral("s"),
-                                   QStringLiteral("s"), QStringLiteral("import time; time.sleep(0.5); ret = 'enabled'")));
+                                   QStringLiteral("s"),
+                                   QStringLiteral("import time; time.sleep(0.5); ret = 'enabled'")));
     writeMark();
     SystemdPowerHelperRegistrar registrar(markFolder());
     QSignalSpy changed(&registrar, &PowerHelperRegistering::statusChanged);
@@ -222,8 +223,7 @@ TEST_F(RegistrarTest, aMarkFolderThatCannotBeWrittenFailsTheRegistration)
     qvctl.setProcessEnvironment(env);
     qvctl.start(QStringLiteral("setpriv"),
                 {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                 QStringLiteral(QVCTL_PATH), QStringLiteral("energy"), QStringLiteral("registrar"),
-                 QStringLiteral("register")});
+                 QVCTL_PATH, QStringLiteral("energy"), QStringLiteral("registrar"), QStringLiteral("register")});
     ASSERT_TRUE(qvctl.waitForFinished(30000));
     EXPECT_EQ(qvctl.exitCode(), 1);
     const QStringList errors = QString::fromUtf8(qvctl.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);

@@ -29,13 +29,13 @@ namespace {
 
 QString metadataFixture(const char* name)
 {
-    return QStringLiteral(QV_TEST_DATA_DIR "/metadata/") + QLatin1StringView(name);
+    return (QV_TEST_DATA_DIR + QStringLiteral("/metadata/")) + QLatin1StringView(name);
 }
 
 MetadataReader::Options probeOptions(std::chrono::milliseconds limit = std::chrono::seconds(20))
 {
     MetadataReader::Options options;
-    options.probe = QStringLiteral(METADATA_PROBE_PATH);
+    options.probe = METADATA_PROBE_PATH;
     options.limit = limit;
     return options;
 }

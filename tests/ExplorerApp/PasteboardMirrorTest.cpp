@@ -252,7 +252,7 @@ TEST_F(PasteboardMirrorSessionTest, ForeignCopiesAndSilentOwners)
         EXPECT_EQ(m_mirror->read(), mirrorState(ClipboardMode::copy, {a}));
     }
     const quint64 before = m_reader->changeCount();
-    MirrorForeignOwner silent(QStringLiteral(CLIPOWNER_PATH), {QStringLiteral("--hang"), QStringLiteral("--uris"),
+    MirrorForeignOwner silent(CLIPOWNER_PATH, {QStringLiteral("--hang"), QStringLiteral("--uris"),
                                                                QStringLiteral("file:///elsewhere")});
     ASSERT_TRUE(qv::test::waitUntil([&] { return m_reader->changeCount() != before; }));
     int ticks = 0;

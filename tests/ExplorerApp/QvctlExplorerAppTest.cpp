@@ -93,7 +93,7 @@ TEST(QvctlExplorerApp, ClipboardWriteAndRead)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     QProcess writer;
-    writer.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("explorer"), QStringLiteral("clipboard"),
+    writer.start(QVCTL_PATH, {QStringLiteral("explorer"), QStringLiteral("clipboard"),
                                               QStringLiteral("write"), QStringLiteral("--cut"), file});
     QByteArray said;
     ASSERT_TRUE(qv::test::waitUntil([&] {

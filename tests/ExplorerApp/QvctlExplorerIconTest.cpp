@@ -40,8 +40,8 @@ TEST(QvctlExplorerIcon, IconFolderIconAndMetadataVerbs)
         entry.write("[Desktop Entry]\nIcon=folder-red\n");
     }
     ASSERT_EQ(::mkfifo(QByteArray(nativeRoot + "/movie.mp4").constData(), 0644), 0);
-    const QString probe = QStringLiteral(METADATA_PROBE_PATH);
-    const QString fixture = QStringLiteral(QV_TEST_DATA_DIR "/metadata/turned.jpg");
+    const QString probe = METADATA_PROBE_PATH;
+    const QString fixture = (QV_TEST_DATA_DIR + QStringLiteral("/metadata/turned.jpg"));
 
     const QvctlIconCase cases[] = {
         {{"explorer", "icon", root + u"/notes.txt"_qs}, 0, u"type:text/plain"_qs},

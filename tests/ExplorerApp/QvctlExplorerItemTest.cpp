@@ -47,7 +47,7 @@ QvctlItemResult qvctlItems(const QTemporaryDir& root, const QList<QByteArray>& a
     process.setProcessEnvironment(env);
     process.start("/usr/bin/xargs", QStringList{"-0", "-a", list.fileName(), "/bin/sh", "-c",
                                                 "\"$@\"; echo $? > \"$QV_ITEM_EXIT_FILE\"", "sh"}
-                                        + prefix + QStringList{QStringLiteral(QVCTL_PATH)});
+                                        + prefix + QStringList{QVCTL_PATH});
     process.waitForFinished(60000);
     QFile code(codeFile);
     if (!code.open(QIODevice::ReadOnly))
@@ -187,7 +187,7 @@ TEST(QvctlExplorerItem, CaseOnlyRenameOnVfat)
     run.start("unshare", {"-m", "/bin/sh", "-c",
                           "mount -o loop \"$1\" \"$2\" 2>/dev/null || exit 77; touch \"$2/Foo.txt\"; "
                           "\"$3\" explorer rename \"$2/Foo.txt\" foo.txt; echo \"exit=$?\"; ls \"$2\"",
-                          "sh", image, root.filePath("mnt"), QStringLiteral(QVCTL_PATH)});
+                          "sh", image, root.filePath("mnt"), QVCTL_PATH});
     ASSERT_TRUE(run.waitForFinished(60000));
     if (run.exitCode() == 77)
         GTEST_SKIP() << "this kernel cannot mount vfat";

@@ -27,10 +27,10 @@ ListingViewRun runListingView(const QStringList& args, bool asNobody = false)
     const QStringList line = QStringList{QStringLiteral("explorer"), QStringLiteral("listing-view")} + args;
     if (asNobody)
         p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                                       QStringLiteral("--clear-groups"), QStringLiteral(QVCTL_PATH)}
+                                                       QStringLiteral("--clear-groups"), QVCTL_PATH}
                                                + line);
     else
-        p.start(QStringLiteral(QVCTL_PATH), line);
+        p.start(QVCTL_PATH, line);
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)};
 }

@@ -266,7 +266,7 @@ TEST_F(DiskChangesTest, AnUnprivilegedUsersFileCopyIsNamed)
     QProcess p;
     p.start(QStringLiteral("setpriv"),
             {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-             QStringLiteral(QVCTL_PATH), QStringLiteral("explorer"), QStringLiteral("fs"), QStringLiteral("copy"),
+             QVCTL_PATH, QStringLiteral("explorer"), QStringLiteral("fs"), QStringLiteral("copy"),
              path("item"), path("open/item")});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString() << p.readAllStandardOutput().toStdString();
@@ -659,7 +659,7 @@ TEST_F(DiskChangesTest, CopyIntoAReadOnlyFolderAsAnUnprivilegedUser)
     ASSERT_EQ(::chmod(native(path("locked")).constData(), 0555), 0);
     QStringList command{QStringLiteral("explorer"), QStringLiteral("fs"), QStringLiteral("copy"), path("item"),
                         path("locked/item")};
-    QString program = QStringLiteral(QVCTL_PATH);
+    QString program = QVCTL_PATH;
     if (::geteuid() == 0) {
         command = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                               QStringLiteral("--clear-groups"), program}
@@ -687,7 +687,7 @@ TEST_F(DiskChangesTest, ANewAccountWithoutADataFolderTrashesIntoItsHomeTrash)
             ASSERT_EQ(::chown(native(path(item)).constData(), user, user), 0);
     }
     QStringList command{QStringLiteral("-u"),          QStringLiteral("XDG_DATA_HOME"),
-                        u"HOME="_qs + path("newhome"), QStringLiteral(QVCTL_PATH),
+                        u"HOME="_qs + path("newhome"), QVCTL_PATH,
                         QStringLiteral("explorer"),    QStringLiteral("fs"),
                         QStringLiteral("trash"),       path("box/note.txt")};
     QString program = QStringLiteral("env");

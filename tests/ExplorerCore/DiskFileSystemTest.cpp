@@ -594,8 +594,8 @@ TEST_F(DiskFileSystemTest, AFolderWithoutReadPermissionAsAnUnprivilegedUser)
     folder("locked");
     file("locked/inside");
     ASSERT_EQ(::chmod(native(path("locked")).constData(), 0700), 0);
-    QStringList command{QStringLiteral(QVCTL_PATH), QStringLiteral("explorer"), QStringLiteral("fs"),
-                        QStringLiteral("list"), path("locked")};
+    QStringList command{QVCTL_PATH, QStringLiteral("explorer"), QStringLiteral("fs"), QStringLiteral("list"),
+                        path("locked")};
     QString program = command.takeFirst();
     if (::geteuid() == 0) {
         command = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),

@@ -19,7 +19,7 @@ struct Outcome {
 inline Outcome qvctl(const QStringList& args)
 {
     QProcess p;
-    p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("explorer")} + args);
+    p.start(QVCTL_PATH, QStringList{QStringLiteral("explorer")} + args);
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()).trimmed()};

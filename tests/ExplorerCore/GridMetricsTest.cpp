@@ -114,7 +114,7 @@ TEST(GridMetricsTest, QvctlPrintsTheMetrics)
     for (const Case& c : cases) {
         SCOPED_TRACE(qPrintable(c.args.join(u' ')));
         QProcess p;
-        p.start(s(QVCTL_PATH), QStringList{s("explorer"), s("grid-metrics")} + c.args);
+        p.start(QVCTL_PATH, QStringList{s("explorer"), s("grid-metrics")} + c.args);
         ASSERT_TRUE(p.waitForFinished(60'000));
         EXPECT_EQ(p.exitCode(), c.exitCode) << qPrintable(QString::fromUtf8(p.readAllStandardError()));
         EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), s(c.out));

@@ -401,7 +401,7 @@ TEST(InputRulesQvctlTest, VerbsPrintTheRulesAnswers)
     for (const Case& c : cases) {
         SCOPED_TRACE(qPrintable(c.args.join(u' ')));
         QProcess p;
-        p.start(s(QVCTL_PATH), QStringList{s("explorer")} + c.args);
+        p.start(QVCTL_PATH, QStringList{s("explorer")} + c.args);
         ASSERT_TRUE(p.waitForFinished(60'000));
         EXPECT_EQ(p.exitCode(), c.exitCode) << qPrintable(QString::fromUtf8(p.readAllStandardError()));
         EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), s(c.out));

@@ -640,7 +640,7 @@ TEST(ItemTextsQvctlTest, VerbsPrintTheTexts)
     for (const Case& c : cases) {
         SCOPED_TRACE(qPrintable(c.args.join(u' ')));
         QProcess p;
-        p.start(s(QVCTL_PATH), QStringList{s("explorer")} + c.args);
+        p.start(QVCTL_PATH, QStringList{s("explorer")} + c.args);
         ASSERT_TRUE(p.waitForFinished(60'000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
         EXPECT_EQ(p.exitCode(), 0);

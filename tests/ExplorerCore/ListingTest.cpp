@@ -252,7 +252,7 @@ TEST(DirectoryListingTest, QvctlListsARealFolderInOrder)
           Case{{s("--hidden"), s("--sort"), s("size")},
                {s("archive"), s("Docs"), s("file2.txt"), s("Zebra.txt"), s("file10.txt"), s(".hidden-file")}}}) {
         QProcess p;
-        p.start(s(QVCTL_PATH), QStringList{s("explorer"), s("listing"), dir.path()} + c.options);
+        p.start(QVCTL_PATH, QStringList{s("explorer"), s("listing"), dir.path()} + c.options);
         ASSERT_TRUE(p.waitForFinished(60'000));
         EXPECT_EQ(p.exitCode(), 0);
         EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u'\n'), c.names)

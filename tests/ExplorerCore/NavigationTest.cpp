@@ -133,7 +133,7 @@ TEST(NavigationQvctlTest, VerbsPrintEachStep)
     for (const Case& c : cases) {
         SCOPED_TRACE(qPrintable(c.args.join(u' ')));
         QProcess p;
-        p.start(s(QVCTL_PATH), QStringList{s("explorer")} + c.args);
+        p.start(QVCTL_PATH, QStringList{s("explorer")} + c.args);
         ASSERT_TRUE(p.waitForFinished(60'000));
         EXPECT_EQ(p.exitCode(), 0);
         EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), c.out);

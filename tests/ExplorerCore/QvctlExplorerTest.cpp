@@ -328,7 +328,7 @@ TEST(QvctlExplorerTest, RelativePathsAndUnknownVerbsAreRefusedWithAMessage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
         QProcess p;
-        p.start(QStringLiteral(QVCTL_PATH), QStringList{u"explorer"_qs} + c.args);
+        p.start(QVCTL_PATH, QStringList{u"explorer"_qs} + c.args);
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 2);
         EXPECT_TRUE(p.readAllStandardOutput().isEmpty());

@@ -19,7 +19,7 @@ struct RotateOutcome {
 RotateOutcome qvctlWithErrors(const QStringList& args)
 {
     QProcess p;
-    p.start(QString::fromUtf8(QVCTL_PATH), QStringList{QStringLiteral("explorer")} + args);
+    p.start(QVCTL_PATH, QStringList{QStringLiteral("explorer")} + args);
     EXPECT_TRUE(p.waitForFinished(60'000));
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
             QString::fromUtf8(p.readAllStandardError()).trimmed()};

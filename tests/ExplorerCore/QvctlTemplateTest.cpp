@@ -23,7 +23,7 @@ Outcome qvctlAtHome(const QTemporaryDir& home, const QStringList& args)
     env.insert(u"XDG_CONFIG_HOME"_qs, home.path() + u"/config"_qs);
     env.insert(u"XDG_DATA_HOME"_qs, home.path() + u"/data"_qs);
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("explorer")} + args);
+    p.start(QVCTL_PATH, QStringList{QStringLiteral("explorer")} + args);
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()).trimmed()};

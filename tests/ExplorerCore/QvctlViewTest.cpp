@@ -113,7 +113,7 @@ TEST(QvctlViewTest, GroupsAFolderAndCarriesUnknownSettings)
 TEST(QvctlViewTest, SpaceSwitchReadsTheDesktopsShortcuts)
 {
     const auto qvctlIn = [](const qv::test::GSettingsWorld& world) {
-        return world.run(QStringLiteral(QVCTL_PATH), {QStringLiteral("explorer"), QStringLiteral("space-switch")});
+        return world.run(QVCTL_PATH, {QStringLiteral("explorer"), QStringLiteral("space-switch")});
     };
     qv::test::GSettingsWorld withoutSchema;
     withoutSchema.create(QStringLiteral(R"(<schema id="org.example.other" path="/org/example/other/">

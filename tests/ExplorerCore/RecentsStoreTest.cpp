@@ -177,7 +177,7 @@ TEST_F(RecentsProcessTest, AFolderRecordedByAnotherProcessArrivesThroughTheAnnou
     ASSERT_TRUE(finishes(store.settled()));
 
     QProcess child;
-    child.start(s(QVCTL_PATH), {s("explorer"), s("recents"), s("record-folder"), s("/there/")});
+    child.start(QVCTL_PATH, {s("explorer"), s("recents"), s("record-folder"), s("/there/")});
     // The event loop turns meanwhile, so that the announcement reaches this process's store.
     ASSERT_TRUE(QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 60'000));
     ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().constData();

@@ -296,7 +296,7 @@ TEST(FolderSizeDiskTest, aTreeDeeperThanAnyPathIsExactOrMarkedIncomplete)
         EXPECT_NE(*result, exact);
 
     QProcess p;
-    p.start(QStringLiteral(QVCTL_PATH), {u"explorer"_qs, u"tally"_qs, dir.path() + u"/deep"_qs});
+    p.start(QVCTL_PATH, {u"explorer"_qs, u"tally"_qs, dir.path() + u"/deep"_qs});
     ASSERT_TRUE(p.waitForFinished(120000));
     const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
     if (result->complete) {

@@ -58,7 +58,7 @@ Ran runProgram(const QString& program, const QStringList& args, const QProcessEn
 
 Ran runQvctl(const QStringList& args, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
-    return runProgram(s(QVCTL_PATH), args, environment);
+    return runProgram(QVCTL_PATH, args, environment);
 }
 
 void makeFolder(const QString& path, mode_t mode = 0755, uid_t owner = 0)
@@ -253,7 +253,7 @@ TEST_F(TrashProcessTest, AProbeThereSetsTheStatusHereAndAnUnreadableRecordMakesI
 TEST_F(TrashProcessTest, AProbeOfAnUnprivilegedUserOnAnUnreadableTrashTurnsGrantedIntoDeniedOnce)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    QString program = s(QVCTL_PATH);
+    QString program = QVCTL_PATH;
     QStringList prefix;
     const bool asRoot = ::geteuid() == 0;
     const uid_t owner = asRoot ? kNobody : ::geteuid();
@@ -263,8 +263,8 @@ TEST_F(TrashProcessTest, AProbeOfAnUnprivilegedUserOnAnUnreadableTrashTurnsGrant
         ASSERT_EQ(::chmod(native(root()).constData(), 0711), 0);
         makeFolder(base + s("/bin"));
         program = base + s("/bin/qvctl");
-        if (::link(QVCTL_PATH, native(program).constData()) != 0) {
-            ASSERT_TRUE(QFile::copy(s(QVCTL_PATH), program));
+        if (::link(native(QVCTL_PATH).constData(), native(program).constData()) != 0) {
+            ASSERT_TRUE(QFile::copy(QVCTL_PATH, program));
         }
         ASSERT_EQ(::chmod(native(program).constData(), 0755), 0);
         prefix = {s("--reuid=65534"), s("--regid=65534"), s("--clear-groups"), program};

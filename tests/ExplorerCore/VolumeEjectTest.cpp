@@ -204,7 +204,7 @@ TEST(UDisksVolumeFactsTest, factsOfScriptedDrivesAndTheFallback)
 {
     QString problem;
     ASSERT_TRUE(qv::test::startPrivateSystemBus(&problem)) << problem.toStdString();
-    auto udisks = qv::test::DbusMock::startTemplateFile(QStringLiteral(QV_FAKE_UDISKS), u"org.freedesktop.UDisks2"_qs,
+    auto udisks = qv::test::DbusMock::startTemplateFile(QV_FAKE_UDISKS, u"org.freedesktop.UDisks2"_qs,
                                                         u"/org/freedesktop/UDisks2"_qs, &problem);
     ASSERT_TRUE(udisks) << problem.toStdString();
     const auto mock = [&](const QString& method, const QVariantList& args) {

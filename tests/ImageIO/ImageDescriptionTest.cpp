@@ -45,7 +45,7 @@ QByteArray describedUnicodeTag(const QString& text)
 
 QByteArray describedFixture(const char* name)
 {
-    QFile file(QStringLiteral(QV_SOURCE_DIR "/tests/ExplorerApp/data/metadata/") + QLatin1StringView(name));
+    QFile file(qv::test::sourcePath(u"tests/ExplorerApp/data/metadata/") + QLatin1StringView(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

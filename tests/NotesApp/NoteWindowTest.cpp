@@ -147,7 +147,7 @@ TEST(NoteWindowControllerTest, printsAtActualSizeAndKeepsTheZoom)
     NoteWindowController* tab = e.tabs->newBlank(Placement::makeNewWindow());
     tab->editor()->setText(QStringLiteral("First printed line\nsecond line\n"));
     tab->editor()->setZoomPercent(150);
-    const QString pdf = QStringLiteral(QV_BINARY_DIR "/notes-print-test.pdf");
+    const QString pdf = qv::test::buildPath(u"notes-print-test.pdf");
     QFile::remove(pdf);
     int zoomWhilePrinting = 0;
     QString jobName;
@@ -211,7 +211,7 @@ TEST(NoteWindowControllerTest, twoTabsWithTheStatusBarOnScreen)
     QTest::qWait(0);
     const QPixmap shot = group->screen()->grabWindow(group->winId());
     ASSERT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save(QStringLiteral(QV_BINARY_DIR "/notes-window-two-tabs.png")));
+    EXPECT_TRUE(shot.save(qv::test::buildPath(u"notes-window-two-tabs.png")));
 }
 
 TEST(NoteWindowControllerTest, onlyOneWindowAtATimeKeepsTheSavedFrame)

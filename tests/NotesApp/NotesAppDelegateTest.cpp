@@ -103,7 +103,7 @@ struct SharedDomain {
     {
         QProcess process;
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(QVCTL_PATH), arguments);
+        process.start(QVCTL_PATH, arguments);
         process.waitForFinished(20000);
         return process.exitCode();
     }

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "NotesCore/NotesRecentFiles.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/PrivateSessionBus.h"
 #include "QuorvelleCore/Satellites/ApplicationBundle.h"
@@ -75,7 +76,7 @@ protected:
     QString path(const QString& relative) const { return m_root.filePath(relative); }
     QString draftsFolder() const { return path(QStringLiteral("data/Quorvelle/Notes")); }
 
-    QProcess* launch(const QStringList& arguments, const QString& program = QStringLiteral(QV_NOTES_PATH))
+    QProcess* launch(const QStringList& arguments, const QString& program = QV_NOTES_PATH)
     {
         auto editor = std::make_unique<QProcess>();
         editor->setProcessEnvironment(m_environment);
@@ -222,7 +223,7 @@ TEST_F(NotesProcessTest, noticesDiskChangesOnActivationAndBeforeSaving)
         other.kill();
         other.waitForFinished(kBound);
     });
-    other.start(QStringLiteral(QV_TESTWIN_PATH), {QStringLiteral("--title"), QStringLiteral("Elsewhere")});
+    other.start(QV_TESTWIN_PATH, {QStringLiteral("--title"), QStringLiteral("Elsewhere")});
     ASSERT_TRUE(waitForWindow(QStringLiteral("Elsewhere")));
 
     // The toolkit tells the editor it lost the focus only a moment after the window manager moved it (quick
@@ -381,7 +382,17 @@ TEST_F(NotesProcessTest, terminationSavesTheSessionThatARestoreBringsBack)
         out.write(name);
     }
     QProcess* editor = launch(files);
-    // Both files open as tabs of one window; the window shows the one whose reading finished last.
+    // Both files open as tabs of one window; the window shows the one whose reading finished last. Each file
+    // read goes into the recent files: once both are there, the title no longer changes.
+    const auto suite = UserDefaults::open(UserDefaults::rerurDomain, path(QStringLiteral("config/quorvelle")));
+    ASSERT_TRUE(suite);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QByteArray recent = suite->data(notes::NotesRecentFiles::key).value_or(QByteArray());
+            return recent.contains("alpha.txt") && recent.contains("beta.txt");
+        },
+        kBound))
+        << editor->readAllStandardError().toStdString();
     QString selected;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -506,9 +517,8 @@ TEST_F(NotesProcessTest, startsFromItsInstalledBundle)
     installEnvironment.remove(QStringLiteral("DESTDIR"));
     install.setProcessEnvironment(installEnvironment);
     install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(QStringLiteral(QV_CMAKE_PATH),
-                  {QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + prefix, QStringLiteral("-P"),
-                   QStringLiteral(QV_BINARY_DIR "/cmake_install.cmake")});
+    install.start(QV_CMAKE_PATH, {QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + prefix, QStringLiteral("-P"),
+                                  qv::test::buildPath(u"cmake_install.cmake")});
     ASSERT_TRUE(install.waitForFinished(kBound));
     ASSERT_EQ(install.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();

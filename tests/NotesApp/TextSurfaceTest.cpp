@@ -424,7 +424,7 @@ TEST(SpellCheckerTest, underlinesWordsTheFixtureDictionaryLacks)
     ASSERT_TRUE(QDir(config.path()).mkdir(QStringLiteral("hunspell")));
     for (const char* name : {"qv_QV.aff", "qv_QV.dic"}) {
         const QString file = QStringLiteral("hunspell/") + QLatin1String(name);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_TEST_DATA_DIR "/") + file, config.filePath(file)));
+        ASSERT_TRUE(QFile::copy(QV_TEST_DATA_DIR + u'/' + file, config.filePath(file)));
     }
     qputenv("ENCHANT_CONFIG_DIR", QFile::encodeName(config.path()));
     SpellChecker checker(QStringLiteral("qv_QV"));

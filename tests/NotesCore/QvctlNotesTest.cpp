@@ -28,7 +28,7 @@ Outcome run(const QString& program, const QStringList& args)
 
 Outcome qvctl(const QStringList& args)
 {
-    return run(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("notes")} + args);
+    return run(QVCTL_PATH, QStringList{QStringLiteral("notes")} + args);
 }
 
 class QvctlNotesTest : public ::testing::Test {
@@ -134,11 +134,10 @@ TEST_F(QvctlNotesTest, DraftSaveSyncsTheFolderAfterTheRename)
 {
     const QString folder = m_dir.filePath(QStringLiteral("Quorvelle/Notes"));
     const QString trace = m_dir.filePath(QStringLiteral("trace.log"));
-    const Outcome r =
-        run(QStringLiteral("strace"),
-            {QStringLiteral("-f"), QStringLiteral("-e"), QStringLiteral("trace=openat,fsync,rename,renameat,renameat2"),
-             QStringLiteral("-o"), trace, QStringLiteral(QVCTL_PATH), QStringLiteral("notes"),
-             QStringLiteral("draft-save"), folder, QStringLiteral("kept")});
+    const Outcome r = run(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-e"),
+                                                     QStringLiteral("trace=openat,fsync,rename,renameat,renameat2"),
+                                                     QStringLiteral("-o"), trace, QVCTL_PATH, QStringLiteral("notes"),
+                                                     QStringLiteral("draft-save"), folder, QStringLiteral("kept")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     QFile log(trace);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -177,7 +176,7 @@ TEST_F(QvctlNotesTest, ReadOnlyDraftsFolderGivesExactlyOneError)
     ASSERT_EQ(::chmod(QFile::encodeName(existing).constData(), 0555), 0);
 
     // The program must be reachable by nobody wherever the build lies: a hard link, or a copy, in an open folder.
-    QString program = QStringLiteral(QVCTL_PATH);
+    QString program = QVCTL_PATH;
     if (root) {
         const QString exposed = place.filePath(QStringLiteral("qvctl"));
         if (::link(QFile::encodeName(program).constData(), QFile::encodeName(exposed).constData()) != 0) {

@@ -241,9 +241,8 @@ TEST_F(CanvasViewTest, PencilDragLeavesTheBytesOfTheSameReplay)
                            "release": [4, 18]}]})");
     f.close();
     QProcess p;
-    p.start(QStringLiteral(QVCTL_PATH),
-            {QStringLiteral("paint"), QStringLiteral("replay"), script, QStringLiteral("--size"),
-             QStringLiteral("20x20"), QStringLiteral("--out"), dir.filePath(QStringLiteral("out.png"))});
+    p.start(QVCTL_PATH, {QStringLiteral("paint"), QStringLiteral("replay"), script, QStringLiteral("--size"),
+                         QStringLiteral("20x20"), QStringLiteral("--out"), dir.filePath(QStringLiteral("out.png"))});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString output = QString::fromUtf8(p.readAllStandardOutput());
     const QByteArray bytes = doc->canvas().withUnsafePixelBytes([](std::span<const std::uint8_t> b) {
@@ -284,10 +283,9 @@ TEST_F(CanvasViewTest, QvctlViewRendersOneFrameAtTheZoomAndScale)
         const QString png = dir.filePath(QStringLiteral("frame.png"));
         QFile::remove(png);
         QProcess p;
-        p.start(QStringLiteral(QVCTL_PATH),
-                QStringList{QStringLiteral("paint"), QStringLiteral("view"), script, QStringLiteral("--size"),
-                            QStringLiteral("20x10"), QStringLiteral("--out"), png}
-                    + c.options);
+        p.start(QVCTL_PATH, QStringList{QStringLiteral("paint"), QStringLiteral("view"), script,
+                                        QStringLiteral("--size"), QStringLiteral("20x10"), QStringLiteral("--out"), png}
+                                + c.options);
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         const QStringList lines =

@@ -126,7 +126,7 @@ public:
     {
         owner.kill();
         owner.waitForFinished(5000);
-        owner.start(QStringLiteral(CLIPOWNER_PATH), arguments);
+        owner.start(CLIPOWNER_PATH, arguments);
         ASSERT_TRUE(owner.waitForStarted(5000));
         ASSERT_TRUE(waitUntil([&] { return owner.canReadLine() && owner.readLine().startsWith("owner"); }));
     }
@@ -396,7 +396,7 @@ TEST_F(PaintEditCommandsTest, ScreenSamplesForWellsAndTheEyedropper)
 TEST_F(PaintEditCommandsTest, ScreenPickerOnTheDisplay)
 {
     make(Canvas(40, 30, RGBA::white), 2s, 15s, qv::paintapp::PaintWindowQuestions::windowModal());
-    testWindow.start(QStringLiteral(QV_TESTWIN_PATH),
+    testWindow.start(QV_TESTWIN_PATH,
                      {QStringLiteral("--fill"), QStringLiteral("3366cc"), QStringLiteral("--geometry"),
                       QStringLiteral("240x160+400+300"), QStringLiteral("--title"), QStringLiteral("sample me")});
     ASSERT_TRUE(testWindow.waitForStarted(5000));

@@ -107,7 +107,7 @@ protected:
 TEST_F(PaintPreferencesItemTest, AsksTheAgentForThePaintPaneStartedOrRunning)
 {
     ASSERT_TRUE(SessionKeychain::rotate());
-    QAction* item = preferencesItem(QStringLiteral(QV_STUB_AGENT_PATH));
+    QAction* item = preferencesItem(QV_STUB_AGENT_PATH);
     ASSERT_NE(item, nullptr);
     item->trigger();  // not running: started, then asked
     ASSERT_TRUE(waitUntil([&] { return agentEvents().count(QStringLiteral("pane paint")) == 1; }))

@@ -102,10 +102,9 @@ TEST(PaintPrintTest, QvctlPrintsOneCentredPage)
         const QString image = writeImage(folder.filePath("in.png"), c.width, c.height);
         const QString pdf = folder.filePath("out.pdf");
         QProcess p;
-        p.start(QStringLiteral(QVCTL_PATH),
-                {QStringLiteral("paint"), QStringLiteral("print"), image, QStringLiteral("--pdf"), pdf,
-                 QStringLiteral("--page"), QStringLiteral("500x700"), QStringLiteral("--margins"),
-                 QStringLiteral("0")});
+        p.start(QVCTL_PATH, {QStringLiteral("paint"), QStringLiteral("print"), image, QStringLiteral("--pdf"), pdf,
+                             QStringLiteral("--page"), QStringLiteral("500x700"), QStringLiteral("--margins"),
+                             QStringLiteral("0")});
         ASSERT_TRUE(p.waitForFinished(60000));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QStringLiteral("printed ") + pdf);
@@ -118,9 +117,8 @@ TEST(PaintPrintTest, QvctlPrintsOneCentredPage)
         EXPECT_NEAR(ink.height(), c.expected.height(), 2);
     }
     QProcess bad;
-    bad.start(QStringLiteral(QVCTL_PATH),
-              {QStringLiteral("paint"), QStringLiteral("print"), folder.filePath("missing.png"),
-               QStringLiteral("--pdf"), folder.filePath("x.pdf")});
+    bad.start(QVCTL_PATH, {QStringLiteral("paint"), QStringLiteral("print"), folder.filePath("missing.png"),
+                           QStringLiteral("--pdf"), folder.filePath("x.pdf")});
     ASSERT_TRUE(bad.waitForFinished(60000));
     EXPECT_EQ(bad.exitCode(), 1);
 }
@@ -156,10 +154,9 @@ TEST(PaintPrintTest, PrintedPixelsEqualTheDocuments)
         ASSERT_TRUE(noisy.save(image, "PNG"));
         const QString pdf = folder.filePath("noisy.pdf");
         QProcess p;
-        p.start(QStringLiteral(QVCTL_PATH),
-                {QStringLiteral("paint"), QStringLiteral("print"), image, QStringLiteral("--pdf"), pdf,
-                 QStringLiteral("--page"), QStringLiteral("500x700"), QStringLiteral("--margins"),
-                 QStringLiteral("0")});
+        p.start(QVCTL_PATH, {QStringLiteral("paint"), QStringLiteral("print"), image, QStringLiteral("--pdf"), pdf,
+                             QStringLiteral("--page"), QStringLiteral("500x700"), QStringLiteral("--margins"),
+                             QStringLiteral("0")});
         ASSERT_TRUE(p.waitForFinished(60000));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         const int dpi = int(72 * c.pixelsPerPoint * block);

@@ -62,7 +62,7 @@ protected:
     {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(m_environment);
-        process->start(QStringLiteral(QV_PAINT_PATH), arguments);
+        process->start(QV_PAINT_PATH, arguments);
         EXPECT_TRUE(process->waitForStarted(kBound));
         m_processes.push_back(std::move(process));
         return m_processes.back().get();
@@ -112,8 +112,7 @@ TEST_F(PaintProcessTest, StartsAndQuitsCleanly)
         } else {
             // Another program's request: answered at once on an idle window.
             QProcess peer;
-            peer.start(QStringLiteral(QV_SETTINGS_PEER_PATH),
-                       {QStringLiteral("call"), kBusName, QStringLiteral("Quit")});
+            peer.start(QV_SETTINGS_PEER_PATH, {QStringLiteral("call"), kBusName, QStringLiteral("Quit")});
             ASSERT_TRUE(peer.waitForFinished(kBound));
             EXPECT_EQ(QString::fromUtf8(peer.readAllStandardOutput()).trimmed(), QStringLiteral("ok"));
         }

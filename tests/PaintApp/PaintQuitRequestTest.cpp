@@ -87,8 +87,7 @@ protected:
     QProcess* callQuit()
     {
         peers.push_back(std::make_unique<QProcess>());
-        peers.back()->start(QStringLiteral(QV_SETTINGS_PEER_PATH),
-                            {QStringLiteral("call"), busName, QStringLiteral("Quit")});
+        peers.back()->start(QV_SETTINGS_PEER_PATH, {QStringLiteral("call"), busName, QStringLiteral("Quit")});
         EXPECT_TRUE(peers.back()->waitForStarted());
         return peers.back().get();
     }

@@ -19,21 +19,21 @@
 #include <QTimer>
 
 #include "Common/SessionDisplay.h"
+#include "Common/WaitUntil.h"
 #include "PaintApp/BusyTask.h"
 #include "PaintApp/CanvasView.h"
 #include "PaintApp/PaintDocument.h"
 #include "PaintApp/PaintDocumentWindow.h"
 #include "PaintApp/PaintPasteboard.h"
-#include "PaintApp/PaintWindowViews.h"
 #include "PaintApp/PaintWindowController.h"
+#include "PaintApp/PaintWindowViews.h"
 #include "PaintCore/PaintCommand.h"
 #include "PaintText/QtTextRenderer.h"
+#include "PaintWindowFixture.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "QvTestPaths.h"
-#include "PaintWindowFixture.h"
-#include "Common/WaitUntil.h"
 
 using namespace qv::paint;
 using namespace std::chrono_literals;
@@ -71,8 +71,7 @@ public:
     PaintWindowController& make(const PaintSettings& settings = {}, std::shared_ptr<PaintPasteboard> pasteboard = {})
     {
         questions->reset();  // each window starts with no answer of the test's
-        controller =
-            std::make_unique<PaintWindowController>(document(), settings, std::move(pasteboard), questions);
+        controller = std::make_unique<PaintWindowController>(document(), settings, std::move(pasteboard), questions);
         return *controller;
     }
 
@@ -682,7 +681,7 @@ TEST_F(PaintWindowClipboardTest, AnOwnerThatNeverAnswersLeavesNothingToPaste)
     make({}, board);
     const qint64 before = board->changeCount();
     QProcess owner;
-    owner.start(QStringLiteral(CLIPOWNER_PATH), {QStringLiteral("--png"), png, QStringLiteral("--hang")});
+    owner.start(CLIPOWNER_PATH, {QStringLiteral("--png"), png, QStringLiteral("--hang")});
     ASSERT_TRUE(owner.waitForStarted());
     const bool owned = waitUntil([&] { return board->changeCount() > before; });
     QSignalSpy inspected(controller.get(), &PaintWindowController::pasteboardInspected);

@@ -603,7 +603,7 @@ TEST_F(PaintWindowSaveTest, ComingBackFromAnotherProgramAsksAboutTheChangedFile)
         other.kill();
         other.waitForFinished(10000);
     });
-    other.start(QStringLiteral(QV_TESTWIN_PATH), {QStringLiteral("--title"), QStringLiteral("Elsewhere")});
+    other.start(QV_TESTWIN_PATH, {QStringLiteral("--title"), QStringLiteral("Elsewhere")});
     QString otherWindow;
     ASSERT_TRUE(waitUntil([&] {
         while (other.canReadLine()) {

@@ -16,7 +16,7 @@ QJsonObject drop(const QStringList& args)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("paint"), QStringLiteral("drop")} + args);
+    p.start(QVCTL_PATH, QStringList{QStringLiteral("paint"), QStringLiteral("drop")} + args);
     EXPECT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();

@@ -15,7 +15,7 @@ namespace {
 QJsonObject info(const QString& path, int expectedExit = 0)
 {
     QProcess p;
-    p.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("paint"), QStringLiteral("info"), path});
+    p.start(QVCTL_PATH, {QStringLiteral("paint"), QStringLiteral("info"), path});
     EXPECT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), expectedExit) << p.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
@@ -83,7 +83,7 @@ TEST(QvctlPaintInfoTest, RefusalsSayWhatTheWindowSays)
         file.write(c.bytes);
         file.close();
         QProcess p;
-        p.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("paint"), QStringLiteral("info"), file.fileName()});
+        p.start(QVCTL_PATH, {QStringLiteral("paint"), QStringLiteral("info"), file.fileName()});
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 1);
         const QString expected =

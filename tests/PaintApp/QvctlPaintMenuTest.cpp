@@ -15,7 +15,7 @@ Outcome menu(const QStringList& args)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("paint"), QStringLiteral("menu")} + args);
+    p.start(QVCTL_PATH, QStringList{QStringLiteral("paint"), QStringLiteral("menu")} + args);
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
             QString::fromUtf8(p.readAllStandardError())};

@@ -25,7 +25,7 @@ struct QvctlOutcome {
 inline QvctlOutcome runQvctlPaint(const QStringList& args)
 {
     QProcess p;
-    p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("paint")} + args);
+    p.start(QVCTL_PATH, QStringList{QStringLiteral("paint")} + args);
     EXPECT_TRUE(p.waitForFinished(60000));
     QvctlOutcome r;
     r.exitCode = p.exitCode();

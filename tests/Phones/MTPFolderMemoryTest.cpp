@@ -131,7 +131,7 @@ TEST(MTPFolderMemoryTest, AReadOnlyFolderRefusesAnUnprivilegedWriter)
     const QString readOnly = shared + u"/somente-leitura"_qs;
     ASSERT_TRUE(QDir().mkpath(readOnly));
     QStringList command;
-    QString program = QStringLiteral(QVCTL_PATH);
+    QString program = QVCTL_PATH;
     if (::geteuid() == 0) {
         for (const QString& path : {folders.root(), shared})
             ASSERT_EQ(::chmod(FileNameCodec::encode(path).constData(), 0755), 0);

@@ -233,6 +233,8 @@ TEST(DesktopOpenerTest, OpensWithTheDefaultSignalsAndRefusesWhatCouldBeAnOption)
     ASSERT_TRUE(folder.isValid());
     QFile opener(folder.filePath(QStringLiteral("xdg-open")));
     ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    // The shell reads its own mask with builtins: a program it starts to read it could catch the shell inside its
+    // own start of that program, which blocks every signal until the program runs.
     opener.write("#!/bin/sh\n"
                  // Read by the shell itself: a child it forks for grep could read the mask while the shell
                  // still blocks everything around the fork.

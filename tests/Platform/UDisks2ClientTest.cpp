@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         QString problem;
-        udisks = DbusMock::startTemplateFile(QStringLiteral(QV_FAKE_UDISKS), QStringLiteral("org.freedesktop.UDisks2"),
+        udisks = DbusMock::startTemplateFile(QV_FAKE_UDISKS, QStringLiteral("org.freedesktop.UDisks2"),
                                              QStringLiteral("/org/freedesktop/UDisks2"), &problem);
         ASSERT_TRUE(udisks) << problem.toStdString();
         ASSERT_TRUE(

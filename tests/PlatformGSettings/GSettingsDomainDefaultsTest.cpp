@@ -18,7 +18,7 @@ const QString kMutter = QStringLiteral(R"(<schema id="org.gnome.mutter" path="/o
 
 QString qvctl()
 {
-    return QStringLiteral(QVCTL_PATH);
+    return QVCTL_PATH;
 }
 
 }  // namespace

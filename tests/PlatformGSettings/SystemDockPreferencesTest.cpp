@@ -32,7 +32,7 @@ TEST(SystemDockPreferencesTest, ShellFavourites)
                                                     {QStringLiteral("systemRoot"), l.systemRoot},
                                                     {QStringLiteral("userRoot"), l.userRoot},
                                                     {QStringLiteral("applicationsFolder"), l.applicationsFolder}}));
-    const QString qvctl = QStringLiteral(QVCTL_PATH);
+    const QString qvctl = QVCTL_PATH;
     const auto dock = [&](const GSettingsWorld& w, const QString& action, const QString& app) {
         return w.run(qvctl, {QStringLiteral("dock"), action, app, locations});
     };

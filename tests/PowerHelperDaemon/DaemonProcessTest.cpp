@@ -119,7 +119,7 @@ public:
         }
     }
 
-    void start(const QStringList& arguments, const QString& program = QStringLiteral(QV_POWER_HELPER_PATH))
+    void start(const QStringList& arguments, const QString& program = QV_POWER_HELPER_PATH)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{category}: %{message}"));
@@ -489,7 +489,7 @@ TEST_F(DaemonProcessTest, startsOnASocketPassedAsSystemdWould)
     Daemon daemon;
     // It hands the program a fresh environment: the test's bus and log format are passed on by name.
     daemon.start({QStringLiteral("-l"), f.socket(), QStringLiteral("-E"), QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
-                  QStringLiteral("-E"), QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral(QV_POWER_HELPER_PATH),
+                  QStringLiteral("-E"), QStringLiteral("QT_MESSAGE_PATTERN"), QV_POWER_HELPER_PATH,
                   QStringLiteral("--sysfs-root"), f.sysfs()},
                  QStringLiteral("systemd-socket-activate"));
     ASSERT_TRUE(eventually([&] { return QFile::exists(f.socket()); }));
@@ -519,8 +519,7 @@ TEST_F(DaemonProcessTest, aStartWithoutAUsableSocketFails)
         QStringList exports;
         for (const QString& e : c.environment)
             exports << QStringLiteral("export %1;").arg(e);
-        daemon.start({QStringLiteral("-c"), exports.join(u' ') + QStringLiteral(" exec ")
-                                                + QStringLiteral(QV_POWER_HELPER_PATH)
+        daemon.start({QStringLiteral("-c"), exports.join(u' ') + QStringLiteral(" exec ") + QV_POWER_HELPER_PATH
                                                 + QStringLiteral(" --sysfs-root ") + f.sysfs()},
                      QStringLiteral("/bin/sh"));
         EXPECT_EQ(daemon.waitForExit(), 1);
@@ -544,10 +543,9 @@ TEST_F(DaemonProcessTest, admitsUsersWithALocalSessionOnly)
     // Holds until it has its two answers or the daemon has closed the connection.
     const auto holdAsNobody = [&] {
         QProcess client;
-        client.start(QStringLiteral("setpriv"),
-                     {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                      QStringLiteral("--clear-groups"), QStringLiteral(QVCTL_PATH), QStringLiteral("power"),
-                      QStringLiteral("hold"), QStringLiteral("--socket"), f.socket()});
+        client.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                 QStringLiteral("--clear-groups"), QVCTL_PATH, QStringLiteral("power"),
+                                                 QStringLiteral("hold"), QStringLiteral("--socket"), f.socket()});
         Outcome outcome;
         if (!client.waitForStarted(10000))
             return outcome;
@@ -683,10 +681,9 @@ TEST_F(DaemonProcessTest, oneUserHoldingSlotsLocksNobodyOut)
     };
     const auto holdAsNobody = [](const QString& socket) {
         QProcess client;
-        client.start(QStringLiteral("setpriv"),
-                     {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                      QStringLiteral("--clear-groups"), QStringLiteral(QVCTL_PATH), QStringLiteral("power"),
-                      QStringLiteral("hold"), QStringLiteral("--socket"), socket});
+        client.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                 QStringLiteral("--clear-groups"), QVCTL_PATH, QStringLiteral("power"),
+                                                 QStringLiteral("hold"), QStringLiteral("--socket"), socket});
         QByteArray output;
         const QDeadlineTimer deadline(wait);
         while (output.count('\n') < 2 && !output.contains("closed") && !deadline.hasExpired()

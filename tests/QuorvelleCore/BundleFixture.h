@@ -76,7 +76,7 @@ inline void makeBundle(const QString& dir, const BundleSpec& spec = {})
 inline void copyTestBundle(const QString& name, const QString& destination, const QString& bundleID,
                            const QString& version)
 {
-    const QString source = QStringLiteral(QV_BINARY_DIR "/test-bundles/satellites/") + name;
+    const QString source = qv::test::buildPath(u"test-bundles/satellites/") + name;
     ASSERT_TRUE(QFileInfo::exists(source)) << qPrintable(source);
     QDir().mkpath(QFileInfo(destination).absolutePath());
     QDir(destination).removeRecursively();

@@ -162,9 +162,9 @@ TEST_F(KeyValueStoreTest, UnreadableFileIsLeftInPlaceAndReported)
         for (const QString& path : {folders.settingsFolder(), folders.rerurFile()})
             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
         command = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                   QStringLiteral(QVCTL_PATH)};
+                   QVCTL_PATH};
     } else {
-        command = {QStringLiteral(QVCTL_PATH)};
+        command = {QVCTL_PATH};
     }
     ASSERT_EQ(::chmod(QFile::encodeName(folders.rerurFile()).constData(), 0), 0);
 
@@ -196,7 +196,7 @@ TEST_F(KeyValueStoreTest, FourWritersAtOnceLoseNothing)
     std::array<std::unique_ptr<QProcess>, writers> processes;
     for (int i = 0; i < writers; ++i) {
         processes[i] = std::make_unique<QProcess>();
-        processes[i]->start(QStringLiteral(QV_SETTINGS_PEER_PATH),
+        processes[i]->start(QV_SETTINGS_PEER_PATH,
                             {QStringLiteral("write-many"), QStringLiteral("w%1").arg(i), QString::number(count)});
     }
     for (auto& p : processes) {

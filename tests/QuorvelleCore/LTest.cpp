@@ -194,8 +194,8 @@ TEST_F(LTest, KeysUsedByTheCodeExist)
     // Only whole keys: a literal that is the start of a built-up key ("notes.encoding." + raw) is no key.
     static const QRegularExpression call(
         QStringLiteral(R"re(L::string\(\s*(?:QStringLiteral\("([A-Za-z0-9.]+)"\)|u?"([A-Za-z0-9.]+)")\s*[,)])re"));
-    QDirIterator files(QStringLiteral(QV_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                       QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator files(qv::test::sourcePath(u"src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                       QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile f(files.next());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -232,7 +232,7 @@ TEST_F(LTest, QvctlText)
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.args.join(u' ')));
         QProcess p;
-        p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("text")} + c.args);
+        p.start(QVCTL_PATH, QStringList{QStringLiteral("text")} + c.args);
         ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitCode(), c.exit);
         EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QString::fromUtf8(c.out));

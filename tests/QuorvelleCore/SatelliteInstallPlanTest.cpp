@@ -279,7 +279,7 @@ TEST_F(SatelliteInstallPlanTest, FallsBackToUserLocationWhenSystemIsReadOnly)
             auto run = [&](const QString& action) {
                 QString program;
                 QStringList args;
-                const QStringList qvctl{QStringLiteral(QVCTL_PATH), QStringLiteral("satellite"), action, json};
+                const QStringList qvctl{QVCTL_PATH, QStringLiteral("satellite"), action, json};
                 switch (method) {
                 case Method::bindMount:
                     program = QStringLiteral("unshare");

@@ -109,7 +109,7 @@ protected:
     /// Starts the stand-in by hand (not through the installer), e.g. one that refuses to quit.
     void startManually(const QStringList& extra)
     {
-        m_manual.start(QStringLiteral(QV_BINARY_DIR "/tools/qv-fake-satellite/qv-fake-satellite"),
+        m_manual.start(qv::test::buildPath(u"tools/qv-fake-satellite/qv-fake-satellite"),
                        QStringList{QStringLiteral("--name"), m_d.bundleID} + extra);
         ASSERT_TRUE(m_manual.waitForReadyRead(20000));
         ASSERT_TRUE(running());

@@ -38,8 +38,8 @@ using qv::PreferencesRequest;
 using qv::SessionKeychain;
 using qv::SignedChannel;
 
-const QString kQvctl = QStringLiteral(QVCTL_PATH);
-const QString kPeer = QStringLiteral(QV_SETTINGS_PEER_PATH);
+const QString kQvctl = QVCTL_PATH;
+const QString kPeer = QV_SETTINGS_PEER_PATH;
 using qv::test::kSecurity;
 
 qv::test::ProcessResult runQvctl(const QStringList& args)
@@ -359,7 +359,7 @@ protected:
         qputenv("QV_STUB_AGENT_NAME", agentName.toUtf8());
         qputenv("QV_STUB_AGENT_LOG", QFile::encodeName(agentLog()));
         environment.agentBundleID = agentName;
-        environment.agentPath = QStringLiteral(QV_STUB_AGENT_PATH);
+        environment.agentPath = QV_STUB_AGENT_PATH;
     }
     void TearDown() override
     {
@@ -554,7 +554,7 @@ TEST_F(SettingsBusTest, ASecondInstanceFindsTheNameTaken)
     qputenv("QV_STUB_AGENT_NAME", name.toUtf8());
     qputenv("QV_STUB_AGENT_KEEP_KEY", "1");
     ASSERT_TRUE(SessionKeychain::rotate());
-    QProcess& first = spawn(QStringLiteral(QV_STUB_AGENT_PATH), {});
+    QProcess& first = spawn(QV_STUB_AGENT_PATH, {});
     bool running = false;
     qv::SuiteBus::waitForOwner(name, 20s, qApp, [&](bool owned) { running = owned; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return running; }, 25'000));

@@ -121,15 +121,15 @@ TEST_F(UserDefaultsRecoveryTest, ValuesStillReadableAreCopiedIntoTheFreshFile)
 TEST_F(UserDefaultsRecoveryTest, MovingAsideLosesNoWriteReportedDone)
 {
     constexpr int runs = 20;
-    constexpr int writes = 3000;
     for (int run = 0; run < runs; ++run) {
         SCOPED_TRACE(run);
         const std::set<int> readable = makeDamagedFile();
         qv::test::LogCapture capture;
         auto defaults = openDomain();
+        // The writer goes on until it is told to stop, so that the move meets it writing however slowly this
+        // process gets to run.
         QProcess writer;
-        writer.start(QStringLiteral(QV_SETTINGS_PEER_PATH),
-                     {QStringLiteral("write-many"), QStringLiteral("w"), QString::number(writes)});
+        writer.start(QV_SETTINGS_PEER_PATH, {QStringLiteral("write-until-told"), QStringLiteral("w")});
         ASSERT_TRUE(qv::test::waitUntil([&] {
             return defaults->data(QStringLiteral("w.20")).has_value() || writer.state() == QProcess::NotRunning;
         }));
@@ -140,9 +140,23 @@ TEST_F(UserDefaultsRecoveryTest, MovingAsideLosesNoWriteReportedDone)
                 defaults->data(recoveryKey(i));
                 break;
             }
+        // It goes on into the fresh file: the first of its keys not there after the move, and 20 more, come.
+        int next = 21;
+        while (defaults->data(QStringLiteral("w.%1").arg(next)).has_value())
+            ++next;
+        ASSERT_TRUE(qv::test::waitUntil([&] {
+            return defaults->data(QStringLiteral("w.%1").arg(next + 20)).has_value()
+                   || writer.state() == QProcess::NotRunning;
+        }));
+        writer.write("stop\n");
+        writer.closeWriteChannel();
         ASSERT_TRUE(
             qv::test::waitUntil([&] { return writer.state() == QProcess::NotRunning; }, std::chrono::minutes(2)));
         ASSERT_FALSE(QDir(folders.settingsFolder()).entryList({QStringLiteral("*.corrupt-*")}, QDir::Files).isEmpty());
+        const QList<QByteArray> tally = writer.readAllStandardOutput().simplified().split(' ');
+        ASSERT_EQ(tally.size(), 4) << tally.join(' ').toStdString();
+        const int writes = tally[1].toInt() + tally[3].toInt();
+        ASSERT_GT(writes, next + 20);
 
         std::set<QString> failed;
         for (const QByteArray& line : writer.readAllStandardError().split('\n'))

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeFileManager.h"
 #include "Common/LogCapture.h"
 #include "Common/PrivateBus.h"
 #include "Common/WaitUntil.h"
+#include "FakeFileManager.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Bus/SuiteBus.h"
@@ -120,7 +120,8 @@ protected:
     /// The opener started by the last step has recorded `url`.
     bool waitOpened(const QUrl& url, int count)
     {
-        return waitUntil([&] { return opened().size() >= count; }) && opened().value(count - 1) == url.toString(QUrl::FullyEncoded);
+        return waitUntil([&] { return opened().size() >= count; })
+               && opened().value(count - 1) == url.toString(QUrl::FullyEncoded);
     }
 
     QStringList agentEvents() const
@@ -187,10 +188,10 @@ TEST_F(SuitePreferencesOpenerTest, RevealingTheAgent)
 TEST_F(SuitePreferencesOpenerTest, OpeningThePane)
 {
     ASSERT_TRUE(SessionKeychain::rotate());
-    opener(QStringLiteral(QV_STUB_AGENT_PATH)).open(QStringLiteral("paint"), nullptr);
+    opener(QV_STUB_AGENT_PATH).open(QStringLiteral("paint"), nullptr);
     ASSERT_TRUE(waitUntil([&] { return agentEvents().contains(QStringLiteral("pane paint")); }))
         << qPrintable(agentEvents().join(u' '));
-    opener(QStringLiteral(QV_STUB_AGENT_PATH)).open(QStringLiteral("notes"), nullptr);
+    opener(QV_STUB_AGENT_PATH).open(QStringLiteral("notes"), nullptr);
     ASSERT_TRUE(waitUntil([&] { return agentEvents().contains(QStringLiteral("pane notes")); }))
         << qPrintable(agentEvents().join(u' '));
     EXPECT_TRUE(alerts.isEmpty());

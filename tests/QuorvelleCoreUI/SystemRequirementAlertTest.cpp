@@ -20,7 +20,7 @@ QString runForOutput(const QString& program, const QStringList& args, int timeou
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-const QString kFakeSatellite = QStringLiteral(QV_BINARY_DIR "/tools/qv-fake-satellite/qv-fake-satellite");
+const QString kFakeSatellite = qv::test::buildPath(u"tools/qv-fake-satellite/qv-fake-satellite");
 
 }  // namespace
 
@@ -49,7 +49,7 @@ TEST(SystemRequirementAlertTest, SimulatedOldSystemShowsTheAlertAndExits)
     ASSERT_FALSE(window.isEmpty());
     EXPECT_EQ(app.state(), QProcess::Running);
 
-    const QString folder = QStringLiteral(QV_BINARY_DIR "/test-artifacts");
+    const QString folder = qv::test::buildPath(u"test-artifacts");
     QDir().mkpath(folder);
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
     EXPECT_TRUE(shot.save(folder + QLatin1String("/system-requirement-alert.png")));

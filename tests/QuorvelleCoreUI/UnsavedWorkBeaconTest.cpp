@@ -30,7 +30,7 @@ TEST(UnsavedWorkBeaconTest, FollowsTheModifiedWindowAcrossProcesses)
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     app.setProcessEnvironment(env);
-    app.start(QStringLiteral(QV_BINARY_DIR "/tools/qv-fake-satellite/qv-fake-satellite"),
+    app.start(qv::test::buildPath(u"tools/qv-fake-satellite/qv-fake-satellite"),
               {QStringLiteral("--name"), id, QStringLiteral("--window"), QStringLiteral("--beacon")});
     ASSERT_TRUE(app.waitForReadyRead(20000));
     EXPECT_EQ(UnsavedWorkLedger::declaredPID(id, *suite), std::nullopt);
@@ -52,7 +52,7 @@ TEST(UnsavedWorkBeaconTest, FollowsTheModifiedWindowAcrossProcesses)
     EXPECT_FALSE(declared());
 
     // Killed with work pending: the entry stays, but a dead process blocks nothing.
-    app.start(QStringLiteral(QV_BINARY_DIR "/tools/qv-fake-satellite/qv-fake-satellite"),
+    app.start(qv::test::buildPath(u"tools/qv-fake-satellite/qv-fake-satellite"),
               {QStringLiteral("--name"), id, QStringLiteral("--window"), QStringLiteral("--beacon")});
     ASSERT_TRUE(app.waitForReadyRead(20000));
     app.write("modified\n");

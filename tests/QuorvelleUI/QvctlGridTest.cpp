@@ -18,7 +18,7 @@ struct QvctlRun {
 QvctlRun qvctl(const QStringList& args, const QByteArray& input = {})
 {
     QProcess process;
-    process.start(QStringLiteral(QVCTL_PATH), args);
+    process.start(QVCTL_PATH, args);
     EXPECT_TRUE(process.waitForStarted(30000));
     process.write(input);
     process.closeWriteChannel();

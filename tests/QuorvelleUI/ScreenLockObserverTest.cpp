@@ -21,8 +21,7 @@ class FakeScreenSaver {
 public:
     explicit FakeScreenSaver(bool named)
     {
-        m_process.start(QStringLiteral(QV_FAKE_SCREENSAVER_PATH),
-                        named ? QStringList{} : QStringList{QStringLiteral("--no-name")});
+        m_process.start(QV_FAKE_SCREENSAVER_PATH, named ? QStringList{} : QStringList{QStringLiteral("--no-name")});
         m_ready = expect("ready");
     }
     ~FakeScreenSaver()
@@ -126,7 +125,7 @@ TEST_F(ScreenLockObserverTest, TheXScreenSaverStartingLocksOncePerStart)
 TEST_F(ScreenLockObserverTest, QvctlLockWatchPrintsEachLock)
 {
     QProcess watch;
-    watch.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("lock"), QStringLiteral("watch")});
+    watch.start(QVCTL_PATH, {QStringLiteral("lock"), QStringLiteral("watch")});
     ASSERT_TRUE(watch.waitForStarted(kSaverWaitMs));
     // The watcher says nothing before the first lock, so the screen saver starts until it has seen one.
     bool seen = false;

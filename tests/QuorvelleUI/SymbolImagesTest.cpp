@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/TestPaths.h"
 #include "QuorvelleUI/SymbolImages.h"
 #include "QuorvelleUI/SystemPalette.h"
 
@@ -125,7 +126,7 @@ TEST_F(SymbolImagesWithoutTheme, EverySymbolOfTheTableDraws)
 // symbols.
 TEST_F(SymbolImagesWithoutTheme, EverySymbolTheSuiteAsksForDraws)
 {
-    const QString root = QStringLiteral(QV_SYMBOL_SCAN_ROOT);
+    const QString root = qv::test::sourcePath(u"");
     QFile strings(root + QStringLiteral("/resources/strings/en.json"));
     ASSERT_TRUE(strings.open(QIODevice::ReadOnly));
     const QJsonObject keys = QJsonDocument::fromJson(strings.readAll()).object();

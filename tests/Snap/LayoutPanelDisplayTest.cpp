@@ -67,7 +67,7 @@ public:
                          QString::fromLatin1(kScreen)};
         if (interactive)
             args.append(QStringLiteral("--interactive"));
-        m_process.start(QStringLiteral(QVCTL_PATH), args);
+        m_process.start(QVCTL_PATH, args);
     }
     ~Strip()
     {
@@ -119,10 +119,7 @@ private:
 
 class LayoutPanelDisplayTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
-    }
+    void SetUp() override { QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed()); }
 };
 
 TEST_F(LayoutPanelDisplayTest, TheDragStripStandsAtTheTopOfItsScreenUnfocusedAndIgnoresEscapeAndClicks)
@@ -138,7 +135,7 @@ TEST_F(LayoutPanelDisplayTest, TheDragStripStandsAtTheTopOfItsScreenUnfocusedAnd
     EXPECT_TRUE(info.contains(QStringLiteral("Map State: IsViewable")));
     EXPECT_EQ(activeWindow(), activeBefore);
     // A screenshot of the strip, kept with the build for a look: as large as the strip, and not one flat colour.
-    const QString folder = QStringLiteral(QV_BINARY_DIR "/test-artifacts");
+    const QString folder = qv::test::buildPath(u"test-artifacts");
     QDir().mkpath(folder);
     QImage shot;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -192,7 +189,7 @@ TEST_F(LayoutPanelDisplayTest, TheInteractiveStripReportsZonesAndHidesOnEscapeOr
 TEST_F(LayoutPanelDisplayTest, ThePreviewLetsClicksThroughAndHidesOnADegenerateFrame)
 {
     QProcess client;
-    client.start(QStringLiteral(QV_TESTWIN_PATH),
+    client.start(QV_TESTWIN_PATH,
                  {QStringLiteral("--log-events"), QStringLiteral("--geometry"), QStringLiteral("400x300+300+300")});
     QByteArray clientOut;
     const auto clientSaid = [&](const QByteArray& text) {
@@ -207,7 +204,7 @@ TEST_F(LayoutPanelDisplayTest, ThePreviewLetsClicksThroughAndHidesOnADegenerateF
     const QByteArray window = clientOut.mid(clientOut.indexOf("window 0x") + 7).split('\n').first();
     // The preview's 2-point outline lies over the window; its inside is no part of the preview at all.
     QProcess preview;
-    preview.start(QStringLiteral(QVCTL_PATH),
+    preview.start(QVCTL_PATH,
                   {QStringLiteral("snap"), QStringLiteral("panel"), QStringLiteral("preview"),
                    QStringLiteral(R"({"x":350,"y":350,"width":200,"height":150})"), QStringLiteral("--after"),
                    QStringLiteral(R"({"x":360,"y":360,"width":200,"height":150})"), QStringLiteral("--after"),
@@ -231,9 +228,8 @@ TEST_F(LayoutPanelDisplayTest, ThePreviewLetsClicksThroughAndHidesOnADegenerateF
     preview.waitForFinished(kWaitMs);
 
     QProcess shownPreview;
-    shownPreview.start(QStringLiteral(QVCTL_PATH),
-                       {QStringLiteral("snap"), QStringLiteral("panel"), QStringLiteral("preview"),
-                        QStringLiteral(R"({"x":350,"y":350,"width":200,"height":150})")});
+    shownPreview.start(QVCTL_PATH, {QStringLiteral("snap"), QStringLiteral("panel"), QStringLiteral("preview"),
+                                    QStringLiteral(R"({"x":350,"y":350,"width":200,"height":150})")});
     QByteArray first;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

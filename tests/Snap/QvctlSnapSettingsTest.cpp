@@ -30,7 +30,7 @@ ProcessRun qvctlSnap(const QStringList& args, const QString& configHome = {})
     if (!configHome.isEmpty())
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QVCTL_PATH), QStringList{QStringLiteral("snap")} + args);
+    p.start(QVCTL_PATH, QStringList{QStringLiteral("snap")} + args);
     EXPECT_TRUE(p.waitForFinished(30000));
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
             QString::fromUtf8(p.readAllStandardError())};
@@ -42,7 +42,7 @@ ProcessRun prefsPut(const QString& json, const QString& configHome)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("prefs"), QStringLiteral("put"), SnapSettings::key(), json});
+    p.start(QVCTL_PATH, {QStringLiteral("prefs"), QStringLiteral("put"), SnapSettings::key(), json});
     EXPECT_TRUE(p.waitForFinished(30000));
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
             QString::fromUtf8(p.readAllStandardError())};

@@ -161,7 +161,7 @@ TEST_F(ResizeOverlayDisplayTest, StripsStandOverTheDividersOutsideTheWindowManag
 
     const QList<StripWindow> shown = strips();
     const QString clients = rootProperty("_NET_CLIENT_LIST");
-    const auto listed = run(QStringLiteral(QVCTL_PATH), {QStringLiteral("windows"), QStringLiteral("list")});
+    const auto listed = run(QVCTL_PATH, {QStringLiteral("windows"), QStringLiteral("list")});
     ASSERT_TRUE(listed);
     QList<qint64> listedIds;
     for (const QJsonValue& window : QJsonDocument::fromJson(listed->toUtf8()).array())

@@ -49,8 +49,8 @@ class TestWindow final {
 public:
     TestWindow(const QString& geometry, const QString& fill)
     {
-        m_process.start(QStringLiteral(QV_TESTWIN_PATH), {QStringLiteral("--log-events"), QStringLiteral("--geometry"),
-                                                          geometry, QStringLiteral("--fill"), fill});
+        m_process.start(QV_TESTWIN_PATH, {QStringLiteral("--log-events"), QStringLiteral("--geometry"), geometry,
+                                          QStringLiteral("--fill"), fill});
     }
     ~TestWindow()
     {
@@ -225,7 +225,7 @@ TEST_F(SnapAssistDisplayTest, AScreenshotOfTheAssistIsKept)
     SnapAssistPanel panel(m_thumbnails, m_cache);
     panel.showAssist(kZones, candidates());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-    const QString folder = QStringLiteral(QV_BINARY_DIR "/test-artifacts");
+    const QString folder = qv::test::buildPath(u"test-artifacts");
     QDir().mkpath(folder);
     QImage shot;
     // Drawn once the card differs from a cell.

@@ -163,7 +163,7 @@ public:
     ModuleQvctl(const QStringList& arguments, const QProcessEnvironment& environment)
     {
         m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral(QVCTL_PATH), arguments);
+        m_process.start(QVCTL_PATH, arguments);
     }
     ~ModuleQvctl()
     {
@@ -224,6 +224,24 @@ private:
     QByteArray m_err;
     QStringList m_lines;
 };
+
+/// Drags the window whose title bar `pressTitleBar` pressed into the band at the top of the usable area. The module
+/// takes the window's frame at the drag's first motion and counts the drag as the window's move once a later motion
+/// finds that frame moved; the window manager moves the window in its own time. So the pointer goes on only once the
+/// module has had the first motion (it then watches Escape: the `keyWatches`th "keys on"), and moves once more after
+/// the window manager has followed it.
+bool dragIntoTopBand(ModuleQvctl& run, quint32 window, qsizetype keyWatches)
+{
+    if (!run.waitForError("keys on", keyWatches))
+        return false;
+    const auto grabbed = xwininfoFrame(window);
+    const QPoint band(720, kModuleUsable.top() + 3);
+    return grabbed && moveTo(band) && waitUntil([&] {
+               const auto frame = xwininfoFrame(window);
+               return frame && frame->topLeft() != grabbed->topLeft();
+           })
+           && moveTo(band);
+}
 
 QString groupsLine(const QList<std::tuple<int, QString, QList<quint32>>>& groups)
 {
@@ -289,7 +307,7 @@ public:
     explicit FakeScreenSaver(const QProcessEnvironment& environment)
     {
         m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral(QV_FAKE_SCREENSAVER_PATH), {});
+        m_process.start(QV_FAKE_SCREENSAVER_PATH, {});
         m_ready = expect("ready");
     }
     ~FakeScreenSaver()
@@ -363,7 +381,7 @@ protected:
     {
         QProcess process;
         process.setProcessEnvironment(m_environment);
-        process.start(QStringLiteral(QVCTL_PATH), arguments);
+        process.start(QVCTL_PATH, arguments);
         return process.waitForFinished(kWaitMs) && process.exitStatus() == QProcess::NormalExit
                && process.exitCode() == 0;
     }
@@ -432,8 +450,8 @@ TEST_F(SnapModuleDisplayTest, AComboHeldElsewhereFailsTheWholeRegistrationOnceAn
     const QByteArray binding =
         qv::json::toBytes(qv::snap::DirectShortcuts::factoryBindings().value(QStringLiteral("direct.left")).toJson());
     QProcess holder;
-    holder.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("hotkey"), QStringLiteral("listen"),
-                                              QStringLiteral("other/left"), QString::fromUtf8(binding)});
+    holder.start(QVCTL_PATH, {QStringLiteral("hotkey"), QStringLiteral("listen"), QStringLiteral("other/left"),
+                              QString::fromUtf8(binding)});
     QByteArray holderErr;
     ASSERT_TRUE(waitUntil([&] {
         holderErr += holder.readAllStandardError();
@@ -474,8 +492,8 @@ TEST_F(SnapModuleDisplayTest, AssistCandidatesLeaveOutMinimisedAwayAndExcludedWi
         [&] {
             QProcess process;
             process.setProcessEnvironment(m_environment);
-            process.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("snap"), QStringLiteral("assist-candidates"),
-                                                       QStringLiteral("--exclude"), QString::number(w[0])});
+            process.start(QVCTL_PATH, {QStringLiteral("snap"), QStringLiteral("assist-candidates"),
+                                       QStringLiteral("--exclude"), QString::number(w[0])});
             if (!process.waitForFinished(kWaitMs) || process.exitCode() != 0)
                 return false;
             const QJsonArray candidates = QJsonDocument::fromJson(process.readAllStandardOutput())
@@ -552,7 +570,7 @@ TEST_F(SnapModuleDisplayTest, TheStripOpensByDwellingAtTheTopOrHoldingStillAndCl
     // Dragged into the band at the top and held there: the strip opens; released on a zone, the window takes it.
     const auto from = xwininfoFrame(client.window());
     ASSERT_TRUE(pressTitleBar(client.window()));
-    ASSERT_TRUE(moveTo(QPoint(720, kModuleUsable.top() + 3)));
+    ASSERT_TRUE(dragIntoTopBand(run, client.window(), 1));
     ASSERT_TRUE(waitUntil(stripShown));
     ASSERT_TRUE(moveTo(kHalfRight));
     ASSERT_TRUE(settledAwayFrom(client.window(), from));
@@ -586,7 +604,7 @@ TEST_F(SnapModuleDisplayTest, AScreenLockDuringADragHidesTheStripAndEndsTheDrag)
     ASSERT_TRUE(witness.waitUntilManaged());
 
     ASSERT_TRUE(pressTitleBar(locked.window()));
-    ASSERT_TRUE(moveTo(QPoint(720, kModuleUsable.top() + 3)));
+    ASSERT_TRUE(dragIntoTopBand(run, locked.window(), 1));
     ASSERT_TRUE(waitUntil(stripShown));
     ASSERT_TRUE(saver.send(true));
     EXPECT_TRUE(waitUntil([&] { return !stripShown(); }));
@@ -663,9 +681,7 @@ TEST_F(SnapModuleDisplayTest, TheDesktopsEdgeTilingIsTurnedOffWhileRunningOnlyWh
         world.create(c.schemas);
         QProcessEnvironment environment = world.environment();
         environment.remove(QStringLiteral("QV_TEST_WIDGETS"));
-        const auto qvctlIn = [&](const QStringList& arguments) {
-            return world.run(QStringLiteral(QVCTL_PATH), arguments);
-        };
+        const auto qvctlIn = [&](const QStringList& arguments) { return world.run(QVCTL_PATH, arguments); };
         const auto edgeTiling = [&] {
             return world.gsettings(
                 {QStringLiteral("get"), QStringLiteral("org.gnome.mutter"), QStringLiteral("edge-tiling")});

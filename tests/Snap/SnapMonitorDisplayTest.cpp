@@ -52,7 +52,7 @@ bool key(const char* action, const char* name)
 /// A qvctl command whose JSON lines are read as they come.
 class Qvctl final {
 public:
-    explicit Qvctl(const QStringList& arguments) { m_process.start(QStringLiteral(QVCTL_PATH), arguments); }
+    explicit Qvctl(const QStringList& arguments) { m_process.start(QVCTL_PATH, arguments); }
     ~Qvctl()
     {
         m_process.kill();

@@ -43,8 +43,8 @@ TEST_F(TitleBarProbeDisplayTest, MeasuresTheBandFromTheOuterFrame)
     }
     // The same probe from outside.
     auto qvctl = [](const QPoint& p) {
-        return run(QStringLiteral(QVCTL_PATH), {QStringLiteral("snap"), QStringLiteral("title-bar"),
-                                                QString::number(p.x()), QString::number(p.y())});
+        return run(QVCTL_PATH, {QStringLiteral("snap"), QStringLiteral("title-bar"), QString::number(p.x()),
+                                QString::number(p.y())});
     };
     EXPECT_EQ(qvctl(frame->topLeft() + QPoint(w / 2, 8)), QStringLiteral("true\n"));
     EXPECT_EQ(qvctl(frame->topLeft() + QPoint(w / 2, h / 2)), QStringLiteral("false\n"));

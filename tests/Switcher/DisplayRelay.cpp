@@ -1,5 +1,6 @@
 #include "DisplayRelay.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -121,6 +122,8 @@ void DisplayRelay::run()
     struct Pair {
         int client;
         int server;
+        bool answered = false;
+        bool established = false;
     };
     std::vector<Pair> pairs;
     auto closeAll = [&] {
@@ -130,6 +133,7 @@ void DisplayRelay::run()
         }
         pairs.clear();
         m_connections = 0;
+        m_established = 0;
     };
     for (;;) {
         std::vector<pollfd> fds{{m_listenFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
@@ -159,10 +163,14 @@ void DisplayRelay::run()
             const pollfd& client = fds[2 + 2 * i];
             const pollfd& server = fds[3 + 2 * i];
             bool open = true;
-            if (client.revents)
+            if (client.revents) {
                 open = copyAll(pairs[i].client, pairs[i].server);
-            if (open && server.revents)
+                pairs[i].established = pairs[i].established || (open && pairs[i].answered);
+            }
+            if (open && server.revents) {
                 open = copyAll(pairs[i].server, pairs[i].client);
+                pairs[i].answered = true;
+            }
             if (open) {
                 kept.push_back(pairs[i]);
             } else {
@@ -181,6 +189,7 @@ void DisplayRelay::run()
             }
         }
         m_connections = int(pairs.size());
+        m_established = int(std::count_if(pairs.cbegin(), pairs.cend(), [](const Pair& p) { return p.established; }));
     }
 }
 

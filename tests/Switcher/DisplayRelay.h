@@ -24,6 +24,9 @@ public:
     QByteArray name() const { return m_name; }
     /// Connections relayed now.
     int connections() const { return m_connections.load(); }
+    /// Connections relayed now whose client spoke after the server's answer to its greeting: its xcb_connect
+    /// succeeded, which a connection merely accepted here does not tell.
+    int establishedConnections() const { return m_established.load(); }
     /// Closes every relayed connection; returns once they are closed.
     void cutAll();
 
@@ -35,6 +38,7 @@ private:
     int m_listenFd = -1;
     int m_wakeFd = -1;
     std::atomic<int> m_connections{0};
+    std::atomic<int> m_established{0};
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_stopping = false;

@@ -32,9 +32,8 @@ class SwitcherRun final {
 public:
     explicit SwitcherRun(int panelDelayMs)
     {
-        m_process.start(QStringLiteral(QVCTL_PATH),
-                        {QStringLiteral("switcher"), QStringLiteral("run"), QStringLiteral("--panel-delay-ms"),
-                         QString::number(panelDelayMs)});
+        m_process.start(QVCTL_PATH, {QStringLiteral("switcher"), QStringLiteral("run"),
+                                     QStringLiteral("--panel-delay-ms"), QString::number(panelDelayMs)});
     }
     ~SwitcherRun()
     {

@@ -29,9 +29,9 @@ namespace qv::switcher {
 namespace {
 
 using platform::XcbThreadConnection;
+using qv::test::HotkeyListener;
 using windowkit::test::kWaitMs;
 using windowkit::test::waitUntil;
-using qv::test::HotkeyListener;
 
 /// xdotool on the display of the environment, or on `display` when given.
 bool xdotool(const QStringList& args, const QByteArray& display = {})
@@ -376,7 +376,7 @@ TEST_F(X11TapPortTest, QvctlTapPrintsWhatTheCaptureReports)
     HotkeyListener other(QStringLiteral("other/key"), QStringLiteral(R"({"key":48,"modifiers":2})"));
     ASSERT_TRUE(other.waitUntilListening());
     QProcess tap;
-    tap.start(QStringLiteral(QVCTL_PATH), {QStringLiteral("switcher"), QStringLiteral("tap")});
+    tap.start(QVCTL_PATH, {QStringLiteral("switcher"), QStringLiteral("tap")});
     const auto endTap = qScopeGuard([&tap] {
         tap.kill();
         tap.waitForFinished(kWaitMs);
@@ -427,7 +427,9 @@ TEST_F(X11TapPortTest, ADroppedConnectionComesBackAndCountsAsATimeout)
     EXPECT_TRUE(waitUntil([&] { return other.canGrabEscape(); }));
     for (int cut = 2; cut <= 3; ++cut) {
         relay.cutAll();
-        ASSERT_TRUE(waitUntil([&] { return relay.connections() == 1; })) << cut;
+        // Cut again only once the tap's new connection is up, which the tap counts: a cut while xcb is still
+        // connecting fails that attempt, and the next one counts the two cuts as one.
+        ASSERT_TRUE(waitUntil([&] { return relay.establishedConnections() == 1; })) << cut;
     }
     ASSERT_TRUE(reports.waitFor(3));
     // Reported once the bindings are grabbed again.

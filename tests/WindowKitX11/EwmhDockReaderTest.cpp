@@ -223,7 +223,7 @@ TEST_F(EwmhDockReaderTest, ADockOffItsScreenIsNotUsableAndAGoneDockIsNone)
     }));
     EXPECT_FALSE(moved->isUsable);
     EXPECT_FALSE(EwmhDockReader::isUsable(moved->snapshot));
-    const QString printed = run(QStringLiteral(QVCTL_PATH), {QStringLiteral("dock"), QStringLiteral("snapshot")});
+    const QString printed = run(QVCTL_PATH, {QStringLiteral("dock"), QStringLiteral("snapshot")});
     EXPECT_TRUE(printed.contains(QStringLiteral(R"("usable":false,"root":{"frame":{"x":320,"y":950,"width":800,)")))
         << printed.toStdString();
     // Its icons moved with it.
@@ -238,8 +238,7 @@ TEST_F(EwmhDockReaderTest, ADockOffItsScreenIsNotUsableAndAGoneDockIsNone)
     EXPECT_TRUE(waitUntil([&] { return reader.snapshot().has_value(); }));
     ASSERT_TRUE(dock.quit());
     EXPECT_TRUE(waitUntil([&] { return !reader.snapshot(); }));
-    EXPECT_EQ(run(QStringLiteral(QVCTL_PATH), {QStringLiteral("dock"), QStringLiteral("snapshot")}).trimmed(),
-              QStringLiteral("none"));
+    EXPECT_EQ(run(QVCTL_PATH, {QStringLiteral("dock"), QStringLiteral("snapshot")}).trimmed(), QStringLiteral("none"));
 }
 
 TEST_F(EwmhDockReaderTest, OfTwoDocksTheOneHoldingMoreRectangles)

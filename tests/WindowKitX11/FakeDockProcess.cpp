@@ -10,7 +10,7 @@ namespace qv::windowkit::test {
 FakeDockProcess::FakeDockProcess(const QStringList& arguments) : m_process(std::make_unique<QProcess>())
 {
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->start(QStringLiteral(QV_BINARY_DIR "/tools/qv-fakedock/qv-fakedock"), arguments);
+    m_process->start(qv::test::buildPath(u"tools/qv-fakedock/qv-fakedock"), arguments);
     QString line;
     if (m_process->waitForStarted(kWaitMs) && waitForLine(line) && line.startsWith(QLatin1String("ready ")))
         m_window = line.mid(6).toUInt(nullptr, 0);
@@ -22,6 +22,9 @@ FakeDockProcess::~FakeDockProcess()
         m_process->kill();
         m_process->waitForFinished(kWaitMs);
     }
+    // The next dock gets this one's window number.
+    if (m_window != 0 && m_process->state() == QProcess::NotRunning)
+        waitUntilUnmanaged({m_window});
 }
 
 bool FakeDockProcess::waitForLine(QString& line)

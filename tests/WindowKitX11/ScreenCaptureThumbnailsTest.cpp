@@ -99,8 +99,8 @@ TEST_F(ScreenCaptureThumbnailsTest, QvctlCapturesAndSamples)
                       QStringLiteral("ff0000"), QStringLiteral("--split-fill"), QStringLiteral("0000ff")});
     ASSERT_TRUE(split.waitUntilManaged());
     QProcess qvctl;
-    qvctl.start(QStringLiteral(QVCTL_PATH), {"thumbs", "capture", QString::number(split.window()), "--box", "100x100",
-                                             "--sample", "5,60", "--sample", "95,60"});
+    qvctl.start(QVCTL_PATH, {"thumbs", "capture", QString::number(split.window()), "--box", "100x100", "--sample",
+                             "5,60", "--sample", "95,60"});
     ASSERT_TRUE(qvctl.waitForFinished(kWaitMs));
     EXPECT_EQ(qvctl.exitCode(), 0) << qvctl.readAllStandardError().constData();
     const QStringList lines = QString::fromUtf8(qvctl.readAllStandardOutput()).trimmed().split(u'\n');
@@ -136,7 +136,7 @@ TEST_F(ScreenCaptureThumbnailsTest, QvctlRefusesBadInput)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QProcess qvctl;
-        qvctl.start(QStringLiteral(QVCTL_PATH), c.arguments);
+        qvctl.start(QVCTL_PATH, c.arguments);
         qvctl.write(c.input);
         qvctl.closeWriteChannel();
         ASSERT_TRUE(qvctl.waitForFinished(kWaitMs));

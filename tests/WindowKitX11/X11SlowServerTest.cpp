@@ -189,8 +189,7 @@ TEST_F(X11SlowServerTest, QvctlFrameExitsOneWhenTheWindowDoesNotMove)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(proxy().displayName()));
     qvctl.setProcessEnvironment(environment);
-    qvctl.start(QStringLiteral(QVCTL_PATH),
-                {"windows", "frame", QString::number(client.window()), "120", "140", "420", "260"});
+    qvctl.start(QVCTL_PATH, {"windows", "frame", QString::number(client.window()), "120", "140", "420", "260"});
     ASSERT_TRUE(qvctl.waitForFinished(kWaitMs));
     proxy().release();
 

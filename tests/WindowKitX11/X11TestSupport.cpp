@@ -18,7 +18,7 @@ namespace {
 
 QString testwinPath()
 {
-    return QStringLiteral(QV_BINARY_DIR "/tools/qv-testwin/qv-testwin");
+    return qv::test::buildPath(u"tools/qv-testwin/qv-testwin");
 }
 
 /// A connection of the tests' own, for checks the service under test should not answer for itself.
@@ -122,15 +122,18 @@ void TestClient::kill()
         m_process->kill();
         m_process->waitForFinished(kWaitMs);
     }
-    // X11 hands the next client the window numbers of one that left; the window manager lets go of the old
-    // windows in its own time, and until then a new window could pass for managed under an old number.
+    waitUntilUnmanaged(m_windows);
+}
+
+void waitUntilUnmanaged(const QList<quint32>& windows)
+{
     X11WindowConnection* connection = checkConnection();
-    if (!connection || m_windows.isEmpty())
+    if (!connection || windows.isEmpty())
         return;
-    waitUntil([this, connection] {
+    waitUntil([&windows, connection] {
         const auto clients = WindowDetailsReader::cardinals(*connection, connection->root(),
                                                             connection->atom(X11Atom::NetClientList), 65536);
-        return !clients || std::none_of(m_windows.cbegin(), m_windows.cend(), [&clients](quint32 w) {
+        return !clients || std::none_of(windows.cbegin(), windows.cend(), [&clients](quint32 w) {
             return clients->contains(w);
         });
     });

@@ -47,6 +47,11 @@ QList<quint32> xpropStacking();
 /// `xdotool getactivewindow`.
 std::optional<quint32> xdotoolActiveWindow();
 
+/// Waits until the window manager no longer lists `windows`, whose client has gone. X11 hands the next client the
+/// window numbers of one that left, and the window manager lets go of the old windows in its own time: until then
+/// a new window under an old number could pass for managed, or be taken for the old one and put where it stood.
+void waitUntilUnmanaged(const QList<quint32>& windows);
+
 /// A qv-testwin process with its windows. The process is killed when this goes.
 class TestClient final {
 public:

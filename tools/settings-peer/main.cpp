@@ -2,6 +2,9 @@
 // domain of $XDG_CONFIG_HOME and the session key of $XDG_RUNTIME_DIR.
 //   write-many PREFIX COUNT   stores COUNT values "PREFIX:i" under "PREFIX.i"; exit 1 if any write failed,
 //                             each failed key named on stderr
+//   write-until-told PREFIX   stores "PREFIX:i" under "PREFIX.i" for i = 0, 1, ... until a line or the end comes on
+//                             stdin, then prints "wrote N failed F" (keys 0 to N+F-1 tried) and exits 1 if any
+//                             write failed, each failed key named on stderr
 //   shared-watch KEY...       reads the keys through SharedPreferences, prints "ready" to stderr, then
 //                             prints each key its change stream yields, one per line
 //   observe-latency KEY       watches the shared domain through a SettingsStore; for each new record
@@ -9,6 +12,9 @@
 //   call NAME METHOD          calls METHOD of app.quorvelle.Application1 on NAME; prints "ok" or the error
 #include <chrono>
 #include <cstdio>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -49,6 +55,31 @@ int writeMany(const QStringList& args)
         }
     }
     line(stdout, QStringLiteral("wrote %1 failed %2").arg(count - failed).arg(failed));
+    return failed == 0 ? 0 : 1;
+}
+
+int writeUntilTold(const QStringList& args)
+{
+    if (args.size() != 1)
+        return 2;
+    const QString prefix = args.first();
+    auto store = qv::KeyValueStore::rerur();
+    int written = 0;
+    int failed = 0;
+    for (;;) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&input, 1, 0) > 0)
+            break;
+        const int i = written + failed;
+        const QString key = QStringLiteral("%1.%2").arg(prefix).arg(i);
+        if (store->set(QStringLiteral("%1:%2").arg(prefix).arg(i).toUtf8(), key)) {
+            ++written;
+        } else {
+            ++failed;
+            line(stderr, QStringLiteral("failed %1").arg(key));
+        }
+    }
+    line(stdout, QStringLiteral("wrote %1 failed %2").arg(written).arg(failed));
     return failed == 0 ? 0 : 1;
 }
 
@@ -114,13 +145,17 @@ int main(int argc, char** argv)
     const QString mode = args.value(0);
     if (mode == QLatin1String("write-many"))
         return writeMany(args.mid(1));
+    if (mode == QLatin1String("write-until-told"))
+        return writeUntilTold(args.mid(1));
     if (mode == QLatin1String("shared-watch"))
         return sharedWatch(args.mid(1));
     if (mode == QLatin1String("observe-latency"))
         return observeLatency(args.mid(1));
     if (mode == QLatin1String("call"))
         return call(args.mid(1));
-    line(stderr, QStringLiteral("usage: qv-settings-peer write-many PREFIX COUNT | shared-watch KEY... | "
-                                "observe-latency KEY | call NAME METHOD"));
+    line(stderr,
+         QStringLiteral(
+             "usage: qv-settings-peer write-many PREFIX COUNT | write-until-told PREFIX | shared-watch KEY... | "
+             "observe-latency KEY | call NAME METHOD"));
     return 2;
 }

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Common/SessionDisplay.h"
 #include "Common/LogCapture.h"
+#include "Common/SessionDisplay.h"
 #include "Platform/Input/GlobalInputListener.h"
 #include "PlatformX11/XcbConnection.h"
 #include "QvTestPaths.h"
@@ -103,7 +103,7 @@ private:
 /// A second process: a qvctl command whose lines are read as they come.
 class Qvctl final {
 public:
-    explicit Qvctl(const QStringList& arguments) { m_process.start(QStringLiteral(QVCTL_PATH), arguments); }
+    explicit Qvctl(const QStringList& arguments) { m_process.start(QVCTL_PATH, arguments); }
     ~Qvctl()
     {
         m_process.kill();
