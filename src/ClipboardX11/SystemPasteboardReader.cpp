@@ -1,5 +1,6 @@
 #include "ClipboardX11/SystemPasteboardReader.h"
 
+#include <atomic>
 #include <future>
 
 #include <QCoreApplication>
@@ -60,7 +61,33 @@ std::optional<Read> readFirst(X11SelectionReader::Session& session, const QByteA
     return std::nullopt;
 }
 
+PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64 byteCap);
+
 }  // namespace
+
+// Carries the reader thread's news of owner changes to the thread the reader lives on, a burst as one call: the
+// watcher reads the counter itself.
+class SystemPasteboardReader::ChangeRelay final : public QObject {
+public:
+    // The selection reader's thread.
+    void post()
+    {
+        if (m_queued.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_queued = false;
+                if (m_changed)
+                    m_changed();
+            },
+            Qt::QueuedConnection);
+    }
+    std::function<void()> m_changed;
+
+private:
+    std::atomic<bool> m_queued{false};
+};
 
 SystemPasteboardReader::Options SystemPasteboardReader::defaultOptions()
 {
@@ -79,15 +106,22 @@ Expected<std::shared_ptr<SystemPasteboardReader>, QString> SystemPasteboardReade
     o.overallTimeout = options.overallTimeout;
     o.byteCap = options.byteCap;
     o.setupTimeout = options.setupTimeout;
+    // The relay outlives the selection reader's thread: the reader's destructor ends the thread before its
+    // children go.
+    auto relay = std::make_unique<ChangeRelay>();
+    o.ownerChanged = [r = relay.get()](quint64) { r->post(); };
     auto reader = X11SelectionReader::start(std::move(o));
     if (!reader)
         return Unexpected(reader.error());
-    return std::shared_ptr<SystemPasteboardReader>(new SystemPasteboardReader(std::move(source), std::move(*reader)));
+    return std::shared_ptr<SystemPasteboardReader>(
+        new SystemPasteboardReader(std::move(source), std::move(*reader), relay.release()));
 }
 
-SystemPasteboardReader::SystemPasteboardReader(SourceLookup source, std::unique_ptr<X11SelectionReader> reader)
-    : m_source(std::move(source)), m_reader(std::move(reader))
+SystemPasteboardReader::SystemPasteboardReader(SourceLookup source, std::unique_ptr<X11SelectionReader> reader,
+                                               ChangeRelay* relay)
+    : m_source(std::move(source)), m_relay(relay), m_reader(std::move(reader))
 {
+    m_relay->setParent(this);
 }
 
 SystemPasteboardReader::~SystemPasteboardReader()
@@ -166,15 +200,33 @@ void SystemPasteboardReader::readSnapshot(std::function<void(PasteboardSnapshot)
         QMetaObject::invokeMethod(
             self.data(),
             [self, done = std::move(done), s = std::move(s)]() mutable {
-                // A newer change overtook the read: the next poll reads again.
-                if (self && self->changeCount() == s.changeCount)
+                // A read that ended before the next change is whole even when that change came since: it is
+                // delivered, so that a burst of copies loses none that could be read.
+                if (self)
                     done(std::move(s));
             },
             Qt::QueuedConnection);
     });
 }
 
+bool SystemPasteboardReader::announceChanges(std::function<void()> changed)
+{
+    QV_ASSERT_MAIN_THREAD();
+    m_relay->m_changed = std::move(changed);
+    return true;
+}
+
 PasteboardSnapshot SystemPasteboardReader::read(X11SelectionReader::Session& session, qint64 byteCap)
+{
+    PasteboardSnapshot s = readOwnerContent(session, byteCap);
+    // A conversion the change abandoned left its representation out: the rest would pass for the whole.
+    s.overtaken = session.changed();
+    return s;
+}
+
+namespace {
+
+PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64 byteCap)
 {
     PasteboardSnapshot s;
     s.changeCount = qint64(session.changeCount());
@@ -225,5 +277,7 @@ PasteboardSnapshot SystemPasteboardReader::read(X11SelectionReader::Session& ses
     }
     return s;
 }
+
+}  // namespace
 
 }  // namespace qv::clipboard
