@@ -162,6 +162,66 @@ private:
     std::vector<size_t> m_blockStarts;  // blocks: ranges of m_byColumn
 };
 
+/// Whether any two of the disjoint rectangles could be joined by a merge: one directly right of another with the same
+/// rows, or directly below with the same columns. When none can, a merge joins nothing (a row pass that joins nothing
+/// leaves the patches as its rows), and a gesture of a million separate runs, a maze's fill, skips the merge's sorts.
+/// Rectangles are bucketed by their top row and by the row below them; row by row, those starting there are written
+/// into a table by x, which the neighbours to their right and the rectangles ending just above look up.
+template <class RectOf>
+bool anyJoinable(size_t n, RectOf rectOf)
+{
+    // Canvas sides are far below 2^16; a rectangle beyond that takes the merge's own way.
+    constexpr qint64 kSide = 65536;
+    std::vector<std::uint32_t> tops(size_t(kSide) + 1, 0), bottoms(size_t(kSide) + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const PixelRect r = rectOf(i);
+        if (r.x < 0 || r.y < 0 || r.width < 1 || r.height < 1 || r.maxX() >= kSide || r.maxY() >= kSide)
+            return true;
+        ++tops[size_t(r.y) + 1];
+        ++bottoms[size_t(r.maxY()) + 1];
+    }
+    for (size_t row = 0; row < size_t(kSide); ++row) {
+        tops[row + 1] += tops[row];
+        bottoms[row + 1] += bottoms[row];
+    }
+    struct Columns {
+        std::uint16_t x, width, height;
+    };
+    std::vector<Columns> byTop(n), byBottom(n);
+    {
+        std::vector<std::uint32_t> topAt(tops.begin(), tops.end() - 1), bottomAt(bottoms.begin(), bottoms.end() - 1);
+        for (size_t i = 0; i < n; ++i) {
+            const PixelRect r = rectOf(i);
+            const Columns c{std::uint16_t(r.x), std::uint16_t(r.width), std::uint16_t(r.height)};
+            byTop[topAt[size_t(r.y)]++] = c;
+            byBottom[bottomAt[size_t(r.maxY())]++] = c;
+        }
+    }
+    // The rectangles starting in a row, by x; `row` is one past the row that wrote the entry.
+    struct Start {
+        std::uint32_t row = 0;
+        std::uint16_t width = 0, height = 0;
+    };
+    std::vector<Start> starting(size_t(kSide) + 1);
+    for (std::uint32_t row = 0; row < std::uint32_t(kSide); ++row) {
+        if (tops[row] == tops[row + 1])
+            continue;
+        for (std::uint32_t k = tops[row]; k < tops[row + 1]; ++k)
+            starting[byTop[k].x] = {row + 1, byTop[k].width, byTop[k].height};
+        for (std::uint32_t k = tops[row]; k < tops[row + 1]; ++k) {
+            const Start& right = starting[size_t(byTop[k].x) + byTop[k].width];
+            if (right.row == row + 1 && right.height == byTop[k].height)
+                return true;
+        }
+        for (std::uint32_t k = bottoms[row]; k < bottoms[row + 1]; ++k) {
+            const Start& below = starting[byBottom[k].x];
+            if (below.row == row + 1 && below.width == byBottom[k].width)
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 PaintUndoStack::PaintUndoStack(qint64 limit, qint64 byteLimit)
@@ -349,9 +409,30 @@ void PaintUndoStack::record(const Canvas& canvas, const PixelRect& rect, const Q
         capture(canvas, run, labelIndex);
 }
 
+void PaintUndoStack::recordDisjoint(const Canvas& canvas, const PixelRect& rect, const QString& label)
+{
+    const PixelRect clipped = rect.clamped(canvas.bounds());
+    if (clipped.isEmpty())
+        return;
+    // Once a mask follows the action (overlapping records came first), it must see this one too. Without one, a
+    // later record() builds it from the patches.
+    if (m_pendingMask) {
+        record(canvas, clipped, label);
+        return;
+    }
+    if (!m_pending) {
+        m_pending.emplace();
+        m_pending->label = label;
+    }
+    capture(canvas, clipped, m_pending->labelIndex(label));
+}
+
 void PaintUndoStack::mergePatches(UndoAction& action)
 {
-    if (action.patches.size() < 2) {
+    // Below a few thousand patches the merge itself is cheap; above, a gesture whose patches cannot join is common.
+    if (action.patches.size() < 2
+        || (action.patches.size() >= 4096
+            && !anyJoinable(action.patches.size(), [&](size_t i) { return action.patches[i].rect; }))) {
         action.pixels.shrinkToFit();
         return;
     }

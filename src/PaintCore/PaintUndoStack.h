@@ -74,6 +74,10 @@ public:
     /// Saves the pixels of the rectangle (clipped to the canvas) that the pending action has not saved yet,
     /// opening the pending action under `label` when there is none. Must come before the pixels change.
     void record(const Canvas& canvas, const PixelRect& rect, const QString& label);
+    /// The same for a rectangle no earlier record of the pending action overlaps, which the caller vouches for (a
+    /// flood fill's blocks, each of pixels it has not changed yet, in an action it opened): saved without the
+    /// coverage check that keeps overlapping records from saving a pixel twice.
+    void recordDisjoint(const Canvas& canvas, const PixelRect& rect, const QString& label);
     /// Pushes the pending action, its patches merged, when it has any; always ends it.
     void commit();
     /// Commits, then pushes a replacement holding a copy of `before`.
