@@ -29,7 +29,7 @@
 #include "PaintCore/Canvas.h"
 #include "PaintCore/FloodFillTool.h"
 #include "PaintCore/PaintUndoStack.h"
-#include "PaintCore/PixelArena.h"
+#include "PaintCore/PixelPages.h"
 #include "PaintCore/ToolContext.h"
 #include "PaintCore/Transforms.h"
 
@@ -108,7 +108,7 @@ void measure(benchmark::State& state, Work work)
     double total = 0;
     for (auto _ : state) {
         if (fresh) {
-            PixelArena::releaseIdleMemory();
+            PixelPages::releaseIdle();
             malloc_trim(0);
         }
         const auto start = Clock::now();

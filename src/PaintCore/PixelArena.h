@@ -6,13 +6,14 @@
 
 #include <QtGlobal>
 
+#include "PaintCore/PixelPages.h"
 #include "PaintCore/RGBA.h"
 
 namespace qv::paint {
 
 /// Storage for the saved pixels of one undo entry: blocks are handed out from a few large chunks, so a gesture
-/// that saves hundreds of thousands of small runs makes a few dozen allocations, and the large chunks come from
-/// runs of pages kept mapped between operations. A block never moves while the
+/// that saves hundreds of thousands of small runs makes a few dozen allocations, and the large chunks are
+/// `PixelPages`, kept mapped between operations. A block never moves while the
 /// arena lives (shrinkToFit() included: a reference names its chunk, not an address). Blocks are not
 /// initialised. Main thread only, like the undo stack that owns it.
 class PixelArena final {
@@ -37,21 +38,15 @@ public:
     /// Gives the unused end of the chunk that takes small blocks back to the heap.
     void shrinkToFit();
 
-    /// Chunks of a megabyte and more live in mapped runs of huge pages that the process keeps for the next
-    /// operation (up to 256 MiB idle); this gives every idle run back to the kernel. Any thread.
-    static void releaseIdleMemory();
-
 private:
-    struct ChunkRelease {
-        size_t pooledBytes = 0;  // none: from the heap
-        void operator()(std::uint8_t* bytes) const;
-    };
-    using Memory = std::unique_ptr<std::uint8_t[], ChunkRelease>;
     struct Chunk {
-        Memory bytes;
+        // Small chunks from the heap, those of a megabyte and more from kept pages.
+        std::unique_ptr<std::uint8_t[]> heap;
+        PixelPages pages;
         qint64 capacity = 0;
         qint64 used = 0;
-        RGBA* pixels() const { return reinterpret_cast<RGBA*>(bytes.get()); }
+        RGBA* pixels() const { return reinterpret_cast<RGBA*>(heap ? heap.get() : pages.data()); }
+        std::uint8_t* bytes() const { return heap ? heap.get() : pages.data(); }
     };
     static Chunk makeChunk(qint64 capacity);
 

@@ -4,6 +4,7 @@
 
 #include "PaintCore/Canvas.h"
 #include "PaintCore/PaintUndoStack.h"
+#include "PaintCore/PixelPages.h"
 #include "TestColors.h"
 
 using namespace qv::paint;
@@ -319,7 +320,7 @@ TEST(PaintUndoPagesTest, LargeCapturesKeepTheirPixelsAcrossReusedPages)
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
         if (round == 2)
-            PixelArena::releaseIdleMemory();
+            PixelPages::releaseIdle();
         // Two live stacks, each with a capture of several megabytes, and small ones beside.
         std::vector<std::pair<Canvas, Canvas>> canvases;  // live, original
         std::vector<std::unique_ptr<PaintUndoStack>> stacks;
