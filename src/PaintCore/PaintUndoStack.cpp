@@ -305,8 +305,7 @@ bool PaintUndoStack::nextUndoRestores(const FloatingSelection& selection) const
 qint64 PaintUndoStack::UndoAction::estimatedBytes() const
 {
     qint64 bytes = 0;
-    for (const StoredPatch& p : patches)
-        bytes += 4 * p.rect.area() + patchOverhead;
+    bytes += patchBytes;
     if (after)
         for (const auto& pixels : *after)
             bytes += 4 * qint64(pixels.size()) + patchOverhead;
@@ -346,7 +345,7 @@ std::uint32_t PaintUndoStack::UndoAction::labelIndex(const QString& patchLabel)
 
 std::span<const RGBA> PaintUndoStack::UndoAction::before(const StoredPatch& patch) const
 {
-    return {pixels.data(patch.before), size_t(patch.rect.area())};
+    return {pixels.data(patch.before), size_t(patch.rect().area())};
 }
 
 std::vector<UndoPatch> PaintUndoStack::nextUndoPatches() const
@@ -358,7 +357,7 @@ std::vector<UndoPatch> PaintUndoStack::nextUndoPatches() const
     out.reserve(action.patches.size());
     for (const StoredPatch& p : action.patches) {
         const auto pixels = action.before(p);
-        out.push_back({p.rect, {pixels.begin(), pixels.end()}, action.patchLabels[p.label]});
+        out.push_back({p.rect(), {pixels.begin(), pixels.end()}, action.patchLabels[p.label]});
     }
     return out;
 }
@@ -369,7 +368,7 @@ void PaintUndoStack::capture(const Canvas& canvas, const PixelRect& run, std::ui
     const qint64 count = run.width * run.height;
     const PixelArena::Ref ref = action.pixels.allocate(count);
     canvas.copyBytes(run, {reinterpret_cast<std::uint8_t*>(action.pixels.data(ref)), size_t(count) * 4});
-    action.patches.push_back({run, ref, label});
+    action.patches.emplace_back(run, ref, label);
     if (m_pendingMask)
         m_pendingMask->mark(run);
 }
@@ -396,7 +395,7 @@ void PaintUndoStack::record(const Canvas& canvas, const PixelRect& rect, const Q
     if (!m_pendingMask && !m_pending->patches.empty()) {
         m_pendingMask.emplace(w, h);
         for (const StoredPatch& p : m_pending->patches)
-            m_pendingMask->mark(p.rect.clamped(canvas.bounds()));
+            m_pendingMask->mark(p.rect().clamped(canvas.bounds()));
     }
     const std::uint32_t labelIndex = m_pending->labelIndex(label);
     if (!m_pendingMask || !m_pendingMask->mayCover(clipped)) {
@@ -432,11 +431,11 @@ void PaintUndoStack::mergePatches(UndoAction& action)
     // Below a few thousand patches the merge itself is cheap; above, a gesture whose patches cannot join is common.
     if (action.patches.size() < 2
         || (action.patches.size() >= 4096
-            && !anyJoinable(action.patches.size(), [&](size_t i) { return action.patches[i].rect; }))) {
+            && !anyJoinable(action.patches.size(), [&](size_t i) { return action.patches[i].rect(); }))) {
         action.pixels.shrinkToFit();
         return;
     }
-    const Merge m(action.patches.size(), [&](size_t i) { return action.patches[i].rect; });
+    const Merge m(action.patches.size(), [&](size_t i) { return action.patches[i].rect(); });
     qint64 total = 0, joined = 0;
     for (size_t b = 0; b < m.blockCount(); ++b) {
         const qint64 area = m.blockRect(b).area();
@@ -462,7 +461,7 @@ void PaintUndoStack::mergePatches(UndoAction& action)
         const PixelRect rect = m.blockRect(b);
         const PixelArena::Ref ref = target.allocate(rect.area());
         m.gather(b, pixelsOf, target.data(ref));
-        out.push_back({rect, ref, first.label});
+        out.emplace_back(rect, ref, first.label);
     }
     if (!keep)
         action.pixels = std::move(fresh);
@@ -477,6 +476,8 @@ void PaintUndoStack::commit()
         m_pending.reset();
         m_pendingMask.reset();
         mergePatches(action);
+        for (const StoredPatch& p : action.patches)
+            action.patchBytes += 4 * qint64(p.width) * p.height + patchOverhead;
         push(std::move(action));
         return;
     }
@@ -554,9 +555,9 @@ std::optional<PixelRect> PaintUndoStack::undoRegion(Canvas& canvas)
     PixelRect changed = PixelRect::empty;
     for (size_t i = action.patches.size(); i-- > 0;) {
         const StoredPatch& p = action.patches[i];
-        after[i] = canvas.copy(p.rect);
-        canvas.paste(action.before(p), p.rect);
-        changed = changed.united(p.rect);
+        after[i] = canvas.copy(p.rect());
+        canvas.paste(action.before(p), p.rect());
+        changed = changed.united(p.rect());
     }
     action.after = std::move(after);
     m_redo.push_back(std::move(action));
@@ -573,8 +574,8 @@ std::optional<PixelRect> PaintUndoStack::redoRegion(Canvas& canvas)
     m_redo.pop_back();
     PixelRect changed = PixelRect::empty;
     for (size_t i = 0; i < action.patches.size(); ++i) {
-        canvas.paste((*action.after)[i], action.patches[i].rect);
-        changed = changed.united(action.patches[i].rect);
+        canvas.paste((*action.after)[i], action.patches[i].rect());
+        changed = changed.united(action.patches[i].rect());
     }
     action.after.reset();
     m_undo.push_back(std::move(action));

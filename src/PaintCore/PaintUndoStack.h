@@ -118,15 +118,27 @@ private:
         std::shared_ptr<Canvas> before;  // a private copy, never live
         std::shared_ptr<Canvas> after;   // only while on the redo stack
     };
-    /// An UndoPatch whose pixels live in its action's arena and whose label is an index into its action's labels.
+    /// An UndoPatch whose pixels live in its action's arena and whose label is an index into its action's labels;
+    /// its rectangle lies inside a canvas, whose sides fit 32 bits, and is kept in them (a maze's fill keeps a
+    /// million patches).
     struct StoredPatch {
-        PixelRect rect;
+        std::int32_t x = 0, y = 0, width = 0, height = 0;
         PixelArena::Ref before;
         std::uint32_t label = 0;
+
+        StoredPatch() = default;
+        StoredPatch(const PixelRect& r, PixelArena::Ref pixels, std::uint32_t labelIndex)
+            : x(std::int32_t(r.x)), y(std::int32_t(r.y)), width(std::int32_t(r.width)), height(std::int32_t(r.height)),
+              before(pixels), label(labelIndex)
+        {
+        }
+        PixelRect rect() const { return {x, y, width, height}; }
     };
     struct UndoAction {
         QString label;
         std::vector<StoredPatch> patches;
+        /// The estimate of the patches' bytes, summed once they are merged (they change no more).
+        qint64 patchBytes = 0;
         PixelArena pixels;
         /// The distinct labels of the patches.
         std::vector<QString> patchLabels;
