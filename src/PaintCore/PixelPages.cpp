@@ -16,7 +16,7 @@ namespace {
 constexpr size_t kHugePage = size_t(2) << 20;
 // A new mapping is reserved at least this large, then split: untouched pages cost nothing.
 constexpr size_t kReserve = size_t(64) << 20;
-constexpr size_t kIdleCap = size_t(256) << 20;
+constexpr size_t kIdleCap = size_t(128) << 20;
 
 size_t wholeHugePages(size_t bytes)
 {

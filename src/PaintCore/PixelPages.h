@@ -7,7 +7,7 @@ namespace qv::paint {
 
 /// Memory for large pixel work (undo captures, a stroke's coverage), taken from runs of huge pages that the process
 /// keeps mapped between operations: a first operation faults its pages in as huge pages (one fault and one clearing
-/// per 2 MiB instead of per 4 KiB), later ones find them mapped already. Up to 256 MiB stay idle; more goes back to
+/// per 2 MiB instead of per 4 KiB), later ones find them mapped already. Up to 128 MiB stay idle; more goes back to
 /// the kernel. A block is move-only and gives its pages back when it goes. Any thread.
 class PixelPages final {
 public:
