@@ -3,6 +3,7 @@
 #include <atomic>
 #include <future>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
@@ -63,6 +64,18 @@ std::optional<Read> readFirst(X11SelectionReader::Session& session, const QByteA
 
 PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64 byteCap);
 
+// The news of an owner change reaches the main thread as a posted event at the moment the display sends the
+// application's own connection its events of the same change (the loss of the clipboard among them). Qt's glib loop
+// handles the display's events only in a pass that sees a wake-up not yet consumed, and the pass that delivers
+// posted events consumes every wake-up so far, the display thread's too: those events would then wait for some later
+// wake-up, and Qt would keep believing it owns the clipboard. One more wake-up after each delivery gives them
+// their pass.
+void wakeDisplayEvents()
+{
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+}
+
 }  // namespace
 
 // Carries the reader thread's news of owner changes to the thread the reader lives on, a burst as one call: the
@@ -80,6 +93,7 @@ public:
                 m_queued = false;
                 if (m_changed)
                     m_changed();
+                wakeDisplayEvents();
             },
             Qt::QueuedConnection);
     }
@@ -204,6 +218,7 @@ void SystemPasteboardReader::readSnapshot(std::function<void(PasteboardSnapshot)
                 // delivered, so that a burst of copies loses none that could be read.
                 if (self)
                     done(std::move(s));
+                wakeDisplayEvents();
             },
             Qt::QueuedConnection);
     });
