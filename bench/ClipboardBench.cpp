@@ -1,6 +1,7 @@
 // The clipboard history's costs against a floor each: filtering 10^5 short texts and 10^4 texts of 100 KB against
-// grep -c -F over the same search texts in a file; insert + prune of 10^5 and 10^6 small items against summing their
-// sizes once; creating an item from a 30 MB image against sha256sum of the same bytes. The tools' output goes to a
+// grep -c -F over the same search texts in a file; filling a store of the settings' largest history (the largest
+// budget, which holds every item) with 10^4 and 3·10^4 small items against what any store must do per copy, a look-up of
+// its content key in a hash and the item put in front of a list (per_item_us shows whether the fill is linear); creating an item from a 30 MB image against sha256sum of the same bytes. The tools' output goes to a
 // pipe that this process drains. Run by hand on a Release build: build/bench/ClipboardBench.
 
 #include <fcntl.h>
@@ -9,17 +10,20 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include "SideBySide.h"
 
+#include "Clipboard/ClipboardSettings.h"
 #include "Clipboard/ClipboardStore.h"
 #include "Clipboard/PanelFilter.h"
 
@@ -85,10 +89,9 @@ void StoreInsertAndPrune(benchmark::State& state)
     for (int i = 0; i < count; ++i)
         items.append(ClipboardItem(QUuid::createUuid(), payload::Text{QString::number(i)}, std::nullopt, std::nullopt,
                                    kNow, false));
-    // A budget of about a thousand items: every insertion past it prunes the oldest. (A store holding all of them
-    // would measure the repeat scan, which is linear per insertion and so quadratic to fill.)
-    const qint64 held = 1000 * items.back().byteSize();
-    const MemoryBudget budget{0, held, held};
+    // The largest history the settings allow: nothing is pruned by size, so every copy meets the whole history.
+    const MemoryBudget budget{ClipboardSettings::maxPercentOfPhysical, ClipboardSettings::maxCapBytes,
+                              ClipboardSettings::maxCapBytes};
     sideBySide(
         state,
         [&] {
@@ -96,15 +99,22 @@ void StoreInsertAndPrune(benchmark::State& state)
             for (const ClipboardItem& item : items)
                 store.insert(item, kNow);
             benchmark::DoNotOptimize(store.usedBytes());
+            return store.items().size() == items.size();
         },
         [&] {
             const auto start = Clock::now();
-            qint64 sum = 0;
-            for (const ClipboardItem& item : items)
-                sum += item.byteSize();
-            benchmark::DoNotOptimize(sum);
+            QHash<QString, qsizetype> keys;
+            std::deque<ClipboardItem> history;
+            for (const ClipboardItem& item : items) {
+                if (!keys.contains(item.contentKey()))
+                    keys.insert(item.contentKey(), qsizetype(history.size()));
+                history.push_front(item);
+            }
+            benchmark::DoNotOptimize(history.size());
             return seconds(Clock::now() - start);
         });
+    state.counters["per_item_us"] = benchmark::Counter(double(count) * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void ImageItem(benchmark::State& state)
@@ -141,6 +151,6 @@ BENCHMARK(PanelFilterQuery)
     ->Args({10'000, 100'000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(StoreInsertAndPrune)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StoreInsertAndPrune)->Arg(10'000)->Arg(30'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ImageItem)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // The clipboard module on the display: from its hot key to the history panel's MapNotify with 10^4 items in the
 // history, against mapping an empty override-redirect window (the floor); and the resident memory the module holds
-// for 10^4 items of 10 KB against their payload bytes. Needs a display:
+// for 10^4 items of 10 KB against their payload bytes, measured in a process of its own (this program again), since
+// heap an earlier case freed would hide what the history takes. Needs a display:
 //
 //   scripts/test-session build/bench/ClipboardModuleBench
 //
@@ -9,12 +10,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QProcess>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -241,20 +244,38 @@ void BM_EmptyOverrideRedirectMapped(benchmark::State& state)
 }
 BENCHMARK(BM_EmptyOverrideRedirectMapped)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
+// Set in the process that measures the history's memory alone: its heap holds nothing freed by an earlier case.
+constexpr auto kMemoryCaseVariable = "QV_CLIPBOARD_MEMORY_CASE";
+
+/// The resident growth while the module fills its history, and the history's payload, as "resident payload".
+QByteArray measureHistoryMemory()
+{
+    Module m;
+    const qint64 before = residentBytes();
+    if (!m.fill(kItems))
+        return {};
+    const qint64 after = residentBytes();
+    return QByteArray::number(after - before) + ' ' + QByteArray::number(m.module->store()->usedBytes());
+}
+
 void BM_ResidentMemoryOfTheHistory(benchmark::State& state)
 {
     for (auto _ : state) {
-        Module m;
-        const qint64 before = residentBytes();
-        if (!m.fill(kItems)) {
-            state.SkipWithError("the history did not fill");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kMemoryCaseVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        if (!child.waitForFinished(600'000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            state.SkipWithError("the history did not fill in a process of its own");
             return;
         }
-        const qint64 after = residentBytes();
-        const qint64 payload = m.module->store()->usedBytes();
-        state.counters["resident_MB"] = double(after - before) / 1e6;
+        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+        const qint64 resident = fields.size() == 2 ? fields[0].toLongLong() : 0;
+        const qint64 payload = fields.size() == 2 ? fields[1].toLongLong() : 0;
+        state.counters["resident_MB"] = double(resident) / 1e6;
         state.counters["payload_MB"] = double(payload) / 1e6;
-        state.counters["ratio"] = payload > 0 ? double(after - before) / double(payload) : 0;
+        state.counters["ratio"] = payload > 0 ? double(resident) / double(payload) : 0;
     }
 }
 BENCHMARK(BM_ResidentMemoryOfTheHistory)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -264,6 +285,13 @@ BENCHMARK(BM_ResidentMemoryOfTheHistory)->Iterations(1)->Unit(benchmark::kMillis
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kMemoryCaseVariable)) {
+        const QByteArray measured = measureHistoryMemory();
+        if (measured.isEmpty())
+            return 1;
+        std::fwrite(measured.constData(), 1, size_t(measured.size()), stdout);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,21 +1,38 @@
 // Reading the X11 clipboard against a floor each, in the test session (scripts/test-session): the INCR transfer of
 // a 50 MB PNG through the selection reader against `xclip -o -selection clipboard -t image/png` from the same owner
 // (tools/qv-clipowner, 256 KiB chunks); the capture of a 30 MB image (read, content key and previews) against
-// sha256sum of the same file. Run by hand on a Release build: build/bench/ClipboardX11Bench.
+// sha256sum of the same file; and a burst of 200 distinct `xclip` copies at 20 and 100 a second, captured by the
+// watcher as the agent runs it (owner changes announced, half-second timer behind), beside the timer alone. A
+// burst reports what it captured and lost, the changes whose owner was gone before a read could begin or end
+// (missed), captures out of order, how late the copies started against their schedule, and how many copies held
+// the selection less than a millisecond (their `xclip` was overtaken by the next one's: no reader could read them). Run by hand on a
+// Release build: build/bench/ClipboardX11Bench.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <mutex>
 #include <random>
 #include <thread>
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include "Clipboard/PasteboardWatcher.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
+#include "PlatformX11/X11SelectionReader.h"
 #include "SideBySide.h"
 
 namespace {
@@ -123,8 +140,182 @@ void Capture30MB(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * 30'000'000);
 }
 
+// The system reader without its announcements: the watcher then has only its timer.
+class TimerOnlyReading final : public PasteboardReading {
+public:
+    explicit TimerOnlyReading(std::shared_ptr<SystemPasteboardReader> reader) : m_reader(std::move(reader)) {}
+    qint64 changeCount() const override { return m_reader->changeCount(); }
+    PasteboardSnapshot snapshot() override { return m_reader->snapshot(); }
+    void readSnapshot(std::function<void(PasteboardSnapshot)> done) override
+    {
+        m_reader->readSnapshot(std::move(done));
+    }
+
+private:
+    std::shared_ptr<SystemPasteboardReader> m_reader;
+};
+
+constexpr int kBurstCopies = 200;
+
+// The owner changes a connection of its own hears, with the time each came: how long each copy held the
+// selection, whoever reads it.
+struct OwnerLog {
+    std::mutex mutex;
+    std::vector<Clock::time_point> times;
+
+    static std::unique_ptr<qv::platform::X11SelectionReader> listen(const std::shared_ptr<OwnerLog>& log)
+    {
+        qv::platform::X11SelectionReader::Options o;
+        o.threadName = QStringLiteral("bench.owner.log");
+        o.ownerChanged = [log](quint64) {
+            const std::lock_guard lock(log->mutex);
+            log->times.push_back(Clock::now());
+        };
+        auto started = qv::platform::X11SelectionReader::start(std::move(o));
+        return started ? std::move(*started) : nullptr;
+    }
+    /// Owners that held the selection less than `bound` before the next took it.
+    int briefer(std::chrono::microseconds bound)
+    {
+        const std::lock_guard lock(mutex);
+        int brief = 0;
+        for (size_t i = 1; i < times.size(); ++i)
+            brief += times[i] - times[i - 1] < bound ? 1 : 0;
+        return brief;
+    }
+};
+
+// `xclip -quiet` stays in the foreground and ends when the next copy takes the selection; those still running at
+// the end are ended here.
+void XclipBurst(benchmark::State& state, bool announced)
+{
+    const auto reader = startReader(state);
+    if (!reader)
+        return;
+    const int perSecond = int(std::clamp<std::int64_t>(state.range(0), 1, 1000));
+    QTemporaryDir dir;
+    std::vector<std::string> files;
+    for (int i = 0; i < kBurstCopies; ++i) {
+        const QString path = dir.filePath(QStringLiteral("copy-%1").arg(i));
+        QFile file(path);
+        const QByteArray text = "burst copy " + QByteArray::number(i);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+            state.SkipWithError("cannot write the copies");
+            return;
+        }
+        files.push_back(path.toStdString());
+    }
+    int captured = 0;
+    int brief = 0;
+    int outOfOrder = 0;
+    qint64 missed = 0;
+    double lateMs = 0;
+    for (auto _ : state) {
+        std::shared_ptr<PasteboardReading> reading = reader;
+        if (!announced)
+            reading = std::make_shared<TimerOnlyReading>(reader);
+        PasteboardWatcher watcher(reading, PasteboardWatcher::defaultInterval,
+                                  [] { return QDateTime::currentDateTimeUtc(); });
+        QList<int> seen;
+        QObject::connect(&watcher, &PasteboardWatcher::captured, [&](const ClipboardItem& item) {
+            const auto* text = std::get_if<payload::Text>(&item.payload());
+            if (text && text->text.startsWith(QLatin1String("burst copy ")))
+                seen.append(text->text.mid(11).toInt());
+        });
+        watcher.start();
+        const auto log = std::make_shared<OwnerLog>();
+        auto listener = OwnerLog::listen(log);
+        if (!listener) {
+            state.SkipWithError("no X display: run inside scripts/test-session");
+            return;
+        }
+        std::vector<pid_t> pids;
+        std::atomic<bool> spawned{false};
+        std::atomic<bool> spawnFailed{false};
+        double late = 0;
+        std::thread spawner([&] {
+            // `-quiet` talks of every request it serves.
+            posix_spawn_file_actions_t quiet;
+            posix_spawn_file_actions_init(&quiet);
+            posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+            const auto start = Clock::now();
+            const auto period = std::chrono::nanoseconds(1'000'000'000 / perSecond);
+            for (int i = 0; i < kBurstCopies; ++i) {
+                const auto due = start + i * period;
+                std::this_thread::sleep_until(due);
+                late = std::max(late, seconds(Clock::now() - due) * 1000);
+                std::vector<std::string> argv{"xclip", "-quiet", "-selection", "clipboard", "-i", files[size_t(i)]};
+                std::vector<char*> args;
+                for (auto& a : argv)
+                    args.push_back(a.data());
+                args.push_back(nullptr);
+                pid_t pid = 0;
+                if (posix_spawnp(&pid, args[0], &quiet, nullptr, args.data(), environ) != 0) {
+                    spawnFailed = true;
+                    break;
+                }
+                pids.push_back(pid);
+            }
+            posix_spawn_file_actions_destroy(&quiet);
+            spawned = true;
+        });
+        // The reads have a second after the last copy to catch up. The loop sleeps between events, as the
+        // agent's does, so that the spinning of a benchmark takes no processor from the reads.
+        QEventLoop loop;
+        QDeadlineTimer settle(QDeadlineTimer::Forever);
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (spawned && settle.isForever())
+                settle.setRemainingTime(1000);
+            if (seen.size() >= kBurstCopies || settle.hasExpired())
+                loop.quit();
+        });
+        check.start(20);
+        loop.exec();
+        spawner.join();
+        watcher.stop();
+        listener.reset();
+        brief = log->briefer(std::chrono::milliseconds(1));
+        for (const pid_t pid : pids)
+            ::kill(pid, SIGTERM);
+        for (const pid_t pid : pids) {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        }
+        if (spawnFailed) {
+            state.SkipWithError("xclip did not start");
+            return;
+        }
+        captured = int(QSet<int>(seen.begin(), seen.end()).size());
+        outOfOrder = 0;
+        for (qsizetype i = 1; i < seen.size(); ++i)
+            outOfOrder += seen[i] <= seen[i - 1] ? 1 : 0;
+        missed = watcher.missedChanges();
+        lateMs = late;
+    }
+    state.counters["captured"] = captured;
+    state.counters["lost"] = kBurstCopies - captured;
+    state.counters["missed"] = double(missed);
+    state.counters["held_under_1ms"] = brief;
+    state.counters["out_of_order"] = outOfOrder;
+    state.counters["late_ms"] = lateMs;
+}
+
+void XclipBurstAnnounced(benchmark::State& state)
+{
+    XclipBurst(state, true);
+}
+
+void XclipBurstTimerOnly(benchmark::State& state)
+{
+    XclipBurst(state, false);
+}
+
 }  // namespace
 
+BENCHMARK(XclipBurstAnnounced)->Arg(20)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(XclipBurstTimerOnly)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(IncrRead50MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Capture30MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -4,7 +4,10 @@
 //
 //   scripts/test-session build/bench/DockPreviewSessionBench
 //
-// It starts tools/qv-testwin, tools/qv-fakedock and tools/qvctl of the same build tree. Reports p50 and p99.
+// It starts tools/qv-testwin, tools/qv-fakedock and tools/qvctl of the same build tree. Reports p50 and p99, as text
+// or, with --benchmark_format=json (as scripts/bench runs it), as a benchmark program's JSON whose time is the p50
+// and whose "vs_floor" sets the panel's p50 against the floor's. Other --benchmark_* options are accepted and
+// ignored.
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -18,6 +21,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 namespace {
@@ -59,25 +65,59 @@ void moveTo(Connection& x, int px, int py)
     xcb_flush(x.c);
 }
 
-void report(const char* name, std::vector<double> ms)
+double quantile(std::vector<double> ms, double q)
+{
+    if (ms.empty())
+        return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))];
+}
+
+void report(const char* name, const std::vector<double>& ms)
 {
     if (ms.empty()) {
         std::printf("%s: no samples\n", name);
         return;
     }
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))]; };
-    std::printf("%-28s n=%zu p50=%.2f ms p99=%.2f ms\n", name, ms.size(), at(0.5), at(0.99));
+    std::printf("%-28s n=%zu p50=%.2f ms p99=%.2f ms\n", name, ms.size(), quantile(ms, 0.5), quantile(ms, 0.99));
 }
 
-bool waitForText(QProcess& p, const QByteArray& text, bool stderrChannel)
+QJsonObject jsonCase(const char* name, const std::vector<double>& ms)
+{
+    const double p50 = quantile(ms, 0.5);
+    return QJsonObject{{QStringLiteral("name"), QString::fromLatin1(name)},
+                       {QStringLiteral("run_name"), QString::fromLatin1(name)},
+                       {QStringLiteral("run_type"), QStringLiteral("iteration")},
+                       {QStringLiteral("iterations"), qint64(ms.size())},
+                       {QStringLiteral("real_time"), p50},
+                       {QStringLiteral("cpu_time"), p50},
+                       {QStringLiteral("time_unit"), QStringLiteral("ms")},
+                       {QStringLiteral("p99_ms"), quantile(ms, 0.99)}};
+}
+
+void reportJson(const std::vector<double>& floor, const std::vector<double>& panel)
+{
+    QJsonObject panelCase = jsonCase("DockPreviewSession/rest_to_panel_map_minus_dwell", panel);
+    const double floorP50 = quantile(floor, 0.5);
+    if (floorP50 > 0 && !panel.empty())
+        panelCase.insert(QStringLiteral("vs_floor"), quantile(panel, 0.5) / floorP50);
+    const QJsonObject document{
+        {QStringLiteral("context"),
+         QJsonObject{{QStringLiteral("executable"), QStringLiteral("DockPreviewSessionBench")}}},
+        {QStringLiteral("benchmarks"),
+         QJsonArray{jsonCase("DockPreviewSession/empty_override_redirect_map", floor), panelCase}}};
+    std::fputs(QJsonDocument(document).toJson().constData(), stdout);
+}
+
+// Both lines of two windows can come in one read: the text is counted, not merely found.
+bool waitForText(QProcess& p, const QByteArray& text, bool stderrChannel, int times = 1)
 {
     QByteArray seen;
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
         p.waitForReadyRead(100);
         seen += stderrChannel ? p.readAllStandardError() : p.readAllStandardOutput();
-        if (seen.contains(text))
+        if (seen.count(text) >= times)
             return true;
     }
     return false;
@@ -88,6 +128,16 @@ bool waitForText(QProcess& p, const QByteArray& text, bool stderrChannel)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    bool json = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--benchmark_format=json")
+            json = true;
+        else if (!arg.startsWith("--benchmark_")) {
+            std::fprintf(stderr, "unknown argument %s\n", argv[i]);
+            return 2;
+        }
+    }
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/");
     Connection x;
     if (xcb_connection_has_error(x.c)) {
@@ -123,7 +173,7 @@ int main(int argc, char** argv)
     windows.start(dir + QStringLiteral("qv-testwin/qv-testwin"),
                   {QStringLiteral("--class"), QStringLiteral("alpha"), QStringLiteral("--title"),
                    QStringLiteral("alpha"), QStringLiteral("--count"), QStringLiteral("2")});
-    if (!waitForText(windows, "mapped", false) || !waitForText(windows, "mapped", false)) {
+    if (!waitForText(windows, "mapped", false, 2)) {
         std::fprintf(stderr, "qv-testwin did not come up\n");
         return 1;
     }
@@ -154,8 +204,12 @@ int main(int argc, char** argv)
         moveTo(x, 1300, 150);
         (void)waitForMap(x, false);
     }
-    report("empty override-redirect map", floor);
-    report("rest to panel map - dwell", panel);
+    if (json) {
+        reportJson(floor, panel);
+    } else {
+        report("empty override-redirect map", floor);
+        report("rest to panel map - dwell", panel);
+    }
     live.kill();
     dock.kill();
     windows.kill();

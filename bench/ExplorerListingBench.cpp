@@ -1,17 +1,18 @@
-// Ordering a listing by name against the system's natural sort: DirectoryListing::apply by name over 100,000
-// entries, timed in the same iteration as `ls -1v` of a folder holding the same names, reporting ls_v_ms and
-// x_ls_v. ls also reads the folder, so the ratio is an upper bound of the sort's share. Run:
+// Ordering a listing by name against the system's natural sort, like with like: DirectoryListing::apply by name over
+// 100,000 entries already in memory, timed in the same iteration as `sort -V` (the version order `ls -v` uses) of
+// the same names from a file in the page cache, reporting sort_v_ms and x_sort_v. The peer is a whole process
+// (start and reading a 2 MB file), a millisecond or so beside its sort. Reading the folder is compared with `ls` in
+// ExplorerDiskBench. Run:
 //   ExplorerListingBench --benchmark_min_time=1
-// The folder is made in a temporary folder at first use and removed at exit.
-#include <fcntl.h>
-#include <unistd.h>
-
+// The names file is made in a temporary folder at first use and removed at exit.
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include "ExplorerCore/DirectoryListing.h"
 #include "PeerTool.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 
 namespace {
 
@@ -29,17 +30,21 @@ QString nameOf(int i)
     return QString::fromLatin1(stems[i % 5]) + QString::number((i * 7919) % kEntries) + QStringLiteral(".txt");
 }
 
+QString nameOfEntry(int i)
+{
+    return nameOf(i) + u'-' + QString::number(i);
+}
+
 const QTemporaryDir& fixture()
 {
     static const QTemporaryDir dir = [] {
         QTemporaryDir d;
-        const QByteArray base = QFile::encodeName(d.path());
-        for (int i = 0; i < kEntries; ++i) {
-            const int fd = ::open(QByteArray(base + '/' + nameOf(i).toUtf8() + '-' + QByteArray::number(i)).constData(),
-                                  O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-            if (fd >= 0)
-                ::close(fd);
-        }
+        QByteArray names;
+        for (int i = 0; i < kEntries; ++i)
+            names += nameOfEntry(i).toUtf8() + '\n';
+        QFile file(d.filePath(QStringLiteral("names")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(names) != names.size())
+            qFatal("cannot write the names");
         return d;
     }();
     return dir;
@@ -52,7 +57,7 @@ QList<FileEntry> entries()
     const QString folder = fixture().path();
     for (int i = 0; i < kEntries; ++i) {
         FileEntry e;
-        e.name = nameOf(i) + u'-' + QString::number(i);
+        e.name = nameOfEntry(i);
         e.displayName = e.name;
         e.id = folder + u'/' + e.name;
         list.append(e);
@@ -63,7 +68,7 @@ QList<FileEntry> entries()
 void ApplyByName100k(benchmark::State& state)
 {
     const QList<FileEntry> listing = entries();
-    const std::string native = QFile::encodeName(fixture().path()).toStdString();
+    const std::string names = qv::FileNameCodec::encode(fixture().filePath(QStringLiteral("names"))).toStdString();
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -71,17 +76,17 @@ void ApplyByName100k(benchmark::State& state)
                                                     DirectoryListing::SystemFilterScope::entry);
         const double elapsed = seconds(Clock::now() - start);
         benchmark::DoNotOptimize(sorted);
-        const double ls = runTool({"ls", "-1v", native});
-        if (ls < 0) {
-            state.SkipWithError("ls failed");
+        const double peer = runTool({"sort", "-V", names});
+        if (peer < 0) {
+            state.SkipWithError("sort failed");
             return;
         }
         state.SetIterationTime(elapsed);
         ours += elapsed;
-        theirs += ls;
+        theirs += peer;
     }
-    state.counters["ls_v_ms"] = benchmark::Counter(theirs * 1000 / double(state.iterations()));
-    state.counters["x_ls_v"] = benchmark::Counter(ours / theirs);
+    state.counters["sort_v_ms"] = benchmark::Counter(theirs * 1000 / double(state.iterations()));
+    state.counters["x_sort_v"] = benchmark::Counter(ours / theirs);
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
 

@@ -7,8 +7,9 @@
 // Every case runs twice. fresh:0 measures on a warm heap: freed memory is kept for reuse (mallopt below) and
 // one untimed round runs first, as in a paint program after its first strokes. fresh:1 measures what the
 // program meets with large blocks, which the C library hands back to the kernel when freed: every iteration
-// gets its memory as new pages. Its second floor, "fresh_floor", is a memcpy of the canvas into new pages, and
-// "vs_fresh_floor" sets the operation against that.
+// gets its memory as new pages (the undo capture's kept pages are given back to the kernel too, as at a program's
+// first stroke). Its second floor, "fresh_floor", is a memcpy of the canvas into new pages, and "vs_fresh_floor"
+// sets the operation against that. "ns_per_px" is the time per canvas pixel, which a linear cost keeps across sides.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "PaintCore/Canvas.h"
 #include "PaintCore/FloodFillTool.h"
 #include "PaintCore/PaintUndoStack.h"
+#include "PaintCore/PixelPages.h"
 #include "PaintCore/ToolContext.h"
 #include "PaintCore/Transforms.h"
 
@@ -104,14 +107,17 @@ void measure(benchmark::State& state, Work work)
         work();
     double total = 0;
     for (auto _ : state) {
-        if (fresh)
+        if (fresh) {
+            PixelPages::releaseIdle();
             malloc_trim(0);
+        }
         const auto start = Clock::now();
         work();
         total += std::chrono::duration<double>(Clock::now() - start).count();
     }
     const double mean = total / double(state.iterations());
     state.counters["vs_memcpy"] = mean / floor;
+    state.counters["ns_per_px"] = mean * 1e9 / double(side * side);
     if (fresh) {
         state.counters["fresh_floor"] = freshFloor / floor;
         state.counters["vs_fresh_floor"] = mean / freshFloor;
@@ -251,16 +257,17 @@ void BM_FloodFillMazeBlocksOnly(benchmark::State& state)
     qint64 pixels = 0;
     for (const PixelRect& b : blocks)
         pixels += b.area();
-    std::vector<std::uint8_t> saved(size_t(pixels) * 4);
     int round = 0;
     measure(state, [&] {
         const RGBA color = (round++ % 2) ? RGBA::white : RGBA{0, 128, 255, 255};
-        std::uint8_t* out = saved.data();
+        // Allocated here, as the undo capture allocates: on a fresh heap, these are new pages every time.
+        std::unique_ptr<std::uint8_t[]> saved = std::make_unique_for_overwrite<std::uint8_t[]>(size_t(pixels) * 4);
+        std::uint8_t* out = saved.get();
         for (const PixelRect& b : blocks) {
             out += canvas.copyBytes(b, {out, size_t(b.area()) * 4});
             canvas.fill(b, color);
         }
-        benchmark::DoNotOptimize(saved.data());
+        benchmark::DoNotOptimize(saved.get());
     });
 }
 

@@ -7,7 +7,8 @@
 // Floors: a listing of 200 windows well under the 0.25 s bound of its one batch (it is sent whole before the
 // first reply is read), and a hit test over 100 windows in a few milliseconds, since the snapping module asks
 // for one on every pointer move while dragging. The hit test is measured from the stack cache (what the snapping
-// module gets) and read from the server (two round trips), side by side. A frame change of a window with a
+// module gets) and read from the server (two round trips), side by side, and from the cache again while another
+// client moves a window onto the point and away between hits, which every hit must see. A frame change of a window with a
 // terminal's resize increments takes the window manager's round trip like a plain window's (1.3 ms against 1.4 ms
 // here; 251 ms, the whole configure bound, while the granted frame was not foreseen).
 
@@ -22,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "PeerTool.h"
 #include "TestwinPath.h"
 
 #include "WindowKitX11/PixelScale.h"
@@ -154,6 +156,60 @@ void BM_WindowFrameAt(benchmark::State& state)
 }
 BENCHMARK(BM_WindowFrameAt<true>)->Name("BM_WindowFrameAt/cached")->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowFrameAt<false>)->Name("BM_WindowFrameAt/uncached")->Arg(100)->Unit(benchmark::kMicrosecond);
+
+/// The cached hit test while another client moves the front-most test window onto the point and away between hits,
+/// so that every hit has a stack change to take in: timed alone, beside the read from the server after the same
+/// move (x_fresh). "stale" counts the hits that did not see the move (the cache answered for the old stack).
+void BM_WindowFrameAtAfterAMove(benchmark::State& state)
+{
+    std::unique_ptr<Windows> windows;
+    const auto service = serviceWith(state, int(state.range(0)), windows);
+    if (!service)
+        return;
+    // The mover: a client of its own, whose moves reach the measured service only as events.
+    auto mover = X11WindowService::create(PixelScale(1.0));
+    if (!mover) {
+        state.SkipWithError("no second connection");
+        return;
+    }
+    const QList<WindowInfo> listing = service->windows();
+    const auto back = service->frame(listing.constLast().handle);
+    const QPointF point = back ? back->center() : QPointF(720, 450);
+    std::optional<WindowHandle> front;
+    for (const WindowInfo& info : mover->windows())
+        if (info.handle.id == listing.constFirst().handle.id)
+            front = info.handle;
+    if (!front) {
+        state.SkipWithError("the front test window is not listed");
+        return;
+    }
+    const QRectF frames[] = {QRectF(point.x() - 150, point.y() - 100, 300, 200), QRectF(5, 5, 120, 90)};
+    benchmark::DoNotOptimize(service->windowFrameAt(point));
+    qint64 step = 0;
+    qint64 stale = 0;
+    double cached = 0;
+    double fresh = 0;
+    for (auto _ : state) {
+        const bool onThePoint = step++ % 2 == 0;
+        if (!mover->setFrame(frames[onThePoint ? 0 : 1], *front)) {
+            state.SkipWithError("the window manager did not move the window");
+            return;
+        }
+        auto start = qv::bench::Clock::now();
+        const auto hit = service->windowFrameAt(point);
+        const double elapsed = qv::bench::seconds(qv::bench::Clock::now() - start);
+        const bool sawIt = hit && hit->handle.id == front->id;
+        stale += sawIt == onThePoint ? 0 : 1;
+        start = qv::bench::Clock::now();
+        benchmark::DoNotOptimize(service->freshWindowFrameAt(point));
+        fresh += qv::bench::seconds(qv::bench::Clock::now() - start);
+        cached += elapsed;
+        state.SetIterationTime(elapsed);
+    }
+    state.counters["stale"] = double(stale);
+    state.counters["x_fresh"] = fresh > 0 ? cached / fresh : 0;
+}
+BENCHMARK(BM_WindowFrameAtAfterAMove)->Arg(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 /// One snap's frame change, back and forth between two frames, for a plain window (0) and for one with a terminal's
 /// resize increments (1), whose granted frame is never the one asked for: both should take the window manager's

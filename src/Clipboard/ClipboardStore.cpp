@@ -1,5 +1,8 @@
 #include "Clipboard/ClipboardStore.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "QuorvelleCore/Foundation/ByteCount.h"
 #include "QuorvelleCore/Foundation/Log.h"
 
@@ -12,12 +15,57 @@ ClipboardStore::ClipboardStore(MemoryBudget budget, RetentionPolicy retention, q
 {
 }
 
-qint64 ClipboardStore::usedBytes() const
+qint64 ClipboardStore::ageKey(const QDateTime& capturedAt)
 {
-    qint64 total = 0;
-    for (const ClipboardItem& item : m_items)
-        total += item.byteSize();
-    return total;
+    // An item without a date counts as older than any cutoff, as it compares before any valid date.
+    return capturedAt.isValid() ? capturedAt.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+qsizetype ClipboardStore::indexOfSequence(quint64 sequence) const
+{
+    const auto at = std::lower_bound(m_sequences.cbegin(), m_sequences.cend(), sequence, std::greater<>());
+    Q_ASSERT(at != m_sequences.cend() && *at == sequence);
+    return at - m_sequences.cbegin();
+}
+
+void ClipboardStore::track(const ClipboardItem& item, quint64 sequence)
+{
+    m_usedBytes += item.byteSize();
+    m_sequenceByKey.insert(item.contentKey(), sequence);
+    if (item.isPinned())
+        m_pinnedBytes += item.byteSize();
+    else
+        m_unpinnedByAge.emplace(ageKey(item.capturedAt()), sequence);
+}
+
+void ClipboardStore::untrack(const ClipboardItem& item, quint64 sequence)
+{
+    m_usedBytes -= item.byteSize();
+    m_sequenceByKey.remove(item.contentKey());
+    if (item.isPinned())
+        m_pinnedBytes -= item.byteSize();
+    else
+        m_unpinnedByAge.erase({ageKey(item.capturedAt()), sequence});
+}
+
+void ClipboardStore::removeAt(const QList<qsizetype>& sorted)
+{
+    if (sorted.isEmpty())
+        return;
+    qsizetype kept = sorted.front();
+    qsizetype next = 0;
+    for (qsizetype r = sorted.front(); r < m_items.size(); ++r) {
+        if (next < sorted.size() && sorted[next] == r) {
+            ++next;
+            untrack(m_items[r], m_sequences[r]);
+            continue;
+        }
+        m_items[kept] = std::move(m_items[r]);
+        m_sequences[kept] = m_sequences[r];
+        ++kept;
+    }
+    m_items.erase(m_items.begin() + kept, m_items.end());
+    m_sequences.erase(m_sequences.begin() + kept, m_sequences.end());
 }
 
 void ClipboardStore::insert(const ClipboardItem& item, const QDateTime& now)
@@ -25,15 +73,22 @@ void ClipboardStore::insert(const ClipboardItem& item, const QDateTime& now)
     const qint64 size = item.byteSize();
     const qint64 limit = effectiveBudget();
     ClipboardItem candidate = size > limit ? item.oversized(m_oversizedReason(size, limit)) : item;
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].contentKey() == candidate.contentKey()) {
-            if (m_items[i].isPinned())
-                candidate.setPinned(true);
-            m_items.removeAt(i);
-            break;
-        }
+    const quint64 sequence = m_nextSequence++;
+    if (const auto repeat = m_sequenceByKey.constFind(candidate.contentKey()); repeat != m_sequenceByKey.cend()) {
+        // The earlier entry moves to the top and is replaced there: only the items above it move.
+        const qsizetype at = indexOfSequence(*repeat);
+        untrack(m_items[at], m_sequences[at]);
+        if (m_items[at].isPinned())
+            candidate.setPinned(true);
+        std::rotate(m_items.begin(), m_items.begin() + at, m_items.begin() + at + 1);
+        std::rotate(m_sequences.begin(), m_sequences.begin() + at, m_sequences.begin() + at + 1);
+        m_items.front() = std::move(candidate);
+        m_sequences.front() = sequence;
+    } else {
+        m_items.prepend(std::move(candidate));
+        m_sequences.prepend(sequence);
     }
-    m_items.prepend(std::move(candidate));
+    track(m_items.front(), sequence);
     prune(now);
 }
 
@@ -42,56 +97,71 @@ void ClipboardStore::prune(const QDateTime& now)
     if (const auto seconds = interval(m_retention)) {
         // capturedAt + t < now, with one date computed instead of one per item.
         const QDateTime cutoff = now.addSecs(-*seconds);
-        m_items.removeIf([&](const ClipboardItem& item) { return !item.isPinned() && item.capturedAt() < cutoff; });
+        if (cutoff.isValid()) {
+            const qint64 before = cutoff.toMSecsSinceEpoch();
+            QList<qsizetype> expired;
+            for (auto it = m_unpinnedByAge.cbegin(); it != m_unpinnedByAge.cend() && it->first < before; ++it)
+                expired.append(indexOfSequence(it->second));
+            std::sort(expired.begin(), expired.end());
+            removeAt(expired);
+        }
     }
-    // One sum per pass, lowered by each removal: re-summing after every removal is quadratic in a full store.
     const qint64 limit = effectiveBudget();
-    qint64 total = usedBytes();
-    qint64 pinned = 0;
-    for (const ClipboardItem& item : m_items)
-        pinned += item.isPinned() ? item.byteSize() : 0;
-    if (pinned <= limit) {
+    if (m_pinnedBytes <= limit) {
         m_pinnedOverReported = false;
     } else if (!m_pinnedOverReported) {
         m_pinnedOverReported = true;
         qCWarning(lcClipboard).noquote()
             << QStringLiteral("os itens fixados somam %1 bytes, acima do orçamento de %2; ficam, com o mais novo")
-                   .arg(pinned)
+                   .arg(m_pinnedBytes)
                    .arg(limit);
     }
-    if (total <= limit)
+    if (m_usedBytes <= limit)
         return;
-    // The walk stops above the newest item, which stays whatever the total.
-    qsizetype i = m_items.size() - 1;
-    for (; i >= 1 && total > limit; --i) {
-        if (!m_items[i].isPinned())
+    // The walk stops above the newest item, which stays whatever the total; the walked tail keeps only its pinned
+    // items, in order.
+    qint64 total = m_usedBytes;
+    QList<qsizetype> dropped;
+    for (qsizetype i = m_items.size() - 1; i >= 1 && total > limit; --i) {
+        if (!m_items[i].isPinned()) {
             total -= m_items[i].byteSize();
+            dropped.append(i);
+        }
     }
-    // The walked tail keeps only its pinned items, in order; what lies above it stays untouched.
-    qsizetype kept = i + 1;
-    for (qsizetype r = i + 1; r < m_items.size(); ++r) {
-        if (!m_items[r].isPinned())
-            continue;
-        if (r != kept)
-            m_items[kept] = std::move(m_items[r]);
-        ++kept;
-    }
-    m_items.erase(m_items.begin() + kept, m_items.end());
+    std::reverse(dropped.begin(), dropped.end());
+    removeAt(dropped);
 }
 
 void ClipboardStore::remove(const QUuid& id)
 {
-    m_items.removeIf([&](const ClipboardItem& item) { return item.id() == id; });
+    QList<qsizetype> matching;
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        if (m_items[i].id() == id)
+            matching.append(i);
+    removeAt(matching);
 }
 
 void ClipboardStore::setPinned(bool pinned, const QUuid& id)
 {
-    for (ClipboardItem& item : m_items) {
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        ClipboardItem& item = m_items[i];
         if (item.id() == id) {
+            untrack(item, m_sequences[i]);
             item.setPinned(pinned);
+            track(item, m_sequences[i]);
             return;
         }
     }
+}
+
+void ClipboardStore::clear()
+{
+    m_items.clear();
+    m_sequences.clear();
+    m_sequenceByKey.clear();
+    m_unpinnedByAge.clear();
+    m_usedBytes = 0;
+    m_pinnedBytes = 0;
 }
 
 void ClipboardStore::setBudget(const MemoryBudget& budget, const QDateTime& now)

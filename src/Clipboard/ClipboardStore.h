@@ -1,8 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <set>
+#include <utility>
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QUuid>
 
@@ -14,7 +17,8 @@ namespace qv::clipboard {
 
 /// The history, newest first, held in memory only and bounded by age and by a memory budget; pinned items are
 /// exempt from both. Content is unique by key: a repeat moves to the top. Main thread only; every operation that
-/// may drop items takes the current date from its caller.
+/// may drop items takes the current date from its caller. A copy costs O(log n) plus, for a repeat, the move of the
+/// items above the earlier entry: the totals are kept as items come and go, content keys and ages are indexed.
 class ClipboardStore final {
 public:
     /// The reason text of a placeholder from the item's size and the effective budget, both in bytes.
@@ -27,7 +31,7 @@ public:
     const MemoryBudget& budget() const { return m_budget; }
     RetentionPolicy retention() const { return m_retention; }
     quint64 physicalMemory() const { return m_physicalMemory; }
-    qint64 usedBytes() const;
+    qint64 usedBytes() const { return m_usedBytes; }
     qint64 effectiveBudget() const { return m_budget.effectiveBytes(m_physicalMemory); }
 
     /// Content larger than the budget enters as its placeholder; a repeat replaces the earlier entry and keeps
@@ -42,15 +46,29 @@ public:
     void unpin(const QUuid& id) { setPinned(false, id); }
     void setBudget(const MemoryBudget& budget, const QDateTime& now);
     void setRetention(RetentionPolicy retention, const QDateTime& now);
-    void clear() { m_items.clear(); }
+    void clear();
 
     /// "<size> excede o limite de <limit>", in kilobytes or megabytes of the user's locale.
     static QString defaultOversizedReason(qint64 size, qint64 limit);
 
 private:
     void setPinned(bool pinned, const QUuid& id);
+    qsizetype indexOfSequence(quint64 sequence) const;
+    void track(const ClipboardItem& item, quint64 sequence);
+    void untrack(const ClipboardItem& item, quint64 sequence);
+    /// Removes the items at `sorted` (ascending indexes), moving only what lies below the first of them.
+    void removeAt(const QList<qsizetype>& sorted);
+    static qint64 ageKey(const QDateTime& capturedAt);
 
     QList<ClipboardItem> m_items;
+    // Beside each item, the order it entered in: decreasing down the list, so an item is found by bisection.
+    QList<quint64> m_sequences;
+    quint64 m_nextSequence = 0;
+    QHash<QString, quint64> m_sequenceByKey;
+    // The unpinned items by capture date, oldest first: what retention drops is found without a walk.
+    std::set<std::pair<qint64, quint64>> m_unpinnedByAge;
+    qint64 m_usedBytes = 0;
+    qint64 m_pinnedBytes = 0;
     MemoryBudget m_budget;
     RetentionPolicy m_retention;
     quint64 m_physicalMemory;

@@ -15,9 +15,16 @@ public:
     virtual qint64 changeCount() const = 0;
     /// A complete read, performed synchronously.
     virtual PasteboardSnapshot snapshot() = 0;
-    /// `done` runs on the main thread with a snapshot, at once, later, or never (a snapshot overtaken by a newer
-    /// change may be dropped).
+    /// `done` runs once on the main thread with a snapshot, at once or later; never only when the reader is going
+    /// away. A read that a newer change overtook comes back marked `overtaken`.
     virtual void readSnapshot(std::function<void(PasteboardSnapshot)> done) { done(snapshot()); }
+    /// Asks to be told of changes as they happen: `changed` then runs on the main thread soon after each (once
+    /// for several at most), until the reader goes. False where the clipboard announces nothing.
+    virtual bool announceChanges(std::function<void()> changed)
+    {
+        (void)changed;
+        return false;
+    }
 };
 
 }  // namespace qv::clipboard

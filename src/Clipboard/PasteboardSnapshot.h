@@ -48,6 +48,9 @@ struct PasteboardSnapshot {
     /// windows, which the watcher fills in on the main thread.
     std::optional<qint64> ownerPid;
     QStringList ownerBundleIDs;
+    /// The clipboard changed while it was read: what the snapshot holds may be partial or mixed, and is not
+    /// captured. A state of one read, not content: not in the JSON.
+    bool overtaken = false;
 
     using Image = std::pair<QByteArray, std::optional<ImageSize>>;
     /// A copy whose image bytes and size are those of `image` (both absent without one).

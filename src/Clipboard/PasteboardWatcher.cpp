@@ -91,17 +91,25 @@ void PasteboardWatcher::start()
     if (m_timer)
         return;
     m_lastChangeCount = m_reader->changeCount();
+    m_accountedCount = *m_lastChangeCount;
     m_timer = new QTimer(this);
     m_timer->setTimerType(Qt::CoarseTimer);
     m_timer->setInterval(m_interval);
     connect(m_timer, &QTimer::timeout, this, &PasteboardWatcher::poll);
     m_timer->start();
+    // The timer stays as a safety net (and for `ticked`) when changes are announced.
+    const quint64 generation = m_generation;
+    m_announced = m_reader->announceChanges([self = QPointer(this), generation] {
+        if (self && self->m_generation == generation)
+            self->look();
+    });
 }
 
 void PasteboardWatcher::stop()
 {
     delete m_timer;
     m_timer = nullptr;
+    m_reading = false;
     ++m_generation;
 }
 
@@ -109,19 +117,56 @@ void PasteboardWatcher::poll()
 {
     QV_ASSERT_MAIN_THREAD();
     Q_EMIT ticked();
+    look();
+}
+
+void PasteboardWatcher::look()
+{
+    QV_ASSERT_MAIN_THREAD();
+    // The read under way looks again as it ends: two reads at once could both find the same owner.
+    if (m_reading)
+        return;
     const qint64 count = m_reader->changeCount();
     if (m_lastChangeCount == count)
         return;
     m_lastChangeCount = count;
     if (m_ignoredChangeCount == count) {
         m_ignoredChangeCount.reset();
+        account(count);
         return;
     }
+    m_reading = true;
     const quint64 generation = m_generation;
     m_reader->readSnapshot([self = QPointer(this), generation](PasteboardSnapshot snapshot) {
         if (self && self->m_generation == generation)
-            self->build(std::move(snapshot));
+            self->finishRead(std::move(snapshot));
     });
+}
+
+void PasteboardWatcher::finishRead(PasteboardSnapshot snapshot)
+{
+    m_reading = false;
+    // The read may have begun at a later change than the look that asked for it: that one is read now.
+    if (m_lastChangeCount && snapshot.changeCount > *m_lastChangeCount)
+        m_lastChangeCount = snapshot.changeCount;
+    const QPointer alive(this);
+    if (!snapshot.overtaken) {
+        account(snapshot.changeCount);
+        if (m_ignoredChangeCount == snapshot.changeCount)
+            m_ignoredChangeCount.reset();
+        else
+            build(std::move(snapshot));
+    }
+    // `build` may have emitted, and a slot may have stopped or deleted the watcher.
+    if (alive && m_timer)
+        look();
+}
+
+void PasteboardWatcher::account(qint64 changeCount)
+{
+    if (changeCount > m_accountedCount + 1)
+        m_missed += changeCount - m_accountedCount - 1;
+    m_accountedCount = std::max(m_accountedCount, changeCount);
 }
 
 void PasteboardWatcher::build(PasteboardSnapshot snapshot)

@@ -18,9 +18,12 @@ class QTimer;
 
 namespace qv::clipboard {
 
-/// Turns changes of the clipboard into history items: polls the reader's change counter, reads a snapshot only
-/// when it moved, applies the capture rules and reports each item in the order the changes were seen. Snapshots of
-/// 64 KiB or more are turned into items on the I/O pool. Main thread only.
+/// Turns changes of the clipboard into history items: looks at the reader's change counter whenever the reader
+/// announces a change, and at every tick of its timer (the only trigger where the clipboard announces nothing),
+/// reads a snapshot only when the counter moved, applies the capture rules and reports each item in the order the
+/// changes were seen. One read is out at a time: changes during it are looked at when it ends, and those whose
+/// owner was already gone by then are counted as missed. Snapshots of 64 KiB or more are turned into items on the
+/// I/O pool. Main thread only.
 class PasteboardWatcher final : public QObject {
     Q_OBJECT
 public:
@@ -40,13 +43,17 @@ public:
                       std::function<QDateTime()> now, QObject* parent = nullptr);
     ~PasteboardWatcher() override;
 
-    /// Polling starts from the reader's current count: what is on the clipboard now is never captured.
+    /// Watching starts from the reader's current count: what is on the clipboard now is never captured.
     void start();
-    /// Ends polling; snapshots and builds under way still finish but deliver nothing.
+    /// Ends watching; snapshots and builds under way still finish but deliver nothing.
     void stop();
     bool isRunning() const;
-    /// One poll, as the timer makes it.
+    /// One poll, as the timer makes it: a tick, then a look.
     void poll();
+    /// Whether the reader announces its changes (known once started).
+    bool isAnnounced() const { return m_announced; }
+    /// Changes never read since the start: a newer one came before their read could begin or end.
+    qint64 missedChanges() const { return m_missed; }
     /// The change the agent's own write produced: not captured.
     void ignoreNextChange(qint64 changeCount) { m_ignoredChangeCount = changeCount; }
 
@@ -74,6 +81,9 @@ Q_SIGNALS:
 
 private:
     struct Build;
+    void look();
+    void finishRead(PasteboardSnapshot snapshot);
+    void account(qint64 changeCount);
     void build(PasteboardSnapshot snapshot);
     void deliverFinishedBuilds();
 
@@ -83,6 +93,11 @@ private:
     QTimer* m_timer = nullptr;
     std::optional<qint64> m_lastChangeCount;
     std::optional<qint64> m_ignoredChangeCount;
+    // The count of the last change read or skipped, from which missed ones are counted.
+    qint64 m_accountedCount = 0;
+    qint64 m_missed = 0;
+    bool m_reading = false;
+    bool m_announced = false;
     quint64 m_generation = 0;
     CaptureRules m_rules;
     ClipboardStore::OversizedReason m_oversizedReason = ClipboardStore::defaultOversizedReason;

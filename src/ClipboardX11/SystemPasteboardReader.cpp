@@ -1,7 +1,9 @@
 #include "ClipboardX11/SystemPasteboardReader.h"
 
+#include <atomic>
 #include <future>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
@@ -90,7 +92,46 @@ TextRead readText(X11SelectionReader::Session& session, const char* target, qint
     return {};
 }
 
+PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64 byteCap);
+
+// The news of an owner change reaches the main thread as a posted event at the moment the display sends the
+// application's own connection its events of the same change (the loss of the clipboard among them). Qt's glib loop
+// handles the display's events only in a pass that sees a wake-up not yet consumed, and the pass that delivers
+// posted events consumes every wake-up so far, the display thread's too: those events would then wait for some later
+// wake-up, and Qt would keep believing it owns the clipboard. One more wake-up after each delivery gives them
+// their pass.
+void wakeDisplayEvents()
+{
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+}
+
 }  // namespace
+
+// Carries the reader thread's news of owner changes to the thread the reader lives on, a burst as one call: the
+// watcher reads the counter itself.
+class SystemPasteboardReader::ChangeRelay final : public QObject {
+public:
+    // The selection reader's thread.
+    void post()
+    {
+        if (m_queued.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_queued = false;
+                if (m_changed)
+                    m_changed();
+                wakeDisplayEvents();
+            },
+            Qt::QueuedConnection);
+    }
+    std::function<void()> m_changed;
+
+private:
+    std::atomic<bool> m_queued{false};
+};
 
 SystemPasteboardReader::Options SystemPasteboardReader::defaultOptions()
 {
@@ -109,15 +150,22 @@ Expected<std::shared_ptr<SystemPasteboardReader>, QString> SystemPasteboardReade
     o.overallTimeout = options.overallTimeout;
     o.byteCap = options.byteCap;
     o.setupTimeout = options.setupTimeout;
+    // The relay outlives the selection reader's thread: the reader's destructor ends the thread before its
+    // children go.
+    auto relay = std::make_unique<ChangeRelay>();
+    o.ownerChanged = [r = relay.get()](quint64) { r->post(); };
     auto reader = X11SelectionReader::start(std::move(o));
     if (!reader)
         return Unexpected(reader.error());
-    return std::shared_ptr<SystemPasteboardReader>(new SystemPasteboardReader(std::move(source), std::move(*reader)));
+    return std::shared_ptr<SystemPasteboardReader>(
+        new SystemPasteboardReader(std::move(source), std::move(*reader), relay.release()));
 }
 
-SystemPasteboardReader::SystemPasteboardReader(SourceLookup source, std::unique_ptr<X11SelectionReader> reader)
-    : m_source(std::move(source)), m_reader(std::move(reader))
+SystemPasteboardReader::SystemPasteboardReader(SourceLookup source, std::unique_ptr<X11SelectionReader> reader,
+                                               ChangeRelay* relay)
+    : m_source(std::move(source)), m_relay(relay), m_reader(std::move(reader))
 {
+    m_relay->setParent(this);
 }
 
 SystemPasteboardReader::~SystemPasteboardReader()
@@ -196,15 +244,34 @@ void SystemPasteboardReader::readSnapshot(std::function<void(PasteboardSnapshot)
         QMetaObject::invokeMethod(
             self.data(),
             [self, done = std::move(done), s = std::move(s)]() mutable {
-                // A newer change overtook the read: the next poll reads again.
-                if (self && self->changeCount() == s.changeCount)
+                // A read that ended before the next change is whole even when that change came since: it is
+                // delivered, so that a burst of copies loses none that could be read.
+                if (self)
                     done(std::move(s));
+                wakeDisplayEvents();
             },
             Qt::QueuedConnection);
     });
 }
 
+bool SystemPasteboardReader::announceChanges(std::function<void()> changed)
+{
+    QV_ASSERT_MAIN_THREAD();
+    m_relay->m_changed = std::move(changed);
+    return true;
+}
+
 PasteboardSnapshot SystemPasteboardReader::read(X11SelectionReader::Session& session, qint64 byteCap)
+{
+    PasteboardSnapshot s = readOwnerContent(session, byteCap);
+    // A conversion the change abandoned left its representation out: the rest would pass for the whole.
+    s.overtaken = session.changed();
+    return s;
+}
+
+namespace {
+
+PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64 byteCap)
 {
     PasteboardSnapshot s;
     s.changeCount = qint64(session.changeCount());
@@ -256,5 +323,7 @@ PasteboardSnapshot SystemPasteboardReader::read(X11SelectionReader::Session& ses
     }
     return s;
 }
+
+}  // namespace
 
 }  // namespace qv::clipboard

@@ -14,7 +14,8 @@
 namespace qv::clipboard {
 
 /// The X11 clipboard as the watcher reads it: the change counter is the selection reader's count of CLIPBOARD's
-/// owner changes, and a snapshot asks the owner for its targets and then only for what the classification needs.
+/// owner changes, each of which is announced as it is counted, and a snapshot asks the owner for its targets and
+/// then only for what the classification needs.
 /// PRIMARY is never read. Lives on the main thread; the reading runs on the selection reader's thread.
 class SystemPasteboardReader final : public QObject, public PasteboardReading {
     Q_OBJECT
@@ -46,6 +47,7 @@ public:
     /// Blocks until the read ends; never on the main thread, which serves the agent's own selection.
     PasteboardSnapshot snapshot() override;
     void readSnapshot(std::function<void(PasteboardSnapshot)> done) override;
+    bool announceChanges(std::function<void()> changed) override;
 
     void setByteCap(qint64 bytes);
     qint64 byteCap() const;
@@ -53,14 +55,18 @@ public:
     /// Bytes the owners sent since the start, also those refused past the cap.
     qint64 receivedBytes() const;
 
-    /// One read through a session: targets, the password hint, then files, else text, rich text and image.
+    /// One read through a session: targets, the password hint, then files, else text, rich text and image;
+    /// `overtaken` when the owner changed before the read ended.
     static PasteboardSnapshot read(platform::X11SelectionReader::Session& session, qint64 byteCap);
 
 private:
-    SystemPasteboardReader(SourceLookup source, std::unique_ptr<platform::X11SelectionReader> reader);
+    class ChangeRelay;
+    SystemPasteboardReader(SourceLookup source, std::unique_ptr<platform::X11SelectionReader> reader,
+                           ChangeRelay* relay);
     Source sourceOnMainThread();
 
     SourceLookup m_source;
+    ChangeRelay* m_relay;
     std::unique_ptr<platform::X11SelectionReader> m_reader;
 };
 

@@ -33,6 +33,9 @@ PixelRect FloodFillTool::fill(qint64 x, qint64 y, bool secondaryButton, Canvas& 
     };
     std::vector<PixelPoint> seeds{{x, y}};
     PixelRect result = PixelRect::empty;
+    // The blocks never overlap (a filled pixel is no longer the target colour): in an action of its own the fill
+    // saves them without the coverage check.
+    const bool ownAction = !undo.hasPendingAction();
 
     while (!seeds.empty()) {
         const PixelPoint seed = seeds.back();
@@ -73,7 +76,10 @@ PixelRect FloodFillTool::fill(qint64 x, qint64 y, bool secondaryButton, Canvas& 
         if (block.isEmpty())
             continue;
 
-        undo.record(canvas, block, name());
+        if (ownAction)
+            undo.recordDisjoint(canvas, block, name());
+        else
+            undo.record(canvas, block, name());
         canvas.fill(block, fillColor);
         result = result.united(block);
 

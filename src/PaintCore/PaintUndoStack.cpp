@@ -162,6 +162,66 @@ private:
     std::vector<size_t> m_blockStarts;  // blocks: ranges of m_byColumn
 };
 
+/// Whether any two of the disjoint rectangles could be joined by a merge: one directly right of another with the same
+/// rows, or directly below with the same columns. When none can, a merge joins nothing (a row pass that joins nothing
+/// leaves the patches as its rows), and a gesture of a million separate runs, a maze's fill, skips the merge's sorts.
+/// Rectangles are bucketed by their top row and by the row below them; row by row, those starting there are written
+/// into a table by x, which the neighbours to their right and the rectangles ending just above look up.
+template <class RectOf>
+bool anyJoinable(size_t n, RectOf rectOf)
+{
+    // Canvas sides are far below 2^16; a rectangle beyond that takes the merge's own way.
+    constexpr qint64 kSide = 65536;
+    std::vector<std::uint32_t> tops(size_t(kSide) + 1, 0), bottoms(size_t(kSide) + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const PixelRect r = rectOf(i);
+        if (r.x < 0 || r.y < 0 || r.width < 1 || r.height < 1 || r.maxX() >= kSide || r.maxY() >= kSide)
+            return true;
+        ++tops[size_t(r.y) + 1];
+        ++bottoms[size_t(r.maxY()) + 1];
+    }
+    for (size_t row = 0; row < size_t(kSide); ++row) {
+        tops[row + 1] += tops[row];
+        bottoms[row + 1] += bottoms[row];
+    }
+    struct Columns {
+        std::uint16_t x, width, height;
+    };
+    std::vector<Columns> byTop(n), byBottom(n);
+    {
+        std::vector<std::uint32_t> topAt(tops.begin(), tops.end() - 1), bottomAt(bottoms.begin(), bottoms.end() - 1);
+        for (size_t i = 0; i < n; ++i) {
+            const PixelRect r = rectOf(i);
+            const Columns c{std::uint16_t(r.x), std::uint16_t(r.width), std::uint16_t(r.height)};
+            byTop[topAt[size_t(r.y)]++] = c;
+            byBottom[bottomAt[size_t(r.maxY())]++] = c;
+        }
+    }
+    // The rectangles starting in a row, by x; `row` is one past the row that wrote the entry.
+    struct Start {
+        std::uint32_t row = 0;
+        std::uint16_t width = 0, height = 0;
+    };
+    std::vector<Start> starting(size_t(kSide) + 1);
+    for (std::uint32_t row = 0; row < std::uint32_t(kSide); ++row) {
+        if (tops[row] == tops[row + 1])
+            continue;
+        for (std::uint32_t k = tops[row]; k < tops[row + 1]; ++k)
+            starting[byTop[k].x] = {row + 1, byTop[k].width, byTop[k].height};
+        for (std::uint32_t k = tops[row]; k < tops[row + 1]; ++k) {
+            const Start& right = starting[size_t(byTop[k].x) + byTop[k].width];
+            if (right.row == row + 1 && right.height == byTop[k].height)
+                return true;
+        }
+        for (std::uint32_t k = bottoms[row]; k < bottoms[row + 1]; ++k) {
+            const Start& below = starting[byBottom[k].x];
+            if (below.row == row + 1 && below.width == byBottom[k].width)
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 PaintUndoStack::PaintUndoStack(qint64 limit, qint64 byteLimit)
@@ -245,8 +305,7 @@ bool PaintUndoStack::nextUndoRestores(const FloatingSelection& selection) const
 qint64 PaintUndoStack::UndoAction::estimatedBytes() const
 {
     qint64 bytes = 0;
-    for (const StoredPatch& p : patches)
-        bytes += 4 * p.rect.area() + patchOverhead;
+    bytes += patchBytes;
     if (after)
         for (const auto& pixels : *after)
             bytes += 4 * qint64(pixels.size()) + patchOverhead;
@@ -286,7 +345,7 @@ std::uint32_t PaintUndoStack::UndoAction::labelIndex(const QString& patchLabel)
 
 std::span<const RGBA> PaintUndoStack::UndoAction::before(const StoredPatch& patch) const
 {
-    return {pixels.data(patch.before), size_t(patch.rect.area())};
+    return {pixels.data(patch.before), size_t(patch.rect().area())};
 }
 
 std::vector<UndoPatch> PaintUndoStack::nextUndoPatches() const
@@ -298,7 +357,7 @@ std::vector<UndoPatch> PaintUndoStack::nextUndoPatches() const
     out.reserve(action.patches.size());
     for (const StoredPatch& p : action.patches) {
         const auto pixels = action.before(p);
-        out.push_back({p.rect, {pixels.begin(), pixels.end()}, action.patchLabels[p.label]});
+        out.push_back({p.rect(), {pixels.begin(), pixels.end()}, action.patchLabels[p.label]});
     }
     return out;
 }
@@ -309,7 +368,7 @@ void PaintUndoStack::capture(const Canvas& canvas, const PixelRect& run, std::ui
     const qint64 count = run.width * run.height;
     const PixelArena::Ref ref = action.pixels.allocate(count);
     canvas.copyBytes(run, {reinterpret_cast<std::uint8_t*>(action.pixels.data(ref)), size_t(count) * 4});
-    action.patches.push_back({run, ref, label});
+    action.patches.emplace_back(run, ref, label);
     if (m_pendingMask)
         m_pendingMask->mark(run);
 }
@@ -336,7 +395,7 @@ void PaintUndoStack::record(const Canvas& canvas, const PixelRect& rect, const Q
     if (!m_pendingMask && !m_pending->patches.empty()) {
         m_pendingMask.emplace(w, h);
         for (const StoredPatch& p : m_pending->patches)
-            m_pendingMask->mark(p.rect.clamped(canvas.bounds()));
+            m_pendingMask->mark(p.rect().clamped(canvas.bounds()));
     }
     const std::uint32_t labelIndex = m_pending->labelIndex(label);
     if (!m_pendingMask || !m_pendingMask->mayCover(clipped)) {
@@ -349,13 +408,34 @@ void PaintUndoStack::record(const Canvas& canvas, const PixelRect& rect, const Q
         capture(canvas, run, labelIndex);
 }
 
+void PaintUndoStack::recordDisjoint(const Canvas& canvas, const PixelRect& rect, const QString& label)
+{
+    const PixelRect clipped = rect.clamped(canvas.bounds());
+    if (clipped.isEmpty())
+        return;
+    // Once a mask follows the action (overlapping records came first), it must see this one too. Without one, a
+    // later record() builds it from the patches.
+    if (m_pendingMask) {
+        record(canvas, clipped, label);
+        return;
+    }
+    if (!m_pending) {
+        m_pending.emplace();
+        m_pending->label = label;
+    }
+    capture(canvas, clipped, m_pending->labelIndex(label));
+}
+
 void PaintUndoStack::mergePatches(UndoAction& action)
 {
-    if (action.patches.size() < 2) {
+    // Below a few thousand patches the merge itself is cheap; above, a gesture whose patches cannot join is common.
+    if (action.patches.size() < 2
+        || (action.patches.size() >= 4096
+            && !anyJoinable(action.patches.size(), [&](size_t i) { return action.patches[i].rect(); }))) {
         action.pixels.shrinkToFit();
         return;
     }
-    const Merge m(action.patches.size(), [&](size_t i) { return action.patches[i].rect; });
+    const Merge m(action.patches.size(), [&](size_t i) { return action.patches[i].rect(); });
     qint64 total = 0, joined = 0;
     for (size_t b = 0; b < m.blockCount(); ++b) {
         const qint64 area = m.blockRect(b).area();
@@ -381,7 +461,7 @@ void PaintUndoStack::mergePatches(UndoAction& action)
         const PixelRect rect = m.blockRect(b);
         const PixelArena::Ref ref = target.allocate(rect.area());
         m.gather(b, pixelsOf, target.data(ref));
-        out.push_back({rect, ref, first.label});
+        out.emplace_back(rect, ref, first.label);
     }
     if (!keep)
         action.pixels = std::move(fresh);
@@ -396,6 +476,8 @@ void PaintUndoStack::commit()
         m_pending.reset();
         m_pendingMask.reset();
         mergePatches(action);
+        for (const StoredPatch& p : action.patches)
+            action.patchBytes += 4 * qint64(p.width) * p.height + patchOverhead;
         push(std::move(action));
         return;
     }
@@ -473,9 +555,9 @@ std::optional<PixelRect> PaintUndoStack::undoRegion(Canvas& canvas)
     PixelRect changed = PixelRect::empty;
     for (size_t i = action.patches.size(); i-- > 0;) {
         const StoredPatch& p = action.patches[i];
-        after[i] = canvas.copy(p.rect);
-        canvas.paste(action.before(p), p.rect);
-        changed = changed.united(p.rect);
+        after[i] = canvas.copy(p.rect());
+        canvas.paste(action.before(p), p.rect());
+        changed = changed.united(p.rect());
     }
     action.after = std::move(after);
     m_redo.push_back(std::move(action));
@@ -492,8 +574,8 @@ std::optional<PixelRect> PaintUndoStack::redoRegion(Canvas& canvas)
     m_redo.pop_back();
     PixelRect changed = PixelRect::empty;
     for (size_t i = 0; i < action.patches.size(); ++i) {
-        canvas.paste((*action.after)[i], action.patches[i].rect);
-        changed = changed.united(action.patches[i].rect);
+        canvas.paste((*action.after)[i], action.patches[i].rect());
+        changed = changed.united(action.patches[i].rect());
     }
     action.after.reset();
     m_undo.push_back(std::move(action));

@@ -74,6 +74,10 @@ public:
     /// Saves the pixels of the rectangle (clipped to the canvas) that the pending action has not saved yet,
     /// opening the pending action under `label` when there is none. Must come before the pixels change.
     void record(const Canvas& canvas, const PixelRect& rect, const QString& label);
+    /// The same for a rectangle no earlier record of the pending action overlaps, which the caller vouches for (a
+    /// flood fill's blocks, each of pixels it has not changed yet, in an action it opened): saved without the
+    /// coverage check that keeps overlapping records from saving a pixel twice.
+    void recordDisjoint(const Canvas& canvas, const PixelRect& rect, const QString& label);
     /// Pushes the pending action, its patches merged, when it has any; always ends it.
     void commit();
     /// Commits, then pushes a replacement holding a copy of `before`.
@@ -114,15 +118,27 @@ private:
         std::shared_ptr<Canvas> before;  // a private copy, never live
         std::shared_ptr<Canvas> after;   // only while on the redo stack
     };
-    /// An UndoPatch whose pixels live in its action's arena and whose label is an index into its action's labels.
+    /// An UndoPatch whose pixels live in its action's arena and whose label is an index into its action's labels;
+    /// its rectangle lies inside a canvas, whose sides fit 32 bits, and is kept in them (a maze's fill keeps a
+    /// million patches).
     struct StoredPatch {
-        PixelRect rect;
+        std::int32_t x = 0, y = 0, width = 0, height = 0;
         PixelArena::Ref before;
         std::uint32_t label = 0;
+
+        StoredPatch() = default;
+        StoredPatch(const PixelRect& r, PixelArena::Ref pixels, std::uint32_t labelIndex)
+            : x(std::int32_t(r.x)), y(std::int32_t(r.y)), width(std::int32_t(r.width)), height(std::int32_t(r.height)),
+              before(pixels), label(labelIndex)
+        {
+        }
+        PixelRect rect() const { return {x, y, width, height}; }
     };
     struct UndoAction {
         QString label;
         std::vector<StoredPatch> patches;
+        /// The estimate of the patches' bytes, summed once they are merged (they change no more).
+        qint64 patchBytes = 0;
         PixelArena pixels;
         /// The distinct labels of the patches.
         std::vector<QString> patchLabels;

@@ -7,10 +7,10 @@ namespace qv::paint {
 
 namespace {
 
-// Chunks grow from 16 KiB to 512 KiB; a block above a sixteenth of the largest gets a chunk of its own, so the
-// end a full chunk leaves unused stays small against what the chunks hold.
+// Chunks grow from 16 KiB to 2 MiB; a block above a sixteenth of the largest gets a chunk of its own, so the end a
+// full chunk leaves unused stays small against what the chunks hold.
 constexpr qint64 kFirstChunk = 4096;
-constexpr qint64 kLargestChunk = 131'072;
+constexpr qint64 kLargestChunk = 524'288;
 constexpr qint64 kOwnChunk = kLargestChunk / 16;
 
 }  // namespace
@@ -19,7 +19,14 @@ static_assert(sizeof(RGBA) == 4 && alignof(RGBA) == 1, "pixels are stored as the
 
 PixelArena::Chunk PixelArena::makeChunk(qint64 capacity)
 {
-    return {std::make_unique_for_overwrite<std::uint8_t[]>(size_t(capacity) * 4), capacity, 0};
+    const size_t bytes = size_t(capacity) * 4;
+    Chunk chunk;
+    if (bytes >= PixelPages::threshold)
+        chunk.pages = PixelPages(bytes, false);
+    else
+        chunk.heap = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+    chunk.capacity = capacity;
+    return chunk;
 }
 
 PixelArena::Ref PixelArena::allocate(qint64 count)
@@ -49,7 +56,7 @@ void PixelArena::shrinkToFit()
     if (chunk.used == chunk.capacity)
         return;
     Chunk exact = makeChunk(std::max<qint64>(1, chunk.used));
-    std::memcpy(exact.bytes.get(), chunk.bytes.get(), size_t(chunk.used) * 4);
+    std::memcpy(exact.bytes(), chunk.bytes(), size_t(chunk.used) * 4);
     exact.used = chunk.used;
     chunk = std::move(exact);
 }

@@ -6,12 +6,14 @@
 
 #include <QtGlobal>
 
+#include "PaintCore/PixelPages.h"
 #include "PaintCore/RGBA.h"
 
 namespace qv::paint {
 
 /// Storage for the saved pixels of one undo entry: blocks are handed out from a few large chunks, so a gesture
-/// that saves hundreds of thousands of small runs makes a few dozen allocations. A block never moves while the
+/// that saves hundreds of thousands of small runs makes a few dozen allocations, and the large chunks are
+/// `PixelPages`, kept mapped between operations. A block never moves while the
 /// arena lives (shrinkToFit() included: a reference names its chunk, not an address). Blocks are not
 /// initialised. Main thread only, like the undo stack that owns it.
 class PixelArena final {
@@ -38,10 +40,13 @@ public:
 
 private:
     struct Chunk {
-        std::unique_ptr<std::uint8_t[]> bytes;
+        // Small chunks from the heap, those of a megabyte and more from kept pages.
+        std::unique_ptr<std::uint8_t[]> heap;
+        PixelPages pages;
         qint64 capacity = 0;
         qint64 used = 0;
-        RGBA* pixels() const { return reinterpret_cast<RGBA*>(bytes.get()); }
+        RGBA* pixels() const { return reinterpret_cast<RGBA*>(heap ? heap.get() : pages.data()); }
+        std::uint8_t* bytes() const { return heap ? heap.get() : pages.data(); }
     };
     static Chunk makeChunk(qint64 capacity);
 

@@ -67,17 +67,17 @@ void StrokeLayer::ensureCovers(const PixelRect& rect, const PixelRect& within)
 
     ++m_reallocationCount;
     const size_t count = size_t(next.width * next.height);
-    std::vector<std::uint16_t> bits(count, 0);
+    MaskBuffer bits(count);
     // Inner masks exist only once a stroke has added an inner shape; none of the tools does.
-    std::vector<std::uint16_t> innerBits(m_innerBits.empty() ? 0 : count, 0);
+    MaskBuffer innerBits(m_innerBits.empty() ? 0 : count);
     // Originals are read only where a mask bit is set, so the new margins need no values.
     PixelBuffer original(count);
     for (qint64 row = 0; row < m_height; ++row) {
         const size_t from = size_t(row * m_width);
         const size_t to = size_t((m_origin.y + row - next.y) * next.width + (m_origin.x - next.x));
-        std::copy_n(m_bits.begin() + qint64(from), m_width, bits.begin() + qint64(to));
+        std::copy_n(m_bits.data() + from, m_width, bits.data() + to);
         if (!m_innerBits.empty())
-            std::copy_n(m_innerBits.begin() + qint64(from), m_width, innerBits.begin() + qint64(to));
+            std::copy_n(m_innerBits.data() + from, m_width, innerBits.data() + to);
         std::memcpy(original.data() + to, m_original.data() + from, size_t(m_width) * 4);
     }
     m_bits = std::move(bits);
@@ -96,7 +96,7 @@ PixelRect StrokeLayer::add(const CoverageShape& shape, const CoverageShape* inne
         return PixelRect::empty;
     ensureCovers(r, canvas.bounds());
     if (inner && m_innerBits.empty())
-        m_innerBits.assign(m_bits.size(), 0);
+        m_innerBits = MaskBuffer(m_bits.size());
     const bool hasInner = !m_innerBits.empty();
 
     const int s = m_samples;

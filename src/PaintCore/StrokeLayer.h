@@ -4,12 +4,14 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QString>
 
 #include "PaintCore/CoverageShape.h"
 #include "PaintCore/FunctionRef.h"
+#include "PaintCore/PixelPages.h"
 #include "PaintCore/PixelPoint.h"
 #include "PaintCore/PixelRect.h"
 #include "PaintCore/RGBA.h"
@@ -56,35 +58,60 @@ public:
                   const QString& label, PaintFunction paint);
 
 private:
-    /// Pixels that are not initialised when made; copies copy them.
-    class PixelBuffer {
+    /// Elements of a window's buffers: large ones on kept pages (`PixelPages`), so that a stroke across a fresh
+    /// picture takes its memory in huge pages, and a later stroke finds it mapped. Zeroed when asked, else not
+    /// initialised; copies copy them.
+    template <class T, bool zeroed>
+    class WindowBuffer {
     public:
-        PixelBuffer() = default;
-        explicit PixelBuffer(size_t count)
-            : m_bytes(std::make_unique_for_overwrite<std::uint8_t[]>(count * 4)), m_count(count)
+        WindowBuffer() = default;
+        explicit WindowBuffer(size_t count) : m_count(count)
         {
+            if (count * sizeof(T) >= PixelPages::threshold) {
+                m_pages = PixelPages(count * sizeof(T), zeroed);
+                m_data = reinterpret_cast<T*>(m_pages.data());
+            } else if (count > 0) {
+                m_heap = zeroed ? std::make_unique<std::uint8_t[]>(count * sizeof(T))
+                                : std::make_unique_for_overwrite<std::uint8_t[]>(count * sizeof(T));
+                m_data = reinterpret_cast<T*>(m_heap.get());
+            }
         }
-        PixelBuffer(const PixelBuffer& other) : PixelBuffer(other.m_count)
+        WindowBuffer(const WindowBuffer& other) : WindowBuffer(other.m_count)
         {
             if (m_count > 0)
-                std::memcpy(m_bytes.get(), other.m_bytes.get(), m_count * 4);
+                std::memcpy(static_cast<void*>(m_data), other.m_data, m_count * sizeof(T));
         }
-        PixelBuffer& operator=(const PixelBuffer& other)
+        WindowBuffer& operator=(const WindowBuffer& other)
         {
             if (this != &other)
-                *this = PixelBuffer(other);
+                *this = WindowBuffer(other);
             return *this;
         }
-        PixelBuffer(PixelBuffer&&) noexcept = default;
-        PixelBuffer& operator=(PixelBuffer&&) noexcept = default;
+        WindowBuffer(WindowBuffer&& other) noexcept { *this = std::move(other); }
+        WindowBuffer& operator=(WindowBuffer&& other) noexcept
+        {
+            if (this != &other) {
+                m_heap = std::move(other.m_heap);
+                m_pages = std::move(other.m_pages);
+                m_data = std::exchange(other.m_data, nullptr);
+                m_count = std::exchange(other.m_count, 0);
+            }
+            return *this;
+        }
 
-        RGBA* data() const { return reinterpret_cast<RGBA*>(m_bytes.get()); }
-        RGBA& operator[](size_t i) const { return data()[i]; }
+        T* data() const { return m_data; }
+        T& operator[](size_t i) const { return m_data[i]; }
+        size_t size() const { return m_count; }
+        bool empty() const { return m_count == 0; }
 
     private:
-        std::unique_ptr<std::uint8_t[]> m_bytes;
+        std::unique_ptr<std::uint8_t[]> m_heap;
+        PixelPages m_pages;
+        T* m_data = nullptr;
         size_t m_count = 0;
     };
+    using PixelBuffer = WindowBuffer<RGBA, false>;
+    using MaskBuffer = WindowBuffer<std::uint16_t, true>;
 
     void ensureCovers(const PixelRect& rect, const PixelRect& within);
     static void mark(const std::vector<CoverageShape::Interval>& intervals, int subRow, int samples,
@@ -95,8 +122,8 @@ private:
     PixelPoint m_origin;
     qint64 m_width = 0;
     qint64 m_height = 0;
-    std::vector<std::uint16_t> m_bits;
-    std::vector<std::uint16_t> m_innerBits;  // empty until an inner shape is added
+    MaskBuffer m_bits;
+    MaskBuffer m_innerBits;  // empty until an inner shape is added
     /// Not initialised where no mask bit is set: only a pixel's first touch gives it a value.
     PixelBuffer m_original;
     int m_reallocationCount = 0;

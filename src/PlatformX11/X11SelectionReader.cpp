@@ -120,7 +120,9 @@ void X11SelectionReader::Worker::handleEvent(const xcb_generic_event_t& event)
         if (e.selection == m_selection) {
             m_ownerTime =
                 e.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER ? e.selection_timestamp : XCB_CURRENT_TIME;
-            ++m_changeCount;
+            const quint64 count = ++m_changeCount;
+            if (m_options.ownerChanged)
+                m_options.ownerChanged(count);
         }
     } else if (type == XCB_SELECTION_NOTIFY) {
         const auto& e = reinterpret_cast<const xcb_selection_notify_event_t&>(event);

@@ -36,6 +36,9 @@ public:
         /// How long the set-up of the reader's own connection (some twenty round trips) may take: a busy server
         /// answers each in time but not all within one reply's bound. The caller of `start` waits a second more.
         std::chrono::milliseconds setupTimeout = defaultSetupTimeout;
+        /// Told of each owner change as it is counted, with the new count, on the reader's thread: it must return
+        /// at once (hand the news to another thread) and must not call the reader.
+        std::function<void(quint64 changeCount)> ownerChanged;
     };
     static constexpr std::chrono::milliseconds defaultSetupTimeout{4000};
     static constexpr std::chrono::milliseconds defaultInactivityTimeout{2000};

@@ -1,5 +1,7 @@
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <random>
 
 #include <QJsonDocument>
 
@@ -273,4 +275,102 @@ TEST(ClipboardStoreTest, DefaultReason)
               QStringLiteral("172 MB excede o limite de 172 MB"));
     EXPECT_EQ(ClipboardStore::defaultOversizedReason(25'000, 999), QStringLiteral("25 KB excede o limite de 1 KB"));
     QLocale::setDefault(QLocale::c());
+}
+
+namespace {
+
+// The history as a plain list walked in full at every copy: what the indexed store must match step by step.
+struct ReferenceClipboardHistory {
+    QList<ClipboardItem> items;
+    qint64 limit;
+    std::optional<qint64> retentionSeconds;
+
+    void insert(ClipboardItem candidate, const QDateTime& now)
+    {
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items[i].contentKey() == candidate.contentKey()) {
+                if (items[i].isPinned())
+                    candidate.setPinned(true);
+                items.removeAt(i);
+                break;
+            }
+        }
+        items.prepend(std::move(candidate));
+        prune(now);
+    }
+    void prune(const QDateTime& now)
+    {
+        if (retentionSeconds) {
+            const QDateTime cutoff = now.addSecs(-*retentionSeconds);
+            items.removeIf([&](const ClipboardItem& item) { return !item.isPinned() && item.capturedAt() < cutoff; });
+        }
+        qint64 total = 0;
+        for (const ClipboardItem& item : items)
+            total += item.byteSize();
+        for (qsizetype i = items.size() - 1; i >= 1 && total > limit; --i) {
+            if (!items[i].isPinned()) {
+                total -= items[i].byteSize();
+                items.removeAt(i);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+// Random copies, repeats, pins, removals and dates against the plain list: same items, same order, same pins, same
+// total, whichever path (repeat, expiry, budget, pinned tail) each step takes.
+TEST(ClipboardStoreTest, IndexedStoreMatchesAPlainListWalk)
+{
+    // Pinned items past the budget are told of; the pins here make that happen now and then.
+    qv::test::LogCapture capture;
+    std::mt19937 random(108);
+    for (const RetentionPolicy retention : {RetentionPolicy::untilQuit, RetentionPolicy::oneHour}) {
+        SCOPED_TRACE(int(retention));
+        ClipboardStore store(fixed(20'000), retention, 8 * GiB, reason);
+        ReferenceClipboardHistory reference{{}, 20'000, interval(retention)};
+        QDateTime now = kStoreNow;
+        for (int step = 0; step < 4000; ++step) {
+            SCOPED_TRACE(step);
+            now = now.addSecs(qint64(random() % 120));
+            const int what = int(random() % 10);
+            if (what < 6) {
+                // A small alphabet of contents, so that repeats are common; some dated in the past, some undated.
+                const char fill = char('a' + random() % 24);
+                const qint64 bytes = 200 + qint64(random() % 3) * 1500;
+                QDateTime at = now.addSecs(-qint64(random() % 5000));
+                if (random() % 50 == 0)
+                    at = QDateTime();
+                const ClipboardItem item = sized(bytes, fill, at, random() % 8 == 0);
+                store.insert(item, now);
+                reference.insert(item, now);
+            } else if (what < 8 && !reference.items.isEmpty()) {
+                const ClipboardItem& target = reference.items[qsizetype(random() % reference.items.size())];
+                const bool pin = !target.isPinned();
+                const QUuid id = target.id();
+                pin ? store.pin(id) : store.unpin(id);
+                for (ClipboardItem& item : reference.items)
+                    if (item.id() == id) {
+                        item.setPinned(pin);
+                        break;
+                    }
+            } else if (what < 9 && !reference.items.isEmpty()) {
+                const QUuid id = reference.items[qsizetype(random() % reference.items.size())].id();
+                store.remove(id);
+                reference.items.removeIf([&](const ClipboardItem& item) { return item.id() == id; });
+            } else {
+                store.prune(now);
+                reference.prune(now);
+            }
+            ASSERT_EQ(store.items(), reference.items);
+            qint64 total = 0;
+            for (const ClipboardItem& item : reference.items)
+                total += item.byteSize();
+            ASSERT_EQ(store.usedBytes(), total);
+        }
+        store.clear();
+        EXPECT_EQ(store.usedBytes(), 0);
+        store.insert(sized(10, 'z', now), now);
+        EXPECT_EQ(store.items().size(), 1);
+    }
 }

@@ -316,6 +316,161 @@ TEST(PasteboardWatcherTest, TheOwnersApplicationsAreLookedUpOnTheMainThread)
     EXPECT_EQ(f.captured.front().sourceBundleID(), QStringLiteral("org.example.editor"));
 }
 
+// A clipboard that announces each change as it happens, as X11 does, and whose reads the test ends one by one:
+// a read finds the owner of the moment it began, and comes back overtaken when a change came before it ended.
+class AnnouncingClipboard final : public PasteboardReading {
+public:
+    qint64 changeCount() const override { return count; }
+    PasteboardSnapshot snapshot() override
+    {
+        PasteboardSnapshot s = content;
+        s.changeCount = count;
+        return s;
+    }
+    void readSnapshot(std::function<void(PasteboardSnapshot)> done) override
+    {
+        ++reads;
+        pending.append({snapshot(), std::move(done)});
+    }
+    bool announceChanges(std::function<void()> changed) override
+    {
+        announce = std::move(changed);
+        return true;
+    }
+    void copy(const QString& text)
+    {
+        content = textSnapshot(text);
+        ++count;
+        if (announce)
+            announce();
+    }
+    /// Ends the oldest read; false when none is out.
+    bool finishRead()
+    {
+        if (pending.isEmpty())
+            return false;
+        auto [s, done] = pending.takeFirst();
+        s.overtaken = s.changeCount != count && overtakes;
+        done(std::move(s));
+        return true;
+    }
+
+    qint64 count = 3;
+    PasteboardSnapshot content;
+    std::function<void()> announce;
+    QList<std::pair<PasteboardSnapshot, std::function<void(PasteboardSnapshot)>>> pending;
+    int reads = 0;
+    // Whether a change during a read spoils it; otherwise the read had ended before the change (X11 reads of a
+    // finished transfer).
+    bool overtakes = true;
+};
+
+struct AnnouncedWatch {
+    AnnouncedWatch()
+        : clipboard(std::make_shared<AnnouncingClipboard>()), watcher(clipboard, 1h, [] { return kWatcherNow; })
+    {
+        QObject::connect(&watcher, &PasteboardWatcher::captured,
+                         [this](const ClipboardItem& item) { texts.append(item.searchableText()); });
+        watcher.start();
+    }
+    std::shared_ptr<AnnouncingClipboard> clipboard;
+    PasteboardWatcher watcher;
+    QStringList texts;
+};
+
+TEST(PasteboardWatcherTest, EveryAnnouncedChangeIsReadAtOnceAndInOrderWithoutTheTimer)
+{
+    AnnouncedWatch w;
+    EXPECT_TRUE(w.watcher.isAnnounced());
+    QSignalSpy ticks(&w.watcher, &PasteboardWatcher::ticked);
+    QStringList copied;
+    for (int i = 0; i < 200; ++i) {
+        copied.append(QStringLiteral("copy %1").arg(i));
+        w.clipboard->copy(copied.back());
+        ASSERT_EQ(w.clipboard->pending.size(), 1) << i;
+        ASSERT_TRUE(w.clipboard->finishRead());
+    }
+    EXPECT_EQ(w.texts, copied);
+    EXPECT_EQ(w.clipboard->reads, 200);
+    EXPECT_EQ(w.watcher.missedChanges(), 0);
+    EXPECT_EQ(ticks.size(), 0);
+    // An announcement without a change reads nothing.
+    w.clipboard->announce();
+    EXPECT_TRUE(w.clipboard->pending.isEmpty());
+}
+
+TEST(PasteboardWatcherTest, ABurstDuringAReadIsReadOnceAfterItAndTheGoneOwnersAreCounted)
+{
+    struct Case {
+        const char* name;
+        bool overtakes;  // whether the changes during the first read spoil it
+        QStringList captured;
+        qint64 missed;
+    };
+    const QList<Case> cases{
+        {"the first read ended before the burst", false, {QStringLiteral("a"), QStringLiteral("d")}, 2},
+        {"the burst spoiled the first read", true, {QStringLiteral("d")}, 3},
+    };
+    for (const Case& c : cases) {
+        AnnouncedWatch w;
+        w.clipboard->overtakes = c.overtakes;
+        w.clipboard->copy(QStringLiteral("a"));
+        for (const char* text : {"b", "c", "d"})
+            w.clipboard->copy(QString::fromLatin1(text));
+        // One read at a time: the burst waits for the read under way.
+        EXPECT_EQ(w.clipboard->pending.size(), 1) << c.name;
+        ASSERT_TRUE(w.clipboard->finishRead()) << c.name;
+        // The read that ended looks again at once, and reads the owner of the moment, once.
+        ASSERT_EQ(w.clipboard->pending.size(), 1) << c.name;
+        w.clipboard->announce();
+        w.watcher.poll();
+        EXPECT_EQ(w.clipboard->pending.size(), 1) << c.name;
+        ASSERT_TRUE(w.clipboard->finishRead()) << c.name;
+        EXPECT_FALSE(w.clipboard->finishRead()) << c.name;
+        EXPECT_EQ(w.texts, c.captured) << c.name;
+        EXPECT_EQ(w.watcher.missedChanges(), c.missed) << c.name;
+    }
+}
+
+TEST(PasteboardWatcherTest, AReadThatBeganAtALaterChangeIsNotReadAgainAndTheOwnWriteIsSkippedThere)
+{
+    AnnouncedWatch w;
+    w.clipboard->overtakes = false;
+    w.clipboard->copy(QStringLiteral("first"));
+    // The read finds the next owner already (the reader began it late), and a write of ours after that.
+    w.clipboard->pending.front().first = textSnapshot(QStringLiteral("second"));
+    w.clipboard->pending.front().first.changeCount = w.clipboard->count + 1;
+    w.clipboard->count += 1;
+    w.watcher.ignoreNextChange(w.clipboard->count + 1);
+    ASSERT_TRUE(w.clipboard->finishRead());
+    EXPECT_TRUE(w.clipboard->pending.isEmpty());
+    EXPECT_EQ(w.texts, QStringList{QStringLiteral("second")});
+    EXPECT_EQ(w.watcher.missedChanges(), 1);
+
+    w.clipboard->copy(QStringLiteral("own write"));
+    EXPECT_TRUE(w.clipboard->pending.isEmpty());
+    w.clipboard->copy(QStringLiteral("third"));
+    ASSERT_TRUE(w.clipboard->finishRead());
+    EXPECT_EQ(w.texts, (QStringList{QStringLiteral("second"), QStringLiteral("third")}));
+    EXPECT_EQ(w.watcher.missedChanges(), 1);
+}
+
+TEST(PasteboardWatcherTest, AStoppedWatcherTakesNoAnnouncementAndNoLateRead)
+{
+    AnnouncedWatch w;
+    w.clipboard->copy(QStringLiteral("during the stop"));
+    w.watcher.stop();
+    ASSERT_TRUE(w.clipboard->finishRead());
+    w.clipboard->copy(QStringLiteral("after the stop"));
+    EXPECT_TRUE(w.clipboard->pending.isEmpty());
+    EXPECT_TRUE(w.texts.isEmpty());
+    // A new start reads again, with no read left hanging from before.
+    w.watcher.start();
+    w.clipboard->copy(QStringLiteral("after the start"));
+    ASSERT_TRUE(w.clipboard->finishRead());
+    EXPECT_EQ(w.texts, QStringList{QStringLiteral("after the start")});
+}
+
 TEST(PasteboardWatcherTest, RulesAndSnapshotsInJson)
 {
     const CaptureRules rules{{QStringLiteral("b"), QStringLiteral("a")}, true};

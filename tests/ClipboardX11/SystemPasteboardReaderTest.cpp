@@ -262,6 +262,31 @@ TEST_F(SystemPasteboardReaderTest, TheWatcherCapturesChangesAndAsksNothingWhileN
     EXPECT_EQ(items.size(), 1);
 }
 
+// The owner changes are announced: with a timer that never fires, each copy is read as it happens, in order.
+TEST_F(SystemPasteboardReaderTest, AnnouncedOwnerChangesAreCapturedWithoutPolling)
+{
+    const auto reader = startReader();
+    ASSERT_TRUE(reader);
+    PasteboardWatcher watcher(reader, 1h, [] { return QDateTime::currentDateTimeUtc(); });
+    QList<ClipboardPayload> texts;
+    QObject::connect(&watcher, &PasteboardWatcher::captured,
+                     [&](const ClipboardItem& i) { texts.append(i.payload()); });
+    watcher.start();
+    ASSERT_TRUE(watcher.isAnnounced());
+    QList<ClipboardPayload> copied;
+    // Each owner takes the selection from the one before, which then ends: one change a copy.
+    std::vector<std::unique_ptr<Owner>> owners;
+    for (int i = 0; i < 3; ++i) {
+        const QString text = QStringLiteral("announced %1 ünï\ncode").arg(i);
+        copied.append(payload::Text{text});
+        // The next owner comes only once this one was read: the test is about the trigger, not the pace.
+        owners.push_back(own(*reader, {QStringLiteral("--text"), text}));
+        ASSERT_TRUE(waitUntil([&] { return texts.size() == copied.size(); })) << i;
+    }
+    EXPECT_EQ(texts, copied);
+    EXPECT_EQ(watcher.missedChanges(), 0);
+}
+
 TEST_F(SystemPasteboardReaderTest, AnIncrTransferArrivesWhole)
 {
     const QByteArray bytes = randomBytes(3 * 1024 * 1024 + 17, 43);
@@ -473,7 +498,8 @@ TEST_F(SystemPasteboardReaderTest, AnOwnerDyingMidTransferGivesNoImage)
     ASSERT_TRUE(ended);
     EXPECT_FALSE(s.imageData.has_value());
     EXPECT_TRUE(s.tooLarge.isEmpty());
-    // The owner's end is a change: the watcher would drop this read and find no owner at the next.
+    // The owner's end is a change: the read comes back overtaken, and the watcher finds no owner at the next.
+    EXPECT_TRUE(s.overtaken);
     EXPECT_GT(reader->changeCount(), s.changeCount);
 }
 
@@ -643,6 +669,21 @@ TEST_F(SystemPasteboardReaderTest, AnXclipCopyComesFromTheActiveApplication)
     EXPECT_EQ(items.front().sourceBundleID(), QStringLiteral("QvTextEditor"));
 }
 
+// The system reader with its announcements hidden.
+class UnannouncedReader final : public PasteboardReading {
+public:
+    explicit UnannouncedReader(std::shared_ptr<SystemPasteboardReader> reader) : m_reader(std::move(reader)) {}
+    qint64 changeCount() const override { return m_reader->changeCount(); }
+    PasteboardSnapshot snapshot() override { return m_reader->snapshot(); }
+    void readSnapshot(std::function<void(PasteboardSnapshot)> done) override
+    {
+        m_reader->readSnapshot(std::move(done));
+    }
+
+private:
+    std::shared_ptr<SystemPasteboardReader> m_reader;
+};
+
 // A copy an excluded application makes while another is in front is not recorded; the same copy by an application
 // that is not excluded is, and its source stays the frontmost application.
 TEST_F(SystemPasteboardReaderTest, AnExcludedOwnerIsSkippedWhileAnotherApplicationIsInFront)
@@ -652,7 +693,11 @@ TEST_F(SystemPasteboardReaderTest, AnExcludedOwnerIsSkippedWhileAnotherApplicati
     TextWindow window(QStringLiteral("QvTextEditor"));
     const auto reader = startReader(frontmostOf(*service));
     ASSERT_TRUE(reader);
-    PasteboardWatcher watcher(reader, 1h, [] { return QDateTime::currentDateTimeUtc(); });
+    // Polled, as where changes go unannounced: the test lists the owner's window and raises the editor before the
+    // read, which an announced change would not wait for.
+    PasteboardWatcher watcher(std::make_shared<UnannouncedReader>(reader), 1h,
+                              [] { return QDateTime::currentDateTimeUtc(); });
+    EXPECT_FALSE(watcher.isAnnounced());
     watcher.setRules({{QStringLiteral("QvVault")}, false});
     watcher.setOwnerApplications([&](qint64 pid) { return applicationsOf(*service, pid); });
     QList<ClipboardItem> items;

@@ -118,6 +118,24 @@ TEST_F(FloodFillToolTest, FillsExactlyTheConnectedRegionOfAMaze)
     }
 }
 
+// A fill joining an action that earlier records opened still saves each pixel once: x 5–9 were saved (unchanged)
+// before the fill reached them.
+TEST_F(FloodFillToolTest, AFillInAnActionOthersOpenedSavesEachPixelOnce)
+{
+    Canvas canvas(20, 10, RGBA::white);
+    const Canvas before = canvas.clone();
+    undo.record(canvas, {0, 0, 10, 10}, QStringLiteral("Pincel"));
+    canvas.fill({0, 0, 5, 10}, RGBA::black);
+    fill.handle(ToolEvent::down(12, 4), canvas, undo, context);
+    undo.commit();
+    qint64 saved = 0;
+    for (const UndoPatch& p : undo.nextUndoPatches())
+        saved += p.rect.area();
+    EXPECT_EQ(saved, 200);
+    ASSERT_TRUE(undo.undo(canvas));
+    EXPECT_TRUE(canvas.snapshotEquals(before));
+}
+
 TEST(EyedropperToolTest, PicksInsideAndKeepsItsColourOutside)
 {
     Canvas canvas(10, 10, RGBA::white);

@@ -4,6 +4,7 @@
 
 #include "PaintCore/Canvas.h"
 #include "PaintCore/PaintUndoStack.h"
+#include "PaintCore/PixelPages.h"
 #include "TestColors.h"
 
 using namespace qv::paint;
@@ -296,6 +297,55 @@ TEST_F(PaintUndoStackTest, ClearsEverything)
     EXPECT_FALSE(undo.canRedo());
     EXPECT_FALSE(undo.hasPendingAction());
     EXPECT_EQ(undo.estimatedBytes(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+/// A canvas whose every pixel differs from its neighbours and from the same pixel of another round.
+Canvas patterned(qint64 w, qint64 h, int round)
+{
+    Canvas c(w, h, RGBA::clear);
+    for (qint64 y = 0; y < h; ++y)
+        for (qint64 x = 0; x < w; ++x)
+            c.setPixel(x, y, {std::uint8_t(x + round), std::uint8_t(y), std::uint8_t((x >> 8) + 7 * round), 255});
+    return c;
+}
+
+// Captures of megabytes live in pages kept from earlier operations: live stacks never share them, and pages handed
+// back (to the pool, or to the kernel) and taken again hold what the new capture wrote.
+TEST(PaintUndoPagesTest, LargeCapturesKeepTheirPixelsAcrossReusedPages)
+{
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 2)
+            PixelPages::releaseIdle();
+        // Two live stacks, each with a capture of several megabytes, and small ones beside.
+        std::vector<std::pair<Canvas, Canvas>> canvases;  // live, original
+        std::vector<std::unique_ptr<PaintUndoStack>> stacks;
+        for (int s = 0; s < 2; ++s) {
+            Canvas live = patterned(1100 + 37 * s, 1000, round * 2 + s);
+            canvases.emplace_back(live.clone(), live.clone());
+            stacks.push_back(std::make_unique<PaintUndoStack>(3));
+        }
+        for (int s = 0; s < 2; ++s) {
+            Canvas& live = canvases[size_t(s)].first;
+            stacks[size_t(s)]->record(live, live.bounds(), QStringLiteral("Preencher"));
+            live.fill(live.bounds(), red);
+            stacks[size_t(s)]->commit();
+            paint(*stacks[size_t(s)], live, {3, 4, 5, 6}, green, QStringLiteral("Lápis"));
+        }
+        for (int s = 0; s < 2; ++s) {
+            Canvas& live = canvases[size_t(s)].first;
+            ASSERT_TRUE(stacks[size_t(s)]->undo(live));
+            ASSERT_TRUE(stacks[size_t(s)]->undo(live));
+            EXPECT_TRUE(live.snapshotEquals(canvases[size_t(s)].second)) << s;
+            // And forward again: the redo keeps what the fill wrote.
+            ASSERT_TRUE(stacks[size_t(s)]->redo(live));
+            EXPECT_EQ(live.pixel(700, 900), red);
+        }
+    }
 }
 
 }  // namespace

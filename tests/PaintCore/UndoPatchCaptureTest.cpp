@@ -260,4 +260,63 @@ TEST(UndoPatchCaptureTest, RunsRecordedInAnyOrderCommitAsThePlainRuleMergesThem)
     }
 }
 
+// Gestures of thousands of runs, where the commit first asks whether any two could join at all: runs on a grid of
+// gaps never join and are kept as recorded; one neighbour of the right extent among them makes the whole merge run,
+// and one of another extent does not.
+TEST(UndoPatchCaptureTest, ThousandsOfRunsCommitAsThePlainRuleMergesThem)
+{
+    struct Case {
+        const char* name;
+        std::vector<PixelRect> extra;  // recorded after the grid
+        bool joins;
+    };
+    // The extra runs lie on the free odd rows and columns, beside the grid run at (0, 0).
+    const std::array<Case, 5> cases{{
+        {"apart", {}, false},
+        {"a right neighbour of the same height", {{1, 0, 1, 1}}, true},
+        {"a lower neighbour of the same width", {{0, 1, 1, 1}}, true},
+        {"a right neighbour of another height", {{1, 0, 1, 2}}, false},
+        {"a lower neighbour of another width", {{0, 1, 2, 1}}, false},
+    }};
+    // Every other pixel of every other row of a 200 × 120 canvas, in a shuffled order: 6,000 runs of one pixel.
+    std::vector<PixelRect> grid;
+    for (qint64 y = 0; y < 120; y += 2)
+        for (qint64 x = 0; x < 200; x += 2)
+            grid.push_back({x, y, 1, 1});
+    std::shuffle(grid.begin(), grid.end(), std::mt19937(5));
+    const auto byRect = [](const UndoPatch& a, const UndoPatch& b) {
+        return std::tie(a.rect.y, a.rect.x, a.rect.height, a.rect.width)
+               < std::tie(b.rect.y, b.rect.x, b.rect.height, b.rect.width);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(200, 120, RGBA::clear);
+        for (qint64 y = 0; y < 120; ++y)
+            for (qint64 x = 0; x < 200; ++x)
+                canvas.setPixel(x, y, {std::uint8_t(x), std::uint8_t(y), 9, 255});
+        const Canvas original = canvas.clone();
+        PaintUndoStack undo(5);
+        std::vector<UndoPatch> plain;
+        std::vector<PixelRect> records = grid;
+        records.insert(records.end(), c.extra.begin(), c.extra.end());
+        for (const PixelRect& rect : records) {
+            plain.push_back({rect, canvas.copy(rect), QStringLiteral("Tinta")});
+            undo.record(canvas, rect, QStringLiteral("Tinta"));
+            canvas.fill(rect, RGBA::black);
+        }
+        undo.commit();
+        std::vector<UndoPatch> kept = undo.nextUndoPatches();
+        std::vector<UndoPatch> expected = plainlyCoalesced(plain);
+        EXPECT_EQ(kept.size() < plain.size(), c.joins);
+        if (!c.joins) {
+            // Kept as recorded: the same patches, in another order than the merge's.
+            std::sort(kept.begin(), kept.end(), byRect);
+            std::sort(expected.begin(), expected.end(), byRect);
+        }
+        EXPECT_EQ(kept, expected);
+        ASSERT_TRUE(undo.undo(canvas));
+        EXPECT_TRUE(canvas.snapshotEquals(original));
+    }
+}
+
 }  // namespace
