@@ -14,9 +14,9 @@
 #include "ExplorerCore/FileSystemService.h"
 #include "ExplorerCore/FolderTemplateAttributes.h"
 #include "ExplorerCore/OperationError.h"
-#include "ExplorerCore/WhenFinished.h"
 #include "Platform/MountTable.h"
 #include "QuorvelleCore/Foundation/Log.h"
+#include "QuorvelleCore/Foundation/WhenFinished.h"
 #include "QuorvelleCore/Settings/PreferenceWriter.h"
 #include "QuorvelleCore/Settings/PreferencesProviding.h"
 

@@ -11,8 +11,8 @@
 #include "ExplorerCore/ExplorerPreferenceKey.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/FileSystemService.h"
-#include "ExplorerCore/WhenFinished.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
+#include "QuorvelleCore/Foundation/WhenFinished.h"
 #include "QuorvelleCore/Settings/PreferenceWriter.h"
 #include "QuorvelleCore/Settings/PreferencesProviding.h"
 

@@ -4,7 +4,7 @@
 #include <QPromise>
 
 #include "ExplorerCore/ExplorerPreferenceKey.h"
-#include "ExplorerCore/WhenFinished.h"
+#include "QuorvelleCore/Foundation/WhenFinished.h"
 #include "QuorvelleCore/Settings/PreferenceWriter.h"
 #include "QuorvelleCore/Settings/PreferencesProviding.h"
 #include "QuorvelleCore/Settings/RecordCoding.h"

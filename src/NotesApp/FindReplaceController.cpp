@@ -14,10 +14,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "NotesApp/EditorViewController.h"
-#include "NotesApp/FutureWatch.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesCore/FindReplace.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Foundation/WhenFinished.h"
 #include "QuorvelleUI/SymbolImages.h"
 
 namespace qv::notesapp {
@@ -407,9 +407,9 @@ void FindReplaceController::refreshStatusNow()
     const notes::FindPanelState state = m_state;
     whenFinished(QtConcurrent::run(
                      [state, whole, selection] { return state.status(whole, selection.location, selection.length); }),
-                 this, [this, generation](const notes::FindPanelStatus& status) {
-                     if (m_statusGeneration == generation)
-                         apply(status);
+                 this, [this, generation](const std::optional<notes::FindPanelStatus>& status) {
+                     if (status && m_statusGeneration == generation)
+                         apply(*status);
                  });
 }
 

@@ -8,7 +8,6 @@
 
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/FindReplaceController.h"
-#include "NotesApp/FutureWatch.h"
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/StatusBarView.h"
@@ -19,6 +18,7 @@
 #include "NotesCore/SpellCheckingPolicy.h"
 #include "NotesCore/WordCount.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Foundation/WhenFinished.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "QuorvelleUI/SymbolImages.h"
@@ -73,10 +73,10 @@ NoteWindowController::NoteWindowController(notes::TextDocument note, notes::Note
         // The bytes are copied as the surface holds them; decoding the whole text is the worker's.
         const QByteArray bytes = m_editor->textView()->utf8();
         whenFinished(QtConcurrent::run([bytes] { return notes::WordCount::count(QString::fromUtf8(bytes)); }), this,
-                     [this, generation](qsizetype words) {
-                         if (m_wordCountGeneration != generation)
+                     [this, generation](const std::optional<qsizetype>& words) {
+                         if (!words || m_wordCountGeneration != generation)
                              return;
-                         m_wordCount = words;
+                         m_wordCount = *words;
                          refreshStatusBar();
                          Q_EMIT wordCountUpdated();
                      });

@@ -4,13 +4,13 @@
 
 #include "NotesApp/DraftFailureNotice.h"
 #include "NotesApp/EditorViewController.h"
-#include "NotesApp/FutureWatch.h"
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/TabbedWindow.h"
 #include "NotesApp/WindowTabGroup.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
+#include "QuorvelleCore/Foundation/WhenFinished.h"
 
 namespace qv::notesapp {
 
@@ -77,9 +77,9 @@ void TabController::remove(NoteWindowController* controller)
     if (const auto pending = controller->pendingWrite()) {
         QFuture<NoteWindowController::WriteResult> write = *pending;
         m_closingWrites.append(write);
-        whenFinished(write, this, [this](const NoteWindowController::WriteResult& message) {
-            if (message)
-                presentWriteFailure(*message);
+        whenFinished(write, this, [this](const std::optional<NoteWindowController::WriteResult>& message) {
+            if (message && *message)
+                presentWriteFailure(**message);
             // Every finished write can go; each one's own watcher reports it.
             m_closingWrites.removeIf([](const auto& each) { return each.isFinished(); });
         });

@@ -11,7 +11,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "NotesApp/EditorViewController.h"
-#include "NotesApp/FutureWatch.h"
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/TabbedWindow.h"
@@ -21,6 +20,7 @@
 #include "NotesCore/TextFile.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Foundation/WhenFinished.h"
 #include "QuorvelleCoreUI/FilePromiseReceiver.h"
 #include "QuorvelleCoreUI/FilePromiseReceiving.h"
 
@@ -91,8 +91,13 @@ void TabController::open(const QString& path, TabbedWindow* near)
     }
     QPointer<TabbedWindow> nearWindow(near);
     whenFinished(QtConcurrent::run([path] { return readFile(path); }), this,
-                 [this, path, nearWindow](ReadOutcome outcome) {
+                 [this, path, nearWindow](std::optional<ReadOutcome> read) {
                      m_opening.remove(path);
+                     if (!read) {
+                         Q_EMIT openFinished(path);
+                         return;
+                     }
+                     ReadOutcome& outcome = *read;
                      if (auto* failed = std::get_if<Failed>(&outcome)) {
                          presentOpenFailure(failed->message);
                      } else {
@@ -156,7 +161,10 @@ void TabController::receive(std::shared_ptr<FilePromiseReceiver> receiver, std::
                                  opened->document = opened->document.asUntitledCopy();
                              return outcome;
                          }).future(),
-                         self.data(), [done](ReadOutcome outcome) { done(std::move(outcome)); });
+                         self.data(), [done](std::optional<ReadOutcome> outcome) {
+                             if (outcome)
+                                 done(std::move(*outcome));
+                         });
         });
 }
 

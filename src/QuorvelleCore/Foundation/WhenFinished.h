@@ -8,7 +8,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 
-namespace qv::explorer {
+namespace qv {
 
 /// Runs `done` on the owner's thread once the future finishes, unless the owner is gone by then, with the
 /// result (none for a future cancelled without one): a watcher owned by the owner cannot outlive it, which a
@@ -31,4 +31,4 @@ void whenFinished(const QFuture<T>& future, QObject* owner, F&& done)
     watcher->setFuture(future);
 }
 
-}  // namespace qv::explorer
+}  // namespace qv
