@@ -49,9 +49,10 @@ QList<QRectF> systemScreens()
 
 std::shared_ptr<DockPreviewModule> makeDockPreviewModule(const agent::ModuleServices& services)
 {
-    auto* x11 = dynamic_cast<windowkit::X11WindowService*>(&services.windows);
-    if (!x11)
+    if (!services.windows.readsDock())
         return nullptr;
+    // The one window layer that reads a Dock is the X11 service.
+    auto* x11 = static_cast<windowkit::X11WindowService*>(&services.windows);
     auto sources = std::make_shared<Sources>(*x11);
     DockPreviewModule::Callbacks c;
     c.monitorInstaller = SystemCallbacks::installer();

@@ -133,6 +133,7 @@ void PaintWindowController::buildLayout()
     connect(content, &WindowDropView::dropped, this, &PaintWindowController::handleDrop);
 
     m_scrollView->setWidget(m_canvasView);
+    m_canvasView->setScrollArea(m_scrollView);
     m_horizontalRuler->setClientView(m_canvasView);
     m_verticalRuler->setClientView(m_canvasView);
     auto* canvasArea = new QWidget;
@@ -380,6 +381,7 @@ void PaintWindowController::adopt(std::unique_ptr<PaintDocument> document)
         composite = QImage();
     });
     m_scrollView->setWidget(canvas);
+    canvas->setScrollArea(m_scrollView);
     m_canvasView = canvas;
     for (WindowRulerView* ruler : {m_horizontalRuler, m_verticalRuler}) {
         ruler->setClientView(canvas);

@@ -111,6 +111,7 @@ public:
     std::optional<QRectF> zoomButtonFrame(const WindowHandle& window) override;
     /// Whether an EWMH window manager keeps a client list on a live connection.
     bool isTrusted() const override;
+    bool readsDock() const override { return true; }
 
     /// Always empty: X11 has no hidden applications.
     static QSet<qint32> hiddenProcesses();
