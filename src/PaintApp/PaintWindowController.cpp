@@ -85,7 +85,7 @@ PaintDocumentWindow* PaintWindowController::window() const
 
 void PaintWindowController::buildWindow()
 {
-    m_window = std::make_unique<PaintDocumentWindow>();
+    m_window = std::make_unique<PaintDocumentWindow>([this] { return windowShouldClose(); });
     m_window->setMinimumSize(minimumContentSize);
     m_window->resize(defaultContentSize);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -99,7 +99,6 @@ void PaintWindowController::buildWindow()
         if (size.width() < minimumContentSize.width() || size.height() < minimumContentSize.height())
             m_window->resize(size.expandedTo(minimumContentSize));
     }
-    m_window->shouldClose = [this] { return windowShouldClose(); };
     connect(m_window.get(), &PaintDocumentWindow::closed, this, [self = QPointer(this)] {
         OutsideMainQueue::perform([self] {
             if (self)
