@@ -24,6 +24,7 @@
 #include "QuorvelleUI/PanelTitleBar.h"
 #include "QuorvelleUI/SystemPalette.h"
 #include "WindowKit/CoordinateSpace.h"
+#include "WindowKitX11/ScreenFrames.h"
 
 namespace qv::clipboard {
 
@@ -51,15 +52,9 @@ QFont panelSmallFont(QFont font)
 
 QList<PanelPlacement::Screen> systemScreens()
 {
-    QList<QScreen*> all = QGuiApplication::screens();
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary && all.removeOne(primary))
-        all.prepend(primary);
-    const qreal height = primary ? primary->geometry().height() : 0;
     QList<PanelPlacement::Screen> out;
-    for (QScreen* s : std::as_const(all))
-        out.append({windowkit::CoordinateSpace::toAppKit(QRectF(s->geometry()), height),
-                    windowkit::CoordinateSpace::toAppKit(QRectF(s->availableGeometry()), height)});
+    for (const windowkit::ScreenFrames::Screen& s : windowkit::ScreenFrames::primaryFirst())
+        out.append({s.frame, s.usable});
     return out;
 }
 

@@ -1,8 +1,6 @@
 #include "DockPreview/DockPreviewModuleFactory.h"
 
 #include <QCursor>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include "Agent/ModuleServices.h"
 #include "DockPreview/DockPreviewPanel.h"
@@ -35,15 +33,9 @@ QPointF systemPointerLocation()
 
 QList<QRectF> systemScreens()
 {
-    const qreal height = windowkit::ScreenFrames::primaryHeight();
     QList<QRectF> frames;
-    QList<QScreen*> screens = QGuiApplication::screens();
-    if (QScreen* primary = QGuiApplication::primaryScreen()) {
-        screens.removeAll(primary);
-        screens.prepend(primary);
-    }
-    for (const QScreen* screen : std::as_const(screens))
-        frames.append(windowkit::CoordinateSpace::toAppKit(QRectF(screen->geometry()), height));
+    for (const windowkit::ScreenFrames::Screen& screen : windowkit::ScreenFrames::primaryFirst())
+        frames.append(screen.frame);
     return frames;
 }
 

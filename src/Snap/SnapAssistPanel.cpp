@@ -437,7 +437,7 @@ bool SnapAssistPanel::isOnCell(const QPointF& point) const
         if (!grid)
             continue;
         const QPointF inGrid = point - QPointF(grid->pos());
-        if (QRectF(grid->rect()).contains(inGrid) && grid->indexAt(inGrid))
+        if (windowkit::geometry::containsPointInclusive(QRectF(grid->rect()), inGrid) && grid->indexAt(inGrid))
             return true;
     }
     return false;
