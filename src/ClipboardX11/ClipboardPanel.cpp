@@ -19,7 +19,7 @@
 #include "ClipboardX11/ClipboardListModel.h"
 #include "ClipboardX11/ClipboardListView.h"
 #include "ClipboardX11/ClipboardRowDelegate.h"
-#include "Platform/Input/GlobalInputListener.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleUI/PanelTitleBar.h"
 #include "QuorvelleUI/SystemPalette.h"

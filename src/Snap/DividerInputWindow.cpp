@@ -7,7 +7,7 @@
 
 #include <xcb/xcb.h>
 
-#include "WindowKitX11/PixelScale.h"
+#include "PlatformX11/PixelScale.h"
 
 namespace qv::snap {
 

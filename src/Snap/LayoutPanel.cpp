@@ -7,7 +7,7 @@
 #include <QRegion>
 #include <QToolButton>
 
-#include "Platform/Input/GlobalInputListener.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
 #include "Snap/CompositorWatch.h"
 #include "Snap/LayoutStripView.h"
 #include "Snap/OwnPresses.h"

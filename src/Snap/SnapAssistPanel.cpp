@@ -14,7 +14,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
-#include "Platform/Input/GlobalInputListener.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleUI/SystemPalette.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"

@@ -4,7 +4,7 @@
 #include <QScreen>
 
 #include "Agent/ModuleServices.h"
-#include "Platform/Input/GlobalInputListener.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
 #include "QuorvelleUI/ScreenLockObserver.h"
 #include "Snap/LayoutPanel.h"
 #include "Snap/ResizeOverlay.h"

@@ -10,12 +10,12 @@
 #include <QSet>
 #include <QStringList>
 
+#include "PlatformX11/PixelScale.h"
 #include "PlatformX11/XcbConnection.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
 #include "WindowKit/SpaceProbe.h"
 #include "WindowKit/WindowService.h"
 #include "WindowKitX11/AppIdentityResolver.h"
-#include "WindowKitX11/PixelScale.h"
 #include "WindowKitX11/WindowTokens.h"
 
 #include <xcb/xcb.h>

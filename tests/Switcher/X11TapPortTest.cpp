@@ -13,7 +13,7 @@
 #include "Common/HotkeyListener.h"
 #include "Common/LogCapture.h"
 #include "DisplayRelay.h"
-#include "Platform/Input/GlobalInputListener.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
 #include "PlatformX11/XcbThreadConnection.h"
 #include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Keys/KeyCode.h"
@@ -29,9 +29,9 @@ namespace qv::switcher {
 namespace {
 
 using platform::XcbThreadConnection;
+using qv::test::HotkeyListener;
 using windowkit::test::kWaitMs;
 using windowkit::test::waitUntil;
-using qv::test::HotkeyListener;
 
 /// xdotool on the display of the environment, or on `display` when given.
 bool xdotool(const QStringList& args, const QByteArray& display = {})

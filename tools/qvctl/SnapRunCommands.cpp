@@ -28,7 +28,7 @@
 #include "Agent/ModuleServices.h"
 #include "Commands.h"
 #include "ModuleHost.h"
-#include "Platform/Input/GlobalInputListener.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QuorvelleCore/Keys/HotkeyServicing.h"

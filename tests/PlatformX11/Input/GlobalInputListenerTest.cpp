@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Common/SessionDisplay.h"
 #include "Common/LogCapture.h"
-#include "Platform/Input/GlobalInputListener.h"
+#include "Common/SessionDisplay.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
 #include "PlatformX11/XcbConnection.h"
 #include "QvTestPaths.h"
 #include "WindowKitX11/SlowServerProxy.h"
