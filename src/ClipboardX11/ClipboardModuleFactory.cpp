@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "Agent/ModuleServices.h"
 #include "ClipboardX11/ClipboardPanel.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
 #include "ClipboardX11/SystemPasteboardWriter.h"
@@ -14,6 +13,7 @@
 #include "Platform/DesktopOpener.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCoreUI/FileRevealer.h"
+#include "QuorvelleUI/ModuleServices.h"
 #include "QuorvelleUI/ScreenLockObserver.h"
 #include "WindowKit/CoordinateSpace.h"
 #include "WindowKit/WindowService.h"

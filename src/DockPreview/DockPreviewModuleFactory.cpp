@@ -2,10 +2,10 @@
 
 #include <QCursor>
 
-#include "Agent/ModuleServices.h"
 #include "DockPreview/DockPreviewPanel.h"
 #include "DockPreview/ModuleClock.h"
 #include "QuorvelleUI/ForceTerminateConfirmation.h"
+#include "QuorvelleUI/ModuleServices.h"
 #include "WindowKit/CoordinateSpace.h"
 #include "WindowKit/TimerDelayScheduler.h"
 #include "WindowKitX11/EwmhDockReader.h"

@@ -25,7 +25,6 @@
 
 #include "Agent/AgentApp.h"
 #include "Agent/AppDelegate.h"
-#include "Agent/ModuleServices.h"
 #include "Commands.h"
 #include "ModuleHost.h"
 #include "PlatformX11/Input/GlobalInputListener.h"
@@ -36,6 +35,7 @@
 #include "QuorvelleCore/Modules/ModuleRegistry.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCore/System/SystemSettingControlling.h"
+#include "QuorvelleUI/ModuleServices.h"
 #include "Snap/GroupManager.h"
 #include "Snap/SnapAssistGrid.h"
 #include "Snap/SnapModuleFactory.h"
