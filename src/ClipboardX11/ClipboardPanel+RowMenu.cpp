@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QDrag>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 

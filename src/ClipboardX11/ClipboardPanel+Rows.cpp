@@ -4,6 +4,7 @@
 
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 
 #include "Clipboard/PanelFilter.h"
 #include "ClipboardX11/ClipboardListModel.h"

@@ -4,9 +4,11 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QScrollArea>
 #include <QWidgetAction>
 
 #include "PaintApp/PaintGlyph.h"
+#include "PaintApp/RibbonScrollArrow.h"
 #include "PaintApp/RibbonSplitButton.h"
 #include "PaintApp/RibbonThicknessSlider.h"
 #include "PaintCore/PaintRules.h"

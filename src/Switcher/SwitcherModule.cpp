@@ -21,11 +21,6 @@
 
 namespace qv::switcher {
 
-/// One capture's shared state: the task checks `cancelled` after every wait.
-struct SwitcherModule::CaptureRun {
-    bool cancelled = false;
-};
-
 SwitcherModule::SwitcherModule(const Services& services, std::unique_ptr<HotkeyCapturing> capture, Callbacks callbacks,
                                std::chrono::milliseconds panelDelay, QObject* parent)
     : Module(parent), m_settings(services.settings), m_windows(services.windows), m_windowEvents(services.windowEvents),
