@@ -78,21 +78,7 @@ QList<ui::ThumbnailCell> SwitcherModule::cells(const QList<SwitcherEntry>& entri
 
 ui::ThumbnailCell SwitcherModule::windowCell(const windowkit::RegisteredWindow& window, bool probing)
 {
-    ui::ThumbnailCell cell;
-    cell.handle = window.handle;
-    cell.title = window.title.trimmed().isEmpty() ? window.appName : window.title;
-    cell.appName = window.appName;
-    cell.appIcon = m_cellFacts.icon(window.handle.ownerPID);
-    if (window.handle.id)
-        cell.thumbnail = m_thumbnailImages.value(*window.handle.id);
-    cell.isMinimized = window.isMinimized;
-    cell.isFullScreen = probing && m_cellFacts.isFullScreen(window);
-    if (!window.isOnCurrentSpace)
-        cell.badge = L::string(QStringLiteral("common.badge.otherSpace"));
-    cell.showsActions = true;
-    cell.greenMode = m_preferences.greenButtonMode;
-    cell.fillsUsableArea = probing && m_cellFacts.fillsUsableArea(window, m_preferences.greenButtonMode);
-    return cell;
+    return m_cellFacts.windowCell(window, m_thumbnailImages, m_preferences.greenButtonMode, probing);
 }
 
 ui::ThumbnailCell SwitcherModule::applicationCell(const SwitcherEntry::Application& application)
