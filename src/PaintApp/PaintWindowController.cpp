@@ -33,9 +33,12 @@ using namespace qv::paint;
 
 PaintWindowController::PaintWindowController(std::unique_ptr<PaintDocument> document, const PaintSettings& settings,
                                              std::shared_ptr<PaintPasteboard> pasteboard,
-                                             std::shared_ptr<PaintWindowQuestions> questions, QObject* parent)
+                                             std::shared_ptr<PaintWindowQuestions> questions,
+                                             DocumentReader readDocument, QObject* parent)
     : QObject(parent), m_document(std::move(document)), m_pasteboard(std::move(pasteboard)),
-      m_questions(std::move(questions)), m_settings(settings.validated())
+      m_questions(std::move(questions)), m_settings(settings.validated()),
+      m_documentReader(readDocument ? std::move(readDocument)
+                                    : [](const QString& path) { return image::PaintFile::readDocument(path); })
 {
     m_ribbon = new WindowRibbonView;
     m_ribbon->setObjectName(QStringLiteral("paint.ribbon"));
