@@ -26,7 +26,7 @@ void PaintDocument::handle(const ToolEvent& event)
         }
         return;
     }
-    if (isShapeTool(m_tool)) {
+    if (drawsShape(m_tool)) {
         reportOverlay(r);
         return;
     }
@@ -167,7 +167,7 @@ std::optional<ShapePreview> PaintDocument::preview() const
 {
     if (m_pendingShape)
         return m_pendingShape->preview();
-    if (isShapeTool(m_tool))
+    if (drawsShape(m_tool))
         return activeTool()->preview();
     return std::nullopt;
 }
@@ -176,7 +176,7 @@ std::optional<ShapePreviewColors> PaintDocument::previewColors() const
 {
     if (m_pendingShape)
         return m_pendingShape->previewColors();
-    if (isShapeTool(m_tool))
+    if (drawsShape(m_tool))
         return activeTool()->previewColors();
     return std::nullopt;
 }

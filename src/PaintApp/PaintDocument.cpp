@@ -126,21 +126,6 @@ const Tool* PaintDocument::activeTool() const
     return nullptr;
 }
 
-bool PaintDocument::isShapeTool(PaintToolKind kind) const
-{
-    switch (kind) {
-    case PaintToolKind::line:
-    case PaintToolKind::curve:
-    case PaintToolKind::rectangle:
-    case PaintToolKind::ellipse:
-    case PaintToolKind::polygon:
-    case PaintToolKind::shape:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void PaintDocument::copyFillIntoTools()
 {
     m_rectangle.fill = m_shapeFill;
