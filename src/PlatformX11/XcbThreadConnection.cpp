@@ -8,22 +8,11 @@ namespace qv::platform {
 Expected<std::unique_ptr<XcbThreadConnection>, int> XcbThreadConnection::open(const QByteArray& displayName,
                                                                               Events events)
 {
-    int screenNumber = 0;
-    xcb_connection_t* connection =
-        xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
-    if (!connection)
-        return Unexpected(int(XCB_CONN_ERROR));
-    if (const int error = xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return Unexpected(error);
-    }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; it.rem > 0; ++i, xcb_screen_next(&it)) {
-        if (i == screenNumber)
-            return std::unique_ptr<XcbThreadConnection>(new XcbThreadConnection(connection, it.data, events));
-    }
-    xcb_disconnect(connection);
-    return Unexpected(int(XCB_CONN_CLOSED_INVALID_SCREEN));
+    const auto [connection, screenNumber] = XcbConnection::connectRaw(displayName);
+    const auto screen = XcbConnection::screenOf(connection, screenNumber);
+    if (!screen)
+        return Unexpected(screen.error());
+    return std::unique_ptr<XcbThreadConnection>(new XcbThreadConnection(connection, *screen, events));
 }
 
 XcbThreadConnection::XcbThreadConnection(xcb_connection_t* connection, const xcb_screen_t* screen, Events events)
