@@ -24,13 +24,13 @@
 
 #include "TestwinPath.h"
 
-#include "Agent/ModuleServices.h"
 #include "PlatformGSettings/GSettingsDomainDefaults.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCore/System/DirectSystemSettingController.h"
+#include "QuorvelleUI/ModuleServices.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"
 #include "Switcher/FakeHotkeyCapture.h"
 #include "Switcher/HotkeyCapture.h"

@@ -26,7 +26,7 @@
 #include "PeerTool.h"
 #include "TestwinPath.h"
 
-#include "WindowKitX11/PixelScale.h"
+#include "PlatformX11/PixelScale.h"
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11WindowConnection.h"
 #include "WindowKitX11/X11WindowService.h"

@@ -25,9 +25,9 @@
 
 #include "TestwinPath.h"
 
+#include "PlatformX11/PixelScale.h"
 #include "WindowKit/WindowHandle.h"
 #include "WindowKitThumbnails/ThumbnailCache.h"
-#include "WindowKitX11/PixelScale.h"
 #include "WindowKitX11/ScreenCaptureThumbnails.h"
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11WindowCapturer.h"

@@ -1,8 +1,8 @@
 #include "Agent/AgentApp.h"
-#include "Agent/ModuleServices.h"
 #include "ClipboardX11/ClipboardModuleFactory.h"
 #include "DockPreview/DockPreviewModuleFactory.h"
 #include "Energy/EnergySystem.h"
+#include "QuorvelleUI/ModuleServices.h"
 #include "Snap/SnapModuleFactory.h"
 #include "SwitcherX11/SwitcherModuleFactory.h"
 

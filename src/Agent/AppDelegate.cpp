@@ -9,7 +9,6 @@
 
 #include "Agent/AppModel.h"
 #include "Agent/LoginItem.h"
-#include "Agent/ModuleServices.h"
 #include "Agent/OnboardingWindow.h"
 #include "Agent/Permissions.h"
 #include "Agent/PreferencesWindow.h"
@@ -39,6 +38,7 @@
 #include "QuorvelleCore/System/SystemDockPinner.h"
 #include "QuorvelleCoreUI/X11HotkeyService.h"
 #include "QuorvelleUI/AgentEditMenu.h"
+#include "QuorvelleUI/ModuleServices.h"
 #include "QuorvelleUI/ScreenLockObserver.h"
 #include "WindowKit/GroupProviderRegistry.h"
 #include "WindowKit/WindowEvent.h"

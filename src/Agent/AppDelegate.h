@@ -10,7 +10,6 @@
 #include <QString>
 
 #include "Agent/BuiltInModules.h"
-#include "Agent/ModuleServices.h"
 #include "Agent/OnboardingModel.h"
 #include "Agent/PreferencesSection.h"
 #include "Agent/SatelliteRelauncher.h"
@@ -26,6 +25,7 @@
 #include "QuorvelleCore/Modules/OnboardingItemStatus.h"
 #include "QuorvelleCore/Modules/OnboardingState.h"
 #include "QuorvelleCore/Satellites/SatelliteLanguage.h"
+#include "QuorvelleUI/ModuleServices.h"
 #include "WindowKit/WindowRegistryFeeder.h"
 
 class QAction;

@@ -17,11 +17,11 @@
 #include "Agent/GeneralPane.h"
 #include "Agent/ModulePane.h"
 #include "Agent/PreferencesSidebar.h"
-#include "Agent/PreferencesWindowEvents.h"
 #include "Agent/PreferencesWindowPlacement.h"
 #include "Agent/ShortcutsPane.h"
 #include "Agent/UpdatesPane.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleUI/PreferencesWindowEvents.h"
 
 namespace qv::agent {
 

@@ -7,12 +7,12 @@
 
 #include "Agent/AppDelegate.h"
 #include "Agent/AppModel.h"
-#include "Agent/KeyRecording.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QuorvelleCore/Keys/KeyCode.h"
 #include "QuorvelleCore/Keys/ShortcutRecorderModel.h"
 #include "QuorvelleCore/Modules/ModuleCoordinator.h"
+#include "QuorvelleUI/KeyRecording.h"
 #include "QuorvelleUI/PaneControls.h"
 
 namespace qv::agent {

@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "Agent/ModuleServices.h"
 #include "ClipboardX11/ClipboardPanel.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
 #include "ClipboardX11/SystemPasteboardWriter.h"
@@ -14,9 +13,11 @@
 #include "Platform/DesktopOpener.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCoreUI/FileRevealer.h"
+#include "QuorvelleUI/ModuleServices.h"
 #include "QuorvelleUI/ScreenLockObserver.h"
 #include "WindowKit/CoordinateSpace.h"
 #include "WindowKit/WindowService.h"
+#include "WindowKitX11/ScreenFrames.h"
 
 namespace qv::clipboard {
 
@@ -78,15 +79,12 @@ ClipboardModule::Collaborators systemCollaborators(SettingsStore& settings, wind
         return focused->appName;
     };
     c.pointer = [] {
-        const QScreen* primary = QGuiApplication::primaryScreen();
-        const qreal height = primary ? primary->geometry().height() : 0;
-        return windowkit::CoordinateSpace::toAppKit(QPointF(QCursor::pos()), height);
+        return windowkit::CoordinateSpace::toAppKit(QPointF(QCursor::pos()), windowkit::ScreenFrames::primaryHeight());
     };
     c.beep = [] { QApplication::beep(); };
     c.screenLock = [] { return std::make_unique<ui::ScreenLockObserver>(); };
     c.revealFiles = [](const QList<QUrl>& urls) {
-        (void)FileRevealer::reveal(urls, QDBusConnection::sessionBus(),
-                                   &platform::DesktopOpener::open);
+        (void)FileRevealer::reveal(urls, QDBusConnection::sessionBus(), &platform::DesktopOpener::open);
     };
     c.ownerApplications = [&windows](qint64 pid) {
         QStringList ids;

@@ -19,28 +19,10 @@ QList<ui::ThumbnailCell> DockPreviewModule::cells(const QList<windowkit::Registe
 {
     QList<ui::ThumbnailCell> list;
     list.reserve(windows.size());
-    for (const windowkit::RegisteredWindow& window : windows) {
-        ui::ThumbnailCell cell;
-        cell.handle = window.handle;
-        cell.title = window.title.trimmed().isEmpty() ? window.appName : window.title;
-        cell.appName = window.appName;
-        cell.appIcon = m_cellFacts.icon(window.handle.ownerPID);
-        if (window.handle.id)
-            cell.thumbnail = images.value(*window.handle.id);
-        cell.isMinimized = window.isMinimized;
-        cell.isFullScreen = m_cellFacts.isFullScreen(window);
-        if (!window.isOnCurrentSpace)
-            cell.badge = L::string(QStringLiteral("common.badge.otherSpace"));
-        cell.showsActions = true;
-        cell.greenMode = m_preferences.greenButtonMode;
-        cell.fillsUsableArea = m_cellFacts.fillsUsableArea(window, m_preferences.greenButtonMode);
-        list.append(cell);
-    }
+    for (const windowkit::RegisteredWindow& window : windows)
+        list.append(m_cellFacts.windowCell(window, images, m_preferences.greenButtonMode));
     return list;
 }
-
-
-
 
 namespace {
 

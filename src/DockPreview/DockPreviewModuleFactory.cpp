@@ -1,13 +1,11 @@
 #include "DockPreview/DockPreviewModuleFactory.h"
 
 #include <QCursor>
-#include <QGuiApplication>
-#include <QScreen>
 
-#include "Agent/ModuleServices.h"
 #include "DockPreview/DockPreviewPanel.h"
 #include "DockPreview/ModuleClock.h"
 #include "QuorvelleUI/ForceTerminateConfirmation.h"
+#include "QuorvelleUI/ModuleServices.h"
 #include "WindowKit/CoordinateSpace.h"
 #include "WindowKit/TimerDelayScheduler.h"
 #include "WindowKitX11/EwmhDockReader.h"
@@ -35,23 +33,18 @@ QPointF systemPointerLocation()
 
 QList<QRectF> systemScreens()
 {
-    const qreal height = windowkit::ScreenFrames::primaryHeight();
     QList<QRectF> frames;
-    QList<QScreen*> screens = QGuiApplication::screens();
-    if (QScreen* primary = QGuiApplication::primaryScreen()) {
-        screens.removeAll(primary);
-        screens.prepend(primary);
-    }
-    for (const QScreen* screen : std::as_const(screens))
-        frames.append(windowkit::CoordinateSpace::toAppKit(QRectF(screen->geometry()), height));
+    for (const windowkit::ScreenFrames::Screen& screen : windowkit::ScreenFrames::primaryFirst())
+        frames.append(screen.frame);
     return frames;
 }
 
 std::shared_ptr<DockPreviewModule> makeDockPreviewModule(const agent::ModuleServices& services)
 {
-    auto* x11 = dynamic_cast<windowkit::X11WindowService*>(&services.windows);
-    if (!x11)
+    if (!services.windows.readsDock())
         return nullptr;
+    // The one window layer that reads a Dock is the X11 service.
+    auto* x11 = static_cast<windowkit::X11WindowService*>(&services.windows);
     auto sources = std::make_shared<Sources>(*x11);
     DockPreviewModule::Callbacks c;
     c.monitorInstaller = SystemCallbacks::installer();

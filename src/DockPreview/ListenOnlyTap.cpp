@@ -1,7 +1,7 @@
 #include "DockPreview/ListenOnlyTap.h"
 
 #include "DockPreview/ModuleClock.h"
-#include "Platform/Input/GlobalInputListener.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
 
 namespace qv::dockpreview {
 

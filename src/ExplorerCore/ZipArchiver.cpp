@@ -15,31 +15,15 @@
 #include <QFile>
 #include <QSet>
 
+#include "ExplorerCore/DiskCopy.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/NameValidator.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/UniqueFd.h"
 
 namespace qv::explorer {
 
 namespace {
-
-/// A file descriptor closed with its owner.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
 
 /// The zip writer flags a non-ASCII name as UTF-8 exactly when the calling thread's character set is UTF-8, and
 /// writes the name's bytes as they are given. A name that is UTF-8 is written under a UTF-8 locale so that it gets
@@ -100,20 +84,6 @@ mode_t currentUmask()
     return 022;
 }
 
-/// The finished file to its name, never over anything. Where a file system does not know RENAME_NOREPLACE, a new
-/// link and an unlink do the same (the link fails on an existing name). An errno, 0 on success.
-int moveNoReplace(const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    if (::link(from.constData(), to.constData()) != 0)
-        return errno;
-    (void)::unlink(from.constData());
-    return 0;
-}
-
 class Writer {
 public:
     Writer(struct archive* a, std::stop_token stop) : m_archive(a), m_stop(std::move(stop)) {}
@@ -164,7 +134,7 @@ public:
         };
         std::optional<Stop> failed;
         if (S_ISREG(st.st_mode)) {
-            Fd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+            UniqueFd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
             if (fd.get() < 0)
                 failed = Stop{OperationError::unknown};
             else if (!writeHeader())
@@ -244,7 +214,7 @@ Expected<void, ChangeFailure> ZipArchiver::zip(const QStringList& sources, const
     const QString folder = FilePath::parent(FilePath::normalize(archivePath)).value_or(QStringLiteral("/"));
     // A short name of its own, which fits beside an archive whose name takes all 255 bytes.
     QByteArray temporary = FileNameCodec::encode(FilePath::child(folder, u".quorvelle-zip")) + ".XXXXXX";
-    Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) {
         archive_write_free(a);
         return Unexpected(ChangeFailure(errno == EACCES || errno == EPERM ? OperationError::permissionDenied
@@ -278,7 +248,7 @@ Expected<void, ChangeFailure> ZipArchiver::zip(const QStringList& sources, const
         return fail(Cancelled{});
     archive_write_free(a);
     a = nullptr;
-    if (const int error = moveNoReplace(temporary, target); error != 0) {
+    if (const int error = diskcopy::renameNoReplace(temporary, target); error != 0) {
         ::unlink(temporary.constData());
         return Unexpected(ChangeFailure(error == EEXIST ? OperationError::destinationExists : OperationError::unknown));
     }

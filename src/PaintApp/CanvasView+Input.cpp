@@ -23,18 +23,7 @@ bool isFreehand(PaintToolKind tool)
 
 bool snapsToGridPoints(PaintToolKind tool)
 {
-    switch (tool) {
-    case PaintToolKind::text:
-    case PaintToolKind::line:
-    case PaintToolKind::curve:
-    case PaintToolKind::rectangle:
-    case PaintToolKind::ellipse:
-    case PaintToolKind::polygon:
-    case PaintToolKind::shape:
-        return true;
-    default:
-        return false;
-    }
+    return tool == PaintToolKind::text || drawsShape(tool);
 }
 
 }  // namespace

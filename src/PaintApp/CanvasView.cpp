@@ -177,9 +177,7 @@ void CanvasView::adoptBackingScale(double scale)
     if (scale == m_backingScale)
         return;
     const double oldPoints = this->scale().pointsPerPixel();
-    QScrollArea* area = nullptr;
-    if (parentWidget())
-        area = qobject_cast<QScrollArea*>(parentWidget()->parentWidget());
+    QScrollArea* area = m_scrollArea.data();
     QPointF origin;
     QSizeF visible;
     if (area && area->widget() == this) {

@@ -24,6 +24,7 @@
 #include "PaintCore/ZoomLevel.h"
 
 class QMenu;
+#include <QScrollArea>
 class QPlainTextEdit;
 
 namespace qv::paint {
@@ -59,6 +60,8 @@ public:
     double backingScale() const { return m_backingScale; }
     /// Takes a new device pixel ratio and keeps the canvas point at the centre of the visible area in place.
     void adoptBackingScale(double scale);
+    /// The scroll area that shows this view, whose visible centre a new backing scale keeps.
+    void setScrollArea(QScrollArea* area) { m_scrollArea = area; }
     paint::CanvasScale scale() const { return {m_zoom, m_backingScale}; }
 
     bool showsGridLines() const { return m_showsGridLines; }
@@ -264,6 +267,7 @@ private:
     PaintDocument* m_document;
     paint::ZoomLevel m_zoom = paint::ZoomLevel::normal();
     double m_backingScale = 1;
+    QPointer<QScrollArea> m_scrollArea;
     bool m_showsGridLines = false;
     bool m_snapsToGrid = false;
     paint::GridSpacing m_gridSpacing = paint::GridSpacing::automatic();

@@ -157,7 +157,7 @@ QCoro::Task<PaintWindowController*> PaintAppDelegate::makeWindowController(bool 
         std::make_unique<PaintDocument>(paint::Canvas(m_settings.newWidth, m_settings.newHeight, paint::RGBA::white),
                                         m_settings.undoLevels, *m_textRenderer);
     m_controller = std::make_unique<PaintWindowController>(std::move(document), m_settings, m_environment.pasteboard,
-                                                           m_environment.questions);
+                                                           m_environment.questions, m_environment.readDocument);
     PaintWindowController* controller = m_controller.get();
     pushShortcutPolicy();
     connect(controller, &PaintWindowController::viewSettingsChanged, this, &PaintAppDelegate::persistViewSettings);

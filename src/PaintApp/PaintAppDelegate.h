@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "PaintApp/PaintWindowController.h"
 #include "PaintCore/PaintCommand.h"
 #include "PaintCore/PaintSettings.h"
 #include "QuorvelleCore/Bus/QuitReply.h"
@@ -62,6 +63,8 @@ public:
         std::shared_ptr<PaintWindowQuestions> questions;
         /// Where the unsaved-work entry goes (the shared suite domain); none reports nothing.
         std::shared_ptr<KeyValueStore> unsavedWorkStore;
+        /// Reads the files the window opens; none: `PaintFile::readDocument`.
+        PaintWindowController::DocumentReader readDocument;
         /// Asks the agent to show a preferences pane, any failure alert going to the window; none does nothing.
         std::function<void(const QString& pane, QPointer<QWidget> window)> requestPreferencesPane;
     };

@@ -195,7 +195,6 @@ private:
 
     paint::Tool* activeTool();
     const paint::Tool* activeTool() const;
-    bool isShapeTool(paint::PaintToolKind kind) const;
     void handle(const paint::ToolEvent& event);
     void reportDamage(const paint::PixelRect& r, bool padded = true);
     void reportOverlay(const paint::PixelRect& r);

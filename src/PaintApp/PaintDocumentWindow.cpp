@@ -6,7 +6,8 @@
 
 namespace qv::paintapp {
 
-PaintDocumentWindow::PaintDocumentWindow(QWidget* parent) : QMainWindow(parent)
+PaintDocumentWindow::PaintDocumentWindow(std::function<bool()> shouldClose, QWidget* parent)
+    : QMainWindow(parent), m_shouldClose(std::move(shouldClose))
 {
     setObjectName(QStringLiteral("paint.window"));
     setAccessibleName(QStringLiteral("Paint"));
@@ -14,7 +15,7 @@ PaintDocumentWindow::PaintDocumentWindow(QWidget* parent) : QMainWindow(parent)
 
 void PaintDocumentWindow::closeEvent(QCloseEvent* event)
 {
-    if (shouldClose && !shouldClose()) {
+    if (m_shouldClose && !m_shouldClose()) {
         event->ignore();
         return;
     }

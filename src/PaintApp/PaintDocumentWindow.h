@@ -11,10 +11,8 @@ namespace qv::paintapp {
 class PaintDocumentWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    explicit PaintDocumentWindow(QWidget* parent = nullptr);
-
-    /// Asked at every close request; without it the window closes.
-    std::function<bool()> shouldClose;
+    /// `shouldClose` is asked at every close request; without it the window closes.
+    explicit PaintDocumentWindow(std::function<bool()> shouldClose = {}, QWidget* parent = nullptr);
 
 Q_SIGNALS:
     void closed();
@@ -29,6 +27,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::function<bool()> m_shouldClose;
 };
 
 }  // namespace qv::paintapp

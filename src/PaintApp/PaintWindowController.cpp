@@ -33,9 +33,12 @@ using namespace qv::paint;
 
 PaintWindowController::PaintWindowController(std::unique_ptr<PaintDocument> document, const PaintSettings& settings,
                                              std::shared_ptr<PaintPasteboard> pasteboard,
-                                             std::shared_ptr<PaintWindowQuestions> questions, QObject* parent)
+                                             std::shared_ptr<PaintWindowQuestions> questions,
+                                             DocumentReader readDocument, QObject* parent)
     : QObject(parent), m_document(std::move(document)), m_pasteboard(std::move(pasteboard)),
-      m_questions(std::move(questions)), m_settings(settings.validated())
+      m_questions(std::move(questions)), m_settings(settings.validated()),
+      m_documentReader(readDocument ? std::move(readDocument)
+                                    : [](const QString& path) { return image::PaintFile::readDocument(path); })
 {
     m_ribbon = new WindowRibbonView;
     m_ribbon->setObjectName(QStringLiteral("paint.ribbon"));
@@ -85,7 +88,7 @@ PaintDocumentWindow* PaintWindowController::window() const
 
 void PaintWindowController::buildWindow()
 {
-    m_window = std::make_unique<PaintDocumentWindow>();
+    m_window = std::make_unique<PaintDocumentWindow>([this] { return windowShouldClose(); });
     m_window->setMinimumSize(minimumContentSize);
     m_window->resize(defaultContentSize);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -99,7 +102,6 @@ void PaintWindowController::buildWindow()
         if (size.width() < minimumContentSize.width() || size.height() < minimumContentSize.height())
             m_window->resize(size.expandedTo(minimumContentSize));
     }
-    m_window->shouldClose = [this] { return windowShouldClose(); };
     connect(m_window.get(), &PaintDocumentWindow::closed, this, [self = QPointer(this)] {
         OutsideMainQueue::perform([self] {
             if (self)
@@ -133,6 +135,7 @@ void PaintWindowController::buildLayout()
     connect(content, &WindowDropView::dropped, this, &PaintWindowController::handleDrop);
 
     m_scrollView->setWidget(m_canvasView);
+    m_canvasView->setScrollArea(m_scrollView);
     m_horizontalRuler->setClientView(m_canvasView);
     m_verticalRuler->setClientView(m_canvasView);
     auto* canvasArea = new QWidget;
@@ -380,6 +383,7 @@ void PaintWindowController::adopt(std::unique_ptr<PaintDocument> document)
         composite = QImage();
     });
     m_scrollView->setWidget(canvas);
+    canvas->setScrollArea(m_scrollView);
     m_canvasView = canvas;
     for (WindowRulerView* ruler : {m_horizontalRuler, m_verticalRuler}) {
         ruler->setClientView(canvas);

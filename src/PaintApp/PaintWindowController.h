@@ -72,12 +72,17 @@ public:
     static constexpr int textOptionsBarHeight = 24;
     static QString frameAutosaveName() { return QStringLiteral("PaintWindow"); }
 
+    /// Reads a document file on the I/O pool.
+    using DocumentReader = std::function<Expected<image::PaintFile::Document, image::PaintFileError>(const QString&)>;
+
     /// Builds the window (not shown) around `document`. `pasteboard` is the process's clipboard inspector;
     /// without one the clipboard never offers anything. `questions` puts the close question; without them (the
-    /// dialogs come later) the answer is always no, so nothing is ever closed over unsaved work.
+    /// dialogs come later) the answer is always no, so nothing is ever closed over unsaved work. `readDocument`
+    /// reads the files the window opens; without it `PaintFile::readDocument` does.
     PaintWindowController(std::unique_ptr<PaintDocument> document, const paint::PaintSettings& settings,
                           std::shared_ptr<PaintPasteboard> pasteboard = {},
-                          std::shared_ptr<PaintWindowQuestions> questions = {}, QObject* parent = nullptr);
+                          std::shared_ptr<PaintWindowQuestions> questions = {}, DocumentReader readDocument = {},
+                          QObject* parent = nullptr);
     ~PaintWindowController() override;
 
     PaintDocumentWindow* window() const;
@@ -105,7 +110,6 @@ public:
     bool isOpeningImage() const { return m_isOpeningImage; }
     void setOpeningImage(bool opening) { m_isOpeningImage = opening; }
     qint64 failedSaveCount() const { return m_failedSaveCount; }
-    void setFailedSaveCount(qint64 count) { m_failedSaveCount = count; }
     bool hasAnsweredUnsavedPrompt() const { return m_hasAnsweredUnsavedPrompt; }
     /// A close or quit question allowed closing; never undone in the window's life.
     void setAnsweredUnsavedPrompt() { m_hasAnsweredUnsavedPrompt = true; }
@@ -212,9 +216,6 @@ public:
     void clearRecentFiles();
     /// Opens or pastes what was dropped onto the window, as the document's state decides.
     void handleDrop(const DroppedImageSource& source);
-    /// Reads a document file on the I/O pool; `PaintFile::readDocument` unless replaced (tests hold it).
-    using DocumentReader = std::function<Expected<image::PaintFile::Document, image::PaintFileError>(const QString&)>;
-    void setDocumentReader(DocumentReader reader) { m_documentReader = std::move(reader); }
     /// How long a dropped image's data may take to arrive as a file; none: no limit.
     void setPromiseDeadline(std::optional<std::chrono::milliseconds> deadline) { m_promiseDeadline = deadline; }
 
@@ -413,7 +414,7 @@ private:
     int m_alertsOverProgress = 0;
     bool m_progressHeld = false;
     std::optional<std::chrono::milliseconds> m_promiseDeadline = FilePromiseReceiving::defaultDeadline;
-    DocumentReader m_documentReader = [](const QString& path) { return image::PaintFile::readDocument(path); };
+    DocumentReader m_documentReader;
     bool m_isBusy = false;
     std::shared_ptr<BusyTask> m_busyTask;
     qint64 m_failedSaveCount = 0;

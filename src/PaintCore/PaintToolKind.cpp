@@ -84,4 +84,19 @@ bool drawsOnCanvas(PaintToolKind kind)
     return !isSelection(kind) && kind != PaintToolKind::magnifier && kind != PaintToolKind::text;
 }
 
+bool drawsShape(PaintToolKind kind)
+{
+    switch (kind) {
+    case PaintToolKind::line:
+    case PaintToolKind::curve:
+    case PaintToolKind::rectangle:
+    case PaintToolKind::ellipse:
+    case PaintToolKind::polygon:
+    case PaintToolKind::shape:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace qv::paint

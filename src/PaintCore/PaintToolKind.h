@@ -40,6 +40,8 @@ bool usesThickness(PaintToolKind kind);
 bool usesFill(PaintToolKind kind);
 /// Every kind but the two selections, the magnifier and text.
 bool drawsOnCanvas(PaintToolKind kind);
+/// The tools that draw a shape from its anchor: line, curve, rectangle, ellipse, polygon and the gallery's shapes.
+bool drawsShape(PaintToolKind kind);
 
 }  // namespace qv::paint
 

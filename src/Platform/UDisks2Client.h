@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include "QuorvelleCore/Foundation/Expected.h"
+#include "Platform/Expected.h"
 
 namespace qv::platform {
 

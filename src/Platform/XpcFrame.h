@@ -9,8 +9,8 @@
 #include <QCborMap>
 #include <QString>
 
-#include "QuorvelleCore/Foundation/Expected.h"
-#include "QuorvelleCore/Foundation/UniqueFd.h"
+#include "Platform/Expected.h"
+#include "Platform/UniqueFd.h"
 
 namespace qv::platform {
 

@@ -133,11 +133,14 @@ Q_SIGNALS:
     /// The server closed the connection; every later request fails.
     void connectionLost();
 
-protected:
-    /// A raw connection to `displayName` (the DISPLAY of the environment when empty) and its screen number.
+public:
+    /// A raw connection to `displayName` (the DISPLAY of the environment when empty) and its screen number; every
+    /// connection of the suite, a worker thread's included, is opened here.
     static std::pair<xcb_connection_t*, int> connectRaw(const QByteArray& displayName);
     /// The screen `screenNumber` of `connection`, or xcb's connection error; on failure the connection is closed.
     static Expected<const xcb_screen_t*, int> screenOf(xcb_connection_t* connection, int screenNumber);
+
+protected:
     /// Takes over `connection`, whose `screen` came from `screenOf`.
     XcbConnection(xcb_connection_t* connection, const xcb_screen_t* screen);
     /// Watches the socket from the main loop; called once the set-up waits are over.

@@ -5,28 +5,18 @@
 
 namespace qv::platform {
 
-Expected<std::unique_ptr<XcbThreadConnection>, int> XcbThreadConnection::open(const QByteArray& displayName)
+Expected<std::unique_ptr<XcbThreadConnection>, int> XcbThreadConnection::open(const QByteArray& displayName,
+                                                                              Events events)
 {
-    int screenNumber = 0;
-    xcb_connection_t* connection =
-        xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
-    if (!connection)
-        return Unexpected(int(XCB_CONN_ERROR));
-    if (const int error = xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return Unexpected(error);
-    }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; it.rem > 0; ++i, xcb_screen_next(&it)) {
-        if (i == screenNumber)
-            return std::unique_ptr<XcbThreadConnection>(new XcbThreadConnection(connection, it.data));
-    }
-    xcb_disconnect(connection);
-    return Unexpected(int(XCB_CONN_CLOSED_INVALID_SCREEN));
+    const auto [connection, screenNumber] = XcbConnection::connectRaw(displayName);
+    const auto screen = XcbConnection::screenOf(connection, screenNumber);
+    if (!screen)
+        return Unexpected(screen.error());
+    return std::unique_ptr<XcbThreadConnection>(new XcbThreadConnection(connection, *screen, events));
 }
 
-XcbThreadConnection::XcbThreadConnection(xcb_connection_t* connection, const xcb_screen_t* screen)
-    : m_connection(connection), m_screen(screen)
+XcbThreadConnection::XcbThreadConnection(xcb_connection_t* connection, const xcb_screen_t* screen, Events events)
+    : m_connection(connection), m_screen(screen), m_events(events)
 {
 }
 
@@ -42,6 +32,8 @@ bool XcbThreadConnection::hasError() const
 
 void XcbThreadConnection::dropEvents()
 {
+    if (m_events == Events::kept)
+        return;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
         std::free(event);
 }
@@ -53,8 +45,8 @@ XcbPtr<void> XcbThreadConnection::waitForReply(unsigned int sequence, Deadline d
 
 Expected<void, XcbRequestError> XcbThreadConnection::check(xcb_void_cookie_t cookie, Deadline deadline)
 {
-    return xcbwaits::checkedResult(
-        m_connection, cookie, xcbwaits::answeredAfter(m_syncedSequence, cookie.sequence) || sync(deadline));
+    return xcbwaits::checkedResult(m_connection, cookie,
+                                   xcbwaits::answeredAfter(m_syncedSequence, cookie.sequence) || sync(deadline));
 }
 
 bool XcbThreadConnection::sync(Deadline deadline)

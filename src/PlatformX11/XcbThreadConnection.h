@@ -9,17 +9,22 @@
 namespace qv::platform {
 
 /// A plain connection of its own for one worker thread, where `XcbConnection` (read through the main loop) cannot
-/// go. The same bounded waits: every reply is awaited until a deadline at most, then discarded. It selects no events;
-/// what the server sends besides replies (errors of requests sent without a check) is read and dropped during waits,
-/// so a window that vanished between two requests is an ordinary answer.
+/// go. The same bounded waits: every reply is awaited until a deadline at most, then discarded. By default it selects
+/// no events: what the server sends besides replies (errors of requests sent without a check) is read and dropped
+/// during waits, so a window that vanished between two requests is an ordinary answer. A worker that selects events
+/// and reads them itself (the raw input listener, the switcher's tap) opens it keeping them in xcb's queue.
 ///
 /// Used by one thread at a time; opened, used and closed there.
 class XcbThreadConnection final {
 public:
     using Deadline = XcbConnection::Deadline;
+    /// What a wait does with the events it reads off the socket.
+    enum class Events { dropped, kept };
 
-    /// Connects to `displayName` (the DISPLAY of the environment when empty). Fails with xcb's connection error.
-    [[nodiscard]] static Expected<std::unique_ptr<XcbThreadConnection>, int> open(const QByteArray& displayName = {});
+    /// Connects to `displayName` (the DISPLAY of the environment when empty). Fails with xcb's connection error
+    /// (`XCB_CONN_CLOSED_INVALID_SCREEN` when the display names no screen of the server).
+    [[nodiscard]] static Expected<std::unique_ptr<XcbThreadConnection>, int> open(const QByteArray& displayName = {},
+                                                                                  Events events = Events::dropped);
     ~XcbThreadConnection();
     XcbThreadConnection(const XcbThreadConnection&) = delete;
     XcbThreadConnection& operator=(const XcbThreadConnection&) = delete;
@@ -47,11 +52,12 @@ public:
     const xcb_query_extension_reply_t* extension(xcb_extension_t* extension, Deadline deadline);
 
 private:
-    XcbThreadConnection(xcb_connection_t* connection, const xcb_screen_t* screen);
+    XcbThreadConnection(xcb_connection_t* connection, const xcb_screen_t* screen, Events events);
     void dropEvents();
 
     xcb_connection_t* m_connection = nullptr;
     const xcb_screen_t* m_screen = nullptr;
+    Events m_events = Events::dropped;
     std::optional<unsigned int> m_syncedSequence;
 };
 

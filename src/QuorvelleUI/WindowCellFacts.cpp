@@ -1,5 +1,7 @@
 #include "QuorvelleUI/WindowCellFacts.h"
 
+#include "QuorvelleCore/Foundation/L.h"
+
 #include "WindowKit/WindowActionPlan.h"
 #include "WindowKit/WindowRegistry.h"
 #include "WindowKit/WindowService.h"
@@ -68,6 +70,26 @@ void WindowCellFacts::forgetWindows()
 void WindowCellFacts::forgetIcons()
 {
     m_iconByPid.clear();
+}
+
+ThumbnailCell WindowCellFacts::windowCell(const windowkit::RegisteredWindow& window,
+                                          const QHash<quint32, QImage>& images, GreenButtonMode mode, bool probing)
+{
+    ThumbnailCell cell;
+    cell.handle = window.handle;
+    cell.title = window.title.trimmed().isEmpty() ? window.appName : window.title;
+    cell.appName = window.appName;
+    cell.appIcon = icon(window.handle.ownerPID);
+    if (window.handle.id)
+        cell.thumbnail = images.value(*window.handle.id);
+    cell.isMinimized = window.isMinimized;
+    cell.isFullScreen = probing && isFullScreen(window);
+    if (!window.isOnCurrentSpace)
+        cell.badge = L::string(QStringLiteral("common.badge.otherSpace"));
+    cell.showsActions = true;
+    cell.greenMode = mode;
+    cell.fillsUsableArea = probing && fillsUsableArea(window, mode);
+    return cell;
 }
 
 }  // namespace qv::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuorvelleUI/GreenButtonMode.h"
+#include "QuorvelleUI/ThumbnailCell.h"
 #include "WindowKit/RegisteredWindow.h"
 #include "WindowKit/WindowInfo.h"
 
@@ -30,6 +31,11 @@ public:
     QImage icon(qint32 pid);
     bool isFullScreen(const windowkit::RegisteredWindow& window);
     bool fillsUsableArea(const windowkit::RegisteredWindow& window, GreenButtonMode mode);
+    /// A window's cell with its actions: its title (the application's name for an untitled window), icon,
+    /// thumbnail from `images` by window id, states and the other-space badge. Without `probing` the window
+    /// service is not asked whether the window is full screen or fills the usable area: both read as no.
+    ThumbnailCell windowCell(const windowkit::RegisteredWindow& window, const QHash<quint32, QImage>& images,
+                             GreenButtonMode mode, bool probing = true);
 
     void forgetWindow(const windowkit::WindowHandle& handle);
     void forgetWindows();

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "PlatformX11/CompositorWatch.h"
-#include "Snap/DividerInputWindow.h"
 #include "Snap/DividerStrip.h"
+#include "WindowKitX11/X11InputStrip.h"
 
 namespace qv::snap {
 
@@ -23,6 +23,13 @@ std::optional<QRect> windowRect(const QRectF& frame)
     if (rect.width() <= 0 || rect.height() <= 0)
         return std::nullopt;
     return rect;
+}
+
+/// A vertical divider moves left and right.
+windowkit::X11InputStrip::ResizeCursor inputStripCursor(Axis axis)
+{
+    return axis == Axis::vertical ? windowkit::X11InputStrip::ResizeCursor::leftRight
+                                  : windowkit::X11InputStrip::ResizeCursor::upDown;
 }
 
 }  // namespace
@@ -59,7 +66,7 @@ void DividerPanel::setPresentation(Presentation presentation)
         }
         return;
     }
-    m_input = DividerInputWindow::create();
+    m_input = windowkit::X11InputStrip::create();
     if (!m_input)
         return;
     // A window drawn opaque would hide what lies under the boundary.
@@ -67,7 +74,7 @@ void DividerPanel::setPresentation(Presentation presentation)
     if (m_strip) {
         connectInput();
         m_input->setGeometry(geometry());
-        m_input->setAxis(m_axis);
+        m_input->setCursor(inputStripCursor(m_axis));
         if (shown)
             m_input->show();
     }
@@ -75,9 +82,9 @@ void DividerPanel::setPresentation(Presentation presentation)
 
 void DividerPanel::connectInput()
 {
-    connect(m_input.get(), &DividerInputWindow::pressed, m_strip.data(), &DividerStrip::pointerPressed);
-    connect(m_input.get(), &DividerInputWindow::dragged, m_strip.data(), &DividerStrip::pointerDragged);
-    connect(m_input.get(), &DividerInputWindow::released, m_strip.data(), &DividerStrip::pointerReleased);
+    connect(m_input.get(), &windowkit::X11InputStrip::pressed, m_strip.data(), &DividerStrip::pointerPressed);
+    connect(m_input.get(), &windowkit::X11InputStrip::dragged, m_strip.data(), &DividerStrip::pointerDragged);
+    connect(m_input.get(), &windowkit::X11InputStrip::released, m_strip.data(), &DividerStrip::pointerReleased);
 }
 
 DividerPanel::~DividerPanel() = default;
@@ -103,7 +110,7 @@ bool DividerPanel::place(const QRectF& frame, const Divider& divider, const QRec
     m_strip->setGeometry(0, 0, rect->width(), rect->height());
     if (m_input) {
         m_input->setGeometry(*rect);
-        m_input->setAxis(divider.axis);
+        m_input->setCursor(inputStripCursor(divider.axis));
     }
     return true;
 }

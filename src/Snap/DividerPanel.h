@@ -8,9 +8,12 @@
 #include "QuorvelleUI/OverlayPanel.h"
 #include "Snap/GroupResizer.h"
 
+namespace qv::windowkit {
+class X11InputStrip;
+}  // namespace qv::windowkit
+
 namespace qv::snap {
 
-class DividerInputWindow;
 class DividerStrip;
 
 /// The overlay panel at the floating level that holds one divider's strip. It takes the pointer and casts no
@@ -18,7 +21,7 @@ class DividerStrip;
 /// - with a compositing manager (an owner of _NET_WM_CM_S0), and off X11, it is a translucent window showing its
 ///   strip, which takes its own mouse events;
 /// - without one, a translucent window would be drawn opaque, so the panel's own window is never shown: an
-///   input-only window (`DividerInputWindow`) stands at its frame and hands its pointer events to the strip.
+///   input-only window (`X11InputStrip`) stands at its frame and hands its pointer events to the strip.
 /// It follows `platform::CompositorWatch::shared()` as managers come and go, switching a shown strip in place.
 /// Main thread only.
 class DividerPanel final : public ui::OverlayPanel {
@@ -54,7 +57,7 @@ private:
     bool m_ordersFront;
     Axis m_axis = Axis::vertical;
     QPointer<DividerStrip> m_strip;
-    std::unique_ptr<DividerInputWindow> m_input;
+    std::unique_ptr<windowkit::X11InputStrip> m_input;
 };
 
 }  // namespace qv::snap

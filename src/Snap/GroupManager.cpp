@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "QuorvelleCore/Foundation/Overloaded.h"
+#include "WindowKit/Geometry.h"
 
 namespace qv::snap {
 
@@ -264,8 +265,8 @@ GroupEffect::Any GroupManager::screensChanged(const QList<QRectF>& available)
         std::optional<QRectF> best;
         double bestArea = 0;
         for (const QRectF& screen : available) {
-            const QRectF overlap = screen.intersected(g.screen);
-            const double area = overlap.width() * overlap.height();
+            const auto overlap = windowkit::geometry::intersection(screen, g.screen);
+            const double area = overlap ? overlap->width() * overlap->height() : 0;
             if (area > bestArea) {
                 bestArea = area;
                 best = screen;

@@ -14,6 +14,7 @@
 #include "QuorvelleUI/SymbolImages.h"
 #include "QuorvelleUI/SystemPalette.h"
 #include "Snap/Grid.h"
+#include "WindowKit/Geometry.h"
 
 namespace qv::snap {
 
@@ -99,7 +100,7 @@ bool LayoutEditorCanvas::onPainted(const QPointF& point) const
 {
     const auto& rectangles = m_state.rectangles();
     return std::any_of(rectangles.begin(), rectangles.end(), [&](const EditorState::Rectangle& rectangle) {
-        return frameOf(rectangle.first, rectangle.second).contains(point);
+        return windowkit::geometry::containsPointInclusive(frameOf(rectangle.first, rectangle.second), point);
     });
 }
 

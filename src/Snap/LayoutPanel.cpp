@@ -7,8 +7,8 @@
 #include <QRegion>
 #include <QToolButton>
 
-#include "Platform/Input/GlobalInputListener.h"
 #include "PlatformX11/CompositorWatch.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
 #include "Snap/LayoutStripView.h"
 #include "Snap/OwnPresses.h"
 #include "Snap/PanelPlacement.h"

@@ -9,6 +9,8 @@
 #include <QRegion>
 #include <QWidget>
 
+#include "WindowKit/Geometry.h"
+
 namespace qv::snap {
 
 namespace {
@@ -26,7 +28,7 @@ bool shownWindowAt(const QPointF& global)
         if (!widget->isVisible() || widget->windowFlags().testFlag(Qt::WindowTransparentForInput))
             continue;
         const QRect frame = widget->geometry();
-        if (!QRectF(frame).contains(global))
+        if (!windowkit::geometry::containsPointInclusive(QRectF(frame), global))
             continue;
         // Outside its shape the press goes to the window below.
         const QRegion mask = widget->mask();

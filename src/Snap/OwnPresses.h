@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QPointF>
 
-#include "Platform/Input/GlobalPointerEvent.h"
+#include "PlatformX11/Input/GlobalPointerEvent.h"
 #include "QuorvelleCore/Foundation/Time.h"
 
 namespace qv::snap {

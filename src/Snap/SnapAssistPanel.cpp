@@ -14,8 +14,8 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
-#include "Platform/Input/GlobalInputListener.h"
 #include "PlatformX11/CompositorWatch.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleUI/SystemPalette.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"
@@ -437,7 +437,7 @@ bool SnapAssistPanel::isOnCell(const QPointF& point) const
         if (!grid)
             continue;
         const QPointF inGrid = point - QPointF(grid->pos());
-        if (QRectF(grid->rect()).contains(inGrid) && grid->indexAt(inGrid))
+        if (windowkit::geometry::containsPointInclusive(QRectF(grid->rect()), inGrid) && grid->indexAt(inGrid))
             return true;
     }
     return false;

@@ -6,6 +6,7 @@
 
 #include "Snap/EdgeLayout.h"
 #include "Snap/GroupManager.h"
+#include "WindowKit/Geometry.h"
 #include "WindowKit/WindowRegistry.h"
 #include "WindowKit/WindowService.h"
 
@@ -14,11 +15,6 @@ namespace qv::snap {
 using windowkit::WindowHandle;
 
 namespace {
-
-double area(const QRectF& r)
-{
-    return r.width() * r.height();
-}
 
 std::optional<qsizetype> indexIn(const Layout& layout, const Zone& zone)
 {
@@ -43,8 +39,7 @@ SnapForming::SnapForming(windowkit::WindowService& windows, windowkit::WindowReg
 
 bool SnapForming::sameScreen(const QRectF& a, const QRectF& b)
 {
-    const QRectF i = a.intersected(b);
-    return !i.isNull() && i.width() * i.height() > 0;
+    return windowkit::geometry::intersection(a, b).has_value();
 }
 
 QList<SnapForming::Member> SnapForming::standingMembers(GroupManager* manager, const Group& group)
@@ -68,12 +63,7 @@ QList<SnapForming::Member> SnapForming::standingMembers(GroupManager* manager, c
         const auto current = m_windows.frame(member.handle);
         if (!current)
             continue;
-        const QRectF intersection = current->intersected(*member.frame);
-        if (intersection.isNull())
-            continue;
-        const double i = area(intersection);
-        const double u = area(*current) + area(*member.frame) - i;
-        if (u > 0 && i / u >= 0.8)
+        if (windowkit::geometry::intersectionOverUnion(*current, *member.frame) >= 0.8)
             kept.append(member);
     }
     return kept;

@@ -3,8 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "Agent/ModuleServices.h"
-#include "Platform/Input/GlobalInputListener.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
+#include "QuorvelleUI/ModuleServices.h"
 #include "QuorvelleUI/ScreenLockObserver.h"
 #include "Snap/LayoutPanel.h"
 #include "Snap/ResizeOverlay.h"

@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-#include "Platform/Input/GlobalInputListener.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
 #include "QuorvelleCore/Keys/ModifierCombo.h"
 #include "Snap/OwnPresses.h"
 #include "WindowKitX11/ScreenFrames.h"

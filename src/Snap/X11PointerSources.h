@@ -3,7 +3,7 @@
 #include <chrono>
 #include <optional>
 
-#include "Platform/Input/GlobalPointerEvent.h"
+#include "PlatformX11/Input/GlobalPointerEvent.h"
 #include "Snap/PointerMonitor.h"
 
 namespace qv::platform {

@@ -132,7 +132,10 @@ Q_SIGNALS:
     void sessionOutput(const qv::switcher::SessionOutput& output);
 
 private:
-    struct CaptureRun;
+    /// One capture's shared state: the task checks `cancelled` after every wait.
+    struct CaptureRun {
+        bool cancelled = false;
+    };
 
     void settingsDidChange();
     void keyboardDelayDetected();

@@ -12,11 +12,11 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "Agent/KeyRecording.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QuorvelleCore/Keys/KeyCode.h"
 #include "QuorvelleCoreUI/ModuleEnableSection.h"
+#include "QuorvelleUI/KeyRecording.h"
 #include "QuorvelleUI/PaneControls.h"
 #include "QuorvelleUI/ThumbnailActionsSection.h"
 #include "Switcher/HotkeyCapture.h"

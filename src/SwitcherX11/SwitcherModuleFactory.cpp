@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "Agent/ModuleServices.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleUI/ForceTerminateConfirmation.h"
+#include "QuorvelleUI/ModuleServices.h"
 #include "Switcher/EventTapCapture.h"
 #include "Switcher/SwitcherPanel.h"
 #include "SwitcherX11/X11TapPort.h"

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include "Agent/ModuleServices.h"
+#include "QuorvelleUI/ModuleServices.h"
 #include "Switcher/SwitcherModule.h"
 
 namespace qv::agent {

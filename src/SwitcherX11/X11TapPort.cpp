@@ -19,7 +19,8 @@
 #include <xcb/xkb.h>
 #undef explicit
 
-#include "Platform/Input/GlobalInputListener.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
+#include "PlatformX11/XcbThreadConnection.h"
 #include "PlatformX11/XcbWaits.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Keys/KeyCode.h"
@@ -150,23 +151,13 @@ private:
 
     bool connect()
     {
-        int screenNumber = 0;
-        xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(c)) {
-            xcb_disconnect(c);
+        // The tap reads its own key and keyboard events: waits keep them in xcb's queue.
+        auto opened = platform::XcbThreadConnection::open({}, platform::XcbThreadConnection::Events::kept);
+        if (!opened)
             return false;
-        }
-        const xcb_screen_t* screen = nullptr;
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-        for (int i = 0; it.rem > 0 && !screen; ++i, xcb_screen_next(&it))
-            if (i == screenNumber)
-                screen = it.data;
-        if (!screen) {
-            xcb_disconnect(c);
-            return false;
-        }
-        m_connection = c;
-        m_root = screen->root;
+        m_link = std::move(*opened);
+        m_connection = m_link->raw();
+        m_root = m_link->root();
         setUpXkb();
         m_numLockMask = x11grabs::readNumLockMask(link());
         syncGrabs();
@@ -177,8 +168,8 @@ private:
     {
         if (!m_connection)
             return;
-        xcb_disconnect(m_connection);
         m_connection = nullptr;
+        m_link.reset();
         // The server dropped this connection's grabs with it.
         m_grabs.clear();
         m_escapeWatched = false;
@@ -430,6 +421,7 @@ private:
     const int m_wakeFd;
     const std::shared_ptr<RawEscapeRelay> m_relay = std::make_shared<RawEscapeRelay>();
     std::atomic<bool> m_stopping{false};
+    std::unique_ptr<platform::XcbThreadConnection> m_link;
     xcb_connection_t* m_connection = nullptr;
     quint32 m_root = 0;
     bool m_hasXkb = false;

@@ -44,6 +44,14 @@ bool containsPoint(const QRectF& rect, const QPointF& point)
     return point.x() >= r.left() && point.x() < r.right() && point.y() >= r.top() && point.y() < r.bottom();
 }
 
+bool containsPointInclusive(const QRectF& rect, const QPointF& point)
+{
+    const QRectF r = rect.normalized();
+    if (r.width() == 0 || r.height() == 0)
+        return false;
+    return point.x() >= r.left() && point.x() <= r.right() && point.y() >= r.top() && point.y() <= r.bottom();
+}
+
 namespace {
 
 bool edgesAreNumbers(const QRectF& r)

@@ -23,6 +23,9 @@ bool edgesWithin(const QRectF& a, const QRectF& b, qreal tolerance);
 
 /// Minimum edges inside, maximum edges outside (half-open on both axes), on the normalised rectangle.
 bool containsPoint(const QRectF& rect, const QPointF& point);
+/// Every edge inside, on the normalised rectangle, as a panel's or a widget's hit test reads it; a rectangle
+/// without width or without height holds no point.
+bool containsPointInclusive(const QRectF& rect, const QPointF& point);
 
 /// The common part of the normalised rectangles, or nothing unless their interiors meet: rectangles that only
 /// share an edge or a corner, and a rectangle without area, give none.

@@ -66,6 +66,9 @@ public:
     virtual std::optional<QRectF> zoomButtonFrame(const WindowHandle& window) = 0;
     /// Whether the agent may observe and act on other applications' windows.
     virtual bool isTrusted() const = 0;
+    /// Whether this window layer reads the desktop's Dock (a taskbar's icon rectangles on X11): the modules built
+    /// on a Dock are made only where it does.
+    virtual bool readsDock() const { return false; }
 };
 
 }  // namespace qv::windowkit

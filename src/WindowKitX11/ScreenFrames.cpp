@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "WindowKit/CoordinateSpace.h"
 #include "WindowKitX11/ScreenLayout.h"
 #include "WindowKitX11/X11WindowService.h"
 
@@ -12,6 +13,20 @@ qreal ScreenFrames::primaryHeight()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().height() : 0;
+}
+
+QList<ScreenFrames::Screen> ScreenFrames::primaryFirst()
+{
+    QList<QScreen*> all = QGuiApplication::screens();
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary && all.removeOne(primary))
+        all.prepend(primary);
+    const qreal height = primaryHeight();
+    QList<Screen> out;
+    for (const QScreen* s : std::as_const(all))
+        out.append({CoordinateSpace::toAppKit(QRectF(s->geometry()), height),
+                    CoordinateSpace::toAppKit(QRectF(s->availableGeometry()), height)});
+    return out;
 }
 
 QList<QRectF> ScreenFrames::usable(X11WindowService& service)

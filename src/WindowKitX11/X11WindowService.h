@@ -10,12 +10,12 @@
 #include <QSet>
 #include <QStringList>
 
+#include "PlatformX11/PixelScale.h"
 #include "PlatformX11/XcbConnection.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
 #include "WindowKit/SpaceProbe.h"
 #include "WindowKit/WindowService.h"
 #include "WindowKitX11/AppIdentityResolver.h"
-#include "WindowKitX11/PixelScale.h"
 #include "WindowKitX11/WindowTokens.h"
 
 #include <xcb/xcb.h>
@@ -111,6 +111,7 @@ public:
     std::optional<QRectF> zoomButtonFrame(const WindowHandle& window) override;
     /// Whether an EWMH window manager keeps a client list on a live connection.
     bool isTrusted() const override;
+    bool readsDock() const override { return true; }
 
     /// Always empty: X11 has no hidden applications.
     static QSet<qint32> hiddenProcesses();

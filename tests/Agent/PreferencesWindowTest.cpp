@@ -26,7 +26,6 @@
 #include "Agent/AppModel.h"
 #include "Agent/PreferencesSidebar.h"
 #include "Agent/PreferencesWindow.h"
-#include "Agent/PreferencesWindowEvents.h"
 #include "Agent/PreferencesWindowPlacement.h"
 #include "AgentFixture.h"
 #include "AgentWaits.h"
@@ -36,6 +35,7 @@
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCoreUI/ModulePaneContext.h"
 #include "QuorvelleCoreUI/X11HotkeyService.h"
+#include "QuorvelleUI/PreferencesWindowEvents.h"
 #include "QvTestPaths.h"
 
 namespace qv::test {

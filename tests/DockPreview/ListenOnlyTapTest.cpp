@@ -12,7 +12,7 @@
 #include "DockPreview/ClickCounter.h"
 #include "DockPreview/ListenOnlyTap.h"
 #include "DockPreview/ModuleClock.h"
-#include "Platform/Input/GlobalInputListener.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
 
 namespace qv::dockpreview {
 namespace {

@@ -553,6 +553,7 @@ TEST_F(CanvasViewTest, BackingScaleChangeKeepsTheCentreOfTheVisibleArea)
     view->setParent(nullptr);
     area.setWidget(view.release());
     auto* shownView = static_cast<CanvasView*>(area.widget());
+    shownView->setScrollArea(&area);
     area.show();
     area.horizontalScrollBar()->setValue(60);
     area.verticalScrollBar()->setValue(90);

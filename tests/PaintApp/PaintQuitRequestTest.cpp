@@ -113,6 +113,7 @@ protected:
         environment.standardDefaults = std::make_shared<InMemoryStore>();
         windowQuestions->reset();
         environment.questions = windowQuestions;
+        environment.readDocument = [this](const QString& file) { return readDocument(file); };
         delegate = std::make_unique<PaintAppDelegate>(std::move(environment));
         QSignalSpy finished(delegate.get(), &PaintAppDelegate::launchFinished);
         delegate->applicationDidFinishLaunching({});
@@ -130,10 +131,10 @@ protected:
         picture.fill(Qt::blue);
         ASSERT_TRUE(picture.save(path));
         latch = std::make_shared<QSemaphore>();
-        controller->setDocumentReader([latch = latch](const QString& file) {
+        readDocument = [latch = latch](const QString& file) {
             latch->acquire();
             return image::PaintFile::readDocument(file);
-        });
+        };
         (void)[](PaintWindowController * c, QUrl url)->QCoro::Task<>
         {
             co_await c->open(url);
@@ -148,6 +149,10 @@ protected:
     std::shared_ptr<paintapp::test::ScriptedPaintQuestions> windowQuestions =
         std::make_shared<paintapp::test::ScriptedPaintQuestions>();
     std::shared_ptr<QSemaphore> latch;
+    /// What the window's file reads go through; `holdAnOpening` replaces it before opening.
+    PaintWindowController::DocumentReader readDocument = [](const QString& file) {
+        return image::PaintFile::readDocument(file);
+    };
     QTemporaryDir folder;
     std::vector<std::unique_ptr<QProcess>> peers;
     int requests = 0;

@@ -343,10 +343,10 @@ TEST_F(PaintWindowFilesTest, AStoppedOpeningChangesNothing)
 {
     const QString picture = png(QStringLiteral("held.png"));
     auto latch = std::make_shared<QSemaphore>();
-    controller->setDocumentReader([latch](const QString& path) {
+    readDocument = [latch](const QString& path) {
         latch->acquire();
         return qv::image::PaintFile::readDocument(path);
-    });
+    };
     questions->onStopOpening = [](bool) { return reply(true); };
     const PaintDocument* before = &doc();
     bool done = false;

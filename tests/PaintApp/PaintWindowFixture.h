@@ -76,7 +76,7 @@ public:
     {
         controller = std::make_unique<PaintWindowController>(
             std::make_unique<PaintDocument>(std::move(canvas), 50, renderer), settings, std::move(pasteboard),
-            asked ? std::move(asked) : questions);
+            asked ? std::move(asked) : questions, [this](const QString& path) { return readDocument(path); });
         controller->setProgressDelay(std::nullopt);
         controller->window()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
@@ -114,6 +114,10 @@ public:
     std::shared_ptr<qv::InMemoryStore> frames = std::make_shared<qv::InMemoryStore>();
     std::shared_ptr<ScriptedPaintQuestions> questions = std::make_shared<ScriptedPaintQuestions>();
     std::unique_ptr<PaintWindowController> controller;
+    /// What the window's file reads go through; a test that holds an opening replaces it before opening.
+    PaintWindowController::DocumentReader readDocument = [](const QString& path) {
+        return qv::image::PaintFile::readDocument(path);
+    };
     QTemporaryDir folder;
 };
 

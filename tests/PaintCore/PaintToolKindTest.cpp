@@ -50,4 +50,15 @@ TEST(PaintToolKindTest, SortsToolsIntoTheirSets)
     }
 }
 
+// The document's shape gestures and the canvas's grid snapping ask the same set.
+TEST(PaintToolKindTest, SaysWhichToolsDrawAShape)
+{
+    using K = PaintToolKind;
+    const std::set<K> shapes{K::line, K::curve, K::rectangle, K::ellipse, K::polygon, K::shape};
+    for (const K k : qv::allCases<K>()) {
+        SCOPED_TRACE(qPrintable(qv::rawString(k)));
+        EXPECT_EQ(drawsShape(k), shapes.contains(k));
+    }
+}
+
 }  // namespace

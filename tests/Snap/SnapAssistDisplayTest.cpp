@@ -16,8 +16,8 @@
 #include <xcb/xcb.h>
 
 #include "Common/DisplayTools.h"
-#include "Platform/Input/GlobalInputListener.h"
 #include "PlatformX11/CompositorWatch.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
 #include "PlatformX11/XcbConnection.h"
 #include "QuorvelleUI/SystemPalette.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"

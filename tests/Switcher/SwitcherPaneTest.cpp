@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "Agent/PreferencesWindowEvents.h"
 #include "Common/LogCapture.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Keys/KeyCode.h"
+#include "QuorvelleUI/PreferencesWindowEvents.h"
 #include "Switcher/SwitcherPane.h"
 #include "Switcher/SwitcherPaneModel.h"
 #include "SwitcherModuleFixture.h"

@@ -13,7 +13,7 @@
 #include "Common/HotkeyListener.h"
 #include "Common/LogCapture.h"
 #include "DisplayRelay.h"
-#include "Platform/Input/GlobalInputListener.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
 #include "PlatformX11/XcbThreadConnection.h"
 #include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Keys/KeyCode.h"

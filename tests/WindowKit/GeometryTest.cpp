@@ -54,6 +54,35 @@ TEST(GeometryTest, ContainsPointIsHalfOpen)
     }
 }
 
+// The hit tests of panels and widgets keep QRectF::contains's rule; the helper says so in one place.
+TEST(GeometryTest, ContainsPointInclusiveTakesEveryEdgeAsQtDoes)
+{
+    struct Case {
+        const char* name;
+        QRectF rect;
+        QPointF point;
+        bool contains;
+    };
+    const QRectF r(0, 0, 100, 50);
+    const Case cases[] = {
+        {"top-left corner", r, {0, 0}, true},
+        {"right edge", r, {100, 25}, true},
+        {"bottom-right corner", r, {100, 50}, true},
+        {"just past the bottom edge", r, {50, 50.001}, false},
+        {"left of it", r, {-0.001, 25}, false},
+        {"rectangle given right to left", {100, 50, -100, -50}, {0, 0}, true},
+        {"no width", {10, 10, 0, 20}, {10, 15}, false},
+        {"no height", {10, 10, 20, 0}, {15, 10}, false},
+        {"not a number", r, {qQNaN(), 10}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(geometry::containsPointInclusive(c.rect, c.point), c.contains);
+        if (!qIsNaN(c.point.x()))  // Qt takes a point that is not a number as inside
+            EXPECT_EQ(c.rect.contains(c.point), c.contains);
+    }
+}
+
 TEST(GeometryTest, EdgesWithinATolerance)
 {
     struct Case {

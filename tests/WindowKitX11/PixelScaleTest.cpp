@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "WindowKitX11/PixelScale.h"
+#include "PlatformX11/PixelScale.h"
 
 namespace qv::windowkit {
 

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "PlatformX11/PixelScale.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QvTestPaths.h"
 #include "SlowServerProxy.h"
-#include "WindowKitX11/PixelScale.h"
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11WindowConnection.h"
 #include "WindowKitX11/X11WindowObserver.h"

@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "Common/SessionDisplay.h"
+#include "PlatformX11/PixelScale.h"
 #include "QvTestPaths.h"
-#include "WindowKitX11/PixelScale.h"
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11WindowConnection.h"
 #include "WindowKitX11/X11WindowService.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "PlatformX11/PixelScale.h"
 #include "PlatformX11/SilentXServer.h"
-#include "WindowKitX11/PixelScale.h"
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11WindowConnection.h"
 #include "WindowKitX11/X11WindowService.h"

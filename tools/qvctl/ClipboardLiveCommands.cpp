@@ -20,7 +20,6 @@
 #include <unistd.h>
 
 #include "Agent/AppDelegate.h"
-#include "Agent/ModuleServices.h"
 #include "ClipboardX11/ClipboardModuleFactory.h"
 #include "Commands.h"
 #include "ModuleHost.h"
@@ -33,6 +32,7 @@
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
+#include "QuorvelleUI/ModuleServices.h"
 
 namespace qvctl {
 

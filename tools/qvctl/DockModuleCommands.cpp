@@ -24,7 +24,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include "Agent/ModuleServices.h"
 #include "Commands.h"
 #include "DockPreview/DockPreviewModule.h"
 #include "DockPreview/DockPreviewModuleFactory.h"
@@ -41,6 +40,7 @@
 #include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCore/System/DirectSystemSettingController.h"
+#include "QuorvelleUI/ModuleServices.h"
 #include "QuorvelleUI/ThumbnailAction.h"
 #include "Verbs.h"
 #include "WindowKit/CoordinateSpace.h"

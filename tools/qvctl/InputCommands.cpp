@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 
 #include "Commands.h"
-#include "Platform/Input/GlobalInputListener.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
 #include "Verbs.h"
 
 namespace qvctl {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "Agent/AppDelegate.h"
-#include "Agent/ModuleServices.h"
+#include "QuorvelleUI/ModuleServices.h"
 
 namespace qv {
 class SettingsStore;

@@ -32,7 +32,7 @@
 #include <QTimer>
 
 #include "Commands.h"
-#include "Platform/Input/GlobalInputListener.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
 #include "Snap/EdgeTarget.h"

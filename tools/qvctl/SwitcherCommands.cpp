@@ -54,7 +54,6 @@
 #include <QJsonObject>
 #include <QWidget>
 
-#include "Agent/ModuleServices.h"
 #include "Commands.h"
 #include "ModuleHost.h"
 #include "PlatformGSettings/GSettingsDomainDefaults.h"
@@ -64,6 +63,7 @@
 #include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCore/System/DirectSystemSettingController.h"
+#include "QuorvelleUI/ModuleServices.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"
 #include "Switcher/EntryFilter.h"
 #include "Switcher/EventTapCapture.h"

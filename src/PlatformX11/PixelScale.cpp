@@ -1,4 +1,4 @@
-#include "WindowKitX11/PixelScale.h"
+#include "PlatformX11/PixelScale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace qv::windowkit {
+namespace qv::platform {
 
 namespace {
 
@@ -62,4 +62,4 @@ std::optional<QRect> PixelScale::toRoot(const QRectF& logical) const
     return QRect(x, y, width, height);
 }
 
-}  // namespace qv::windowkit
+}  // namespace qv::platform

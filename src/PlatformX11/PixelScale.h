@@ -6,7 +6,7 @@
 #include <QRect>
 #include <QRectF>
 
-namespace qv::windowkit {
+namespace qv::platform {
 
 /// The one boundary between X11 root pixels (inside the X11 window layer) and Qt logical pixels (everywhere
 /// else): logical = root / ratio. Both spaces have their origin at the root's top-left corner, y downwards.
@@ -37,4 +37,9 @@ private:
     qreal m_ratio = 1.0;
 };
 
+}  // namespace qv::platform
+
+namespace qv::windowkit {
+// The window layer's name for it: it converts every frame the layer reads or sets.
+using platform::PixelScale;
 }  // namespace qv::windowkit

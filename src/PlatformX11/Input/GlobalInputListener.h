@@ -9,10 +9,10 @@
 #include <QObject>
 #include <QPointF>
 
-#include "Platform/Input/GlobalPointerEvent.h"
-#include "Platform/Input/InputEventQueue.h"
+#include "PlatformX11/Input/GlobalPointerEvent.h"
+#include "PlatformX11/Input/InputEventQueue.h"
+#include "PlatformX11/PixelScale.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
-#include "WindowKitX11/PixelScale.h"
 
 namespace qv::platform {
 
@@ -50,8 +50,7 @@ public:
 
     /// Starts listening on `displayName` (the DISPLAY of the environment when empty); returns once the worker
     /// listens or has failed.
-    explicit GlobalInputListener(windowkit::PixelScale scale, const QByteArray& displayName = {},
-                                 QObject* parent = nullptr);
+    explicit GlobalInputListener(PixelScale scale, const QByteArray& displayName = {}, QObject* parent = nullptr);
     ~GlobalInputListener() override;
 
     bool isAvailable() const { return m_worker != nullptr; }

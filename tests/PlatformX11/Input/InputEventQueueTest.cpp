@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Platform/Input/InputEventQueue.h"
+#include "PlatformX11/Input/InputEventQueue.h"
 
 using namespace qv::platform;
 

@@ -7,8 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "PlatformX11/PixelScale.h"
 #include "QuorvelleCore/Foundation/Expected.h"
-#include "WindowKitX11/PixelScale.h"
 
 namespace qv::platform {
 
@@ -25,8 +25,7 @@ class InputEventQueue;
 class RawInputWorker final {
 public:
     /// `pushed` runs on the worker thread whenever the queue turns from empty to non-empty.
-    RawInputWorker(windowkit::PixelScale scale, QByteArray displayName, InputEventQueue& queue,
-                   std::function<void()> pushed);
+    RawInputWorker(PixelScale scale, QByteArray displayName, InputEventQueue& queue, std::function<void()> pushed);
     /// Stops the thread and waits for it.
     ~RawInputWorker();
     RawInputWorker(const RawInputWorker&) = delete;
@@ -43,7 +42,7 @@ private:
 
     void wake();
 
-    windowkit::PixelScale m_scale;
+    PixelScale m_scale;
     QByteArray m_displayName;
     InputEventQueue& m_queue;
     std::function<void()> m_pushed;

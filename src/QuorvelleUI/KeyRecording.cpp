@@ -1,10 +1,10 @@
-#include "Agent/KeyRecording.h"
+#include "QuorvelleUI/KeyRecording.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 
-#include "Agent/PreferencesWindowEvents.h"
+#include "QuorvelleUI/PreferencesWindowEvents.h"
 
 namespace qv::agent {
 

@@ -1,4 +1,4 @@
-#include "Agent/PreferencesWindowEvents.h"
+#include "QuorvelleUI/PreferencesWindowEvents.h"
 
 namespace qv::agent {
 

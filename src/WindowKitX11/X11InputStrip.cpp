@@ -1,4 +1,4 @@
-#include "Snap/DividerInputWindow.h"
+#include "WindowKitX11/X11InputStrip.h"
 
 #include <cstring>
 
@@ -7,9 +7,9 @@
 
 #include <xcb/xcb.h>
 
-#include "WindowKitX11/PixelScale.h"
+#include "PlatformX11/PixelScale.h"
 
-namespace qv::snap {
+namespace qv::windowkit {
 
 namespace {
 
@@ -17,7 +17,7 @@ namespace {
 constexpr quint16 kHorizontalArrowGlyph = 108;
 constexpr quint16 kVerticalArrowGlyph = 116;
 
-xcb_connection_t* qtConnection()
+xcb_connection_t* inputStripQtConnection()
 {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
@@ -25,17 +25,17 @@ xcb_connection_t* qtConnection()
 
 }  // namespace
 
-std::unique_ptr<DividerInputWindow> DividerInputWindow::create(QObject* parent)
+std::unique_ptr<X11InputStrip> X11InputStrip::create(QObject* parent)
 {
-    if (!qtConnection())
+    if (!inputStripQtConnection())
         return nullptr;
-    return std::unique_ptr<DividerInputWindow>(new DividerInputWindow(parent));
+    return std::unique_ptr<X11InputStrip>(new X11InputStrip(parent));
 }
 
-DividerInputWindow::DividerInputWindow(QObject* parent) : QObject(parent)
+X11InputStrip::X11InputStrip(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("dividerInputWindow"));
-    xcb_connection_t* c = qtConnection();
+    xcb_connection_t* c = inputStripQtConnection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 
     static constexpr char kFontName[] = "cursor";
@@ -61,11 +61,11 @@ DividerInputWindow::DividerInputWindow(QObject* parent) : QObject(parent)
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-DividerInputWindow::~DividerInputWindow()
+X11InputStrip::~X11InputStrip()
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeNativeEventFilter(this);
-    if (xcb_connection_t* c = qtConnection()) {
+    if (xcb_connection_t* c = inputStripQtConnection()) {
         xcb_destroy_window(c, m_window);
         xcb_free_cursor(c, m_cursors[0]);
         xcb_free_cursor(c, m_cursors[1]);
@@ -73,10 +73,10 @@ DividerInputWindow::~DividerInputWindow()
     }
 }
 
-void DividerInputWindow::setGeometry(const QRect& frame)
+void X11InputStrip::setGeometry(const QRect& frame)
 {
-    xcb_connection_t* c = qtConnection();
-    const auto root = windowkit::PixelScale::fromApplication().toRoot(QRectF(frame));
+    xcb_connection_t* c = inputStripQtConnection();
+    const auto root = PixelScale::fromApplication().toRoot(QRectF(frame));
     if (!c || !root)
         return;
     const quint32 values[] = {quint32(root->x()), quint32(root->y()), quint32(root->width()), quint32(root->height())};
@@ -86,20 +86,20 @@ void DividerInputWindow::setGeometry(const QRect& frame)
     xcb_flush(c);
 }
 
-void DividerInputWindow::setAxis(Axis axis)
+void X11InputStrip::setCursor(ResizeCursor cursor)
 {
-    xcb_connection_t* c = qtConnection();
-    if (!c || axis == m_axis)
+    xcb_connection_t* c = inputStripQtConnection();
+    if (!c || cursor == m_cursor)
         return;
-    m_axis = axis;
-    const quint32 cursor = m_cursors[axis == Axis::vertical ? 0 : 1];
-    xcb_change_window_attributes(c, m_window, XCB_CW_CURSOR, &cursor);
+    m_cursor = cursor;
+    const quint32 glyphCursor = m_cursors[cursor == ResizeCursor::leftRight ? 0 : 1];
+    xcb_change_window_attributes(c, m_window, XCB_CW_CURSOR, &glyphCursor);
     xcb_flush(c);
 }
 
-void DividerInputWindow::show()
+void X11InputStrip::show()
 {
-    xcb_connection_t* c = qtConnection();
+    xcb_connection_t* c = inputStripQtConnection();
     if (!c)
         return;
     const quint32 above = XCB_STACK_MODE_ABOVE;
@@ -109,9 +109,9 @@ void DividerInputWindow::show()
     m_shown = true;
 }
 
-void DividerInputWindow::hide()
+void X11InputStrip::hide()
 {
-    xcb_connection_t* c = qtConnection();
+    xcb_connection_t* c = inputStripQtConnection();
     if (!c)
         return;
     xcb_unmap_window(c, m_window);
@@ -119,12 +119,12 @@ void DividerInputWindow::hide()
     m_shown = false;
 }
 
-bool DividerInputWindow::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+bool X11InputStrip::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (eventType != QByteArrayLiteral("xcb_generic_event_t"))
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    const windowkit::PixelScale scale = windowkit::PixelScale::fromApplication();
+    const PixelScale scale = PixelScale::fromApplication();
     switch (event->response_type & 0x7f) {
     case XCB_BUTTON_PRESS:
     case XCB_BUTTON_RELEASE: {
@@ -153,4 +153,4 @@ bool DividerInputWindow::nativeEventFilter(const QByteArray& eventType, void* me
     }
 }
 
-}  // namespace qv::snap
+}  // namespace qv::windowkit

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <variant>
 
-#include "Platform/Input/GlobalPointerEvent.h"
+#include "PlatformX11/Input/GlobalPointerEvent.h"
 
 namespace qv::platform {
 

@@ -7,29 +7,29 @@
 #include <QPointF>
 #include <QRect>
 
-#include "Snap/GroupResizer.h"
+namespace qv::windowkit {
 
-namespace qv::snap {
-
-/// An input-only X window over a divider, for displays without a compositing manager, where a translucent window
-/// would be drawn opaque: it shows nothing, takes the pointer and shows the resize cursor of its axis (the X cursor
-/// font's double arrows). It is override-redirect, so no window manager lists, decorates or focuses it, and a click
+/// An input-only X window (the strip over a snap group's divider), for displays without a compositing manager, where
+/// a translucent window would be drawn opaque: it shows nothing, takes the pointer and shows a resize cursor (the X
+/// cursor font's double arrows). It is override-redirect, so no window manager lists, decorates or focuses it, and a click
 /// on it leaves the active window alone.
 ///
 /// It lives on Qt's own connection, on which it only sends requests (no reply is ever awaited there); its pointer
 /// events are taken from Qt's event stream by a native event filter before Qt, which knows no such window, would
 /// drop them. Positions are reported in Qt's global logical pixels. Main thread only.
-class DividerInputWindow final : public QObject, public QAbstractNativeEventFilter {
+class X11InputStrip final : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 
 public:
+    enum class ResizeCursor { leftRight, upDown };
+
     /// Null unless the application runs on X11.
-    static std::unique_ptr<DividerInputWindow> create(QObject* parent = nullptr);
-    ~DividerInputWindow() override;
+    static std::unique_ptr<X11InputStrip> create(QObject* parent = nullptr);
+    ~X11InputStrip() override;
 
     /// In Qt's logical pixels; a frame X11 cannot carry is not applied.
     void setGeometry(const QRect& frame);
-    void setAxis(Axis axis);
+    void setCursor(ResizeCursor cursor);
     /// Maps it above every other window.
     void show();
     void hide();
@@ -44,12 +44,12 @@ Q_SIGNALS:
     void released();
 
 private:
-    explicit DividerInputWindow(QObject* parent);
+    explicit X11InputStrip(QObject* parent);
 
     quint32 m_window = 0;
     quint32 m_cursors[2] = {0, 0};
-    Axis m_axis = Axis::vertical;
+    ResizeCursor m_cursor = ResizeCursor::leftRight;
     bool m_shown = false;
 };
 
-}  // namespace qv::snap
+}  // namespace qv::windowkit

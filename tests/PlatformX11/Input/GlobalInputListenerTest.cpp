@@ -6,7 +6,7 @@
 
 #include "Common/LogCapture.h"
 #include "Common/SessionDisplay.h"
-#include "Platform/Input/GlobalInputListener.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
 #include "PlatformX11/XcbConnection.h"
 #include "QvTestPaths.h"
 #include "WindowKitX11/SlowServerProxy.h"

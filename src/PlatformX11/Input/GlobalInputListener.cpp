@@ -1,10 +1,10 @@
-#include "Platform/Input/GlobalInputListener.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
-#include "Platform/Input/RawInputWorker.h"
 #include "Platform/PlatformLog.h"
+#include "PlatformX11/Input/RawInputWorker.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
 
 namespace qv::platform {
@@ -13,11 +13,11 @@ GlobalInputListener& GlobalInputListener::shared()
 {
     static QPointer<GlobalInputListener> instance;
     if (!instance)
-        instance = new GlobalInputListener(windowkit::PixelScale::fromApplication(), {}, QCoreApplication::instance());
+        instance = new GlobalInputListener(PixelScale::fromApplication(), {}, QCoreApplication::instance());
     return *instance;
 }
 
-GlobalInputListener::GlobalInputListener(windowkit::PixelScale scale, const QByteArray& displayName, QObject* parent)
+GlobalInputListener::GlobalInputListener(PixelScale scale, const QByteArray& displayName, QObject* parent)
     : QObject(parent)
 {
     auto worker = std::make_unique<RawInputWorker>(scale, displayName, m_queue, [guard = QPointer(this)] {

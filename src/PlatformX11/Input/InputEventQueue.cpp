@@ -1,4 +1,4 @@
-#include "Platform/Input/InputEventQueue.h"
+#include "PlatformX11/Input/InputEventQueue.h"
 
 namespace qv::platform {
 

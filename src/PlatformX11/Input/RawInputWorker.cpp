@@ -1,4 +1,4 @@
-#include "Platform/Input/RawInputWorker.h"
+#include "PlatformX11/Input/RawInputWorker.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -13,8 +13,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
-#include "Platform/Input/InputEventQueue.h"
 #include "Platform/PlatformLog.h"
+#include "PlatformX11/Input/InputEventQueue.h"
+#include "PlatformX11/XcbThreadConnection.h"
 #include "PlatformX11/XcbWaits.h"
 #include "QuorvelleCore/Keys/KeyCode.h"
 
@@ -42,27 +43,21 @@ bool isRawMotion(const xcb_generic_event_t& event, quint8 opcode)
 class RawInputWorker::Session final {
 public:
     explicit Session(RawInputWorker& owner) : m_owner(owner) {}
-    ~Session()
-    {
-        if (m_connection)
-            xcb_disconnect(m_connection);
-    }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     Expected<void, QString> open()
     {
-        int screenNumber = 0;
-        m_connection =
-            xcb_connect(m_owner.m_displayName.isEmpty() ? nullptr : m_owner.m_displayName.constData(), &screenNumber);
-        if (const int error = xcb_connection_has_error(m_connection))
-            return Unexpected(QStringLiteral("sem conexão com o servidor X (%1)").arg(error));
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-        for (int i = 0; it.rem > 0 && i < screenNumber; ++i)
-            xcb_screen_next(&it);
-        if (it.rem <= 0)
-            return Unexpected(QStringLiteral("sem a tela %1").arg(screenNumber));
-        m_root = it.data->root;
+        // The worker reads its own raw events: waits keep them in xcb's queue.
+        auto opened = XcbThreadConnection::open(m_owner.m_displayName, XcbThreadConnection::Events::kept);
+        if (!opened) {
+            if (opened.error() == XCB_CONN_CLOSED_INVALID_SCREEN)
+                return Unexpected(QStringLiteral("sem a tela pedida"));
+            return Unexpected(QStringLiteral("sem conexão com o servidor X (%1)").arg(opened.error()));
+        }
+        m_link = std::move(*opened);
+        m_connection = m_link->raw();
+        m_root = m_link->root();
 
         // xcb waits for extension data without a bound: ask, and take it only after a round trip brought it in.
         xcb_prefetch_extension_data(m_connection, &xcb_input_id);
@@ -242,6 +237,7 @@ private:
     }
 
     RawInputWorker& m_owner;
+    std::unique_ptr<XcbThreadConnection> m_link;
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = 0;
     quint8 m_opcode = 0;
@@ -251,7 +247,7 @@ private:
     std::deque<XcbPtr<xcb_generic_event_t>> m_events;
 };
 
-RawInputWorker::RawInputWorker(windowkit::PixelScale scale, QByteArray displayName, InputEventQueue& queue,
+RawInputWorker::RawInputWorker(PixelScale scale, QByteArray displayName, InputEventQueue& queue,
                                std::function<void()> pushed)
     : m_scale(scale), m_displayName(std::move(displayName)), m_queue(queue), m_pushed(std::move(pushed)),
       m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))

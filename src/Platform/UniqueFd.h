@@ -1,0 +1,25 @@
+#pragma once
+
+#include <unistd.h>
+
+namespace qv {
+
+/// Owns one open file descriptor and closes it when it goes, on every return path.
+class UniqueFd final {
+public:
+    explicit UniqueFd(int fd) noexcept : m_fd(fd) {}
+    ~UniqueFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int get() const noexcept { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+}  // namespace qv
