@@ -1,5 +1,7 @@
 #include "ExplorerApp/ListViewController.h"
 
+#include "ExplorerApp/RenameField.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -154,6 +156,9 @@ ListViewController::ListViewController(Services services, QWidget* parent)
 ListViewController::~ListViewController()
 {
     m_loadStop.request_stop();
+    // The field loses the keyboard as the pane goes: that is no commit.
+    if (m_renameField)
+        m_renameField->disconnect(this);
 }
 
 int ListViewController::messageWrapWidthFor(int viewWidth)

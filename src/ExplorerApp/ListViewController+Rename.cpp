@@ -1,0 +1,80 @@
+#include <QTimer>
+#include <QTreeView>
+
+#include "ExplorerApp/ListViewController.h"
+#include "ExplorerApp/RenameField.h"
+#include "ExplorerCore/NameValidator.h"
+
+namespace qv::explorerapp {
+
+void ListViewController::beginRename(qsizetype entry)
+{
+    if (entry < 0 || entry >= m_entries.size() || isRenaming() || m_renameHidden || m_isSearching)
+        return;
+    if (m_isFolderWritable && !m_isFolderWritable())
+        return;
+    m_selection.clear();
+    select(entry, false);
+    if (m_viewMode != explorer::ViewMode::details)
+        return;
+    const int section = m_model->section(explorer::ListColumn::name);
+    if (section < 0)
+        return;
+    const QModelIndex index = m_model->index(int(m_rows.row(entry)), section);
+    if (!index.isValid())
+        return;
+    m_table->scrollTo(index);
+    const explorer::FileEntry& item = m_entries[entry];
+    m_renamingPath = item.id;
+    auto* field = new RenameField(m_table->viewport());
+    m_renameField = field;
+    if (m_renameBeep)
+        field->setBeep(m_renameBeep);
+    field->setGeometry(m_table->visualRect(index));
+    connect(field, &RenameField::committed, this, [this](const QString& name) {
+        const std::optional<QString> path = m_renamingPath;
+        endRename(false);
+        if (path && !explorer::NameValidator::validate(name))
+            Q_EMIT renameRequested(*path, name);
+    });
+    connect(field, &RenameField::cancelled, this, [this] { endRename(true); });
+    // The full name, also while the listing hides extensions.
+    field->beginEditing(item.name, item.isDirectory);
+    field->show();
+    field->setFocus(Qt::OtherFocusReason);
+    Q_EMIT commandStateChanged();
+}
+
+void ListViewController::endRename(bool cancelled)
+{
+    Q_UNUSED(cancelled);  // the overlay leaves, so the listing's own text shows again either way
+    m_renamingPath.reset();
+    if (RenameField* field = m_renameField) {
+        m_renameField = nullptr;
+        field->hide();
+        field->deleteLater();
+    }
+    if (m_table->isVisible() && !m_table->hasFocus())
+        m_table->setFocus(Qt::OtherFocusReason);
+    Q_EMIT commandStateChanged();
+    if (m_listingAfterRename || m_reloadAfterRename)
+        QTimer::singleShot(0, this, [this] { runDeferredReload(); });
+}
+
+void ListViewController::runDeferredReload()
+{
+    if (isRenaming())
+        return;
+    if (std::optional<std::pair<BuiltListing, qint64>> parked = std::exchange(m_listingAfterRename, std::nullopt))
+        adopt(std::move(parked->first), parked->second);
+    if (std::exchange(m_reloadAfterRename, false))
+        reload();
+}
+
+void ListViewController::renameFinished(const std::optional<QString>& newPath)
+{
+    if (newPath)
+        m_pendingSelect = *newPath;
+}
+
+}  // namespace qv::explorerapp
