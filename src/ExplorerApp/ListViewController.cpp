@@ -72,7 +72,7 @@ ListViewController::ListViewController(Services services, QWidget* parent)
     m_model->setKindFunction(m_services.kind);
     m_model->setDimmedFunction([this](const QString& id) { return m_clipboard.isDimmed(id); });
 
-    m_table = new QTreeView(this);
+    m_table = new ListTableView(this);
     m_table->setObjectName(QStringLiteral("explorer.list.table"));
     m_table->setAccessibleName(QStringLiteral("explorer.list.table"));
     m_header = new ListHeaderView(m_table);
