@@ -1,6 +1,11 @@
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
 #include <QTimer>
 #include <QTreeView>
 
+#include "ExplorerApp/ListTableViews.h"
 #include "ExplorerApp/ListViewController.h"
 #include "ExplorerApp/RenameField.h"
 #include "ExplorerCore/NameValidator.h"
@@ -69,6 +74,48 @@ void ListViewController::runDeferredReload()
         adopt(std::move(parked->first), parked->second);
     if (std::exchange(m_reloadAfterRename, false))
         reload();
+}
+
+bool ListViewController::isClickToRenamePending() const
+{
+    return m_clickToRename->isActive();
+}
+
+// A slow second click on the name of the one selected item renames it, unless a double click follows within the
+// interval. The selection is read before the table takes the press, so the first click only selects.
+void ListViewController::tablePressed(const QMouseEvent& event)
+{
+    m_clickToRename->stop();
+    m_clickToRenamePath.reset();
+    if (event.button() != Qt::LeftButton || event.modifiers() != Qt::NoModifier || isRenaming() || m_opensOnSingleClick
+        || m_viewMode != explorer::ViewMode::details)
+        return;
+    const QPoint at = event.position().toPoint();
+    const std::optional<qsizetype> entry = m_rows.entry(m_table->indexAt(at).row());
+    if (!entry || m_selection.selected().size() != 1 || !m_selection.isSelected(*entry))
+        return;
+    const int section = m_model->section(explorer::ListColumn::name);
+    if (section < 0)
+        return;
+    const QModelIndex index = m_model->index(int(m_rows.row(*entry)), section);
+    const QRect text = ListCellDelegate::nameLayout(m_table->visualRect(index), m_usesCheckboxes).text;
+    const int width = QFontMetrics(m_table->font()).horizontalAdvance(index.data(Qt::DisplayRole).toString());
+    if (!QRect(text.left(), text.top(), std::min(width, text.width()), text.height()).contains(at))
+        return;
+    m_clickToRenamePath = m_entries[*entry].id;
+    m_clickToRename->start(m_clickToRenameInterval.value_or(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+}
+
+void ListViewController::clickToRenameElapsed()
+{
+    const std::optional<QString> path = std::exchange(m_clickToRenamePath, std::nullopt);
+    if (!path || isRenaming())
+        return;
+    // The item may have left in a reload, or another been selected meanwhile.
+    const std::optional<qsizetype> entry = entryIndex(*path);
+    if (!entry || m_selection.selected().size() != 1 || !m_selection.isSelected(*entry))
+        return;
+    beginRename(*entry);
 }
 
 void ListViewController::renameFinished(const std::optional<QString>& newPath)

@@ -12,6 +12,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -92,6 +93,10 @@ ListViewController::ListViewController(Services services, QWidget* parent)
     m_table->setMouseTracking(true);
     m_table->setAllColumnsShowFocus(true);
     m_table->viewport()->installEventFilter(this);
+    m_clickToRename = new QTimer(this);
+    m_clickToRename->setObjectName(QStringLiteral("explorer.list.clickToRename"));
+    m_clickToRename->setSingleShot(true);
+    connect(m_clickToRename, &QTimer::timeout, this, &ListViewController::clickToRenameElapsed);
     m_header->setStretchLastSection(false);
     m_header->setMinimumSectionSize(int(explorer::ColumnLayout::minimumWidth));
 
@@ -183,7 +188,12 @@ void ListViewController::resizeEvent(QResizeEvent* event)
 bool ListViewController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_table->viewport()) {
-        if (event->type() == QEvent::MouseMove) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            tablePressed(*static_cast<QMouseEvent*>(event));
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            m_clickToRename->stop();
+            m_clickToRenamePath.reset();
+        } else if (event->type() == QEvent::MouseMove) {
             const int row = m_table->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).row();
             setHoveredRow(m_rows.entry(row) ? row : -1);
         } else if (event->type() == QEvent::Leave) {

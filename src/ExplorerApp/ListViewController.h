@@ -30,6 +30,8 @@
 #include "ExplorerCore/ViewMode.h"
 
 class QLabel;
+class QMouseEvent;
+class QTimer;
 class QPushButton;
 class QTreeView;
 
@@ -126,6 +128,10 @@ public:
     void setRenameHidden(bool hidden) { m_renameHidden = hidden; }
     /// Tests replace the system beep of a refused name.
     void setRenameBeep(std::function<void()> beep) { m_renameBeep = std::move(beep); }
+    /// How long a slow second click on the name waits for a double click before renaming; none takes the
+    /// system's double-click interval.
+    void setClickToRenameInterval(std::optional<int> milliseconds) { m_clickToRenameInterval = milliseconds; }
+    bool isClickToRenamePending() const;
     /// The runner's answer to `renameRequested`: the new path is selected once listed; none renamed nothing.
     void renameFinished(const std::optional<QString>& newPath);
 
@@ -214,6 +220,8 @@ private:
     void adoptTableSelection();
     void setHoveredRow(int row);
     void endRename(bool cancelled);
+    void tablePressed(const QMouseEvent& event);
+    void clickToRenameElapsed();
     void runDeferredReload();
 
     Services m_services;
@@ -273,6 +281,9 @@ private:
     /// What arrived while a name was edited, applied once the edit ends.
     std::optional<std::pair<BuiltListing, qint64>> m_listingAfterRename;
     bool m_reloadAfterRename = false;
+    QTimer* m_clickToRename = nullptr;
+    std::optional<QString> m_clickToRenamePath;
+    std::optional<int> m_clickToRenameInterval;
 };
 
 }  // namespace qv::explorerapp

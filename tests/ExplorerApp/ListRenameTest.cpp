@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+#include <QTreeView>
+
+#include "ExplorerApp/ListTableModel.h"
+#include "ExplorerApp/ListTableViews.h"
 #include "ExplorerApp/ListViewController.h"
 #include "ExplorerApp/RenameField.h"
 #include "ListViewTestSupport.h"
@@ -27,6 +32,15 @@ struct RenameTestBench : ListViewTestBench {
         list->setRenameBeep([this] { ++beeps; });
     }
     qsizetype entryNamed(const QString& name) const { return names().indexOf(name); }
+    /// Where the entry's name text, or its icon, is in the table's viewport.
+    QPoint namePoint(qsizetype entry, bool onIcon = false) const
+    {
+        const QModelIndex index =
+            list->model()->index(int(list->rows().row(entry)), list->model()->section(qv::explorer::ListColumn::name));
+        const auto layout = qv::explorerapp::ListCellDelegate::nameLayout(list->table()->visualRect(index), false);
+        return onIcon ? layout.icon.center() : QPoint(layout.text.left() + 3, layout.text.center().y());
+    }
+    QWidget* viewport() const { return list->table()->viewport(); }
 };
 
 TEST(ListRename, RefusedWhereNoRenameIsPossible)
@@ -142,6 +156,70 @@ TEST(ListRename, ListingsAndReloadsDuringTheEditWaitForItsEnd)
                                           QStringLiteral("c\nline.txt"), QStringLiteral("relatório.final.txt")}));
     // The parked listing and the one reload.
     EXPECT_EQ(adopted.count(), 2);
+}
+
+TEST(ListRename, ASlowSecondClickOnTheNameOfTheOnlySelectedItemRenamesIt)
+{
+    struct Case {
+        const char* what;
+        /// Entries selected before the click.
+        QList<qsizetype> selected;
+        bool onIcon;
+        bool renames;
+    };
+    const Case cases[] = {
+        {"the name of the only selected item", {0}, false, true},
+        {"its icon", {0}, true, false},
+        {"an item not selected before", {1}, false, false},
+        {"one of two selected", {0, 1}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenameTestBench bench;
+        ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
+        bench.putOnScreen();
+        bench.list->setClickToRenameInterval(0);
+        for (const qsizetype entry : c.selected)
+            bench.list->select(entry, entry != c.selected.first());
+        QTest::mouseClick(bench.viewport(), Qt::LeftButton, {}, bench.namePoint(0, c.onIcon));
+        EXPECT_EQ(bench.list->isClickToRenamePending(), c.renames);
+        ASSERT_TRUE(waitUntil([&] { return !bench.list->isClickToRenamePending(); }));
+        EXPECT_EQ(bench.list->isRenaming(), c.renames);
+        if (c.renames) {
+            EXPECT_EQ(bench.list->renameField()->text(), bench.names().at(0));
+        }
+    }
+}
+
+TEST(ListRename, ADoubleClickOrAVanishedItemEndsAWaitingClickToRename)
+{
+    RenameTestBench bench;
+    ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
+    bench.putOnScreen();
+    bench.list->setClickToRenameInterval(60000);
+    bench.list->select(0, false);
+    QTest::mouseClick(bench.viewport(), Qt::LeftButton, {}, bench.namePoint(0));
+    ASSERT_TRUE(bench.list->isClickToRenamePending());
+    QTest::mouseDClick(bench.viewport(), Qt::LeftButton, {}, bench.namePoint(0));
+    EXPECT_FALSE(bench.list->isClickToRenamePending());
+
+    // The item leaves in a reload before the interval ends: nothing is renamed.
+    bench.list->select(0, false);
+    QTest::mouseClick(bench.viewport(), Qt::LeftButton, {}, bench.namePoint(0));
+    ASSERT_TRUE(bench.list->isClickToRenamePending());
+    const QString gone = bench.list->entries().at(0).id;
+    ASSERT_TRUE(bench.fs->removeItem(gone, {}).has_value());
+    QSignalSpy adopted(bench.list.get(), &ListViewController::listingAdopted);
+    bench.list->reload();
+    ASSERT_TRUE(waitUntil([&] { return !adopted.isEmpty(); }));
+    ASSERT_FALSE(bench.list->entryIndex(gone).has_value());
+    auto* timer = bench.list->findChild<QTimer*>(QStringLiteral("explorer.list.clickToRename"));
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(timer->isActive());
+    timer->setInterval(0);
+    ASSERT_TRUE(waitUntil([&] { return !timer->isActive(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bench.list->isRenaming());
 }
 
 }  // namespace
