@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -36,6 +38,11 @@ void ListViewController::beginRename(qsizetype entry)
     if (m_renameBeep)
         field->setBeep(m_renameBeep);
     field->setGeometry(m_table->visualRect(index));
+    // Hidden items count too: the raw listing, not the presented one.
+    field->setNameTaken([this, path = item.id](const QString& name) {
+        return std::any_of(m_rawEntries.cbegin(), m_rawEntries.cend(),
+                           [&](const explorer::FileEntry& other) { return other.name == name && other.id != path; });
+    });
     connect(field, &RenameField::committed, this, [this](const QString& name) {
         const std::optional<QString> path = m_renamingPath;
         endRename(false);

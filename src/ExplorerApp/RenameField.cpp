@@ -35,8 +35,13 @@ void RenameField::beginEditing(const QString& name, bool isFolder)
 
 bool RenameField::acceptName()
 {
-    if (const auto error = explorer::NameValidator::validate(text())) {
-        setRerurToolTip(this, L::string(explorer::messageKey(*error)));
+    std::optional<QString> refusal;
+    if (const auto error = explorer::NameValidator::validate(text()))
+        refusal = explorer::messageKey(*error);
+    else if (m_isTaken && m_isTaken(text()))
+        refusal = QStringLiteral("explorer.name.error.exists");
+    if (refusal) {
+        setRerurToolTip(this, L::string(*refusal));
         if (m_beep)
             m_beep();
         return false;

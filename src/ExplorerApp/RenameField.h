@@ -25,6 +25,9 @@ public:
     /// Whether the typed name may be committed. A refused name beeps and shows the reason at the field, which
     /// keeps editing; an accepted one removes that reason.
     bool acceptName();
+    /// Names already used by another item, refused here as early as the validator's; the runner still refuses
+    /// them on disk, where another program may have taken the name meanwhile.
+    void setNameTaken(std::function<bool(const QString&)> isTaken) { m_isTaken = std::move(isTaken); }
     /// Tests replace the system beep.
     void setBeep(Beep beep) { m_beep = std::move(beep); }
 
@@ -43,6 +46,7 @@ private:
     void finish(bool cancel);
 
     Beep m_beep;
+    std::function<bool(const QString&)> m_isTaken;
     bool m_isEditing = false;
 };
 

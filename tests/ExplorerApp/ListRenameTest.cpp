@@ -11,6 +11,8 @@
 #include "ExplorerApp/ListViewController.h"
 #include "ExplorerApp/RenameField.h"
 #include "ListViewTestSupport.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/RerurToolTip.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ struct RenameTestBench : ListViewTestBench {
         fs->add(QStringLiteral("/f/relatório.final.txt"), false, 1);
         fs->add(QStringLiteral("/f/c\nline.txt"), false, 2);
         fs->add(QStringLiteral("/f/b.txt"), false, 3);
+        fs->add(QStringLiteral("/f/.escondido"), false, 0, true);
         list->setRenameBeep([this] { ++beeps; });
     }
     qsizetype entryNamed(const QString& name) const { return names().indexOf(name); }
@@ -112,6 +115,16 @@ TEST(ListRename, ASlashBeepsAndKeepsEditingThenTheCorrectedNameGoesToTheRunner)
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(bench.beeps, 1);
     EXPECT_TRUE(bench.list->isRenaming());
+    EXPECT_EQ(requested.count(), 0);
+    // A name another item has, hidden ones included, is refused the same way; the item's own name is no rename
+    // of another.
+    for (const QString& taken : {QStringLiteral("b.txt"), QStringLiteral(".escondido")}) {
+        field->setText(taken);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(bench.list->isRenaming()) << taken.toStdString();
+        EXPECT_EQ(qv::rerurToolTip(field), qv::L::string(QStringLiteral("explorer.name.error.exists")));
+    }
+    EXPECT_EQ(bench.beeps, 3);
     EXPECT_EQ(requested.count(), 0);
     field->setText(QStringLiteral("ç\nlinha.txt"));
     QTest::keyClick(field, Qt::Key_Return);
