@@ -57,6 +57,12 @@ void ListViewController::beginRename(qsizetype entry)
     Q_EMIT commandStateChanged();
 }
 
+void ListViewController::renameSelected()
+{
+    if (m_selection.selected().size() == 1)
+        beginRename(qsizetype(*m_selection.selected().begin()));
+}
+
 void ListViewController::endRename(bool cancelled)
 {
     Q_UNUSED(cancelled);  // the overlay leaves, so the listing's own text shows again either way

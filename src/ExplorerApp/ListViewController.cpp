@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -93,6 +94,7 @@ ListViewController::ListViewController(Services services, QWidget* parent)
     m_table->setMouseTracking(true);
     m_table->setAllColumnsShowFocus(true);
     m_table->viewport()->installEventFilter(this);
+    m_table->installEventFilter(this);
     m_clickToRename = new QTimer(this);
     m_clickToRename->setObjectName(QStringLiteral("explorer.list.clickToRename"));
     m_clickToRename->setSingleShot(true);
@@ -187,6 +189,11 @@ void ListViewController::resizeEvent(QResizeEvent* event)
 
 bool ListViewController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_table && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2
+        && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        renameSelected();
+        return true;
+    }
     if (watched == m_table->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             tablePressed(*static_cast<QMouseEvent*>(event));

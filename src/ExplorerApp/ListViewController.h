@@ -121,6 +121,8 @@ public:
     /// Begins editing the entry's name in the details table; nothing for an entry not listed, in search results,
     /// in a folder that cannot be written, with the rename command hidden, or while another rename runs.
     void beginRename(qsizetype entry);
+    /// The rename key and the rename commands: the one selected item; nothing with none or several selected.
+    void renameSelected();
     bool isRenaming() const { return m_renamingPath.has_value(); }
     RenameField* renameField() const { return m_renameField; }
     /// Asked when a rename would begin; none takes the folder as writable.

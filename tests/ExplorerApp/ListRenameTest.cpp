@@ -235,4 +235,31 @@ TEST(ListRename, ADoubleClickOrAVanishedItemEndsAWaitingClickToRename)
     EXPECT_FALSE(bench.list->isRenaming());
 }
 
+TEST(ListRename, TheRenameKeyRenamesTheOneSelectedItem)
+{
+    struct Case {
+        const char* what;
+        QList<qsizetype> selected;
+        bool renames;
+    };
+    const Case cases[] = {
+        {"one selected", {1}, true},
+        {"none selected", {}, false},
+        {"two selected", {0, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenameTestBench bench;
+        ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
+        bench.putOnScreen();
+        for (const qsizetype entry : c.selected)
+            bench.list->select(entry, entry != c.selected.first());
+        QTest::keyClick(bench.list->table(), Qt::Key_F2);
+        EXPECT_EQ(bench.list->isRenaming(), c.renames);
+        if (c.renames) {
+            EXPECT_EQ(bench.list->renameField()->text(), bench.names().at(c.selected.first()));
+        }
+    }
+}
+
 }  // namespace
