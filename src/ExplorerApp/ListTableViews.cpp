@@ -1,14 +1,46 @@
 #include "ExplorerApp/ListTableViews.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QWheelEvent>
 
 #include "ExplorerApp/ListTableModel.h"
 #include "QuorvelleUI/SystemPalette.h"
 
 namespace qv::explorerapp {
+
+bool ListTableView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::NativeGesture) {
+        const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            const double delta = gesture->value();
+            if (std::isfinite(delta))
+                Q_EMIT onZoomMagnify(delta);
+            event->accept();
+            return true;
+        }
+    }
+    return QTreeView::viewportEvent(event);
+}
+
+void ListTableView::wheelEvent(QWheelEvent* event)
+{
+    if (event->modifiers() & m_primary) {
+        // Eighths of a degree; a notch is 15 degrees.
+        const int dy = event->angleDelta().y();
+        if (dy != 0)
+            Q_EMIT onZoomScroll(dy / 120.0);
+        event->accept();
+        return;
+    }
+    QTreeView::wheelEvent(event);
+}
 
 ListHeaderView::ListHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {

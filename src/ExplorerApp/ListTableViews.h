@@ -4,10 +4,34 @@
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
+#include <QTreeView>
 
 #include "ExplorerCore/CheckboxState.h"
 
 namespace qv::explorerapp {
+
+/// The details table. The primary modifier (Control) with the wheel, and a pinch, zoom instead of scrolling; the
+/// application connects the two signals.
+class ListTableView final : public QTreeView {
+    Q_OBJECT
+public:
+    explicit ListTableView(QWidget* parent = nullptr) : QTreeView(parent) {}
+    /// Control, or Meta when the explorer's shortcut policy makes the command key primary.
+    void setPrimaryModifier(Qt::KeyboardModifier modifier) { m_primary = modifier; }
+
+Q_SIGNALS:
+    /// Wheel notches, positive away from the user.
+    void onZoomScroll(double steps);
+    /// The pinch's magnification change.
+    void onZoomMagnify(double delta);
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    Qt::KeyboardModifier m_primary = Qt::ControlModifier;
+};
 
 /// The details table's header: the name column's section carries the select-all check box, whose click is
 /// reported instead of sorting or dragging the column.

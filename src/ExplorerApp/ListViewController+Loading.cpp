@@ -71,6 +71,11 @@ void ListViewController::reload()
 {
     if (m_isSearching || !m_currentFolder)
         return;
+    // A reload would take the edited row away: it runs once the edit ends.
+    if (isRenaming()) {
+        m_reloadAfterRename = true;
+        return;
+    }
     show(*m_currentFolder);
 }
 
@@ -224,6 +229,10 @@ void ListViewController::adopt(BuiltListing built, qint64 generation)
 {
     if (generation != m_generation)
         return;
+    if (isRenaming()) {
+        m_listingAfterRename.emplace(std::move(built), generation);
+        return;
+    }
     const std::map<qint64, qint64> map = remapByPath(m_entries, built.entries);
     m_selection.remap(map);
     if (m_cursor) {

@@ -1,15 +1,19 @@
 #include "ExplorerApp/ListViewController.h"
 
+#include "ExplorerApp/RenameField.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -70,7 +74,7 @@ ListViewController::ListViewController(Services services, QWidget* parent)
     m_model->setKindFunction(m_services.kind);
     m_model->setDimmedFunction([this](const QString& id) { return m_clipboard.isDimmed(id); });
 
-    m_table = new QTreeView(this);
+    m_table = new ListTableView(this);
     m_table->setObjectName(QStringLiteral("explorer.list.table"));
     m_table->setAccessibleName(QStringLiteral("explorer.list.table"));
     m_header = new ListHeaderView(m_table);
@@ -90,6 +94,11 @@ ListViewController::ListViewController(Services services, QWidget* parent)
     m_table->setMouseTracking(true);
     m_table->setAllColumnsShowFocus(true);
     m_table->viewport()->installEventFilter(this);
+    m_table->installEventFilter(this);
+    m_clickToRename = new QTimer(this);
+    m_clickToRename->setObjectName(QStringLiteral("explorer.list.clickToRename"));
+    m_clickToRename->setSingleShot(true);
+    connect(m_clickToRename, &QTimer::timeout, this, &ListViewController::clickToRenameElapsed);
     m_header->setStretchLastSection(false);
     m_header->setMinimumSectionSize(int(explorer::ColumnLayout::minimumWidth));
 
@@ -154,6 +163,9 @@ ListViewController::ListViewController(Services services, QWidget* parent)
 ListViewController::~ListViewController()
 {
     m_loadStop.request_stop();
+    // The field loses the keyboard as the pane goes: that is no commit.
+    if (m_renameField)
+        m_renameField->disconnect(this);
 }
 
 int ListViewController::messageWrapWidthFor(int viewWidth)
@@ -177,8 +189,18 @@ void ListViewController::resizeEvent(QResizeEvent* event)
 
 bool ListViewController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_table && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2
+        && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        renameSelected();
+        return true;
+    }
     if (watched == m_table->viewport()) {
-        if (event->type() == QEvent::MouseMove) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            tablePressed(*static_cast<QMouseEvent*>(event));
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            m_clickToRename->stop();
+            m_clickToRenamePath.reset();
+        } else if (event->type() == QEvent::MouseMove) {
             const int row = m_table->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).row();
             setHoveredRow(m_rows.entry(row) ? row : -1);
         } else if (event->type() == QEvent::Leave) {

@@ -30,6 +30,8 @@
 #include "ExplorerCore/ViewMode.h"
 
 class QLabel;
+class QMouseEvent;
+class QTimer;
 class QPushButton;
 class QTreeView;
 
@@ -43,6 +45,7 @@ namespace qv::explorerapp {
 class ListHeaderView;
 class ListCellDelegate;
 class ListGridSurface;
+class RenameField;
 
 /// The one process-wide announcement that a window's cut marks stopped being valid; `sender` is the listing
 /// that posted it, so that it leaves its own marks alone.
@@ -114,6 +117,26 @@ public:
     /// Cleared by the window when its search finishes or is cancelled.
     void setSearchRunning(bool running);
 
+    // In-place rename
+    /// Begins editing the entry's name in the details table; nothing for an entry not listed, in search results,
+    /// in a folder that cannot be written, with the rename command hidden, or while another rename runs.
+    void beginRename(qsizetype entry);
+    /// The rename key and the rename commands: the one selected item; nothing with none or several selected.
+    void renameSelected();
+    bool isRenaming() const { return m_renamingPath.has_value(); }
+    RenameField* renameField() const { return m_renameField; }
+    /// Asked when a rename would begin; none takes the folder as writable.
+    void setFolderWritable(std::function<bool()> writable) { m_isFolderWritable = std::move(writable); }
+    void setRenameHidden(bool hidden) { m_renameHidden = hidden; }
+    /// Tests replace the system beep of a refused name.
+    void setRenameBeep(std::function<void()> beep) { m_renameBeep = std::move(beep); }
+    /// How long a slow second click on the name waits for a double click before renaming; none takes the
+    /// system's double-click interval.
+    void setClickToRenameInterval(std::optional<int> milliseconds) { m_clickToRenameInterval = milliseconds; }
+    bool isClickToRenamePending() const;
+    /// The runner's answer to `renameRequested`: the new path is selected once listed; none renamed nothing.
+    void renameFinished(const std::optional<QString>& newPath);
+
     // The marks of cut and copied items
     void setClipboard(explorer::ClipboardState clipboard);
     const explorer::ClipboardState& clipboard() const { return m_clipboard; }
@@ -165,6 +188,9 @@ Q_SIGNALS:
     void filterChanged(qv::explorer::ListingFilter filter);
     /// A built listing was adopted (the folder's, or search results).
     void listingAdopted();
+    /// A valid new name was committed for the item at `path`; the window's runner renames it (never over an
+    /// existing item) and answers through `renameFinished`.
+    void renameRequested(const QString& path, const QString& name);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -195,6 +221,10 @@ private:
     void cutCancelledElsewhere(const QObject* sender);
     void adoptTableSelection();
     void setHoveredRow(int row);
+    void endRename(bool cancelled);
+    void tablePressed(const QMouseEvent& event);
+    void clickToRenameElapsed();
+    void runDeferredReload();
 
     Services m_services;
     std::unique_ptr<explorer::ThumbnailStore> m_ownThumbnails;
@@ -244,6 +274,18 @@ private:
     int m_messageWrapWidth = 0;
     qint64 m_backgroundPresentations = 0;
     explorer::ClipboardState m_clipboard;
+
+    QPointer<RenameField> m_renameField;
+    std::optional<QString> m_renamingPath;
+    std::function<bool()> m_isFolderWritable;
+    std::function<void()> m_renameBeep;
+    bool m_renameHidden = false;
+    /// What arrived while a name was edited, applied once the edit ends.
+    std::optional<std::pair<BuiltListing, qint64>> m_listingAfterRename;
+    bool m_reloadAfterRename = false;
+    QTimer* m_clickToRename = nullptr;
+    std::optional<QString> m_clickToRenamePath;
+    std::optional<int> m_clickToRenameInterval;
 };
 
 }  // namespace qv::explorerapp

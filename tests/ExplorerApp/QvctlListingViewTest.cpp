@@ -115,3 +115,30 @@ TEST(QvctlListingView, AFolderThatCannotBeListedShowsPermissionDenied)
 }
 
 }  // namespace
+
+TEST(QvctlListingView, RenameStemPrintsThePartARenameSelects)
+{
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QString printed;
+    };
+    const Case cases[] = {
+        {{"report.final.pdf"}, 0, "report.final\n"},
+        {{"photos.2024", "--folder"}, 0, "photos.2024\n"},
+        {{".profile"}, 0, ".profile\n"},
+        {{"README"}, 0, "README\n"},
+        {{QStringLiteral("relatório\nfinal.txt")}, 0, QStringLiteral("relatório\\nfinal\n")},
+        {{}, 2, ""},
+        {{"a.txt", "b.txt"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        QProcess p;
+        p.start(QStringLiteral(QVCTL_PATH),
+                QStringList{QStringLiteral("explorer"), QStringLiteral("rename-stem")} + c.args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), c.exitCode);
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), c.printed);
+    }
+}

@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "ExplorerApp/ListTableViews.h"
 #include "ExplorerApp/ListViewController.h"
+#include "ExplorerApp/RenameField.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
@@ -112,6 +113,16 @@ int explorerListingView(QStringList args)
     return failed ? 1 : 0;
 }
 
+int explorerRenameStem(QStringList args)
+{
+    const bool isFolder = args.removeAll(QStringLiteral("--folder")) > 0;
+    if (args.size() != 1)
+        return wrongLine();
+    const QString& name = args.first();
+    out(listingViewText(name.left(qv::explorerapp::RenameField::stemLength(name, isFolder))));
+    return 0;
+}
+
 const Verb kExplorerListViewVerbs[] = {
     {"listing-view",
      "FOLDER [--group FIELD] [--sort FIELD[,descending]] [--hidden] [--system] [--no-extensions] [--checkboxes] "
@@ -119,6 +130,8 @@ const Verb kExplorerListViewVerbs[] = {
      "columns after tabs and a tab and * when selected), then M key for a shown message and C state for the header "
      "check box; 1 when the folder could not be listed or an index is not listed",
      [](const QStringList& args) { return explorerListingView(args); }},
+    {"rename-stem", "NAME [--folder]   the part of the name a rename selects at first, escaped as listing-view does",
+     [](const QStringList& args) { return explorerRenameStem(args); }},
 };
 
 }  // namespace
