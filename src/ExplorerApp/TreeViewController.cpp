@@ -1,0 +1,400 @@
+#include "ExplorerApp/TreeViewController.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "ExplorerApp/TreeOutlineModel.h"
+#include "ExplorerCore/DirectoryListing.h"
+#include "ExplorerCore/DriveListing.h"
+#include "ExplorerCore/FilePath.h"
+#include "ExplorerCore/TreeModel.h"
+#include "ExplorerCore/TreeRootsReload.h"
+#include "QuorvelleCore/Foundation/L.h"
+
+namespace qv::explorerapp {
+
+TreeViewController::TreeViewController(explorer::TreeModel* model,
+                                       std::shared_ptr<const explorer::FileSystemService> fs, QWidget* parent)
+    : QWidget(parent), m_model(model), m_fs(std::move(fs)), m_view(new QTreeView(this))
+{
+    setObjectName(QStringLiteral("explorerTree"));
+    m_outline = new TreeOutlineModel([this](const explorer::TreeNode::Ptr& node) { return visibleChildren(node); },
+                                     [this](const explorer::TreeNode& node) { return tooltip(node); }, this);
+    m_view->setObjectName(QStringLiteral("explorerTreeOutline"));
+    m_view->setAccessibleName(L::text("explorer.tree.accessibleName"));
+    m_view->setHeaderHidden(true);
+    m_view->setIndentation(14);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setUniformRowHeights(true);
+    m_view->setModel(m_outline);
+    m_view->installEventFilter(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+
+    connect(
+        m_outline, &TreeOutlineModel::loadRequested, this,
+        [this](const explorer::TreeNode::Ptr& node) { (void)runLoad(QPointer(this), node, false); },
+        Qt::QueuedConnection);
+    connect(m_view, &QTreeView::expanded, this, [this](const QModelIndex& i) { onExpansionChanged(i, true); });
+    connect(m_view, &QTreeView::collapsed, this, [this](const QModelIndex& i) { onExpansionChanged(i, false); });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TreeViewController::onCurrentChanged);
+    connect(m_view, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        const QPoint at = m_view->viewport()->mapFromGlobal(QCursor::pos());
+        const QRect row = m_view->visualRect(index);
+        // The arrow lies in the indentation left of the row's own rectangle.
+        handleClick(m_outline->node(index), at.x() < row.left());
+    });
+    connect(m_view, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        const QPoint at = m_view->viewport()->mapFromGlobal(QCursor::pos());
+        handleDoubleClick(m_outline->node(index), at.x() < m_view->visualRect(index).left());
+    });
+}
+
+TreeViewController::~TreeViewController() = default;
+
+void TreeViewController::reloadRoots()
+{
+    (void)runRootsReload(QPointer(this), ++m_rootsSerial);
+}
+
+QCoro::Task<void> TreeViewController::runRootsReload(QPointer<TreeViewController> self, quint64 serial)
+{
+    QFuture<QList<explorer::TreeNode::Ptr>> future = self->m_model->roots();
+    co_await future;
+    // A newer reload or the window's end overtook this one; an invalidated load finishes without a result.
+    if (!self || serial != self->m_rootsSerial || future.isCanceled() || future.resultCount() == 0)
+        co_return;
+    self->adoptRoots(future.result());
+}
+
+void TreeViewController::adoptRoots(QList<explorer::TreeNode::Ptr> roots)
+{
+    QSet<QString> known;
+    QSet<QString> expanded;
+    for (const explorer::TreeNode::Ptr& node : defaultNodes()) {
+        known.insert(node->id());
+        if (isExpanded(node))
+            expanded.insert(node->id());
+    }
+    m_roots = std::move(roots);
+    m_visibleCache.clear();
+    m_outline->setRoots(m_roots);
+    expandDefaults(known, expanded);
+    Q_EMIT rootsReloaded();
+}
+
+QList<explorer::TreeNode::Ptr> TreeViewController::defaultNodes() const
+{
+    QList<explorer::TreeNode::Ptr> nodes;
+    for (const explorer::TreeNode::Ptr& root : m_roots) {
+        nodes.append(root);
+        if (root->section() == explorer::TreeSection::locations)
+            if (explorer::TreeNode::Ptr machine = explorer::TreeModel::machineNode({root}))
+                nodes.append(machine);
+    }
+    return nodes;
+}
+
+void TreeViewController::expandDefaults(const QSet<QString>& known, const QSet<QString>& expanded)
+{
+    const QList<explorer::TreeNode::Ptr> nodes = defaultNodes();
+    QStringList defaults;
+    QHash<QString, explorer::SectionExpansion> policies;
+    for (const explorer::TreeNode::Ptr& node : nodes) {
+        defaults.append(node->id());
+        if (node->isSectionHeader() && node->section() == explorer::TreeSection::recentFiles)
+            policies.insert(node->id(), m_model->settings().recentFilesExpansion);
+        else if (node->isSectionHeader() && node->section() == explorer::TreeSection::recentFolders)
+            policies.insert(node->id(), m_model->settings().recentFoldersExpansion);
+    }
+    QSet<QString> ids;
+    for (const QString& id :
+         explorer::TreeRootsReload::idsToExpand(defaults, known, expanded, policies, m_model->rememberedExpansion()))
+        ids.insert(id);
+    for (const explorer::TreeNode::Ptr& node : nodes)
+        if (ids.contains(node->id()))
+            expandProgrammatically(node);
+}
+
+void TreeViewController::expandProgrammatically(const explorer::TreeNode::Ptr& node)
+{
+    const QModelIndex index = m_outline->indexOf(node.get());
+    if (!index.isValid())
+        return;
+    ++m_programmaticExpansions;
+    m_view->expand(index);
+    --m_programmaticExpansions;
+}
+
+void TreeViewController::setExpandedByUser(const explorer::TreeNode::Ptr& node, bool expanded)
+{
+    const QModelIndex index = m_outline->indexOf(node.get());
+    if (index.isValid())
+        m_view->setExpanded(index, expanded);
+}
+
+bool TreeViewController::isExpanded(const explorer::TreeNode::Ptr& node) const
+{
+    const QModelIndex index = m_outline->indexOf(node.get());
+    return index.isValid() && m_view->isExpanded(index);
+}
+
+void TreeViewController::onExpansionChanged(const QModelIndex& index, bool expanded)
+{
+    const explorer::TreeNode::Ptr node = m_outline->node(index);
+    if (!node)
+        return;
+    // A folder is read when its row first opens; the view itself only asks while it is laid out.
+    if (expanded && m_outline->canFetchMore(index))
+        m_outline->fetchMore(index);
+    if (m_programmaticExpansions > 0)
+        return;
+    if (expanded)
+        m_expansion.userDidExpand(node->id());
+    else
+        m_expansion.userDidCollapse(node->id());
+    // Only the recents headers follow a remembered state; the others open by their own rules.
+    if (node->isSectionHeader()
+        && (node->section() == explorer::TreeSection::recentFiles
+            || node->section() == explorer::TreeSection::recentFolders))
+        m_model->rememberExpansion(node->id(), expanded);
+}
+
+void TreeViewController::reloadFavorites()
+{
+    for (const explorer::TreeNode::Ptr& root : m_roots) {
+        if (root->section() != explorer::TreeSection::favorites)
+            continue;
+        const bool wasOpen = isExpanded(root);
+        m_outline->refreshChildren(root);
+        if (wasOpen)
+            expandProgrammatically(root);
+        return;
+    }
+}
+
+void TreeViewController::reloadRecents()
+{
+    for (const explorer::TreeNode::Ptr& root : m_roots) {
+        if (root->section() != explorer::TreeSection::recentFiles
+            && root->section() != explorer::TreeSection::recentFolders)
+            continue;
+        m_outline->refreshChildren(root);
+        const explorer::SectionExpansion setting = root->section() == explorer::TreeSection::recentFiles
+                                                       ? m_model->settings().recentFilesExpansion
+                                                       : m_model->settings().recentFoldersExpansion;
+        if (explorer::TreeRootsReload::expandsOnChange(m_expansion, root->id(), setting))
+            expandProgrammatically(root);
+    }
+}
+
+void TreeViewController::applyFilter(explorer::ListingFilter filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    m_visibleCache.clear();
+    QSet<QString> open;
+    for (const explorer::TreeNode::Ptr& node : defaultNodes())
+        if (isExpanded(node))
+            open.insert(node->id());
+    m_outline->setRoots(m_roots);
+    for (const explorer::TreeNode::Ptr& node : defaultNodes())
+        if (open.contains(node->id()))
+            expandProgrammatically(node);
+}
+
+QList<explorer::TreeNode::Ptr> TreeViewController::visibleChildren(const explorer::TreeNode::Ptr& node)
+{
+    if (!node)
+        return {};
+    // The cache is keyed by the node object; a freed node's address can come back, so the entry checks it.
+    auto found = m_visibleCache.find(node.get());
+    if (found != m_visibleCache.end() && found->node.lock() == node && found->revision == node->childrenRevision())
+        return found->visible;
+    ++m_filterCount;
+    QList<explorer::TreeNode::Ptr> visible;
+    for (const explorer::TreeNode::Ptr& child : node->children().value_or(QList<explorer::TreeNode::Ptr>())) {
+        if (!m_filter.showsHidden && child->isHidden())
+            continue;
+        // A system item inside a shown system folder is an ordinary item of that folder.
+        if (!m_filter.showsSystem && child->url() && explorer::DirectoryListing::isSystemEntry(*child->url()))
+            continue;
+        visible.append(child);
+    }
+    m_visibleCache.insert(node.get(), VisibleEntry{node, node->childrenRevision(), visible});
+    return visible;
+}
+
+QList<explorer::TreeNode::Ptr> TreeViewController::nodesAt(const QString& url) const
+{
+    const QString wanted = explorer::FilePath::normalize(url);
+    QList<explorer::TreeNode::Ptr> found;
+    std::function<void(const explorer::TreeNode::Ptr&)> walk = [&](const explorer::TreeNode::Ptr& node) {
+        if (node->url() && explorer::FilePath::normalize(*node->url()) == wanted)
+            found.append(node);
+        for (const explorer::TreeNode::Ptr& child : node->children().value_or(QList<explorer::TreeNode::Ptr>()))
+            walk(child);
+    };
+    for (const explorer::TreeNode::Ptr& root : m_roots)
+        walk(root);
+    return found;
+}
+
+void TreeViewController::loadAndExpand(const explorer::TreeNode::Ptr& node)
+{
+    (void)runLoad(QPointer(this), node, true);
+}
+
+QCoro::Task<void> TreeViewController::runLoad(QPointer<TreeViewController> self, explorer::TreeNode::Ptr node,
+                                              bool expand)
+{
+    // A queued request can arrive after another one read the folder already.
+    if (!self || !node || self->m_loading.contains(node.get()) || (!expand && node->isLoaded()))
+        co_return;
+    self->m_loading.insert(node.get());
+    co_await self->m_model->loadChildren(node);
+    if (!self)
+        co_return;
+    self->m_loading.remove(node.get());
+    self->m_outline->refreshChildren(node);
+    if (expand)
+        self->expandProgrammatically(node);
+    Q_EMIT self->childrenLoaded(node);
+}
+
+explorer::TreeNode::Ptr TreeViewController::selectedNode() const
+{
+    const QModelIndexList rows = m_view->selectionModel()->selectedRows();
+    return rows.isEmpty() ? nullptr : m_outline->node(rows.first());
+}
+
+void TreeViewController::selectProgrammatically(const explorer::TreeNode::Ptr& node)
+{
+    m_isRevealing = true;
+    const QModelIndex index = node ? m_outline->indexOf(node.get()) : QModelIndex();
+    if (index.isValid())
+        m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    else
+        m_view->selectionModel()->clear();
+    m_isRevealing = false;
+}
+
+void TreeViewController::highlight(const explorer::TreeNode::Ptr& node)
+{
+    const explorer::TreeNode::Ptr current = selectedNode();
+    if (!node || node == current)
+        return;
+    if (!m_highlightRestore)
+        m_highlightRestore = HighlightRestore{current, m_revealed};
+    selectProgrammatically(node);
+}
+
+void TreeViewController::restoreHighlight()
+{
+    if (!m_highlightRestore)
+        return;
+    const HighlightRestore record = std::move(*m_highlightRestore);
+    m_highlightRestore.reset();
+    // The window navigated meanwhile: its selection stays.
+    if (record.revealed != m_revealed)
+        return;
+    selectProgrammatically(record.node.lock());
+}
+
+std::optional<QString> TreeViewController::navigationURL(const explorer::TreeNode& node) const
+{
+    if (node.url())
+        return node.url();
+    if (m_allowsComputer) {
+        const explorer::TreeNode::Ptr machine = explorer::TreeModel::machineNode(m_roots);
+        if (machine && machine.get() == &node)
+            return QString::fromLatin1(explorer::ComputerLocation::url);
+    }
+    return std::nullopt;
+}
+
+QString TreeViewController::tooltip(const explorer::TreeNode& node) const
+{
+    const std::optional<QString>& trash = m_model->trashURL();
+    if (node.url() && trash && explorer::FilePath::normalize(*node.url()) == explorer::FilePath::normalize(*trash))
+        return L::text("explorer.tree.trash.tooltip");
+    return {};
+}
+
+bool TreeViewController::handleKey(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    const int key = event->key();
+    if ((key == Qt::Key_Delete && mods == Qt::NoModifier) || (key == Qt::Key_Backspace && mods == Qt::MetaModifier))
+        return removeSelectedFavorite();
+    if ((key == Qt::Key_Backspace && mods == Qt::NoModifier) || key == Qt::Key_Escape) {
+        bool handled = false;
+        Q_EMIT listKey(event, &handled);
+        return handled;
+    }
+    return false;
+}
+
+bool TreeViewController::removeSelectedFavorite()
+{
+    const explorer::TreeNode::Ptr node = selectedNode();
+    if (!node || node->section() != explorer::TreeSection::favorites || node->isSectionHeader() || !node->url())
+        return false;
+    m_model->removeFavorite(*node->url());
+    reloadFavorites();
+    return true;
+}
+
+void TreeViewController::handleClick(const explorer::TreeNode::Ptr& node, bool onTriangle)
+{
+    if (!node || onTriangle || !m_allowsComputer)
+        return;
+    if (node->isSectionHeader() && node->section() == explorer::TreeSection::locations)
+        Q_EMIT folderSelected(QString::fromLatin1(explorer::ComputerLocation::url));
+}
+
+void TreeViewController::handleDoubleClick(const explorer::TreeNode::Ptr& node, bool onTriangle)
+{
+    if (!node || node->isSectionHeader() || node->isSpacer())
+        return;
+    if (node->section() == explorer::TreeSection::recentFiles) {
+        if (node->url())
+            Q_EMIT fileActivated(*node->url());
+        return;
+    }
+    const QModelIndex index = m_outline->indexOf(node.get());
+    if (onTriangle || !index.isValid() || !m_outline->hasChildren(index))
+        return;
+    m_view->setExpanded(index, !m_view->isExpanded(index));
+}
+
+void TreeViewController::onCurrentChanged()
+{
+    if (m_isRevealing)
+        return;
+    const explorer::TreeNode::Ptr node = selectedNode();
+    if (!node)
+        return;
+    if (node->section() == explorer::TreeSection::recentFiles && node->url()) {
+        Q_EMIT fileSelected(*node->url());
+        return;
+    }
+    if (const std::optional<QString> url = navigationURL(*node))
+        Q_EMIT folderSelected(*url);
+}
+
+bool TreeViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace qv::explorerapp
