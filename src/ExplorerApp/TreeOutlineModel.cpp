@@ -57,6 +57,9 @@ void TreeOutlineModel::refreshChildren(const explorer::TreeNode::Ptr& node)
     const QModelIndex at = indexOf(node.get());
     if (!node || (!at.isValid()))
         return;
+    // The same rows stay as they are, with the expansion of the rows below them.
+    if (auto current = m_shown.constFind(node.get()); current != m_shown.constEnd() && *current == m_visible(node))
+        return;
     if (m_shown.contains(node.get())) {
         const qsizetype old = m_shown.value(node.get()).size();
         if (old > 0) {

@@ -66,6 +66,10 @@ public:
     /// Reads the node's folder through the model and opens its row.
     void loadAndExpand(const explorer::TreeNode::Ptr& node);
 
+    /// Opens the rows above the folder, short of one the user collapsed, and selects the deepest row reached; a
+    /// newer reveal wins.
+    void reveal(const QString& url);
+
     void highlight(const explorer::TreeNode::Ptr& node);
     void restoreHighlight();
 
@@ -91,6 +95,8 @@ Q_SIGNALS:
     /// Backspace and Escape belong to the window's list; the receiver sets `handled`.
     void listKey(QKeyEvent* event, bool* handled);
     void rootsReloaded();
+    /// A reveal ended, with or without a row selected.
+    void revealFinished(const QString& url);
     void childrenLoaded(const std::shared_ptr<qv::explorer::TreeNode>& node);
 
 private:
@@ -105,6 +111,7 @@ private:
     };
 
     static QCoro::Task<void> runRootsReload(QPointer<TreeViewController> self, quint64 serial);
+    static QCoro::Task<void> runReveal(QPointer<TreeViewController> self, QString url, quint64 serial);
     static QCoro::Task<void> runLoad(QPointer<TreeViewController> self, explorer::TreeNode::Ptr node, bool expand);
     void adoptRoots(QList<explorer::TreeNode::Ptr> roots);
     void expandDefaults(const QSet<QString>& known, const QSet<QString>& expanded);
@@ -120,6 +127,7 @@ private:
     TreeOutlineModel* m_outline;
     QList<explorer::TreeNode::Ptr> m_roots;
     quint64 m_rootsSerial = 0;
+    quint64 m_revealSerial = 0;
     QSet<const explorer::TreeNode*> m_loading;
     explorer::TreeExpansionPolicy m_expansion;
     int m_programmaticExpansions = 0;

@@ -339,3 +339,80 @@ TEST_F(TreeControllerBench, HeadersAndSpacersCannotBeSelectedAndSelectionsAreRep
 }
 
 }  // namespace
+
+namespace {
+
+class TreeRevealBench : public TreeControllerBench {
+protected:
+    void revealAndWait(const QString& url)
+    {
+        QSignalSpy finished(m_tree.get(), &TreeViewController::revealFinished);
+        m_tree->reveal(url);
+        ASSERT_TRUE(qv::test::waitUntil([&] { return !finished.isEmpty(); }));
+    }
+
+    QString selectedURL() const
+    {
+        const TreeNode::Ptr node = m_tree->selectedNode();
+        return node ? m_tree->navigationURL(*node).value_or(QString()) : QString();
+    }
+};
+
+TEST_F(TreeRevealBench, TheRowsAboveADeepFolderOpenAndTheFolderIsSelectedWithoutBeingReported)
+{
+    start();
+    QSignalSpy reported(m_tree.get(), &TreeViewController::folderSelected);
+    struct Row {
+        QString url;
+        QString selected;
+    };
+    const Row rows[] = {
+        {treeText("/home/u/docs/b"), treeText("/home/u/docs/b")},
+        {kOddFolder, kOddFolder},
+        {QString::fromLatin1(qv::explorer::ComputerLocation::url),
+         QString::fromLatin1(qv::explorer::ComputerLocation::url)},
+        {treeText("/media/u/Stick/a/"), treeText("/media/u/Stick/a")},
+    };
+    for (const Row& row : rows) {
+        revealAndWait(row.url);
+        EXPECT_EQ(selectedURL(), row.selected) << qPrintable(row.url);
+        EXPECT_EQ(m_tree->revealedURL(), row.url);
+    }
+    const QList<TreeNode::Ptr> docs = m_tree->nodesAt(treeText("/home/u/docs"));
+    ASSERT_FALSE(docs.isEmpty());
+    EXPECT_TRUE(m_tree->isExpanded(docs.first()));
+    EXPECT_FALSE(m_tree->isExpanded(m_tree->nodesAt(treeText("/home/u/docs/b")).first()))
+        << "only the rows above the folder open";
+    EXPECT_TRUE(m_tree->expansionPolicy().collapsed.isEmpty());
+    EXPECT_EQ(reported.count(), 0);
+}
+
+TEST_F(TreeRevealBench, AMiddleFolderTheUserCollapsedIsRespected)
+{
+    start();
+    revealAndWait(treeText("/home/u/docs/b"));
+    const TreeNode::Ptr docs = m_tree->nodesAt(treeText("/home/u/docs")).first();
+    m_tree->setExpandedByUser(docs, false);
+    revealAndWait(kOddFolder);
+    EXPECT_EQ(m_tree->selectedNode(), docs) << "the walk stops at the row the user collapsed";
+    EXPECT_FALSE(m_tree->isExpanded(docs));
+}
+
+TEST_F(TreeRevealBench, ANewerRevealWins)
+{
+    start();
+    // Past the model's reuse window every folder is read again, each read slowed so that the reveals overlap.
+    m_now += 10s;
+    m_fs->setDelay(std::chrono::milliseconds(30));
+    QSignalSpy finished(m_tree.get(), &TreeViewController::revealFinished);
+    m_tree->reveal(treeText("/home/u/docs/b"));
+    m_tree->reveal(treeText("/media/u/Stick/a"));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !finished.isEmpty(); }));
+    EXPECT_EQ(finished.count(), 1) << "the older reveal ends without touching the selection";
+    EXPECT_EQ(selectedURL(), treeText("/media/u/Stick/a"));
+    m_fs->setDelay({});
+    revealAndWait(treeText("/media/u/Stick"));
+    EXPECT_EQ(finished.count(), 2) << "the older reveal never finished";
+}
+
+}  // namespace
