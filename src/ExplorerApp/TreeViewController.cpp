@@ -11,6 +11,7 @@
 #include "ExplorerCore/DirectoryListing.h"
 #include "ExplorerCore/DriveListing.h"
 #include "ExplorerCore/FilePath.h"
+#include "ExplorerCore/FolderEventStream.h"
 #include "ExplorerCore/TreeModel.h"
 #include "ExplorerCore/TreeReveal.h"
 #include "ExplorerCore/TreeRootsReload.h"
@@ -90,6 +91,7 @@ void TreeViewController::adoptRoots(QList<explorer::TreeNode::Ptr> roots)
     Q_EMIT rootsReloaded();
     if (m_revealed)
         reveal(*m_revealed);
+    signalWatchUpdate();
 }
 
 QList<explorer::TreeNode::Ptr> TreeViewController::defaultNodes() const
@@ -156,6 +158,7 @@ void TreeViewController::onExpansionChanged(const QModelIndex& index, bool expan
     // A folder is read when its row first opens; the view itself only asks while it is laid out.
     if (expanded && m_outline->canFetchMore(index))
         m_outline->fetchMore(index);
+    signalWatchUpdate();
     if (m_programmaticExpansions > 0)
         return;
     if (expanded)
@@ -259,7 +262,7 @@ QCoro::Task<void> TreeViewController::runLoad(QPointer<TreeViewController> self,
                                               bool expand)
 {
     // A queued request can arrive after another one read the folder already.
-    if (!self || !node || self->m_loading.contains(node.get()) || (!expand && node->isLoaded()))
+    if (!self || !node || (!expand && (self->m_loading.contains(node.get()) || node->isLoaded())))
         co_return;
     self->m_loading.insert(node.get());
     co_await self->m_model->loadChildren(node);
@@ -350,6 +353,121 @@ QCoro::Task<void> TreeViewController::runReveal(QPointer<TreeViewController> sel
         node = next;
     }
     finish(node);
+}
+
+void TreeViewController::setWatchSources(WatchSources sources)
+{
+    m_watchSources = std::move(sources);
+    m_watchSourcesGiven = true;
+    m_watchUpdate.reset();
+}
+
+void TreeViewController::signalWatchUpdate()
+{
+    if (m_watchStopped)
+        return;
+    if (!m_watchUpdate) {
+        if (!m_watchSourcesGiven)
+            m_watchSources.remoteMounts = [] { return explorer::FolderEventStream::remoteMountPoints(); };
+        m_watchUpdate = std::make_unique<explorer::Coalescer>(std::chrono::milliseconds(400), m_watchSources.now,
+                                                              m_watchSources.schedule, [this] { applyWatchPlan(); });
+    }
+    m_watchUpdate->signal(m_watchSources.now());
+}
+
+void TreeViewController::applyWatchPlan()
+{
+    if (m_watchStopped)
+        return;
+    // The open folder rows, each once.
+    QStringList open;
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int row = 0; row < m_outline->rowCount(parent); ++row) {
+            const QModelIndex index = m_outline->index(row, 0, parent);
+            if (!m_view->isExpanded(index))
+                continue;
+            if (const explorer::TreeNode::Ptr node = m_outline->node(index); node && node->url()) {
+                const QString path = explorer::FilePath::normalize(*node->url());
+                if (!open.contains(path))
+                    open.append(path);
+            }
+            walk(index);
+        }
+    };
+    walk({});
+    explorer::TreeFolderWatch::Plan plan =
+        explorer::TreeFolderWatch::plan(open, m_watchSources.remoteMounts(), [](const QString& path) {
+            return explorer::FilePath::normalize(explorer::FolderEventStream::realPath(path));
+        });
+    ++m_watchGeneration;
+    if (!m_folderStream) {
+        m_folderStream = new explorer::FolderEventStream(std::chrono::milliseconds(100), this);
+        connect(m_folderStream, &explorer::FolderEventStream::eventsArrived, this,
+                [this](const QList<explorer::TreeFolderWatch::Event>& events) {
+                    if (m_watchStopped)
+                        return;
+                    for (const QString& folder :
+                         explorer::TreeFolderWatch::foldersToReread(events, m_watchPlan, std::nullopt))
+                        refreshFolder(folder, false);
+                });
+    }
+    m_folderStream->watch(plan.streamPaths);
+    m_watchPlan = std::move(plan);
+}
+
+void TreeViewController::stopWatchingFolders()
+{
+    m_watchStopped = true;
+    if (m_watchUpdate)
+        m_watchUpdate->cancel();
+    if (m_folderStream)
+        m_folderStream->stop();
+    m_watchPlan = explorer::TreeFolderWatch::Plan::empty();
+}
+
+void TreeViewController::refreshFolder(const QString& url, bool deep)
+{
+    (void)runRefresh(QPointer(this), url, deep);
+}
+
+QCoro::Task<void> TreeViewController::runRefresh(QPointer<TreeViewController> self, QString url, bool deep)
+{
+    using explorer::TreeNode;
+    QFuture<QList<TreeNode::Ptr>> future = self->m_model->reloadChildren(url, deep);
+    co_await future;
+    if (!self || future.isCanceled() || future.resultCount() == 0)
+        co_return;
+    const TreeNode::Ptr selected = self->selectedNode();
+    // Rows read again lose the open state of their subrows; the ids of the open ones bring it back.
+    QSet<QString> open;
+    std::function<void(const QModelIndex&)> collect = [&](const QModelIndex& parent) {
+        for (int row = 0; row < self->m_outline->rowCount(parent); ++row) {
+            const QModelIndex index = self->m_outline->index(row, 0, parent);
+            if (self->m_view->isExpanded(index)) {
+                if (const TreeNode::Ptr node = self->m_outline->node(index))
+                    open.insert(node->id());
+                collect(index);
+            }
+        }
+    };
+    collect({});
+    const QList<TreeNode::Ptr> reread = future.result();
+    for (const TreeNode::Ptr& node : reread)
+        self->m_outline->refreshChildren(node);
+    std::function<void(const TreeNode::Ptr&)> reopen = [&](const TreeNode::Ptr& node) {
+        for (const TreeNode::Ptr& child : self->visibleChildren(node))
+            if (open.contains(child->id())) {
+                self->expandProgrammatically(child);
+                reopen(child);
+            }
+    };
+    for (const TreeNode::Ptr& node : reread)
+        reopen(node);
+    // The selected row went with the refresh: the window's folder is found again.
+    if (selected && !self->m_outline->indexOf(selected.get()).isValid() && self->m_revealed)
+        self->reveal(*self->m_revealed);
+    Q_EMIT self->folderRefreshed(url);
+    self->signalWatchUpdate();
 }
 
 explorer::TreeNode::Ptr TreeViewController::selectedNode() const

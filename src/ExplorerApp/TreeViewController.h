@@ -7,8 +7,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "ExplorerCore/Coalescer.h"
 #include "ExplorerCore/ListingSortOrder.h"
 #include "ExplorerCore/TreeExpansionPolicy.h"
+#include "ExplorerCore/TreeFolderWatch.h"
 #include "ExplorerCore/TreeNode.h"
 
 class QKeyEvent;
@@ -21,6 +23,7 @@ class Task;
 
 namespace qv::explorer {
 class FileSystemService;
+class FolderEventStream;
 class TreeModel;
 }  // namespace qv::explorer
 
@@ -70,6 +73,22 @@ public:
     /// newer reveal wins.
     void reveal(const QString& url);
 
+    /// Where watching takes its clock, its delayed runs and the remote mount points from; tests give their own.
+    struct WatchSources {
+        explorer::Coalescer::Now now = explorer::Coalescer::systemNow();
+        explorer::Coalescer::Schedule schedule = explorer::Coalescer::mainQueueSchedule();
+        std::function<QStringList()> remoteMounts = [] { return QStringList(); };
+    };
+    /// Before the first watch; the default leaves remote mount points to the suite's mount table.
+    void setWatchSources(WatchSources sources);
+    /// Reads the folder again in every row showing it (deep: their open subfolders too), keeping open rows open.
+    void refreshFolder(const QString& url, bool deep);
+    /// The window closes: no watch stays and none starts.
+    void stopWatchingFolders();
+    const explorer::TreeFolderWatch::Plan& watchPlan() const { return m_watchPlan; }
+    /// How many plans were applied.
+    int watchGeneration() const { return m_watchGeneration; }
+
     void highlight(const explorer::TreeNode::Ptr& node);
     void restoreHighlight();
 
@@ -95,6 +114,8 @@ Q_SIGNALS:
     /// Backspace and Escape belong to the window's list; the receiver sets `handled`.
     void listKey(QKeyEvent* event, bool* handled);
     void rootsReloaded();
+    /// A folder's rows were read again.
+    void folderRefreshed(const QString& url);
     /// A reveal ended, with or without a row selected.
     void revealFinished(const QString& url);
     void childrenLoaded(const std::shared_ptr<qv::explorer::TreeNode>& node);
@@ -112,6 +133,9 @@ private:
 
     static QCoro::Task<void> runRootsReload(QPointer<TreeViewController> self, quint64 serial);
     static QCoro::Task<void> runReveal(QPointer<TreeViewController> self, QString url, quint64 serial);
+    static QCoro::Task<void> runRefresh(QPointer<TreeViewController> self, QString url, bool deep);
+    void signalWatchUpdate();
+    void applyWatchPlan();
     static QCoro::Task<void> runLoad(QPointer<TreeViewController> self, explorer::TreeNode::Ptr node, bool expand);
     void adoptRoots(QList<explorer::TreeNode::Ptr> roots);
     void expandDefaults(const QSet<QString>& known, const QSet<QString>& expanded);
@@ -138,6 +162,13 @@ private:
     bool m_isRevealing = false;
     std::optional<QString> m_revealed;
     std::optional<HighlightRestore> m_highlightRestore;
+    WatchSources m_watchSources;
+    bool m_watchSourcesGiven = false;
+    explorer::FolderEventStream* m_folderStream = nullptr;
+    explorer::TreeFolderWatch::Plan m_watchPlan;
+    std::unique_ptr<explorer::Coalescer> m_watchUpdate;
+    int m_watchGeneration = 0;
+    bool m_watchStopped = false;
 };
 
 }  // namespace qv::explorerapp

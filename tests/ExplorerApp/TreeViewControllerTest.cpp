@@ -89,7 +89,12 @@ protected:
     {
         QSignalSpy loaded(m_tree.get(), &TreeViewController::childrenLoaded);
         m_tree->loadAndExpand(node);
-        EXPECT_TRUE(qv::test::waitUntil([&] { return loaded.count() > 0; }));
+        EXPECT_TRUE(qv::test::waitUntil([&] {
+            for (const QList<QVariant>& args : loaded)
+                if (args.first().value<TreeNode::Ptr>() == node)
+                    return true;
+            return false;
+        }));
         return node;
     }
 
@@ -413,6 +418,89 @@ TEST_F(TreeRevealBench, ANewerRevealWins)
     m_fs->setDelay({});
     revealAndWait(treeText("/media/u/Stick"));
     EXPECT_EQ(finished.count(), 2) << "the older reveal never finished";
+}
+
+}  // namespace
+
+namespace {
+
+class TreeWatchBench : public TreeControllerBench {
+protected:
+    void startWatching(QStringList remote = {})
+    {
+        start();
+        TreeViewController::WatchSources sources;
+        sources.now = [this] { return m_watchClock; };
+        sources.schedule = [this](double, std::function<void()> action) { m_scheduled.append(std::move(action)); };
+        sources.remoteMounts = [remote] { return remote; };
+        m_tree->setWatchSources(std::move(sources));
+    }
+
+    /// The clock passes the window and every delayed run due runs.
+    void runScheduled()
+    {
+        m_watchClock += 1.0;
+        const QList<std::function<void()>> due = std::exchange(m_scheduled, {});
+        for (const auto& action : due)
+            action();
+    }
+
+    double m_watchClock = 0;
+    QList<std::function<void()>> m_scheduled;
+};
+
+TEST_F(TreeWatchBench, ABurstOfChangesGivesOnePlanAndStoppingDuringAPlanStartsNothing)
+{
+    startWatching();
+    const TreeNode::Ptr homeNode = loadedFolder(home());
+    const TreeNode::Ptr docs = childTitled(homeNode, treeText("docs"));
+    for (bool open : {true, false, true})
+        m_tree->setExpandedByUser(docs, open);
+    runScheduled();
+    EXPECT_EQ(m_tree->watchGeneration(), 1);
+    EXPECT_TRUE(m_tree->watchPlan().folders.contains(treeText("/home/u/docs")));
+
+    m_tree->setExpandedByUser(docs, false);
+    m_tree->stopWatchingFolders();
+    runScheduled();
+    EXPECT_EQ(m_tree->watchGeneration(), 1);
+    EXPECT_TRUE(m_tree->watchPlan().folders.isEmpty());
+}
+
+TEST_F(TreeWatchBench, ARemoteMountIsNeverWatchedAndCollapsingDropsTheSubfoldersWatches)
+{
+    startWatching({treeText("/media/u/Stick")});
+    const TreeNode::Ptr stick = loadedFolder(root(TreeSection::volumes)->children()->first());
+    const TreeNode::Ptr homeNode = loadedFolder(home());
+    loadedFolder(childTitled(homeNode, treeText("docs")));
+    runScheduled();
+    QStringList watched = m_tree->watchPlan().folders.keys();
+    EXPECT_TRUE(watched.contains(treeText("/home/u")));
+    EXPECT_TRUE(watched.contains(treeText("/home/u/docs")));
+    EXPECT_FALSE(watched.contains(treeText("/media/u/Stick"))) << "a remote mount";
+    m_tree->setExpandedByUser(homeNode, false);
+    runScheduled();
+    watched = m_tree->watchPlan().folders.keys();
+    EXPECT_FALSE(watched.contains(treeText("/home/u")));
+    EXPECT_FALSE(watched.contains(treeText("/home/u/docs"))) << "a subfolder under a closed row is not shown";
+}
+
+TEST_F(TreeWatchBench, ARefreshShowsANewFolderAndKeepsOpenSubfoldersOpen)
+{
+    startWatching();
+    const TreeNode::Ptr homeNode = loadedFolder(home());
+    const TreeNode::Ptr docs = loadedFolder(childTitled(homeNode, treeText("docs")));
+    m_fs->add(treeText("/home/u/docs/new\xff"), true);
+    m_fs->add(treeText("/home/u/fresh"), true);
+    m_now += 10s;
+    QSignalSpy refreshed(m_tree.get(), &TreeViewController::folderRefreshed);
+    m_tree->refreshFolder(treeText("/home/u"), true);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !refreshed.isEmpty(); }));
+    EXPECT_EQ(m_tree->nodesAt(treeText("/home/u/fresh")).size(), 1);
+    const QList<TreeNode::Ptr> docsNow = m_tree->nodesAt(treeText("/home/u/docs"));
+    ASSERT_EQ(docsNow.size(), 1);
+    EXPECT_TRUE(m_tree->isExpanded(docsNow.first()));
+    EXPECT_TRUE(m_tree->expansionPolicy().collapsed.isEmpty());
 }
 
 }  // namespace
