@@ -1,8 +1,11 @@
 // The navigation tree's controller and outline over the in-memory file system, offscreen: the visible-children
 // cache, filtering, header expansion across roots reloads, highlight, keys, clicks and the outline's rows.
 #include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -501,6 +504,57 @@ TEST_F(TreeWatchBench, ARefreshShowsANewFolderAndKeepsOpenSubfoldersOpen)
     ASSERT_EQ(docsNow.size(), 1);
     EXPECT_TRUE(m_tree->isExpanded(docsNow.first()));
     EXPECT_TRUE(m_tree->expansionPolicy().collapsed.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+int treeInotifyWatchCount()
+{
+    int count = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fdinfo")).entryInfoList(QDir::Files)) {
+        QFile file(fd.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            count += int(file.readAll().count("inotify wd:"));
+    }
+    return count;
+}
+
+TEST_F(TreeWatchBench, AFileCreatedInAnOpenFolderOnDiskAppearsAndClosingDropsItsWatches)
+{
+    QTemporaryDir disk;
+    ASSERT_TRUE(disk.isValid());
+    const QString top = QFileInfo(disk.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir(top).mkpath(QStringLiteral("inner/deep")));
+    // The in-memory tree mirrors the real folder; the watch is on the real one.
+    m_fs->add(top, true);
+    m_fs->add(top + QStringLiteral("/inner"), true);
+    m_fs->add(top + QStringLiteral("/inner/deep"), true);
+    m_fs->setVolumePaths({treeText("/media/u/Stick"), top});
+    startWatching();
+    TreeNode::Ptr volume;
+    for (const TreeNode::Ptr& node : *root(TreeSection::volumes)->children())
+        if (node->url() == top)
+            volume = node;
+    ASSERT_TRUE(volume);
+    loadedFolder(volume);
+    const int before = treeInotifyWatchCount();
+    loadedFolder(childTitled(volume, treeText("inner")));
+    runScheduled();
+    EXPECT_EQ(m_tree->watchPlan().folders.size(), 2);
+    EXPECT_GT(treeInotifyWatchCount(), before) << "the open subfolder is watched";
+
+    const QString name = treeText("Ré\nsumé");
+    m_fs->add(top + u'/' + name, true);
+    m_now += 10s;
+    ASSERT_TRUE(QDir(top).mkdir(name));
+    EXPECT_TRUE(qv::test::waitUntil([&] { return !m_tree->nodesAt(top + u'/' + name).isEmpty(); }));
+
+    m_tree->setExpandedByUser(volume, false);
+    runScheduled();
+    EXPECT_TRUE(m_tree->watchPlan().folders.isEmpty());
+    EXPECT_LE(treeInotifyWatchCount(), before) << "the folder's and its subfolder's watches are gone";
 }
 
 }  // namespace
