@@ -448,6 +448,13 @@ protected:
             action();
     }
 
+    void revealAndWaitFor(const QString& url)
+    {
+        QSignalSpy finished(m_tree.get(), &TreeViewController::revealFinished);
+        m_tree->reveal(url);
+        ASSERT_TRUE(qv::test::waitUntil([&] { return !finished.isEmpty(); }));
+    }
+
     double m_watchClock = 0;
     QList<std::function<void()>> m_scheduled;
 };
@@ -555,6 +562,36 @@ TEST_F(TreeWatchBench, AFileCreatedInAnOpenFolderOnDiskAppearsAndClosingDropsIts
     runScheduled();
     EXPECT_TRUE(m_tree->watchPlan().folders.isEmpty());
     EXPECT_LE(treeInotifyWatchCount(), before) << "the folder's and its subfolder's watches are gone";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeWatchBench, AFolderThatCannotBeReadAnyMoreLosesItsRowsAndTriangleAndTheWindowsFolderIsRevealedAgain)
+{
+    using qv::explorer::FileSystemError;
+    for (FileSystemError error : {FileSystemError::permissionDenied, FileSystemError::notFound}) {
+        startWatching();
+        revealAndWaitFor(treeText("/home/u/docs/b"));
+        const TreeNode::Ptr docs = m_tree->nodesAt(treeText("/home/u/docs")).first();
+        m_fs->failEnumerate(treeText("/home/u/docs"), error);
+        m_now += 10s;
+        QSignalSpy refreshed(m_tree.get(), &TreeViewController::folderRefreshed);
+        m_tree->refreshFolder(treeText("/home/u/docs"), false);
+        ASSERT_TRUE(qv::test::waitUntil([&] { return !refreshed.isEmpty(); }));
+        const QModelIndex at = m_tree->outline()->indexOf(docs.get());
+        EXPECT_EQ(m_tree->outline()->rowCount(at), 0) << int(error);
+        EXPECT_FALSE(m_tree->outline()->hasChildren(at)) << "no triangle";
+        EXPECT_TRUE(qv::test::waitUntil([&] { return m_tree->selectedNode() == docs; }))
+            << "the selected row went; the reveal reaches the deepest row left";
+        m_tree.reset();
+        m_fs = std::make_shared<qv::explorer::FakeFileSystem>();
+        for (const char* folder : {"/home/u/docs/b", "/media/u/Stick/a"})
+            m_fs->add(treeText(folder), true);
+        m_fs->setHomePaths({treeText("/home/u")});
+        m_fs->setVolumePaths({treeText("/media/u/Stick")});
+    }
 }
 
 }  // namespace
