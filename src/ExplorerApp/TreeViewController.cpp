@@ -264,11 +264,12 @@ QCoro::Task<void> TreeViewController::runLoad(QPointer<TreeViewController> self,
     // A queued request can arrive after another one read the folder already.
     if (!self || !node || (!expand && (self->m_loading.contains(node.get()) || node->isLoaded())))
         co_return;
-    self->m_loading.insert(node.get());
+    ++self->m_loading[node.get()];
     co_await self->m_model->loadChildren(node);
     if (!self)
         co_return;
-    self->m_loading.remove(node.get());
+    if (--self->m_loading[node.get()] <= 0)
+        self->m_loading.remove(node.get());
     self->m_outline->refreshChildren(node);
     if (expand)
         self->expandProgrammatically(node);

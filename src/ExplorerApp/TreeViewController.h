@@ -68,6 +68,8 @@ public:
     QList<explorer::TreeNode::Ptr> defaultNodes() const;
     /// Reads the node's folder through the model and opens its row.
     void loadAndExpand(const explorer::TreeNode::Ptr& node);
+    /// Whether a read of the node's folder is under way.
+    bool isLoading(const explorer::TreeNode::Ptr& node) const { return m_loading.value(node.get()) > 0; }
 
     /// Opens the rows above the folder, short of one the user collapsed, and selects the deepest row reached; a
     /// newer reveal wins.
@@ -152,7 +154,8 @@ private:
     QList<explorer::TreeNode::Ptr> m_roots;
     quint64 m_rootsSerial = 0;
     quint64 m_revealSerial = 0;
-    QSet<const explorer::TreeNode*> m_loading;
+    /// Reads in flight per node.
+    QHash<const explorer::TreeNode*, int> m_loading;
     explorer::TreeExpansionPolicy m_expansion;
     int m_programmaticExpansions = 0;
     explorer::ListingFilter m_filter;

@@ -13,10 +13,12 @@
 #include "Common/WaitUntil.h"
 #include "ExplorerApp/TreeOutlineModel.h"
 #include "ExplorerApp/TreeViewController.h"
+#include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/DriveListing.h"
 #include "ExplorerCore/FakeFileSystem.h"
 #include "ExplorerCore/RecentsStore.h"
 #include "ExplorerCore/TreeModel.h"
+#include "Platform/MountTable.h"
 #include "QuorvelleCore/Settings/InProcessPreferences.h"
 
 namespace {
@@ -93,8 +95,9 @@ protected:
         QSignalSpy loaded(m_tree.get(), &TreeViewController::childrenLoaded);
         m_tree->loadAndExpand(node);
         EXPECT_TRUE(qv::test::waitUntil([&] {
+            // Another read of the same folder can report first; the row is open once this one ended.
             for (const QList<QVariant>& args : loaded)
-                if (args.first().value<TreeNode::Ptr>() == node)
+                if (args.first().value<TreeNode::Ptr>() == node && m_tree->isExpanded(node))
                     return true;
             return false;
         }));
@@ -309,8 +312,7 @@ TEST_F(TreeControllerBench, AFolderLoadsOnceAcrossExpandCollapseExpandAndShowsOd
     ASSERT_TRUE(docs);
     // The model tester reads rows as the view would; either way a folder is read once.
     m_tree->setExpandedByUser(docs, true);
-    ASSERT_TRUE(qv::test::waitUntil([&] { return docs->isLoaded(); }));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(qv::test::waitUntil([&] { return docs->isLoaded() && !m_tree->isLoading(docs); }));
     QSignalSpy loads(m_tree.get(), &TreeViewController::childrenLoaded);
     for (bool open : {false, true, false, true})
         m_tree->setExpandedByUser(docs, open);
@@ -479,7 +481,21 @@ TEST_F(TreeWatchBench, ABurstOfChangesGivesOnePlanAndStoppingDuringAPlanStartsNo
 
 TEST_F(TreeWatchBench, ARemoteMountIsNeverWatchedAndCollapsingDropsTheSubfoldersWatches)
 {
-    startWatching({treeText("/media/u/Stick")});
+    // The suite's mount table rule decides what is remote: a network FUSE subtype at the volume, a local disk at /.
+    QTemporaryDir tables;
+    ASSERT_TRUE(tables.isValid());
+    QFile mountinfo(tables.filePath(QStringLiteral("mountinfo")));
+    ASSERT_TRUE(mountinfo.open(QIODevice::WriteOnly));
+    mountinfo.write("22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                    "40 22 0:50 / /media/u/Stick rw,nosuid shared:9 - fuse.sshfs u@host:/ rw,user_id=0\n");
+    mountinfo.close();
+    QStringList remote;
+    for (const qv::platform::MountEntry& row :
+         qv::platform::MountTable::read(mountinfo.fileName()).value_or(QList<qv::platform::MountEntry>()))
+        if (qv::explorer::DiskFileSystem::isNetworkMount(row))
+            remote.append(row.mountPoint);
+    ASSERT_EQ(remote, QStringList{treeText("/media/u/Stick")});
+    startWatching(remote);
     const TreeNode::Ptr stick = loadedFolder(root(TreeSection::volumes)->children()->first());
     const TreeNode::Ptr homeNode = loadedFolder(home());
     loadedFolder(childTitled(homeNode, treeText("docs")));
