@@ -1,0 +1,216 @@
+#include "ExplorerApp/TreeOutlineModel.h"
+
+#include "QuorvelleCore/Foundation/L.h"
+
+namespace qv::explorerapp {
+
+TreeOutlineModel::TreeOutlineModel(VisibleChildren visibleChildren, Tooltip tooltip, QObject* parent)
+    : QAbstractItemModel(parent), m_visible(std::move(visibleChildren)), m_tooltip(std::move(tooltip))
+{
+}
+
+void TreeOutlineModel::setRoots(QList<explorer::TreeNode::Ptr> roots)
+{
+    beginResetModel();
+    m_shown.clear();
+    m_parent.clear();
+    m_roots = std::move(roots);
+    endResetModel();
+}
+
+const QList<explorer::TreeNode::Ptr>& TreeOutlineModel::shown(const explorer::TreeNode* node) const
+{
+    if (!node)
+        return m_roots;
+    auto found = m_shown.find(node);
+    if (found == m_shown.end()) {
+        // The owner of the node is a row of this model, so the node outlives the call.
+        explorer::TreeNode::Ptr owner;
+        const explorer::TreeNode* parentNode = m_parent.value(node);
+        for (const explorer::TreeNode::Ptr& sibling : shown(parentNode))
+            if (sibling.get() == node)
+                owner = sibling;
+        QList<explorer::TreeNode::Ptr> children = owner ? m_visible(owner) : QList<explorer::TreeNode::Ptr>();
+        for (const explorer::TreeNode::Ptr& child : children)
+            m_parent.insert(child.get(), node);
+        found = m_shown.insert(node, std::move(children));
+    }
+    return *found;
+}
+
+void TreeOutlineModel::forget(const explorer::TreeNode* node)
+{
+    auto found = m_shown.find(node);
+    if (found == m_shown.end())
+        return;
+    const QList<explorer::TreeNode::Ptr> children = std::move(*found);
+    m_shown.erase(found);
+    for (const explorer::TreeNode::Ptr& child : children) {
+        forget(child.get());
+        if (m_parent.value(child.get()) == node)
+            m_parent.remove(child.get());
+    }
+}
+
+void TreeOutlineModel::refreshChildren(const explorer::TreeNode::Ptr& node)
+{
+    const QModelIndex at = indexOf(node.get());
+    if (!node || (!at.isValid()))
+        return;
+    // The same rows stay as they are, with the expansion of the rows below them.
+    if (auto current = m_shown.constFind(node.get()); current != m_shown.constEnd() && *current == m_visible(node))
+        return;
+    if (m_shown.contains(node.get())) {
+        const qsizetype old = m_shown.value(node.get()).size();
+        if (old > 0) {
+            beginRemoveRows(at, 0, int(old - 1));
+            forget(node.get());
+            m_shown.insert(node.get(), {});
+            endRemoveRows();
+        } else {
+            forget(node.get());
+        }
+    }
+    // The view asks for the old count while the insertion begins: it is none, not a lazily filled list.
+    m_shown.insert(node.get(), {});
+    QList<explorer::TreeNode::Ptr> children = m_visible(node);
+    if (children.isEmpty()) {
+        Q_EMIT dataChanged(at, at);
+        return;
+    }
+    beginInsertRows(at, 0, int(children.size() - 1));
+    for (const explorer::TreeNode::Ptr& child : children)
+        m_parent.insert(child.get(), node.get());
+    m_shown.insert(node.get(), std::move(children));
+    endInsertRows();
+    Q_EMIT dataChanged(at, at);
+}
+
+explorer::TreeNode::Ptr TreeOutlineModel::node(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return nullptr;
+    const auto* parentNode = static_cast<const explorer::TreeNode*>(index.internalPointer());
+    const QList<explorer::TreeNode::Ptr>& rows = shown(parentNode);
+    return index.row() < rows.size() ? rows.at(index.row()) : nullptr;
+}
+
+QModelIndex TreeOutlineModel::indexOf(const explorer::TreeNode* node) const
+{
+    if (!node)
+        return {};
+    const explorer::TreeNode* parentNode = m_parent.value(node);
+    if (!parentNode) {
+        for (qsizetype row = 0; row < m_roots.size(); ++row)
+            if (m_roots.at(row).get() == node)
+                return createIndex(int(row), 0, nullptr);
+        return {};
+    }
+    if (!indexOf(parentNode).isValid())
+        return {};
+    const QList<explorer::TreeNode::Ptr>& rows = m_shown.value(parentNode);
+    for (qsizetype row = 0; row < rows.size(); ++row)
+        if (rows.at(row).get() == node)
+            return createIndex(int(row), 0, const_cast<explorer::TreeNode*>(parentNode));
+    return {};
+}
+
+QModelIndex TreeOutlineModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0 || (parent.isValid() && parent.column() != 0))
+        return {};
+    const explorer::TreeNode::Ptr parentNode = node(parent);
+    if (parent.isValid() && !parentNode)
+        return {};
+    if (row >= shown(parentNode.get()).size())
+        return {};
+    return createIndex(row, 0, parentNode.get());
+}
+
+QModelIndex TreeOutlineModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid())
+        return {};
+    return indexOf(static_cast<const explorer::TreeNode*>(child.internalPointer()));
+}
+
+int TreeOutlineModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() && parent.column() != 0)
+        return 0;
+    const explorer::TreeNode::Ptr parentNode = node(parent);
+    if (parent.isValid() && !parentNode)
+        return 0;
+    return int(shown(parentNode.get()).size());
+}
+
+int TreeOutlineModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+bool TreeOutlineModel::hasChildren(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return !m_roots.isEmpty();
+    const explorer::TreeNode::Ptr n = node(parent);
+    if (!n || n->isSpacer() || parent.column() != 0)
+        return false;
+    // A folder not read yet shows its triangle until it is known to be empty.
+    if (!n->isSectionHeader() && !n->isLoaded())
+        return !n->isLeaf() && n->url().has_value();
+    return !shown(n.get()).isEmpty();
+}
+
+bool TreeOutlineModel::canFetchMore(const QModelIndex& parent) const
+{
+    const explorer::TreeNode::Ptr n = node(parent);
+    return n && !n->isSectionHeader() && !n->isSpacer() && !n->isLoaded() && !n->isLeaf() && n->url().has_value();
+}
+
+void TreeOutlineModel::fetchMore(const QModelIndex& parent)
+{
+    if (explorer::TreeNode::Ptr n = node(parent); n && canFetchMore(parent))
+        Q_EMIT loadRequested(n);
+}
+
+QVariant TreeOutlineModel::data(const QModelIndex& index, int role) const
+{
+    const explorer::TreeNode::Ptr n = node(index);
+    if (!n)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        if (n->isSpacer())
+            return QString();
+        // Only the model's own titles are keys; a folder named like a key keeps its name.
+        return n->titleIsKey() ? L::string(n->title()) : n->title();
+    case Qt::ToolTipRole: {
+        const QString tip = m_tooltip ? m_tooltip(*n) : QString();
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
+    case NodeIdRole:
+        return n->id();
+    case IsHeaderRole:
+        return n->isSectionHeader();
+    case IsSpacerRole:
+        return n->isSpacer();
+    case UrlRole:
+        return n->url() ? QVariant(*n->url()) : QVariant();
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TreeOutlineModel::flags(const QModelIndex& index) const
+{
+    const explorer::TreeNode::Ptr n = node(index);
+    if (!n || n->isSpacer())
+        return Qt::NoItemFlags;
+    if (n->isSectionHeader())
+        return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+}  // namespace qv::explorerapp
