@@ -15,6 +15,7 @@
 
 #include "ExplorerApp/ListTableModel.h"
 #include "ExplorerApp/ListingPresentation.h"
+#include "ExplorerApp/RenameField.h"
 #include "ExplorerCore/CheckboxState.h"
 #include "ExplorerCore/ClipboardState.h"
 #include "ExplorerCore/ColumnLayout.h"
@@ -45,7 +46,6 @@ namespace qv::explorerapp {
 class ListHeaderView;
 class ListCellDelegate;
 class ListGridSurface;
-class RenameField;
 
 /// The one process-wide announcement that a window's cut marks stopped being valid; `sender` is the listing
 /// that posted it, so that it leaves its own marks alone.

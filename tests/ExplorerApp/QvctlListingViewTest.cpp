@@ -135,8 +135,7 @@ TEST(QvctlListingView, RenameStemPrintsThePartARenameSelects)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
         QProcess p;
-        p.start(QStringLiteral(QVCTL_PATH),
-                QStringList{QStringLiteral("explorer"), QStringLiteral("rename-stem")} + c.args);
+        p.start(QVCTL_PATH, QStringList{QStringLiteral("explorer"), QStringLiteral("rename-stem")} + c.args);
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), c.exitCode);
         EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), c.printed);
