@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -117,6 +117,27 @@ void closePipe(int (&fds)[2])
     }
 }
 
+// Two close-on-exec pipes and a fork: the fork's pid (0 in the child), or the errno of the step that failed, with
+// the pipes made so far closed again.
+std::expected<pid_t, int> forkWithPipes(int (&first)[2], int (&second)[2])
+{
+    if (::pipe2(first, O_CLOEXEC) != 0)
+        return std::unexpected(errno);
+    if (::pipe2(second, O_CLOEXEC) != 0) {
+        const int code = errno;
+        closePipe(first);
+        return std::unexpected(code);
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int code = errno;
+        closePipe(first);
+        closePipe(second);
+        return std::unexpected(code);
+    }
+    return pid;
+}
+
 }  // namespace
 
 std::expected<qint64, StartError> startDetached(const QString& program, const Options& options)
@@ -149,20 +170,10 @@ std::expected<qint64, StartError> startDetachedBytes(const QByteArray& program, 
     // exec from the started one; a successful exec closes it empty.
     int pidPipe[2] = {-1, -1};
     int execPipe[2] = {-1, -1};
-    if (::pipe2(pidPipe, O_CLOEXEC) != 0)
-        return fail(errno);
-    if (::pipe2(execPipe, O_CLOEXEC) != 0) {
-        const int code = errno;
-        closePipe(pidPipe);
-        return fail(code);
-    }
-    const pid_t middle = ::fork();
-    if (middle < 0) {
-        const int code = errno;
-        closePipe(pidPipe);
-        closePipe(execPipe);
-        return fail(code);
-    }
+    const auto forked = forkWithPipes(pidPipe, execPipe);
+    if (!forked)
+        return fail(forked.error());
+    const pid_t middle = *forked;
     if (middle == 0) {
         ::setsid();
         const pid_t child = ::fork();
@@ -228,20 +239,10 @@ std::expected<Finished, StartError> runAttachedBytes(const QByteArray& program, 
 
     int errorPipe[2] = {-1, -1};
     int execPipe[2] = {-1, -1};
-    if (::pipe2(errorPipe, O_CLOEXEC) != 0)
-        return fail(errno);
-    if (::pipe2(execPipe, O_CLOEXEC) != 0) {
-        const int code = errno;
-        closePipe(errorPipe);
-        return fail(code);
-    }
-    const pid_t child = ::fork();
-    if (child < 0) {
-        const int code = errno;
-        closePipe(errorPipe);
-        closePipe(execPipe);
-        return fail(code);
-    }
+    const auto forked = forkWithPipes(errorPipe, execPipe);
+    if (!forked)
+        return fail(forked.error());
+    const pid_t child = *forked;
     if (child == 0) {
         resetSignalState();
         int code = 0;
@@ -319,20 +320,10 @@ std::expected<AttachedChild, StartError> startAttached(const QString& program, c
 
     int outputPipe[2] = {-1, -1};
     int execPipe[2] = {-1, -1};
-    if (::pipe2(outputPipe, O_CLOEXEC) != 0)
-        return fail(errno);
-    if (::pipe2(execPipe, O_CLOEXEC) != 0) {
-        const int code = errno;
-        closePipe(outputPipe);
-        return fail(code);
-    }
-    const pid_t child = ::fork();
-    if (child < 0) {
-        const int code = errno;
-        closePipe(outputPipe);
-        closePipe(execPipe);
-        return fail(code);
-    }
+    const auto forked = forkWithPipes(outputPipe, execPipe);
+    if (!forked)
+        return fail(forked.error());
+    const pid_t child = *forked;
     if (child == 0) {
         resetSignalState();
         int code = 0;
