@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include <QFile>
+#include "Platform/FileNameCodec.h"
 
 extern char** environ;
 
@@ -83,7 +83,7 @@ QList<QByteArray> encodedNames(const QStringList& strings)
     QList<QByteArray> out;
     out.reserve(strings.size());
     for (const QString& string : strings)
-        out.append(QFile::encodeName(string));
+        out.append(FileNameCodec::encode(string));
     return out;
 }
 
@@ -142,8 +142,8 @@ std::expected<pid_t, int> forkWithPipes(int (&first)[2], int (&second)[2])
 
 std::expected<qint64, StartError> startDetached(const QString& program, const Options& options)
 {
-    return startDetachedBytes(QFile::encodeName(program),
-                              {encodedNames(options.arguments), QFile::encodeName(options.workingDirectory),
+    return startDetachedBytes(FileNameCodec::encode(program),
+                              {encodedNames(options.arguments), FileNameCodec::encode(options.workingDirectory),
                                options.environment, options.nullInput});
 }
 
@@ -310,8 +310,8 @@ std::expected<AttachedChild, StartError> startAttached(const QString& program, c
     };
     if (!program.contains(u'/'))
         return fail(ENOENT);
-    const QByteArray path = QFile::encodeName(program);
-    const QByteArray folder = QFile::encodeName(options.workingDirectory);
+    const QByteArray path = FileNameCodec::encode(program);
+    const QByteArray folder = FileNameCodec::encode(options.workingDirectory);
     CStrings arguments(encodedNames(QStringList{program} + options.arguments));
     std::optional<CStrings> environment;
     if (options.environment)

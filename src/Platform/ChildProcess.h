@@ -32,8 +32,8 @@ struct Options {
     bool nullInput = false;
 };
 
-/// The same as bytes, passed to execve as they are: file names on Linux are bytes, and one that is not UTF-8 has
-/// no text form that `QFile::encodeName` could give back.
+/// The same as bytes, passed to execve as they are: file names on Linux are bytes (the text forms above become bytes
+/// through `FileNameCodec`, which gives back a name that is not UTF-8 whole).
 struct ByteOptions {
     QList<QByteArray> arguments;
     QByteArray workingDirectory;

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QSocketNotifier>
 
+#include "Platform/FileNameCodec.h"
+
 namespace qv::platform {
 
 namespace {
@@ -67,12 +69,12 @@ std::optional<MountEntry> parseLine(QByteArrayView line)
     if (!okMajor || !okMinor)
         return std::nullopt;
     e.device = quint64(makedev(major, minor));
-    e.mountPoint = QFile::decodeName(unescaped(fields[4]));
+    e.mountPoint = FileNameCodec::decode(unescaped(fields[4]));
     const QByteArray type = unescaped(fields[dash + 1]);
     const qsizetype dot = type.indexOf('.');
     e.type = QString::fromUtf8(dot < 0 ? type : type.left(dot));
     e.subtype = dot < 0 ? QString() : QString::fromUtf8(type.mid(dot + 1));
-    e.source = QFile::decodeName(unescaped(fields[dash + 2]));
+    e.source = FileNameCodec::decode(unescaped(fields[dash + 2]));
     const QByteArrayView superOptions = dash + 3 < fields.size() ? QByteArrayView(fields[dash + 3]) : QByteArrayView();
     e.readOnly = hasOption(fields[5], "ro") || hasOption(superOptions, "ro");
     return e;
@@ -108,7 +110,7 @@ std::optional<QList<MountEntry>> MountTable::read(const QString& path)
 
 MountTableWatcher::MountTableWatcher(const QString& path, QObject* parent) : QObject(parent), m_path(path)
 {
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    m_fd = ::open(FileNameCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0)
         return;
     // POLLPRI arrives as an exception condition.

@@ -1,4 +1,4 @@
-#include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "Platform/FileNameCodec.h"
 
 namespace qv::FileNameCodec {
 
