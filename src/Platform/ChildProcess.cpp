@@ -117,6 +117,28 @@ void closePipe(int (&fds)[2])
     }
 }
 
+// In the child: runs the program when every step before succeeded (`code` 0), else, or when the exec fails, reports
+// the errno through `reportFd` and ends.
+[[noreturn]] void execOrReport(int code, const QByteArray& path, CStrings& arguments, char** envp, int reportFd)
+{
+    if (code == 0) {
+        ::execve(path.constData(), arguments.pointers.data(), envp);
+        code = errno;
+    }
+    writeAll(reportFd, &code, sizeof code);
+    ::_exit(127);
+}
+
+// In the parent: the errno of the child's failed exec, or none once its exec closed the pipe empty.
+std::optional<int> failedExec(int (&execPipe)[2])
+{
+    ::close(execPipe[1]);
+    int code = 0;
+    const bool failed = readAll(execPipe[0], &code, sizeof code);
+    ::close(execPipe[0]);
+    return failed ? std::optional(code) : std::nullopt;
+}
+
 // Two close-on-exec pipes and a fork: the fork's pid (0 in the child), or the errno of the step that failed, with
 // the pipes made so far closed again.
 std::expected<pid_t, int> forkWithPipes(int (&first)[2], int (&second)[2])
@@ -187,12 +209,7 @@ std::expected<qint64, StartError> startDetachedBytes(const QByteArray& program, 
                 if (null < 0 || ::dup2(null, STDIN_FILENO) < 0)
                     code = errno;
             }
-            if (code == 0) {
-                ::execve(path.constData(), arguments.pointers.data(), envp);
-                code = errno;
-            }
-            writeAll(execPipe[1], &code, sizeof code);
-            ::_exit(127);
+            execOrReport(code, path, arguments, envp, execPipe[1]);
         }
         const pid_t reported = child < 0 ? -errno : child;
         writeAll(pidPipe[1], &reported, sizeof reported);
@@ -254,18 +271,10 @@ std::expected<Finished, StartError> runAttachedBytes(const QByteArray& program, 
             code = errno;
         if (code == 0 && step)
             code = step(stepContext);
-        if (code == 0) {
-            ::execve(path.constData(), arguments.pointers.data(), envp);
-            code = errno;
-        }
-        writeAll(execPipe[1], &code, sizeof code);
-        ::_exit(127);
+        execOrReport(code, path, arguments, envp, execPipe[1]);
     }
     ::close(errorPipe[1]);
-    ::close(execPipe[1]);
-    int execError = 0;
-    const bool execFailed = readAll(execPipe[0], &execError, sizeof execError);
-    ::close(execPipe[0]);
+    const std::optional<int> execError = failedExec(execPipe);
     Finished finished;
     // Read to the end even past the bound: a program blocked on a full pipe would never end.
     char buffer[4096];
@@ -282,8 +291,8 @@ std::expected<Finished, StartError> runAttachedBytes(const QByteArray& program, 
     ::close(errorPipe[0]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-    if (execFailed)
-        return fail(execError);
+    if (execError)
+        return fail(*execError);
     if (WIFSIGNALED(status)) {
         finished.exitCode = -1;
         finished.signal = WTERMSIG(status);
@@ -344,23 +353,14 @@ std::expected<AttachedChild, StartError> startAttached(const QString& program, c
             code = errno;
         if (code == 0 && ::dup2(outputPipe[1], STDOUT_FILENO) < 0)
             code = errno;
-        if (code == 0) {
-            ::execve(path.constData(), arguments.pointers.data(), envp);
-            code = errno;
-        }
-        writeAll(execPipe[1], &code, sizeof code);
-        ::_exit(127);
+        execOrReport(code, path, arguments, envp, execPipe[1]);
     }
     ::close(outputPipe[1]);
-    ::close(execPipe[1]);
-    int execError = 0;
-    const bool execFailed = readAll(execPipe[0], &execError, sizeof execError);
-    ::close(execPipe[0]);
-    if (execFailed) {
+    if (const std::optional<int> execError = failedExec(execPipe)) {
         ::close(outputPipe[0]);
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-        return fail(execError);
+        return fail(*execError);
     }
     return AttachedChild{qint64(child), outputPipe[0]};
 }
