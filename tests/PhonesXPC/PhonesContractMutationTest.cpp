@@ -9,6 +9,7 @@
 #include "PhonesXPC/PhoneItemDTO.h"
 #include "PhonesXPC/PhonesXPCInterface.h"
 #include "Platform/XpcFrame.h"
+#include "Common/FrameMutation.h"
 
 namespace qv::phonesxpc {
 namespace {
@@ -62,36 +63,6 @@ std::vector<QByteArray> mutationSeeds()
     return seeds;
 }
 
-QByteArray mutateContract(QByteArray bytes, std::mt19937& random)
-{
-    std::uniform_int_distribution<int> kind(0, 5);
-    const int edits = 1 + int(random() % 4);
-    for (int i = 0; i < edits && !bytes.isEmpty(); ++i) {
-        const qsizetype at = qsizetype(random() % quint32(bytes.size()));
-        switch (kind(random)) {
-        case 0:
-            bytes[at] = char(bytes[at] ^ char(1u << (random() % 8)));
-            break;
-        case 1:
-            bytes[at] = char(random());
-            break;
-        case 2:
-            bytes.insert(at, char(random()));
-            break;
-        case 3:
-            bytes.remove(at, 1 + qsizetype(random() % 4));
-            break;
-        case 4:
-            bytes.truncate(at);
-            break;
-        case 5:
-            bytes[qsizetype(random() % 4) % bytes.size()] = char(random());
-            break;
-        }
-    }
-    return bytes;
-}
-
 void checkDecodedRecord(const PhoneItemDTO& record)
 {
     if (record.size()) {
@@ -113,7 +84,7 @@ TEST(PhonesContractMutationTest, mutatedMessagesNeverBreakTheSchemasOrTheRecords
     int decoded = 0;
     int accepted = 0;
     for (int round = 0; round < 4000; ++round) {
-        const QByteArray bytes = mutateContract(seeds[size_t(round) % seeds.size()], random);
+        const QByteArray bytes = qv::test::mutatedFrame(seeds[size_t(round) % seeds.size()], random);
         XpcFrameReader reader(PXI::limits());
         reader.append(bytes.constData(), bytes.size());
         for (;;) {
@@ -151,7 +122,7 @@ TEST(PhonesContractMutationTest, mutatedMessagesNeverBreakTheSchemasOrTheRecords
             }
         }
         // The record codec on its own bytes, cut and flipped.
-        const QByteArray record = mutateContract(mutationRecord(round).toCbor().toCborValue().toCbor(), random);
+        const QByteArray record = qv::test::mutatedFrame(mutationRecord(round).toCbor().toCborValue().toCbor(), random);
         if (const auto decodedRecord = PhoneItemDTO::fromCborBytes(record))
             checkDecodedRecord(*decodedRecord);
     }

@@ -4,6 +4,7 @@
 
 #include "Platform/XpcFrame.h"
 #include "PowerHelperCore/PowerHelperInterface.h"
+#include "Common/FrameMutation.h"
 
 namespace qv::powerhelper {
 namespace {
@@ -37,37 +38,6 @@ QByteArray seedFrame(int which)
     return qv::platform::encodeXpcFrame(e, PHI::limits()).value();
 }
 
-QByteArray mutate(QByteArray bytes, std::mt19937& random)
-{
-    std::uniform_int_distribution<int> kind(0, 5);
-    const int edits = 1 + int(random() % 4);
-    for (int i = 0; i < edits && !bytes.isEmpty(); ++i) {
-        const qsizetype at = qsizetype(random() % quint32(bytes.size()));
-        switch (kind(random)) {
-        case 0:
-            bytes[at] = char(bytes[at] ^ char(1u << (random() % 8)));
-            break;
-        case 1:
-            bytes[at] = char(random());
-            break;
-        case 2:
-            bytes.insert(at, char(random()));
-            break;
-        case 3:
-            bytes.remove(at, 1 + qsizetype(random() % 4));
-            break;
-        case 4:
-            bytes.truncate(at);
-            break;
-        case 5:
-            // The length prefix itself, so lengths over the cap and short ones come up often.
-            bytes[qsizetype(random() % 4) % bytes.size()] = char(random());
-            break;
-        }
-    }
-    return bytes;
-}
-
 // Whatever the bytes, the reader and the decoders end in a value or a refusal, and what they accept keeps its
 // invariants.
 TEST(ContractMutationTest, mutatedFramesNeverBreakTheReaderOrTheRecords)
@@ -75,7 +45,7 @@ TEST(ContractMutationTest, mutatedFramesNeverBreakTheReaderOrTheRecords)
     std::mt19937 random(20261214);
     int decoded = 0;
     for (int round = 0; round < 3000; ++round) {
-        const QByteArray bytes = mutate(seedFrame(round % 3) + seedFrame((round + 1) % 3), random);
+        const QByteArray bytes = qv::test::mutatedFrame(seedFrame(round % 3) + seedFrame((round + 1) % 3), random);
         XpcFrameReader reader(PHI::limits());
         qsizetype offset = 0;
         bool failed = false;
