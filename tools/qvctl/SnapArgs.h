@@ -36,6 +36,24 @@ constexpr double kBound = 1'000'000'000;
 /// A wrong line or script: the message on stderr, exit 2.
 int snapFail(const QString& message);
 
+/// Runs the script file named by the one argument in a `Script` (its `run(QJsonObject)` answers an error text or
+/// none): 0 done, 2 a wrong line or script.
+template <class Script>
+int runSnapScript(const QStringList& a, const QString& usage)
+{
+    if (a.size() != 1)
+        return snapFail(usage);
+    const auto script = readJsonFile(QStringLiteral("snap"), a[0]);
+    if (!script)
+        return 2;
+    if (!script->isObject())
+        return snapFail(QStringLiteral("bad script"));
+    Script run;
+    if (const auto error = run.run(script->toObject()))
+        return snapFail(*error);
+    return 0;
+}
+
 std::optional<double> boundedNumber(const QJsonValue& v);
 std::optional<double> numberArg(const QString& text);
 /// The members `keys` of the JSON object in `text`, each a bounded number.

@@ -332,17 +332,7 @@ std::optional<QJsonValue> EngineScript::action(const QJsonObject& s, const QRect
 
 int engine(const QStringList& a)
 {
-    if (a.size() != 1)
-        return snapFail(QStringLiteral("engine takes SCRIPT.json (format: SnapCommands.cpp)"));
-    const auto script = readJsonFile(QStringLiteral("snap"), a[0]);
-    if (!script)
-        return 2;
-    if (!script->isObject())
-        return snapFail(QStringLiteral("bad script"));
-    EngineScript run;
-    if (const auto error = run.run(script->toObject()))
-        return snapFail(*error);
-    return 0;
+    return runSnapScript<EngineScript>(a, QStringLiteral("engine takes SCRIPT.json (format: SnapCommands.cpp)"));
 }
 
 int frameDiffers(const QStringList& a)

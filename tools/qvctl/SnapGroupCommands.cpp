@@ -427,17 +427,7 @@ std::optional<QJsonValue> GroupScript::step(const QJsonObject& s)
 
 int groups(const QStringList& a)
 {
-    if (a.size() != 1)
-        return snapFail(QStringLiteral("groups takes SCRIPT.json"));
-    const auto script = readJsonFile(QStringLiteral("snap"), a[0]);
-    if (!script)
-        return 2;
-    if (!script->isObject())
-        return snapFail(QStringLiteral("bad script"));
-    GroupScript run;
-    if (const auto error = run.run(script->toObject()))
-        return snapFail(*error);
-    return 0;
+    return runSnapScript<GroupScript>(a, QStringLiteral("groups takes SCRIPT.json"));
 }
 
 const Verb kGroupVerbs[] = {
