@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 
 #include "PaintApp/PaintGlyph.h"
-#include "PaintApp/RibbonFlatButton.h"
+#include "QuorvelleUI/RibbonFlatButton.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/RerurToolTip.h"
 

@@ -12,9 +12,13 @@
 
 class QHBoxLayout;
 
+namespace qv::ui {
+class RibbonFlatButton;
+}  // namespace qv::ui
+
 namespace qv::paintapp {
 
-class RibbonFlatButton;
+using ui::RibbonFlatButton;
 
 /// The small row of save, undo and redo buttons at the top of the paint window. A click reports its command;
 /// enabling follows the command state and, while text is edited in place, the text editor's own undo state.

@@ -12,7 +12,7 @@
 #include <QPointer>
 
 #include "PaintApp/PaintGlyph.h"
-#include "PaintApp/RibbonFlatButton.h"
+#include "QuorvelleUI/RibbonFlatButton.h"
 #include "PaintApp/RibbonSplitButton.h"
 #include "PaintCore/PaintCommand.h"
 #include "PaintCore/RibbonLayout.h"

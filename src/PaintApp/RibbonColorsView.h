@@ -10,9 +10,13 @@
 
 class QAccessibleInterface;
 
+namespace qv::ui {
+class RibbonFlatButton;
+}  // namespace qv::ui
+
 namespace qv::paintapp {
 
-class RibbonFlatButton;
+using ui::RibbonFlatButton;
 class RibbonSplitButton;
 
 /// The accessibility value of a colour: "paint.ribbon.colorValue" with red, green and blue.

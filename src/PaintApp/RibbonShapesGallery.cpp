@@ -5,7 +5,7 @@
 #include <QMenu>
 
 #include "PaintApp/PaintGlyph.h"
-#include "PaintApp/RibbonFlatButton.h"
+#include "QuorvelleUI/RibbonFlatButton.h"
 #include "PaintCore/RibbonLayout.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"

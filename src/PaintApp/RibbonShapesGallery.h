@@ -12,9 +12,13 @@
 
 class QMenu;
 
+namespace qv::ui {
+class RibbonFlatButton;
+}  // namespace qv::ui
+
 namespace qv::paintapp {
 
-class RibbonFlatButton;
+using ui::RibbonFlatButton;
 
 /// The shape buttons in rows of `columns`, 24 x 22 each, 2 points apart. A click reports the shape; the pressed
 /// button shows only what `select` was last told.

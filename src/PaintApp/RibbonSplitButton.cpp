@@ -8,7 +8,7 @@
 #include <QFontMetricsF>
 #include <QMenu>
 
-#include "PaintApp/RibbonFlatButton.h"
+#include "QuorvelleUI/RibbonFlatButton.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/RerurToolTip.h"
 

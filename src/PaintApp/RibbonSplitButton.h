@@ -9,9 +9,13 @@
 
 class QMenu;
 
+namespace qv::ui {
+class RibbonFlatButton;
+}  // namespace qv::ui
+
 namespace qv::paintapp {
 
-class RibbonFlatButton;
+using ui::RibbonFlatButton;
 
 /// A ribbon command button, large (image above the title) or small (image before it), with an optional menu
 /// arrow: under the main part for large buttons, on its right for small ones. Its on state follows `isSelected`

@@ -15,7 +15,7 @@
 
 #include "PaintApp/PaintGlyph.h"
 #include "PaintApp/RibbonColorsView.h"
-#include "PaintApp/RibbonFlatButton.h"
+#include "QuorvelleUI/RibbonFlatButton.h"
 #include "PaintApp/RibbonGroupView.h"
 #include "PaintApp/RibbonShapesGallery.h"
 #include "PaintApp/RibbonSplitButton.h"

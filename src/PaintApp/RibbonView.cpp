@@ -20,7 +20,7 @@
 #include <QToolButton>
 
 #include "PaintApp/PaintGlyph.h"
-#include "PaintApp/RibbonFlatButton.h"
+#include "QuorvelleUI/RibbonFlatButton.h"
 #include "PaintApp/RibbonGroupView.h"
 #include "PaintApp/RibbonScrollArrow.h"
 #include "PaintApp/RibbonSplitButton.h"

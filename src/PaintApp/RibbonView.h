@@ -38,10 +38,14 @@ class QScrollArea;
 class QMouseEvent;
 class QToolButton;
 
+namespace qv::ui {
+class RibbonFlatButton;
+}  // namespace qv::ui
+
 namespace qv::paintapp {
 
 class RibbonColorsView;
-class RibbonFlatButton;
+using ui::RibbonFlatButton;
 class RibbonGroupView;
 class RibbonScrollArrow;
 class RibbonShapesGallery;

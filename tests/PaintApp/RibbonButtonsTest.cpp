@@ -13,13 +13,13 @@
 
 #include "Common/PaintCounter.h"
 #include "PaintApp/PaintGlyph.h"
-#include "PaintApp/RibbonFlatButton.h"
+#include "QuorvelleUI/RibbonFlatButton.h"
 #include "PaintApp/RibbonGroupView.h"
 #include "PaintApp/RibbonSplitButton.h"
 
 using namespace qv::paint;
 using qv::paintapp::PaintGlyph;
-using qv::paintapp::RibbonFlatButton;
+using qv::ui::RibbonFlatButton;
 using qv::paintapp::RibbonGroupView;
 using qv::paintapp::RibbonSplitButton;
 

@@ -11,7 +11,7 @@
 #include "../PaintCore/TestColors.h"
 #include "Common/PaintCounter.h"
 #include "PaintApp/RibbonColorsView.h"
-#include "PaintApp/RibbonFlatButton.h"
+#include "QuorvelleUI/RibbonFlatButton.h"
 #include "PaintApp/RibbonShapesGallery.h"
 #include "PaintApp/RibbonSplitButton.h"
 #include "PaintCore/RibbonLayout.h"

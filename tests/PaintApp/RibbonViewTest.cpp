@@ -23,7 +23,7 @@
 #include <QToolButton>
 
 #include "PaintApp/RibbonColorsView.h"
-#include "PaintApp/RibbonFlatButton.h"
+#include "QuorvelleUI/RibbonFlatButton.h"
 #include "PaintApp/RibbonGroupView.h"
 #include "PaintApp/RibbonScrollArrow.h"
 #include "PaintApp/RibbonShapesGallery.h"
@@ -36,7 +36,7 @@
 
 using namespace qv::paint;
 using namespace std::chrono_literals;
-using qv::paintapp::RibbonFlatButton;
+using qv::ui::RibbonFlatButton;
 using qv::paintapp::RibbonGroupView;
 using qv::paintapp::RibbonScrollArrow;
 using qv::paintapp::RibbonSplitButton;

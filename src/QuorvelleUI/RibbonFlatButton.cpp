@@ -1,18 +1,17 @@
-#include "PaintApp/RibbonFlatButton.h"
+#include "QuorvelleUI/RibbonFlatButton.h"
 
 #include <cmath>
 
 #include <QEnterEvent>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
+#include "QuorvelleUI/SymbolImages.h"
 #include "QuorvelleUI/SystemPalette.h"
 
-namespace qv::paintapp {
-
-using qv::ui::SystemColor;
-using qv::ui::SystemPalette;
+namespace qv::ui {
 
 RibbonFlatButton::RibbonFlatButton(Kind kind, QWidget* parent) : QToolButton(parent)
 {
@@ -38,6 +37,24 @@ void RibbonFlatButton::setOn(bool on)
     if (isCheckable())
         setChecked(on);
 }
+
+void RibbonFlatButton::setShowsChevron(bool shows)
+{
+    if (m_showsChevron == shows)
+        return;
+    m_showsChevron = shows;
+    updateGeometry();
+    update();
+}
+
+namespace {
+
+qreal chevronSize(const QFont& font)
+{
+    return 0.7 * QFontInfo(font).pointSizeF();
+}
+
+}  // namespace
 
 QRect RibbonFlatButton::largeImageRect() const
 {
@@ -65,6 +82,8 @@ QSize RibbonFlatButton::sizeHint() const
     int w = image.width() + 8;
     if (showsText)
         w += metrics.horizontalAdvance(text()) + (image.isEmpty() ? 0 : 4);
+    if (m_showsChevron)
+        w += int(std::ceil(chevronSize(font()))) + 2;
     return QSize(std::max(w, 16), std::max(image.height() + 6, 22));
 }
 
@@ -129,13 +148,21 @@ void RibbonFlatButton::paintEvent(QPaintEvent*)
     }
     const int textWidth = fontMetrics().horizontalAdvance(text());
     const int gap = image.isEmpty() ? 0 : 4;
-    int x = (width() - image.width() - gap - textWidth) / 2;
+    const int chevron = m_showsChevron ? int(std::ceil(chevronSize(font()))) + 2 : 0;
+    int x = (width() - image.width() - gap - textWidth - chevron) / 2;
     if (!image.isEmpty()) {
         icon().paint(&painter, QRect(x, (height() - image.height()) / 2, image.width(), image.height()),
                      Qt::AlignCenter, mode);
         x += image.width() + gap;
     }
     painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    if (m_showsChevron) {
+        const QColor colour = isEnabled() ? SystemPalette::color(SystemColor::secondaryLabel)
+                                          : SystemPalette::color(SystemColor::disabledControlText);
+        const qreal size = chevronSize(font());
+        SymbolImages::draw(painter, QStringLiteral("chevron.down"),
+                           QPointF(x + textWidth + 2 + size / 2, height() / 2.0), size, colour);
+    }
 }
 
-}  // namespace qv::paintapp
+}  // namespace qv::ui

@@ -2,9 +2,9 @@
 
 #include <QToolButton>
 
-namespace qv::paintapp {
+namespace qv::ui {
 
-/// The ribbon's flat button: no bezel but a border while the pointer is over it, its on state shown as a light
+/// The ribbon's flat button (the paint ribbon, its quick access bar, the explorer's command bar): no bezel but a border while the pointer is over it, its on state shown as a light
 /// accent tint, and in the large layout the image centred above the title.
 class RibbonFlatButton : public QToolButton {
     Q_OBJECT
@@ -23,6 +23,11 @@ public:
     /// Redraws only when the state changes.
     void setOn(bool on);
 
+    /// A small down chevron after the title in the compact layout, for a button that opens a menu: the
+    /// secondary label colour, the disabled text colour while disabled.
+    bool showsChevron() const { return m_showsChevron; }
+    void setShowsChevron(bool shows);
+
     /// Where the image and the title go in the large layout, for the button's current size.
     QRect largeImageRect() const;
     QRect largeTitleRect() const;
@@ -37,6 +42,7 @@ protected:
 private:
     Layout m_layout = Layout::compact;
     bool m_hovered = false;
+    bool m_showsChevron = false;
 };
 
-}  // namespace qv::paintapp
+}  // namespace qv::ui

@@ -1,0 +1,138 @@
+#include "ExplorerApp/ExplorerContextMenu.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+
+#include "ExplorerCore/CommandCatalog.h"
+#include "QuorvelleCore/Foundation/L.h"
+
+namespace qv::explorerapp::ExplorerContextMenu {
+
+using explorer::CommandCatalog;
+using explorer::CommandID;
+using C = explorer::CommandID;
+
+const QSet<CommandID>& heads()
+{
+    static const QSet<CommandID> ids{C::optimizeFolder, C::view, C::sort, C::groupBy, C::quickActions, C::services};
+    return ids;
+}
+
+const QList<CommandID>& systemOptions()
+{
+    static const QList<CommandID> ids{C::quickActions, C::services, C::quickLook};
+    return ids;
+}
+
+const QList<QList<CommandID>>& groups()
+{
+    static const QList<QList<CommandID>> table{
+        {C::restoreFromTrash},
+        {C::view, C::sort, C::groupBy, C::refresh},
+        {C::open, C::openWith, C::play, C::rotateLeft, C::rotateRight, C::setAsWallpaper, C::openNewTab,
+         C::openNewWindow, C::openInTerminal},
+        {C::eject},
+        {C::cut, C::copy, C::paste},
+        {C::createShortcut, C::delete_, C::rename},
+        {C::new_},
+        {C::compress, C::copyPath, C::copyContents, C::share, C::addFavorite, C::removeFavorite},
+        systemOptions(),
+        {C::emptyTrash},
+        {C::optimizeFolder},
+        {C::properties},
+    };
+    return table;
+}
+
+namespace {
+
+// Marks the items this layout made: those of supplied submenus answer for themselves.
+constexpr char kOwnItem[] = "explorer.contextItem";
+
+QString title(CommandID id)
+{
+    return L::string(CommandCatalog::descriptor(id).titleKey);
+}
+
+QMenu* newSubmenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    for (const CommandID id : explorer::CommandNode::commandIDs(CommandCatalog::newMenu())) {
+        QAction* item = menu->addAction(title(id));
+        item->setObjectName(rawString(id));
+        item->setData(QVariant::fromValue(id));
+        item->setProperty(kOwnItem, true);
+    }
+    return menu;
+}
+
+}  // namespace
+
+std::unique_ptr<QMenu> build(Request request, std::function<void(CommandID)> choose, QWidget* parent)
+{
+    QSet<CommandID> visible(request.commands.cbegin(), request.commands.cend());
+    visible -= request.hidden;
+    for (const CommandID head : heads())
+        if (!request.submenus.value(head))
+            visible.remove(head);
+
+    auto menu = std::make_unique<QMenu>(parent);
+    menu->setObjectName(QStringLiteral("explorerContextMenu"));
+    // Supplied menus belong to the built one from here on, used or not.
+    for (QMenu* sub : std::as_const(request.submenus))
+        if (sub)
+            sub->setParent(menu.get(), sub->windowFlags());
+    if (visible.isEmpty())
+        return nullptr;
+    if (visible.contains(C::new_) && !request.submenus.value(C::new_))
+        request.submenus.insert(C::new_, newSubmenu(menu.get()));
+
+    const auto addItem = [&](QMenu* into, CommandID id) {
+        QAction* item = nullptr;
+        if (QMenu* sub = request.submenus.value(id)) {
+            sub->setTitle(title(id));
+            item = into->addMenu(sub);
+        } else {
+            QString text = title(id);
+            if (id == C::delete_)
+                text += u'\t' + QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText);
+            item = into->addAction(text);
+            item->setEnabled(!request.disabled.contains(id));
+            item->setProperty(kOwnItem, true);
+        }
+        item->setObjectName(rawString(id));
+        item->setData(QVariant::fromValue(id));
+    };
+
+    for (const QList<CommandID>& group : groups()) {
+        QList<CommandID> shown;
+        for (const CommandID id : group)
+            if (visible.contains(id))
+                shown << id;
+        if (shown.isEmpty())
+            continue;
+        if (!menu->actions().isEmpty())
+            menu->addSeparator();
+        if (group == systemOptions()) {
+            auto* options = new QMenu(L::string(QStringLiteral("explorer.menu.macOSOptions")), menu.get());
+            options->setObjectName(QStringLiteral("macOSOptions"));
+            for (const CommandID id : shown)
+                addItem(options, id);
+            menu->addMenu(options)->setObjectName(QStringLiteral("macOSOptions"));
+        } else {
+            for (const CommandID id : shown)
+                addItem(menu.get(), id);
+        }
+    }
+    if (menu->actions().isEmpty())
+        return nullptr;
+
+    QObject::connect(menu.get(), &QMenu::triggered, menu.get(), [choose = std::move(choose)](QAction* item) {
+        if (choose && item->property(kOwnItem).toBool())
+            choose(item->data().value<CommandID>());
+    });
+    return menu;
+}
+
+}  // namespace qv::explorerapp::ExplorerContextMenu
