@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -170,6 +171,43 @@ TEST_F(CommandKeysSessionTest, theNarrowCommandBarOnScreen)
     const QString artifacts = qv::test::buildPath(u"test-artifacts");
     ASSERT_TRUE(QDir().mkpath(artifacts));
     EXPECT_TRUE(shot.save(artifacts + QStringLiteral("/explorer-command-bar-narrow.png")));
+}
+
+TEST_F(CommandKeysSessionTest, aHeadDropsItsMenuOnPressAndAPlainButtonActsOnRelease)
+{
+    CommandActions barActions;
+    CommandBarView bar(barActions);
+    bar.resize(1000, CommandBarView::kHeight);
+    bar.show();
+    activate(&bar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.fit() && bar.fit()->showsLabels; }, kBound));
+    QSignalSpy chosen(&bar, &CommandBarView::commandChosen);
+
+    QWidget* paste = bar.button(CommandID::paste);
+    const QPoint pasteAt = paste->mapToGlobal(paste->rect().center());
+    ASSERT_TRUE(qv::test::xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(pasteAt.x()),
+                                   QString::number(pasteAt.y())}));
+    ASSERT_TRUE(qv::test::xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.button(CommandID::paste)->isDown(); }, kBound));
+    EXPECT_EQ(chosen.size(), 0);
+    ASSERT_TRUE(qv::test::xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.size() == 1; }, kBound));
+    EXPECT_EQ(chosen[0][0].value<CommandID>(), CommandID::paste);
+
+    QWidget* head = bar.button(CommandID::sort);
+    const QPoint headAt = head->mapToGlobal(head->rect().center());
+    ASSERT_TRUE(qv::test::xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(headAt.x()),
+                                   QString::number(headAt.y())}));
+    ASSERT_TRUE(qv::test::xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    QMenu* menu = bar.menu(CommandID::sort);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, kBound));
+    EXPECT_EQ(menu->pos(), head->mapToGlobal(QPoint(0, head->height() + 2)));
+    EXPECT_EQ(menu->activeAction(), nullptr);
+    ASSERT_TRUE(qv::test::xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    type(QStringLiteral("Escape"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible() && !bar.button(CommandID::sort)->isDown(); }, kBound));
+    EXPECT_EQ(chosen.size(), 1);
 }
 
 }  // namespace

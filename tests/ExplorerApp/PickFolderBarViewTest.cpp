@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -44,9 +45,13 @@ TEST(PickFolderBarViewTest, theFolderIsNamedByItsLastComponentAndItsPathIsTheToo
 
 TEST(PickFolderBarViewTest, anUnchangedFolderTouchesNothingAndALongNameIsCutInTheMiddle)
 {
-    PickFolderBarView bar;
-    bar.resize(400, PickFolderBarView::kHeight);
-    bar.show();
+    // Inside a window, as a window lays it out.
+    QWidget window;
+    window.resize(400, PickFolderBarView::kHeight);
+    PickFolderBarView& bar = *new PickFolderBarView(&window);
+    bar.setGeometry(0, 0, 400, PickFolderBarView::kHeight);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QString longName = QString(200, u'x') + QStringLiteral("fim");
     bar.showChosen(QStringLiteral("/dados/") + longName);
     EXPECT_TRUE(bar.label()->text().contains(QChar(0x2026)));
