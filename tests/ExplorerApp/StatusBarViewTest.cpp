@@ -19,7 +19,7 @@ using qv::explorer::ViewMode;
 using qv::explorerapp::StatusBarView;
 using qv::explorerapp::test::ManualRevealScheduler;
 
-class StatusBarViewTest : public ::testing::Test {
+class ExplorerStatusBarViewTest : public ::testing::Test {
 protected:
     ManualRevealScheduler clock;
     StatusBarView bar{clock.scheduler()};
@@ -27,7 +27,7 @@ protected:
     const StatusSummary selection{12, 3, 4096, 5'000'000'000};
 };
 
-TEST_F(StatusBarViewTest, summariesShowAndAnEqualOneChangesNothing)
+TEST_F(ExplorerStatusBarViewTest, summariesShowAndAnEqualOneChangesNothing)
 {
     EXPECT_EQ(bar.text(), QString());
     bar.updateSummary(folder);
@@ -40,7 +40,7 @@ TEST_F(StatusBarViewTest, summariesShowAndAnEqualOneChangesNothing)
     EXPECT_EQ(bar.text(), selection.text(QLocale()));
 }
 
-TEST_F(StatusBarViewTest, aNoteLastsSixSecondsAndTheLatestSummaryFollowsIt)
+TEST_F(ExplorerStatusBarViewTest, aNoteLastsSixSecondsAndTheLatestSummaryFollowsIt)
 {
     bar.updateSummary(folder);
     bar.showNote(QStringLiteral("A lixeira já está vazia."));
@@ -54,7 +54,7 @@ TEST_F(StatusBarViewTest, aNoteLastsSixSecondsAndTheLatestSummaryFollowsIt)
     EXPECT_EQ(bar.text(), selection.text(QLocale()));
 }
 
-TEST_F(StatusBarViewTest, aSecondNoteGetsItsOwnSixSeconds)
+TEST_F(ExplorerStatusBarViewTest, aSecondNoteGetsItsOwnSixSeconds)
 {
     bar.updateSummary(folder);
     bar.showNote(QStringLiteral("primeira"));
@@ -66,7 +66,7 @@ TEST_F(StatusBarViewTest, aSecondNoteGetsItsOwnSixSeconds)
     EXPECT_EQ(bar.text(), folder.text(QLocale()));
 }
 
-TEST_F(StatusBarViewTest, aNoteBeforeAnySummaryStays)
+TEST_F(ExplorerStatusBarViewTest, aNoteBeforeAnySummaryStays)
 {
     bar.showNote(QStringLiteral("3 itens ignorados"));
     clock.advance(10s);
@@ -74,7 +74,7 @@ TEST_F(StatusBarViewTest, aNoteBeforeAnySummaryStays)
     EXPECT_EQ(bar.text(), QStringLiteral("3 itens ignorados"));
 }
 
-TEST_F(StatusBarViewTest, theModeButtonsFollowTheViewModeAndAskForTheirs)
+TEST_F(ExplorerStatusBarViewTest, theModeButtonsFollowTheViewModeAndAskForTheirs)
 {
     struct ModeCase {
         ViewMode mode;
@@ -109,7 +109,7 @@ TEST_F(StatusBarViewTest, theModeButtonsFollowTheViewModeAndAskForTheirs)
     EXPECT_EQ(bar.modeButton(StatusBarMode::details)->accessibleName(), title);
 }
 
-TEST_F(StatusBarViewTest, collapsingSetsTheHeightOnce)
+TEST_F(ExplorerStatusBarViewTest, collapsingSetsTheHeightOnce)
 {
     EXPECT_EQ(bar.maximumHeight(), StatusBarView::kHeight);
     bar.setCollapsed(true);
