@@ -100,6 +100,8 @@ VerbTable explorerItemVerbs();
 /// `qvctl explorer listing-view`: the folder listing controller offscreen (ExplorerListViewCommands.cpp).
 VerbTable explorerListViewVerbs();
 VerbTable explorerIconVerbs();
+/// `qvctl explorer drives-layout` and `eject`: the drives page's grid and volume ejection (ExplorerDrivesCommands.cpp).
+VerbTable explorerDrivesVerbs();
 /// `qvctl phones`: the phones core's names, errors and capability sets (PhonesCommands.cpp) and its wire
 /// (PhonesWireCommands.cpp).
 Subcommand phonesSubcommand();
