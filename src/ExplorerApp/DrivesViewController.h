@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QObject>
 #include <QPointer>
+#include <QScrollArea>
 #include <QString>
 #include <QWidget>
 
@@ -16,7 +17,6 @@
 
 class QLabel;
 class QMenu;
-class QScrollArea;
 
 namespace qv::explorerapp {
 

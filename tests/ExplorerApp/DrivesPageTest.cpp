@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "Common/LogCapture.h"
 #include "Common/WaitUntil.h"
 #include "ExplorerApp/DrivesLayout.h"
 #include "ExplorerApp/DrivesViewController.h"
@@ -85,6 +86,12 @@ protected:
         page.show(items, QLocale(QLocale::English));
         ASSERT_TRUE(test::waitUntil([&] { return page.surface()->width() == 656; }));
     }
+    void TearDown() override
+    {
+        // The offscreen platform only says that it cannot pass size hints on; nothing else may be logged.
+        for (const QString& line : capture.messages())
+            EXPECT_TRUE(line.contains(u"propagateSizeHints")) << line.toStdString();
+    }
 
     QStringList ids() const
     {
@@ -100,6 +107,7 @@ protected:
                                                                       capacity(64'000, 10'000)),
                            phone("/phones/b/Cartão", "Outro – Cartão", std::nullopt)};
     QSet<QString> ejectable{u"/media/ana/PEN"_qs};
+    test::LogCapture capture;
     DrivesViewController page;
 };
 
