@@ -68,6 +68,15 @@ void DrivesSurfaceView::mousePressEvent(QMouseEvent* event)
     m_controller->select(tile ? std::optional(tile->item().id) : std::nullopt);
 }
 
+void DrivesSurfaceView::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The press was the page's: so is its release.
+    if (event->button() == Qt::LeftButton)
+        event->accept();
+    else
+        QWidget::mouseReleaseEvent(event);
+}
+
 void DrivesSurfaceView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include <QFuture>
-#include <QPointer>
+#include <QFutureWatcher>
 
 #include "ExplorerCore/FilePath.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
@@ -37,14 +37,17 @@ std::optional<bool> EjectableVolumeCache::canEject(const QString& path)
     if (!m_pendingVolumes.contains(key) && m_lookups.canEject) {
         m_pendingVolumes.insert(key);
         auto job = runIo([lookup = m_lookups.canEject, key](std::stop_token) { return lookup(key); });
-        QFuture<bool> answer = job.future();
-        answer.then(this, [self = QPointer(this), key, generation = m_generation](bool answer) {
-            if (!self || self->m_generation != generation)
+        // Delivered from the event loop, never inside this call, even for a lookup that is already done.
+        auto* watcher = new QFutureWatcher<bool>(this);
+        connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, key, generation = m_generation] {
+            watcher->deleteLater();
+            if (m_generation != generation)
                 return;
-            self->m_pendingVolumes.remove(key);
-            self->m_volumes.insert(key, answer);
-            Q_EMIT self->answered(key);
+            m_pendingVolumes.remove(key);
+            m_volumes.insert(key, watcher->result());
+            Q_EMIT answered(key);
         });
+        watcher->setFuture(job.future());
     }
     return std::nullopt;
 }
@@ -57,14 +60,17 @@ std::optional<std::optional<QString>> EjectableVolumeCache::volumeContaining(con
     if (!m_pendingContaining.contains(key) && m_lookups.volumeContaining) {
         m_pendingContaining.insert(key);
         auto job = runIo([lookup = m_lookups.volumeContaining, key](std::stop_token) { return lookup(key); });
-        QFuture<std::optional<QString>> answer = job.future();
-        answer.then(this, [self = QPointer(this), key, generation = m_generation](std::optional<QString> v) {
-            if (!self || self->m_generation != generation)
-                return;
-            self->m_pendingContaining.remove(key);
-            self->m_containing.insert(key, v);
-            Q_EMIT self->answered(key);
-        });
+        auto* watcher = new QFutureWatcher<std::optional<QString>>(this);
+        connect(watcher, &QFutureWatcher<std::optional<QString>>::finished, this,
+                [this, watcher, key, generation = m_generation] {
+                    watcher->deleteLater();
+                    if (m_generation != generation)
+                        return;
+                    m_pendingContaining.remove(key);
+                    m_containing.insert(key, watcher->result());
+                    Q_EMIT answered(key);
+                });
+        watcher->setFuture(job.future());
     }
     return std::nullopt;
 }

@@ -51,7 +51,7 @@ TEST(DrivesLayoutTest, columnsFramesAndHeight)
         {656, 4, 0, 2, QRect(16, 16, 624, 22), std::pair(3, QRect(328, 124, 300, 68)), 2 * 80 + 60},
         {643, 3, 0, 1, QRect(16, 16, 611, 22), std::pair(2, QRect(16, 204, 300, 68)), 3 * 80 + 60},
         {644, 3, 0, 2, QRect(16, 16, 612, 22), std::pair(2, QRect(16, 124, 300, 68)), 2 * 80 + 60},
-        {968, 7, 0, 3, QRect(16, 16, 936, 22), std::pair(6, QRect(16, 284, 300, 68)), 3 * 80 + 60},
+        {968, 7, 0, 3, QRect(16, 16, 936, 22), std::pair(6, QRect(16, 204, 300, 68)), 3 * 80 + 60},
         // No items: the header alone, at least 60 high, or the visible height.
         {656, 0, 0, 2, QRect(16, 16, 624, 22), std::nullopt, 60},
         {656, 0, 500, 2, QRect(16, 16, 624, 22), std::nullopt, 500},
@@ -88,9 +88,9 @@ protected:
     }
     void TearDown() override
     {
-        // The offscreen platform only says that it cannot pass size hints on; nothing else may be logged.
+        // The offscreen platform only says what it cannot do (size hints, raising, grabs); nothing else may be logged.
         for (const QString& line : capture.messages())
-            EXPECT_TRUE(line.contains(u"propagateSizeHints")) << line.toStdString();
+            EXPECT_TRUE(line.startsWith(u"This plugin does not support")) << line.toStdString();
     }
 
     QStringList ids() const

@@ -152,7 +152,7 @@ TEST(EjectableVolumeCacheTest, answersStayUntilCleared)
     EXPECT_EQ(cache.volumeContaining(u"/media/ana/PEN/x/y"_qs), std::nullopt);
     ASSERT_TRUE(answered.wait(10'000));
     // A stored absence of a volume is an answer too.
-    EXPECT_EQ(cache.volumeContaining(u"/media/ana/PEN/x/y"_qs), std::optional(std::optional<QString>()));
+    EXPECT_EQ(cache.volumeContaining(u"/media/ana/PEN/x/y"_qs), std::optional<std::optional<QString>>(std::optional<QString>()));
     EXPECT_EQ(asked, 4);
 }
 
@@ -183,9 +183,13 @@ TEST(VolumeEjectCommandTest, failureTexts)
               L::string(u"explorer.eject.failed"_qs).arg(name));
     EXPECT_EQ(VolumeEjectCommand::message(EjectFailure::inUse(), name),
               L::string(u"explorer.eject.inUse"_qs).arg(name));
-    EXPECT_EQ(VolumeEjectCommand::message(EjectFailure::inUse({u"Fotos"_qs, u"Editor"_qs, u"Terminal"_qs}), name,
-                                          QLocale(QLocale::English)),
-              L::string(u"explorer.eject.inUseBy"_qs).arg(name, u"Fotos, Editor and Terminal"_qs));
+    // The names joined by the locale's list format.
+    const QStringList names{u"Fotos"_qs, u"Editor"_qs, u"Terminal"_qs};
+    for (const QLocale& locale : {QLocale(QLocale::English), QLocale(QLocale::Portuguese, QLocale::Brazil)}) {
+        const QString text = VolumeEjectCommand::message(EjectFailure::inUse(names), name, locale);
+        EXPECT_EQ(text, L::string(u"explorer.eject.inUseBy"_qs).arg(name, locale.createSeparatedList(names)));
+        EXPECT_TRUE(text.contains(u"Fotos, Editor"_qs)) << text.toStdString();
+    }
 }
 
 // Ejection against the fake UDisks2.
