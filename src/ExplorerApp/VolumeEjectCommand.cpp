@@ -32,7 +32,9 @@ QString VolumeEjectCommand::message(const EjectFailure& failure, const QString& 
 
 void VolumeEjectCommand::eject(const QString& path, const QString& name)
 {
-    (void)run(QPointer(this), path, name);
+    // Started from the event loop: `finished` never comes inside this call, however quick the answer.
+    QMetaObject::invokeMethod(
+        this, [this, path, name] { (void)run(QPointer(this), path, name); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> VolumeEjectCommand::run(QPointer<VolumeEjectCommand> self, QString path, QString name)
