@@ -55,7 +55,7 @@ void DriveBarView::setCapacity(std::optional<explorer::DriveCapacity> capacity)
 QColor DriveBarView::fillColour(const explorer::DriveCapacity& capacity) const
 {
     return explorer::DriveCapacityText::isNearlyFull(capacity) ? QColor(kDriveNearlyFullRed)
-                                                                : palette().color(QPalette::Highlight);
+                                                               : palette().color(QPalette::Highlight);
 }
 
 void DriveBarView::paintEvent(QPaintEvent*)

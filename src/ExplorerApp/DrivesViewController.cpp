@@ -215,8 +215,8 @@ void DrivesViewController::show(const QList<explorer::DriveItem>& items, const Q
 
 void DrivesViewController::update(const QString& id, std::optional<explorer::DriveCapacity> capacity)
 {
-    const bool shown = std::any_of(m_items.begin(), m_items.end(),
-                                   [&](const explorer::DriveItem& item) { return item.id == id; });
+    const bool shown =
+        std::any_of(m_items.begin(), m_items.end(), [&](const explorer::DriveItem& item) { return item.id == id; });
     if (!shown)
         return;
     const DriveReading reading = capacity ? DriveReading::known(*capacity) : DriveReading::unavailable();
@@ -250,8 +250,7 @@ void DrivesViewController::select(const std::optional<QString>& id)
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         if (m_items[i].id == *id && i < m_tiles.size() && m_scrollView) {
             const QRect frame = m_tiles[i]->geometry();
-            m_scrollView->ensureVisible(frame.center().x(), frame.center().y(), frame.width() / 2,
-                                        frame.height() / 2);
+            m_scrollView->ensureVisible(frame.center().x(), frame.center().y(), frame.width() / 2, frame.height() / 2);
             break;
         }
     }

@@ -15,7 +15,6 @@
 #include "ExplorerApp/VolumeEjector.h"
 #include "ExplorerCore/VolumeEject.h"
 
-
 namespace qv::explorerapp {
 
 class ExplorerDialogs;

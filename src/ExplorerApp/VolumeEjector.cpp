@@ -141,8 +141,7 @@ QStringList VolumeEjector::holders(const QString& mountPoint, const QHash<qint32
     if (pids.size() > maxProcesses)
         pids.resize(maxProcesses);
     const QByteArray point = FileNameCodec::encode(explorer::FilePath::normalize(mountPoint));
-    const UniqueFd proc(::open(FileNameCodec::encode(procRoot).constData(),
-                                         O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd proc(::open(FileNameCodec::encode(procRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     QStringList names;
     if (proc.get() < 0)
         return names;
@@ -172,7 +171,7 @@ VolumeEjector::Stage VolumeEjector::unmountAndEject(const QString& path, bool is
         const QByteArray point = FileNameCodec::encode(mountPoint);
         const bool fuse = mount->type == u"fuse" || mount->type == u"fuseblk";
         const EjectAnswer answer = fuse ? ejectUnmountByProgram(services.fusermount, {QByteArray("-u"), point})
-                                   : ejectUnmountByProgram(services.umount, {point});
+                                        : ejectUnmountByProgram(services.umount, {point});
         if (answer == EjectAnswer::busy)
             return Stage{EjectFailure::inUse(), mountPoint};
         return ejectDone(answer == EjectAnswer::ok ? EjectResult() : EjectResult(EjectFailure::failed()));

@@ -102,9 +102,8 @@ protected:
     }
     QPoint centreOf(int tile) const { return page.tiles().at(tile)->geometry().center(); }
 
-    QList<DriveItem> items{volume("/", "Sistema"), volume("/media/ana/PEN", "PEN"),
-                           volume("/media/ana/Fotos", "Fotos"), phone("/phones/a/Interno", "Telefone – Interno",
-                                                                      capacity(64'000, 10'000)),
+    QList<DriveItem> items{volume("/", "Sistema"), volume("/media/ana/PEN", "PEN"), volume("/media/ana/Fotos", "Fotos"),
+                           phone("/phones/a/Interno", "Telefone – Interno", capacity(64'000, 10'000)),
                            phone("/phones/b/Cartão", "Outro – Cartão", std::nullopt)};
     QSet<QString> ejectable{u"/media/ana/PEN"_qs};
     test::LogCapture capture;
@@ -211,7 +210,7 @@ TEST_F(DrivesPageTest, arrowKeysMoveTheSelectionByTilesAndRows)
         {Qt::Key_Up, id[0]},             // Up in the first row: the first tile
         {Qt::Key_Right, id[1]},
         {Qt::Key_Down, id[3]},
-        {Qt::Key_Down, id[4]},  // Down in the last row: the last tile
+        {Qt::Key_Down, id[4]},   // Down in the last row: the last tile
         {Qt::Key_Right, id[4]},  // Right on the last tile stays
         {Qt::Key_Up, id[2]},
         {Qt::Key_Left, id[1]},

@@ -105,8 +105,8 @@ TEST(VolumeEjectorTest, theHolderScanPassesOverProcessesThatAreGone)
     process(103, {{"cwd", u"/home"_qs}, {"root", mount}});
     process(104, {{"cwd", u"/home"_qs}, {"fd/0", u"/dev/null"_qs}, {"fd/7", mount + u"2/b.txt"_qs}});
     // 105 is listed as a window's owner but has no folder at all.
-    const QHash<qint32, QString> owners{{100, u"Fotos"_qs},  {101, u"Editor"_qs}, {102, u"Terminal"_qs},
-                                        {103, u"Fotos"_qs},  {104, u"Vizinho"_qs}, {105, u"Fantasma"_qs}};
+    const QHash<qint32, QString> owners{{100, u"Fotos"_qs}, {101, u"Editor"_qs},  {102, u"Terminal"_qs},
+                                        {103, u"Fotos"_qs}, {104, u"Vizinho"_qs}, {105, u"Fantasma"_qs}};
     EXPECT_EQ(VolumeEjector::holders(mount, owners, proc.path()), (QStringList{u"Fotos"_qs, u"Editor"_qs}));
     EXPECT_EQ(VolumeEjector::holders(mount, owners, proc.filePath(u"missing"_qs)), QStringList());
     if (::geteuid() == 0) {
@@ -120,15 +120,16 @@ TEST(EjectableVolumeCacheTest, answersStayUntilCleared)
 {
     std::atomic<int> asked = 0;
     std::atomic<bool> ejectable = true;
-    EjectableVolumeCache cache(EjectableVolumeCache::Lookups{
-        [&](const QString&) {
-            ++asked;
-            return ejectable.load();
-        },
-        [&](const QString& path) -> std::optional<QString> {
-            ++asked;
-            return ejectable ? std::optional(path.section(u'/', 0, 3)) : std::nullopt;
-        }});
+    EjectableVolumeCache cache(EjectableVolumeCache::Lookups{[&](const QString&) {
+                                                                 ++asked;
+                                                                 return ejectable.load();
+                                                             },
+                                                             [&](const QString& path) -> std::optional<QString> {
+                                                                 ++asked;
+                                                                 return ejectable
+                                                                            ? std::optional(path.section(u'/', 0, 3))
+                                                                            : std::nullopt;
+                                                             }});
     QSignalSpy answered(&cache, &EjectableVolumeCache::answered);
     EXPECT_EQ(cache.canEject(u"/media/ana/PEN/"_qs), std::nullopt);
     EXPECT_EQ(cache.canEject(u"/media/ana/PEN"_qs), std::nullopt);  // the same path, already asked
@@ -152,20 +153,20 @@ TEST(EjectableVolumeCacheTest, answersStayUntilCleared)
     EXPECT_EQ(cache.volumeContaining(u"/media/ana/PEN/x/y"_qs), std::nullopt);
     ASSERT_TRUE(answered.wait(10'000));
     // A stored absence of a volume is an answer too.
-    EXPECT_EQ(cache.volumeContaining(u"/media/ana/PEN/x/y"_qs), std::optional<std::optional<QString>>(std::optional<QString>()));
+    EXPECT_EQ(cache.volumeContaining(u"/media/ana/PEN/x/y"_qs),
+              std::optional<std::optional<QString>>(std::optional<QString>()));
     EXPECT_EQ(asked, 4);
 }
 
 TEST(EjectableVolumeCacheTest, aLookupStartedBeforeAClearIsDropped)
 {
     std::atomic<bool> release = false;
-    EjectableVolumeCache cache(EjectableVolumeCache::Lookups{
-        [&](const QString&) {
-            while (!release)
-                QThread::msleep(1);
-            return true;
-        },
-        nullptr});
+    EjectableVolumeCache cache(EjectableVolumeCache::Lookups{[&](const QString&) {
+                                                                 while (!release)
+                                                                     QThread::msleep(1);
+                                                                 return true;
+                                                             },
+                                                             nullptr});
     QSignalSpy answered(&cache, &EjectableVolumeCache::answered);
     EXPECT_EQ(cache.canEject(u"/media/ana/PEN"_qs), std::nullopt);
     cache.clear();
@@ -332,8 +333,7 @@ TEST_F(VolumeEjectionTest, theCommandShowsWhyAndLeavesOtherVolumesAlone)
     command.eject(volume, u"Pen drive"_qs);
     ASSERT_TRUE(finished.wait(30'000));
     EXPECT_TRUE(finished[0][1].toBool());
-    EXPECT_EQ(dialogs->asked,
-              QStringList{u"error: "_qs + L::string(u"explorer.eject.inUse"_qs).arg(u"Pen drive"_qs)});
+    EXPECT_EQ(dialogs->asked, QStringList{u"error: "_qs + L::string(u"explorer.eject.inUse"_qs).arg(u"Pen drive"_qs)});
 
     // The boot volume, or any the rule refuses: nothing is tried and nothing is said.
     traits.isBootVolume = true;

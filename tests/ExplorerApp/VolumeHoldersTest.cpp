@@ -84,7 +84,8 @@ protected:
     {
         return test::waitUntil([&] {
             const QHash<qint32, QString> owners = VolumeEjector::ownersOf(windows->windows());
-            return std::all_of(clients.begin(), clients.end(), [&](const Client* c) { return owners.contains(c->pid()); });
+            return std::all_of(clients.begin(), clients.end(),
+                               [&](const Client* c) { return owners.contains(c->pid()); });
         });
     }
     static std::pair<int, QString> qvctl(const QStringList& arguments, bool withDisplay = true)
@@ -134,11 +135,11 @@ TEST_F(VolumeHoldersTest, aBusyVolumeNamesEachApplicationHoldingItOnce)
         if (!names.contains(name))
             names << name;
     }
-    EXPECT_EQ(qvctl({u"explorer"_qs, u"eject"_qs, volume}), std::pair(1, QString(u"inUse: "_qs + names.join(u", "_qs) + u'\n')));
+    EXPECT_EQ(qvctl({u"explorer"_qs, u"eject"_qs, volume}),
+              std::pair(1, QString(u"inUse: "_qs + names.join(u", "_qs) + u'\n')));
     // Without X11 nobody can be named.
     EXPECT_EQ(qvctl({u"explorer"_qs, u"eject"_qs, volume}, false), std::pair(1, u"inUse\n"_qs));
     EXPECT_EQ(bench.calls(drive, "Eject"), 0);
-
 }
 
 }  // namespace

@@ -102,7 +102,8 @@ const Verb kExplorerDrivesVerbs[] = {
      "--width W --items N [--visible-height H]   \"columns C\", \"header X Y W H\", one \"tile I X Y W H\" per item, "
      "\"height H\"",
      drivesLayout},
-    {"eject", "MOUNTPOINT   unmounts and ejects: \"ok\", \"failed\", \"inUse\" or \"inUse: NAME, NAME\" (exit 1 unless ok)",
+    {"eject",
+     "MOUNTPOINT   unmounts and ejects: \"ok\", \"failed\", \"inUse\" or \"inUse: NAME, NAME\" (exit 1 unless ok)",
      drivesEject},
 };
 
