@@ -24,6 +24,7 @@
 //     --no-pid              leave out _NET_WM_PID
 //     --fake-pid N          claim pid N in _NET_WM_PID instead of its own
 //     --linger              keep running after the last window is gone (until killed)
+//     --hold FILE           keep FILE open for reading while running (a process that holds a volume busy)
 //     --count N             N windows (default 1)
 //     --churn N             create, map and destroy a window N times in a row (0: until killed), then exit
 //     --log-events          also report key presses, button presses and focus changes (lines below)
@@ -51,6 +52,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -90,6 +92,7 @@ struct Options {
     bool noPid = false;
     uint32_t fakePid = 0;
     bool linger = false;
+    std::string hold;
     int count = 1;
     bool churn = false;
     long churnRounds = 0;
@@ -233,6 +236,8 @@ Options parse(int argc, char** argv)
             options.fakePid = parseNumber(value(), "--fake-pid");
         } else if (arg == "--linger") {
             options.linger = true;
+        } else if (arg == "--hold") {
+            options.hold = value();
         } else if (arg == "--count") {
             options.count = static_cast<int>(parseNumber(value(), "--count"));
             if (options.count < 1 || options.count > 10000)
@@ -589,6 +594,9 @@ private:
 int main(int argc, char** argv)
 {
     const Options options = parse(argc, argv);
+    // Opened before the first window maps, so a test that sees the window knows the file is held.
+    if (!options.hold.empty() && ::open(options.hold.c_str(), O_RDONLY | O_CLOEXEC) < 0)
+        fail("cannot open --hold " + options.hold + ": " + std::strerror(errno));
     Client client(options);
     return options.churn ? client.runChurn() : client.runWindows();
 }

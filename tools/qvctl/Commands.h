@@ -102,6 +102,8 @@ VerbTable explorerListViewVerbs();
 VerbTable explorerIconVerbs();
 /// `qvctl explorer menu-keys` and `menu-layout` (ExplorerCommandMenuCommands.cpp).
 VerbTable explorerCommandMenuVerbs();
+/// `qvctl explorer drives-layout` and `eject`: the drives page's grid and volume ejection (ExplorerDrivesCommands.cpp).
+VerbTable explorerDrivesVerbs();
 /// `qvctl phones`: the phones core's names, errors and capability sets (PhonesCommands.cpp) and its wire
 /// (PhonesWireCommands.cpp).
 Subcommand phonesSubcommand();

@@ -1,0 +1,132 @@
+#pragma once
+
+// The bench of the ejection tests: the fake UDisks2 on the private system bus (the suite's SystemBusTest starts the
+// bus) and tmpfs mounts in a mount namespace of the test process alone, each torn down with the bench.
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <memory>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QVariantMap>
+
+#include "Common/DbusMock.h"
+#include "ExplorerApp/VolumeEjector.h"
+#include "ExplorerCore/FilePath.h"
+#include "Platform/FileNameCodec.h"
+#include "Platform/MountTable.h"
+#include "QvTestPaths.h"
+
+namespace qv::test {
+
+class EjectionBench final {
+public:
+    EjectionBench() = default;
+    EjectionBench(const EjectionBench&) = delete;
+    EjectionBench& operator=(const EjectionBench&) = delete;
+    ~EjectionBench()
+    {
+        for (auto it = m_mounts.crbegin(); it != m_mounts.crend(); ++it)
+            ::umount2(FileNameCodec::encode(*it).constData(), MNT_DETACH);
+    }
+
+    /// Starts the fake UDisks2 and enters a private mount namespace (root only).
+    bool start(QString* problem)
+    {
+        m_udisks = DbusMock::startTemplateFile(QV_FAKE_UDISKS, QStringLiteral("org.freedesktop.UDisks2"),
+                                               QStringLiteral("/org/freedesktop/UDisks2"), problem);
+        if (!m_udisks)
+            return false;
+        if (!m_dir.isValid() || ::unshare(CLONE_NEWNS) != 0
+            || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            *problem = QStringLiteral("no private mount namespace");
+            return false;
+        }
+        return true;
+    }
+    void stopUDisks() { m_udisks.reset(); }
+    QString root() const { return m_dir.path(); }
+
+    /// A tmpfs mounted at a new folder of the bench.
+    QString mountTmpfs(const char* name)
+    {
+        const QString point = m_dir.filePath(QString::fromUtf8(name));
+        QDir().mkpath(point);
+        if (::mount("tmpfs", FileNameCodec::encode(point).constData(), "tmpfs", 0, "size=1m,mode=0755") == 0)
+            m_mounts.append(point);
+        return point;
+    }
+    quint64 deviceOf(const QString& path) const
+    {
+        struct stat st {};
+        return ::stat(FileNameCodec::encode(path).constData(), &st) == 0 ? quint64(st.st_dev) : 0;
+    }
+    bool isMounted(const QString& point) const
+    {
+        const auto rows = platform::MountTable::read();
+        if (!rows)
+            return false;
+        return std::any_of(rows->begin(), rows->end(), [&](const platform::MountEntry& row) {
+            return explorer::FilePath::normalize(row.mountPoint) == explorer::FilePath::normalize(point);
+        });
+    }
+
+    QString addDrive(const char* name, const QVariantMap& properties)
+    {
+        const QString n = QString::fromUtf8(name);
+        mock(QStringLiteral("AddDrive"), QVariantList{QVariant(n), QVariant(properties)});
+        return QStringLiteral("/org/freedesktop/UDisks2/drives/") + n;
+    }
+    QString addFileSystem(const QByteArray& name, const QString& drive, quint64 device, const QStringList& mountPoints)
+    {
+        const QString n = QString::fromUtf8(name);
+        mock(QStringLiteral("AddFilesystem"),
+             QVariantList{QVariant(n), QVariant::fromValue(QDBusObjectPath(drive)),
+                          QVariant::fromValue(qulonglong(device)), QVariant(QStringLiteral("/dev/") + n),
+                          QVariant(mountPoints)});
+        return QStringLiteral("/org/freedesktop/UDisks2/block_devices/") + n;
+    }
+    /// The method of the object answers with the D-Bus error from now on.
+    bool failWith(const QString& object, const char* interface, const char* method, const QString& error)
+    {
+        return m_udisks->addMethodAt(
+            object, QString::fromLatin1(interface), QString::fromLatin1(method), QStringLiteral("a{sv}"), QString(),
+            QStringLiteral("raise dbus.exceptions.DBusException('refused', name='%1')").arg(error));
+    }
+    int calls(const QString& object, const char* method) const
+    {
+        return int(m_udisks->callsAt(object, QString::fromLatin1(method)).size());
+    }
+
+    explorerapp::VolumeEjector::Services services() const
+    {
+        explorerapp::VolumeEjector::Services s;
+        s.udisks = std::make_shared<const platform::UDisks2Client>(QDBusConnection::systemBus(), 5000);
+        return s;
+    }
+
+private:
+    void mock(const QString& method, const QVariantList& arguments)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(m_udisks->busName(), m_udisks->path(),
+                                                           QStringLiteral("org.freedesktop.DBus.Mock"), method);
+        call.setArguments(arguments);
+        const QDBusMessage answer = QDBusConnection::systemBus().call(call, QDBus::Block, 10'000);
+        if (answer.type() != QDBusMessage::ReplyMessage)
+            qWarning("the fake UDisks2 refused %s: %s", qPrintable(method), qPrintable(answer.errorMessage()));
+    }
+
+    std::unique_ptr<DbusMock> m_udisks;
+    QTemporaryDir m_dir;
+    QStringList m_mounts;
+};
+
+}  // namespace qv::test
