@@ -26,6 +26,11 @@ public:
     {
         return b.resolveHandle(path, {});
     }
+    static Expected<QByteArray, phonescore::PhoneError> readPartial(ImageCaptureBackend& b, quint32 handle,
+                                                                    quint64 offset, quint32 length)
+    {
+        return b.readPartial(handle, offset, length, {});
+    }
     static void rereadSpace(ImageCaptureBackend& b, quint32 storage) { b.rereadSpace(storage, {}); }
     static Expected<QByteArray, phonescore::PhoneError> read(int fd, quint32 length)
     {

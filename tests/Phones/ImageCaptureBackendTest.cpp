@@ -131,7 +131,8 @@ TEST_P(StorageNaming, NamesEveryStorageOnce)
     BackendRig rig(seed);
     rig.open();
     QStringList names;
-    for (const auto& s : rig.backend->inspect().catalog.storages())
+    const auto state = rig.backend->inspect();
+    for (const auto& s : state.catalog.storages())
         names.append(s.name);
     EXPECT_EQ(names, GetParam().expected);
 }

@@ -78,6 +78,57 @@ TEST(PhonesBackendQvctlTest, TracePrintsEveryCommandBeforeItGoes)
     EXPECT_TRUE(lines[6].startsWith(uR"({"records":)"_qs));
 }
 
+TEST(PhonesBackendQvctlTest, ReadsWritesAndChangesThePhone)
+{
+    QTemporaryDir dir;
+    QByteArray json = R"({
+      "kind": "android", "defaultStorageName": "Memória",
+      "storages": [{"id": 65537, "description": "Interno"}, {"id": 131073, "description": "Cartão"}],
+      "folders": [["DCIM"]], "files": [{"path": ["DCIM", "a.jpg"], "size": 300}],
+      "steps": [
+        {"open": true},
+        {"setThumbnail": {"path": ["DCIM", "a.jpg"], "hex": "ffd8"}},
+        {"download": ["Interno", "DCIM", "a.jpg"], "to": "@DIR@/a.jpg"},
+        {"thumbnail": ["Interno", "DCIM", "a.jpg"]},
+        {"upload": ["Cartão"], "name": "b.txt", "text": "hello"},
+        {"download": ["Cartão", "b.txt"], "to": "@DIR@/b.txt"},
+        {"createFolder": "Novas", "in": ["Interno", "DCIM"]},
+        {"rename": ["Interno", "DCIM", "a.jpg"], "to": "c.jpg"},
+        {"move": ["Interno", "DCIM", "c.jpg"], "into": ["Interno", "DCIM", "Novas"]},
+        {"delete": ["Cartão", "b.txt"]},
+        {"list": ["Cartão"]},
+        {"delete": ["Cartão", "b.txt"]}
+      ]})";
+    json.replace("@DIR@", dir.path().toUtf8());
+    const auto r = qv::test::qvctl({u"phones"_qs, u"backend"_qs, backendScript(dir, u"rw.json"_qs, json)});
+    EXPECT_EQ(r.exitCode, 1) << "the second deletion failed\n" << r.err.toStdString();
+    const QStringList lines = r.out.split(u'\n');
+    ASSERT_EQ(lines.size(), 14) << r.out.toStdString();
+    EXPECT_EQ(lines[1], uR"({"step":0,"op":"open","result":"ok"})"_qs);
+    EXPECT_EQ(
+        lines[3],
+        uR"({"step":2,"op":"download","result":{"size":"300","sha256":"43f9b5d59eb108817176c6f65c2c6203a22f2ae8bc28b7a1dde45947678c5042"}})"_qs);
+    EXPECT_EQ(lines[4], uR"({"step":3,"op":"thumbnail","result":"ffd8"})"_qs);
+    EXPECT_EQ(
+        lines[5],
+        uR"({"step":4,"op":"upload","result":{"path":["Cartão","b.txt"],"folder":false,"size":"5","modified":null,"created":null}})"_qs);
+    EXPECT_EQ(
+        lines[6],
+        uR"({"step":5,"op":"download","result":{"size":"5","sha256":"2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824"}})"_qs);
+    EXPECT_EQ(
+        lines[7],
+        uR"({"step":6,"op":"createFolder","result":{"path":["Interno","DCIM","Novas"],"folder":true,"size":null,"modified":null,"created":null}})"_qs);
+    EXPECT_EQ(
+        lines[8],
+        uR"({"step":7,"op":"rename","result":{"path":["Interno","DCIM","c.jpg"],"folder":false,"size":"300","modified":null,"created":null}})"_qs);
+    EXPECT_EQ(
+        lines[9],
+        uR"({"step":8,"op":"move","result":{"path":["Interno","DCIM","Novas","c.jpg"],"folder":false,"size":"300","modified":null,"created":null}})"_qs);
+    EXPECT_EQ(lines[10], uR"({"step":9,"op":"delete","result":"ok"})"_qs);
+    EXPECT_EQ(lines[11], uR"({"step":10,"op":"list","result":[]})"_qs);
+    EXPECT_EQ(lines[12], uR"({"step":11,"op":"delete","error":"notFound"})"_qs);
+}
+
 TEST(PhonesBackendQvctlTest, AScriptItCannotTakeIsAWrongLine)
 {
     QTemporaryDir dir;
