@@ -118,6 +118,9 @@ VerbTable phonesDeviceVerbs();
 QString phonesDeviceHelp();
 /// `qvctl phones dto` and `error-code`: the phones contract's record and codes (PhonesContractCommands.cpp).
 VerbTable phonesContractVerbs();
+/// `qvctl phones backend`: the image-capture backend over an in-memory driver (PhonesBackendCommands.cpp).
+VerbTable phonesBackendVerbs();
+QString phonesBackendHelp();
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
 
