@@ -129,7 +129,7 @@ void BM_PhoneCopyOut(benchmark::State& state)
     }
     QTemporaryDir dir;
     const std::string handle = std::to_string(file->ptpHandle);
-    const std::string target = (dir.path() + QStringLiteral("/peer")).toStdString();
+    const std::string target = QString(dir.path() + QStringLiteral("/peer")).toStdString();
     qv::bench::sideBySide(
         state, file->size.value_or(0), [&] { return benchDownload(*device, file, dir.path()); },
         [&] {

@@ -15,12 +15,12 @@ using Codec = phonescore::PTPCodec;
 using Op = phonescore::PTPCodec::Operation;
 using test::FakeUsbLink;
 
-constexpr quint32 kStorage = 0x10001;
+constexpr quint32 kChannelStorage = 0x10001;
 
 std::shared_ptr<FakeCameraDriver> channelDriver(QMap<QStringList, QByteArray> files = {})
 {
     FakeCameraDriver::Seed seed;
-    seed.storages = {{kStorage, QStringLiteral("Interno")}};
+    seed.storages = {{kChannelStorage, QStringLiteral("Interno")}};
     seed.files = std::move(files);
     return std::make_shared<FakeCameraDriver>(std::move(seed));
 }
@@ -97,9 +97,9 @@ TEST(PTPUsbChannelTest, AZeroLengthPacketFollowsExactlyTheDataPhasesThatEndOnAPa
             // Small chunks: the container goes out in many transfers, every one but the last of whole packets.
             ChannelRig rig({}, packet, qsizetype(packet) * 4);
             const qsizetype payload = total - 12;
-            auto info = Codec::encodeObjectInfo(Codec::ObjectInfo::file(QStringLiteral("f.bin"), payload, kStorage, 0));
+            auto info = Codec::encodeObjectInfo(Codec::ObjectInfo::file(QStringLiteral("f.bin"), payload, kChannelStorage, 0));
             ASSERT_TRUE(info);
-            ASSERT_EQ(rig.code(rig.run(Op::sendObjectInfo, {kStorage, Codec::rootParent}, *info)),
+            ASSERT_EQ(rig.code(rig.run(Op::sendObjectInfo, {kChannelStorage, Codec::rootParent}, *info)),
                       Codec::Response::ok);
             const qsizetype before = rig.link->bulkOutLengths().size();
             ASSERT_EQ(rig.code(rig.run(Op::sendObject, {}, channelBytes(payload))), Codec::Response::ok);
@@ -107,8 +107,9 @@ TEST(PTPUsbChannelTest, AZeroLengthPacketFollowsExactlyTheDataPhasesThatEndOnAPa
             qsizetype sum = 0;
             for (qsizetype i = 0; i < phase.size(); ++i) {
                 sum += phase[i];
-                if (i + 1 < phase.size() && phase[i] > 0)
+                if (i + 1 < phase.size() && phase[i] > 0) {
                     EXPECT_EQ(phase[i] % packet, 0) << "a short packet inside the container";
+                }
             }
             EXPECT_EQ(sum, total);
             EXPECT_EQ(phase.last() == 0, total % packet == 0);
@@ -158,7 +159,7 @@ TEST(PTPUsbChannelTest, DataInPhasesArriveWholeHoweverTheDeviceCutsThem)
 TEST(PTPUsbChannelTest, AWholeObjectStreamsThroughASinkInPiecesNoLargerThanTheChunk)
 {
     FakeCameraDriver::Seed seed;
-    seed.storages = {{kStorage, QStringLiteral("Interno")}};
+    seed.storages = {{kChannelStorage, QStringLiteral("Interno")}};
     const qint64 size = qint64(1) << 30;
     seed.patternedFiles = {{{QStringLiteral("big.mp4")}, size}};
     auto driver = std::make_shared<FakeCameraDriver>(std::move(seed));

@@ -31,7 +31,7 @@ using UsbEvent = PTPUsbContainer::Event;
 using test::FakeUsbLink;
 using namespace std::chrono_literals;
 
-constexpr quint32 kStorage = 0x10001;
+constexpr quint32 kDeviceStorage = 0x10001;
 
 /// Writes down every message as a line and lets a test wait for one.
 class RecordingDelegate final : public CameraDeviceDelegate {
@@ -86,7 +86,7 @@ private:
 FakeCameraDriver::Seed deviceSeed()
 {
     FakeCameraDriver::Seed seed;
-    seed.storages = {{kStorage, QStringLiteral("Interno")}, {0x20001, QStringLiteral("Cartão SD")}};
+    seed.storages = {{kDeviceStorage, QStringLiteral("Interno")}, {0x20001, QStringLiteral("Cartão SD")}};
     seed.folders = {{QStringLiteral("Music")}};
     seed.files = {
         {{QStringLiteral("DCIM"), QStringLiteral("Camera"), QStringLiteral("a.jpg")}, QByteArray("aaaa")},
@@ -221,11 +221,12 @@ TEST(UsbCameraDeviceTest, OpeningReadsTheFirstStorageFolderByFolderAndTellsTheCa
     EXPECT_EQ(commands[1].operation, Op::getDeviceInfo);
     EXPECT_EQ(commands[2].operation, Op::getStorageIDs);
     for (qsizetype i = 0; i < commands.size(); ++i) {
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(commands[i].transactionID, quint32(i));
+        }
         // Never "all objects" (parent 0), and only the first storage.
         if (commands[i].operation == Op::getObjectHandles) {
-            EXPECT_EQ(commands[i].params.value(0), kStorage);
+            EXPECT_EQ(commands[i].params.value(0), kDeviceStorage);
             EXPECT_NE(commands[i].params.value(2), 0u);
         }
     }
@@ -270,7 +271,7 @@ TEST(UsbCameraDeviceTest, ARestrictedPhoneSendsTheRestrictionAndStoreAddedLiftsI
         EXPECT_EQ(rig.delegate->lines(), QStringList{QStringLiteral("restricted")});
         EXPECT_TRUE(rig.tree().isEmpty());
         rig.link->lift();
-        rig.link->sendEvent(UsbEvent::storeAdded, {kStorage});
+        rig.link->sendEvent(UsbEvent::storeAdded, {kDeviceStorage});
         ASSERT_TRUE(rig.delegate->waitFor(QStringLiteral("capability")));
         EXPECT_EQ(rig.delegate->lines(), (QStringList{QStringLiteral("restricted"), QStringLiteral("lifted"),
                                                       QStringLiteral("ready 3"), QStringLiteral("capability")}));
@@ -300,7 +301,7 @@ TEST(UsbCameraDeviceTest, ThroughTheDriverALockedPhoneFailsTheOpenAndUnlockingMa
     EXPECT_EQ(opened.error(), PhoneError::locked);
 
     rig.link->lift();
-    rig.link->sendEvent(UsbEvent::storeAdded, {kStorage});
+    rig.link->sendEvent(UsbEvent::storeAdded, {kDeviceStorage});
     // The next open finds the catalogue that the lifted restriction started.
     ASSERT_TRUE(driver->openSession({}));
     EXPECT_TRUE(driver->isCatalogReady());
@@ -325,9 +326,9 @@ TEST(UsbCameraDeviceTest, EventsBecomeItemAndCapabilityMessages)
 
     // A new photo: announced, read and placed in its folder.
     const quint32 camera = rig.handleOf(QStringLiteral("Camera"));
-    auto info = Codec::encodeObjectInfo(Codec::ObjectInfo::file(QStringLiteral("c.jpg"), 0, kStorage, camera));
+    auto info = Codec::encodeObjectInfo(Codec::ObjectInfo::file(QStringLiteral("c.jpg"), 0, kDeviceStorage, camera));
     ASSERT_TRUE(info);
-    const auto made = rig.driver->sendPTP(Codec::command(Op::sendObjectInfo, {kStorage, camera}), *info, {});
+    const auto made = rig.driver->sendPTP(Codec::command(Op::sendObjectInfo, {kDeviceStorage, camera}), *info, {});
     ASSERT_TRUE(made);
     const quint32 added = Codec::response(made->response)->params.value(2);
     rig.link->sendEvent(UsbEvent::objectAdded, {added});
