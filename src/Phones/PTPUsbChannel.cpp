@@ -142,7 +142,8 @@ Expected<QByteArray, phonescore::PhoneError> PTPUsbChannel::run(QByteArrayView c
 
     if (m_buffer.size() < m_chunk)
         m_buffer.resize(m_chunk);
-    const UsbCount first = readContainerStart(m_chunk, m_options.responseTimeout);
+    bool firstShort = false;
+    const UsbCount first = readContainerStart(m_chunk, m_options.responseTimeout, &firstShort);
     if (first.status != UsbStatus::ok)
         return Unexpected(failed(first.status, code, tid, false, "resposta"));
     auto head = ChannelContainer::parseHeader(QByteArrayView(m_buffer.constData(), first.count));
@@ -156,7 +157,7 @@ Expected<QByteArray, phonescore::PhoneError> PTPUsbChannel::run(QByteArrayView c
         if (!sink)
             return Unexpected(fault(code, tid, QStringLiteral("fase de dados inesperada")));
         if (const auto error = readData(code, tid, *head, QByteArrayView(m_buffer.constData(), first.count),
-                                        m_chunk, sink, stop))
+                                        firstShort, sink, stop))
             return Unexpected(*error);
         // A response of five parameters is 32 bytes; full-speed packets may be as small as 8.
         const UsbCount answer = readContainerStart((64 + m_packet - 1) / m_packet * m_packet, m_options.responseTimeout);
@@ -173,15 +174,37 @@ Expected<QByteArray, phonescore::PhoneError> PTPUsbChannel::run(QByteArrayView c
     return responseBytes.toByteArray();
 }
 
-UsbCount PTPUsbChannel::readContainerStart(qsizetype capacity, std::chrono::milliseconds timeout)
+UsbCount PTPUsbChannel::readContainerStart(qsizetype capacity, std::chrono::milliseconds timeout, bool* shortEnd)
 {
-    if (m_buffer.size() < capacity)
-        m_buffer.resize(capacity);
+    if (m_buffer.size() < capacity + m_packet)
+        m_buffer.resize(capacity + m_packet);
     UsbCount read;
     for (int zero = 0; zero <= kChannelZeroReads; ++zero) {
         read = m_link->bulkIn(m_buffer.data(), capacity, timeout);
         if (read.status != UsbStatus::ok || read.count > 0)
-            return read;
+            break;
+    }
+    if (shortEnd)
+        *shortEnd = read.count < capacity;
+    const auto wanted = [&read, this]() -> qsizetype {
+        if (read.count < ChannelContainer::headerSize)
+            return ChannelContainer::headerSize;
+        // A response cut short is completed too; it is at most 32 bytes.
+        const auto header = ChannelContainer::parseHeader(QByteArrayView(m_buffer.constData(), read.count));
+        if (header && header->type == ChannelContainer::Type::response
+            && header->length <= quint32(ChannelContainer::headerSize + 4 * ChannelContainer::maxParams))
+            return qsizetype(header->length);
+        return 0;
+    };
+    // A device that cuts even a header or a response into pieces: the rest from the next reads, a packet at a time.
+    for (int piece = 0; read.status == UsbStatus::ok && read.count > 0 && read.count < wanted() && piece < 32;
+         ++piece) {
+        const UsbCount more = m_link->bulkIn(m_buffer.data() + read.count, m_packet, timeout);
+        if (more.status != UsbStatus::ok)
+            return more;
+        read.count += std::clamp<qsizetype>(more.count, 0, m_packet);
+        if (shortEnd)
+            *shortEnd = more.count < m_packet;
     }
     return read;
 }
@@ -215,7 +238,7 @@ std::optional<phonescore::PhoneError> PTPUsbChannel::sendData(quint16 code, quin
 
 std::optional<phonescore::PhoneError> PTPUsbChannel::readData(quint16 code, quint32 tid,
                                                               const PTPUsbContainer::Header& header,
-                                                              QByteArrayView first, qsizetype firstCapacity,
+                                                              QByteArrayView first, bool firstShort,
                                                               const Sink& sink, std::stop_token stop)
 {
     const bool known = header.length != ChannelContainer::unknownLength;
@@ -237,7 +260,7 @@ std::optional<phonescore::PhoneError> PTPUsbChannel::readData(quint16 code, quin
     if (const auto error = deliver(payload))
         return error;
     qint64 received = payload.size();
-    bool ended = !known && first.size() < firstCapacity;
+    bool ended = !known && firstShort;
     int zeros = 0;
     while (known ? received < total : !ended) {
         if (stop.stop_requested()) {

@@ -77,10 +77,11 @@ private:
                                          const Sink& sink, std::stop_token stop);
     std::optional<PhoneError> sendData(quint16 code, quint32 tid, QByteArrayView data, std::stop_token stop);
     std::optional<PhoneError> readData(quint16 code, quint32 tid, const PTPUsbContainer::Header& header,
-                                       QByteArrayView first, qsizetype firstCapacity, const Sink& sink,
+                                       QByteArrayView first, bool firstShort, const Sink& sink,
                                        std::stop_token stop);
-    /// A read that skips the zero-length packets ending an earlier transfer.
-    UsbCount readContainerStart(qsizetype capacity, std::chrono::milliseconds timeout);
+    /// A read that skips the zero-length packets ending an earlier transfer and completes a header cut short;
+    /// `shortEnd` tells whether the last read came back short.
+    UsbCount readContainerStart(qsizetype capacity, std::chrono::milliseconds timeout, bool* shortEnd = nullptr);
     /// Recovers as the status asks and gives the error the transaction fails with.
     PhoneError failed(UsbStatus status, quint16 code, quint32 tid, bool midContainer, const char* where);
     PhoneError fault(quint16 code, quint32 tid, const QString& what);

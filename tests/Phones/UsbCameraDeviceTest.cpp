@@ -1,6 +1,8 @@
 // The USB camera device over the fake link: the session and its restriction, the catalogue, the device's events as
 // delegate messages, the transfers and their refusals, and a phone unplugged. Also through the camera driver.
 #include <condition_variable>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
@@ -291,10 +293,14 @@ TEST(UsbCameraDeviceTest, ThroughTheDriverALockedPhoneFailsTheOpenAndUnlockingMa
         std::this_thread::sleep_for(5ms);
     });
     std::mutex eventsMutex;
+    std::condition_variable eventsChanged;
     QList<ICCameraDriver::Event> events;
     driver->setOnEvent([&](const ICCameraDriver::Event& e) {
-        const std::lock_guard lock(eventsMutex);
-        events.append(e);
+        {
+            const std::lock_guard lock(eventsMutex);
+            events.append(e);
+        }
+        eventsChanged.notify_all();
     });
     const auto opened = driver->openSession({});
     ASSERT_FALSE(opened);
@@ -302,6 +308,12 @@ TEST(UsbCameraDeviceTest, ThroughTheDriverALockedPhoneFailsTheOpenAndUnlockingMa
 
     rig.link->lift();
     rig.link->sendEvent(UsbEvent::storeAdded, {kDeviceStorage});
+    {
+        std::unique_lock lock(eventsMutex);
+        ASSERT_TRUE(eventsChanged.wait_for(lock, 30s, [&] {
+            return events.contains(ICCameraDriver::Event(ICCameraDriver::CatalogReady{3}));
+        }));
+    }
     // The next open finds the catalogue that the lifted restriction started.
     ASSERT_TRUE(driver->openSession({}));
     EXPECT_TRUE(driver->isCatalogReady());
@@ -377,16 +389,19 @@ TEST(UsbCameraDeviceTest, DownloadsGoIntoTheFolderUnderTheNameAndNowhereElse)
     const auto b = rig.item(QStringLiteral("b.jpg"));
     ASSERT_TRUE(b);
     EXPECT_EQ(rig.download(b, folder, odd), std::nullopt);
-    QFile written(folder + u'/' + odd);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), QByteArray(70000, 'b'));
-    written.close();
+    // Read by its bytes: the name is not UTF-8.
+    const auto contents = [&] {
+        QFile written;
+        const int fd = ::open(FileNameCodec::encode(QString(folder + u'/' + odd)).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || !written.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            return QByteArray("(missing)");
+        return written.readAll();
+    };
+    EXPECT_EQ(contents(), QByteArray(70000, 'b'));
 
     // An existing file is replaced.
     EXPECT_EQ(rig.download(rig.item(QStringLiteral("a.jpg")), folder, odd), std::nullopt);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), QByteArray("aaaa"));
-    written.close();
+    EXPECT_EQ(contents(), QByteArray("aaaa"));
 
     for (const QString& bad : {QStringLiteral("../fora.jpg"), QStringLiteral("a/b.jpg"), QStringLiteral(".."),
                                QStringLiteral("."), QString()}) {
@@ -400,7 +415,14 @@ TEST(UsbCameraDeviceTest, DownloadsGoIntoTheFolderUnderTheNameAndNowhereElse)
               QStringLiteral("phones.error.unknown"));
     EXPECT_FALSE(QFile::exists(outside));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size(), 2);
+    // The folder holds the download and the planted link, counted by their bytes.
+    int entries = 0;
+    if (DIR* listing = ::opendir(FileNameCodec::encode(folder).constData())) {
+        while (const dirent* entry = ::readdir(listing))
+            entries += std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0;
+        ::closedir(listing);
+    }
+    EXPECT_EQ(entries, 2);
 
     // Folders and items without a handle are no files.
     EXPECT_EQ(phoneErrorName(rig.download(rig.item(QStringLiteral("DCIM")), folder, QStringLiteral("x"))),
