@@ -429,6 +429,33 @@ TEST(UsbCameraDeviceTest, DownloadsGoIntoTheFolderUnderTheNameAndNowhereElse)
               QStringLiteral("phones.error.notFound"));
 }
 
+TEST(UsbCameraDeviceTest, AGibibyteDownloadReachesTheDiskThroughChunkSizedReads)
+{
+    FakeCameraDriver::Seed seed;
+    seed.storages = {{kDeviceStorage, QStringLiteral("Interno")}};
+    const qint64 size = qint64(1) << 30;
+    seed.patternedFiles = {{{QStringLiteral("video.mp4")}, size}};
+    DeviceRig rig(seed);
+    ASSERT_EQ(rig.open(), std::nullopt);
+    QTemporaryDir dir;
+    EXPECT_EQ(rig.download(rig.item(QStringLiteral("video.mp4")), dir.path(), QStringLiteral("video.mp4")),
+              std::nullopt);
+    // The host never asked for more than one chunk at a time: that chunk is all the transfer held.
+    EXPECT_LE(rig.link->largestReadCapacity(), DeviceRig::options().channel.chunkSize);
+    const QByteArray path = FileNameCodec::encode(QString(dir.path() + QStringLiteral("/video.mp4")));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.constData(), &info), 0);
+    EXPECT_EQ(qint64(info.st_size), size);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (const qint64 at : {qint64(0), (qint64(1) << 29) + 7, size - 16}) {
+        char got[16];
+        ASSERT_EQ(::pread(fd, got, sizeof got, at), qint64(sizeof got));
+        EXPECT_EQ(QByteArray(got, sizeof got), FakeCameraDriver::pattern(quint64(at), sizeof got)) << at;
+    }
+    ::close(fd);
+}
+
 TEST(UsbCameraDeviceTest, ADownloadThatFailsOrIsStoppedLeavesNoFile)
 {
     DeviceRig rig;
