@@ -160,8 +160,7 @@ QList<CameraItemSnapshot> FakeCameraDriver::snapshot(std::stop_token)
         out.append(CameraItemSnapshot{qint64(handle), pathOf(handle), o.isFolder,
                                       o.isFolder ? std::nullopt
                                                  : std::optional<qint64>(o.patterned ? o.size() : o.data.size()),
-                                      std::nullopt,
-                                      std::nullopt, o.isFolder ? 0u : handle});
+                                      std::nullopt, std::nullopt, o.isFolder ? 0u : handle});
     }
     return out;
 }

@@ -88,8 +88,7 @@ Expected<void, phonescore::PhoneError> ICCameraDriver::download(qint64 item, con
     DriverCompletion<std::optional<CameraDeviceError>> done;
     m_device->requestDownload(
         file, folder, fileName, true,
-        [promise = done.take()](const std::optional<CameraDeviceError>& error) { promise->set_value(error); },
-        stop);
+        [promise = done.take()](const std::optional<CameraDeviceError>& error) { promise->set_value(error); }, stop);
     const auto answered = done.wait();
     if (!answered)
         return Unexpected(PhoneError::disconnected);
@@ -134,9 +133,9 @@ Expected<void, phonescore::PhoneError> ICCameraDriver::delete_(qint64 item, std:
     if (!target)
         return Unexpected(PhoneError::notFound);
     DriverCompletion<std::optional<CameraDeviceError>> done;
-    m_device->requestDelete({target}, [promise = done.take()](const std::optional<CameraDeviceError>& error) {
-        promise->set_value(error);
-    }, stop);
+    m_device->requestDelete(
+        {target}, [promise = done.take()](const std::optional<CameraDeviceError>& error) { promise->set_value(error); },
+        stop);
     const auto answered = done.wait();
     if (!answered)
         return Unexpected(PhoneError::disconnected);

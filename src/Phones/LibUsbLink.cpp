@@ -118,8 +118,8 @@ bool LibUsbLink::findInterface()
         const libusb_interface& interface = config->interface[i];
         for (int a = 0; a < interface.num_altsetting && !found; ++a) {
             const libusb_interface_descriptor& d = interface.altsetting[a];
-            bool stillImage = d.bInterfaceClass == LIBUSB_CLASS_IMAGE && d.bInterfaceSubClass == 1
-                              && d.bInterfaceProtocol == 1;
+            bool stillImage =
+                d.bInterfaceClass == LIBUSB_CLASS_IMAGE && d.bInterfaceSubClass == 1 && d.bInterfaceProtocol == 1;
             if (!stillImage && d.bInterfaceClass == LIBUSB_CLASS_VENDOR_SPEC && d.iInterface != 0) {
                 unsigned char name[64] = {};
                 const int length = libusb_get_string_descriptor_ascii(m_handle, d.iInterface, name, sizeof name);
@@ -203,12 +203,13 @@ UsbCount LibUsbLink::interruptIn(char* into, qsizetype capacity, std::chrono::mi
 UsbStatus LibUsbLink::cancelRequest(quint32 transactionId)
 {
     unsigned char data[6] = {
-        uint8_t(kLibUsbCancelCode & 0xFF), uint8_t(kLibUsbCancelCode >> 8),  uint8_t(transactionId & 0xFF),
-        uint8_t(transactionId >> 8),       uint8_t(transactionId >> 16), uint8_t(transactionId >> 24),
+        uint8_t(kLibUsbCancelCode & 0xFF), uint8_t(kLibUsbCancelCode >> 8), uint8_t(transactionId & 0xFF),
+        uint8_t(transactionId >> 8),       uint8_t(transactionId >> 16),    uint8_t(transactionId >> 24),
     };
     const int sent = libusb_control_transfer(
-        m_handle, uint8_t(LIBUSB_ENDPOINT_OUT) | uint8_t(LIBUSB_REQUEST_TYPE_CLASS) | uint8_t(LIBUSB_RECIPIENT_INTERFACE), kLibUsbCancelRequest, 0,
-        uint16_t(m_interface), data, sizeof data, kLibUsbControlTimeoutMs);
+        m_handle,
+        uint8_t(LIBUSB_ENDPOINT_OUT) | uint8_t(LIBUSB_REQUEST_TYPE_CLASS) | uint8_t(LIBUSB_RECIPIENT_INTERFACE),
+        kLibUsbCancelRequest, 0, uint16_t(m_interface), data, sizeof data, kLibUsbControlTimeoutMs);
     return sent < 0 ? libUsbStatus(sent) : UsbStatus::ok;
 }
 
@@ -216,8 +217,9 @@ UsbStatus LibUsbLink::deviceStatus(QByteArray& status)
 {
     unsigned char data[32] = {};
     const int read = libusb_control_transfer(
-        m_handle, uint8_t(LIBUSB_ENDPOINT_IN) | uint8_t(LIBUSB_REQUEST_TYPE_CLASS) | uint8_t(LIBUSB_RECIPIENT_INTERFACE), kLibUsbGetDeviceStatus,
-        0, uint16_t(m_interface), data, sizeof data, kLibUsbControlTimeoutMs);
+        m_handle,
+        uint8_t(LIBUSB_ENDPOINT_IN) | uint8_t(LIBUSB_REQUEST_TYPE_CLASS) | uint8_t(LIBUSB_RECIPIENT_INTERFACE),
+        kLibUsbGetDeviceStatus, 0, uint16_t(m_interface), data, sizeof data, kLibUsbControlTimeoutMs);
     if (read < 0)
         return libUsbStatus(read);
     status = QByteArray(reinterpret_cast<char*>(data), read);

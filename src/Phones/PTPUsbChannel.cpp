@@ -84,9 +84,8 @@ Expected<QByteArray, phonescore::PhoneError> PTPUsbChannel::transact(QByteArrayV
     return result;
 }
 
-Expected<PTPReply, phonescore::PhoneError> PTPUsbChannel::exchange(QByteArrayView command,
-                                                                   const std::optional<QByteArray>& outData,
-                                                                   std::stop_token stop)
+Expected<PTPReply, phonescore::PhoneError>
+PTPUsbChannel::exchange(QByteArrayView command, const std::optional<QByteArray>& outData, std::stop_token stop)
 {
     QByteArray data;
     const qsizetype cap = m_options.maxInMemoryData;
@@ -107,8 +106,8 @@ Expected<PTPReply, phonescore::PhoneError> PTPUsbChannel::exchange(QByteArrayVie
 }
 
 Expected<QByteArray, phonescore::PhoneError> PTPUsbChannel::run(QByteArrayView command,
-                                                                std::optional<QByteArrayView> outData,
-                                                                const Sink& sink, std::stop_token stop)
+                                                                std::optional<QByteArrayView> outData, const Sink& sink,
+                                                                std::stop_token stop)
 {
     if (m_gone.load())
         return Unexpected(PhoneError::disconnected);
@@ -124,8 +123,8 @@ Expected<QByteArray, phonescore::PhoneError> PTPUsbChannel::run(QByteArrayView c
     }
     const auto numbered = ChannelContainer::numbered(command, tid);
     if (!numbered) {
-        qCWarning(lcPhones).noquote() << QStringLiteral("PTP pela USB: comando malformado (%1 bytes) não enviado")
-                                             .arg(command.size());
+        qCWarning(lcPhones).noquote()
+            << QStringLiteral("PTP pela USB: comando malformado (%1 bytes) não enviado").arg(command.size());
         return Unexpected(PhoneError::unknown);
     }
 
@@ -156,21 +155,23 @@ Expected<QByteArray, phonescore::PhoneError> PTPUsbChannel::run(QByteArrayView c
             return Unexpected(fault(code, tid, QStringLiteral("dados da transação %1").arg(head->transactionID)));
         if (!sink)
             return Unexpected(fault(code, tid, QStringLiteral("fase de dados inesperada")));
-        if (const auto error = readData(code, tid, *head, QByteArrayView(m_buffer.constData(), first.count),
-                                        firstShort, sink, stop))
+        if (const auto error =
+                readData(code, tid, *head, QByteArrayView(m_buffer.constData(), first.count), firstShort, sink, stop))
             return Unexpected(*error);
         // A response of five parameters is 32 bytes; full-speed packets may be as small as 8.
-        const UsbCount answer = readContainerStart((64 + m_packet - 1) / m_packet * m_packet, m_options.responseTimeout);
+        const UsbCount answer =
+            readContainerStart((64 + m_packet - 1) / m_packet * m_packet, m_options.responseTimeout);
         if (answer.status != UsbStatus::ok)
             return Unexpected(failed(answer.status, code, tid, false, "resposta"));
         responseBytes = QByteArrayView(m_buffer.constData(), answer.count);
     }
     const auto response = ChannelContainer::parseResponse(responseBytes);
     if (!response)
-        return Unexpected(fault(code, tid, QStringLiteral("resposta malformada de %1 bytes").arg(responseBytes.size())));
-    if (response->transactionID != tid)
         return Unexpected(
-            fault(code, tid, QStringLiteral("resposta da transação %1 em vez da %2").arg(response->transactionID).arg(tid)));
+            fault(code, tid, QStringLiteral("resposta malformada de %1 bytes").arg(responseBytes.size())));
+    if (response->transactionID != tid)
+        return Unexpected(fault(
+            code, tid, QStringLiteral("resposta da transação %1 em vez da %2").arg(response->transactionID).arg(tid)));
     return responseBytes.toByteArray();
 }
 
@@ -238,8 +239,8 @@ std::optional<phonescore::PhoneError> PTPUsbChannel::sendData(quint16 code, quin
 
 std::optional<phonescore::PhoneError> PTPUsbChannel::readData(quint16 code, quint32 tid,
                                                               const PTPUsbContainer::Header& header,
-                                                              QByteArrayView first, bool firstShort,
-                                                              const Sink& sink, std::stop_token stop)
+                                                              QByteArrayView first, bool firstShort, const Sink& sink,
+                                                              std::stop_token stop)
 {
     const bool known = header.length != ChannelContainer::unknownLength;
     if (known && header.length < quint32(ChannelContainer::headerSize))
@@ -287,7 +288,8 @@ std::optional<phonescore::PhoneError> PTPUsbChannel::readData(quint16 code, quin
             }
             zeros = 0;
             if (read.count > total - received)
-                return fault(code, tid, QStringLiteral("contêiner de dados maior que anunciado (%1)").arg(header.length));
+                return fault(code, tid,
+                             QStringLiteral("contêiner de dados maior que anunciado (%1)").arg(header.length));
         } else {
             ended = read.count < capacity;
         }

@@ -50,13 +50,11 @@ public:
 
     /// One transaction; `command` is a codec command container (transaction 0). Returns the response container's
     /// bytes as they came. A data-in phase goes to `sink`.
-    [[nodiscard]] Expected<QByteArray, PhoneError> transact(QByteArrayView command,
-                                                            std::optional<QByteArrayView> outData, const Sink& sink,
-                                                            std::stop_token stop);
+    [[nodiscard]] Expected<QByteArray, PhoneError>
+    transact(QByteArrayView command, std::optional<QByteArrayView> outData, const Sink& sink, std::stop_token stop);
     /// The same with the data-in phase kept in memory, up to `maxInMemoryData`.
-    [[nodiscard]] Expected<PTPReply, PhoneError> exchange(QByteArrayView command,
-                                                          const std::optional<QByteArray>& outData,
-                                                          std::stop_token stop);
+    [[nodiscard]] Expected<PTPReply, PhoneError>
+    exchange(QByteArrayView command, const std::optional<QByteArray>& outData, std::stop_token stop);
 
     struct EventRead {
         UsbStatus status = UsbStatus::ok;
@@ -77,8 +75,7 @@ private:
                                          const Sink& sink, std::stop_token stop);
     std::optional<PhoneError> sendData(quint16 code, quint32 tid, QByteArrayView data, std::stop_token stop);
     std::optional<PhoneError> readData(quint16 code, quint32 tid, const PTPUsbContainer::Header& header,
-                                       QByteArrayView first, bool firstShort, const Sink& sink,
-                                       std::stop_token stop);
+                                       QByteArrayView first, bool firstShort, const Sink& sink, std::stop_token stop);
     /// A read that skips the zero-length packets ending an earlier transfer and completes a header cut short;
     /// `shortEnd` tells whether the last read came back short.
     UsbCount readContainerStart(qsizetype capacity, std::chrono::milliseconds timeout, bool* shortEnd = nullptr);

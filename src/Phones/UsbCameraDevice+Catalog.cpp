@@ -27,14 +27,13 @@ bool catalogTopLevel(quint32 parent)
 CameraDeviceItemPtr UsbCameraDeviceCore::itemOf(quint32 handle, const Codec::ObjectInfo& info) const
 {
     if (!catalogNameUsable(info.filename)) {
-        qCWarning(lcPhones).noquote() << QStringLiteral("objeto %1 do aparelho USB com nome inválido ignorado")
-                                             .arg(handle);
+        qCWarning(lcPhones).noquote()
+            << QStringLiteral("objeto %1 do aparelho USB com nome inválido ignorado").arg(handle);
         return {};
     }
     const bool folder = info.isFolder();
-    auto item = std::make_shared<CameraDeviceItem>(folder ? CameraDeviceItem::Kind::folder
-                                                          : CameraDeviceItem::Kind::file,
-                                                   info.filename);
+    auto item = std::make_shared<CameraDeviceItem>(
+        folder ? CameraDeviceItem::Kind::folder : CameraDeviceItem::Kind::file, info.filename);
     if (folder)
         item->contents = QList<CameraDeviceItemPtr>();
     else
@@ -161,12 +160,14 @@ void UsbCameraDeviceCore::handleEvent(const PTPUsbContainer::Message& event, std
         }
         if (reopen) {
             // A fresh catalogue of the storage now offered.
-            open([](const std::optional<CameraDeviceError>& error) {
-                if (error)
-                    qCWarning(lcPhones).noquote()
-                        << QStringLiteral("catálogo USB após a liberação falhou: %1")
-                               .arg(phonescore::messageKey(translateCameraDeviceError(*error)));
-            }, stop);
+            open(
+                [](const std::optional<CameraDeviceError>& error) {
+                    if (error)
+                        qCWarning(lcPhones).noquote()
+                            << QStringLiteral("catálogo USB após a liberação falhou: %1")
+                                   .arg(phonescore::messageKey(translateCameraDeviceError(*error)));
+                },
+                stop);
         }
         if (const auto d = delegate())
             d->cameraDeviceDidChangeCapability();

@@ -20,9 +20,8 @@ using UsbOp = phonescore::PTPCodec::Operation;
 class UsbChannelSender final : public PTPCommandSending {
 public:
     explicit UsbChannelSender(PTPUsbChannel& channel) : m_channel(channel) {}
-    Expected<PTPReply, phonescore::PhoneError> sendPTP(const QByteArray& command,
-                                                       const std::optional<QByteArray>& outData,
-                                                       std::stop_token stop) override
+    Expected<PTPReply, phonescore::PhoneError>
+    sendPTP(const QByteArray& command, const std::optional<QByteArray>& outData, std::stop_token stop) override
     {
         return m_channel.exchange(command, outData, std::move(stop));
     }
@@ -154,9 +153,8 @@ void UsbCameraDeviceCore::markRemoved()
         d->didRemoveDevice();
 }
 
-Expected<PTPReply, phonescore::PhoneError> UsbCameraDeviceCore::exchange(quint16 operation,
-                                                                         const QList<quint32>& params,
-                                                                         std::stop_token stop)
+Expected<PTPReply, phonescore::PhoneError>
+UsbCameraDeviceCore::exchange(quint16 operation, const QList<quint32>& params, std::stop_token stop)
 {
     return m_channel.exchange(Codec::command(operation, params), std::nullopt, std::move(stop));
 }
@@ -236,9 +234,10 @@ void UsbCameraDeviceCore::open(CameraDevice::Done done, std::stop_token stop)
     if (!claimed) {
         const UsbStatus status = m_link->claim();
         if (status != UsbStatus::ok) {
-            qCWarning(lcPhones).noquote() << QStringLiteral("interface PTP do aparelho USB não reservada (%1)")
-                                                 .arg(status == UsbStatus::busy ? QStringLiteral("usada por outro programa")
-                                                                                : QStringLiteral("falha"));
+            qCWarning(lcPhones).noquote()
+                << QStringLiteral("interface PTP do aparelho USB não reservada (%1)")
+                       .arg(status == UsbStatus::busy ? QStringLiteral("usada por outro programa")
+                                                      : QStringLiteral("falha"));
             if (status == UsbStatus::gone)
                 markRemoved();
             done(usbLinkError(status));
@@ -360,7 +359,7 @@ Expected<void, phonescore::PhoneError> UsbCameraDevice::readObject(quint32 handl
                                                                    std::stop_token stop)
 {
     const auto response = m_core->channel().transact(phonescore::PTPCodec::command(UsbOp::getObject, {handle}),
-                                                      std::nullopt, sink, std::move(stop));
+                                                     std::nullopt, sink, std::move(stop));
     if (!response)
         return Unexpected(response.error());
     const auto code = usbResponseCode(*response);
@@ -475,8 +474,8 @@ void UsbCameraDevice::requestDelete(const QList<CameraDeviceItemPtr>& items, Don
     done(failure);
 }
 
-void UsbCameraDevice::requestSendPTP(const QByteArray& command, const std::optional<QByteArray>& outData,
-                                     PTPDone done, std::stop_token stop)
+void UsbCameraDevice::requestSendPTP(const QByteArray& command, const std::optional<QByteArray>& outData, PTPDone done,
+                                     std::stop_token stop)
 {
     auto reply = m_core->channel().exchange(command, outData, std::move(stop));
     if (!reply) {

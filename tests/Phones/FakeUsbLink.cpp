@@ -222,8 +222,8 @@ UsbCount FakeUsbLink::bulkOut(QByteArrayView data, std::chrono::milliseconds)
     if (!m_pendingDataLength && m_pendingData.size() >= LinkContainer::headerSize)
         m_pendingDataLength = qint64(linkRead32(m_pendingData, 0));
     const bool unknown = m_pendingDataLength == qint64(LinkContainer::unknownLength);
-    const bool complete = m_pendingDataLength && (unknown ? data.size() % m_packet != 0
-                                                          : m_pendingData.size() >= *m_pendingDataLength);
+    const bool complete =
+        m_pendingDataLength && (unknown ? data.size() % m_packet != 0 : m_pendingData.size() >= *m_pendingDataLength);
     if (complete) {
         const QByteArray command = std::exchange(m_pendingCommand, QByteArray());
         const qint64 end = unknown ? m_pendingData.size() : std::max<qint64>(*m_pendingDataLength, 12);
@@ -374,9 +374,12 @@ void FakeUsbLink::received(const QByteArray& container, std::optional<QByteArray
     case LinkOp::getObject: {
         const auto object = m_driver->object(first);
         if (object && object->patterned && !m_mutate) {
-            queueData(object->size(), [](qint64 offset, char* into, qsizetype count) {
-                FakeCameraDriver::fillPattern(quint64(offset), into, count);
-            }, command.operation, command.transactionID);
+            queueData(
+                object->size(),
+                [](qint64 offset, char* into, qsizetype count) {
+                    FakeCameraDriver::fillPattern(quint64(offset), into, count);
+                },
+                command.operation, command.transactionID);
             answer(command, {}, kLinkOK, {});
             return;
         }
@@ -389,15 +392,19 @@ void FakeUsbLink::received(const QByteArray& container, std::optional<QByteArray
     if (!reply || reply->response.isEmpty())
         return;
     const auto response = phonescore::PTPCodec::response(reply->response);
-    answer(command, reply->data, response ? response->code : quint16(0x2002), response ? response->params : QList<quint32>());
+    answer(command, reply->data, response ? response->code : quint16(0x2002),
+           response ? response->params : QList<quint32>());
 }
 
 void FakeUsbLink::answer(const Command& command, const QByteArray& data, quint16 code, const QList<quint32>& params)
 {
     if (!data.isEmpty())
-        queueData(data.size(), [data](qint64 offset, char* into, qsizetype count) {
-            std::memcpy(into, data.constData() + offset, size_t(count));
-        }, command.operation, command.transactionID);
+        queueData(
+            data.size(),
+            [data](qint64 offset, char* into, qsizetype count) {
+                std::memcpy(into, data.constData() + offset, size_t(count));
+            },
+            command.operation, command.transactionID);
     if (std::exchange(m_dropResponse, false))
         return;
     const quint32 tid = std::exchange(m_misnumber, false) ? command.transactionID + 1000 : command.transactionID;
@@ -420,8 +427,8 @@ void FakeUsbLink::queueData(qint64 payloadSize, std::function<void(qint64, char*
                             quint32 tid)
 {
     const qint64 lie = std::exchange(m_lie, 0);
-    const quint32 length = m_unknownLength ? LinkContainer::unknownLength
-                                           : quint32(qint64(LinkContainer::headerSize) + payloadSize + lie);
+    const quint32 length =
+        m_unknownLength ? LinkContainer::unknownLength : quint32(qint64(LinkContainer::headerSize) + payloadSize + lie);
     const QByteArray header = LinkContainer::header({length, LinkContainer::Type::data, code, tid});
     const qint64 total = LinkContainer::headerSize + payloadSize;
     const auto fill = [header, payload](qint64 offset, char* into, qsizetype count) {
@@ -442,9 +449,8 @@ void FakeUsbLink::queueData(qint64 payloadSize, std::function<void(qint64, char*
     const qint64 piece = m_split > 0 ? m_split : total;
     for (qint64 at = 0; at < total; at += piece) {
         const qint64 size = std::min(piece, total - at);
-        m_in.push_back(Transfer{size, [fill, at](qint64 offset, char* into, qsizetype count) {
-                                    fill(at + offset, into, count);
-                                }});
+        m_in.push_back(
+            Transfer{size, [fill, at](qint64 offset, char* into, qsizetype count) { fill(at + offset, into, count); }});
     }
 }
 

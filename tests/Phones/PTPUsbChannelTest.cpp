@@ -81,8 +81,8 @@ TEST(PTPUsbChannelTest, OpenSessionCarriesZeroAndEveryLaterOperationTheNextIdent
     for (const auto& c : rig.link->commands())
         wire.append({c.operation, c.transactionID});
     const QList<std::pair<quint16, quint32>> expected{
-        {Op::openSession, 0},   {Op::getStorageIDs, 1}, {Op::getStorageIDs, 2}, {Op::getStorageIDs, 3},
-        {Op::closeSession, 4},  {Op::openSession, 0},   {Op::getDeviceInfo, 1},
+        {Op::openSession, 0},  {Op::getStorageIDs, 1}, {Op::getStorageIDs, 2}, {Op::getStorageIDs, 3},
+        {Op::closeSession, 4}, {Op::openSession, 0},   {Op::getDeviceInfo, 1},
     };
     EXPECT_EQ(wire, expected);
     EXPECT_EQ(rig.link->commands().first().params, QList<quint32>{1});
@@ -97,7 +97,8 @@ TEST(PTPUsbChannelTest, AZeroLengthPacketFollowsExactlyTheDataPhasesThatEndOnAPa
             // Small chunks: the container goes out in many transfers, every one but the last of whole packets.
             ChannelRig rig({}, packet, qsizetype(packet) * 4);
             const qsizetype payload = total - 12;
-            auto info = Codec::encodeObjectInfo(Codec::ObjectInfo::file(QStringLiteral("f.bin"), payload, kChannelStorage, 0));
+            auto info =
+                Codec::encodeObjectInfo(Codec::ObjectInfo::file(QStringLiteral("f.bin"), payload, kChannelStorage, 0));
             ASSERT_TRUE(info);
             ASSERT_EQ(rig.code(rig.run(Op::sendObjectInfo, {kChannelStorage, Codec::rootParent}, *info)),
                       Codec::Response::ok);

@@ -132,19 +132,20 @@ struct DeviceRig {
     QStringList tree()
     {
         QStringList out;
-        device->readItemTree([&out](const QList<CameraDeviceItemPtr>& contents, const QList<CameraDeviceItemPtr>& media) {
-            EXPECT_TRUE(media.isEmpty());
-            std::function<void(const QList<CameraDeviceItemPtr>&, const QString&)> walk =
-                [&](const QList<CameraDeviceItemPtr>& items, const QString& prefix) {
-                    for (const auto& item : items) {
-                        const QString path = prefix + item->name().value_or(QString());
-                        out.append(item->isFolder() ? path + u'/' : path);
-                        if (item->contents)
-                            walk(*item->contents, path + u'/');
-                    }
-                };
-            walk(contents, QString());
-        });
+        device->readItemTree(
+            [&out](const QList<CameraDeviceItemPtr>& contents, const QList<CameraDeviceItemPtr>& media) {
+                EXPECT_TRUE(media.isEmpty());
+                std::function<void(const QList<CameraDeviceItemPtr>&, const QString&)> walk =
+                    [&](const QList<CameraDeviceItemPtr>& items, const QString& prefix) {
+                        for (const auto& item : items) {
+                            const QString path = prefix + item->name().value_or(QString());
+                            out.append(item->isFolder() ? path + u'/' : path);
+                            if (item->contents)
+                                walk(*item->contents, path + u'/');
+                        }
+                    };
+                walk(contents, QString());
+            });
         return out;
     }
     CameraDeviceItemPtr item(const QString& name)
@@ -166,10 +167,13 @@ struct DeviceRig {
     {
         std::optional<CameraDeviceError> result;
         bool called = false;
-        device->requestDownload(file, folder, name, true, [&](std::optional<CameraDeviceError> e) {
-            result = e;
-            called = true;
-        }, stop);
+        device->requestDownload(
+            file, folder, name, true,
+            [&](std::optional<CameraDeviceError> e) {
+                result = e;
+                called = true;
+            },
+            stop);
         EXPECT_TRUE(called);
         return result;
     }
@@ -196,8 +200,12 @@ struct DeviceRig {
 };
 
 const QStringList kDeviceTree{
-    QStringLiteral("Music/"),       QStringLiteral("DCIM/"),           QStringLiteral("notas.txt"),
-    QStringLiteral("DCIM/Camera/"), QStringLiteral("DCIM/Camera/a.jpg"), QStringLiteral("DCIM/Camera/b.jpg"),
+    QStringLiteral("Music/"),
+    QStringLiteral("DCIM/"),
+    QStringLiteral("notas.txt"),
+    QStringLiteral("DCIM/Camera/"),
+    QStringLiteral("DCIM/Camera/a.jpg"),
+    QStringLiteral("DCIM/Camera/b.jpg"),
 };
 
 QString phoneErrorName(const std::optional<CameraDeviceError>& error)
@@ -288,10 +296,11 @@ TEST(UsbCameraDeviceTest, ThroughTheDriverALockedPhoneFailsTheOpenAndUnlockingMa
     // The driver's waits on a test clock: each 50 ms poll takes 5 ms, so the 2 s grace passes quickly and the
     // 60 s deadline still leaves the device seconds to build its catalogue.
     test::SharedTestClock clock;
-    auto driver = ICCameraDriver::make(rig.device, clock.function(), [&clock](std::chrono::nanoseconds d, std::stop_token) {
-        clock.advance(d);
-        std::this_thread::sleep_for(5ms);
-    });
+    auto driver =
+        ICCameraDriver::make(rig.device, clock.function(), [&clock](std::chrono::nanoseconds d, std::stop_token) {
+            clock.advance(d);
+            std::this_thread::sleep_for(5ms);
+        });
     std::mutex eventsMutex;
     std::condition_variable eventsChanged;
     QList<ICCameraDriver::Event> events;
@@ -310,9 +319,8 @@ TEST(UsbCameraDeviceTest, ThroughTheDriverALockedPhoneFailsTheOpenAndUnlockingMa
     rig.link->sendEvent(UsbEvent::storeAdded, {kDeviceStorage});
     {
         std::unique_lock lock(eventsMutex);
-        ASSERT_TRUE(eventsChanged.wait_for(lock, 30s, [&] {
-            return events.contains(ICCameraDriver::Event(ICCameraDriver::CatalogReady{3}));
-        }));
+        ASSERT_TRUE(eventsChanged.wait_for(
+            lock, 30s, [&] { return events.contains(ICCameraDriver::Event(ICCameraDriver::CatalogReady{3})); }));
     }
     // The next open finds the catalogue that the lifted restriction started.
     ASSERT_TRUE(driver->openSession({}));
@@ -350,8 +358,8 @@ TEST(UsbCameraDeviceTest, EventsBecomeItemAndCapabilityMessages)
     // A rename made on the phone.
     QByteArray name;
     ASSERT_TRUE(Codec::appendString(name, QStringLiteral("d.jpg")));
-    ASSERT_TRUE(rig.driver->sendPTP(Codec::command(Op::setObjectPropValue, {added, Codec::objectFileNameProperty}),
-                                    name, {}));
+    ASSERT_TRUE(
+        rig.driver->sendPTP(Codec::command(Op::setObjectPropValue, {added, Codec::objectFileNameProperty}), name, {}));
     rig.link->sendEvent(UsbEvent::objectInfoChanged, {added});
     ASSERT_TRUE(rig.delegate->waitFor(QStringLiteral("renamed d.jpg")));
     EXPECT_TRUE(rig.tree().contains(QStringLiteral("DCIM/Camera/d.jpg")));
@@ -359,7 +367,8 @@ TEST(UsbCameraDeviceTest, EventsBecomeItemAndCapabilityMessages)
     // A folder removed on the phone takes its files along.
     rig.link->sendEvent(UsbEvent::objectRemoved, {camera});
     ASSERT_TRUE(rig.delegate->waitFor(QStringLiteral("gone Camera")));
-    EXPECT_EQ(rig.tree(), (QStringList{QStringLiteral("Music/"), QStringLiteral("notas.txt"), QStringLiteral("DCIM/")}));
+    EXPECT_EQ(rig.tree(),
+              (QStringList{QStringLiteral("Music/"), QStringLiteral("notas.txt"), QStringLiteral("DCIM/")}));
 
     // Unknown objects and other events change nothing; the storage and device events tell the capabilities.
     rig.link->sendEvent(UsbEvent::objectRemoved, {9999});
@@ -371,10 +380,9 @@ TEST(UsbCameraDeviceTest, EventsBecomeItemAndCapabilityMessages)
     rig.link->sendEvent(UsbEvent::storeAdded, {0x20001});
     // Events are followed one after another: once the last has been, so have those before it.
     ASSERT_TRUE(rig.delegate->waitFor(QStringLiteral("capability"), 3));
-    EXPECT_EQ(rig.delegate->lines(),
-              (QStringList{QStringLiteral("ready 3"), QStringLiteral("added c.jpg"), QStringLiteral("renamed d.jpg"),
-                           QStringLiteral("gone Camera")} +
-               QStringList(3, QStringLiteral("capability"))));
+    EXPECT_EQ(rig.delegate->lines(), (QStringList{QStringLiteral("ready 3"), QStringLiteral("added c.jpg"),
+                                                  QStringLiteral("renamed d.jpg"), QStringLiteral("gone Camera")}
+                                      + QStringList(3, QStringLiteral("capability"))));
 }
 
 TEST(UsbCameraDeviceTest, DownloadsGoIntoTheFolderUnderTheNameAndNowhereElse)
@@ -481,8 +489,9 @@ TEST(UsbCameraDeviceTest, UnpluggingMidTransferFailsDisconnectedWithTheRemovalMe
     // The driver is the delegate now; a second one cannot watch, so the driver's own state tells.
     ASSERT_TRUE(driver->openSession({}));
     const auto snapshot = driver->snapshot({});
-    const auto b = std::find_if(snapshot.cbegin(), snapshot.cend(),
-                                [](const CameraItemSnapshot& s) { return s.components.endsWith(QStringLiteral("b.jpg")); });
+    const auto b = std::find_if(snapshot.cbegin(), snapshot.cend(), [](const CameraItemSnapshot& s) {
+        return s.components.endsWith(QStringLiteral("b.jpg"));
+    });
     ASSERT_NE(b, snapshot.cend());
     QTemporaryDir dir;
     rig.link->unplugAfter(20000);
@@ -537,18 +546,22 @@ TEST(UsbCameraDeviceTest, ThumbnailsDeletionAndPassThrough)
     rig.link->setThumbnail(a->ptpHandle, QByteArray("\xff\xd8miniatura", 12));
     std::optional<QByteArray> thumb;
     std::optional<CameraDeviceError> error;
-    rig.device->requestThumbnail(a, 160, [&](std::optional<QByteArray> t, std::optional<CameraDeviceError> e) {
-        thumb = t;
-        error = e;
-    }, {});
+    rig.device->requestThumbnail(a, 160,
+                                 [&](std::optional<QByteArray> t, std::optional<CameraDeviceError> e) {
+                                     thumb = t;
+                                     error = e;
+                                 },
+                                 {});
     EXPECT_EQ(thumb, QByteArray("\xff\xd8miniatura", 12));
     EXPECT_EQ(error, std::nullopt);
     EXPECT_EQ(rig.operations().last(), Op::getThumb);
     // No thumbnail: a failure the driver takes for none.
-    rig.device->requestThumbnail(b, 160, [&](std::optional<QByteArray> t, std::optional<CameraDeviceError> e) {
-        thumb = t;
-        error = e;
-    }, {});
+    rig.device->requestThumbnail(b, 160,
+                                 [&](std::optional<QByteArray> t, std::optional<CameraDeviceError> e) {
+                                     thumb = t;
+                                     error = e;
+                                 },
+                                 {});
     EXPECT_EQ(thumb, std::nullopt);
     EXPECT_EQ(phoneErrorName(error), QStringLiteral("phones.error.unknown"));
 
@@ -569,7 +582,8 @@ TEST(UsbCameraDeviceTest, ThumbnailsDeletionAndPassThrough)
                                    data = d;
                                    response = r;
                                    error = e;
-                               }, {});
+                               },
+                               {});
     EXPECT_EQ(error, std::nullopt);
     EXPECT_EQ(data, QByteArray("aaaa"));
     // The response as it came, numbered by the wire.

@@ -86,7 +86,8 @@ TEST(UsbMutationTest, MutatedAnswersEndInAResultOrAnError)
     // Nothing was written beside the folder, and in it only under the names given.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("destino")});
-    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
         EXPECT_TRUE(name.startsWith(u'f')) << name.toStdString();
 }
 
