@@ -119,11 +119,14 @@ public:
     /// The current capability list, read afresh.
     virtual bool canDeleteOneFile() const = 0;
     virtual bool canAcceptPTPCommands() const = 0;
+    // A transfer may run on the caller's thread and complete before returning; `stop` cancels it then.
     virtual void requestDownload(const CameraDeviceItemPtr& file, const QString& folder, const QString& fileName,
-                                 bool overwrite, Done done) = 0;
-    virtual void requestThumbnail(const CameraDeviceItemPtr& file, int maxPixelSize, ThumbnailDone done) = 0;
-    virtual void requestDelete(const QList<CameraDeviceItemPtr>& items, Done done) = 0;
-    virtual void requestSendPTP(const QByteArray& command, const std::optional<QByteArray>& outData, PTPDone done) = 0;
+                                 bool overwrite, Done done, std::stop_token stop) = 0;
+    virtual void requestThumbnail(const CameraDeviceItemPtr& file, int maxPixelSize, ThumbnailDone done,
+                                  std::stop_token stop) = 0;
+    virtual void requestDelete(const QList<CameraDeviceItemPtr>& items, Done done, std::stop_token stop) = 0;
+    virtual void requestSendPTP(const QByteArray& command, const std::optional<QByteArray>& outData, PTPDone done,
+                                std::stop_token stop) = 0;
 };
 
 /// Blocks the caller for a duration, shorter when `stop` is requested meanwhile. Injected so that waits run on a

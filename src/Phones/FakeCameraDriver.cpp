@@ -79,8 +79,30 @@ FakeCameraDriver::FakeCameraDriver(Seed seed)
         addObject(Object{seedStorage, parent, path.isEmpty() ? QString() : path.last(), false, std::move(file.second),
                          std::nullopt});
     }
+    for (auto it = seed.patternedFiles.cbegin(); it != seed.patternedFiles.cend(); ++it) {
+        const QStringList& path = it.key();
+        const quint32 parent = path.size() > 1 ? ensureFolder(path.first(path.size() - 1), seedStorage) : 0;
+        if (path.isEmpty() || (path.size() > 1 && parent == 0))
+            continue;
+        addObject(Object{seedStorage, parent, path.last(), false, QByteArray(), std::max<qint64>(0, it.value()), true});
+    }
     for (const auto& [handle, object] : m_objects)
         m_catalog.append(handle);
+}
+
+void FakeCameraDriver::fillPattern(quint64 offset, char* into, qsizetype length)
+{
+    for (qsizetype i = 0; i < length; ++i) {
+        const quint64 at = offset + quint64(i);
+        into[i] = char((at * 131 + (at >> 13) + (at >> 32) * 7) & 0xFF);
+    }
+}
+
+QByteArray FakeCameraDriver::pattern(quint64 offset, qsizetype length)
+{
+    QByteArray out(std::max<qsizetype>(length, 0), Qt::Uninitialized);
+    fillPattern(offset, out.data(), out.size());
+    return out;
 }
 
 // ---- the driver
@@ -136,8 +158,9 @@ QList<CameraItemSnapshot> FakeCameraDriver::snapshot(std::stop_token)
             continue;
         const Object& o = it->second;
         out.append(CameraItemSnapshot{qint64(handle), pathOf(handle), o.isFolder,
-                                      o.isFolder ? std::nullopt : std::optional<qint64>(o.data.size()), std::nullopt,
-                                      std::nullopt, o.isFolder ? 0u : handle});
+                                      o.isFolder ? std::nullopt
+                                                 : std::optional<qint64>(o.patterned ? o.size() : o.data.size()),
+                                      std::nullopt, std::nullopt, o.isFolder ? 0u : handle});
     }
     return out;
 }
@@ -152,7 +175,7 @@ Expected<void, phonescore::PhoneError> FakeCameraDriver::download(qint64 item, c
         const auto it = handle ? m_objects.find(*handle) : m_objects.end();
         if (it == m_objects.end())
             return Unexpected(PhoneError::notFound);
-        bytes = it->second.data;
+        bytes = it->second.patterned ? pattern(0, qsizetype(it->second.size())) : it->second.data;
     }
     if (!phonescore::LocalFiles::write(QDir(folder).filePath(fileName), bytes))
         return Unexpected(PhoneError::unknown);

@@ -43,8 +43,15 @@ public:
         bool isFolder = false;
         QByteArray data;
         std::optional<qint64> logicalSize;  ///< the size written in sizes-only mode
+        /// Reads give `pattern` bytes up to `logicalSize`: a file too large to hold.
+        bool patterned = false;
         qint64 size() const { return logicalSize ? *logicalSize : qint64(data.size()); }
     };
+
+    /// The bytes of a patterned file from `offset` on; every byte depends on the offset's high half too, so that
+    /// reads on either side of 4 GiB differ.
+    static QByteArray pattern(quint64 offset, qsizetype length);
+    static void fillPattern(quint64 offset, char* into, qsizetype length);
 
     /// Everything the driver knows how to answer (17 codes).
     static const QSet<quint16>& allOperations();
@@ -57,6 +64,8 @@ public:
         QList<QStringList> folders;
         /// File paths from the top level and their contents; missing folders are made.
         QMap<QStringList, QByteArray> files;
+        /// Patterned files of a size, made after the files, for sizes no test can hold.
+        QMap<QStringList, qint64> patternedFiles;
         QSet<quint16> operations = allOperations();
         bool isMTP = true;
         bool canDeleteOneFile = true;

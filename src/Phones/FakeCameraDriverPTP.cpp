@@ -81,6 +81,18 @@ QString fakeSecondName(const QString& name)
 }
 
 // The bytes of `data` from `offset` on, at most `length`; nothing past the end.
+QByteArray fakeSlice(const QByteArray& data, quint64 offset, quint64 length);
+
+// The same of an object, patterned ones included.
+QByteArray fakeSlice(const FakeCameraDriver::Object& object, quint64 offset, quint64 length)
+{
+    if (!object.patterned)
+        return fakeSlice(object.data, offset, length);
+    const quint64 count = quint64(object.size());
+    const quint64 start = std::min(count, offset);
+    return FakeCameraDriver::pattern(start, qsizetype(std::min(length, count - start)));
+}
+
 QByteArray fakeSlice(const QByteArray& data, quint64 offset, quint64 length)
 {
     const quint64 count = quint64(data.size());
@@ -175,7 +187,8 @@ FakeCameraDriver::Answer FakeCameraDriver::handle(quint16 operation, const QList
         return ok(dataset ? std::move(*dataset) : QByteArray());
     }
     case FakeOps::getObject:
-        return present ? ok(found->second.data) : failed(FakeResponse::invalidHandle);
+        return present ? ok(fakeSlice(found->second, 0, quint64(found->second.size())))
+                       : failed(FakeResponse::invalidHandle);
     case FakeOps::deleteObject:
         if (!present)
             return failed(FakeResponse::invalidHandle);
@@ -202,7 +215,7 @@ FakeCameraDriver::Answer FakeCameraDriver::handle(quint16 operation, const QList
         return ok();
     }
     case FakeOps::getPartialObject:
-        return present ? ok(fakeSlice(found->second.data, p(1), p(2))) : failed(FakeResponse::invalidHandle);
+        return present ? ok(fakeSlice(found->second, p(1), p(2))) : failed(FakeResponse::invalidHandle);
     case FakeOps::getObjectPropValue: {
         if (!present || params.size() < 2 || p(1) != FakeCodec::objectSizeProperty)
             return failed(FakeResponse::invalidHandle);
@@ -221,7 +234,7 @@ FakeCameraDriver::Answer FakeCameraDriver::handle(quint16 operation, const QList
         if (!present)
             return failed(FakeResponse::invalidHandle);
         const quint64 offset = quint64(p(1)) | quint64(p(2)) << 32;
-        return ok(fakeSlice(found->second.data, offset, p(3)));
+        return ok(fakeSlice(found->second, offset, p(3)));
     }
     case FakeOps::sendPartialObject: {
         if (!m_edits.contains(p(0)) || !present)

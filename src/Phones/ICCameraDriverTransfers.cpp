@@ -80,7 +80,7 @@ bool ICCameraDriver::canAcceptPTPCommands() const
 }
 
 Expected<void, phonescore::PhoneError> ICCameraDriver::download(qint64 item, const QString& folder,
-                                                                const QString& fileName, std::stop_token)
+                                                                const QString& fileName, std::stop_token stop)
 {
     const CameraDeviceItemPtr file = itemOf(item);
     if (!file || !file->isFile())
@@ -88,7 +88,7 @@ Expected<void, phonescore::PhoneError> ICCameraDriver::download(qint64 item, con
     DriverCompletion<std::optional<CameraDeviceError>> done;
     m_device->requestDownload(
         file, folder, fileName, true,
-        [promise = done.take()](const std::optional<CameraDeviceError>& error) { promise->set_value(error); });
+        [promise = done.take()](const std::optional<CameraDeviceError>& error) { promise->set_value(error); }, stop);
     const auto answered = done.wait();
     if (!answered)
         return Unexpected(PhoneError::disconnected);
@@ -98,7 +98,7 @@ Expected<void, phonescore::PhoneError> ICCameraDriver::download(qint64 item, con
 }
 
 Expected<std::optional<QByteArray>, phonescore::PhoneError> ICCameraDriver::thumbnail(qint64 item, int maxPixelSize,
-                                                                                      std::stop_token)
+                                                                                      std::stop_token stop)
 {
     const CameraDeviceItemPtr file = itemOf(item);
     if (!file || !file->isFile())
@@ -109,7 +109,8 @@ Expected<std::optional<QByteArray>, phonescore::PhoneError> ICCameraDriver::thum
         file, maxPixelSize,
         [promise = done.take()](std::optional<QByteArray> data, const std::optional<CameraDeviceError>& error) {
             promise->set_value(Answer{std::move(data), error});
-        });
+        },
+        stop);
     auto answered = done.wait();
     if (!answered)
         return Unexpected(PhoneError::disconnected);
@@ -126,15 +127,15 @@ Expected<std::optional<QByteArray>, phonescore::PhoneError> ICCameraDriver::thum
     return std::optional<QByteArray>();
 }
 
-Expected<void, phonescore::PhoneError> ICCameraDriver::delete_(qint64 item, std::stop_token)
+Expected<void, phonescore::PhoneError> ICCameraDriver::delete_(qint64 item, std::stop_token stop)
 {
     const CameraDeviceItemPtr target = itemOf(item);
     if (!target)
         return Unexpected(PhoneError::notFound);
     DriverCompletion<std::optional<CameraDeviceError>> done;
-    m_device->requestDelete({target}, [promise = done.take()](const std::optional<CameraDeviceError>& error) {
-        promise->set_value(error);
-    });
+    m_device->requestDelete(
+        {target}, [promise = done.take()](const std::optional<CameraDeviceError>& error) { promise->set_value(error); },
+        stop);
     const auto answered = done.wait();
     if (!answered)
         return Unexpected(PhoneError::disconnected);
@@ -144,7 +145,7 @@ Expected<void, phonescore::PhoneError> ICCameraDriver::delete_(qint64 item, std:
 }
 
 Expected<PTPReply, phonescore::PhoneError>
-ICCameraDriver::sendPTP(const QByteArray& command, const std::optional<QByteArray>& outData, std::stop_token)
+ICCameraDriver::sendPTP(const QByteArray& command, const std::optional<QByteArray>& outData, std::stop_token stop)
 {
     {
         const std::lock_guard lock(m_mutex);
@@ -157,7 +158,8 @@ ICCameraDriver::sendPTP(const QByteArray& command, const std::optional<QByteArra
         command, outData,
         [promise = done.take()](QByteArray data, QByteArray response, const std::optional<CameraDeviceError>& error) {
             promise->set_value(Answer{PTPReply{std::move(data), std::move(response)}, error});
-        });
+        },
+        stop);
     auto answered = done.wait();
     if (!answered)
         return Unexpected(PhoneError::disconnected);

@@ -24,11 +24,14 @@ public:
 
     struct Operation {
         static constexpr quint16 getDeviceInfo = 0x1001;
+        static constexpr quint16 openSession = 0x1002;
+        static constexpr quint16 closeSession = 0x1003;
         static constexpr quint16 getStorageIDs = 0x1004;
         static constexpr quint16 getStorageInfo = 0x1005;
         static constexpr quint16 getObjectHandles = 0x1007;
         static constexpr quint16 getObjectInfo = 0x1008;
         static constexpr quint16 getObject = 0x1009;
+        static constexpr quint16 getThumb = 0x100A;
         static constexpr quint16 deleteObject = 0x100B;
         static constexpr quint16 sendObjectInfo = 0x100C;
         static constexpr quint16 sendObject = 0x100D;

@@ -167,7 +167,7 @@ public:
     bool canDeleteOneFile() const override { return deleteOne; }
     bool canAcceptPTPCommands() const override { return acceptPTP; }
     void requestDownload(const CameraDeviceItemPtr& file, const QString& folder, const QString& fileName,
-                         bool overwrite, Done done) override
+                         bool overwrite, Done done, std::stop_token) override
     {
         {
             const std::lock_guard lock(m_mutex);
@@ -179,7 +179,7 @@ public:
             return;
         done(downloadError);
     }
-    void requestThumbnail(const CameraDeviceItemPtr&, int maxPixelSize, ThumbnailDone done) override
+    void requestThumbnail(const CameraDeviceItemPtr&, int maxPixelSize, ThumbnailDone done, std::stop_token) override
     {
         {
             const std::lock_guard lock(m_mutex);
@@ -191,7 +191,7 @@ public:
             return;
         done(thumbnailAnswer.first, thumbnailAnswer.second);
     }
-    void requestDelete(const QList<CameraDeviceItemPtr>& items, Done done) override
+    void requestDelete(const QList<CameraDeviceItemPtr>& items, Done done, std::stop_token) override
     {
         {
             const std::lock_guard lock(m_mutex);
@@ -203,7 +203,8 @@ public:
             return;
         done(deleteError);
     }
-    void requestSendPTP(const QByteArray& command, const std::optional<QByteArray>& outData, PTPDone done) override
+    void requestSendPTP(const QByteArray& command, const std::optional<QByteArray>& outData, PTPDone done,
+                        std::stop_token) override
     {
         {
             const std::lock_guard lock(m_mutex);
