@@ -15,6 +15,8 @@
 #include "ExplorerCore/CheckboxState.h"
 #include "ExplorerCore/RowPress.h"
 #include "ExplorerCore/UndoStack.h"
+#include "Platform/DesktopEntry.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 
 namespace qv::explorerapp {
 
@@ -296,7 +298,8 @@ QMimeData* ListViewController::dragData(const QModelIndexList& rows)
         if (seen.contains(path))
             continue;
         seen.insert(path);
-        urls.append(QUrl::fromLocalFile(path));
+        // The name's own bytes, escaped: a name that is not UTF-8 reaches the drop target whole.
+        urls.append(QUrl::fromEncoded(platform::DesktopEntry::fileUri(FileNameCodec::encode(path))));
     }
     if (urls.isEmpty())
         return nullptr;

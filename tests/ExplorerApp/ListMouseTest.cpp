@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QMimeData>
@@ -13,6 +15,7 @@
 #include "ExplorerApp/ListTableViews.h"
 #include "ExplorerApp/ListViewController.h"
 #include "ListViewTestSupport.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 
 namespace {
 
@@ -363,24 +366,28 @@ TEST(ListMouse, TheSurfaceShownTakesTheKeyboard)
     EXPECT_TRUE(bench.list->grid()->hasFocus());
 }
 
-// The drag writer: the dragged rows' files, each once; header rows give nothing.
+// The drag writer: the dragged rows' files, each once, their names' own bytes escaped (a name that is not UTF-8
+// comes back whole); header rows give nothing.
 TEST(ListMouse, TheDragWriterGivesTheSelectedFiles)
 {
-    MouseBench bench(GroupField::tags);
+    MouseBench bench(GroupField::kind);
+    const QString notUtf8 = qv::FileNameCodec::decode(QByteArray("/f/caf\xe9.txt"));
+    bench.fs->add(notUtf8, false, 1);
+    bench.fs->add(QStringLiteral("/f/pasta"), true);
     ASSERT_TRUE(bench.load());
     QModelIndexList rows;
     for (int row = 0; row < bench.list->model()->rowCount(); ++row)
         rows.append(bench.list->model()->index(row, 0));
-    bench.list->selectEverything();
-    const QList<QUrl> expected{QUrl::fromLocalFile(QStringLiteral("/f/a.txt")),
-                               QUrl::fromLocalFile(QStringLiteral("/f/b.txt")),
-                               QUrl::fromLocalFile(QStringLiteral("/f/c.txt")),
-                               QUrl::fromLocalFile(QStringLiteral("/f/d.txt")),
-                               QUrl::fromLocalFile(QStringLiteral("/f/e.txt"))};
     std::unique_ptr<QMimeData> data(bench.list->dragData(rows));
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->urls(), expected);
-    EXPECT_EQ(bench.list->dragData({}), nullptr);
+    QList<QByteArray> encoded;
+    for (const QUrl& url : data->urls())
+        encoded.append(url.toEncoded());
+    std::sort(encoded.begin(), encoded.end());
+    EXPECT_EQ(encoded, (QList<QByteArray>{"file:///f/a.txt", "file:///f/b.txt", "file:///f/c.txt",
+                                          "file:///f/caf%E9.txt", "file:///f/d.txt", "file:///f/e.txt",
+                                          "file:///f/pasta"}));
+    EXPECT_EQ(bench.list->dragData({rows.first()}), nullptr) << "a header row alone";
 }
 
 }  // namespace

@@ -148,8 +148,9 @@ TEST(ListTableSession, ADragFromANameCarriesTheSelectedFilesAndNeverRenames)
     text += QStringLiteral(" mouseup 1");
     ASSERT_TRUE(bench.drive(words(text)));
     ASSERT_TRUE(waitUntil([&] { return !bench.target->urls.isEmpty(); }));
-    EXPECT_EQ(bench.target->urls, (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/f/b\nlinha.txt")),
-                                               QUrl::fromLocalFile(QStringLiteral("/f/c.txt"))}));
+    ASSERT_EQ(bench.target->urls.size(), 2);
+    EXPECT_EQ(bench.target->urls[0].toEncoded(), QByteArray("file:///f/b%0Alinha.txt"));
+    EXPECT_EQ(bench.target->urls[1].toEncoded(), QByteArray("file:///f/c.txt"));
     EXPECT_TRUE(bench.target->offered & Qt::CopyAction);
     EXPECT_TRUE(bench.target->offered & Qt::MoveAction);
     EXPECT_TRUE(bench.target->offered & Qt::LinkAction);
