@@ -17,6 +17,8 @@ public:
     {
         setObjectName(QStringLiteral("explorer.list.grid"));
         setAccessibleName(QStringLiteral("explorer.list.grid"));
+        // The grid takes the keyboard as the table does, by click and by Tab.
+        setFocusPolicy(Qt::StrongFocus);
     }
     void setMode(explorer::ViewMode mode) { m_mode = mode; }
     explorer::ViewMode mode() const { return m_mode; }

@@ -275,7 +275,7 @@ Qt::ItemFlags ListTableModel::flags(const QModelIndex& index) const
         return Qt::NoItemFlags;
     if (!m_rows.entryForRow[size_t(index.row())])
         return Qt::ItemIsEnabled;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
 }
 
 }  // namespace qv::explorerapp

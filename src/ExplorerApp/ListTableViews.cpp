@@ -3,16 +3,32 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QWheelEvent>
 
+#include "ExplorerApp/DragOperations.h"
 #include "ExplorerApp/ListTableModel.h"
+#include "ExplorerCore/ExplorerDragSource.h"
 #include "QuorvelleUI/SystemPalette.h"
 
 namespace qv::explorerapp {
+
+ListTableView::ListTableView(QWidget* parent) : QTreeView(parent)
+{
+    // Items leave by drags only; what is dropped on the table is the listing's to decide.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
 
 bool ListTableView::viewportEvent(QEvent* event)
 {
@@ -40,6 +56,240 @@ void ListTableView::wheelEvent(QWheelEvent* event)
         return;
     }
     QTreeView::wheelEvent(event);
+}
+
+void ListTableView::mousePressEvent(QMouseEvent* event)
+{
+    press(event, 1);
+}
+
+// Qt sends the second press of a double click as its own event, in place of a press.
+void ListTableView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    press(event, 2);
+}
+
+void ListTableView::press(QMouseEvent* event, int clickCount)
+{
+    if (window()->isVisible() && !hasFocus())
+        setFocus(Qt::MouseFocusReason);
+    m_tracking = false;
+    m_checkboxPress.reset();
+    m_pressTaken = false;
+    if (!m_handler || event->button() != Qt::LeftButton) {
+        QTreeView::mousePressEvent(event);
+        return;
+    }
+    // The box is a control of its own inside the cell: the row under it is neither selected nor tracked.
+    int row = -1;
+    if (event->modifiers() == Qt::NoModifier && hitsRowCheckbox(event->position().toPoint(), &row)) {
+        m_checkboxPress = row;
+        m_pressTaken = true;
+        event->accept();
+        return;
+    }
+    switch (m_handler->tableMousePressed(*event, clickCount)) {
+    case ListTableHandler::Press::handled:
+        m_pressTaken = true;
+        event->accept();
+        return;
+    case ListTableHandler::Press::contextMenu: {
+        m_pressTaken = true;
+        event->accept();
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, event->position().toPoint(),
+                               event->globalPosition().toPoint(), event->modifiers());
+        contextMenuEvent(&menu);
+        return;
+    }
+    case ListTableHandler::Press::standard:
+        break;
+    }
+    m_tracking = true;
+    QTreeView::mousePressEvent(event);
+}
+
+void ListTableView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_handler && (event->buttons() & Qt::LeftButton)) {
+        if (m_handler->hasPendingRowPress()) {
+            m_handler->updateRowPress(*event);
+            return;
+        }
+        if (m_handler->hasTableMarquee()) {
+            m_handler->tableMarqueeStep(*event);
+            return;
+        }
+        // The table never saw that press: its own handling would drag-select from an old one.
+        if (m_pressTaken) {
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::mouseMoveEvent(event);
+}
+
+void ListTableView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_handler && event->button() == Qt::LeftButton) {
+        const bool taken = std::exchange(m_pressTaken, false);
+        if (const std::optional<int> pressed = std::exchange(m_checkboxPress, std::nullopt)) {
+            int row = -1;
+            if (hitsRowCheckbox(event->position().toPoint(), &row) && row == *pressed)
+                m_handler->rowCheckboxClicked(row);
+            event->accept();
+            return;
+        }
+        if (m_handler->hasPendingRowPress()) {
+            m_handler->endRowPress(*event);
+            return;
+        }
+        if (m_handler->hasTableMarquee()) {
+            m_handler->endTableMarquee(*event);
+            return;
+        }
+        if (taken) {
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::mouseReleaseEvent(event);
+    finishTracking();
+}
+
+void ListTableView::finishTracking()
+{
+    if (std::exchange(m_tracking, false) && m_handler)
+        m_handler->reconcileSelectionAfterTracking();
+}
+
+void ListTableView::startDrag(Qt::DropActions supportedActions)
+{
+    Q_UNUSED(supportedActions);
+    QMimeData* data = m_handler ? m_handler->tableDragData(selectionModel()->selectedRows()) : nullptr;
+    if (!data) {
+        finishTracking();
+        return;
+    }
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    // Inside the explorer a drop decides by its own rules (generic, which X11 carries as link); elsewhere copy or
+    // move.
+    drag->exec(DragOperations::fromSource(explorer::ExplorerDragSource::local).toQt(), Qt::IgnoreAction);
+    // The drag took the release: the press ends here.
+    finishTracking();
+}
+
+void ListTableView::keyPressEvent(QKeyEvent* event)
+{
+    if (m_handler && m_handler->handleKeyDown(*event)) {
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void ListTableView::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    Q_EMIT contextMenuRequested(event->pos());
+    if (m_handler)
+        m_handler->tableContextMenuRequested(event->pos());
+}
+
+bool ListTableView::isEditActionEnabled(ListEditAction action) const
+{
+    return !m_handler || m_handler->isEditActionEnabled(action);
+}
+
+void ListTableView::triggerEditAction(ListEditAction action)
+{
+    if (m_handler)
+        m_handler->performEditAction(action);
+    else if (action == ListEditAction::selectAll)
+        selectAll();
+}
+
+int ListTableView::rowHeight() const
+{
+    if (model() && model()->rowCount() > 0) {
+        const int height = visualRect(model()->index(0, 0)).height();
+        if (height > 0)
+            return height;
+    }
+    return ListCellDelegate::rowHeight;
+}
+
+QPoint ListTableView::contentPoint(const QPoint& viewportPosition) const
+{
+    return viewportPosition + QPoint(horizontalOffset(), verticalOffset());
+}
+
+QPoint ListTableView::viewportPoint(const QPoint& contentPosition) const
+{
+    return contentPosition - QPoint(horizontalOffset(), verticalOffset());
+}
+
+int ListTableView::rowAtContentY(int y) const
+{
+    const int rows = model() ? model()->rowCount() : 0;
+    if (y < 0 || rows == 0)
+        return -1;
+    const int row = y / rowHeight();
+    return row < rows ? row : -1;
+}
+
+std::optional<std::pair<int, int>> ListTableView::rowsIn(const QRect& contentRect) const
+{
+    const int rows = model() ? model()->rowCount() : 0;
+    if (rows == 0 || contentRect.bottom() < 0)
+        return std::nullopt;
+    const int first = std::max(0, contentRect.top()) / rowHeight();
+    if (first >= rows)
+        return std::nullopt;
+    return std::pair{first, std::min(rows - 1, contentRect.bottom() / rowHeight())};
+}
+
+void ListTableView::autoscrollFor(const QPoint& viewportPosition)
+{
+    QScrollBar* bar = verticalScrollBar();
+    if (viewportPosition.y() < 0)
+        bar->setValue(bar->value() + (verticalScrollMode() == ScrollPerPixel ? viewportPosition.y() : -1));
+    else if (viewportPosition.y() > viewport()->height())
+        bar->setValue(bar->value() + (verticalScrollMode() == ScrollPerPixel
+                                          ? viewportPosition.y() - viewport()->height()
+                                          : 1));
+}
+
+bool ListTableView::hitsRowCheckbox(const QPoint& viewportPosition, int* row) const
+{
+    const QModelIndex index = indexAt(viewportPosition);
+    if (!index.isValid() || !index.data(ListTableModel::CheckboxSlotRole).toBool())
+        return false;
+    if (!ListCellDelegate::nameLayout(visualRect(index), true).checkbox.contains(viewportPosition))
+        return false;
+    *row = index.row();
+    return true;
+}
+
+MarqueeOverlay::MarqueeOverlay(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("explorer.list.marquee"));
+    setAccessibleName(QStringLiteral("explorer.list.marquee"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void MarqueeOverlay::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    QPainter painter(this);
+    QColor fill = ui::SystemPalette::color(ui::SystemColor::selectedContentBackground);
+    QColor stroke = fill;
+    fill.setAlphaF(0.15f);
+    stroke.setAlphaF(0.6f);
+    painter.fillRect(rect(), fill);
+    painter.setPen(QPen(stroke, 1));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 ListHeaderView::ListHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)

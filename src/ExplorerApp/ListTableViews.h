@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
@@ -8,29 +9,115 @@
 
 #include "ExplorerCore/CheckboxState.h"
 
+class QMimeData;
+
 namespace qv::explorerapp {
 
+/// The table's edit actions, as the menus and keys ask for them.
+enum class ListEditAction { cut, copy, paste, undo, redo, rename, selectAll };
+
+/// What the details table asks of the listing that owns it. The table only routes: every press, drag, release,
+/// key and edit action is offered here first, and the table's own handling runs only where this declines.
+class ListTableHandler {
+public:
+    /// What became of a left press.
+    enum class Press {
+        /// The listing took it; the table does nothing more until the release.
+        handled,
+        /// The table's own tracking runs (selection, drag start); the listing reconciles after it.
+        standard,
+        /// No click at all: a Control press that is not a selection click asks for the context menu.
+        contextMenu,
+    };
+
+    virtual Press tableMousePressed(const QMouseEvent& event, int clickCount) = 0;
+    virtual void reconcileSelectionAfterTracking() = 0;
+    virtual bool hasPendingRowPress() const = 0;
+    virtual void updateRowPress(const QMouseEvent& event) = 0;
+    virtual void endRowPress(const QMouseEvent& event) = 0;
+    virtual bool hasTableMarquee() const = 0;
+    virtual void tableMarqueeStep(const QMouseEvent& event) = 0;
+    virtual void endTableMarquee(const QMouseEvent& event) = 0;
+    /// The dragged rows' files; none when no row maps to an item.
+    virtual QMimeData* tableDragData(const QModelIndexList& rows) = 0;
+    virtual bool handleKeyDown(const QKeyEvent& event) = 0;
+    virtual bool isEditActionEnabled(ListEditAction action) const = 0;
+    virtual void performEditAction(ListEditAction action) = 0;
+    /// The check box of an item row's name cell was clicked.
+    virtual void rowCheckboxClicked(int row) = 0;
+    virtual void tableContextMenuRequested(const QPoint& viewportPosition) = 0;
+
+protected:
+    ~ListTableHandler() = default;
+};
+
 /// The details table. The primary modifier (Control) with the wheel, and a pinch, zoom instead of scrolling; the
-/// application connects the two signals.
+/// application connects the two signals. Mouse, keys and edit actions go to its handler first.
 class ListTableView final : public QTreeView {
     Q_OBJECT
 public:
-    explicit ListTableView(QWidget* parent = nullptr) : QTreeView(parent) {}
+    explicit ListTableView(QWidget* parent = nullptr);
     /// Control, or Meta when the explorer's shortcut policy makes the command key primary.
     void setPrimaryModifier(Qt::KeyboardModifier modifier) { m_primary = modifier; }
+    /// None: every event takes the table's own course, and edit actions do nothing but select all.
+    void setHandler(ListTableHandler* handler) { m_handler = handler; }
+
+    /// Whether a menu item for the action is enabled; enabled without a handler.
+    bool isEditActionEnabled(ListEditAction action) const;
+    void triggerEditAction(ListEditAction action);
+
+    /// Scrolls when a drag runs past the top or the bottom edge, as far as it went past.
+    void autoscrollFor(const QPoint& viewportPosition);
+    /// Table (content) coordinates of a viewport point: they stay put while the table scrolls.
+    QPoint contentPoint(const QPoint& viewportPosition) const;
+    QPoint viewportPoint(const QPoint& contentPosition) const;
+    /// The row at a content y, whatever the column; -1 below the last row. Rows are all one height.
+    int rowAtContentY(int y) const;
+    /// The rows a content rectangle touches (first, last); empty when none.
+    std::optional<std::pair<int, int>> rowsIn(const QRect& contentRect) const;
 
 Q_SIGNALS:
     /// Wheel notches, positive away from the user.
     void onZoomScroll(double steps);
     /// The pinch's magnification change.
     void onZoomMagnify(double delta);
+    void contextMenuRequested(const QPoint& viewportPosition);
 
 protected:
     bool viewportEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
+    void press(QMouseEvent* event, int clickCount);
+    void finishTracking();
+    int rowHeight() const;
+    bool hitsRowCheckbox(const QPoint& viewportPosition, int* row) const;
+
     Qt::KeyboardModifier m_primary = Qt::ControlModifier;
+    ListTableHandler* m_handler = nullptr;
+    /// A press handed to the table's own tracking, reconciled at its release or after its drag.
+    bool m_tracking = false;
+    /// The handler (or a row's check box) took the press: its drags and release are not the table's either.
+    bool m_pressTaken = false;
+    /// The row whose check box took the press; the click counts when released over the same box.
+    std::optional<int> m_checkboxPress;
+};
+
+/// The rubber band of a marquee over the table. Transparent to the mouse: presses and drags reach the table.
+class MarqueeOverlay final : public QWidget {
+    Q_OBJECT
+public:
+    explicit MarqueeOverlay(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 /// The details table's header: the name column's section carries the select-all check box, whose click is

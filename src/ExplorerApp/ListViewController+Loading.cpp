@@ -50,6 +50,7 @@ void ListViewController::setAdditionalFolders(std::function<QStringList(const QS
 
 void ListViewController::show(const QString& folder)
 {
+    cancelRenameOnClick();
     m_loadStop.request_stop();
     m_loadStop = std::stop_source();
     const bool changes = !m_currentFolder || *m_currentFolder != folder || m_isSearching;
@@ -256,6 +257,7 @@ void ListViewController::adopt(BuiltListing built, qint64 generation)
                             ? QStringLiteral("explorer.list.empty")
                             : QStringLiteral("explorer.list.allHidden"));
     }
+    openPendingEdit();
     applyPendingSelection();
     Q_EMIT listingAdopted();
 }

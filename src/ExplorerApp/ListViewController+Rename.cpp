@@ -1,13 +1,13 @@
 #include <algorithm>
 
-#include <QFontMetrics>
 #include <QGuiApplication>
-#include <QMouseEvent>
+#include <QSet>
 #include <QStyleHints>
 #include <QTimer>
 #include <QTreeView>
 
 #include "ExplorerApp/ListTableViews.h"
+#include "ExplorerApp/OperationRunner.h"
 #include "ExplorerApp/ListViewController.h"
 #include "ExplorerApp/RenameField.h"
 #include "ExplorerCore/NameValidator.h"
@@ -46,12 +46,12 @@ void ListViewController::beginRename(qsizetype entry)
     connect(field, &RenameField::committed, this, [this](const QString& name) {
         const std::optional<QString> path = m_renamingPath;
         endRename(false);
-        if (path && !explorer::NameValidator::validate(name))
-            Q_EMIT renameRequested(*path, name);
+        if (path)
+            commitRename(*path, name);
     });
     connect(field, &RenameField::cancelled, this, [this] { endRename(true); });
     // The full name, also while the listing hides extensions.
-    field->beginEditing(item.name, item.isDirectory);
+    field->beginEditing(item.name, item.isDirectory && !item.isPackage);
     field->show();
     field->setFocus(Qt::OtherFocusReason);
     Q_EMIT commandStateChanged();
@@ -59,8 +59,12 @@ void ListViewController::beginRename(qsizetype entry)
 
 void ListViewController::renameSelected()
 {
-    if (m_selection.selected().size() == 1)
-        beginRename(qsizetype(*m_selection.selected().begin()));
+    cancelRenameOnClick();
+    std::optional<qsizetype> entry = m_cursor;
+    if (!entry && !m_selection.selected().empty())
+        entry = qsizetype(*m_selection.selected().begin());
+    if (entry)
+        beginRename(*entry);
 }
 
 void ListViewController::endRename(bool cancelled)
@@ -72,11 +76,69 @@ void ListViewController::endRename(bool cancelled)
         field->hide();
         field->deleteLater();
     }
-    if (m_table->isVisible() && !m_table->hasFocus())
-        m_table->setFocus(Qt::OtherFocusReason);
+    if (isVisible() && !surface()->hasFocus())
+        focus();
     Q_EMIT commandStateChanged();
     if (m_listingAfterRename || m_reloadAfterRename)
         QTimer::singleShot(0, this, [this] { runDeferredReload(); });
+}
+
+void ListViewController::commitRename(const QString& path, const QString& name)
+{
+    // Without a runner (a window that only picks a folder) nothing is committed.
+    if (!m_runner || explorer::NameValidator::validate(name))
+        return;
+    m_runner->rename(path, name, [self = QPointer(this), path](std::optional<QString> renamed) {
+        if (!self)
+            return;
+        // The renamed item is selected once the folder's next listing holds it.
+        if (renamed)
+            self->m_pendingSelect = *renamed;
+        else
+            self->restoreLabel(path);
+    });
+}
+
+void ListViewController::restoreLabel(const QString& path)
+{
+    const std::optional<qsizetype> entry = entryIndex(path);
+    const int section = m_model->section(explorer::ListColumn::name);
+    if (!entry || section < 0)
+        return;
+    m_table->update(m_model->index(int(m_rows.row(*entry)), section));
+}
+
+void ListViewController::openPendingEdit()
+{
+    if (!m_pendingEdit)
+        return;
+    const std::optional<qsizetype> entry = entryIndex(*m_pendingEdit);
+    if (!entry)
+        return;  // waits for a later listing
+    m_pendingEdit.reset();
+    beginRename(*entry);
+}
+
+void ListViewController::createItem(explorer::NewItemKind kind)
+{
+    cancelRenameOnClick();
+    if (!m_runner || !m_currentFolder || m_isSearching)
+        return;
+    QSet<QString> existing;
+    for (const explorer::FileEntry& entry : std::as_const(m_rawEntries))
+        existing.insert(entry.name);
+    m_runner->create(kind, *m_currentFolder, std::move(existing), [self = QPointer(this)](std::optional<QString> path) {
+        if (!self || !path)
+            return;
+        self->m_pendingEdit = *path;
+        self->reload();
+    });
+}
+
+void ListViewController::setRunner(OperationRunner* runner, explorer::UndoStack* undoStack)
+{
+    m_runner = runner;
+    m_undoStack = undoStack;
 }
 
 void ListViewController::runDeferredReload()
@@ -94,29 +156,17 @@ bool ListViewController::isClickToRenamePending() const
     return m_clickToRename->isActive();
 }
 
-// A slow second click on the name of the one selected item renames it, unless a double click follows within the
-// interval. The selection is read before the table takes the press, so the first click only selects.
-void ListViewController::tablePressed(const QMouseEvent& event)
+void ListViewController::scheduleRenameOnClick(const QString& path)
+{
+    m_clickToRenamePath = path;
+    m_clickToRename->start(m_clickToRenameInterval.value_or(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+}
+
+void ListViewController::cancelRenameOnClick()
 {
     m_clickToRename->stop();
     m_clickToRenamePath.reset();
-    if (event.button() != Qt::LeftButton || event.modifiers() != Qt::NoModifier || isRenaming() || m_opensOnSingleClick
-        || m_viewMode != explorer::ViewMode::details)
-        return;
-    const QPoint at = event.position().toPoint();
-    const std::optional<qsizetype> entry = m_rows.entry(m_table->indexAt(at).row());
-    if (!entry || m_selection.selected().size() != 1 || !m_selection.isSelected(*entry))
-        return;
-    const int section = m_model->section(explorer::ListColumn::name);
-    if (section < 0)
-        return;
-    const QModelIndex index = m_model->index(int(m_rows.row(*entry)), section);
-    const QRect text = ListCellDelegate::nameLayout(m_table->visualRect(index), m_usesCheckboxes).text;
-    const int width = QFontMetrics(m_table->font()).horizontalAdvance(index.data(Qt::DisplayRole).toString());
-    if (!QRect(text.left(), text.top(), std::min(width, text.width()), text.height()).contains(at))
-        return;
-    m_clickToRenamePath = m_entries[*entry].id;
-    m_clickToRename->start(m_clickToRenameInterval.value_or(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+    m_clickCandidate.reset();
 }
 
 void ListViewController::clickToRenameElapsed()
@@ -129,12 +179,6 @@ void ListViewController::clickToRenameElapsed()
     if (!entry || m_selection.selected().size() != 1 || !m_selection.isSelected(*entry))
         return;
     beginRename(*entry);
-}
-
-void ListViewController::renameFinished(const std::optional<QString>& newPath)
-{
-    if (newPath)
-        m_pendingSelect = *newPath;
 }
 
 }  // namespace qv::explorerapp

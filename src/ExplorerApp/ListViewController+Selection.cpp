@@ -83,6 +83,7 @@ void ListViewController::toggleCheckbox(qsizetype entry)
     m_selection.toggleCheckbox(entry);
     m_cursor = entry;
     syncSelection();
+    focusSurfaceIfNeeded();
 }
 
 void ListViewController::select(qsizetype entry, bool extending)
@@ -97,7 +98,12 @@ void ListViewController::select(qsizetype entry, bool extending)
 
 void ListViewController::selectEverything()
 {
+    cancelRenameOnClick();
     m_selection.selectAll(m_entries.size());
+    if (m_entries.isEmpty())
+        m_cursor.reset();
+    else if (!m_cursor)
+        m_cursor = 0;
     syncSelection();
 }
 
@@ -115,6 +121,7 @@ void ListViewController::headerCheckboxClicked()
     } else {
         selectEverything();
     }
+    focusSurfaceIfNeeded();
 }
 
 void ListViewController::openFocused()
@@ -122,12 +129,19 @@ void ListViewController::openFocused()
     std::optional<qsizetype> entry = m_cursor;
     if (!entry && !m_selection.selected().empty())
         entry = qsizetype(*m_selection.selected().begin());
-    if (!entry || *entry < 0 || *entry >= m_entries.size())
+    if (entry)
+        openEntry(*entry);
+}
+
+void ListViewController::openEntry(qsizetype entry)
+{
+    if (entry < 0 || entry >= m_entries.size())
         return;
+    // A search hit opens where it lies.
     if (m_isSearching)
-        Q_EMIT revealResultRequested(m_entries[*entry]);
+        Q_EMIT revealResultRequested(m_entries[entry]);
     else
-        Q_EMIT openRequested(m_entries[*entry]);
+        Q_EMIT openRequested(m_entries[entry]);
 }
 
 QStringList ListViewController::selectedPaths() const
@@ -189,6 +203,7 @@ void ListViewController::beginSearch()
 void ListViewController::showSearchResults(const QList<explorer::SearchHit>& hits)
 {
     m_isSearching = true;
+    m_pendingEdit.reset();
     SearchListing listing = searchListing(hits);
     m_searchInnerPaths = std::move(listing.innerPaths);
     m_rawEntries = std::move(listing.entries);

@@ -75,6 +75,7 @@ ListViewController::ListViewController(Services services, QWidget* parent)
     m_model->setDimmedFunction([this](const QString& id) { return m_clipboard.isDimmed(id); });
 
     m_table = new ListTableView(this);
+    m_table->setHandler(this);
     m_table->setObjectName(QStringLiteral("explorer.list.table"));
     m_table->setAccessibleName(QStringLiteral("explorer.list.table"));
     m_header = new ListHeaderView(m_table);
@@ -94,7 +95,6 @@ ListViewController::ListViewController(Services services, QWidget* parent)
     m_table->setMouseTracking(true);
     m_table->setAllColumnsShowFocus(true);
     m_table->viewport()->installEventFilter(this);
-    m_table->installEventFilter(this);
     m_clickToRename = new QTimer(this);
     m_clickToRename->setObjectName(QStringLiteral("explorer.list.clickToRename"));
     m_clickToRename->setSingleShot(true);
@@ -163,6 +163,7 @@ ListViewController::ListViewController(Services services, QWidget* parent)
 ListViewController::~ListViewController()
 {
     m_loadStop.request_stop();
+    m_table->setHandler(nullptr);
     // The field loses the keyboard as the pane goes: that is no commit.
     if (m_renameField)
         m_renameField->disconnect(this);
@@ -189,18 +190,8 @@ void ListViewController::resizeEvent(QResizeEvent* event)
 
 bool ListViewController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_table && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2
-        && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-        renameSelected();
-        return true;
-    }
     if (watched == m_table->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            tablePressed(*static_cast<QMouseEvent*>(event));
-        } else if (event->type() == QEvent::MouseButtonDblClick) {
-            m_clickToRename->stop();
-            m_clickToRenamePath.reset();
-        } else if (event->type() == QEvent::MouseMove) {
+        if (event->type() == QEvent::MouseMove) {
             const int row = m_table->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).row();
             setHoveredRow(m_rows.entry(row) ? row : -1);
         } else if (event->type() == QEvent::Leave) {
@@ -336,8 +327,9 @@ void ListViewController::applyPresentation(const explorer::ExplorerSettings& set
     } else {
         reapply();
     }
-    if (modeChanged && isVisible())
-        (m_viewMode == explorer::ViewMode::details ? static_cast<QWidget*>(m_table) : m_grid)->setFocus();
+    // An edited name keeps the keyboard.
+    if (modeChanged && !isRenaming())
+        focus();
     if (anchor)
         reveal(*anchor);
 }
@@ -377,6 +369,24 @@ void ListViewController::applyViewMode()
     m_table->setVisible(m_viewMode == explorer::ViewMode::details);
     refreshSurfaces();
     syncSelection();
+    focus();
+}
+
+QWidget* ListViewController::surface() const
+{
+    return m_viewMode == explorer::ViewMode::details ? static_cast<QWidget*>(m_table) : m_grid;
+}
+
+void ListViewController::focus()
+{
+    if (isVisible())
+        surface()->setFocus(Qt::OtherFocusReason);
+}
+
+void ListViewController::focusSurfaceIfNeeded()
+{
+    if (!isRenaming() && isVisible() && !surface()->hasFocus())
+        focus();
 }
 
 // Columns

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "ExplorerApp/ListTableModel.h"
+#include "ExplorerApp/ListTableViews.h"
 #include "ExplorerApp/ListingPresentation.h"
 #include "ExplorerApp/RenameField.h"
 #include "ExplorerCore/CheckboxState.h"
@@ -26,9 +27,11 @@
 #include "ExplorerCore/IconStyle.h"
 #include "ExplorerCore/ItemGroup.h"
 #include "ExplorerCore/ListingSortOrder.h"
+#include "ExplorerCore/NewItemKind.h"
 #include "ExplorerCore/SearchHit.h"
 #include "ExplorerCore/SelectionModel.h"
 #include "ExplorerCore/ViewMode.h"
+#include "QuorvelleCore/Keys/ShortcutPolicy.h"
 
 class QLabel;
 class QMouseEvent;
@@ -39,6 +42,7 @@ class QTreeView;
 namespace qv::explorer {
 class FileSystemService;
 class ThumbnailStore;
+class UndoStack;
 }  // namespace qv::explorer
 
 namespace qv::explorerapp {
@@ -46,6 +50,8 @@ namespace qv::explorerapp {
 class ListHeaderView;
 class ListCellDelegate;
 class ListGridSurface;
+class MarqueeOverlay;
+class OperationRunner;
 
 /// The one process-wide announcement that a window's cut marks stopped being valid; `sender` is the listing
 /// that posted it, so that it leaves its own marks alone.
@@ -63,7 +69,7 @@ Q_SIGNALS:
 /// reports by signals; everything that belongs to the window (opening, navigating, the status bar) it only
 /// announces. Folders are listed on the I/O pool and large listings presented on a worker thread; a listing is
 /// adopted only while its generation is the newest, so a late answer never replaces a newer one.
-class ListViewController final : public QWidget {
+class ListViewController final : public QWidget, private ListTableHandler {
     Q_OBJECT
 public:
     /// Until the icons land, the window passes its own; none draws no icon.
@@ -121,7 +127,7 @@ public:
     /// Begins editing the entry's name in the details table; nothing for an entry not listed, in search results,
     /// in a folder that cannot be written, with the rename command hidden, or while another rename runs.
     void beginRename(qsizetype entry);
-    /// The rename key and the rename commands: the one selected item; nothing with none or several selected.
+    /// The rename key and the rename commands: the cursor's item, else the lowest selected one.
     void renameSelected();
     bool isRenaming() const { return m_renamingPath.has_value(); }
     RenameField* renameField() const { return m_renameField; }
@@ -134,8 +140,34 @@ public:
     /// system's double-click interval.
     void setClickToRenameInterval(std::optional<int> milliseconds) { m_clickToRenameInterval = milliseconds; }
     bool isClickToRenamePending() const;
-    /// The runner's answer to `renameRequested`: the new path is selected once listed; none renamed nothing.
-    void renameFinished(const std::optional<QString>& newPath);
+    /// Starts renaming the item at `path` after the double-click interval, when it is then still listed and the
+    /// only selected item; a newer call replaces a waiting one. The grid's click-to-rename comes here too.
+    void scheduleRenameOnClick(const QString& path);
+    void cancelRenameOnClick();
+    /// The item renamed in place as soon as a listing holds it (a new item); search results drop it.
+    void setPendingEdit(std::optional<QString> path) { m_pendingEdit = std::move(path); }
+    std::optional<QString> pendingEdit() const { return m_pendingEdit; }
+    /// Creates a new item of the kind under a free untitled name in the shown folder, through the runner, and
+    /// renames it in place once it is listed. Nothing without a runner or a folder.
+    void createItem(explorer::NewItemKind kind);
+
+    // Operations
+    /// The window's runner renames, creates, undoes and redoes; `undoStack` is the one it records into, which
+    /// decides whether undo and redo are enabled. None: names are edited but never committed.
+    void setRunner(OperationRunner* runner, explorer::UndoStack* undoStack);
+    /// The modifier that makes a click a Command click comes from the explorer's shortcut policy.
+    void setShortcutPolicy(ShortcutPolicy policy);
+    /// Puts the keyboard on the surface the view mode shows, when the pane is on screen.
+    void focus();
+
+    // The mouse in the table
+    /// Makes exactly these entries the selection (those not listed are dropped); the cursor goes to the highest.
+    void applyMarquee(const QList<qsizetype>& entries);
+    bool isMarqueeActive() const { return m_tableMarquee.has_value(); }
+    /// The files of the rows a drag carries, each once; none when no row is an item. A drag that starts stops
+    /// the press from opening or renaming.
+    QMimeData* dragData(const QModelIndexList& rows);
+    MarqueeOverlay* marqueeOverlay() const { return m_marqueeOverlay; }
 
     // The marks of cut and copied items
     void setClipboard(explorer::ClipboardState clipboard);
@@ -171,7 +203,7 @@ public:
     static int messageWrapWidthFor(int viewWidth);
     /// The locale of the suite's chosen language, else the system's: dates, numbers and group titles.
     static QLocale listLocale();
-    QTreeView* table() const { return m_table; }
+    ListTableView* table() const { return m_table; }
     ListTableModel* model() const { return m_model; }
     ListHeaderView* header() const { return m_header; }
     ListGridSurface* grid() const { return m_grid; }
@@ -188,9 +220,6 @@ Q_SIGNALS:
     void filterChanged(qv::explorer::ListingFilter filter);
     /// A built listing was adopted (the folder's, or search results).
     void listingAdopted();
-    /// A valid new name was committed for the item at `path`; the window's runner renames it (never over an
-    /// existing item) and answers through `renameFinished`.
-    void renameRequested(const QString& path, const QString& name);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -222,13 +251,42 @@ private:
     void adoptTableSelection();
     void setHoveredRow(int row);
     void endRename(bool cancelled);
-    void tablePressed(const QMouseEvent& event);
+    void commitRename(const QString& path, const QString& name);
+    void restoreLabel(const QString& path);
     void clickToRenameElapsed();
     void runDeferredReload();
+    void openPendingEdit();
+    void focusSurfaceIfNeeded();
+    QWidget* surface() const;
+    void openEntry(qsizetype entry);
+
+    // ListTableHandler: the table's events
+    Press tableMousePressed(const QMouseEvent& event, int clickCount) override;
+    void reconcileSelectionAfterTracking() override;
+    bool hasPendingRowPress() const override { return m_pendingRowPress.has_value(); }
+    void updateRowPress(const QMouseEvent& event) override;
+    void endRowPress(const QMouseEvent& event) override;
+    bool hasTableMarquee() const override { return m_tableMarquee.has_value(); }
+    void tableMarqueeStep(const QMouseEvent& event) override;
+    void endTableMarquee(const QMouseEvent& event) override;
+    QMimeData* tableDragData(const QModelIndexList& rows) override { return dragData(rows); }
+    bool handleKeyDown(const QKeyEvent& event) override;
+    bool isEditActionEnabled(ListEditAction action) const override;
+    void performEditAction(ListEditAction action) override;
+    void rowCheckboxClicked(int row) override;
+    void tableContextMenuRequested(const QPoint& viewportPosition) override;
+
+    void beginRowPress(const QPoint& contentPoint, qsizetype entry, explorer::ClickModifier modifier);
+    void marqueeStep(const QPoint& viewportPosition);
+    void abandonTableMarquee();
+    void showMarqueeOverlay(const QRect& contentRect);
+    /// The name cell's icon and drawn text, where a press starts a drag; the drawn text alone.
+    bool hitsHandle(const QPoint& viewportPosition, int row) const;
+    bool hitsNameText(const QPoint& viewportPosition, int row) const;
 
     Services m_services;
     std::unique_ptr<explorer::ThumbnailStore> m_ownThumbnails;
-    QTreeView* m_table = nullptr;
+    ListTableView* m_table = nullptr;
     ListTableModel* m_model = nullptr;
     ListHeaderView* m_header = nullptr;
     ListCellDelegate* m_delegate = nullptr;
@@ -286,6 +344,36 @@ private:
     QTimer* m_clickToRename = nullptr;
     std::optional<QString> m_clickToRenamePath;
     std::optional<int> m_clickToRenameInterval;
+    std::optional<QString> m_pendingEdit;
+    QPointer<OperationRunner> m_runner;
+    QPointer<explorer::UndoStack> m_undoStack;
+    ShortcutPolicy m_shortcutPolicy;
+
+    /// A press on a row away from its icon and name, until it moves far enough to become a marquee.
+    struct PendingRowPress {
+        QPoint origin;  ///< table (content) coordinates
+        QString path;
+        explorer::ClickModifier modifier = explorer::ClickModifier::none;
+        explorer::SelectionModel::Indices base;
+    };
+    struct TableMarquee {
+        QPoint origin;
+        /// Kept selected under the marquee: the selection at its start for a Command marquee.
+        explorer::SelectionModel::Indices base;
+    };
+    /// What click-to-rename needs of a plain press on a row's icon or name once the table has tracked it.
+    struct ClickCandidate {
+        QString path;
+        int clickCount = 0;
+        bool wasSoleSelection = false;
+        bool hitName = false;
+    };
+    std::optional<PendingRowPress> m_pendingRowPress;
+    std::optional<TableMarquee> m_tableMarquee;
+    QPointer<MarqueeOverlay> m_marqueeOverlay;
+    std::optional<qsizetype> m_trackingClickRow;
+    std::optional<ClickCandidate> m_clickCandidate;
+    bool m_didStartDrag = false;
 };
 
 }  // namespace qv::explorerapp

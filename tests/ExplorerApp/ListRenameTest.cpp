@@ -7,6 +7,10 @@
 #include <QTreeView>
 
 #include "ExplorerApp/ListTableModel.h"
+#include "ExplorerApp/OperationRunner.h"
+#include "ExplorerApp/RecordingExplorerDialogs.h"
+#include "ExplorerCore/UndoStack.h"
+#include "ManualRevealScheduler.h"
 #include "ExplorerApp/ListTableViews.h"
 #include "ExplorerApp/ListViewController.h"
 #include "ExplorerApp/RenameField.h"
@@ -18,7 +22,10 @@ namespace {
 
 using qv::explorer::ExplorerSettings;
 using qv::explorer::SortField;
+using qv::explorerapp::ListEditAction;
 using qv::explorerapp::ListViewController;
+using qv::explorerapp::OperationRunner;
+using qv::explorerapp::PendingOperations;
 using qv::explorerapp::RenameField;
 using qv::test::ListViewTestBench;
 using qv::test::waitUntil;
@@ -26,15 +33,26 @@ using qv::test::waitUntil;
 /// A folder of three files of growing size: by name "b", "c\n", "relatório.final.txt"; by size the reverse.
 struct RenameTestBench : ListViewTestBench {
     int beeps = 0;
+    qv::explorerapp::test::ManualRevealScheduler manual;
+    std::unique_ptr<qv::explorer::UndoStack> undo =
+        std::make_unique<qv::explorer::UndoStack>(qv::explorer::UndoStack::defaultLimit, fs);
+    std::shared_ptr<qv::explorerapp::RecordingExplorerDialogs> dialogs =
+        std::make_shared<qv::explorerapp::RecordingExplorerDialogs>();
+    std::unique_ptr<OperationRunner> runner = std::make_unique<OperationRunner>(OperationRunner::Services{
+        fs, undo.get(), dialogs, manual.clock.function(), manual.scheduler(), [] {}, {}});
+
     RenameTestBench()
     {
+        list->setRunner(runner.get(), undo.get());
         fs->add(QStringLiteral("/f/relatório.final.txt"), false, 1);
         fs->add(QStringLiteral("/f/c\nline.txt"), false, 2);
         fs->add(QStringLiteral("/f/b.txt"), false, 3);
         fs->add(QStringLiteral("/f/.escondido"), false, 0, true);
         list->setRenameBeep([this] { ++beeps; });
     }
+    ~RenameTestBench() { list.reset(); }
     qsizetype entryNamed(const QString& name) const { return names().indexOf(name); }
+    bool runnerIdle() const { return waitUntil([] { return PendingOperations::count() == 0; }); }
     /// Where the entry's name text, or its icon, is in the table's viewport.
     QPoint namePoint(qsizetype entry, bool onIcon = false) const
     {
@@ -84,7 +102,6 @@ TEST(ListRename, TheFieldShowsTheFullNameAndEscapeSendsNothing)
     bench.list->applyPresentation(settings);
     ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
     bench.putOnScreen();
-    QSignalSpy requested(bench.list.get(), &ListViewController::renameRequested);
     const qsizetype entry = bench.entryNamed(QStringLiteral("relatório.final.txt"));
     ASSERT_GE(entry, 0);
     bench.list->beginRename(entry);
@@ -97,8 +114,11 @@ TEST(ListRename, TheFieldShowsTheFullNameAndEscapeSendsNothing)
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_FALSE(bench.list->isRenaming());
     EXPECT_EQ(bench.list->renameField(), nullptr);
-    EXPECT_EQ(requested.count(), 0);
+    ASSERT_TRUE(bench.runnerIdle());
+    EXPECT_TRUE(bench.dialogs->asked.isEmpty());
+    EXPECT_EQ(bench.undo->count(), 0);
     EXPECT_TRUE(bench.fs->exists(QStringLiteral("/f/relatório.final.txt")));
+    EXPECT_FALSE(bench.fs->exists(QStringLiteral("/f/other.txt")));
 }
 
 TEST(ListRename, ASlashBeepsAndKeepsEditingThenTheCorrectedNameGoesToTheRunner)
@@ -106,7 +126,6 @@ TEST(ListRename, ASlashBeepsAndKeepsEditingThenTheCorrectedNameGoesToTheRunner)
     RenameTestBench bench;
     ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
     bench.putOnScreen();
-    QSignalSpy requested(bench.list.get(), &ListViewController::renameRequested);
     const qsizetype entry = bench.entryNamed(QStringLiteral("c\nline.txt"));
     bench.list->beginRename(entry);
     RenameField* field = bench.list->renameField();
@@ -115,7 +134,7 @@ TEST(ListRename, ASlashBeepsAndKeepsEditingThenTheCorrectedNameGoesToTheRunner)
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(bench.beeps, 1);
     EXPECT_TRUE(bench.list->isRenaming());
-    EXPECT_EQ(requested.count(), 0);
+    EXPECT_EQ(qv::rerurToolTip(field), qv::L::string(QStringLiteral("explorer.name.error.containsSlash")));
     // A name another item has, hidden ones included, is refused the same way; the item's own name is no rename
     // of another.
     for (const QString& taken : {QStringLiteral("b.txt"), QStringLiteral(".escondido")}) {
@@ -125,21 +144,111 @@ TEST(ListRename, ASlashBeepsAndKeepsEditingThenTheCorrectedNameGoesToTheRunner)
         EXPECT_EQ(qv::rerurToolTip(field), qv::L::string(QStringLiteral("explorer.name.error.exists")));
     }
     EXPECT_EQ(bench.beeps, 3);
-    EXPECT_EQ(requested.count(), 0);
+    ASSERT_TRUE(bench.runnerIdle());
+    EXPECT_TRUE(bench.fs->exists(QStringLiteral("/f/c\nline.txt")));
     field->setText(QStringLiteral("ç\nlinha.txt"));
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_FALSE(bench.list->isRenaming());
-    ASSERT_EQ(requested.count(), 1);
-    EXPECT_EQ(requested.first().at(0).toString(), QStringLiteral("/f/c\nline.txt"));
-    EXPECT_EQ(requested.first().at(1).toString(), QStringLiteral("ç\nlinha.txt"));
 
-    // The runner's answer: the renamed item is selected once listed.
-    ASSERT_TRUE(
-        bench.fs->moveItem(QStringLiteral("/f/c\nline.txt"), QStringLiteral("/f/ç\nlinha.txt"), {}).has_value());
-    bench.list->renameFinished(QStringLiteral("/f/ç\nlinha.txt"));
+    // The runner renames on disk with one undo step; the renamed item is selected once listed.
+    ASSERT_TRUE(waitUntil([&] { return bench.fs->exists(QStringLiteral("/f/ç\nlinha.txt")); }));
+    ASSERT_TRUE(bench.runnerIdle());
+    EXPECT_FALSE(bench.fs->exists(QStringLiteral("/f/c\nline.txt")));
+    EXPECT_EQ(bench.undo->count(), 1);
+    EXPECT_TRUE(bench.dialogs->asked.isEmpty());
     bench.list->reload();
     ASSERT_TRUE(
         waitUntil([&] { return bench.list->selectedPaths() == QStringList{QStringLiteral("/f/ç\nlinha.txt")}; }));
+}
+
+// A name another program took after the listing: the field lets it through, the runner refuses it on disk and
+// tells why, and the item keeps its name and its row.
+TEST(ListRename, ANameTakenOnDiskIsRefusedByTheRunnerAndTheItemKeepsItsName)
+{
+    RenameTestBench bench;
+    ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
+    bench.putOnScreen();
+    bench.fs->add(QStringLiteral("/f/novo.txt"), false, 9);
+    bench.list->beginRename(bench.entryNamed(QStringLiteral("b.txt")));
+    RenameField* field = bench.list->renameField();
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("novo.txt"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(bench.list->isRenaming());
+    ASSERT_TRUE(waitUntil([&] { return !bench.dialogs->asked.isEmpty(); }));
+    ASSERT_TRUE(bench.runnerIdle());
+    EXPECT_TRUE(bench.dialogs->asked.first().contains(
+        qv::L::string(QStringLiteral("explorer.name.error.exists")).section(u'%', 0, 0)));
+    EXPECT_TRUE(bench.fs->exists(QStringLiteral("/f/b.txt")));
+    EXPECT_EQ(bench.undo->count(), 0);
+    EXPECT_EQ(bench.names().count(QStringLiteral("b.txt")), 1);
+    EXPECT_EQ(bench.list->selectedPaths(), QStringList{QStringLiteral("/f/b.txt")});
+}
+
+// Undo and redo stay with the runner's history, except while a name is edited: the field has its own.
+TEST(ListRename, UndoAndRedoAreDisabledWhileRenaming)
+{
+    RenameTestBench bench;
+    ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
+    bench.putOnScreen();
+    auto* table = bench.list->table();
+    EXPECT_FALSE(table->isEditActionEnabled(ListEditAction::undo));
+    EXPECT_FALSE(table->isEditActionEnabled(ListEditAction::redo));
+    bench.runner->rename(QStringLiteral("/f/b.txt"), QStringLiteral("b2.txt"));
+    bench.runner->rename(QStringLiteral("/f/c\nline.txt"), QStringLiteral("c.txt"));
+    ASSERT_TRUE(waitUntil([&] { return bench.undo->count() == 2; }));
+    ASSERT_TRUE(bench.runnerIdle());
+    EXPECT_TRUE(table->isEditActionEnabled(ListEditAction::undo));
+    EXPECT_FALSE(table->isEditActionEnabled(ListEditAction::redo));
+    table->triggerEditAction(ListEditAction::undo);
+    ASSERT_TRUE(waitUntil([&] { return bench.undo->canRedo(); }));
+    ASSERT_TRUE(bench.runnerIdle());
+    EXPECT_TRUE(bench.fs->exists(QStringLiteral("/f/c\nline.txt")));
+    EXPECT_TRUE(table->isEditActionEnabled(ListEditAction::undo));
+    EXPECT_TRUE(table->isEditActionEnabled(ListEditAction::redo));
+
+    bench.list->beginRename(0);
+    ASSERT_TRUE(bench.list->isRenaming());
+    EXPECT_FALSE(table->isEditActionEnabled(ListEditAction::undo));
+    EXPECT_FALSE(table->isEditActionEnabled(ListEditAction::redo));
+    QTest::keyClick(bench.list->renameField(), Qt::Key_Escape);
+    EXPECT_TRUE(table->isEditActionEnabled(ListEditAction::undo));
+    EXPECT_TRUE(table->isEditActionEnabled(ListEditAction::redo));
+}
+
+// A new item is renamed in place as soon as a listing holds it, even several listings later; search results
+// drop the wish.
+TEST(ListRename, ANewItemIsRenamedOnceListed)
+{
+    RenameTestBench bench;
+    ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
+    bench.putOnScreen();
+    bench.list->createItem(qv::explorer::NewItemKind::folder);
+    ASSERT_TRUE(waitUntil([&] { return bench.list->isRenaming(); }));
+    ASSERT_TRUE(bench.runnerIdle());
+    RenameField* field = bench.list->renameField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(bench.list->selectedPaths().size(), 1);
+    EXPECT_TRUE(bench.fs->exists(bench.list->selectedPaths().first()));
+    EXPECT_EQ(field->selectedText(), field->text()) << "a folder's whole name";
+    QTest::keyClick(field, Qt::Key_Escape);
+
+    bench.list->setPendingEdit(QStringLiteral("/f/later.txt"));
+    QSignalSpy adopted(bench.list.get(), &ListViewController::listingAdopted);
+    bench.list->reload();
+    ASSERT_TRUE(waitUntil([&] { return !adopted.isEmpty(); }));
+    EXPECT_FALSE(bench.list->isRenaming());
+    EXPECT_EQ(bench.list->pendingEdit(), QStringLiteral("/f/later.txt"));
+    bench.fs->add(QStringLiteral("/f/later.txt"), false, 1);
+    bench.list->reload();
+    ASSERT_TRUE(waitUntil([&] { return bench.list->isRenaming(); }));
+    EXPECT_EQ(bench.list->renameField()->selectedText(), QStringLiteral("later"));
+    EXPECT_FALSE(bench.list->pendingEdit().has_value());
+    QTest::keyClick(bench.list->renameField(), Qt::Key_Escape);
+
+    bench.list->setPendingEdit(QStringLiteral("/f/b.txt"));
+    bench.list->beginSearch();
+    EXPECT_FALSE(bench.list->pendingEdit().has_value());
 }
 
 TEST(ListRename, ListingsAndReloadsDuringTheEditWaitForItsEnd)
@@ -216,7 +325,16 @@ TEST(ListRename, ADoubleClickOrAVanishedItemEndsAWaitingClickToRename)
     QTest::mouseDClick(bench.viewport(), Qt::LeftButton, {}, bench.namePoint(0));
     EXPECT_FALSE(bench.list->isClickToRenamePending());
 
-    // The item leaves in a reload before the interval ends: nothing is renamed.
+    auto* timer = bench.list->findChild<QTimer*>(QStringLiteral("explorer.list.clickToRename"));
+    ASSERT_NE(timer, nullptr);
+    const auto fireNow = [&] {
+        timer->setInterval(0);
+        EXPECT_TRUE(waitUntil([&] { return !timer->isActive(); }));
+        QCoreApplication::processEvents();
+        timer->setInterval(60000);
+    };
+
+    // A reload before the interval ends stops the wait: nothing is renamed.
     bench.list->select(0, false);
     QTest::mouseClick(bench.viewport(), Qt::LeftButton, {}, bench.namePoint(0));
     ASSERT_TRUE(bench.list->isClickToRenamePending());
@@ -226,16 +344,31 @@ TEST(ListRename, ADoubleClickOrAVanishedItemEndsAWaitingClickToRename)
     bench.list->reload();
     ASSERT_TRUE(waitUntil([&] { return !adopted.isEmpty(); }));
     ASSERT_FALSE(bench.list->entryIndex(gone).has_value());
-    auto* timer = bench.list->findChild<QTimer*>(QStringLiteral("explorer.list.clickToRename"));
-    ASSERT_NE(timer, nullptr);
-    ASSERT_TRUE(timer->isActive());
-    timer->setInterval(0);
-    ASSERT_TRUE(waitUntil([&] { return !timer->isActive(); }));
-    QCoreApplication::processEvents();
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_FALSE(bench.list->isRenaming());
+
+    // Another item selected meanwhile (not by a press, which would stop the wait): nothing is renamed.
+    bench.list->select(0, false);
+    QTest::mouseClick(bench.viewport(), Qt::LeftButton, {}, bench.namePoint(0));
+    ASSERT_TRUE(bench.list->isClickToRenamePending());
+    bench.list->select(1, false);
+    fireNow();
+    EXPECT_FALSE(bench.list->isRenaming());
+
+    // The item leaves the presented listing without a reload (hidden items hidden again): nothing is renamed.
+    bench.list->toggleFilter(ListViewController::FilterFlag::showsHidden);
+    const qsizetype hidden = bench.entryNamed(QStringLiteral(".escondido"));
+    ASSERT_GE(hidden, 0);
+    bench.list->select(hidden, false);
+    QTest::mouseClick(bench.viewport(), Qt::LeftButton, {}, bench.namePoint(hidden));
+    ASSERT_TRUE(bench.list->isClickToRenamePending());
+    bench.list->toggleFilter(ListViewController::FilterFlag::showsHidden);
+    ASSERT_LT(bench.entryNamed(QStringLiteral(".escondido")), 0);
+    fireNow();
     EXPECT_FALSE(bench.list->isRenaming());
 }
 
-TEST(ListRename, TheRenameKeyRenamesTheOneSelectedItem)
+TEST(ListRename, TheRenameKeyRenamesTheCursorsItem)
 {
     struct Case {
         const char* what;
@@ -245,7 +378,7 @@ TEST(ListRename, TheRenameKeyRenamesTheOneSelectedItem)
     const Case cases[] = {
         {"one selected", {1}, true},
         {"none selected", {}, false},
-        {"two selected", {0, 1}, false},
+        {"two selected: the cursor's", {0, 1}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,7 +390,7 @@ TEST(ListRename, TheRenameKeyRenamesTheOneSelectedItem)
         QTest::keyClick(bench.list->table(), Qt::Key_F2);
         EXPECT_EQ(bench.list->isRenaming(), c.renames);
         if (c.renames) {
-            EXPECT_EQ(bench.list->renameField()->text(), bench.names().at(c.selected.first()));
+            EXPECT_EQ(bench.list->renameField()->text(), bench.names().at(c.selected.last()));
         }
     }
 }

@@ -2,6 +2,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -163,8 +164,21 @@ TEST(ListViewController, AStaleGenerationIsDropped)
     addListTestFiles(*bench.fs, QStringLiteral("/big"), 3000);
     ASSERT_TRUE(bench.showAndWait(QStringLiteral("/big")));
     QSignalSpy adopted(bench.list.get(), &ListViewController::listingAdopted);
+    // The pool's threads are held until both sorts are asked for, so that the first cannot finish (and be
+    // adopted at once, while it is still the newest) before the second overtakes it.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore started;
+    QSemaphore gate;
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        pool->start([&] {
+            started.release();
+            gate.acquire();
+        });
+    started.acquire(threads);
     bench.list->applySort({SortField::size, false});  // built in the background...
     bench.list->applySort({SortField::size, true});   // ...and overtaken before it is adopted
+    gate.release(threads);
     ASSERT_TRUE(waitUntil([&] { return !adopted.isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] {
         return qv::explorerapp::kBackgroundPresentationThreshold > 0
