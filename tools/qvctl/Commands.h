@@ -100,6 +100,8 @@ VerbTable explorerItemVerbs();
 /// `qvctl explorer listing-view`: the folder listing controller offscreen (ExplorerListViewCommands.cpp).
 VerbTable explorerListViewVerbs();
 VerbTable explorerIconVerbs();
+/// `qvctl explorer preview-info`: the preview pane's information section (ExplorerPreviewCommands.cpp).
+VerbTable explorerPreviewVerbs();
 /// `qvctl phones`: the phones core's names, errors and capability sets (PhonesCommands.cpp) and its wire
 /// (PhonesWireCommands.cpp).
 Subcommand phonesSubcommand();

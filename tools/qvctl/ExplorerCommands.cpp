@@ -305,7 +305,7 @@ constexpr VerbTable (*kExplorerTables[])() = {
     explorerViewVerbs,      explorerSettingsVerbs,  explorerNavigationVerbs, explorerInputVerbs,
     explorerThumbnailVerbs, explorerOperationVerbs, explorerTreeVerbs,       explorerSearchVerbs,
     explorerTemplateVerbs,  explorerCatalogVerbs,   explorerAppVerbs,  explorerItemVerbs,        explorerListViewVerbs,
-    explorerIconVerbs,
+    explorerIconVerbs,      explorerPreviewVerbs,
 };
 
 Subcommand explorerSubcommand()
