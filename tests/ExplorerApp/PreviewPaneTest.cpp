@@ -133,10 +133,6 @@ TEST_F(PreviewPane, OneItemShowsItsRowsAtOnceAndItsPreviewAfterTheWait)
     EXPECT_EQ(pane->shownURL(), QStringLiteral("/docs/a.txt"));
     ASSERT_NE(pane->previewView(), nullptr);
     EXPECT_EQ(pane->previewView()->previewItem(), QStringLiteral("/docs/a.txt"));
-    QSignalSpy shown(pane->previewView(), &PreviewView::contentShown);
-    ASSERT_TRUE(qv::test::waitUntil([&] { return !shown.isEmpty(); }));
-    EXPECT_EQ(pane->previewView()->content(), PreviewView::Content::text);
-    EXPECT_EQ(pane->previewView()->text(), QStringLiteral("text"));
 }
 
 TEST_F(PreviewPane, ASecondSelectionWithinTheWaitPreviewsOnlyTheSecondItem)

@@ -33,7 +33,6 @@ public:
     }
     bool accepted = false;
 
-protected:
     void dragEnterEvent(QDragEnterEvent* event) override
     {
         if (PromisedFileDrop::isPromiseOnly(*event->mimeData()))
@@ -41,6 +40,7 @@ protected:
         else
             event->ignore();
     }
+    // Public: an unshown widget is no drop site for Qt's delivery, so the test hands the drop over itself.
     void dropEvent(QDropEvent* event) override
     {
         accepted = PromisedFileDrop::isPromiseOnly(*event->mimeData())
@@ -67,7 +67,7 @@ class PromisedFileDropTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        destination = qv::FileNameCodec::decode(QFile::encodeName(folders.root()) + "/drop é\n\xff");
+        destination = qv::FileNameCodec::decode(QByteArray(qv::FileNameCodec::encode(folders.root()) + "/drop é\n\xff"));
         ASSERT_TRUE(QDir().mkpath(destination));
         options.fs = std::make_shared<qv::explorer::DiskFileSystem>();
         options.finished = [this](std::optional<QString> placed) {
@@ -81,7 +81,7 @@ protected:
     {
         FolderDropTarget target(destination, options);
         QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&target, &event);
+        target.dropEvent(&event);
         return target.accepted;
     }
 

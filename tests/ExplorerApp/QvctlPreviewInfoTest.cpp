@@ -48,7 +48,7 @@ TEST(QvctlPreviewInfo, PrintsTheNameLineAndOneLinePerRowInTheChosenLanguage)
     EXPECT_EQ(english.out, QStringList({QStringLiteral("note é.txt"),
                                         QStringLiteral("Kind: ") + kindOf(note, QStringLiteral("en")),
                                         QStringLiteral("Where: ") + dir.path(),
-                                        QStringLiteral("Modified: Mar 5, 2026 2:07\u202fPM")})
+                                        QStringLiteral("Modified: Mar 5, 2026 2:07 PM")})
                                   .join(u'\n'));
 
     const auto portuguese = qv::test::qvctl({"explorer", "preview-info", note, "--language", "pt-BR"});
