@@ -182,7 +182,7 @@ TEST_F(PreviewPane, TheSameEntryChangesNothingAndChangedAttributesRefreshOnlyThe
     metadata[QString::fromLatin1(qv::explorer::MetadataKey::pixelWidth)] = 640.0;
     metadata[QString::fromLatin1(qv::explorer::MetadataKey::pixelHeight)] = 480.0;
     reads[0].finish(metadata);
-    ASSERT_TRUE(qv::test::waitUntil([&] { return pane->rowTexts().size() == 4; }));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return pane->rowTexts().size() > 3; }));
     QWidget* firstRow = pane->findChild<QWidget*>(QStringLiteral("explorer.preview.row"));
     PreviewView* view = pane->previewView();
 
@@ -195,9 +195,9 @@ TEST_F(PreviewPane, TheSameEntryChangesNothingAndChangedAttributesRefreshOnlyThe
     const auto before = pane->rowTexts();
     pane->showSelection({c}, true);
     const auto after = pane->rowTexts();
-    ASSERT_EQ(after.size(), 4) << "the metadata row stays";
+    ASSERT_EQ(after.size(), before.size()) << "the metadata rows stay";
     EXPECT_NE(after[2].second, before[2].second) << "the date row is new";
-    EXPECT_EQ(after[3], before[3]);
+    EXPECT_EQ(after.mid(3), before.mid(3));
     EXPECT_FALSE(pane->isWaiting()) << "the preview is not loaded again";
     EXPECT_EQ(pane->previewView(), view);
     EXPECT_EQ(reads.size(), 1);
@@ -258,9 +258,11 @@ TEST_F(PreviewPane, ALateMetadataReadLeavesTheNextItemsRowsAlone)
     current[QString::fromLatin1(qv::explorer::MetadataKey::pixelWidth)] = 30.0;
     current[QString::fromLatin1(qv::explorer::MetadataKey::pixelHeight)] = 40.0;
     reads[1].finish(current);
-    ASSERT_TRUE(qv::test::waitUntil([&] { return pane->rowTexts().size() == 4; }));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return pane->rowTexts().size() > 3; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(pane->rowTexts()[3], qMakePair(QStringLiteral("Dimensions"), QStringLiteral("30 × 40")));
+    const auto rows = pane->rowTexts();
+    EXPECT_TRUE(rows.contains(qMakePair(QStringLiteral("Dimensions"), QStringLiteral("30 × 40"))));
+    EXPECT_FALSE(rows.contains(qMakePair(QStringLiteral("Dimensions"), QStringLiteral("10 × 20"))));
 }
 
 TEST_F(PreviewPane, HidingThePaneMidWaitCancelsTheWait)

@@ -1,5 +1,7 @@
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include "ExplorerImageIO/PdfPages.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Foundation/UniqueFd.h"
 
 namespace {
 
@@ -232,14 +235,18 @@ TEST_F(PreviewViewTest, TextShowsItsPrefixAndOtherItemsTheirIcon)
     EXPECT_EQ(view->text().size(), PreviewView::textPrefixBytes);
 
     const QString odd = qv::FileNameCodec::decode(QByteArray(qv::FileNameCodec::encode(dir.path()) + "/data\n\xff.bin"));
-    QFile raw(odd);
-    ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
-    raw.write(QByteArray(2048, '\0'));
-    raw.close();
+    {
+        // By its bytes: QFile would name another file.
+        const qv::UniqueFd fd(::open(qv::FileNameCodec::encode(odd).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644));
+        ASSERT_GE(fd.get(), 0);
+        ASSERT_EQ(::write(fd.get(), QByteArray(2048, '\0').constData(), 2048), 2048);
+    }
     ASSERT_EQ(show(odd), Content::icon);
     const QStringList lines = view->iconLines();
     ASSERT_GE(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("data\uFFFD.bin"));
+
+    ::unlink(qv::FileNameCodec::encode(odd).constData());  // a name QTemporaryDir could not remove
 
     EXPECT_EQ(show(dir.path()), Content::icon) << "a folder shows its icon";
 }

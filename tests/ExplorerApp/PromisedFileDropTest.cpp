@@ -67,7 +67,8 @@ class PromisedFileDropTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        destination = qv::FileNameCodec::decode(QByteArray(qv::FileNameCodec::encode(folders.root()) + "/drop é\n\xff"));
+        // Valid UTF-8 here, so that QFile and QDir name the same folder as the file-name codec.
+        destination = folders.root() + QStringLiteral("/drop é\n");
         ASSERT_TRUE(QDir().mkpath(destination));
         options.fs = std::make_shared<qv::explorer::DiskFileSystem>();
         options.finished = [this](std::optional<QString> placed) {

@@ -58,7 +58,9 @@ protected:
         if (!presenter.present(items, listing))
             return false;
         presenter.panel()->move(700, 120);
-        return QTest::qWaitForWindowActive(presenter.panel(), 20000);
+        // Keys go where the display's focus is: wait for the panel to hold it, not only to be marked active.
+        return QTest::qWaitForWindowActive(presenter.panel(), 20000)
+               && waitUntil([&] { return QGuiApplication::focusWindow() == presenter.panel()->windowHandle(); });
     }
 
     bool showsItem(qsizetype index)
@@ -119,11 +121,13 @@ TEST_F(QuickLookPresenterTest, AWidgetClickedMeanwhileKeepsTheFocus)
     const QPoint centre = field->mapToGlobal(field->rect().center());
     xdotoolOrFail({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
                    QStringLiteral("click"), QStringLiteral("1")});
-    ASSERT_TRUE(waitUntil([&] { return host.isActiveWindow() && QApplication::focusWidget() == field; }));
+    // The test session's window manager has no click-to-focus binding: the click focuses the field inside its
+    // window, which is what the presenter compares.
+    ASSERT_TRUE(waitUntil([&] { return host.focusWidget() == field; }));
     ASSERT_TRUE(presenter.panel()->isVisible());
-
     presenter.panel()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(presenter.panel(), 20000));
+    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == presenter.panel()->windowHandle(); }));
     xdotoolOrFail({QStringLiteral("key"), QStringLiteral("Escape")});
     ASSERT_TRUE(waitUntil([&] { return !presenter.panel()->isVisible() && host.isActiveWindow(); }));
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != nullptr; }));
