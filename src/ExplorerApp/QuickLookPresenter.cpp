@@ -20,7 +20,11 @@ QuickLookPresenter::QuickLookPresenter(std::shared_ptr<const explorer::FileSyste
 
 QuickLookPresenter::~QuickLookPresenter()
 {
-    delete m_panel.data();
+    // The panel's hiding while it is deleted must not call back into a presenter that is going.
+    if (PreviewPanel* panel = m_panel.data()) {
+        panel->disconnect(this);
+        delete panel;
+    }
 }
 
 PreviewPanel* QuickLookPresenter::ensurePanel()
