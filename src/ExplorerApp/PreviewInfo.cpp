@@ -54,8 +54,7 @@ QString PreviewInfo::dateText(WallClock::time_point when, const QLocale& locale)
     static const QRegularExpression weekday(QStringLiteral("d{4}[^dMy']*"));
     format.remove(weekday);
     format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    return locale.toString(local.date(), format.trimmed()) + u' '
-           + locale.toString(local.time(), QLocale::ShortFormat);
+    return locale.toString(local.date(), format.trimmed()) + u' ' + locale.toString(local.time(), QLocale::ShortFormat);
 }
 
 QString PreviewInfo::containingFolder(const QString& path)

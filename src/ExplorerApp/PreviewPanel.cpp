@@ -63,10 +63,9 @@ void PreviewPanel::showCurrent()
     const std::optional<QString> item = currentItem();
     m_view->setPreviewItem(item);
     setWindowTitle(item ? FileNameCodec::displayed(QFileInfo(*item).fileName()) : QString());
-    m_position->setText(m_items.size() > 1 ? L::text("explorer.preview.panel.position")
-                                                 .arg(m_index + 1)
-                                                 .arg(m_items.size())
-                                           : QString());
+    m_position->setText(m_items.size() > 1
+                            ? L::text("explorer.preview.panel.position").arg(m_index + 1).arg(m_items.size())
+                            : QString());
 }
 
 void PreviewPanel::keyPressEvent(QKeyEvent* event)
@@ -105,10 +104,9 @@ void PreviewPanel::applyLanguage()
     setAccessibleName(L::text("explorer.preview.panel.accessible"));
     m_position->setAccessibleName(L::text("explorer.preview.panel.accessible"));
     m_view->applyLanguage();
-    m_position->setText(m_items.size() > 1 ? L::text("explorer.preview.panel.position")
-                                                 .arg(m_index + 1)
-                                                 .arg(m_items.size())
-                                           : QString());
+    m_position->setText(m_items.size() > 1
+                            ? L::text("explorer.preview.panel.position").arg(m_index + 1).arg(m_items.size())
+                            : QString());
 }
 
 }  // namespace qv::explorerapp

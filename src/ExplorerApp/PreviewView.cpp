@@ -288,9 +288,9 @@ void PreviewView::showMessage()
 void PreviewView::applyLanguage()
 {
     setAccessibleName(L::text("explorer.preview.accessible"));
-    for (QWidget* widget : {static_cast<QWidget*>(m_canvas), static_cast<QWidget*>(m_textView),
-                            static_cast<QWidget*>(m_iconLabel), static_cast<QWidget*>(m_iconText),
-                            static_cast<QWidget*>(m_message)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(m_canvas), static_cast<QWidget*>(m_textView), static_cast<QWidget*>(m_iconLabel),
+          static_cast<QWidget*>(m_iconText), static_cast<QWidget*>(m_message)})
         widget->setAccessibleName(L::text("explorer.preview.accessible"));
     if (m_content == Content::icon)
         showIcon();

@@ -52,12 +52,13 @@ bool PromisedFileDrop::receive(const QMimeData& data, const QString& destination
     return receive(FilePromiseReceiver::receivers(data), destination, std::move(options));
 }
 
-bool PromisedFileDrop::receive(const QList<std::shared_ptr<FilePromiseReceiver>>& receivers,
-                               const QString& destination, Options options)
+bool PromisedFileDrop::receive(const QList<std::shared_ptr<FilePromiseReceiver>>& receivers, const QString& destination,
+                               Options options)
 {
     if (receivers.isEmpty() || !options.fs)
         return false;
-    qCInfo(lcExplorerDrop).noquote() << QStringLiteral("soltar promessa: %1 arquivo(s) prometido(s)").arg(receivers.size());
+    qCInfo(lcExplorerDrop).noquote()
+        << QStringLiteral("soltar promessa: %1 arquivo(s) prometido(s)").arg(receivers.size());
     QObject* context = options.context ? options.context : QCoreApplication::instance();
     for (const auto& receiver : receivers) {
         FilePromiseReceiving::receive(
@@ -77,19 +78,18 @@ bool PromisedFileDrop::receive(const QList<std::shared_ptr<FilePromiseReceiver>>
                     return placed;
                 });
                 QObject* receiver = owner ? owner.data() : QCoreApplication::instance();
-                whenFinished(moved, receiver,
-                             [finished](std::optional<Expected<QString, ChangeFailure>> placed) {
-                                 if (!placed || !*placed) {
-                                     qCCritical(lcExplorerDrop).noquote()
-                                         << QStringLiteral("promessa de arquivo não guardada na pasta: %1")
-                                                .arg(placed ? promiseFailureName(placed->error()) : QStringLiteral("cancelled"));
-                                     if (finished)
-                                         finished(std::nullopt);
-                                     return;
-                                 }
-                                 if (finished)
-                                     finished(**placed);
-                             });
+                whenFinished(moved, receiver, [finished](std::optional<Expected<QString, ChangeFailure>> placed) {
+                    if (!placed || !*placed) {
+                        qCCritical(lcExplorerDrop).noquote()
+                            << QStringLiteral("promessa de arquivo não guardada na pasta: %1")
+                                   .arg(placed ? promiseFailureName(placed->error()) : QStringLiteral("cancelled"));
+                        if (finished)
+                            finished(std::nullopt);
+                        return;
+                    }
+                    if (finished)
+                        finished(**placed);
+                });
             });
     }
     return true;

@@ -24,8 +24,9 @@ using qv::explorer::Metadata;
 using qv::explorerapp::PreviewPaneController;
 using qv::explorerapp::PreviewView;
 
-FileEntry item(const QString& path, std::optional<QString> type = QStringLiteral("text/plain"), bool folder = false,
-               std::optional<qv::WallClock::time_point> modified = qv::WallClock::time_point(std::chrono::hours(500000)))
+FileEntry
+item(const QString& path, std::optional<QString> type = QStringLiteral("text/plain"), bool folder = false,
+     std::optional<qv::WallClock::time_point> modified = qv::WallClock::time_point(std::chrono::hours(500000)))
 {
     FileEntry entry;
     entry.id = path;

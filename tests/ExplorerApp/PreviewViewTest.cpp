@@ -1,5 +1,5 @@
-#include <sys/resource.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,11 +150,11 @@ TEST_F(PreviewViewTest, EncryptedTruncatedAndEmptyPdfsGetThePlaceholder)
 {
     const QByteArray id = "<0123456789ABCDEF0123456789ABCDEF>";
     const QByteArray hash32 = "<" + QByteArray(64, 'A') + ">";
-    const QByteArray encrypted = pdfOf(
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
-         "<< /Filter /Standard /V 1 /R 2 /O " + hash32 + " /U " + hash32 + " /P -4 >>"},
-        "/Encrypt 4 0 R /ID [" + id + " " + id + "]");
+    const QByteArray encrypted =
+        pdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+               "<< /Filter /Standard /V 1 /R 2 /O " + hash32 + " /U " + hash32 + " /P -4 >>"},
+              "/Encrypt 4 0 R /ID [" + id + " " + id + "]");
     const QByteArray whole = twoPagePdf();
     struct Case {
         const char* name;
@@ -234,10 +234,12 @@ TEST_F(PreviewViewTest, TextShowsItsPrefixAndOtherItemsTheirIcon)
     ASSERT_EQ(show(write(QStringLiteral("big.txt"), big)), Content::text);
     EXPECT_EQ(view->text().size(), PreviewView::textPrefixBytes);
 
-    const QString odd = qv::FileNameCodec::decode(QByteArray(qv::FileNameCodec::encode(dir.path()) + "/data\n\xff.bin"));
+    const QString odd =
+        qv::FileNameCodec::decode(QByteArray(qv::FileNameCodec::encode(dir.path()) + "/data\n\xff.bin"));
     {
         // By its bytes: QFile would name another file.
-        const qv::UniqueFd fd(::open(qv::FileNameCodec::encode(odd).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644));
+        const qv::UniqueFd fd(
+            ::open(qv::FileNameCodec::encode(odd).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644));
         ASSERT_GE(fd.get(), 0);
         ASSERT_EQ(::write(fd.get(), QByteArray(2048, '\0').constData(), 2048), 2048);
     }

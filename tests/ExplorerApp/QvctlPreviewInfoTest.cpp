@@ -45,11 +45,10 @@ TEST(QvctlPreviewInfo, PrintsTheNameLineAndOneLinePerRowInTheChosenLanguage)
 
     const auto english = qv::test::qvctl({"explorer", "preview-info", note, "--language", "en"});
     ASSERT_EQ(english.exitCode, 0) << english.err.toStdString();
-    EXPECT_EQ(english.out, QStringList({QStringLiteral("note é.txt"),
-                                        QStringLiteral("Kind: ") + kindOf(note, QStringLiteral("en")),
-                                        QStringLiteral("Where: ") + dir.path(),
-                                        QStringLiteral("Modified: Mar 5, 2026 2:07 PM")})
-                                  .join(u'\n'));
+    EXPECT_EQ(english.out,
+              QStringList({QStringLiteral("note é.txt"), QStringLiteral("Kind: ") + kindOf(note, QStringLiteral("en")),
+                           QStringLiteral("Where: ") + dir.path(), QStringLiteral("Modified: Mar 5, 2026 2:07 PM")})
+                  .join(u'\n'));
 
     const auto portuguese = qv::test::qvctl({"explorer", "preview-info", note, "--language", "pt-BR"});
     ASSERT_EQ(portuguese.exitCode, 0);
@@ -76,7 +75,8 @@ TEST(QvctlPreviewInfo, APdfGetsItsPageCountAndAFolderNoMetadata)
     EXPECT_TRUE(pages.out.endsWith(QStringLiteral("\nPages: 3"))) << pages.out.toStdString();
 
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("inner")));
-    const auto folder = qv::test::qvctl({"explorer", "preview-info", dir.path() + QStringLiteral("/inner"), "--language", "en"});
+    const auto folder =
+        qv::test::qvctl({"explorer", "preview-info", dir.path() + QStringLiteral("/inner"), "--language", "en"});
     ASSERT_EQ(folder.exitCode, 0);
     const QStringList lines = folder.out.split(u'\n');
     ASSERT_EQ(lines.size(), 4);

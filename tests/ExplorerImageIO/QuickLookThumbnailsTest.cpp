@@ -192,10 +192,10 @@ TEST_F(QuickLookThumbnailsTest, APdfWithoutASharedThumbnailGetsItsFirstPage)
     ASSERT_TRUE(dir.isValid());
     // One page, 200 by 100 points, half of it painted black.
     const QByteArray content = "0 0 0 rg 0 0 100 100 re f";
-    const QList<QByteArray> objects{
-        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
-        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+    const QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
+                                    "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+                                        + "\nendstream"};
     QByteArray pdf = "%PDF-1.4\n";
     QList<qsizetype> offsets;
     for (qsizetype i = 0; i < objects.size(); ++i) {
