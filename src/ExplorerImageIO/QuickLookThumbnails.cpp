@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "ExplorerCore/PhoneLocation.h"
+#include "ExplorerImageIO/PdfPages.h"
 #include "ExplorerImageIO/ThumbnailInk.h"
 #include "ImageIO/PaintFile.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
@@ -60,6 +61,11 @@ QImage QuickLookThumbnails::thumbnail(const QString& path, double size, std::sto
         if (stop.stop_requested())
             return QImage();
         QImage shared = sharedThumbnail(path, pixels);
+        // A PDF nobody made a thumbnail of gets its first page, within the time a thumbnail may take.
+        if (shared.isNull() && type.inherits(QStringLiteral("application/pdf")) && !stop.stop_requested()) {
+            if (auto page = PdfPages::firstPage(path, QSize(pixels, pixels), pdfPageDeadline, stop))
+                shared = std::move(page->image);
+        }
         if (shared.isNull() || isMedia(type))
             return shared;
         return ThumbnailInk::isBlank(shared) ? QImage() : shared;

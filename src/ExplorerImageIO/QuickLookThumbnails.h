@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QString>
 
 #include "ExplorerImageIO/ThumbnailGenerating.h"
@@ -10,13 +12,15 @@ namespace qv::explorer {
 /// system thumbnailer to ask, so this stand-in makes what it can itself: every format the suite's image layer
 /// reads (HEIF through its embedded thumbnail when it has one), decoded at a size near the box with the declared
 /// size checked first; for other types (documents, videos) a valid shared thumbnail that another program left in
-/// the freedesktop thumbnail cache (matched by URI and modification time); otherwise none. A document's thumbnail
+/// the freedesktop thumbnail cache (matched by URI and modification time), and for a PDF without one its first page
+/// (`PdfPages`, given up after `pdfPageDeadline`); otherwise none. A document's thumbnail
 /// that is nearly blank is none; images, videos and sounds (by MIME type) are exempt. A path inside a phone's
 /// folder is never read: it would fetch the whole file through the phone's mount. Stateless and safe to call
 /// concurrently; every failure is none.
 class QuickLookThumbnails final : public ThumbnailGenerating {
 public:
     static constexpr double scale = 2.0;
+    static constexpr std::chrono::milliseconds pdfPageDeadline{5000};
 
     /// `sharedCache` is the folder holding "x-large" and "large" (`defaultSharedCache()` in production).
     explicit QuickLookThumbnails(QString sharedCache = defaultSharedCache());

@@ -187,6 +187,35 @@ TEST_F(QuickLookThumbnailsTest, OtherTypesUseValidSharedThumbnailsThatShowSometh
 }
 
 // A phone's folder is a mount that would fetch the whole file: the file is never even opened.
+TEST_F(QuickLookThumbnailsTest, APdfWithoutASharedThumbnailGetsItsFirstPage)
+{
+    ASSERT_TRUE(dir.isValid());
+    // One page, 200 by 100 points, half of it painted black.
+    const QByteArray content = "0 0 0 rg 0 0 100 100 re f";
+    const QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
+                                    "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+                                        + "\nendstream"};
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 5\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+
+    const QImage page = thumbnail(put("page.pdf", pdf), 32);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_EQ(page.width(), 64);
+    EXPECT_EQ(page.height(), 32);
+    EXPECT_LT(qGray(page.pixel(4, 16)), 64);
+    EXPECT_GT(qGray(page.pixel(60, 16)), 192);
+}
+
 TEST_F(QuickLookThumbnailsTest, NeverOpensFilesInsideAPhone)
 {
     const QByteArray png = encoded(solid(40, 40, Qt::green), qv::paint::ImageFormat::png);

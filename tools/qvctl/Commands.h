@@ -104,6 +104,8 @@ VerbTable explorerIconVerbs();
 VerbTable explorerCommandMenuVerbs();
 /// `qvctl explorer drives-layout` and `eject`: the drives page's grid and volume ejection (ExplorerDrivesCommands.cpp).
 VerbTable explorerDrivesVerbs();
+/// `qvctl explorer preview-info`: the preview pane's information section (ExplorerPreviewCommands.cpp).
+VerbTable explorerPreviewVerbs();
 /// `qvctl phones`: the phones core's names, errors and capability sets (PhonesCommands.cpp) and its wire
 /// (PhonesWireCommands.cpp).
 Subcommand phonesSubcommand();

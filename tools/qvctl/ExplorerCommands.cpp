@@ -307,6 +307,7 @@ constexpr VerbTable (*kExplorerTables[])() = {
     explorerTemplateVerbs,  explorerCatalogVerbs,   explorerAppVerbs,  explorerItemVerbs,        explorerListViewVerbs,
     explorerIconVerbs,      explorerCommandMenuVerbs,
     explorerDrivesVerbs,
+    explorerPreviewVerbs,
 };
 
 Subcommand explorerSubcommand()
