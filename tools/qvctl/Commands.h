@@ -100,6 +100,9 @@ VerbTable explorerItemVerbs();
 /// `qvctl explorer listing-view`: the folder listing controller offscreen (ExplorerListViewCommands.cpp).
 VerbTable explorerListViewVerbs();
 VerbTable explorerIconVerbs();
+VerbTable explorerPropertiesVerbs();
+/// The explorer verbs' path arguments as the command line's own bytes through the file-name codec.
+QStringList explorerItemArguments(const QStringList& args);
 /// `qvctl phones`: the phones core's names, errors and capability sets (PhonesCommands.cpp) and its wire
 /// (PhonesWireCommands.cpp).
 Subcommand phonesSubcommand();

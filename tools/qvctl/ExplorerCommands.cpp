@@ -306,6 +306,7 @@ constexpr VerbTable (*kExplorerTables[])() = {
     explorerThumbnailVerbs, explorerOperationVerbs, explorerTreeVerbs,       explorerSearchVerbs,
     explorerTemplateVerbs,  explorerCatalogVerbs,   explorerAppVerbs,  explorerItemVerbs,        explorerListViewVerbs,
     explorerIconVerbs,
+    explorerPropertiesVerbs,
 };
 
 Subcommand explorerSubcommand()

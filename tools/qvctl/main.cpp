@@ -74,6 +74,7 @@ const DisplayVerb kOrderlyQuitVerbs[] = {
 // Verbs that build widgets but draw them offscreen: they need a QApplication, never a display.
 const DisplayVerb kOffscreenWidgetVerbs[] = {
     {"paint", "view"}, {"paint", "menu"}, {"paint", "drop"}, {"paint", "print"}, {"explorer", "listing-view"},
+    {"explorer", "properties"}, {"explorer", "set-flag"},
 };
 
 // Verbs that draw images offscreen and take options Qt would read as its own (--style): Qt is given the program's
