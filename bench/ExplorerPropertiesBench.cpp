@@ -18,6 +18,7 @@
 #include "ExplorerApp/RecordingExplorerDialogs.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/FolderSize.h"
+#include "ExplorerCore/NativePath.h"
 #include "PeerTool.h"
 
 namespace {
@@ -34,7 +35,7 @@ const QTemporaryDir& propertiesTallyFixture()
 {
     static const QTemporaryDir dir = [] {
         QTemporaryDir d;
-        const QByteArray base = QFile::encodeName(d.path());
+        const QByteArray base = qv::explorer::native(d.path());
         const char bytes[64] = {};
         for (int folder = 0; folder < 200; ++folder) {
             const QByteArray sub = base + "/d" + QByteArray::number(folder);
@@ -80,7 +81,7 @@ void WindowTallyAgainstFolderSizeAndDu(benchmark::State& state)
             state.SkipWithError("the tally failed");
             return;
         }
-        const double peer = runTool({"du", "-s", "--apparent-size", QFile::encodeName(root).toStdString()});
+        const double peer = runTool({"du", "-s", "--apparent-size", qv::explorer::native(root).toStdString()});
         if (peer < 0) {
             state.SkipWithError("du failed");
             return;

@@ -135,10 +135,16 @@ TEST(PropertiesLoadingTest, AnImageShowsItsDetailsTabAtOnceAndItsLinesLater)
     services.metadata.probe = QStringLiteral(METADATA_PROBE_PATH);
     PropertiesWindowController controller(image, services);
     const PropertiesModel& m = controller.model();
+    std::optional<bool> linesWhenOffered;
+    QObject::connect(&m, &PropertiesModel::changed, [&](Field field) {
+        if (field == Field::showsDetailsTab)
+            linesWhenOffered = m.detailsLoaded();
+    });
     QSignalSpy loaded(&controller, &PropertiesWindowController::loaded);
     QSignalSpy detailsRead(&controller, &PropertiesWindowController::detailsRead);
     ASSERT_TRUE(loaded.wait(30000));
     EXPECT_TRUE(m.showsDetailsTab());
+    EXPECT_EQ(linesWhenOffered, false) << "the tab is offered before its lines are read";
     EXPECT_TRUE(m.flagsLoaded());
     EXPECT_FALSE(m.modified().isEmpty());
     EXPECT_FALSE(m.permissions().isEmpty());

@@ -42,11 +42,13 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
     QString path(const QString& relative) const { return m_dir.path() + u'/' + relative; }
+    /// Names become bytes through the file-name codec, so a name that is not UTF-8 is made as it stands.
     static void writeFile(const QString& path, const QByteArray& bytes)
     {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        const int fd = ::open(explorer::native(path).constData(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << path.toStdString();
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
     }
     static QByteArray readFile(const QString& path)
     {
@@ -170,10 +172,10 @@ TEST_F(PropertyChangesTest, AnUnprivilegedUserIsRefusedWithTheAlert)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to become another user (CI runs as root)";
-    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(explorer::native(m_dir.path()).constData(), 0755), 0);
     const QString item = path(u"root-owned file"_qs);
     writeFile(item, "x");
-    ASSERT_EQ(::chmod(QFile::encodeName(item).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(explorer::native(item).constData(), 0666), 0);
     const auto asNobody = [&](const QStringList& args) {
         QProcess process;
         process.start(u"setpriv"_qs, QStringList{u"--reuid=65534"_qs, u"--regid=65534"_qs, u"--clear-groups"_qs,

@@ -17,6 +17,7 @@
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/FolderTemplateAttributes.h"
 #include "ExplorerCore/FolderTemplateStore.h"
+#include "ExplorerCore/NativePath.h"
 #include "PropertiesTestSupport.h"
 #include "QuorvelleCore/Foundation/L.h"
 
@@ -126,8 +127,8 @@ TEST(PropertyTemplatesTest, ASubfolderWalkReportsWrittenFallenBackAndFailed)
         ASSERT_TRUE(QDir().mkpath(dir.filePath(QString::fromLatin1(sub))));
     ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
     ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
-    const QByteArray source = QFile::encodeName(dir.filePath(u"source"_qs));
-    const QByteArray target = QFile::encodeName(dir.filePath(u"top/ro"_qs));
+    const QByteArray source = explorer::native(dir.filePath(u"source"_qs));
+    const QByteArray target = explorer::native(dir.filePath(u"top/ro"_qs));
     ASSERT_EQ(::mount(source.constData(), target.constData(), nullptr, MS_BIND, nullptr), 0);
     const auto unmount = qScopeGuard([&] { ::umount2(target.constData(), MNT_DETACH); });
     ASSERT_EQ(::mount(nullptr, target.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
