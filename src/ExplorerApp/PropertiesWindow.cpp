@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QWindow>
 
 namespace qv::explorerapp {
 
@@ -65,6 +66,16 @@ void PropertiesWindow::cancelOperation()
     if (auto* text = qobject_cast<QPlainTextEdit*>(focus); text && !text->isReadOnly())
         return;
     close();
+}
+
+void PropertiesWindow::showEvent(QShowEvent* event)
+{
+    // The platform window exists from the first showing on.
+    if (!m_followsScreen && windowHandle()) {
+        m_followsScreen = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, &PropertiesWindow::screenChanged);
+    }
+    QWidget::showEvent(event);
 }
 
 void PropertiesWindow::closeEvent(QCloseEvent* event)

@@ -23,13 +23,20 @@ public:
     /// Called as the window closes.
     std::function<void()> onClosing;
 
+Q_SIGNALS:
+    /// The window moved to another screen (announced once it has been shown).
+    void screenChanged();
+
 protected:
+    void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void cancelOperation();
+
+    bool m_followsScreen = false;
 };
 
 }  // namespace qv::explorerapp

@@ -127,7 +127,8 @@ QCoro::Task<> PropertiesWindowController::writeFlag(QPointer<PropertiesWindowCon
         self->m_model->setHidden(hidden ? !value : self->m_model->isHidden());
         self->m_model->setLocked(hidden ? self->m_model->isLocked() : !value);
     }
-    co_await self->alert(propertiesErrorMessage(result.error()));
+    const QString message = propertiesErrorMessage(result.error());
+    co_await self->alert(message);
     if (self)
         Q_EMIT self->changeFinished();
 }
@@ -176,7 +177,8 @@ QCoro::Task<> PropertiesWindowController::pickIconImage(QPointer<PropertiesWindo
         Q_EMIT self->changeFinished();
         co_return;
     }
-    co_await self->runIconChange(self, [file = *chosen](const QString& folder, const QString& icons) {
+    // Not awaited here: a temporary in the awaited call would be destroyed twice by this compiler (GCC 12).
+    self->changeIcon([file = *chosen](const QString& folder, const QString& icons) {
         return FolderIconFile::setImageFile(folder, file, icons);
     });
 }
@@ -211,8 +213,10 @@ QCoro::Task<> PropertiesWindowController::changeDefaultApp(QPointer<PropertiesWi
     const Expected<void, SuiteError> result = co_await future;
     if (!self)
         co_return;
-    if (!result)
-        co_await self->alert(propertiesErrorMessage(result.error()));
+    if (!result) {
+        const QString message = propertiesErrorMessage(result.error());
+        co_await self->alert(message);
+    }
     if (!self)
         co_return;
     // What the system answers now, whether the write went through or not.

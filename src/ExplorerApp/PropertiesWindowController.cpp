@@ -80,9 +80,7 @@ PropertiesWindowController::PropertiesWindowController(QString path, Services se
     m_window->setWindowTitle(L::string(u"explorer.properties.title"_qs).arg(m_model->name()));
     m_window->setAccessibleName(m_window->windowTitle());
     m_window->onClosing = [this] { windowClosing(); };
-    m_window->winId();
-    if (QWindow* handle = m_window->windowHandle())
-        connect(handle, &QWindow::screenChanged, this, &PropertiesWindowController::screenChanged);
+    connect(m_window, &PropertiesWindow::screenChanged, this, &PropertiesWindowController::screenChanged);
     fixSize();
     if (const auto screen = availableGeometry()) {
         QRect frame = m_window->geometry();

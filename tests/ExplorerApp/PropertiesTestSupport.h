@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/LogCapture.h"
 #include "ExplorerApp/PropertiesWindowController.h"
 #include "ExplorerApp/RecordingExplorerDialogs.h"
 #include "ExplorerCore/FakeFileSystem.h"
@@ -81,6 +82,20 @@ public:
     {
         return fake.verify(s, d, stop);
     }
+};
+
+/// For one test: the offscreen platform's lines that it cannot do what only a window system does (pass size hints
+/// on, raise a window, grab the keyboard for a popup) are expected; any other warning still fails the test.
+class OffscreenLogs final {
+public:
+    ~OffscreenLogs()
+    {
+        for (const QString& message : m_capture.messages())
+            EXPECT_TRUE(message.startsWith(QStringLiteral("This plugin does not support"))) << message.toStdString();
+    }
+
+private:
+    qv::test::LogCapture m_capture;
 };
 
 /// Services that never reach the system's application library, with the alerts recorded.

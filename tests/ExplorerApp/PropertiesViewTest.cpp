@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ExplorerApp/PropertiesModel.h"
+#include "PropertiesTestSupport.h"
 #include "ExplorerApp/PropertiesView.h"
 #include "ExplorerCore/FolderIconCatalog.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -37,6 +38,7 @@ protected:
         return view.findChild<W*>(name);
     }
 
+    const test::OffscreenLogs logs;
     PropertiesModel model;
     PropertiesView view;
 };

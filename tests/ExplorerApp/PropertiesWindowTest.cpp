@@ -39,6 +39,7 @@ std::unique_ptr<PropertiesWindowController> openedProperties(const QString& path
 
 TEST(PropertiesModelTest, PermissionText)
 {
+    const test::OffscreenLogs logs;
     const std::pair<int, const char*> cases[] = {
         {0755, "rwxr-xr-x (755)"}, {0644, "rw-r--r-- (644)"}, {04755, "rwxr-xr-x (755)"},
         {044, "---r--r-- (44)"},   {0, "--------- (0)"},      {0100600, "rw------- (600)"},
@@ -49,6 +50,7 @@ TEST(PropertiesModelTest, PermissionText)
 
 TEST(PropertiesModelTest, AnnouncesOnlyRealChangesAndStartsFromThePath)
 {
+    const test::OffscreenLogs logs;
     PropertiesModel model(u"/a/b/caf\u00e9"_qs);
     EXPECT_EQ(model.name(), u"caf\u00e9"_qs);
     EXPECT_EQ(model.location(), u"/a/b"_qs);
@@ -69,6 +71,7 @@ TEST(PropertiesModelTest, AnnouncesOnlyRealChangesAndStartsFromThePath)
 // The loading table: what each kind of item fills in, with every read of the file system off the window's thread.
 TEST(PropertiesLoadingTest, FoldersFilesOfUnknownSizeAndUnreadableOwners)
 {
+    const test::OffscreenLogs logs;
     auto fs = std::make_shared<PatchedFileSystem>();
     fs->fake.setOnEntry(test::failOnGuiThread());
     fs->fake.add(u"/r/f\u00f6lder/a"_qs, false, 1000);
@@ -109,6 +112,7 @@ TEST(PropertiesLoadingTest, FoldersFilesOfUnknownSizeAndUnreadableOwners)
 
 TEST(PropertiesLoadingTest, AVanishedItemShowsTheFailureWithItsPathsNameAndLocation)
 {
+    const test::OffscreenLogs logs;
     auto fs = std::make_shared<PatchedFileSystem>();
     fs->fake.setOnEntry(test::failOnGuiThread());
     const auto controller = openedProperties(u"/gone/n\u00e3o est\u00e1"_qs, fs);
@@ -125,6 +129,7 @@ TEST(PropertiesLoadingTest, AVanishedItemShowsTheFailureWithItsPathsNameAndLocat
 // An image offers its Details tab at once; the lines come when the metadata probe has answered.
 TEST(PropertiesLoadingTest, AnImageShowsItsDetailsTabAtOnceAndItsLinesLater)
 {
+    const test::OffscreenLogs logs;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString image = dir.filePath(u"photo\nline.png"_qs);
@@ -132,7 +137,7 @@ TEST(PropertiesLoadingTest, AnImageShowsItsDetailsTabAtOnceAndItsLinesLater)
     pixels.fill(Qt::red);
     ASSERT_TRUE(pixels.save(image, "PNG"));
     auto services = test::propertiesServices(std::make_shared<explorer::DiskFileSystem>());
-    services.metadata.probe = QStringLiteral(METADATA_PROBE_PATH);
+    services.metadata.probe = QString(METADATA_PROBE_PATH);
     PropertiesWindowController controller(image, services);
     const PropertiesModel& m = controller.model();
     std::optional<bool> linesWhenOffered;
@@ -159,6 +164,7 @@ TEST(PropertiesLoadingTest, AnImageShowsItsDetailsTabAtOnceAndItsLinesLater)
 // The tally of a big tree grows while it runs and ends at the sum.
 TEST(PropertiesLoadingTest, TheTallyOfTenThousandFilesGrowsAndEndsAtTheSum)
 {
+    const test::OffscreenLogs logs;
     auto fs = std::make_shared<PatchedFileSystem>();
     fs->fake.setOnEntry(test::failOnGuiThread());
     qint64 sum = 0;
@@ -190,6 +196,7 @@ TEST(PropertiesLoadingTest, TheTallyOfTenThousandFilesGrowsAndEndsAtTheSum)
 
 TEST(PropertiesLoadingTest, ClosingMidTallyStopsEveryModelWriteAndAnnouncesTheCloseOnce)
 {
+    const test::OffscreenLogs logs;
     auto fs = std::make_shared<PatchedFileSystem>();
     for (int folder = 0; folder < 50; ++folder)
         fs->fake.add(u"/slow/d%1/f"_qs.arg(folder), false, 10);
@@ -218,6 +225,7 @@ TEST(PropertiesLoadingTest, ClosingMidTallyStopsEveryModelWriteAndAnnouncesTheCl
 // window taller than the screen allows shrinks to it, 20 points below the top; a shorter one grows to its content.
 TEST(PropertiesFittingTest, RefitsAfterTheButtonIsReleasedAndFollowsTheHeightRules)
 {
+    const test::OffscreenLogs logs;
     auto fs = std::make_shared<PatchedFileSystem>();
     fs->fake.add(u"/f/file"_qs, false, 3);
     auto services = test::propertiesServices(fs);
@@ -263,6 +271,7 @@ TEST(PropertiesFittingTest, RefitsAfterTheButtonIsReleasedAndFollowsTheHeightRul
 
 TEST(PropertiesWindowKeysTest, SuperWAndEscapeCloseAndEscapeInAFieldOnlyEndsTheEdit)
 {
+    const test::OffscreenLogs logs;
     auto fs = std::make_shared<PatchedFileSystem>();
     fs->fake.add(u"/k/file"_qs, false, 3);
     const auto controller = openedProperties(u"/k/file"_qs, fs);

@@ -40,6 +40,14 @@ namespace {
 class PropertyChangesTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    // QTemporaryDir cannot remove a name that is not UTF-8: the tree goes by its bytes first.
+    void TearDown() override
+    {
+        ::nftw(
+            explorer::native(m_dir.path()).constData(),
+            [](const char* name, const struct stat*, int, struct FTW*) { return ::remove(name); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
 
     QString path(const QString& relative) const { return m_dir.path() + u'/' + relative; }
     /// Names become bytes through the file-name codec, so a name that is not UTF-8 is made as it stands.
@@ -86,6 +94,7 @@ protected:
 // browse window once.
 TEST_F(PropertyChangesTest, HideAndUnhideUpdateTheHiddenFileAndReloadOnce)
 {
+    const test::OffscreenLogs logs;
     const QString name = FileNameCodec::decode(QByteArray("caf\xc3\xa9-\xff.txt"));
     const QString item = path(name);
     writeFile(item, "x");
@@ -114,6 +123,7 @@ TEST_F(PropertyChangesTest, HideAndUnhideUpdateTheHiddenFileAndReloadOnce)
 // A refusal: the alert with the mapped message, the check box back at the item's real state, no reload.
 TEST_F(PropertyChangesTest, UnhidingADotNameIsRefusedAndTheBoxGoesBack)
 {
+    const test::OffscreenLogs logs;
     const QString item = path(u".secret"_qs);
     writeFile(item, "x");
     const auto controller = open(item);
@@ -140,6 +150,7 @@ TEST_F(PropertyChangesTest, UnhidingADotNameIsRefusedAndTheBoxGoesBack)
 // The immutable attribute needs the capability to change it: as root it is set and cleared, each a reload.
 TEST_F(PropertyChangesTest, LockAndUnlockAsRootReloadOnceEach)
 {
+    const test::OffscreenLogs logs;
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root (CI runs as root)";
     const QString item = path(u"l\u00e5st"_qs);
@@ -170,6 +181,7 @@ TEST_F(PropertyChangesTest, LockAndUnlockAsRootReloadOnceEach)
 // run of the window's change.
 TEST_F(PropertyChangesTest, AnUnprivilegedUserIsRefusedWithTheAlert)
 {
+    const test::OffscreenLogs logs;
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to become another user (CI runs as root)";
     ASSERT_EQ(::chmod(explorer::native(m_dir.path()).constData(), 0755), 0);
@@ -179,7 +191,7 @@ TEST_F(PropertyChangesTest, AnUnprivilegedUserIsRefusedWithTheAlert)
     const auto asNobody = [&](const QStringList& args) {
         QProcess process;
         process.start(u"setpriv"_qs, QStringList{u"--reuid=65534"_qs, u"--regid=65534"_qs, u"--clear-groups"_qs,
-                                                 QStringLiteral(QVCTL_PATH), u"explorer"_qs, u"set-flag"_qs}
+                                                 QString(QVCTL_PATH), u"explorer"_qs, u"set-flag"_qs}
                                          + args);
         process.waitForFinished(60000);
         return std::pair{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).trimmed()};
@@ -192,8 +204,9 @@ TEST_F(PropertyChangesTest, AnUnprivilegedUserIsRefusedWithTheAlert)
     EXPECT_FALSE(QFileInfo::exists(path(u".hidden"_qs)));
 }
 
-TEST_F(PropertyChangesTest, ATextFileChosenAsIconIsRefusedAndTheStandardIconComesBack)
+TEST_F(PropertyChangesTest, ATextFileChosenAsIconIsRefused)
 {
+    const test::OffscreenLogs logs;
     const QString folder = path(u"pasta \u00e7"_qs);
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString text = path(u"not an image.png"_qs);
@@ -212,7 +225,21 @@ TEST_F(PropertyChangesTest, ATextFileChosenAsIconIsRefusedAndTheStandardIconCome
     EXPECT_EQ(alerts, QStringList{L::string(u"explorer.folderIcon.invalidImage"_qs)});
     EXPECT_FALSE(QFileInfo::exists(folder + u"/.directory"_qs));
     EXPECT_EQ(changed.count(), 0);
+}
 
+TEST_F(PropertyChangesTest, ACatalogueIconAndTheStandardIconAgain)
+{
+    const test::OffscreenLogs logs;
+    const QString folder = path(u"pasta \u00e7"_qs);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList alerts;
+    m_dialogs->onError = [&](QString message) -> QCoro::Task<> {
+        alerts.append(message);
+        co_return;
+    };
+    const auto controller = open(folder);
+    QSignalSpy changed(controller.get(), &PropertiesWindowController::itemChanged);
+    PropertiesModel& m = controller->model();
     // A catalogue icon lands beside the folder's own settings, which are kept line for line.
     const QByteArray own = "# mine\n[Desktop Entry]\nName=x\n\n[Other]\nIcon=keep\n";
     writeFile(folder + u"/.directory"_qs, own);
@@ -227,7 +254,7 @@ TEST_F(PropertyChangesTest, ATextFileChosenAsIconIsRefusedAndTheStandardIconCome
     EXPECT_EQ(readFile(folder + u"/.directory"_qs), own);
     EXPECT_FALSE(QFileInfo::exists(png));
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts.isEmpty());
 
     // A settings file that only held the icon goes with it.
     QFile::remove(folder + u"/.directory"_qs);
@@ -241,6 +268,7 @@ TEST_F(PropertyChangesTest, ATextFileChosenAsIconIsRefusedAndTheStandardIconCome
 // agrees.
 TEST_F(PropertyChangesTest, ADefaultApplicationIsWrittenToTheUsersList)
 {
+    const test::OffscreenLogs logs;
     if (QStandardPaths::findExecutable(u"xdg-mime"_qs).isEmpty())
         GTEST_FAIL() << "xdg-mime is missing (xdg-utils in scripts/deps)";
     qv::test::PrivateFolders folders;

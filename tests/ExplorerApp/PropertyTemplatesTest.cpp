@@ -92,6 +92,7 @@ std::unique_ptr<PropertiesWindowController> openedFolder(const QString& folder,
 
 TEST(PropertyTemplatesTest, ChoosingNoTemplateShowsTheInheritedOne)
 {
+    const test::OffscreenLogs logs;
     auto fs = std::make_shared<test::PatchedFileSystem>();
     fs->fake.add(u"/m/m\u00fasica/\u00e1lbum"_qs, true);
     auto store = std::make_shared<explorer::FolderTemplateStore>(std::make_shared<TemplateAttributesDouble>(), nullptr,
@@ -118,6 +119,7 @@ TEST(PropertyTemplatesTest, ChoosingNoTemplateShowsTheInheritedOne)
 // reason; the report gives the three counts.
 TEST(PropertyTemplatesTest, ASubfolderWalkReportsWrittenFallenBackAndFailed)
 {
+    const test::OffscreenLogs logs;
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root for a mount namespace of its own (CI runs as root)";
     QTemporaryDir dir;
@@ -159,6 +161,7 @@ TEST(PropertyTemplatesTest, ASubfolderWalkReportsWrittenFallenBackAndFailed)
 // A second template while a walk runs: the first is cancelled and never reports; the progress starts again at 0.
 TEST(PropertyTemplatesTest, ASecondTemplateCancelsTheFirstWalk)
 {
+    const test::OffscreenLogs logs;
     auto fs = std::make_shared<test::PatchedFileSystem>();
     for (int i = 0; i < 40; ++i)
         fs->fake.add(u"/w/top/d%1/e"_qs.arg(i), true);
@@ -195,6 +198,7 @@ TEST(PropertyTemplatesTest, ASecondTemplateCancelsTheFirstWalk)
 
 TEST(PropertyTemplatesTest, ReportTexts)
 {
+    const test::OffscreenLogs logs;
     explorer::SubfolderApplyReport cancelled;
     cancelled.cancelled = true;
     EXPECT_EQ(PropertiesWindowController::subfolderText(cancelled),
