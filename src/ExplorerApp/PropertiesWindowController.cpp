@@ -397,27 +397,30 @@ void PropertiesWindowController::fitToScreen()
     const auto screen = availableGeometry();
     if (!m_window || !m_naturalSize || !screen)
         return;
-    const int titleBar = m_window->frameGeometry().height() - m_window->height();
+    // The frame's extra height, and how far the content lies below the frame's top.
+    const int frameExtra = m_window->frameGeometry().height() - m_window->height();
+    const int topMargin = m_window->geometry().top() - m_window->frameGeometry().top();
     const int width = m_naturalSize->width();
     const int contentHeight =
-        std::max(0, std::min(m_naturalSize->height(), screen->height() - kPropertiesScreenMargin - titleBar));
-    m_window->setMinimumSize(width, contentHeight);
-    const int needed = contentHeight + titleBar;
-    const int limit = std::max(screen->height() - kPropertiesScreenMargin, 0);
+        std::max(0, std::min(m_naturalSize->height(), screen->height() - kPropertiesScreenMargin - frameExtra));
+    // Read before the minimum changes: a larger minimum resizes the window at once.
     const QRect current = m_window->frameGeometry();
-    const int currentHeight = current.height();
-    const int newHeight = currentHeight > limit ? limit : std::max(currentHeight, std::min(limit, needed));
+    const int contentLeft = m_window->geometry().left();
+    m_window->setMinimumSize(width, contentHeight);
+    const int needed = contentHeight + frameExtra;
+    const int limit = std::max(screen->height() - kPropertiesScreenMargin, 0);
+    const int height = current.height() > limit ? limit : std::max(current.height(), std::min(limit, needed));
     int top = current.top();
     if (top < screen->top() + kPropertiesEdgeGap)
         top = screen->top() + kPropertiesEdgeGap;
-    if (top + newHeight > screen->bottom() + 1 - kPropertiesEdgeGap)
-        top = screen->bottom() + 1 - kPropertiesEdgeGap - newHeight;
-    const QRect frame(current.left(), top, current.width(), newHeight);
-    if (frame == current)
+    // The bottom margin wins when both apply.
+    if (top + height > screen->bottom() + 1 - kPropertiesEdgeGap)
+        top = screen->bottom() + 1 - kPropertiesEdgeGap - height;
+    if (QRect(current.left(), top, current.width(), height) == current)
         return;
-    // Frame to content: the title bar stays above the content.
-    m_window->setGeometry(QRect(frame.left() + (m_window->geometry().left() - current.left()), frame.top() + titleBar,
-                                m_window->width(), std::max(0, newHeight - titleBar)));
+    m_window->setGeometry(QRect(contentLeft, top + topMargin,
+                                current.width() - (m_window->frameGeometry().width() - m_window->width()),
+                                std::max(0, height - frameExtra)));
     Q_EMIT fitted();
 }
 

@@ -84,6 +84,8 @@ public:
     std::optional<QSize> naturalContentSize() const { return m_naturalSize; }
     /// The strings-table key of the failure to read the item; none when it was read.
     const std::optional<QString>& failureKey() const { return m_failureKey; }
+    /// The facts are still being read (the tally and the details may go on after).
+    bool isLoading() const { return m_loading; }
     /// Loading, tallying or reading the details is still under way.
     bool isBusy() const;
 

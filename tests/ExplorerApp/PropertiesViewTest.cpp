@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "ExplorerApp/PropertiesModel.h"
-#include "PropertiesTestSupport.h"
 #include "ExplorerApp/PropertiesView.h"
 #include "ExplorerCore/FolderIconCatalog.h"
+#include "PropertiesTestSupport.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::explorerapp {

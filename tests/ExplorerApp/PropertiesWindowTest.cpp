@@ -30,8 +30,8 @@ std::unique_ptr<PropertiesWindowController> openedProperties(const QString& path
     if (!services.fs)
         services = test::propertiesServices(fs);
     auto controller = std::make_unique<PropertiesWindowController>(path, std::move(services));
-    QSignalSpy loaded(controller.get(), &PropertiesWindowController::loaded);
-    EXPECT_TRUE(loaded.wait(30000));
+    // A job of the pool may have ended before its answer is awaited, so loading can end inside the constructor.
+    EXPECT_TRUE(qv::test::waitUntil([&] { return !controller->isLoading(); }));
     return controller;
 }
 
@@ -90,10 +90,7 @@ TEST(PropertiesLoadingTest, FoldersFilesOfUnknownSizeAndUnreadableOwners)
     EXPECT_TRUE(m.canChangeIcon());
     EXPECT_FALSE(m.canCustomize()) << "no template store was given";
     EXPECT_FALSE(m.showsDetailsTab());
-    if (m.isMeasuring()) {
-        QSignalSpy measured(folder.get(), &PropertiesWindowController::measured);
-        ASSERT_TRUE(measured.wait(30000));
-    }
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !m.isMeasuring(); }));
     EXPECT_EQ(m.sizeText(), explorer::ByteCountText::text(1500, QLocale()));
     EXPECT_EQ(m.containsText(), L::string(u"explorer.properties.containsValue"_qs).arg(u"2"_qs, u"1"_qs));
 
@@ -145,16 +142,13 @@ TEST(PropertiesLoadingTest, AnImageShowsItsDetailsTabAtOnceAndItsLinesLater)
         if (field == Field::showsDetailsTab)
             linesWhenOffered = m.detailsLoaded();
     });
-    QSignalSpy loaded(&controller, &PropertiesWindowController::loaded);
-    QSignalSpy detailsRead(&controller, &PropertiesWindowController::detailsRead);
-    ASSERT_TRUE(loaded.wait(30000));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !controller.isLoading(); }));
     EXPECT_TRUE(m.showsDetailsTab());
     EXPECT_EQ(linesWhenOffered, false) << "the tab is offered before its lines are read";
     EXPECT_TRUE(m.flagsLoaded());
     EXPECT_FALSE(m.modified().isEmpty());
     EXPECT_FALSE(m.permissions().isEmpty());
-    if (!m.detailsLoaded())
-        ASSERT_TRUE(detailsRead.wait(30000));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return m.detailsLoaded(); }));
     QStringList labels;
     for (const auto& line : m.details())
         labels.append(line.labelKey);
@@ -185,8 +179,7 @@ TEST(PropertiesLoadingTest, TheTallyOfTenThousandFilesGrowsAndEndsAtTheSum)
         if (field == Field::containsText && controller.model().isMeasuring())
             seen.append(controller.model().containsText());
     });
-    QSignalSpy measured(&controller, &PropertiesWindowController::measured);
-    ASSERT_TRUE(measured.wait(60000));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !controller.isBusy(); }));
     EXPECT_GE(seen.size(), 2) << "the window showed the tally growing";
     EXPECT_EQ(controller.model().sizeText(), explorer::ByteCountText::text(sum, QLocale()));
     EXPECT_EQ(controller.model().containsText(),
@@ -259,7 +252,7 @@ TEST(PropertiesFittingTest, RefitsAfterTheButtonIsReleasedAndFollowsTheHeightRul
     // Room again: a display change without a drag refits at once, growing to the content.
     screen = QRect(0, 0, 1600, 2000);
     controller->screenChanged();
-    EXPECT_EQ(fitted.count(), 2);
+    EXPECT_EQ(fitted.count(), 2) << window->frameGeometry().height() << " natural " << natural.height();
     EXPECT_EQ(window->geometry().height(), natural.height());
 
     // A window already taller than its content, within the limit, keeps its height.

@@ -72,8 +72,7 @@ protected:
         if (adjust)
             adjust(services);
         auto controller = std::make_unique<PropertiesWindowController>(item, services);
-        QSignalSpy loaded(controller.get(), &PropertiesWindowController::loaded);
-        EXPECT_TRUE(loaded.wait(30000));
+        EXPECT_TRUE(qv::test::waitUntil([&] { return !controller->isLoading(); }));
         return controller;
     }
     /// Runs one change as the view asks for it and waits for its end.
@@ -81,7 +80,8 @@ protected:
     {
         QSignalSpy finished(&controller, &PropertiesWindowController::changeFinished);
         ask();
-        ASSERT_TRUE(finished.wait(30000));
+        // The change may end inside `ask` when every job of the pool ended before it was awaited.
+        ASSERT_TRUE(!finished.isEmpty() || finished.wait(30000));
     }
 
     QTemporaryDir m_dir;

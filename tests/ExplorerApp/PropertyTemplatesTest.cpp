@@ -83,8 +83,7 @@ std::unique_ptr<PropertiesWindowController> openedFolder(const QString& folder,
     auto services = test::propertiesServices(std::move(fs));
     services.templates = std::move(store);
     auto controller = std::make_unique<PropertiesWindowController>(folder, services);
-    QSignalSpy loaded(controller.get(), &PropertiesWindowController::loaded);
-    EXPECT_TRUE(loaded.wait(30000));
+    EXPECT_TRUE(qv::test::waitUntil([&] { return !controller->isLoading(); }));
     return controller;
 }
 
