@@ -146,7 +146,10 @@ Expected<void, SuiteError> ItemFlags::setHidden(bool hidden, const QString& path
     QByteArray bytes;
     for (const QByteArray& l : *lines)
         bytes += l + '\n';
-    return DocumentFileWriter::write(bytes, *parent + QStringLiteral("/.hidden"));
+    // The writer's errors name their errno under their own domain: passed on as the POSIX error they are.
+    if (auto written = DocumentFileWriter::write(bytes, *parent + QStringLiteral("/.hidden")); !written)
+        return Unexpected(posixError(written.error().code, std::make_shared<const SuiteError>(written.error())));
+    return {};
 }
 
 Expected<void, SuiteError> ItemFlags::setLocked(bool locked, const QString& path)

@@ -3,10 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 
 #include "Platform/DesktopEntry.h"
+#include "Platform/KeyFileEdit.h"
 #include "Platform/PlatformLog.h"
 #include "Platform/XdgDirs.h"
 
@@ -72,6 +74,24 @@ void ApplicationLibrary::refresh()
         read(u"Removed Associations"_qs, associations.removed);
         m_lists.append(std::move(associations));
     }
+}
+
+std::optional<QByteArray> ApplicationLibrary::withDefaultApplication(const QByteArray& list, const QString& mimeType,
+                                                                     const QString& desktopId)
+{
+    // A MIME type name: type "/" subtype, each of the characters RFC 6838 allows.
+    static const QRegularExpression typeName(
+        QStringLiteral("^[A-Za-z0-9][A-Za-z0-9!#$&^_.+-]*/[A-Za-z0-9][A-Za-z0-9!#$&^_.+-]*$"));
+    if (!typeName.match(mimeType).hasMatch())
+        return std::nullopt;
+    const QString id = normalizedId(desktopId);
+    if (id.isEmpty() || id.trimmed() != id)
+        return std::nullopt;
+    for (const QChar c : id) {
+        if (c == u';' || c == u'=' || c == u'\\' || c.category() == QChar::Other_Control)
+            return std::nullopt;
+    }
+    return KeyFileEdit::setValue(list, u"Default Applications"_qs, mimeType, id + QLatin1String(".desktop;"));
 }
 
 bool ApplicationLibrary::isStartable(const Entry& entry)

@@ -59,6 +59,12 @@ public:
     /// or found in PATH), and a TryExec that passes.
     static bool isStartable(const Entry& entry);
 
+    /// The suite's one rewrite of "Default Applications": the bytes of a `mimeapps.list` with `desktopId` (its
+    /// ".desktop" added when missing) as the default of `mimeType`, every other group, key and comment kept.
+    /// None when the type is not a MIME type name or the id could break the line (";", "=", a line break).
+    static std::optional<QByteArray> withDefaultApplication(const QByteArray& list, const QString& mimeType,
+                                                            const QString& desktopId);
+
 private:
     struct Associations {
         QHash<QString, QStringList> defaults;

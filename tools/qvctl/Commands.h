@@ -106,6 +106,10 @@ VerbTable explorerCommandMenuVerbs();
 VerbTable explorerDrivesVerbs();
 /// `qvctl explorer preview-info`: the preview pane's information section (ExplorerPreviewCommands.cpp).
 VerbTable explorerPreviewVerbs();
+/// `qvctl explorer permission-text`, `properties` and `set-flag`: the properties window (ExplorerPropertiesCommands.cpp).
+VerbTable explorerPropertiesVerbs();
+/// The explorer verbs' path arguments as the command line's own bytes through the file-name codec.
+QStringList explorerItemArguments(const QStringList& args);
 /// `qvctl phones`: the phones core's names, errors and capability sets (PhonesCommands.cpp) and its wire
 /// (PhonesWireCommands.cpp).
 Subcommand phonesSubcommand();

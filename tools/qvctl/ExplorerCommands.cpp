@@ -308,6 +308,7 @@ constexpr VerbTable (*kExplorerTables[])() = {
     explorerIconVerbs,      explorerCommandMenuVerbs,
     explorerDrivesVerbs,
     explorerPreviewVerbs,
+    explorerPropertiesVerbs,
 };
 
 Subcommand explorerSubcommand()

@@ -54,6 +54,8 @@ int explorerItemBadLine(const QString& message)
     return 2;
 }
 
+}  // namespace
+
 /// The verb's arguments as the explorer's path text: the command line's own bytes through the file-name codec
 /// (Qt's decoding of argv would turn a byte that is not UTF-8 into U+FFFD and name another file).
 QStringList explorerItemArguments(const QStringList& args)
@@ -76,6 +78,8 @@ QStringList explorerItemArguments(const QStringList& args)
     }
     return decoded;
 }
+
+namespace {
 
 void explorerItemWriteLine(const QByteArray& bytes)
 {

@@ -75,6 +75,7 @@ const DisplayVerb kOrderlyQuitVerbs[] = {
 const DisplayVerb kOffscreenWidgetVerbs[] = {
     {"paint", "view"}, {"paint", "menu"}, {"paint", "drop"}, {"paint", "print"}, {"explorer", "listing-view"},
     {"explorer", "menu-keys"}, {"explorer", "menu-layout"},
+    {"explorer", "properties"}, {"explorer", "set-flag"},
 };
 
 // Verbs that draw images offscreen and take options Qt would read as its own (--style): Qt is given the program's
