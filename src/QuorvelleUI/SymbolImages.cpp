@@ -140,6 +140,9 @@ constexpr std::array kSymbols{
     SymbolEntry{"folder.fill", "folder"},
     SymbolEntry{"doc.fill", "text-x-generic"},
     SymbolEntry{"arrowshape.turn.up.right.circle.fill", "emblem-symbolic-link"},
+    // The explorer's navigation tree: a phone's own row and This computer.
+    SymbolEntry{"smartphone", "phone"},
+    SymbolEntry{"desktopcomputer", "computer"},
 };
 
 const SymbolEntry* entry(const QString& symbol)
