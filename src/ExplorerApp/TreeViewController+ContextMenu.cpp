@@ -147,6 +147,7 @@ QMenu* TreeViewController::contextMenu(const explorer::TreeNode::Ptr& node)
         if (group == kTreeSystemOptions) {
             QMenu* options = menu->addMenu(L::text("explorer.menu.macOSOptions"));
             options->setObjectName(QStringLiteral("explorerTreeMenu.macOSOptions"));
+            options->menuAction()->setObjectName(QStringLiteral("explorerTreeMenu.macOSOptions"));
             addItems(options, group);
         } else {
             addItems(menu, group);

@@ -60,8 +60,10 @@ TreeViewController::~TreeViewController()
     ++m_rootsSerial;
     ++m_revealSerial;
     ++m_dropSerial;
-    if (m_renamingField)
-        m_renamingField->deleteLater();
+    // The view and the rows outlive this body while the widget deletes its children: they tell nobody.
+    m_view->selectionModel()->disconnect(this);
+    m_view->disconnect(this);
+    m_outline->disconnect(this);
 }
 
 void TreeViewController::reloadRoots(bool rereadingLoaded)

@@ -11,6 +11,7 @@
 
 #include "ExplorerCore/DiskFileSystem.h"
 #include "Platform/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 #include "TreeTestSupport.h"
 
 namespace {
@@ -66,6 +67,15 @@ TEST_F(TreeDiskBench, NamesThatAreNotUtf8AreReadOpenedAndDraggedAsTheirOwnBytes)
     const QByteArray top = qv::FileNameCodec::encode(QDir(disk.path()).canonicalPath());
     const QByteArray odd = top + "/caf\xe9 \xff\nend";
     const QByteArray innerBytes = odd + "/inner\xfe";
+    // Text paths cannot name these folders for the temporary folder's own clean-up: they go by their bytes.
+    struct Removal {
+        QByteArrayList folders;
+        ~Removal()
+        {
+            for (const QByteArray& folder : folders)
+                ::rmdir(folder.constData());
+        }
+    } removal{{innerBytes, odd}};
     ASSERT_EQ(::mkdir(odd.constData(), 0755), 0);
     ASSERT_EQ(::mkdir(innerBytes.constData(), 0755), 0);
     const QString home = qv::FileNameCodec::decode(top);
@@ -100,12 +110,22 @@ TEST_F(TreeDiskBench, AnUnreadableFolderHasNoChildrenAndNoArrow)
     loadedFolder(homeAt(home));
     const TreeNode::Ptr node = nodeAt(locked);
     ASSERT_TRUE(node);
-    EXPECT_TRUE(m_tree->outline()->hasChildren(indexOf(node))) << "an unread folder shows its arrow";
-    m_tree->setExpandedByUser(node, true);
-    ASSERT_TRUE(qv::test::waitUntil([&] { return node->isLoaded() && !m_tree->isLoading(node); }));
+    // Opening it reads it: nothing can be read, so nothing shows and the arrow goes.
+    QSignalSpy loaded(m_tree.get(), &TreeViewController::childrenLoaded);
+    m_tree->loadAndExpand(node);
+    ASSERT_TRUE(qv::test::waitUntil([&] {
+        for (const QList<QVariant>& args : loaded)
+            if (args.first().value<TreeNode::Ptr>() == node)
+                return true;
+        return false;
+    }));
     EXPECT_EQ(node->lastError(), qv::explorer::FileSystemError::permissionDenied);
     EXPECT_EQ(m_tree->outline()->rowCount(indexOf(node)), 0);
-    EXPECT_FALSE(m_tree->outline()->hasChildren(indexOf(node))) << "no arrow once it could not be read";
+    EXPECT_FALSE(m_tree->outline()->hasChildren(indexOf(node))) << "no arrow";
+    // The process ends right after: the reads still under way on the I/O pool finish first.
+    m_tree.reset();
+    m_model.reset();
+    qv::ioThreadPool().waitForDone(60000);
 }
 
 TEST_F(TreeDiskBench, AnUnreadableFolderAsAnUnprivilegedUser)

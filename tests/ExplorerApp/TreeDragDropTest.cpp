@@ -52,7 +52,8 @@ protected:
     /// The favorites, as the window shows them after the model told it.
     void setFavorites(const QStringList& paths)
     {
-        for (const QString& path : m_model->favorites())
+        const QStringList current = m_model->favorites();
+        for (const QString& path : current)
             m_model->removeFavorite(path);
         for (const QString& path : paths)
             m_model->addFavorite(path);
@@ -281,28 +282,46 @@ TEST_F(TreeDropBench, RowsWithoutAFolderRefuseAndSoDoesATreeWithoutARunner)
     DropLog::resetValidation();
     const TreeNode::Ptr recentFile = root(TreeSection::recentFiles)->children()->first();
     const TreeNode::Ptr machine = qv::explorer::TreeModel::machineNode(m_tree->roots());
-    const qv::test::LogCapture log;
-    struct Row {
-        const char* what;
-        TreeNode::Ptr onto;
-    };
-    for (const Row& row : {Row{"This computer", machine}, Row{"the volumes header", root(TreeSection::volumes)},
-                           Row{"a recent file", recentFile}, Row{"beside the rows", nullptr}})
-        EXPECT_EQ(validate({treeText("/home/u/X")}, row.onto).action, Qt::IgnoreAction) << row.what;
-    const QString tail = QStringLiteral(": 0 item(ns), efeito=nenhum, máscara=copy+move+link, resposta=[]");
-    EXPECT_EQ(log.messages(kTreeDropCategory), (QStringList{QStringLiteral("validar árvore (sem pasta)") + tail,
-                                                            QStringLiteral("validar árvore (sem pasta)") + tail,
-                                                            QStringLiteral("validar árvore (recente)") + tail,
-                                                            QStringLiteral("validar árvore") + tail}));
-    for (const TreeNode::Ptr& node : {machine, root(TreeSection::volumes), recentFile, TreeNode::Ptr()})
-        EXPECT_FALSE(drop({treeText("/home/u/X")}, node));
+    {
+        const qv::test::LogCapture log;
+        struct Row {
+            const char* what;
+            TreeNode::Ptr onto;
+        };
+        for (const Row& row : {Row{"This computer", machine}, Row{"the volumes header", root(TreeSection::volumes)},
+                               Row{"a recent file", recentFile}, Row{"beside the rows", nullptr}})
+            EXPECT_EQ(validate({treeText("/home/u/X")}, row.onto).action, Qt::IgnoreAction) << row.what;
+        const QString tail = QStringLiteral(": 0 item(ns), efeito=nenhum, máscara=copy+move+link, resposta=[]");
+        EXPECT_EQ(log.messages(kTreeDropCategory), (QStringList{QStringLiteral("validar árvore (sem pasta)") + tail,
+                                                                QStringLiteral("validar árvore (sem pasta)") + tail,
+                                                                QStringLiteral("validar árvore (recente)") + tail,
+                                                                QStringLiteral("validar árvore") + tail}));
+        for (const TreeNode::Ptr& node : {machine, root(TreeSection::volumes), recentFile, TreeNode::Ptr()})
+            EXPECT_FALSE(drop({treeText("/home/u/X")}, node));
+    }
 
+    loadedFolder(home());
     m_tree->setRunner(nullptr);
     const qv::test::LogCapture withoutRunner;
     EXPECT_FALSE(drop({treeText("/home/u/X")}, childTitled(home(), treeText("Documents"))));
     EXPECT_EQ(withoutRunner.messages(kTreeDropCategory).filter(QStringLiteral("soltar")),
               QStringList{QStringLiteral(
                   "soltar árvore: 1 item(ns), aceito=false (nó sem pasta, cabeçalho ou sem executor)")});
+}
+
+TEST(TreeDropPlace, TheEdgesOfARowMeanBetweenRows)
+{
+    using Place = qv::explorerapp::ExplorerOutlineView::DropPlace;
+    struct Row {
+        int y;
+        Place place;
+    };
+    // A 22-pixel row from y = 44: a band of 4 pixels at either edge.
+    const QRect row(0, 44, 200, 22);
+    for (const Row& c : {Row{44, Place::above}, Row{47, Place::above}, Row{48, Place::on}, Row{55, Place::on},
+                         Row{61, Place::on}, Row{62, Place::below}, Row{65, Place::below}})
+        EXPECT_EQ(qv::explorerapp::ExplorerOutlineView::dropPlace(row, c.y), c.place) << c.y;
+    EXPECT_EQ(qv::explorerapp::ExplorerOutlineView::dropPlace(QRect(), 10), Place::beside);
 }
 
 TEST_F(TreeDropBench, RowsDragOutAsFilesAndHeadersDoNot)

@@ -252,7 +252,6 @@ TEST_F(TreeRenameBench, ANameThatExistsIsRefusedByTheRunnerAndTheOldNameShows)
     m_now += std::chrono::seconds(10);
     field = renameFromMenu(docs);
     ASSERT_TRUE(field);
-    QSignalSpy refreshed(m_tree.get(), &TreeViewController::folderRefreshed);
     type(field, treeText("papers"), Qt::Key_Return);
     ASSERT_TRUE(qv::test::waitUntil([&] { return PendingOperations::count() == 0; }));
     EXPECT_TRUE(m_fs->exists(treeText("/home/u/papers")));

@@ -3,8 +3,8 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include "Common/LogCapture.h"
 #include "ExplorerCore/DriveListing.h"
-#include "QuorvelleUI/SystemPalette.h"
 #include "TreeTestSupport.h"
 
 namespace {
@@ -319,15 +319,26 @@ namespace {
 
 class TreeOutlineBench : public qv::test::TreeBench {
 protected:
+    /// On the offscreen screen, whose plugin only says that it cannot pass size hints on.
     void startShown()
     {
         start();
+        m_capture = std::make_unique<qv::test::LogCapture>();
         m_tree->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_tree.get()));
     }
 
+    void TearDown() override
+    {
+        if (m_capture)
+            for (const QString& message : m_capture->messages())
+                EXPECT_TRUE(message.contains(QStringLiteral("propagateSizeHints"))) << message.toStdString();
+    }
+
     QWidget* viewport() const { return m_tree->view()->viewport(); }
     QRect rowRect(const TreeNode::Ptr& node) const { return m_tree->view()->visualRect(indexOf(node)); }
+
+    std::unique_ptr<qv::test::LogCapture> m_capture;
 };
 
 TEST_F(TreeOutlineBench, HeadersToggleByTheirArrowOnlyAndTheLocationsHeaderOpensThisComputer)
@@ -369,6 +380,8 @@ TEST_F(TreeOutlineBench, ALineSeparatesEverySectionButTheFirst)
     EXPECT_FALSE(m_tree->view()->separatorRect(indexOf(home())));
     const std::optional<QRect> line = m_tree->view()->separatorRect(indexOf(later));
     ASSERT_TRUE(line);
+    // The current row's focus frame stays off the headers.
+    m_tree->view()->setCurrentIndex(indexOf(home()));
     EXPECT_EQ(*line, QRect(10, rowRect(later).top(), viewport()->width() - 20, 1));
 
     const QImage image = viewport()->grab().toImage();

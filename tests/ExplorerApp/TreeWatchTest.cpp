@@ -2,6 +2,7 @@
 // table, real folders watched through inotify, and open rows carried across a folder that moved.
 #include <QDir>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QTemporaryDir>
 
 #include "ExplorerCore/DiskFileSystem.h"
@@ -39,10 +40,21 @@ TEST_F(TreeWatchBench, ABurstOfChangesGivesOnePlan)
 TEST_F(TreeWatchBench, StoppingWhileAPlanIsComputedStartsNothing)
 {
     startWatching();
+    // The plan's mount table is read off the window's thread; it is held there until the window has closed.
+    auto reading = std::make_shared<QSemaphore>();
+    TreeViewController::WatchSources sources;
+    sources.now = [this] { return m_watchClock; };
+    sources.schedule = [this](double, std::function<void()> action) { m_scheduled.append(std::move(action)); };
+    sources.remoteMounts = [reading] {
+        reading->acquire();
+        return QStringList();
+    };
+    m_tree->setWatchSources(std::move(sources));
     loadedFolder(home());
     QSignalSpy finished(m_tree.get(), &TreeViewController::watchPlanFinished);
     runScheduled();
     m_tree->stopWatchingFolders();
+    reading->release();
     ASSERT_TRUE(qv::test::waitUntil([&] { return !finished.isEmpty(); }));
     EXPECT_FALSE(finished.first().first().toBool()) << "the plan was dropped";
     EXPECT_TRUE(m_tree->watchPlan().folders.isEmpty());
