@@ -2,6 +2,7 @@
 // row, the rows that refuse, and the drop log's lines.
 #include <QDir>
 #include <QMimeData>
+#include <QSemaphore>
 #include <QUrl>
 
 #include "Common/LogCapture.h"
@@ -182,9 +183,14 @@ TEST_F(TreeDropBench, ASecondFavoritesDropCancelsTheFirst)
     const QStringList before = m_model->favorites();
     QSignalSpy finished(m_tree.get(), &TreeViewController::favoritesDropFinished);
     const TreeNode::Ptr header = root(TreeSection::favorites);
-    // Both start before the first has read its item: the first ends at its read, without a change or a reload.
+    // The items are read off the window's thread; the reads are held until both drops have begun, so the first
+    // ends at its read, without a change or a reload.
+    auto reading = std::make_shared<QSemaphore>();
+    m_fs->setOnEntry([reading] { reading->acquire(); });
     ASSERT_TRUE(drop({treeText("/home/u/X")}, header, -1));
     ASSERT_TRUE(drop({treeText("/home/u/Y")}, header, -1));
+    reading->release(2);
+    m_fs->setOnEntry({});
     ASSERT_TRUE(qv::test::waitUntil([&] { return !finished.isEmpty(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(finished.count(), 1);

@@ -362,12 +362,13 @@ TEST_F(TreeOutlineBench, HeadersToggleByTheirArrowOnlyAndTheLocationsHeaderOpens
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected.first().first().toString(), QString::fromLatin1(qv::explorer::ComputerLocation::url));
 
-    // A folder row opens on a double click.
+    // A folder row opens on a double click off its arrow, as the user's expansion.
     const TreeNode::Ptr homeNode = home();
     m_tree->setExpandedByUser(locations, true);
-    ASSERT_TRUE(qv::test::waitUntil([&] { return rowRect(homeNode).isValid(); }));
-    QTest::mouseDClick(viewport(), Qt::LeftButton, {}, rowRect(homeNode).center());
-    EXPECT_TRUE(qv::test::waitUntil([&] { return m_tree->isExpanded(homeNode); }));
+    m_tree->handleDoubleClick(homeNode, true);
+    EXPECT_FALSE(m_tree->isExpanded(homeNode)) << "on the arrow the arrow's own click decides";
+    m_tree->handleDoubleClick(homeNode, false);
+    EXPECT_TRUE(m_tree->isExpanded(homeNode));
 }
 
 TEST_F(TreeOutlineBench, ALineSeparatesEverySectionButTheFirst)
