@@ -162,7 +162,8 @@ bool TreeOutlineModel::hasChildren(const QModelIndex& parent) const
     // A folder not read yet shows its triangle until it is known to be empty.
     if (!n->isSectionHeader() && !n->isLoaded())
         return !n->isLeaf() && n->url().has_value();
-    return !shown(n.get()).isEmpty();
+    // The filtered children now, also when their rows are not shown yet: a read that just ended keeps the arrow.
+    return !shown(n.get()).isEmpty() || !m_visible(n).isEmpty();
 }
 
 bool TreeOutlineModel::canFetchMore(const QModelIndex& parent) const
