@@ -418,3 +418,23 @@ TEST_F(TreeOutlineBench, RowsShowTheirIconsAndSpacersAreInert)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeControllerBench, AFolderWhoseChildrenAreAllFilteredLosesItsArrowUntilTheFilterShowsOne)
+{
+    m_fs->add(treeText("/home/u/quiet/.only"), true, 0, true);
+    // The model keeps hidden folders; the window's listing filter hides them.
+    ExplorerSettings settings;
+    settings.filter = {true, false};
+    start(settings);
+    const TreeNode::Ptr homeNode = loadedFolder(home());
+    const TreeNode::Ptr quiet = childTitled(homeNode, treeText("quiet"));
+    ASSERT_TRUE(quiet);
+    loadedFolder(quiet);
+    EXPECT_FALSE(m_tree->outline()->hasChildren(indexOf(quiet))) << "only a hidden folder inside";
+    m_tree->applyFilter({true, false});
+    EXPECT_TRUE(m_tree->outline()->hasChildren(m_tree->outline()->indexOf(quiet.get())));
+}
+
+}  // namespace
