@@ -48,6 +48,14 @@ protected:
         reload();
     }
 
+    /// Each test may be a process of its own that ends right after: the disk reads still under way finish first.
+    void TearDown() override
+    {
+        m_tree.reset();
+        m_model.reset();
+        qv::ioThreadPool().waitForDone(60000);
+    }
+
     TreeNode::Ptr homeAt(const QString& home)
     {
         for (const TreeNode::Ptr& child : root(TreeSection::locations)->children().value_or(QList<TreeNode::Ptr>()))
@@ -122,10 +130,6 @@ TEST_F(TreeDiskBench, AnUnreadableFolderHasNoChildrenAndNoArrow)
     EXPECT_EQ(node->lastError(), qv::explorer::FileSystemError::permissionDenied);
     EXPECT_EQ(m_tree->outline()->rowCount(indexOf(node)), 0);
     EXPECT_FALSE(m_tree->outline()->hasChildren(indexOf(node))) << "no arrow";
-    // The process ends right after: the reads still under way on the I/O pool finish first.
-    m_tree.reset();
-    m_model.reset();
-    qv::ioThreadPool().waitForDone(60000);
 }
 
 TEST_F(TreeDiskBench, AnUnreadableFolderAsAnUnprivilegedUser)
