@@ -1,6 +1,9 @@
 #include "ExplorerApp/TreeOutlineModel.h"
 
+#include <QColor>
+
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleUI/SystemPalette.h"
 
 namespace qv::explorerapp {
 
@@ -159,7 +162,8 @@ bool TreeOutlineModel::hasChildren(const QModelIndex& parent) const
     // A folder not read yet shows its triangle until it is known to be empty.
     if (!n->isSectionHeader() && !n->isLoaded())
         return !n->isLeaf() && n->url().has_value();
-    return !shown(n.get()).isEmpty();
+    // The filtered children now, also when their rows are not shown yet: a read that just ended keeps the arrow.
+    return !shown(n.get()).isEmpty() || !m_visible(n).isEmpty();
 }
 
 bool TreeOutlineModel::canFetchMore(const QModelIndex& parent) const
@@ -186,6 +190,14 @@ QVariant TreeOutlineModel::data(const QModelIndex& index, int role) const
             return QString();
         // Only the model's own titles are keys; a folder named like a key keeps its name.
         return n->titleIsKey() ? L::string(n->title()) : n->title();
+    case Qt::DecorationRole:
+        if (n->isSectionHeader() || n->isSpacer() || !m_icon)
+            return {};
+        return m_icon(*n);
+    case Qt::ForegroundRole:
+        if (n->isSectionHeader())
+            return ui::SystemPalette::color(ui::SystemColor::secondaryLabel);
+        return {};
     case Qt::ToolTipRole: {
         const QString tip = m_tooltip ? m_tooltip(*n) : QString();
         return tip.isEmpty() ? QVariant() : QVariant(tip);
@@ -210,7 +222,11 @@ Qt::ItemFlags TreeOutlineModel::flags(const QModelIndex& index) const
         return Qt::NoItemFlags;
     if (n->isSectionHeader())
         return Qt::ItemIsEnabled;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Rows with a path drag out as files; the This computer row has none.
+    const Qt::ItemFlags drag = n->url() ? Qt::ItemIsDragEnabled : Qt::NoItemFlags;
+    if (m_selectable && !m_selectable(*n))
+        return Qt::ItemIsEnabled | drag;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | drag;
 }
 
 }  // namespace qv::explorerapp

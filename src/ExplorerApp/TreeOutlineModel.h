@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <QIcon>
 #include <QList>
 
 #include "ExplorerCore/TreeNode.h"
@@ -19,9 +20,17 @@ class TreeOutlineModel final : public QAbstractItemModel {
 public:
     using VisibleChildren = std::function<QList<explorer::TreeNode::Ptr>(const explorer::TreeNode::Ptr&)>;
     using Tooltip = std::function<QString(const explorer::TreeNode&)>;
+    using Icon = std::function<QIcon(const explorer::TreeNode&)>;
     enum Role { NodeIdRole = Qt::UserRole + 1, IsHeaderRole, IsSpacerRole, UrlRole };
 
     TreeOutlineModel(VisibleChildren visibleChildren, Tooltip tooltip, QObject* parent = nullptr);
+    /// The rows' icons; none: no icons.
+    void setIcon(Icon icon) { m_icon = std::move(icon); }
+    /// Which rows other than headers and spacers may be selected; none: all of them.
+    void setSelectable(std::function<bool(const explorer::TreeNode&)> selectable)
+    {
+        m_selectable = std::move(selectable);
+    }
 
     /// Replaces every row.
     void setRoots(QList<explorer::TreeNode::Ptr> roots);
@@ -51,6 +60,8 @@ private:
 
     VisibleChildren m_visible;
     Tooltip m_tooltip;
+    Icon m_icon;
+    std::function<bool(const explorer::TreeNode&)> m_selectable;
     QList<explorer::TreeNode::Ptr> m_roots;
     /// The rows shown under each node, filled when the view first asks.
     mutable QHash<const explorer::TreeNode*, QList<explorer::TreeNode::Ptr>> m_shown;

@@ -2,11 +2,14 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
-#include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
-#include <QTreeView>
 #include <QVBoxLayout>
 
+#include "ExplorerApp/DragSessionCache.h"
+#include "ExplorerApp/ExplorerIcons.h"
+#include "ExplorerApp/ExplorerOutlineView.h"
+#include "ExplorerApp/RenameField.h"
 #include "ExplorerApp/TreeOutlineModel.h"
 #include "ExplorerCore/DirectoryListing.h"
 #include "ExplorerCore/DriveListing.h"
@@ -16,24 +19,25 @@
 #include "ExplorerCore/TreeReveal.h"
 #include "ExplorerCore/TreeRootsReload.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleUI/SymbolImages.h"
 
 namespace qv::explorerapp {
 
 TreeViewController::TreeViewController(explorer::TreeModel* model,
                                        std::shared_ptr<const explorer::FileSystemService> fs, QWidget* parent)
-    : QWidget(parent), m_model(model), m_fs(std::move(fs)), m_view(new QTreeView(this))
+    : QWidget(parent), m_model(model), m_fs(std::move(fs)), m_view(new ExplorerOutlineView(this, this)),
+      m_dragSession(new DragSessionCache(m_fs, this))
 {
     setObjectName(QStringLiteral("explorerTree"));
+    setAccessibleName(L::text("explorer.tree.accessibleName"));
     m_outline = new TreeOutlineModel([this](const explorer::TreeNode::Ptr& node) { return visibleChildren(node); },
                                      [this](const explorer::TreeNode& node) { return tooltip(node); }, this);
+    m_outline->setIcon([this](const explorer::TreeNode& node) { return image(node); });
+    // A row is chosen to go somewhere: This computer in a folder-picking window goes nowhere.
+    m_outline->setSelectable([this](const explorer::TreeNode& node) { return navigationURL(node).has_value(); });
     m_view->setObjectName(QStringLiteral("explorerTreeOutline"));
     m_view->setAccessibleName(L::text("explorer.tree.accessibleName"));
-    m_view->setHeaderHidden(true);
-    m_view->setIndentation(14);
-    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_view->setUniformRowHeights(true);
     m_view->setModel(m_outline);
-    m_view->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
@@ -46,36 +50,39 @@ TreeViewController::TreeViewController(explorer::TreeModel* model,
     connect(m_view, &QTreeView::collapsed, this, [this](const QModelIndex& i) { onExpansionChanged(i, false); });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TreeViewController::onCurrentChanged);
-    connect(m_view, &QTreeView::clicked, this, [this](const QModelIndex& index) {
-        const QPoint at = m_view->viewport()->mapFromGlobal(QCursor::pos());
-        const QRect row = m_view->visualRect(index);
-        // The arrow lies in the indentation left of the row's own rectangle.
-        handleClick(m_outline->node(index), at.x() < row.left());
-    });
-    connect(m_view, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
-        const QPoint at = m_view->viewport()->mapFromGlobal(QCursor::pos());
-        handleDoubleClick(m_outline->node(index), at.x() < m_view->visualRect(index).left());
-    });
+    connect(m_view, &QTreeView::clicked, this,
+            [this](const QModelIndex& index) { handleClick(m_outline->node(index), m_view->pressedOnArrow()); });
 }
 
-TreeViewController::~TreeViewController() = default;
-
-void TreeViewController::reloadRoots()
+TreeViewController::~TreeViewController()
 {
-    (void)runRootsReload(QPointer(this), ++m_rootsSerial);
+    // Tasks still running find the controller gone; the serials make the newest ones stale too.
+    ++m_rootsSerial;
+    ++m_revealSerial;
+    ++m_dropSerial;
+    // The view and the rows outlive this body while the widget deletes its children: they tell nobody.
+    m_view->selectionModel()->disconnect(this);
+    m_view->disconnect(this);
+    m_outline->disconnect(this);
 }
 
-QCoro::Task<void> TreeViewController::runRootsReload(QPointer<TreeViewController> self, quint64 serial)
+void TreeViewController::reloadRoots(bool rereadingLoaded)
+{
+    (void)runRootsReload(QPointer(this), ++m_rootsSerial, rereadingLoaded);
+}
+
+QCoro::Task<void> TreeViewController::runRootsReload(QPointer<TreeViewController> self, quint64 serial,
+                                                     bool rereading)
 {
     QFuture<QList<explorer::TreeNode::Ptr>> future = self->m_model->roots();
     co_await future;
     // A newer reload or the window's end overtook this one; an invalidated load finishes without a result.
     if (!self || serial != self->m_rootsSerial || future.isCanceled() || future.resultCount() == 0)
         co_return;
-    self->adoptRoots(future.result());
+    self->adoptRoots(future.result(), rereading);
 }
 
-void TreeViewController::adoptRoots(QList<explorer::TreeNode::Ptr> roots)
+void TreeViewController::adoptRoots(QList<explorer::TreeNode::Ptr> roots, bool rereading)
 {
     QSet<QString> known;
     QSet<QString> expanded;
@@ -85,13 +92,18 @@ void TreeViewController::adoptRoots(QList<explorer::TreeNode::Ptr> roots)
             expanded.insert(node->id());
     }
     m_roots = std::move(roots);
+    cancelRename();
     m_visibleCache.clear();
     m_outline->setRoots(m_roots);
     expandDefaults(known, expanded);
-    Q_EMIT rootsReloaded();
     if (m_revealed)
         reveal(*m_revealed);
+    if (rereading)
+        refreshFolders(m_model->loadedFolderURLs(), {});
+    else if (m_revealed)
+        refreshFolder(*m_revealed, true);
     signalWatchUpdate();
+    Q_EMIT rootsReloaded();
 }
 
 QList<explorer::TreeNode::Ptr> TreeViewController::defaultNodes() const
@@ -177,10 +189,7 @@ void TreeViewController::reloadFavorites()
     for (const explorer::TreeNode::Ptr& root : m_roots) {
         if (root->section() != explorer::TreeSection::favorites)
             continue;
-        const bool wasOpen = isExpanded(root);
-        m_outline->refreshChildren(root);
-        if (wasOpen)
-            expandProgrammatically(root);
+        reloadRow(root);
         return;
     }
 }
@@ -191,7 +200,7 @@ void TreeViewController::reloadRecents()
         if (root->section() != explorer::TreeSection::recentFiles
             && root->section() != explorer::TreeSection::recentFolders)
             continue;
-        m_outline->refreshChildren(root);
+        reloadRow(root);
         const explorer::SectionExpansion setting = root->section() == explorer::TreeSection::recentFiles
                                                        ? m_model->settings().recentFilesExpansion
                                                        : m_model->settings().recentFoldersExpansion;
@@ -205,6 +214,7 @@ void TreeViewController::applyFilter(explorer::ListingFilter filter)
     if (filter == m_filter)
         return;
     m_filter = filter;
+    cancelRename();
     m_visibleCache.clear();
     QSet<QString> open;
     for (const explorer::TreeNode::Ptr& node : defaultNodes())
@@ -270,205 +280,12 @@ QCoro::Task<void> TreeViewController::runLoad(QPointer<TreeViewController> self,
         co_return;
     if (--self->m_loading[node.get()] <= 0)
         self->m_loading.remove(node.get());
-    self->m_outline->refreshChildren(node);
+    self->reloadRow(node);
     if (expand)
         self->expandProgrammatically(node);
-    Q_EMIT self->childrenLoaded(node);
-}
-
-void TreeViewController::reveal(const QString& url)
-{
-    m_revealed = url;
-    if (const explorer::TreeNode::Ptr current = selectedNode())
-        if (const std::optional<QString> at = navigationURL(*current);
-            at && explorer::FilePath::normalize(*at) == explorer::FilePath::normalize(url))
-            return;
-    (void)runReveal(QPointer(this), url, ++m_revealSerial);
-}
-
-QCoro::Task<void> TreeViewController::runReveal(QPointer<TreeViewController> self, QString url, quint64 serial)
-{
-    using explorer::TreeNode;
-    auto finish = [&](const TreeNode::Ptr& node) {
-        if (node && self->m_outline->indexOf(node.get()).isValid()) {
-            self->selectProgrammatically(node);
-            self->m_view->scrollTo(self->m_outline->indexOf(node.get()));
-        }
-        Q_EMIT self->revealFinished(url);
-    };
-    if (explorer::ComputerLocation::isComputer(url)) {
-        finish(explorer::TreeModel::machineNode(self->m_roots));
-        co_return;
-    }
-    QList<TreeNode::Ptr> candidates;
-    auto addLoaded = [&](const TreeNode::Ptr& node) {
-        if (node)
-            for (const TreeNode::Ptr& child : node->children().value_or(QList<TreeNode::Ptr>()))
-                if (child->url())
-                    candidates.append(child);
-    };
-    auto firstRoot = [&](explorer::TreeSection section) -> TreeNode::Ptr {
-        for (const TreeNode::Ptr& root : self->m_roots)
-            if (root->section() == section)
-                return root;
-        return nullptr;
-    };
-    addLoaded(firstRoot(explorer::TreeSection::locations));
-    addLoaded(explorer::TreeModel::machineNode(self->m_roots));
-    addLoaded(firstRoot(explorer::TreeSection::volumes));
-    QStringList rootURLs;
-    for (const TreeNode::Ptr& candidate : candidates)
-        rootURLs.append(*candidate->url());
-    const std::optional<QString> rootURL = explorer::TreeReveal::closestRoot(url, rootURLs);
-    if (!rootURL) {
-        Q_EMIT self->revealFinished(url);
-        co_return;
-    }
-    TreeNode::Ptr node = candidates.at(rootURLs.indexOf(*rootURL));
-    const QStringList components = explorer::TreeReveal::components(url, *rootURL);
-    QStringList chain{node->id()};
-    QString path = explorer::FilePath::normalize(*rootURL);
-    for (qsizetype i = 0; i + 1 < components.size(); ++i) {
-        path = explorer::FilePath::child(path, components.at(i));
-        chain.append(TreeNode::identity(node->section(), path, node->origin()));
-    }
-    const int limit = self->m_expansion.expansionLimit(chain);
-    for (qsizetype i = 0; i < components.size() && i < limit; ++i) {
-        QFuture<void> loading = self->m_model->loadChildren(node);
-        co_await loading;
-        // A newer reveal or the controller's end takes over; the selection is theirs.
-        if (!self || serial != self->m_revealSerial)
-            co_return;
-        self->m_outline->refreshChildren(node);
-        self->expandProgrammatically(node);
-        TreeNode::Ptr next;
-        for (const TreeNode::Ptr& child : node->children().value_or(QList<TreeNode::Ptr>()))
-            if (child->url() && explorer::FilePath::normalize(*child->url()).section(u'/', -1) == components.at(i)) {
-                next = child;
-                break;
-            }
-        if (!next) {
-            Q_EMIT self->revealFinished(url);
-            co_return;
-        }
-        node = next;
-    }
-    finish(node);
-}
-
-void TreeViewController::setWatchSources(WatchSources sources)
-{
-    m_watchSources = std::move(sources);
-    m_watchSourcesGiven = true;
-    m_watchUpdate.reset();
-}
-
-void TreeViewController::signalWatchUpdate()
-{
-    if (m_watchStopped)
-        return;
-    if (!m_watchUpdate) {
-        if (!m_watchSourcesGiven)
-            m_watchSources.remoteMounts = [] { return explorer::FolderEventStream::remoteMountPoints(); };
-        m_watchUpdate = std::make_unique<explorer::Coalescer>(std::chrono::milliseconds(400), m_watchSources.now,
-                                                              m_watchSources.schedule, [this] { applyWatchPlan(); });
-    }
-    m_watchUpdate->signal(m_watchSources.now());
-}
-
-void TreeViewController::applyWatchPlan()
-{
-    if (m_watchStopped)
-        return;
-    // The open folder rows, each once.
-    QStringList open;
-    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
-        for (int row = 0; row < m_outline->rowCount(parent); ++row) {
-            const QModelIndex index = m_outline->index(row, 0, parent);
-            if (!m_view->isExpanded(index))
-                continue;
-            if (const explorer::TreeNode::Ptr node = m_outline->node(index); node && node->url()) {
-                const QString path = explorer::FilePath::normalize(*node->url());
-                if (!open.contains(path))
-                    open.append(path);
-            }
-            walk(index);
-        }
-    };
-    walk({});
-    explorer::TreeFolderWatch::Plan plan =
-        explorer::TreeFolderWatch::plan(open, m_watchSources.remoteMounts(), [](const QString& path) {
-            return explorer::FilePath::normalize(explorer::FolderEventStream::realPath(path));
-        });
-    ++m_watchGeneration;
-    if (!m_folderStream) {
-        m_folderStream = new explorer::FolderEventStream(std::chrono::milliseconds(100), this);
-        connect(m_folderStream, &explorer::FolderEventStream::eventsArrived, this,
-                [this](const QList<explorer::TreeFolderWatch::Event>& events) {
-                    if (m_watchStopped)
-                        return;
-                    for (const QString& folder :
-                         explorer::TreeFolderWatch::foldersToReread(events, m_watchPlan, std::nullopt))
-                        refreshFolder(folder, false);
-                });
-    }
-    m_folderStream->watch(plan.streamPaths);
-    m_watchPlan = std::move(plan);
-}
-
-void TreeViewController::stopWatchingFolders()
-{
-    m_watchStopped = true;
-    if (m_watchUpdate)
-        m_watchUpdate->cancel();
-    if (m_folderStream)
-        m_folderStream->stop();
-    m_watchPlan = explorer::TreeFolderWatch::Plan::empty();
-}
-
-void TreeViewController::refreshFolder(const QString& url, bool deep)
-{
-    (void)runRefresh(QPointer(this), url, deep);
-}
-
-QCoro::Task<void> TreeViewController::runRefresh(QPointer<TreeViewController> self, QString url, bool deep)
-{
-    using explorer::TreeNode;
-    QFuture<QList<TreeNode::Ptr>> future = self->m_model->reloadChildren(url, deep);
-    co_await future;
-    if (!self || future.isCanceled() || future.resultCount() == 0)
-        co_return;
-    const TreeNode::Ptr selected = self->selectedNode();
-    // Rows read again lose the open state of their subrows; the ids of the open ones bring it back.
-    QSet<QString> open;
-    std::function<void(const QModelIndex&)> collect = [&](const QModelIndex& parent) {
-        for (int row = 0; row < self->m_outline->rowCount(parent); ++row) {
-            const QModelIndex index = self->m_outline->index(row, 0, parent);
-            if (self->m_view->isExpanded(index)) {
-                if (const TreeNode::Ptr node = self->m_outline->node(index))
-                    open.insert(node->id());
-                collect(index);
-            }
-        }
-    };
-    collect({});
-    const QList<TreeNode::Ptr> reread = future.result();
-    for (const TreeNode::Ptr& node : reread)
-        self->m_outline->refreshChildren(node);
-    std::function<void(const TreeNode::Ptr&)> reopen = [&](const TreeNode::Ptr& node) {
-        for (const TreeNode::Ptr& child : self->visibleChildren(node))
-            if (open.contains(child->id())) {
-                self->expandProgrammatically(child);
-                reopen(child);
-            }
-    };
-    for (const TreeNode::Ptr& node : reread)
-        reopen(node);
-    // The selected row went with the refresh: the window's folder is found again.
-    if (selected && !self->m_outline->indexOf(selected.get()).isValid() && self->m_revealed)
-        self->reveal(*self->m_revealed);
-    Q_EMIT self->folderRefreshed(url);
+    // The watch comes to include the folder just read.
     self->signalWatchUpdate();
+    Q_EMIT self->childrenLoaded(node);
 }
 
 explorer::TreeNode::Ptr TreeViewController::selectedNode() const
@@ -530,6 +347,20 @@ QString TreeViewController::tooltip(const explorer::TreeNode& node) const
     return {};
 }
 
+QIcon TreeViewController::image(const explorer::TreeNode& node) const
+{
+    if (node.isSpacer())
+        return {};
+    if (node.url()) {
+        // A phone's own row; the folders inside it look like folders.
+        if (node.section() == explorer::TreeSection::devices && !node.isSectionHeader()
+            && node.origin() == explorer::FilePath::normalize(explorer::FilePath::standardized(*node.url())))
+            return ui::SymbolImages::icon(QStringLiteral("smartphone"));
+        return ExplorerIcons::shared().iconForFile(*node.url()).icon;
+    }
+    return ui::SymbolImages::icon(QStringLiteral("desktopcomputer"));
+}
+
 bool TreeViewController::handleKey(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
@@ -556,7 +387,7 @@ bool TreeViewController::removeSelectedFavorite()
 
 void TreeViewController::handleClick(const explorer::TreeNode::Ptr& node, bool onTriangle)
 {
-    if (!node || onTriangle || !m_allowsComputer)
+    if (!node || onTriangle || !m_allowsComputer || isRenaming())
         return;
     if (node->isSectionHeader() && node->section() == explorer::TreeSection::locations)
         Q_EMIT folderSelected(QString::fromLatin1(explorer::ComputerLocation::url));
@@ -564,7 +395,7 @@ void TreeViewController::handleClick(const explorer::TreeNode::Ptr& node, bool o
 
 void TreeViewController::handleDoubleClick(const explorer::TreeNode::Ptr& node, bool onTriangle)
 {
-    if (!node || node->isSectionHeader() || node->isSpacer())
+    if (!node || node->isSectionHeader() || node->isSpacer() || isRenaming())
         return;
     if (node->section() == explorer::TreeSection::recentFiles) {
         if (node->url())
@@ -590,13 +421,6 @@ void TreeViewController::onCurrentChanged()
     }
     if (const std::optional<QString> url = navigationURL(*node))
         Q_EMIT folderSelected(*url);
-}
-
-bool TreeViewController::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_view && event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)))
-        return true;
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace qv::explorerapp

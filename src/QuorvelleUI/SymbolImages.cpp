@@ -190,6 +190,9 @@ constexpr std::array kSymbols{
     SymbolEntry{"trash.slash", "edit-delete-shred"},
     SymbolEntry{"wand.and.stars", "tools-wizard"},
     SymbolEntry{"xmark.square", "window-close"},
+    // The explorer's navigation tree: a phone's own row and This computer.
+    SymbolEntry{"smartphone", "phone"},
+    SymbolEntry{"desktopcomputer", "computer"},
 };
 
 const SymbolEntry* entry(const QString& symbol)

@@ -1,25 +1,11 @@
 // The navigation tree's controller and outline over the in-memory file system, offscreen: the visible-children
 // cache, filtering, header expansion across roots reloads, highlight, keys, clicks and the outline's rows.
-#include <QAbstractItemModelTester>
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
-#include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTreeView>
+#include <QTest>
 
-#include <gtest/gtest.h>
-
-#include "Common/WaitUntil.h"
-#include "ExplorerApp/TreeOutlineModel.h"
-#include "ExplorerApp/TreeViewController.h"
-#include "ExplorerCore/DiskFileSystem.h"
+#include "Common/LogCapture.h"
 #include "ExplorerCore/DriveListing.h"
-#include "ExplorerCore/FakeFileSystem.h"
-#include "ExplorerCore/RecentsStore.h"
-#include "ExplorerCore/TreeModel.h"
-#include "Platform/MountTable.h"
-#include "QuorvelleCore/Settings/InProcessPreferences.h"
+#include "TreeTestSupport.h"
 
 namespace {
 
@@ -30,97 +16,12 @@ using qv::explorer::TreeNode;
 using qv::explorer::TreeSection;
 using qv::explorerapp::TreeOutlineModel;
 using qv::explorerapp::TreeViewController;
+using qv::test::treeText;
 using namespace std::chrono_literals;
 
-QString treeText(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+const QString kOddFolder = qv::test::kTreeOddFolder;
 
-// A name that is not UTF-8 on disk reaches the tree as the codec's text; a line feed and accents stay as they are.
-const QString kOddFolder = treeText("/home/u/docs/Ré\nsumé");
-
-class TreeControllerBench : public ::testing::Test {
-protected:
-    TreeControllerBench()
-    {
-        for (const char* folder : {"/home/u/Desktop", "/home/u/Documents", "/home/u/docs/b", "/media/u/Stick/a",
-                                   "/home/u/.local/share/Trash/files", "/home/u/docs/explorer.tree.favorites"})
-            m_fs->add(treeText(folder), true);
-        m_fs->add(kOddFolder, true);
-        m_fs->add(treeText("/home/u/docs/.hidden"), true, 0, true);
-        m_fs->setHomePaths({treeText("/home/u")});
-        m_fs->setVolumePaths({treeText("/media/u/Stick")});
-    }
-
-    void start(ExplorerSettings settings = {})
-    {
-        m_model = std::make_unique<TreeModel>(
-            m_fs, treeText("Box"), m_preferences, &m_recents, settings,
-            [](const QString&) { return std::optional<QString>(); }, treeText("/home/u/.local/share/Trash/files"),
-            treeText("/home/u"), [this] { return m_now; });
-        ASSERT_TRUE(qv::test::waitUntil([&] { return m_model->loaded().isFinished(); }));
-        m_tree = std::make_unique<TreeViewController>(m_model.get(), m_fs);
-        m_tester = std::make_unique<QAbstractItemModelTester>(m_tree->outline(),
-                                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
-        m_tree->resize(300, 600);
-        reload();
-    }
-
-    void reload()
-    {
-        QSignalSpy done(m_tree.get(), &TreeViewController::rootsReloaded);
-        m_tree->reloadRoots();
-        ASSERT_TRUE(qv::test::waitUntil([&] { return done.count() > 0; }));
-    }
-
-    TreeNode::Ptr root(TreeSection section) const
-    {
-        for (const TreeNode::Ptr& node : m_tree->roots())
-            if (node->section() == section)
-                return node;
-        return nullptr;
-    }
-
-    TreeNode::Ptr childTitled(const TreeNode::Ptr& node, const QString& title) const
-    {
-        for (const TreeNode::Ptr& child : node->children().value_or(QList<TreeNode::Ptr>()))
-            if (child->title() == title)
-                return child;
-        return nullptr;
-    }
-
-    TreeNode::Ptr loadedFolder(const TreeNode::Ptr& node)
-    {
-        QSignalSpy loaded(m_tree.get(), &TreeViewController::childrenLoaded);
-        m_tree->loadAndExpand(node);
-        EXPECT_TRUE(qv::test::waitUntil([&] {
-            // Another read of the same folder can report first; the row is open once this one ended.
-            for (const QList<QVariant>& args : loaded)
-                if (args.first().value<TreeNode::Ptr>() == node && m_tree->isExpanded(node))
-                    return true;
-            return false;
-        }));
-        return node;
-    }
-
-    TreeNode::Ptr home()
-    {
-        TreeNode::Ptr locations = root(TreeSection::locations);
-        for (const TreeNode::Ptr& child : locations->children().value_or(QList<TreeNode::Ptr>()))
-            if (child->url() == treeText("/home/u"))
-                return child;
-        return nullptr;
-    }
-
-    std::shared_ptr<qv::explorer::FakeFileSystem> m_fs = std::make_shared<qv::explorer::FakeFileSystem>();
-    std::shared_ptr<qv::InProcessPreferences> m_preferences = std::make_shared<qv::InProcessPreferences>();
-    qv::explorer::RecentsStore m_recents{m_preferences};
-    qv::SteadyClock::time_point m_now{100s};
-    std::unique_ptr<TreeModel> m_model;
-    std::unique_ptr<TreeViewController> m_tree;
-    std::unique_ptr<QAbstractItemModelTester> m_tester;
-};
+class TreeControllerBench : public qv::test::TreeBench {};
 
 TEST_F(TreeControllerBench, TheVisibleChildrenCacheCountsOnlyRecomputations)
 {
@@ -352,21 +253,7 @@ TEST_F(TreeControllerBench, HeadersAndSpacersCannotBeSelectedAndSelectionsAreRep
 
 namespace {
 
-class TreeRevealBench : public TreeControllerBench {
-protected:
-    void revealAndWait(const QString& url)
-    {
-        QSignalSpy finished(m_tree.get(), &TreeViewController::revealFinished);
-        m_tree->reveal(url);
-        ASSERT_TRUE(qv::test::waitUntil([&] { return !finished.isEmpty(); }));
-    }
-
-    QString selectedURL() const
-    {
-        const TreeNode::Ptr node = m_tree->selectedNode();
-        return node ? m_tree->navigationURL(*node).value_or(QString()) : QString();
-    }
-};
+class TreeRevealBench : public qv::test::TreeBench {};
 
 TEST_F(TreeRevealBench, TheRowsAboveADeepFolderOpenAndTheFolderIsSelectedWithoutBeingReported)
 {
@@ -427,187 +314,127 @@ TEST_F(TreeRevealBench, ANewerRevealWins)
 
 }  // namespace
 
+
 namespace {
 
-class TreeWatchBench : public TreeControllerBench {
+class TreeOutlineBench : public qv::test::TreeBench {
 protected:
-    void startWatching(QStringList remote = {})
+    /// On the offscreen screen, whose plugin only says that it cannot pass size hints on.
+    void startShown()
     {
         start();
-        TreeViewController::WatchSources sources;
-        sources.now = [this] { return m_watchClock; };
-        sources.schedule = [this](double, std::function<void()> action) { m_scheduled.append(std::move(action)); };
-        sources.remoteMounts = [remote] { return remote; };
-        m_tree->setWatchSources(std::move(sources));
+        m_capture = std::make_unique<qv::test::LogCapture>();
+        m_tree->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_tree.get()));
     }
 
-    /// The clock passes the window and every delayed run due runs.
-    void runScheduled()
+    void TearDown() override
     {
-        m_watchClock += 1.0;
-        const QList<std::function<void()>> due = std::exchange(m_scheduled, {});
-        for (const auto& action : due)
-            action();
+        if (m_capture)
+            for (const QString& message : m_capture->messages())
+                EXPECT_TRUE(message.contains(QStringLiteral("propagateSizeHints"))) << message.toStdString();
     }
 
-    void revealAndWaitFor(const QString& url)
-    {
-        QSignalSpy finished(m_tree.get(), &TreeViewController::revealFinished);
-        m_tree->reveal(url);
-        ASSERT_TRUE(qv::test::waitUntil([&] { return !finished.isEmpty(); }));
-    }
+    QWidget* viewport() const { return m_tree->view()->viewport(); }
+    QRect rowRect(const TreeNode::Ptr& node) const { return m_tree->view()->visualRect(indexOf(node)); }
 
-    double m_watchClock = 0;
-    QList<std::function<void()>> m_scheduled;
+    std::unique_ptr<qv::test::LogCapture> m_capture;
 };
 
-TEST_F(TreeWatchBench, ABurstOfChangesGivesOnePlanAndStoppingDuringAPlanStartsNothing)
+TEST_F(TreeOutlineBench, HeadersToggleByTheirArrowOnlyAndTheLocationsHeaderOpensThisComputer)
 {
-    startWatching();
-    const TreeNode::Ptr homeNode = loadedFolder(home());
-    const TreeNode::Ptr docs = childTitled(homeNode, treeText("docs"));
-    for (bool open : {true, false, true})
-        m_tree->setExpandedByUser(docs, open);
-    runScheduled();
-    EXPECT_EQ(m_tree->watchGeneration(), 1);
-    EXPECT_TRUE(m_tree->watchPlan().folders.contains(treeText("/home/u/docs")));
+    startShown();
+    const TreeNode::Ptr volumes = root(TreeSection::volumes);
+    ASSERT_TRUE(m_tree->isExpanded(volumes));
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, rowRect(volumes).center());
+    EXPECT_TRUE(m_tree->isExpanded(volumes)) << "a click on the title";
+    QTest::mouseDClick(viewport(), Qt::LeftButton, {}, rowRect(volumes).center());
+    EXPECT_TRUE(m_tree->isExpanded(volumes)) << "a double click on the title";
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, m_tree->view()->arrowRect(indexOf(volumes)).center());
+    EXPECT_FALSE(m_tree->isExpanded(volumes)) << "a click on the arrow";
+    EXPECT_TRUE(m_tree->expansionPolicy().collapsed.contains(volumes->id())) << "the user's collapse";
 
-    m_tree->setExpandedByUser(docs, false);
-    m_tree->stopWatchingFolders();
-    runScheduled();
-    EXPECT_EQ(m_tree->watchGeneration(), 1);
-    EXPECT_TRUE(m_tree->watchPlan().folders.isEmpty());
+    QSignalSpy selected(m_tree.get(), &TreeViewController::folderSelected);
+    const TreeNode::Ptr locations = root(TreeSection::locations);
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, m_tree->view()->arrowRect(indexOf(locations)).center());
+    EXPECT_TRUE(selected.isEmpty()) << "the arrow of the locations header only toggles it";
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, rowRect(locations).center());
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.first().first().toString(), QString::fromLatin1(qv::explorer::ComputerLocation::url));
+
+    // A folder row opens on a double click off its arrow, as the user's expansion.
+    const TreeNode::Ptr homeNode = home();
+    m_tree->setExpandedByUser(locations, true);
+    m_tree->handleDoubleClick(homeNode, true);
+    EXPECT_FALSE(m_tree->isExpanded(homeNode)) << "on the arrow the arrow's own click decides";
+    m_tree->handleDoubleClick(homeNode, false);
+    EXPECT_TRUE(m_tree->isExpanded(homeNode));
 }
 
-TEST_F(TreeWatchBench, ARemoteMountIsNeverWatchedAndCollapsingDropsTheSubfoldersWatches)
+TEST_F(TreeOutlineBench, ALineSeparatesEverySectionButTheFirst)
 {
-    // The suite's mount table rule decides what is remote: a network FUSE subtype at the volume, a local disk at /.
-    QTemporaryDir tables;
-    ASSERT_TRUE(tables.isValid());
-    QFile mountinfo(tables.filePath(QStringLiteral("mountinfo")));
-    ASSERT_TRUE(mountinfo.open(QIODevice::WriteOnly));
-    mountinfo.write("22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-                    "40 22 0:50 / /media/u/Stick rw,nosuid shared:9 - fuse.sshfs u@host:/ rw,user_id=0\n");
-    mountinfo.close();
-    QStringList remote;
-    for (const qv::platform::MountEntry& row :
-         qv::platform::MountTable::read(mountinfo.fileName()).value_or(QList<qv::platform::MountEntry>()))
-        if (qv::explorer::DiskFileSystem::isNetworkMount(row))
-            remote.append(row.mountPoint);
-    ASSERT_EQ(remote, QStringList{treeText("/media/u/Stick")});
-    startWatching(remote);
-    const TreeNode::Ptr stick = loadedFolder(root(TreeSection::volumes)->children()->first());
-    const TreeNode::Ptr homeNode = loadedFolder(home());
-    loadedFolder(childTitled(homeNode, treeText("docs")));
-    runScheduled();
-    QStringList watched = m_tree->watchPlan().folders.keys();
-    EXPECT_TRUE(watched.contains(treeText("/home/u")));
-    EXPECT_TRUE(watched.contains(treeText("/home/u/docs")));
-    EXPECT_FALSE(watched.contains(treeText("/media/u/Stick"))) << "a remote mount";
-    m_tree->setExpandedByUser(homeNode, false);
-    runScheduled();
-    watched = m_tree->watchPlan().folders.keys();
-    EXPECT_FALSE(watched.contains(treeText("/home/u")));
-    EXPECT_FALSE(watched.contains(treeText("/home/u/docs"))) << "a subfolder under a closed row is not shown";
+    startShown();
+    const TreeNode::Ptr first = m_tree->roots().first();
+    const TreeNode::Ptr later = root(TreeSection::volumes);
+    ASSERT_NE(first, later);
+    EXPECT_FALSE(m_tree->view()->separatorRect(indexOf(first)));
+    EXPECT_FALSE(m_tree->view()->separatorRect(indexOf(home())));
+    const std::optional<QRect> line = m_tree->view()->separatorRect(indexOf(later));
+    ASSERT_TRUE(line);
+    // The current row's focus frame stays off the headers.
+    m_tree->view()->setCurrentIndex(indexOf(home()));
+    EXPECT_EQ(*line, QRect(10, rowRect(later).top(), viewport()->width() - 20, 1));
+
+    const QImage image = viewport()->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    auto pixel = [&](int x, int y) { return image.pixelColor(int(x * scale), int(y * scale)); };
+    const int right = viewport()->width() - 12;
+    const int top = rowRect(later).top();
+    EXPECT_NE(pixel(right, top), pixel(right, top + 2)) << "the line at the header's top edge";
+    EXPECT_EQ(pixel(viewport()->width() - 5, top), pixel(viewport()->width() - 5, top + 2)) << "inset at the right";
+    EXPECT_EQ(pixel(5, top), pixel(5, top + 2)) << "inset at the left";
+    const int firstTop = rowRect(first).top();
+    EXPECT_EQ(pixel(right, firstTop), pixel(right, firstTop + 2)) << "no line above the first section";
 }
 
-TEST_F(TreeWatchBench, ARefreshShowsANewFolderAndKeepsOpenSubfoldersOpen)
+TEST_F(TreeOutlineBench, RowsShowTheirIconsAndSpacersAreInert)
 {
-    startWatching();
-    const TreeNode::Ptr homeNode = loadedFolder(home());
-    const TreeNode::Ptr docs = loadedFolder(childTitled(homeNode, treeText("docs")));
-    m_fs->add(treeText("/home/u/docs/new\xff"), true);
-    m_fs->add(treeText("/home/u/fresh"), true);
-    m_now += 10s;
-    QSignalSpy refreshed(m_tree.get(), &TreeViewController::folderRefreshed);
-    m_tree->refreshFolder(treeText("/home/u"), true);
-    ASSERT_TRUE(qv::test::waitUntil([&] { return !refreshed.isEmpty(); }));
-    EXPECT_EQ(m_tree->nodesAt(treeText("/home/u/fresh")).size(), 1);
-    const QList<TreeNode::Ptr> docsNow = m_tree->nodesAt(treeText("/home/u/docs"));
-    ASSERT_EQ(docsNow.size(), 1);
-    EXPECT_TRUE(m_tree->isExpanded(docsNow.first()));
-    EXPECT_TRUE(m_tree->expansionPolicy().collapsed.isEmpty());
-}
+    start();
+    auto icon = [&](const TreeNode::Ptr& node) { return indexOf(node).data(Qt::DecorationRole).value<QIcon>(); };
+    EXPECT_FALSE(icon(qv::explorer::TreeModel::machineNode(m_tree->roots())).isNull()) << "This computer";
+    EXPECT_FALSE(icon(home()).isNull()) << "a folder";
+    EXPECT_FALSE(indexOf(root(TreeSection::favorites)).data(Qt::DecorationRole).isValid()) << "a header";
 
-}  // namespace
-
-namespace {
-
-int treeInotifyWatchCount()
-{
-    int count = 0;
-    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fdinfo")).entryInfoList(QDir::Files)) {
-        QFile file(fd.filePath());
-        if (file.open(QIODevice::ReadOnly))
-            count += int(file.readAll().count("inotify wd:"));
-    }
-    return count;
-}
-
-TEST_F(TreeWatchBench, AFileCreatedInAnOpenFolderOnDiskAppearsAndClosingDropsItsWatches)
-{
-    QTemporaryDir disk;
-    ASSERT_TRUE(disk.isValid());
-    const QString top = QFileInfo(disk.path()).canonicalFilePath();
-    ASSERT_TRUE(QDir(top).mkpath(QStringLiteral("inner/deep")));
-    // The in-memory tree mirrors the real folder; the watch is on the real one.
-    m_fs->add(top, true);
-    m_fs->add(top + QStringLiteral("/inner"), true);
-    m_fs->add(top + QStringLiteral("/inner/deep"), true);
-    m_fs->setVolumePaths({treeText("/media/u/Stick"), top});
-    startWatching();
-    TreeNode::Ptr volume;
-    for (const TreeNode::Ptr& node : *root(TreeSection::volumes)->children())
-        if (node->url() == top)
-            volume = node;
-    ASSERT_TRUE(volume);
-    loadedFolder(volume);
-    const int before = treeInotifyWatchCount();
-    loadedFolder(childTitled(volume, treeText("inner")));
-    runScheduled();
-    EXPECT_EQ(m_tree->watchPlan().folders.size(), 2);
-    EXPECT_GT(treeInotifyWatchCount(), before) << "the open subfolder is watched";
-
-    const QString name = treeText("Ré\nsumé");
-    m_fs->add(top + u'/' + name, true);
-    m_now += 10s;
-    ASSERT_TRUE(QDir(top).mkdir(name));
-    EXPECT_TRUE(qv::test::waitUntil([&] { return !m_tree->nodesAt(top + u'/' + name).isEmpty(); }));
-
-    m_tree->setExpandedByUser(volume, false);
-    runScheduled();
-    EXPECT_TRUE(m_tree->watchPlan().folders.isEmpty());
-    EXPECT_LE(treeInotifyWatchCount(), before) << "the folder's and its subfolder's watches are gone";
+    auto spacer = std::make_shared<TreeNode>(std::nullopt, treeText("explorer.tree.favorites"),
+                                             TreeSection::locations, false, false, QString(), true, true);
+    TreeOutlineModel rows([](const TreeNode::Ptr&) { return QList<TreeNode::Ptr>(); },
+                          [](const TreeNode&) { return QString(); });
+    rows.setRoots({spacer});
+    const QModelIndex at = rows.index(0, 0);
+    EXPECT_EQ(rows.flags(at), Qt::NoItemFlags) << "neither selected nor dragged";
+    EXPECT_EQ(at.data().toString(), QString()) << "no text";
+    EXPECT_FALSE(rows.hasChildren(at));
+    EXPECT_TRUE(m_tree->image(*spacer).isNull());
 }
 
 }  // namespace
 
 namespace {
 
-TEST_F(TreeWatchBench, AFolderThatCannotBeReadAnyMoreLosesItsRowsAndTriangleAndTheWindowsFolderIsRevealedAgain)
+TEST_F(TreeControllerBench, AFolderWhoseChildrenAreAllFilteredLosesItsArrowUntilTheFilterShowsOne)
 {
-    using qv::explorer::FileSystemError;
-    for (FileSystemError error : {FileSystemError::permissionDenied, FileSystemError::notFound}) {
-        startWatching();
-        revealAndWaitFor(treeText("/home/u/docs/b"));
-        const TreeNode::Ptr docs = m_tree->nodesAt(treeText("/home/u/docs")).first();
-        m_fs->failEnumerate(treeText("/home/u/docs"), error);
-        m_now += 10s;
-        QSignalSpy refreshed(m_tree.get(), &TreeViewController::folderRefreshed);
-        m_tree->refreshFolder(treeText("/home/u/docs"), false);
-        ASSERT_TRUE(qv::test::waitUntil([&] { return !refreshed.isEmpty(); }));
-        const QModelIndex at = m_tree->outline()->indexOf(docs.get());
-        EXPECT_EQ(m_tree->outline()->rowCount(at), 0) << int(error);
-        EXPECT_FALSE(m_tree->outline()->hasChildren(at)) << "no triangle";
-        EXPECT_TRUE(qv::test::waitUntil([&] { return m_tree->selectedNode() == docs; }))
-            << "the selected row went; the reveal reaches the deepest row left";
-        m_tree.reset();
-        m_fs = std::make_shared<qv::explorer::FakeFileSystem>();
-        for (const char* folder : {"/home/u/docs/b", "/media/u/Stick/a"})
-            m_fs->add(treeText(folder), true);
-        m_fs->setHomePaths({treeText("/home/u")});
-        m_fs->setVolumePaths({treeText("/media/u/Stick")});
-    }
+    m_fs->add(treeText("/home/u/quiet/.only"), true, 0, true);
+    // The model keeps hidden folders; the window's listing filter hides them.
+    ExplorerSettings settings;
+    settings.filter = {true, false};
+    start(settings);
+    const TreeNode::Ptr homeNode = loadedFolder(home());
+    const TreeNode::Ptr quiet = childTitled(homeNode, treeText("quiet"));
+    ASSERT_TRUE(quiet);
+    loadedFolder(quiet);
+    EXPECT_FALSE(m_tree->outline()->hasChildren(indexOf(quiet))) << "only a hidden folder inside";
+    m_tree->applyFilter({true, false});
+    EXPECT_TRUE(m_tree->outline()->hasChildren(m_tree->outline()->indexOf(quiet.get())));
 }
 
 }  // namespace

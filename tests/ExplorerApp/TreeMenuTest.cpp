@@ -1,0 +1,281 @@
+// The navigation tree's context menus per kind of row, and folders renamed in place through the runner.
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTest>
+
+#include "ExplorerApp/RenameField.h"
+#include "ExplorerCore/DriveListing.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/RerurToolTip.h"
+#include "TreeTestSupport.h"
+
+namespace {
+
+using qv::explorer::CommandID;
+using qv::explorer::TreeNode;
+using qv::explorer::TreeSection;
+using qv::explorerapp::PendingOperations;
+using qv::explorerapp::RenameField;
+using qv::explorerapp::TreeViewController;
+using qv::test::treeText;
+
+/// A menu as lines: command names, "-" for a separator, a submenu's items indented under its name, "(dimmed)"
+/// after a command that cannot be chosen.
+QStringList treeMenuLayout(const QMenu& menu, const QString& indent = {})
+{
+    QStringList lines;
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator()) {
+            lines.append(indent + QStringLiteral("-"));
+            continue;
+        }
+        const QString name = action->objectName().section(u'.', -1);
+        lines.append(indent + name + (action->isEnabled() ? QString() : QStringLiteral(" (dimmed)")));
+        if (action->menu() && action->menu()->objectName().startsWith(QStringLiteral("explorerTreeMenu")))
+            lines += treeMenuLayout(*action->menu(), indent + QStringLiteral("  "));
+    }
+    return lines;
+}
+
+QStringList treeLines(std::initializer_list<const char*> texts)
+{
+    QStringList out;
+    for (const char* text : texts)
+        out.append(QString::fromUtf8(text));
+    return out;
+}
+
+class TreeMenuBench : public qv::test::TreeRunnerBench {
+protected:
+    void startWithSources()
+    {
+        startWithRunner();
+        TreeViewController::WindowSources sources;
+        sources.beep = [this] { ++m_beeps; };
+        sources.clipboardHasContent = [this] { return m_clipboard; };
+        sources.trashHasContent = [this](const QString&) { return m_trashFull; };
+        sources.isEjectable = [this](const QString& volume) { return m_ejectable.contains(volume); };
+        m_tree->setWindowSources(sources);
+    }
+
+    /// The menu of a row, laid out; empty when the row has none.
+    QStringList menuOf(const TreeNode::Ptr& node)
+    {
+        std::unique_ptr<QMenu> menu(m_tree->contextMenu(node));
+        if (!menu)
+            return {};
+        QStringList layout = treeMenuLayout(*menu);
+        m_tree->menuClosed();
+        return layout;
+    }
+
+    TreeNode::Ptr trashRow() const { return nodeAt(treeText("/home/u/.local/share/Trash/files")); }
+
+    bool m_clipboard = false;
+    bool m_trashFull = true;
+    QStringList m_ejectable;
+};
+
+TEST_F(TreeMenuBench, RowsWithoutAFolderHaveNoMenu)
+{
+    m_recents.recordFolder(treeText("/home/u/Documents"));
+    m_recents.recordFile(treeText("/home/u/Documents"));
+    startWithSources();
+    struct Row {
+        const char* what;
+        TreeNode::Ptr node;
+    };
+    for (const Row& row : {Row{"below the last row", nullptr}, Row{"a header", root(TreeSection::volumes)},
+                           Row{"This computer", qv::explorer::TreeModel::machineNode(m_tree->roots())},
+                           Row{"a recent folder", root(TreeSection::recentFolders)->children()->first()},
+                           Row{"a recent file", root(TreeSection::recentFiles)->children()->first()}})
+        EXPECT_EQ(m_tree->contextMenu(row.node), nullptr) << row.what;
+}
+
+TEST_F(TreeMenuBench, EachKindOfRowHasItsMenu)
+{
+    startWithSources();
+    loadedFolder(home());
+    const TreeNode::Ptr stick = root(TreeSection::volumes)->children()->first();
+    loadedFolder(stick);
+    m_ejectable = {treeText("/media/u/Stick"), treeText("/media/u/Stick/a")};
+    const QStringList folder = treeLines({"open", "openNewTab", "openNewWindow", "openInTerminal", "-", "cut", "copy",
+                                      "-", "createShortcut", "delete", "rename", "-", "compress", "copyPath", "share",
+                                      "addFavorite", "-", "macOSOptions", "  quickLook", "-", "properties"});
+    EXPECT_EQ(menuOf(nodeAt(treeText("/home/u/docs"))), folder);
+    QStringList favorite = folder;
+    favorite.removeOne(QStringLiteral("rename"));
+    favorite.replace(favorite.indexOf(QStringLiteral("addFavorite")), QStringLiteral("removeFavorite"));
+    const TreeNode::Ptr desktopFavorite = root(TreeSection::favorites)->children()->first();
+    EXPECT_EQ(menuOf(desktopFavorite), favorite) << "a favorite is not renamed";
+    QStringList sameUnderHome = folder;
+    sameUnderHome.replace(sameUnderHome.indexOf(QStringLiteral("addFavorite")), QStringLiteral("removeFavorite"));
+    EXPECT_EQ(menuOf(childTitled(home(), treeText("Desktop"))), sameUnderHome) << "the folder itself is";
+    EXPECT_EQ(menuOf(stick), treeLines({"open", "openNewTab", "openNewWindow", "openInTerminal", "-", "eject", "-",
+                                    "copyPath", "addFavorite", "-", "properties"}));
+    m_ejectable.clear();
+    EXPECT_FALSE(menuOf(stick).contains(QStringLiteral("eject"))) << "not ejectable";
+    m_ejectable = {treeText("/media/u/Stick/a")};
+    EXPECT_FALSE(menuOf(childTitled(stick, treeText("a"))).contains(QStringLiteral("eject")))
+        << "a folder inside a volume";
+    EXPECT_EQ(menuOf(trashRow()), treeLines({"open", "-", "emptyTrash", "-", "properties"}));
+    m_trashFull = false;
+    EXPECT_EQ(menuOf(trashRow()), treeLines({"open", "-", "emptyTrash (dimmed)", "-", "properties"}));
+}
+
+TEST_F(TreeMenuBench, PasteFollowsTheClipboardAndTheWindowHidesCommands)
+{
+    startWithSources();
+    loadedFolder(home());
+    const TreeNode::Ptr docs = nodeAt(treeText("/home/u/docs"));
+    EXPECT_FALSE(menuOf(docs).contains(QStringLiteral("paste")));
+    m_clipboard = true;
+    EXPECT_TRUE(menuOf(docs).contains(QStringLiteral("paste")));
+    m_tree->setHiddenCommands({CommandID::share, CommandID::openInTerminal});
+    const QStringList hidden = menuOf(docs);
+    EXPECT_FALSE(hidden.contains(QStringLiteral("share")));
+    EXPECT_FALSE(hidden.contains(QStringLiteral("openInTerminal")));
+}
+
+TEST_F(TreeMenuBench, MenuCommandsGoToTheWindowWithTheRowAndTheHighlightReturns)
+{
+    startWithSources();
+    loadedFolder(home());
+    const TreeNode::Ptr docs = nodeAt(treeText("/home/u/docs"));
+    const TreeNode::Ptr desktop = root(TreeSection::favorites)->children()->first();
+    m_tree->view()->setCurrentIndex(indexOf(desktop));
+    QSignalSpy actions(m_tree.get(), &TreeViewController::menuAction);
+    for (const char* name : {"delete", "addFavorite"}) {
+        std::unique_ptr<QMenu> menu(m_tree->contextMenu(docs));
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(m_tree->selectedNode(), docs) << "the row looks chosen while its menu is open";
+        QAction* action = menu->findChild<QAction*>(QStringLiteral("explorerTreeMenu.") + QString::fromUtf8(name));
+        ASSERT_TRUE(action) << name;
+        if (QByteArray(name) == "delete")
+            EXPECT_EQ(action->shortcut(), QKeySequence(Qt::Key_Delete));
+        action->trigger();
+        m_tree->menuClosed();
+        EXPECT_EQ(m_tree->selectedNode(), desktop) << "the selection from before the menu";
+    }
+    ASSERT_EQ(actions.count(), 2);
+    EXPECT_EQ(actions.at(0).at(0).value<CommandID>(), CommandID::delete_);
+    EXPECT_EQ(actions.at(0).at(1).toString(), treeText("/home/u/docs"));
+    EXPECT_EQ(actions.at(1).at(0).value<CommandID>(), CommandID::addFavorite);
+}
+
+}  // namespace
+
+namespace {
+
+class TreeRenameBench : public TreeMenuBench {
+protected:
+    /// Starts renaming a row through its menu.
+    RenameField* renameFromMenu(const TreeNode::Ptr& node)
+    {
+        std::unique_ptr<QMenu> menu(m_tree->contextMenu(node));
+        EXPECT_TRUE(menu);
+        if (!menu)
+            return nullptr;
+        QAction* rename = menu->findChild<QAction*>(QStringLiteral("explorerTreeMenu.rename"));
+        EXPECT_TRUE(rename);
+        if (!rename)
+            return nullptr;
+        m_tree->menuClosed();
+        rename->trigger();
+        return m_tree->renamingField();
+    }
+
+    static void type(RenameField* field, const QString& text, int key)
+    {
+        field->selectAll();
+        field->insert(text);
+        QTest::keyClick(field, Qt::Key(key));
+    }
+
+    QString shownTitle(const TreeNode::Ptr& node) const { return indexOf(node).data().toString(); }
+};
+
+TEST_F(TreeRenameBench, ALocalizedRowRenamesFromItsNameOnDiskAndAnUnchangedNameDoesNothing)
+{
+    m_localized = [](const QString& path) {
+        return path == treeText("/home/u/Desktop") ? std::optional(treeText("Área de Trabalho")) : std::nullopt;
+    };
+    startWithSources();
+    loadedFolder(home());
+    const TreeNode::Ptr desktop = nodeAt(treeText("/home/u/Desktop"));
+    const TreeNode::Ptr underHome = childTitled(home(), treeText("Área de Trabalho"));
+    ASSERT_TRUE(underHome);
+    RenameField* field = renameFromMenu(underHome);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), treeText("Desktop")) << "the name on disk, not the title";
+    EXPECT_EQ(field->selectedText(), treeText("Desktop"));
+    m_tree->beginRename(nodeAt(treeText("/home/u/docs")));
+    EXPECT_EQ(m_tree->renamingField(), field) << "a second rename is ignored";
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(m_tree->isRenaming());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PendingOperations::count(), 0) << "nothing to rename";
+    EXPECT_TRUE(m_fs->exists(treeText("/home/u/Desktop")));
+}
+
+TEST_F(TreeRenameBench, ASlashBeepsAndEditingGoesOnAndEscapeRestoresTheTitle)
+{
+    startWithSources();
+    loadedFolder(home());
+    const TreeNode::Ptr docs = nodeAt(treeText("/home/u/docs"));
+    RenameField* field = renameFromMenu(docs);
+    ASSERT_TRUE(field);
+    type(field, treeText("a/b"), Qt::Key_Return);
+    EXPECT_EQ(m_beeps, 1);
+    EXPECT_TRUE(m_tree->isRenaming()) << "editing goes on";
+    EXPECT_EQ(qv::rerurToolTip(field), qv::L::string(QStringLiteral("explorer.name.error.containsSlash")));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(m_tree->isRenaming());
+    EXPECT_EQ(shownTitle(docs), treeText("docs"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PendingOperations::count(), 0);
+}
+
+TEST_F(TreeRenameBench, ANameThatExistsIsRefusedByTheRunnerAndTheOldNameShows)
+{
+    startWithSources();
+    loadedFolder(home());
+    const TreeNode::Ptr docs = nodeAt(treeText("/home/u/docs"));
+    RenameField* field = renameFromMenu(docs);
+    ASSERT_TRUE(field);
+    type(field, treeText("Desktop"), Qt::Key_Return);
+    EXPECT_FALSE(m_tree->isRenaming());
+    ASSERT_TRUE(qv::test::waitUntil([&] { return PendingOperations::count() == 0 && !m_dialogs->asked.isEmpty(); }));
+    EXPECT_TRUE(m_fs->exists(treeText("/home/u/docs")));
+    EXPECT_EQ(shownTitle(docs), treeText("docs"));
+
+    m_now += std::chrono::seconds(10);
+    field = renameFromMenu(docs);
+    ASSERT_TRUE(field);
+    type(field, treeText("papers"), Qt::Key_Return);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return PendingOperations::count() == 0; }));
+    EXPECT_TRUE(m_fs->exists(treeText("/home/u/papers")));
+}
+
+TEST_F(TreeRenameBench, ARefreshOfTheParentOrARevealCancelsTheRename)
+{
+    startWithSources();
+    loadedFolder(home());
+    const TreeNode::Ptr docs = nodeAt(treeText("/home/u/docs"));
+    ASSERT_TRUE(renameFromMenu(docs));
+    QSignalSpy refreshed(m_tree.get(), &TreeViewController::folderRefreshed);
+    m_tree->refreshFolder(treeText("/home/u"), false);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !refreshed.isEmpty(); }));
+    EXPECT_FALSE(m_tree->isRenaming());
+
+    RenameField* field = renameFromMenu(docs);
+    ASSERT_TRUE(field);
+    field->insert(treeText("half typed"));
+    revealAndWait(treeText("/home/u/docs/b"));
+    EXPECT_FALSE(m_tree->isRenaming());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PendingOperations::count(), 0) << "the name being typed was dropped";
+    EXPECT_TRUE(m_fs->exists(treeText("/home/u/docs")));
+}
+
+}  // namespace
