@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QFuture>
 #include <QPromise>
+#include <QTimer>
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
@@ -91,10 +92,19 @@ void PaintPasteboard::inspect()
 PaintPasteboard::Result PaintPasteboard::examine(X11SelectionReader::Session& session, const QByteArrayList& targets)
 {
     Result result;
+    if (targets.isEmpty()) {
+        const auto status = session.targetsStatus();
+        result.answered = status != X11SelectionReader::Status::timedOut &&
+                          status != X11SelectionReader::Status::abandoned;
+        return result;
+    }
     if (targets.contains("text/uri-list")) {
         const auto list = session.convert("text/uri-list");
         if (list.status == X11SelectionReader::Status::read)
             result.fileUrls = platform::localFileUrls(list.data);
+        else if (list.status == X11SelectionReader::Status::timedOut ||
+                 list.status == X11SelectionReader::Status::abandoned)
+            result.answered = false;
     }
     QStringList extensions;
     for (const QUrl& url : result.fileUrls)
@@ -138,6 +148,19 @@ QCoro::Task<PaintPasteboard::Contents> PaintPasteboard::readForPaste()
 void PaintPasteboard::finish(qint64 count, Result result)
 {
     m_running = false;
+    // The reader can learn of a new owner after Qt told us, and abandon the look it began before: the change
+    // that Qt reported was never seen, and no other signal will come for it.
+    if (!result.answered && count == m_changeCount) {
+        if (m_retriedCount != count) {
+            m_retriedCount = count;
+            m_retries = 0;
+        }
+        if (m_retries < kMaximumRetries) {
+            ++m_retries;
+            QTimer::singleShot(kRetryDelay, this, &PaintPasteboard::inspect);
+            return;
+        }
+    }
     m_seenCount = count;
     const bool changed = result.source != m_source || result.fileUrls != m_fileUrls;
     m_source = result.source;

@@ -67,11 +67,17 @@ private:
     struct Result {
         PasteSource source = PasteSource::none;
         QList<QUrl> fileUrls;
+        /// False when the owner did not answer in time or changed during the look: an empty answer then says
+        /// nothing of what the clipboard holds.
+        bool answered = true;
     };
     void finish(qint64 count, Result result);
     /// Starts the reader unless it runs; `forPaste` tries at once, an inspection at most once a `kRestartInterval`.
     [[nodiscard]] bool startReader(bool forPaste);
     static constexpr std::chrono::milliseconds kRestartInterval{10000};
+    /// A look that got no answer is tried again after this, a few times for one change.
+    static constexpr std::chrono::milliseconds kRetryDelay{250};
+    static constexpr int kMaximumRetries = 4;
     static Result examine(platform::X11SelectionReader::Session& session, const QByteArrayList& targets);
 
     platform::X11SelectionReader::Options m_options;
@@ -79,6 +85,8 @@ private:
     QElapsedTimer m_lastStart;
     qint64 m_changeCount = 0;
     qint64 m_seenCount = -1;
+    qint64 m_retriedCount = -1;
+    int m_retries = 0;
     bool m_running = false;
     PasteSource m_source = PasteSource::none;
     QList<QUrl> m_fileUrls;

@@ -156,7 +156,7 @@ QCoro::Task<bool> PaintWindowController::askBeforeClosing(bool quitting)
 {
     QPointer self(this);
     Q_EMIT closeQuestionAsked(quitting);
-    setAskingBeforeClosing(true);
+    m_isAskingBeforeClosing = true;
     bool allowed = false;
     if (const std::shared_ptr<BusyTask> task = m_busyTask)
         allowed = co_await confirmClosingBusy(task, quitting);
@@ -164,7 +164,7 @@ QCoro::Task<bool> PaintWindowController::askBeforeClosing(bool quitting)
         allowed = co_await confirmDiscardingChanges();
     if (!self)
         co_return allowed;
-    self->setAskingBeforeClosing(false);
+    self->m_isAskingBeforeClosing = false;
     if (!self->m_busyTask)
         self->setBusy(false);
     co_return allowed;

@@ -490,7 +490,7 @@ bool PaintWindowController::windowShouldClose()
     if (m_hasAnsweredUnsavedPrompt)
         return true;
     if (m_busyTask || m_document->isDirty()) {
-        setAskingBeforeClosing(true);
+        m_isAskingBeforeClosing = true;
         setBusy(true);
         (void)closeAfterQuestion(QPointer(this));
         return false;
@@ -517,7 +517,7 @@ PaintWindowController::TerminateReply PaintWindowController::replyToTermination(
         commitText(false);
     if (m_hasAnsweredUnsavedPrompt || (!m_busyTask && !m_document->isDirty()) || !m_window)
         return TerminateReply::now;
-    setAskingBeforeClosing(true);
+    m_isAskingBeforeClosing = true;
     setBusy(true);
     return TerminateReply::later;
 }

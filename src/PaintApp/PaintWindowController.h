@@ -104,11 +104,8 @@ public:
     bool isBusy() const { return m_isBusy; }
     void setBusy(bool busy);
     BusyTask* busyTask() const { return m_busyTask.get(); }
-    void setBusyTask(std::shared_ptr<BusyTask> task) { m_busyTask = std::move(task); }
     bool isAskingBeforeClosing() const { return m_isAskingBeforeClosing; }
-    void setAskingBeforeClosing(bool asking) { m_isAskingBeforeClosing = asking; }
     bool isOpeningImage() const { return m_isOpeningImage; }
-    void setOpeningImage(bool opening) { m_isOpeningImage = opening; }
     qint64 failedSaveCount() const { return m_failedSaveCount; }
     bool hasAnsweredUnsavedPrompt() const { return m_hasAnsweredUnsavedPrompt; }
     /// A close or quit question allowed closing; never undone in the window's life.
@@ -165,7 +162,6 @@ public:
     bool isProgressScheduled() const { return m_progressScheduled; }
     QString progressText() const;
     bool isProgressHeld() const { return m_progressHeld; }
-    void setProgressHeld(bool held) { m_progressHeld = held; }
     /// How long an operation runs before the panel shows; none: never on its own.
     void setProgressDelay(std::optional<std::chrono::milliseconds> delay) { m_progressDelay = delay; }
     /// An alert with one button over the window (the panel, while it shows); skipped without a window.

@@ -84,6 +84,7 @@ X11SelectionReader::Worker::readProperty(QByteArray& out, qint64 room, const Sin
 QByteArrayList X11SelectionReader::Worker::targets()
 {
     const Conversion c = run("TARGETS", {}, true);
+    m_targetsStatus = c.status;
     QByteArrayList names;
     if (c.status != Status::read || c.format != 32)
         return names;

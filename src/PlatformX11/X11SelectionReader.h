@@ -91,6 +91,8 @@ public:
         virtual bool changed() const = 0;
         /// The names of the targets the owner offers; none when it offers none in time.
         virtual QByteArrayList targets() = 0;
+        /// How the last `targets()` ended: `timedOut` or `abandoned` say that an empty answer is no answer.
+        virtual Status targetsStatus() const = 0;
         virtual Conversion convert(const QByteArray& target, const ChunkObserver& observer = {}) = 0;
         /// A conversion whose bytes go to `sink` only: its `data` stays empty.
         virtual Conversion stream(const QByteArray& target, const Sink& sink) = 0;

@@ -98,6 +98,7 @@ public:
     quint64 changeCount() const override { return m_sessionCount; }
     bool changed() const override { return m_changeCount.load() != m_sessionCount || m_stopping; }
     QByteArrayList targets() override;
+    Status targetsStatus() const override { return m_targetsStatus; }
     Conversion convert(const QByteArray& target, const ChunkObserver& observer) override;
     Conversion stream(const QByteArray& target, const Sink& sink) override { return run(target, sink, false); }
     std::optional<qint64> ownerPid() override;
@@ -163,6 +164,7 @@ private:
     xcb_timestamp_t m_ownerTime = XCB_CURRENT_TIME;
     QHash<QByteArray, xcb_atom_t> m_atoms;
     QHash<xcb_atom_t, QByteArray> m_names;
+    Status m_targetsStatus = Status::refused;
 
     quint64 m_sessionCount = 0;
     // What the conversion under way has been told.

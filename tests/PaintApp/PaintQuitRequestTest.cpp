@@ -247,8 +247,11 @@ TEST_F(PaintQuitRequestTest, WithTheProgressPanelTheCallerWaitsForTheQuestion)
         auto question = std::make_shared<QPromise<bool>>();
         question->start();
         windowQuestions->onStopOpening = [question](bool) { return held(question); };
-        if (c.questionOpen)
-            controller->setAskingBeforeClosing(true);
+        // The window's own close question is still open.
+        if (c.questionOpen) {
+            controller->window()->close();
+            ASSERT_TRUE(waitUntil([&] { return controller->isAskingBeforeClosing(); }));
+        }
         QSignalSpy replied(delegate.get(), &PaintAppDelegate::terminationReplied);
         QSignalSpy beeped(controller, &PaintWindowController::beeped);
 
@@ -269,12 +272,14 @@ TEST_F(PaintQuitRequestTest, WithTheProgressPanelTheCallerWaitsForTheQuestion)
             EXPECT_TRUE(controller->isShowingProgress());
         }
         EXPECT_EQ(beeped.size(), c.questionOpen ? 1 : 0);
-        if (c.questionOpen)
-            EXPECT_TRUE(windowQuestions->asked.isEmpty());
+        if (c.questionOpen) {
+            EXPECT_EQ(windowQuestions->asked, QStringList{QStringLiteral("stop opening: close")});
+            question->addResult(false);
+            question->finish();
+            ASSERT_TRUE(waitUntil([&] { return !controller->isAskingBeforeClosing(); }));
+        }
         latch->release(8);
         ASSERT_TRUE(waitUntil([&] { return !delegate->controller() || !delegate->controller()->isOpeningImage(); }));
-        if (c.questionOpen)
-            controller->setAskingBeforeClosing(false);
         delegate.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

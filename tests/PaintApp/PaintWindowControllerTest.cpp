@@ -398,8 +398,8 @@ TEST_F(PaintWindowTest, CloseProtocol)
             dirty();
             break;
         case Holds::busyTask:
-            controller->setBusyTask(std::make_shared<BusyTask>());
-            controller->setBusy(true);
+            dirty();  // what is dropped then is pasted, so closing asks about the changes
+            ASSERT_NO_FATAL_FAILURE(beginHeldOperation());
             break;
         case Holds::otherDialog:
             dirty();
@@ -422,6 +422,8 @@ TEST_F(PaintWindowTest, CloseProtocol)
             EXPECT_FALSE(controller->isBusy());
         }
         dialog.reset();
+        if (held)
+            ASSERT_NO_FATAL_FAILURE(endHeldOperation());
         controller.reset();
     }
 }
@@ -454,18 +456,14 @@ TEST_F(PaintWindowTest, TerminationReply)
     const Case cases[] = {
         {"clean", [](PaintWindowTest&) {}, Reply::now, false},
         {"dirty", [](PaintWindowTest& t) { t.dirty(); }, Reply::later, true},
-        {"long operation",
-         [](PaintWindowTest& t) {
-             t.controller->setBusyTask(std::make_shared<BusyTask>());
-             t.controller->setBusy(true);
-         },
-         Reply::later, true},
+        {"long operation", [](PaintWindowTest& t) { t.beginHeldOperation(); }, Reply::later, true},
+        // An earlier request is still asking about the changes.
         {"a question open",
          [](PaintWindowTest& t) {
              t.dirty();
-             t.controller->setAskingBeforeClosing(true);
+             EXPECT_EQ(t.controller->replyToTermination(), Reply::later);
          },
-         Reply::cancel, false},
+         Reply::cancel, true},
         {"a sheet of its own", [](PaintWindowTest& t) { t.controller->setBusy(true); }, Reply::cancel, true},
     };
     for (const Case& c : cases) {
@@ -477,6 +475,8 @@ TEST_F(PaintWindowTest, TerminationReply)
         if (c.reply == Reply::later) {
             EXPECT_TRUE(controller->isAskingBeforeClosing());
         }
+        if (held)
+            ASSERT_NO_FATAL_FAILURE(endHeldOperation());
     }
 }
 
@@ -502,14 +502,13 @@ TEST_F(PaintWindowTest, QuitRequestWithTheProgressPanel)
         make();
         questions->onSave = [&](QString) { return answer(c.answer); };
         QSignalSpy asked(controller.get(), &PaintWindowController::closeQuestionAsked);
-        controller->setBusyTask(std::make_shared<BusyTask>());
-        controller->setBusy(true);
-        if (!c.dirty)
-            controller->setBusyTask(nullptr), controller->setBusy(false);
-        else
+        if (c.dirty) {
             dirty();
+            ASSERT_NO_FATAL_FAILURE(beginHeldOperation());
+        }
+        // An earlier request is still asking.
         if (c.questionOpen)
-            controller->setAskingBeforeClosing(true);
+            ASSERT_EQ(controller->replyToTermination(), Reply::later);
         controller->showProgressSheet(QStringLiteral("Opening…"));
         QSignalSpy terminating(controller.get(), &PaintWindowController::terminationRequested);
         std::optional<bool> decided;
@@ -523,6 +522,8 @@ TEST_F(PaintWindowTest, QuitRequestWithTheProgressPanel)
             EXPECT_TRUE(waitUntil([&] { return !terminating.isEmpty(); }));
         else
             EXPECT_TRUE(terminating.isEmpty());
+        if (held)
+            ASSERT_NO_FATAL_FAILURE(endHeldOperation());
     }
 }
 
@@ -695,6 +696,25 @@ TEST_F(PaintWindowClipboardTest, AnOwnerThatNeverAnswersLeavesNothingToPaste)
     EXPECT_TRUE(answered);
     EXPECT_EQ(controller->pasteboardSource(), PaintRules::PasteSource::none);
     EXPECT_FALSE(controller->commandState().hasPasteboardImage);
+}
+
+// An owner that misses the first look (a busy program, or a reader that learnt of the new owner late and dropped
+// its look) is looked at again: the change is not taken as seen with nothing in it.
+TEST_F(PaintWindowClipboardTest, AnOwnerThatAnswersLateIsLookedAtAgain)
+{
+    const auto board = pasteboard(200ms, 1s);
+    make({}, board);
+    const qint64 before = board->changeCount();
+    QProcess owner;
+    owner.start(CLIPOWNER_PATH, {QStringLiteral("--png"), png, QStringLiteral("--ignore-first"), QStringLiteral("1")});
+    ASSERT_TRUE(owner.waitForStarted());
+    const bool owned = waitUntil([&] { return board->changeCount() > before; });
+    board->inspect();
+    const bool enabled = waitUntil([&] { return controller->commandState().hasPasteboardImage; });
+    stop(owner);
+    ASSERT_TRUE(owned);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(controller->pasteboardSource(), PaintRules::PasteSource::bitmap);
 }
 
 // The clipboard's types map to the names the paste rules compare.

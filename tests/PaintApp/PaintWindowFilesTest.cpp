@@ -97,10 +97,6 @@ TEST_F(PaintWindowFilesTest, ProgressPanelFollowsTheOperation)
     controller->setProgressDelay(std::nullopt);
     controller->showProgress(true);
     EXPECT_TRUE(controller->isShowingProgress());
-    controller->setProgressHeld(true);
-    controller->hideProgress();
-    EXPECT_TRUE(controller->isShowingProgress());
-    controller->setProgressHeld(false);
 
     Pending<bool> dismissed;
     questions->onError = [&](QString) -> QCoro::Task<> { (void)co_await dismissed.wait(); };
@@ -184,11 +180,12 @@ TEST_F(PaintWindowFilesTest, CloseQuestionsWhileAnOperationRuns)
         SCOPED_TRACE(c.name);
         questions->reset();
         c.answer(*this);
-        controller->setBusy(true);
-        auto task = std::make_shared<BusyTask>();
-        controller->setBusyTask(task);
-        controller->setOpeningImage(c.opening);
-        controller->setAskingBeforeClosing(true);
+        // Dropped data opens on a clean untitled document and is pasted into one that has a file.
+        if (!c.opening)
+            doc().setFile(QUrl::fromLocalFile(path(QStringLiteral("held.png"))), ImageFormat::png);
+        ASSERT_NO_FATAL_FAILURE(beginHeldOperation());
+        ASSERT_EQ(controller->isOpeningImage(), c.opening);
+        const BusyTask* task = controller->busyTask();
         std::optional<bool> allowed;
         (void)[](PaintWindowController * w, bool quitting, std::optional<bool>* out)->QCoro::Task<>
         {
@@ -204,22 +201,18 @@ TEST_F(PaintWindowFilesTest, CloseQuestionsWhileAnOperationRuns)
         EXPECT_EQ(controller->isShowingProgress(), c.panelWhileRunning);
         // The operation still holds the window until it ends; its end takes the panel away.
         EXPECT_TRUE(controller->isBusy());
-        controller->setBusyTask(nullptr);
-        controller->setOpeningImage(false);
-        controller->hideProgress();
-        controller->setBusy(false);
-        task->finish();
+        ASSERT_NO_FATAL_FAILURE(endHeldOperation());
         EXPECT_FALSE(controller->isShowingProgress());
+        EXPECT_FALSE(controller->isBusy());
     }
 }
 
 // Choosing Save while an operation runs waits for it; a clean document then closes without a second save.
 TEST_F(PaintWindowFilesTest, SaveInTheBusyQuestionWaitsForTheOperation)
 {
+    doc().setFile(QUrl::fromLocalFile(path(QStringLiteral("held.png"))), ImageFormat::png);
     doc().clearDirty();
-    controller->setBusy(true);
-    auto task = std::make_shared<BusyTask>();
-    controller->setBusyTask(task);
+    ASSERT_NO_FATAL_FAILURE(beginHeldOperation());
     questions->onSave = [](QString) { return reply(SaveAnswer::save); };
     std::optional<bool> allowed;
     (void)[](PaintWindowController * w, std::optional<bool> * out)->QCoro::Task<>
@@ -231,8 +224,10 @@ TEST_F(PaintWindowFilesTest, SaveInTheBusyQuestionWaitsForTheOperation)
     EXPECT_FALSE(allowed.has_value());
     EXPECT_TRUE(controller->isShowingProgress());
     EXPECT_TRUE(controller->isProgressHeld());
-    controller->setBusyTask(nullptr);
-    task->finish();
+    // Held under the question: hiding it as the operation would does not take it away.
+    controller->hideProgress();
+    EXPECT_TRUE(controller->isShowingProgress());
+    ASSERT_NO_FATAL_FAILURE(endHeldOperation());
     ASSERT_TRUE(waitUntil([&] { return allowed.has_value(); }));
     EXPECT_TRUE(*allowed);
     EXPECT_FALSE(controller->isShowingProgress());
@@ -599,31 +594,7 @@ TEST_F(PaintWindowFilesTest, DropsOpenPasteOrAreRefused)
     EXPECT_TRUE(questions->asked.isEmpty());
 }
 
-namespace {
-
-// A dropped image's data that arrives as a file when the test says so, or fails, or never comes.
-class ScriptedPromise final : public qv::FilePromiseReceiver {
-public:
-    QStringList fileTypes() const override { return {QStringLiteral("image/jpeg")}; }
-    void receivePromisedFiles(const QString& into, Reader reader) override
-    {
-        folder = into;
-        this->reader = std::move(reader);
-    }
-    void deliver(const QByteArray& bytes)
-    {
-        const QString path = QDir(folder).filePath(QStringLiteral("dropped.jpg"));
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(bytes);
-        file.close();
-        reader(path, std::nullopt);
-    }
-    QString folder;
-    Reader reader;
-};
-
-}  // namespace
+using qv::paintapp::test::ScriptedPromise;
 
 // JPEG data dropped from another program is received as a file in a private folder and opened from it.
 TEST_F(PaintWindowFilesTest, DroppedJpegDataOpensThroughTheReceivedFile)

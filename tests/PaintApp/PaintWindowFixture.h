@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPromise>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include <QCoro/QCoroTask>
 
 #include "Common/WaitUntil.h"
+#include "PaintApp/DroppedImageSource.h"
 #include "PaintApp/PaintDocument.h"
 #include "PaintApp/PaintDocumentWindow.h"
 #include "PaintApp/PaintPasteboard.h"
@@ -25,6 +27,7 @@
 #include "PaintText/QtTextRenderer.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
+#include "QuorvelleCoreUI/FilePromiseReceiver.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "ScriptedPaintQuestions.h"
 
@@ -56,6 +59,28 @@ struct Pending {
         promise->addResult(value);
         promise->finish();
     }
+};
+
+/// A dropped image's data that arrives as a file when the test says so, or fails, or never comes.
+class ScriptedPromise final : public qv::FilePromiseReceiver {
+public:
+    QStringList fileTypes() const override { return {QStringLiteral("image/jpeg")}; }
+    void receivePromisedFiles(const QString& into, Reader reader) override
+    {
+        folder = into;
+        this->reader = std::move(reader);
+    }
+    void deliver(const QByteArray& bytes)
+    {
+        const QString path = QDir(folder).filePath(QStringLiteral("dropped.jpg"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+        file.close();
+        reader(path, std::nullopt);
+    }
+    QString folder;
+    Reader reader;
 };
 
 class PaintWindowFixture : public testing::Test {
@@ -102,6 +127,26 @@ public:
         (controller.get(), file, &done);
         ASSERT_TRUE(qv::test::waitUntil([&] { return done; }));
     }
+    /// Starts an operation that runs until `endHeldOperation`: image data dropped from another program that never
+    /// arrives. On a clean untitled document it is an opening; on a changed one, a paste.
+    void beginHeldOperation()
+    {
+        held = std::make_shared<ScriptedPromise>();
+        controller->setPromiseDeadline(std::nullopt);
+        controller->handleDrop(DroppedImageSource{DroppedImageSource::Promise{held, paint::ImageFormat::jpeg}});
+        ASSERT_TRUE(qv::test::waitUntil([&] { return !held->folder.isEmpty(); }));
+        ASSERT_TRUE(controller->isBusy());
+        ASSERT_NE(controller->busyTask(), nullptr);
+    }
+    /// The held data fails to arrive; waits until the window is no longer busy.
+    void endHeldOperation()
+    {
+        ASSERT_TRUE(held && held->reader);
+        held->reader(std::nullopt, QStringLiteral("the test ended it"));
+        held.reset();
+        ASSERT_TRUE(qv::test::waitUntil([&] { return !controller->busyTask(); }));
+    }
+
     /// A pencil dot in the primary colour; a dot that changes no pixel leaves the document clean.
     void dirty(qv::paint::PixelPoint at = {1, 1})
     {
@@ -114,6 +159,7 @@ public:
     std::shared_ptr<qv::InMemoryStore> frames = std::make_shared<qv::InMemoryStore>();
     std::shared_ptr<ScriptedPaintQuestions> questions = std::make_shared<ScriptedPaintQuestions>();
     std::unique_ptr<PaintWindowController> controller;
+    std::shared_ptr<ScriptedPromise> held;
     /// What the window's file reads go through; a test that holds an opening replaces it before opening.
     PaintWindowController::DocumentReader readDocument = [](const QString& path) {
         return qv::image::PaintFile::readDocument(path);

@@ -15,6 +15,7 @@
 //     --incr-above N       data longer than N bytes goes by INCR (default 262144)
 //     --endless            an INCR transfer never ends: the data again and again
 //     --hang               answers no request
+//     --ignore-first N     answers none of the first N requests, then all
 //     --die-after BYTES    exits at once once a transfer has sent that many bytes
 //     --misbehave MODE     wrong-type (every answer typed ATOM), wrong-format (format 16 or 32 on odd data),
 //                          incr-lie (an INCR size hint far beyond the data), delete (the property deleted right
@@ -27,6 +28,7 @@
 //   sent TARGET BYTES  a transfer ended (the last INCR chunk included)
 //   lost               another client took CLIPBOARD (the program then exits)
 
+#include <algorithm>
 #include <xcb/xcb.h>
 
 #include <unistd.h>
@@ -51,6 +53,7 @@ struct Options {
     size_t incrAbove = 262144;
     bool endless = false;
     bool hang = false;
+    long long ignoreFirst = 0;
     long long dieAfter = -1;
     std::string misbehave;
     bool map = true;
@@ -155,6 +158,10 @@ void serve(const xcb_selection_request_event_t& r, xcb_atom_t targetsAtom, xcb_a
     say("request " + name);
     if (options.hang)
         return;
+    if (options.ignoreFirst > 0) {
+        --options.ignoreFirst;
+        return;
+    }
     const xcb_atom_t property = r.property != XCB_NONE ? r.property : r.target;
     if (r.target == targetsAtom) {
         std::vector<xcb_atom_t> list{targetsAtom};
@@ -250,6 +257,8 @@ int main(int argc, char** argv)
             options.endless = true;
         } else if (a == "--hang") {
             options.hang = true;
+        } else if (a == "--ignore-first") {
+            options.ignoreFirst = std::clamp(std::strtoll(next(), nullptr, 10), 0LL, 1000LL);
         } else if (a == "--die-after") {
             options.dieAfter = std::strtoll(next(), nullptr, 10);
         } else if (a == "--misbehave") {
