@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "ExplorerApp/ExplorerContextMenu.h"
 #include "ExplorerApp/ExplorerOutlineView.h"
 #include "ExplorerApp/TreeOutlineModel.h"
 #include "ExplorerApp/TreeViewController.h"
@@ -17,39 +18,6 @@
 namespace qv::explorerapp {
 
 using explorer::CommandID;
-
-namespace {
-
-// The explorer's context-menu layout: the groups, separated by lines, in which every menu lists its commands.
-const QList<QList<CommandID>>& treeMenuGroups()
-{
-    static const QList<QList<CommandID>> groups{
-        {CommandID::restoreFromTrash},
-        {CommandID::view, CommandID::sort, CommandID::groupBy, CommandID::refresh},
-        {CommandID::open, CommandID::openWith, CommandID::play, CommandID::rotateLeft, CommandID::rotateRight,
-         CommandID::setAsWallpaper, CommandID::openNewTab, CommandID::openNewWindow, CommandID::openInTerminal},
-        {CommandID::eject},
-        {CommandID::cut, CommandID::copy, CommandID::paste},
-        {CommandID::createShortcut, CommandID::delete_, CommandID::rename},
-        {CommandID::new_},
-        {CommandID::compress, CommandID::copyPath, CommandID::copyContents, CommandID::share,
-         CommandID::addFavorite, CommandID::removeFavorite},
-        {CommandID::quickActions, CommandID::services, CommandID::quickLook},
-        {CommandID::emptyTrash},
-        {CommandID::optimizeFolder},
-        {CommandID::properties},
-    };
-    return groups;
-}
-
-// The group shown as one submenu of the system's own options.
-const QList<CommandID> kTreeSystemOptions{CommandID::quickActions, CommandID::services, CommandID::quickLook};
-
-// Commands that only head a submenu: without one they are left out.
-const QList<CommandID> kTreeMenuHeads{CommandID::optimizeFolder, CommandID::view,         CommandID::sort,
-                              CommandID::groupBy,        CommandID::quickActions, CommandID::services};
-
-}  // namespace
 
 QMenu* TreeViewController::contextMenu(const explorer::TreeNode::Ptr& node)
 {
@@ -99,61 +67,22 @@ QMenu* TreeViewController::contextMenu(const explorer::TreeNode::Ptr& node)
             disabled.insert(CommandID::emptyTrash);
     }
 
-    QSet<CommandID> commands;
+    ExplorerContextMenu::Request request;
     for (CommandID command :
          explorer::ContextMenuModel::items(target, clipboard, isFavorite, {}, false, false, false, ejectable))
-        if (!hidden.contains(command) && (!kTreeMenuHeads.contains(command) || submenus.contains(command)))
-            commands.insert(command);
-    if (commands.isEmpty()) {
+        request.commands.append(command);
+    request.hidden = std::move(hidden);
+    request.submenus = std::move(submenus);
+    request.disabled = std::move(disabled);
+    std::unique_ptr<QMenu> menu = ExplorerContextMenu::build(
+        std::move(request), [this](CommandID command) { menuCommand(command); });
+    if (!menu) {
         restoreHighlight();
         return nullptr;
     }
-
-    auto* menu = new QMenu;
     menu->setObjectName(QStringLiteral("explorerTreeMenu"));
     menu->setAccessibleName(L::text("explorer.tree.accessibleName"));
-    auto addItems = [&](QMenu* into, const QList<CommandID>& group) {
-        for (CommandID command : group) {
-            if (!commands.contains(command))
-                continue;
-            auto* action = into->addAction(L::string(explorer::CommandCatalog::descriptor(command).titleKey));
-            const std::string_view raw = rawValue(command);
-            action->setObjectName(QStringLiteral("explorerTreeMenu.")
-                                  + QString::fromUtf8(raw.data(), qsizetype(raw.size())));
-            action->setData(QVariant::fromValue(int(command)));
-            if (command == CommandID::delete_) {
-                action->setShortcut(QKeySequence(Qt::Key_Delete));
-                action->setShortcutContext(Qt::WidgetShortcut);
-            }
-            if (QMenu* submenu = submenus.value(command)) {
-                action->setMenu(submenu);
-                continue;
-            }
-            if (disabled.contains(command)) {
-                action->setEnabled(false);
-                continue;
-            }
-            connect(action, &QAction::triggered, this, [this, command] { menuCommand(command); });
-        }
-    };
-    for (const QList<CommandID>& group : treeMenuGroups()) {
-        bool any = false;
-        for (CommandID command : group)
-            any = any || commands.contains(command);
-        if (!any)
-            continue;
-        if (!menu->isEmpty())
-            menu->addSeparator();
-        if (group == kTreeSystemOptions) {
-            QMenu* options = menu->addMenu(L::text("explorer.menu.macOSOptions"));
-            options->setObjectName(QStringLiteral("explorerTreeMenu.macOSOptions"));
-            options->menuAction()->setObjectName(QStringLiteral("explorerTreeMenu.macOSOptions"));
-            addItems(options, group);
-        } else {
-            addItems(menu, group);
-        }
-    }
-    return menu;
+    return menu.release();
 }
 
 void TreeViewController::menuClosed()

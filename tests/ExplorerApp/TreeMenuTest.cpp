@@ -31,7 +31,7 @@ QStringList treeMenuLayout(const QMenu& menu, const QString& indent = {})
         }
         const QString name = action->objectName().section(u'.', -1);
         lines.append(indent + name + (action->isEnabled() ? QString() : QStringLiteral(" (dimmed)")));
-        if (action->menu() && action->menu()->objectName().startsWith(QStringLiteral("explorerTreeMenu")))
+        if (action->menu() && action->menu()->objectName() == QStringLiteral("macOSOptions"))
             lines += treeMenuLayout(*action->menu(), indent + QStringLiteral("  "));
     }
     return lines;
@@ -149,10 +149,10 @@ TEST_F(TreeMenuBench, MenuCommandsGoToTheWindowWithTheRowAndTheHighlightReturns)
         std::unique_ptr<QMenu> menu(m_tree->contextMenu(docs));
         ASSERT_TRUE(menu);
         EXPECT_EQ(m_tree->selectedNode(), docs) << "the row looks chosen while its menu is open";
-        QAction* action = menu->findChild<QAction*>(QStringLiteral("explorerTreeMenu.") + QString::fromUtf8(name));
+        QAction* action = menu->findChild<QAction*>(QString::fromUtf8(name));
         ASSERT_TRUE(action) << name;
         if (QByteArray(name) == "delete")
-            EXPECT_EQ(action->shortcut(), QKeySequence(Qt::Key_Delete));
+            EXPECT_TRUE(action->text().endsWith(u'\t' + QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText)));
         action->trigger();
         m_tree->menuClosed();
         EXPECT_EQ(m_tree->selectedNode(), desktop) << "the selection from before the menu";
@@ -176,7 +176,7 @@ protected:
         EXPECT_TRUE(menu);
         if (!menu)
             return nullptr;
-        QAction* rename = menu->findChild<QAction*>(QStringLiteral("explorerTreeMenu.rename"));
+        QAction* rename = menu->findChild<QAction*>(QStringLiteral("rename"));
         EXPECT_TRUE(rename);
         if (!rename)
             return nullptr;

@@ -28,7 +28,7 @@ using qv::explorerapp::PreviewInfo;
 
 int explorerPreviewInfo(const QStringList& given)
 {
-    QStringList args = commandLinePaths(given);
+    QStringList args = explorerItemArguments(given);
     if (const auto language = takeOptionValue(args, "--language"))
         qv::L::setPreferredLanguage(*language);
     else if (args.contains(QStringLiteral("--language")))

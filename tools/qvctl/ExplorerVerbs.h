@@ -42,29 +42,6 @@ inline std::optional<QString> takeOptionValue(QStringList& args, const char* nam
     return value;
 }
 
-/// The verb's arguments as the explorer's path text: the command line's own bytes through the file-name codec
-/// (Qt's decoding of argv turns a byte that is not UTF-8 into U+FFFD, which names another file). The arguments as
-/// given when the command line cannot be matched with them.
-inline QStringList commandLinePaths(const QStringList& args)
-{
-    QFile cmdline(QStringLiteral("/proc/self/cmdline"));
-    if (!cmdline.open(QIODevice::ReadOnly))
-        return args;
-    QList<QByteArray> raw = cmdline.readAll().split('\0');
-    if (!raw.isEmpty() && raw.last().isEmpty())
-        raw.removeLast();
-    if (raw.size() < args.size())
-        return args;
-    QStringList decoded;
-    for (const QByteArray& bytes : raw.mid(raw.size() - args.size()))
-        decoded.append(qv::FileNameCodec::decode(bytes));
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (qv::FileNameCodec::displayed(decoded[i]) != args[i] && decoded[i] != args[i])
-            return args;
-    }
-    return decoded;
-}
-
 /// Runs `f` on the I/O pool, as the explorer does, and waits for its result.
 template <class F>
 auto onIoPool(F&& f)

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "Commands.h"
+#include "PhonesScriptJson.h"
 #include "Phones/FakeCameraDriver.h"
 #include "Phones/ImageCaptureBackend.h"
 #include "Phones/MTPFolderMemory.h"
@@ -38,33 +39,6 @@ constexpr qint64 kBkMaxHeld = 64 * 1024 * 1024;
 // The largest local file an upload step makes (sparse past `kBkMaxHeld`): a signed 64-bit offset's worth.
 constexpr quint64 kBkMaxLocal = quint64(std::numeric_limits<qint64>::max());
 
-quint64 bkUnsigned(const QJsonValue& v, quint64 max, const char* what)
-{
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (d >= 0 && d <= 9007199254740992.0 && d == std::floor(d) && quint64(d) <= max)
-            return quint64(d);
-    } else if (v.isString()) {
-        const QString text = v.toString();
-        bool ok = false;
-        const quint64 n = text.startsWith(u"0x", Qt::CaseInsensitive) ? text.sliced(2).toULongLong(&ok, 16)
-                                                                      : text.toULongLong(&ok, 10);
-        if (ok && !text.startsWith(u'-') && !text.startsWith(u'+') && n <= max)
-            return n;
-    }
-    bad(QStringLiteral("%1: a whole number from 0 to %2").arg(QLatin1String(what)).arg(max));
-}
-
-bool bkBool(const QJsonObject& o, const char* key, bool fallback)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined())
-        return fallback;
-    if (!v.isBool())
-        bad(QStringLiteral("%1: true or false").arg(QLatin1String(key)));
-    return v.toBool();
-}
-
 QJsonArray bkArray(const QJsonObject& o, const char* key)
 {
     const QJsonValue v = o.value(QLatin1String(key));
@@ -75,13 +49,6 @@ QJsonArray bkArray(const QJsonObject& o, const char* key)
     return v.toArray();
 }
 
-QJsonObject bkObject(const QJsonValue& v, const char* what)
-{
-    if (!v.isObject())
-        bad(QStringLiteral("%1: an object").arg(QLatin1String(what)));
-    return v.toObject();
-}
-
 QString bkText(const QJsonObject& o, const char* key)
 {
     const QJsonValue v = o.value(QLatin1String(key));
@@ -90,32 +57,9 @@ QString bkText(const QJsonObject& o, const char* key)
     return v.toString();
 }
 
-QStringList bkNames(const QJsonValue& v, const char* what)
-{
-    if (!v.isArray())
-        bad(QStringLiteral("%1: a list of names").arg(QLatin1String(what)));
-    QStringList names;
-    for (const QJsonValue& n : v.toArray()) {
-        if (!n.isString())
-            bad(QStringLiteral("%1: a list of names").arg(QLatin1String(what)));
-        names.append(n.toString());
-    }
-    return names;
-}
-
 PhonePath bkPath(const QJsonObject& o, const char* key)
 {
-    return PhonePath(bkNames(o.value(QLatin1String(key)), key));
-}
-
-QByteArray bkHex(const QJsonValue& v, const char* what)
-{
-    const QByteArray ascii = v.toString().remove(u' ').toLatin1();
-    if (!v.isString() || ascii.size() % 2 != 0 || ascii.size() / 2 > kBkMaxHeld
-        || !std::all_of(ascii.begin(), ascii.end(),
-                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
-        bad(QStringLiteral("%1: hexadecimal bytes").arg(QLatin1String(what)));
-    return QByteArray::fromHex(ascii);
+    return PhonePath(phonescript::names(o.value(QLatin1String(key)), key));
 }
 
 // The bytes of a file given by size: byte i is i mod 251, so a shifted or cut copy shows.
@@ -130,27 +74,12 @@ QByteArray bkPattern(qint64 size)
 QByteArray bkContents(const QJsonObject& o)
 {
     if (o.contains(u"hex"))
-        return bkHex(o.value(u"hex"), "hex");
+        return phonescript::hexBytes(o.value(u"hex"), "hex");
     if (o.contains(u"text"))
         return o.value(u"text").toString().toUtf8();
     if (o.contains(u"size"))
-        return bkPattern(qint64(bkUnsigned(o.value(u"size"), kBkMaxHeld, "size")));
+        return bkPattern(qint64(phonescript::unsignedNumber(o.value(u"size"), kBkMaxHeld, "size")));
     return {};
-}
-
-QJsonValue bkWide(std::optional<quint64> v)
-{
-    return v ? QJsonValue(QString::number(*v)) : QJsonValue();
-}
-
-QJsonValue bkTime(std::optional<qv::WallClock::time_point> t)
-{
-    return t ? QJsonValue(double(qv::toEpochMilliseconds(*t)) / 1000.0) : QJsonValue();
-}
-
-QString bkCode(quint16 code)
-{
-    return QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
 }
 
 // Folder dates default to the moment the catalogue was read; "dates": false leaves them out of the output so
@@ -159,9 +88,9 @@ QJsonObject bkObjectJson(const PhoneObject& o, bool dates)
 {
     return qv::json::orderedObject({{QStringLiteral("path"), QJsonArray::fromStringList(o.path.components())},
                                     {QStringLiteral("folder"), o.isFolder},
-                                    {QStringLiteral("size"), o.size ? bkWide(quint64(*o.size)) : QJsonValue()},
-                                    {QStringLiteral("modified"), dates ? bkTime(o.modified) : QJsonValue()},
-                                    {QStringLiteral("created"), dates ? bkTime(o.created) : QJsonValue()}});
+                                    {QStringLiteral("size"), o.size ? phonescript::wide(quint64(*o.size)) : QJsonValue()},
+                                    {QStringLiteral("modified"), dates ? phonescript::seconds(o.modified) : QJsonValue()},
+                                    {QStringLiteral("created"), dates ? phonescript::seconds(o.created) : QJsonValue()}});
 }
 
 QJsonArray bkObjectsJson(const QList<PhoneObject>& objects, bool dates)
@@ -178,8 +107,8 @@ QJsonArray bkStoragesJson(const QList<qv::phones::DeviceCatalog::Storage>& stora
     for (const auto& s : storages)
         out.append(qv::json::orderedObject({{QStringLiteral("id"), qint64(s.id)},
                                             {QStringLiteral("name"), s.name},
-                                            {QStringLiteral("capacity"), bkWide(s.capacity)},
-                                            {QStringLiteral("free"), bkWide(s.free)}}));
+                                            {QStringLiteral("capacity"), phonescript::wide(s.capacity)},
+                                            {QStringLiteral("free"), phonescript::wide(s.free)}}));
     return out;
 }
 
@@ -238,7 +167,7 @@ BkMembers bkVoid(BkRun& run, const QString& op, const qv::Expected<void, BkError
 std::optional<BkMembers> bkDriverStep(BkDriver& driver, const QJsonObject& step)
 {
     const auto code = [&step](const char* key) {
-        return quint16(bkUnsigned(step.value(QLatin1String(key)), 0xFFFF, key));
+        return quint16(phonescript::unsignedNumber(step.value(QLatin1String(key)), 0xFFFF, key));
     };
     if (step.contains(u"failNext")) {
         driver.failNextPTP(code("failNext"), step.contains(u"on") ? std::optional<quint16>(code("on")) : std::nullopt);
@@ -264,7 +193,7 @@ std::optional<BkMembers> bkDriverStep(BkDriver& driver, const QJsonObject& step)
         return BkMembers{{u"op"_qs, u"hide"_qs}};
     }
     if (step.contains(u"reveal")) {
-        driver.revealCatalog(bkBool(step, "reveal", true));
+        driver.revealCatalog(phonescript::boolean(step, "reveal", true));
         return BkMembers{{u"op"_qs, u"reveal"_qs}};
     }
     if (step.contains(u"becomeReady")) {
@@ -276,17 +205,17 @@ std::optional<BkMembers> bkDriverStep(BkDriver& driver, const QJsonObject& step)
         return BkMembers{{u"op"_qs, u"catalogChanged"_qs}};
     }
     if (step.contains(u"setSpace")) {
-        const QJsonObject o = bkObject(step.value(u"setSpace"), "setSpace");
-        driver.setSpace(quint32(bkUnsigned(o.value(u"storage"), 0xFFFFFFFFu, "storage")),
-                        bkUnsigned(o.value(u"capacity"), std::numeric_limits<quint64>::max(), "capacity"),
-                        o.contains(u"free") ? std::optional<quint64>(bkUnsigned(
+        const QJsonObject o = phonescript::object(step.value(u"setSpace"), "setSpace");
+        driver.setSpace(quint32(phonescript::unsignedNumber(o.value(u"storage"), 0xFFFFFFFFu, "storage")),
+                        phonescript::unsignedNumber(o.value(u"capacity"), std::numeric_limits<quint64>::max(), "capacity"),
+                        o.contains(u"free") ? std::optional<quint64>(phonescript::unsignedNumber(
                                                   o.value(u"free"), std::numeric_limits<quint64>::max(), "free"))
                                             : std::nullopt);
         return BkMembers{{u"op"_qs, u"setSpace"_qs}};
     }
     if (step.contains(u"setThumbnail")) {
-        const QJsonObject o = bkObject(step.value(u"setThumbnail"), "setThumbnail");
-        driver.setThumbnail(bkHex(o.value(u"hex"), "hex"), bkNames(o.value(u"path"), "path"));
+        const QJsonObject o = phonescript::object(step.value(u"setThumbnail"), "setThumbnail");
+        driver.setThumbnail(phonescript::hexBytes(o.value(u"hex"), "hex"), phonescript::names(o.value(u"path"), "path"));
         return BkMembers{{u"op"_qs, u"setThumbnail"_qs}};
     }
     return std::nullopt;
@@ -327,13 +256,13 @@ BkMembers bkStep(BkRun& run, const QJsonObject& step)
             return {{u"op"_qs, u"download"_qs}, {u"error"_qs, u"destination unreadable"_qs}};
         }
         return {{u"op"_qs, u"download"_qs},
-                {u"result"_qs, qv::json::orderedObject({{QStringLiteral("size"), bkWide(quint64(digest->first))},
+                {u"result"_qs, qv::json::orderedObject({{QStringLiteral("size"), phonescript::wide(quint64(digest->first))},
                                                         {QStringLiteral("sha256"),
                                                          QString::fromLatin1(digest->second)}})}};
     }
     if (step.contains(u"thumbnail")) {
         const int maxPixelSize =
-            step.contains(u"maxPixelSize") ? int(bkUnsigned(step.value(u"maxPixelSize"), 1 << 16, "maxPixelSize"))
+            step.contains(u"maxPixelSize") ? int(phonescript::unsignedNumber(step.value(u"maxPixelSize"), 1 << 16, "maxPixelSize"))
                                            : 256;
         return bkOutcome(run, u"thumbnail"_qs, backend.thumbnail(bkPath(step, "thumbnail"), maxPixelSize, none),
                          [](const std::optional<QByteArray>& t) {
@@ -347,7 +276,7 @@ BkMembers bkStep(BkRun& run, const QJsonObject& step)
         } else {
             source = run.workFolder + QStringLiteral("/upload-%1").arg(run.uploads++);
             const bool made = step.contains(u"size") && !step.contains(u"text") && !step.contains(u"hex")
-                                  ? bkMakeLocalFile(source, bkUnsigned(step.value(u"size"), kBkMaxLocal, "size"))
+                                  ? bkMakeLocalFile(source, phonescript::unsignedNumber(step.value(u"size"), kBkMaxLocal, "size"))
                                   : bool(qv::phonescore::LocalFiles::write(source, bkContents(step)));
             if (!made) {
                 err(QStringLiteral("qvctl phones backend: the local file of step upload cannot be made"));
@@ -376,7 +305,7 @@ QJsonObject bkRecords(const BkDriver& driver)
 {
     QJsonArray sent;
     for (const quint16 op : driver.sentOperations())
-        sent.append(bkCode(op));
+        sent.append(phonescript::code(op));
     QList<quint32> edits(driver.openEdits().cbegin(), driver.openEdits().cend());
     std::sort(edits.begin(), edits.end());
     QJsonArray openEdits;
@@ -397,20 +326,20 @@ BkDriver::Seed bkSeed(const QJsonObject& root)
 {
     BkDriver::Seed seed;
     for (const QJsonValue& v : bkArray(root, "storages")) {
-        const QJsonObject s = bkObject(v, "storage");
-        seed.storages.append({quint32(bkUnsigned(s.value(u"id"), 0xFFFFFFFFu, "storage id")),
+        const QJsonObject s = phonescript::object(v, "storage");
+        seed.storages.append({quint32(phonescript::unsignedNumber(s.value(u"id"), 0xFFFFFFFFu, "storage id")),
                               s.value(u"description").toString()});
     }
     for (const QJsonValue& v : bkArray(root, "folders"))
-        seed.folders.append(bkNames(v, "folder"));
+        seed.folders.append(phonescript::names(v, "folder"));
     qint64 held = 0;
     for (const QJsonValue& v : bkArray(root, "files")) {
-        const QJsonObject f = bkObject(v, "file");
+        const QJsonObject f = phonescript::object(v, "file");
         QByteArray contents = bkContents(f);
         held += contents.size();
         if (held > kBkMaxHeld)
             bad(QStringLiteral("files: more than %1 bytes in all").arg(kBkMaxHeld));
-        seed.files.insert(bkNames(f.value(u"path"), "path"), std::move(contents));
+        seed.files.insert(phonescript::names(f.value(u"path"), "path"), std::move(contents));
     }
     const QJsonValue ops = root.value(u"operations");
     if (ops.isUndefined() || ops == QJsonValue(u"all"_qs)) {
@@ -420,11 +349,11 @@ BkDriver::Seed bkSeed(const QJsonObject& root)
     } else {
         seed.operations.clear();
         for (const QJsonValue& c : bkArray(root, "operations"))
-            seed.operations.insert(quint16(bkUnsigned(c, 0xFFFF, "operation")));
+            seed.operations.insert(quint16(phonescript::unsignedNumber(c, 0xFFFF, "operation")));
     }
-    seed.isMTP = bkBool(root, "mtp", true);
-    seed.canDeleteOneFile = bkBool(root, "canDeleteOneFile", true);
-    seed.canAcceptPTPCommands = bkBool(root, "canAcceptPTPCommands", true);
+    seed.isMTP = phonescript::boolean(root, "mtp", true);
+    seed.canDeleteOneFile = phonescript::boolean(root, "canDeleteOneFile", true);
+    seed.canAcceptPTPCommands = phonescript::boolean(root, "canAcceptPTPCommands", true);
     return seed;
 }
 
@@ -437,7 +366,7 @@ int phonesBackend(const QStringList& given)
     const auto script = readJsonFile(QStringLiteral("phones backend"), args[0]);
     if (!script)
         bad(QStringLiteral("backend: the script cannot be read"));
-    const QJsonObject root = bkObject(*script, "script");
+    const QJsonObject root = phonescript::object(*script, "script");
 
     const QString kindText = root.value(u"kind").toString();
     const auto kind = qv::enumFromString<qv::phonescore::PhoneKind>(kindText);
@@ -445,14 +374,14 @@ int phonesBackend(const QStringList& given)
         bad(QStringLiteral("kind: \"android\" or \"iPhone\""));
     auto driver = std::make_shared<BkDriver>(bkSeed(root));
     for (const QJsonValue& v : bkArray(root, "space")) {
-        const QJsonObject s = bkObject(v, "space");
-        driver->setSpace(quint32(bkUnsigned(s.value(u"storage"), 0xFFFFFFFFu, "storage")),
-                         bkUnsigned(s.value(u"capacity"), std::numeric_limits<quint64>::max(), "capacity"),
-                         s.contains(u"free") ? std::optional<quint64>(bkUnsigned(
+        const QJsonObject s = phonescript::object(v, "space");
+        driver->setSpace(quint32(phonescript::unsignedNumber(s.value(u"storage"), 0xFFFFFFFFu, "storage")),
+                         phonescript::unsignedNumber(s.value(u"capacity"), std::numeric_limits<quint64>::max(), "capacity"),
+                         s.contains(u"free") ? std::optional<quint64>(phonescript::unsignedNumber(
                                                    s.value(u"free"), std::numeric_limits<quint64>::max(), "free"))
                                              : std::nullopt);
     }
-    if (bkBool(root, "sizesOnly", false))
+    if (phonescript::boolean(root, "sizesOnly", false))
         driver->keepSizesOnly();
     auto recorder = std::make_shared<BkRecorder>(driver);
     if (trace)
@@ -462,7 +391,7 @@ int phonesBackend(const QStringList& given)
             QJsonArray params;
             for (const quint32 p : call.params)
                 params.append(qint64(p));
-            printJson(qv::json::orderedObject({{QStringLiteral("ptp"), bkCode(call.operation)},
+            printJson(qv::json::orderedObject({{QStringLiteral("ptp"), phonescript::code(call.operation)},
                                                {QStringLiteral("params"), params},
                                                {QStringLiteral("out"), call.outSize ? QJsonValue(*call.outSize)
                                                                                     : QJsonValue()}}));
@@ -479,10 +408,10 @@ int phonesBackend(const QStringList& given)
         memory.emplace(root.contains(u"serial") ? bkText(root, "serial") : u"qvctl"_qs, bkText(root, "memory"));
     qv::phonescore::UploadLimits limits = qv::phonescore::UploadLimits::standard();
     if (root.contains(u"limits")) {
-        const QJsonObject l = bkObject(root.value(u"limits"), "limits");
-        limits.wholeMax = qint64(bkUnsigned(l.value(u"wholeMax"), quint64(std::numeric_limits<qint64>::max()),
+        const QJsonObject l = phonescript::object(root.value(u"limits"), "limits");
+        limits.wholeMax = qint64(phonescript::unsignedNumber(l.value(u"wholeMax"), quint64(std::numeric_limits<qint64>::max()),
                                             "wholeMax"));
-        limits.pieceSize = quint32(bkUnsigned(l.value(u"pieceSize"), 0xFFFFFFFFu, "pieceSize"));
+        limits.pieceSize = quint32(phonescript::unsignedNumber(l.value(u"pieceSize"), 0xFFFFFFFFu, "pieceSize"));
         if (limits.pieceSize == 0)
             bad(QStringLiteral("pieceSize: at least 1"));
     }
@@ -493,10 +422,10 @@ int phonesBackend(const QStringList& given)
         printJson(QJsonObject{{u"space"_qs, bkStoragesJson(storages)}});
     });
 
-    BkRun run{backend, *driver, work.path(), bkBool(root, "dates", false)};
+    BkRun run{backend, *driver, work.path(), phonescript::boolean(root, "dates", false)};
     int index = 0;
     for (const QJsonValue& v : bkArray(root, "steps")) {
-        BkMembers line = bkStep(run, bkObject(v, "step"));
+        BkMembers line = bkStep(run, phonescript::object(v, "step"));
         line.prepend({QStringLiteral("step"), index++});
         printJson(qv::json::orderedObject(line));
     }

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include "Commands.h"
+#include "PhonesScriptJson.h"
 #include "Phones/DeviceCatalog.h"
 #include "Phones/FakeCameraDriver.h"
 #include "PhonesCore/PTPCodec.h"
@@ -30,32 +31,14 @@ constexpr qint64 kDevMaxPayload = 64 * 1024 * 1024;
 // Seconds that a time point holds on both sides of the epoch, with room to spare.
 constexpr double kDevMaxSeconds = 9.0e9;
 
-// An unsigned whole number: a JSON number up to 2^53, or a decimal or "0x" text for anything up to `max`.
-quint64 devUnsigned(const QJsonValue& v, quint64 max, const char* what)
-{
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (d >= 0 && d <= 9007199254740992.0 && d == std::floor(d) && quint64(d) <= max)
-            return quint64(d);
-    } else if (v.isString()) {
-        const QString text = v.toString();
-        bool ok = false;
-        const quint64 n = text.startsWith(u"0x", Qt::CaseInsensitive) ? text.sliced(2).toULongLong(&ok, 16)
-                                                                      : text.toULongLong(&ok, 10);
-        if (ok && !text.startsWith(u'-') && !text.startsWith(u'+') && n <= max)
-            return n;
-    }
-    bad(QStringLiteral("%1: a whole number from 0 to %2").arg(QLatin1String(what)).arg(max));
-}
-
 quint32 devU32(const QJsonValue& v, const char* what)
 {
-    return quint32(devUnsigned(v, 0xFFFFFFFFu, what));
+    return quint32(phonescript::unsignedNumber(v, 0xFFFFFFFFu, what));
 }
 
 quint16 devU16(const QJsonValue& v, const char* what)
 {
-    return quint16(devUnsigned(v, 0xFFFF, what));
+    return quint16(phonescript::unsignedNumber(v, 0xFFFF, what));
 }
 
 std::optional<quint64> devOptionalU64(const QJsonObject& o, const char* key)
@@ -63,7 +46,7 @@ std::optional<quint64> devOptionalU64(const QJsonObject& o, const char* key)
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
-    return devUnsigned(v, std::numeric_limits<quint64>::max(), key);
+    return phonescript::unsignedNumber(v, std::numeric_limits<quint64>::max(), key);
 }
 
 std::optional<qint64> devOptionalSize(const QJsonObject& o, const char* key)
@@ -71,7 +54,7 @@ std::optional<qint64> devOptionalSize(const QJsonObject& o, const char* key)
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
-    return qint64(devUnsigned(v, quint64(std::numeric_limits<qint64>::max()), key));
+    return qint64(phonescript::unsignedNumber(v, quint64(std::numeric_limits<qint64>::max()), key));
 }
 
 std::optional<qv::WallClock::time_point> devOptionalTime(const QJsonObject& o, const char* key)
@@ -83,29 +66,6 @@ std::optional<qv::WallClock::time_point> devOptionalTime(const QJsonObject& o, c
     return qv::WallClock::time_point(std::chrono::milliseconds(qint64(std::llround(seconds * 1000))));
 }
 
-bool devBool(const QJsonObject& o, const char* key, bool fallback)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined())
-        return fallback;
-    if (!v.isBool())
-        bad(QStringLiteral("%1: true or false").arg(QLatin1String(key)));
-    return v.toBool();
-}
-
-QStringList devNames(const QJsonValue& v, const char* what)
-{
-    if (!v.isArray())
-        bad(QStringLiteral("%1: a list of names").arg(QLatin1String(what)));
-    QStringList names;
-    for (const QJsonValue& n : v.toArray()) {
-        if (!n.isString())
-            bad(QStringLiteral("%1: a list of names").arg(QLatin1String(what)));
-        names.append(n.toString());
-    }
-    return names;
-}
-
 QJsonArray devArray(const QJsonValue& v, const char* what)
 {
     if (!v.isArray())
@@ -113,51 +73,16 @@ QJsonArray devArray(const QJsonValue& v, const char* what)
     return v.toArray();
 }
 
-QJsonObject devObject(const QJsonValue& v, const char* what)
-{
-    if (!v.isObject())
-        bad(QStringLiteral("%1: an object").arg(QLatin1String(what)));
-    return v.toObject();
-}
-
-QByteArray devHex(const QJsonValue& v, const char* what)
-{
-    QString digits = v.toString();
-    digits.remove(u' ');
-    const QByteArray ascii = digits.toLatin1();
-    if (!v.isString() || ascii.size() % 2 != 0 || ascii.size() / 2 > kDevMaxPayload
-        || !std::all_of(ascii.begin(), ascii.end(),
-                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
-        bad(QStringLiteral("%1: hexadecimal bytes").arg(QLatin1String(what)));
-    return QByteArray::fromHex(ascii);
-}
-
-QJsonValue devWide(std::optional<quint64> v)
-{
-    // 64-bit figures as decimal texts: a JSON number would round them.
-    return v ? QJsonValue(QString::number(*v)) : QJsonValue();
-}
-
-QJsonValue devTime(std::optional<qv::WallClock::time_point> t)
-{
-    return t ? QJsonValue(double(qv::toEpochMilliseconds(*t)) / 1000.0) : QJsonValue();
-}
-
 QJsonArray devPathJson(const QStringList& components)
 {
     return QJsonArray::fromStringList(components);
-}
-
-QString devCode(quint16 code)
-{
-    return QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
 }
 
 // ---- catalog replay
 
 DevCatalog::Storage devStorage(const QJsonValue& v)
 {
-    const QJsonObject o = devObject(v, "storage");
+    const QJsonObject o = phonescript::object(v, "storage");
     if (!o.value(u"name").isString())
         bad(QStringLiteral("storage: a name is needed"));
     return DevCatalog::Storage{devU32(o.value(u"id"), "storage id"), o.value(u"name").toString(),
@@ -174,8 +99,8 @@ QList<DevCatalog::Storage> devStorages(const QJsonValue& v)
 
 PhoneObject devObjectOf(const QJsonValue& v)
 {
-    const QJsonObject o = devObject(v, "object");
-    return PhoneObject{PhonePath(devNames(o.value(u"path"), "path")), devBool(o, "folder", false),
+    const QJsonObject o = phonescript::object(v, "object");
+    return PhoneObject{PhonePath(phonescript::names(o.value(u"path"), "path")), phonescript::boolean(o, "folder", false),
                        devOptionalSize(o, "size"), devOptionalTime(o, "modified"), devOptionalTime(o, "created")};
 }
 
@@ -183,9 +108,9 @@ QJsonObject devObjectJson(const PhoneObject& o)
 {
     return qv::json::orderedObject({{QStringLiteral("path"), devPathJson(o.path.components())},
                                     {QStringLiteral("folder"), o.isFolder},
-                                    {QStringLiteral("size"), o.size ? devWide(quint64(*o.size)) : QJsonValue()},
-                                    {QStringLiteral("modified"), devTime(o.modified)},
-                                    {QStringLiteral("created"), devTime(o.created)}});
+                                    {QStringLiteral("size"), o.size ? phonescript::wide(quint64(*o.size)) : QJsonValue()},
+                                    {QStringLiteral("modified"), phonescript::seconds(o.modified)},
+                                    {QStringLiteral("created"), phonescript::seconds(o.created)}});
 }
 
 QJsonArray devObjectsJson(QList<PhoneObject> objects, bool sort)
@@ -205,19 +130,19 @@ QJsonValue devEntryJson(const std::optional<DevCatalog::Entry>& e)
         return QJsonValue();
     return qv::json::orderedObject({{QStringLiteral("id"), e->id},
                                     {QStringLiteral("folder"), e->isFolder},
-                                    {QStringLiteral("size"), e->size ? devWide(quint64(*e->size)) : QJsonValue()},
-                                    {QStringLiteral("modified"), devTime(e->modified)},
-                                    {QStringLiteral("created"), devTime(e->created)},
+                                    {QStringLiteral("size"), e->size ? phonescript::wide(quint64(*e->size)) : QJsonValue()},
+                                    {QStringLiteral("modified"), phonescript::seconds(e->modified)},
+                                    {QStringLiteral("created"), phonescript::seconds(e->created)},
                                     {QStringLiteral("handle"), qint64(e->ptpHandle)}});
 }
 
 qv::phones::CameraItemSnapshot devItem(const QJsonValue& v)
 {
-    const QJsonObject o = devObject(v, "load item");
-    const qint64 id = qint64(devUnsigned(o.value(u"id"), quint64(std::numeric_limits<qint64>::max()), "item id"));
+    const QJsonObject o = phonescript::object(v, "load item");
+    const qint64 id = qint64(phonescript::unsignedNumber(o.value(u"id"), quint64(std::numeric_limits<qint64>::max()), "item id"));
     return qv::phones::CameraItemSnapshot{id,
-                                          devNames(o.value(u"components"), "components"),
-                                          devBool(o, "folder", false),
+                                          phonescript::names(o.value(u"components"), "components"),
+                                          phonescript::boolean(o, "folder", false),
                                           devOptionalSize(o, "size"),
                                           devOptionalTime(o, "modified"),
                                           devOptionalTime(o, "created"),
@@ -227,7 +152,7 @@ qv::phones::CameraItemSnapshot devItem(const QJsonValue& v)
 QJsonValue devQuery(const DevCatalog& catalog, const QJsonObject& step)
 {
     const QString query = step.value(u"query").toString();
-    const auto path = [&step] { return PhonePath(devNames(step.value(u"path"), "path")); };
+    const auto path = [&step] { return PhonePath(phonescript::names(step.value(u"path"), "path")); };
     if (query == u"allObjects")
         return devObjectsJson(catalog.allObjects(), false);
     if (query == u"rootListing")
@@ -235,14 +160,14 @@ QJsonValue devQuery(const DevCatalog& catalog, const QJsonObject& step)
     if (query == u"children")
         return devObjectsJson(catalog.catalogChildren(path()), true);
     if (query == u"readAt")
-        return devTime(catalog.readAt());
+        return phonescript::seconds(catalog.readAt());
     if (query == u"storages") {
         QJsonArray out;
         for (const DevCatalog::Storage& s : catalog.storages())
             out.append(qv::json::orderedObject({{QStringLiteral("id"), qint64(s.id)},
                                                 {QStringLiteral("name"), s.name},
-                                                {QStringLiteral("capacity"), devWide(s.capacity)},
-                                                {QStringLiteral("free"), devWide(s.free)}}));
+                                                {QStringLiteral("capacity"), phonescript::wide(s.capacity)},
+                                                {QStringLiteral("free"), phonescript::wide(s.free)}}));
         return out;
     }
     if (query == u"entry")
@@ -272,27 +197,27 @@ void devCatalogStep(DevCatalog& catalog, const QJsonObject& step)
     } else if (step.contains(u"replaceStorages")) {
         catalog.replaceStorages(devStorages(step.value(u"replaceStorages")));
     } else if (step.contains(u"updateSpace")) {
-        const QJsonObject o = devObject(step.value(u"updateSpace"), "updateSpace");
+        const QJsonObject o = phonescript::object(step.value(u"updateSpace"), "updateSpace");
         catalog.updateSpace(devU32(o.value(u"storage"), "storage"), devOptionalU64(o, "capacity"),
                             devOptionalU64(o, "free"));
     } else if (step.contains(u"remember")) {
-        const QJsonObject o = devObject(step.value(u"remember"), "remember");
-        catalog.remember(devU32(o.value(u"handle"), "handle"), PhonePath(devNames(o.value(u"path"), "path")));
+        const QJsonObject o = phonescript::object(step.value(u"remember"), "remember");
+        catalog.remember(devU32(o.value(u"handle"), "handle"), PhonePath(phonescript::names(o.value(u"path"), "path")));
     } else if (step.contains(u"markListedByMTP")) {
-        catalog.markListedByMTP(PhonePath(devNames(step.value(u"markListedByMTP"), "markListedByMTP")));
+        catalog.markListedByMTP(PhonePath(phonescript::names(step.value(u"markListedByMTP"), "markListedByMTP")));
     } else if (step.contains(u"recordListing")) {
-        const QJsonObject o = devObject(step.value(u"recordListing"), "recordListing");
+        const QJsonObject o = phonescript::object(step.value(u"recordListing"), "recordListing");
         QList<PhoneObject> children;
         for (const QJsonValue& child : devArray(o.value(u"children"), "children"))
             children.append(devObjectOf(child));
-        catalog.recordListing(PhonePath(devNames(o.value(u"folder"), "folder")), std::move(children));
+        catalog.recordListing(PhonePath(phonescript::names(o.value(u"folder"), "folder")), std::move(children));
     } else if (step.contains(u"record")) {
         catalog.record(devObjectOf(step.value(u"record")));
     } else if (step.contains(u"relocate")) {
-        const QJsonObject o = devObject(step.value(u"relocate"), "relocate");
-        catalog.relocate(PhonePath(devNames(o.value(u"from"), "from")), PhonePath(devNames(o.value(u"to"), "to")));
+        const QJsonObject o = phonescript::object(step.value(u"relocate"), "relocate");
+        catalog.relocate(PhonePath(phonescript::names(o.value(u"from"), "from")), PhonePath(phonescript::names(o.value(u"to"), "to")));
     } else if (step.contains(u"forget")) {
-        catalog.forget(PhonePath(devNames(step.value(u"forget"), "forget")));
+        catalog.forget(PhonePath(phonescript::names(step.value(u"forget"), "forget")));
     } else if (step.contains(u"query")) {
         printJson(qv::json::orderedObject({{QStringLiteral("query"), step.value(u"query").toString()},
                                            {QStringLiteral("result"), devQuery(catalog, step)}}));
@@ -308,11 +233,11 @@ int phonesCatalog(const QStringList& args)
     const auto script = readJsonFile(QStringLiteral("phones catalog"), args[1]);
     if (!script)
         bad(QStringLiteral("catalog replay: the script cannot be read"));
-    const QJsonObject root = devObject(*script, "script");
+    const QJsonObject root = phonescript::object(*script, "script");
     DevCatalog catalog(devStorages(root.value(u"storages").isUndefined() ? QJsonArray() : root.value(u"storages")),
                        devOptionalTime(root, "now").value_or(qv::WallClock::time_point()));
     for (const QJsonValue& step : devArray(root.value(u"steps"), "steps"))
-        devCatalogStep(catalog, devObject(step, "step"));
+        devCatalogStep(catalog, phonescript::object(step, "step"));
     return 0;
 }
 
@@ -333,7 +258,7 @@ QSet<quint16> devOperations(const QJsonValue& v)
 QByteArray devPayload(const QJsonObject& data)
 {
     if (data.contains(u"hex"))
-        return devHex(data.value(u"hex"), "hex");
+        return phonescript::hexBytes(data.value(u"hex"), "hex");
     if (data.contains(u"text"))
         return data.value(u"text").toString().toUtf8();
     if (data.contains(u"string")) {
@@ -343,14 +268,14 @@ QByteArray devPayload(const QJsonObject& data)
         return *s;
     }
     if (data.contains(u"zeros"))
-        return QByteArray(qsizetype(devUnsigned(data.value(u"zeros"), kDevMaxPayload, "zeros")), '\0');
+        return QByteArray(qsizetype(phonescript::unsignedNumber(data.value(u"zeros"), kDevMaxPayload, "zeros")), '\0');
     if (data.contains(u"objectInfo")) {
-        const QJsonObject o = devObject(data.value(u"objectInfo"), "objectInfo");
+        const QJsonObject o = phonescript::object(data.value(u"objectInfo"), "objectInfo");
         const QString name = o.value(u"name").toString();
         const quint32 storage = devU32(o.value(u"storage"), "storage");
         const quint32 parent = o.contains(u"parent") ? devU32(o.value(u"parent"), "parent") : 0;
         const DevCodec::ObjectInfo info =
-            devBool(o, "folder", false)
+            phonescript::boolean(o, "folder", false)
                 ? DevCodec::ObjectInfo::folder(name, storage, parent)
                 : DevCodec::ObjectInfo::file(name, devOptionalSize(o, "size").value_or(0), storage, parent);
         const auto dataset = DevCodec::encodeObjectInfo(info);
@@ -366,7 +291,7 @@ QJsonObject devSnapshotItem(const qv::phones::CameraItemSnapshot& s)
     return qv::json::orderedObject({{QStringLiteral("id"), s.id},
                                     {QStringLiteral("components"), devPathJson(s.components)},
                                     {QStringLiteral("folder"), s.isFolder},
-                                    {QStringLiteral("size"), s.size ? devWide(quint64(*s.size)) : QJsonValue()},
+                                    {QStringLiteral("size"), s.size ? phonescript::wide(quint64(*s.size)) : QJsonValue()},
                                     {QStringLiteral("handle"), qint64(s.ptpHandle)}});
 }
 
@@ -398,7 +323,7 @@ DevMembers devPTPStep(DevDriver& driver, const QJsonObject& step)
         params.append(devU32(p, "param"));
     std::optional<QByteArray> out;
     if (step.contains(u"data"))
-        out = devPayload(devObject(step.value(u"data"), "data"));
+        out = devPayload(phonescript::object(step.value(u"data"), "data"));
     const auto reply = driver.sendPTP(DevCodec::command(op, params), out, {});
     const auto response = reply ? DevCodec::response(reply->response) : std::nullopt;
     QJsonArray answered;
@@ -407,8 +332,8 @@ DevMembers devPTPStep(DevDriver& driver, const QJsonObject& step)
             answered.append(qint64(p));
     const QByteArray data = reply ? reply->data : QByteArray();
     return {
-        {QStringLiteral("op"), devCode(op)},
-        {QStringLiteral("code"), response ? QJsonValue(devCode(response->code)) : QJsonValue()},
+        {QStringLiteral("op"), phonescript::code(op)},
+        {QStringLiteral("code"), response ? QJsonValue(phonescript::code(response->code)) : QJsonValue()},
         {QStringLiteral("params"), answered},
         {QStringLiteral("dataLength"), qint64(data.size())},
         {QStringLiteral("data"), data.size() <= 512 ? QJsonValue(QString::fromLatin1(data.toHex())) : QJsonValue()}};
@@ -461,7 +386,7 @@ DevMembers devDriverStep(DevDriver& driver, const QJsonObject& step, bool& faile
         return {{u"hide"_qs, true}};
     }
     if (step.contains(u"reveal")) {
-        driver.revealCatalog(devBool(step, "reveal", true));
+        driver.revealCatalog(phonescript::boolean(step, "reveal", true));
         return {{u"reveal"_qs, step.value(u"reveal")}};
     }
     if (step.contains(u"becomeReady")) {
@@ -477,15 +402,15 @@ DevMembers devDriverStep(DevDriver& driver, const QJsonObject& step, bool& faile
         return {{u"sizesOnly"_qs, true}};
     }
     if (step.contains(u"setSpace")) {
-        const QJsonObject o = devObject(step.value(u"setSpace"), "setSpace");
+        const QJsonObject o = phonescript::object(step.value(u"setSpace"), "setSpace");
         driver.setSpace(devU32(o.value(u"storage"), "storage"),
-                        devUnsigned(o.value(u"capacity"), std::numeric_limits<quint64>::max(), "capacity"),
+                        phonescript::unsignedNumber(o.value(u"capacity"), std::numeric_limits<quint64>::max(), "capacity"),
                         devOptionalU64(o, "free"));
         return {{u"setSpace"_qs, true}};
     }
     if (step.contains(u"setThumbnail")) {
-        const QJsonObject o = devObject(step.value(u"setThumbnail"), "setThumbnail");
-        driver.setThumbnail(devHex(o.value(u"hex"), "hex"), devNames(o.value(u"path"), "path"));
+        const QJsonObject o = phonescript::object(step.value(u"setThumbnail"), "setThumbnail");
+        driver.setThumbnail(phonescript::hexBytes(o.value(u"hex"), "hex"), phonescript::names(o.value(u"path"), "path"));
         return {{u"setThumbnail"_qs, true}};
     }
     if (step.contains(u"thumbnail")) {
@@ -509,7 +434,7 @@ QJsonObject devRecords(const DevDriver& driver)
 {
     QJsonArray sent;
     for (const quint16 op : driver.sentOperations())
-        sent.append(devCode(op));
+        sent.append(phonescript::code(op));
     QList<quint32> edits(driver.openEdits().cbegin(), driver.openEdits().cend());
     std::sort(edits.begin(), edits.end());
     QJsonArray openEdits;
@@ -536,38 +461,38 @@ int phonesFakeDriver(const QStringList& args)
     const auto script = readJsonFile(QStringLiteral("phones fake-driver"), args[0]);
     if (!script)
         bad(QStringLiteral("fake-driver: the script cannot be read"));
-    const QJsonObject root = devObject(*script, "script");
+    const QJsonObject root = phonescript::object(*script, "script");
     DevDriver::Seed seed;
     for (const QJsonValue& v :
          root.contains(u"storages") ? devArray(root.value(u"storages"), "storages") : QJsonArray()) {
-        const QJsonObject s = devObject(v, "storage");
+        const QJsonObject s = phonescript::object(v, "storage");
         seed.storages.append({devU32(s.value(u"id"), "storage id"), s.value(u"name").toString()});
     }
     for (const QJsonValue& v : root.contains(u"folders") ? devArray(root.value(u"folders"), "folders") : QJsonArray())
-        seed.folders.append(devNames(v, "folder"));
+        seed.folders.append(phonescript::names(v, "folder"));
     for (const QJsonValue& v : root.contains(u"files") ? devArray(root.value(u"files"), "files") : QJsonArray()) {
-        const QJsonObject f = devObject(v, "file");
-        seed.files.insert(devNames(f.value(u"path"), "path"),
+        const QJsonObject f = phonescript::object(v, "file");
+        seed.files.insert(phonescript::names(f.value(u"path"), "path"),
                           f.contains(u"hex") || f.contains(u"text") ? devPayload(f) : QByteArray());
     }
     seed.operations = devOperations(root.value(u"operations"));
-    seed.isMTP = devBool(root, "mtp", true);
-    seed.canDeleteOneFile = devBool(root, "canDeleteOneFile", true);
-    seed.canAcceptPTPCommands = devBool(root, "canAcceptPTPCommands", true);
+    seed.isMTP = phonescript::boolean(root, "mtp", true);
+    seed.canDeleteOneFile = phonescript::boolean(root, "canDeleteOneFile", true);
+    seed.canAcceptPTPCommands = phonescript::boolean(root, "canAcceptPTPCommands", true);
     DevDriver driver(std::move(seed));
     for (const QJsonValue& v : root.contains(u"space") ? devArray(root.value(u"space"), "space") : QJsonArray()) {
-        const QJsonObject s = devObject(v, "space");
+        const QJsonObject s = phonescript::object(v, "space");
         driver.setSpace(devU32(s.value(u"storage"), "storage"),
-                        devUnsigned(s.value(u"capacity"), std::numeric_limits<quint64>::max(), "capacity"),
+                        phonescript::unsignedNumber(s.value(u"capacity"), std::numeric_limits<quint64>::max(), "capacity"),
                         devOptionalU64(s, "free"));
     }
-    if (devBool(root, "sizesOnly", false))
+    if (phonescript::boolean(root, "sizesOnly", false))
         driver.keepSizesOnly();
 
     bool failed = false;
     int index = 0;
     for (const QJsonValue& v : devArray(root.value(u"steps"), "steps")) {
-        DevMembers line = devDriverStep(driver, devObject(v, "step"), failed);
+        DevMembers line = devDriverStep(driver, phonescript::object(v, "step"), failed);
         line.prepend({QStringLiteral("step"), index++});
         printJson(qv::json::orderedObject(line));
     }

@@ -1,0 +1,103 @@
+#pragma once
+
+// The readers of the phones verbs' JSON scripts (the device catalogue's and the backend's) and the forms in which
+// their answers print numbers, dates and codes. A value of the wrong kind or out of range is a wrong line (`bad`).
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <optional>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include "BadInput.h"
+#include "QuorvelleCore/Foundation/Time.h"
+
+namespace qvctl::phonescript {
+
+/// The most bytes a script may hold in memory, as hexadecimal bytes or a patterned file.
+inline constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
+
+/// A whole number from 0 to `max`, as a JSON number (exact only to 2^53) or a decimal or "0x" text.
+inline quint64 unsignedNumber(const QJsonValue& v, quint64 max, const char* what)
+{
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (d >= 0 && d <= 9007199254740992.0 && d == std::floor(d) && quint64(d) <= max)
+            return quint64(d);
+    } else if (v.isString()) {
+        const QString text = v.toString();
+        bool ok = false;
+        const quint64 n = text.startsWith(u"0x", Qt::CaseInsensitive) ? text.sliced(2).toULongLong(&ok, 16)
+                                                                      : text.toULongLong(&ok, 10);
+        if (ok && !text.startsWith(u'-') && !text.startsWith(u'+') && n <= max)
+            return n;
+    }
+    bad(QStringLiteral("%1: a whole number from 0 to %2").arg(QLatin1String(what)).arg(max));
+}
+
+inline bool boolean(const QJsonObject& o, const char* key, bool fallback)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return fallback;
+    if (!v.isBool())
+        bad(QStringLiteral("%1: true or false").arg(QLatin1String(key)));
+    return v.toBool();
+}
+
+inline QStringList names(const QJsonValue& v, const char* what)
+{
+    if (!v.isArray())
+        bad(QStringLiteral("%1: a list of names").arg(QLatin1String(what)));
+    QStringList names;
+    for (const QJsonValue& n : v.toArray()) {
+        if (!n.isString())
+            bad(QStringLiteral("%1: a list of names").arg(QLatin1String(what)));
+        names.append(n.toString());
+    }
+    return names;
+}
+
+inline QJsonObject object(const QJsonValue& v, const char* what)
+{
+    if (!v.isObject())
+        bad(QStringLiteral("%1: an object").arg(QLatin1String(what)));
+    return v.toObject();
+}
+
+/// Hexadecimal bytes, blanks allowed between them, at most `kMaxBytes`.
+inline QByteArray hexBytes(const QJsonValue& v, const char* what)
+{
+    const QByteArray ascii = v.toString().remove(u' ').toLatin1();
+    if (!v.isString() || ascii.size() % 2 != 0 || ascii.size() / 2 > kMaxBytes
+        || !std::all_of(ascii.begin(), ascii.end(),
+                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        bad(QStringLiteral("%1: hexadecimal bytes").arg(QLatin1String(what)));
+    return QByteArray::fromHex(ascii);
+}
+
+/// A 64-bit figure as a decimal text: a JSON number would round it.
+inline QJsonValue wide(std::optional<quint64> v)
+{
+    return v ? QJsonValue(QString::number(*v)) : QJsonValue();
+}
+
+/// An instant as seconds since the epoch.
+inline QJsonValue seconds(std::optional<qv::WallClock::time_point> t)
+{
+    return t ? QJsonValue(double(qv::toEpochMilliseconds(*t)) / 1000.0) : QJsonValue();
+}
+
+/// A PTP code as four hexadecimal digits.
+inline QString code(quint16 code)
+{
+    return QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
+}
+
+}  // namespace qvctl::phonescript
