@@ -7,6 +7,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "ExplorerApp/BarUnderLine.h"
 #include "ExplorerCore/FilePath.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/RerurToolTip.h"
@@ -22,19 +23,7 @@ PickFolderBarView::PickFolderBarView(QWidget* parent) : QWidget(parent)
     setFixedHeight(kHeight);
     resize(600, kHeight);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* separator = new QFrame(this);
-    separator->setObjectName(QStringLiteral("pickFolderBar.separator"));
-    separator->setFrameShape(QFrame::HLine);
-    separator->setFrameShadow(QFrame::Plain);
-    separator->setForegroundRole(QPalette::Mid);
-    column->addWidget(separator);
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(8);
-    column->addLayout(row, 1);
+    QHBoxLayout* row = rowUnderLine(this, QStringLiteral("pickFolderBar.separator"), QMargins(12, 0, 12, 0), 8);
 
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("pickFolderBar.chosen"));

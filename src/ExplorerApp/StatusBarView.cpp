@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ExplorerApp/BarUnderLine.h"
 #include "ExplorerCore/CommandCatalog.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/RerurToolTip.h"
@@ -53,20 +54,7 @@ StatusBarView::StatusBarView(Schedule schedule, QWidget* parent)
     setFixedHeight(kHeight);
     resize(600, kHeight);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* separator = new QFrame(this);
-    separator->setObjectName(QStringLiteral("statusBar.separator"));
-    separator->setFrameShape(QFrame::HLine);
-    separator->setFrameShadow(QFrame::Plain);
-    separator->setForegroundRole(QPalette::Mid);
-    column->addWidget(separator);
-
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(10, 0, 6, 0);
-    row->setSpacing(2);
-    column->addLayout(row, 1);
+    QHBoxLayout* row = rowUnderLine(this, QStringLiteral("statusBar.separator"), QMargins(10, 0, 6, 0), 2);
 
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("statusBar.text"));
