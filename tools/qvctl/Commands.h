@@ -127,6 +127,8 @@ VerbTable phonesContractVerbs();
 /// `qvctl phones backend`: the image-capture backend over an in-memory driver (PhonesBackendCommands.cpp).
 VerbTable phonesBackendVerbs();
 QString phonesBackendHelp();
+/// `qvctl phones watch`: the production device watcher's announcements (PhonesWatchCommands.cpp).
+VerbTable phonesWatchVerbs();
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
 
