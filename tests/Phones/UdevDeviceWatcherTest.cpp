@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
+#include "Common/Qvctl.h"
 #include "Phones/DeviceWatcher.h"
 #include "Phones/UdevDeviceBrowser.h"
 #include "QvTestPaths.h"
@@ -236,6 +237,7 @@ TEST(UdevDeviceWatcherTest, QvctlWatchPrintsTheAnnouncements)
     EXPECT_EQ(QString::fromUtf8(output), QStringLiteral("appeared 00008110001A iPhone iPhone\n"
                                                         "appeared R58M12AB android Pixel 8\n"
                                                         "disappeared R58M12AB\n"));
+    EXPECT_EQ(test::qvctl({QStringLiteral("phones"), QStringLiteral("watch"), QStringLiteral("--now")}).exitCode, 2);
 }
 
 }  // namespace
