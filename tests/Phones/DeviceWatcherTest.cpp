@@ -1,4 +1,6 @@
-#include <QSignalSpy>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -163,6 +165,63 @@ TEST(DeviceWatcherKindTest, ProductionBackendsStageInThePrivateCacheFolder)
     EXPECT_EQ(a.mtpFolderMemory->serial(), QStringLiteral("R58M:1"));
     EXPECT_EQ(a.mtpFolderMemory->directory(), IdentityStore::defaultDirectory());
     EXPECT_EQ(a.uploadLimits, phonescore::UploadLimits::standard());
+}
+
+// A plugged phone's downloads stage in the cache folder's private staging folder, made when missing and refused
+// when it is a link or open to others, so that nothing is written through it.
+TEST(DeviceWatcherKindTest, ProductionStagingIsRefusedUnlessPrivate)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& staging, const QString& elsewhere)> prepare;
+        bool downloads;
+    };
+    const Case cases[] = {
+        {"missing", [](const QString&, const QString&) {}, true},
+        {"a link to a folder",
+         [](const QString& staging, const QString& elsewhere) {
+             ASSERT_TRUE(QDir().mkpath(QFileInfo(staging).path()));
+             ASSERT_TRUE(QDir().mkpath(elsewhere));
+             ASSERT_TRUE(QFile::link(elsewhere, staging));
+         },
+         false},
+        {"open to others",
+         [](const QString& staging, const QString&) {
+             ASSERT_TRUE(QDir().mkpath(staging));
+             ASSERT_TRUE(QFile::setPermissions(staging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                            | QFile::ReadOther | QFile::ExeOther));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QTemporaryDir cache;
+        const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+        WatcherBackendArguments a = DeviceWatcher::backendArguments(QStringLiteral("R58M"));
+        if (saved.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", saved);
+        const QString elsewhere = cache.filePath(QStringLiteral("elsewhere"));
+        c.prepare(a.temporaryDirectory, elsewhere);
+
+        FakeCameraDriver::Seed seed;
+        seed.storages = {{0x10001, QStringLiteral("Interno")}};
+        seed.files = {{{QStringLiteral("DCIM"), QStringLiteral("a.jpg")}, QByteArray("jpeg bytes")}};
+        ImageCaptureBackend backend(std::make_shared<FakeCameraDriver>(seed), PhoneKind::android,
+                                    a.defaultStorageName, a.temporaryDirectory, std::nullopt, a.uploadLimits);
+        ASSERT_TRUE(backend.open({}));
+        const QString to = cache.filePath(QStringLiteral("a.jpg"));
+        const auto got = backend.download(
+            phonescore::PhonePath({QStringLiteral("Interno"), QStringLiteral("DCIM"), QStringLiteral("a.jpg")}), to,
+            {});
+        EXPECT_EQ(got.has_value(), c.downloads);
+        EXPECT_EQ(QFile::exists(to), c.downloads);
+        if (c.downloads)
+            EXPECT_EQ(QFileInfo(a.temporaryDirectory).permissions() & 0x0077, 0);
+        EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    }
 }
 
 // ---- the watcher over a scripted browser and recording factories
