@@ -81,7 +81,7 @@ public:
     void stop() override;
 
     bool isRunning() const { return m_running; }
-    /// The driver kept for a device, for tests and qvctl; none when there is none.
+    /// The driver kept for a device, for tests; none when there is none.
     std::shared_ptr<ICCameraDriver> driver(const QString& deviceID) const;
 
 private:
