@@ -2,10 +2,13 @@
 // the agent's satellite modules (the explorer's folder picker).
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QTimer>
 
 #include "Commands.h"
 #include "Platform/ApplicationLibrary.h"
+#include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Bus/SuiteBus.h"
 #include "QuorvelleCore/Satellites/BusSatelliteProcessControl.h"
@@ -87,6 +90,15 @@ private:
     int m_pending = 0;
 };
 
+// Activate() awaited: the explorer checks the caller's uid on the bus, which it cannot once this program has ended.
+bool activateAndWait(const QString& bundleID)
+{
+    auto call = QDBusMessage::createMethodCall(bundleID, qv::ApplicationIdentity::objectPath,
+                                               qv::ApplicationIdentity::interfaceName, QStringLiteral("Activate"));
+    call.setAutoStartService(false);
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+}
+
 int satellitesPickFolder(const QStringList& args)
 {
     if (!args.isEmpty())
@@ -94,7 +106,7 @@ int satellitesPickFolder(const QStringList& args)
     auto delays = std::make_shared<FinishingDelays>();
     qv::satellites::ExplorerFolderPicker picker(qv::satellites::ExplorerFolderPicker::Services{
         qv::SatelliteLocations::standard(), std::make_shared<qv::BusSatelliteProcessControl>(), delays,
-        qv::SignedChannel::rerur(), &qv::SuiteBus::isRunning, &qv::SuiteBus::activate});
+        qv::SignedChannel::rerur(), &qv::SuiteBus::isRunning, &activateAndWait});
     bool failed = false;
     picker.request(qv::satellites::ExplorerFolderPicker::Target::startFolder,
                    qv::SatelliteDescriptor::explorer().bundleID, [&failed] {
