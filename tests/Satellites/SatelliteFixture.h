@@ -34,8 +34,9 @@ public:
 
     PrivateFolders folders;
 
-    QString systemConfig() const { return folders.root() + QLatin1String("/xdg"); }
-    QString systemData() const { return folders.root() + QLatin1String("/share"); }
+    // Names beyond ASCII: the lists and entries are found through them, by gio as by the library.
+    QString systemConfig() const { return folders.root() + QStringLiteral("/xdg configuração"); }
+    QString systemData() const { return folders.root() + QStringLiteral("/partilhado ç"); }
     QString userList() const { return folders.config() + QLatin1String("/mimeapps.list"); }
     QString systemList() const { return systemConfig() + QLatin1String("/mimeapps.list"); }
 
