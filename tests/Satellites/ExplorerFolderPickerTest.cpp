@@ -167,6 +167,20 @@ TEST_F(ExplorerFolderPickerTest, AnInstalledExplorerIsStartedWithTheRequestThenN
     EXPECT_EQ(failures, 0);
 }
 
+// A picker that goes while the notification waits sends it then: the explorer it started still hears it.
+TEST_F(ExplorerFolderPickerTest, AWaitingNotificationIsPostedWhenThePickerGoes)
+{
+    installSatellite(SatelliteDescriptor::explorer());
+    {
+        ExplorerFolderPicker picker(services());
+        picker.request(ExplorerFolderPicker::Target::startFolder, kExplorer, [] { FAIL() << "no failure expected"; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return events("launch").size() == 1; }, 20000));
+        EXPECT_EQ(m_delays->pendingCount(), 1);
+    }
+    EXPECT_EQ(m_delays->pendingCount(), 0);
+    EXPECT_EQ(requestsSoFar(), QStringList{kRequest});
+}
+
 TEST_F(ExplorerFolderPickerTest, NoInstalledExplorerFailsBeforeTheRequestReturns)
 {
     int failures = 0;
