@@ -55,12 +55,15 @@ void ApplicationLibrary::refresh()
 {
     m_index.refreshIfChanged();
     m_lists.clear();
+    const QString userList =
+        m_folders.configDirs.isEmpty() ? QString() : m_folders.configDirs.first() + QLatin1String("/mimeapps.list");
     for (const QString& path : listFiles()) {
         QFile file(path);
         if (!QFileInfo(path).isFile() || file.size() > kMaxListSize || !file.open(QIODevice::ReadOnly))
             continue;
         const auto list = DesktopEntry::parse(file.read(kMaxListSize));
         Associations associations;
+        associations.isUserList = path == userList;
         const auto read = [&](const QString& group, QHash<QString, QStringList>& into) {
             for (const QString& type : list.keys(group)) {
                 QStringList ids;
@@ -154,15 +157,33 @@ QStringList ApplicationLibrary::associatedIds(const QString& type) const
 
 std::optional<ApplicationLibrary::Entry> ApplicationLibrary::defaultFor(const QString& mimeType) const
 {
+    return defaultFor(mimeType, DefaultLookup{});
+}
+
+std::optional<ApplicationLibrary::Entry> ApplicationLibrary::defaultFor(const QString& mimeType,
+                                                                        const DefaultLookup& lookup) const
+{
+    QSet<QString> leftOut;
+    for (const QString& id : lookup.leavingOut)
+        leftOut.insert(normalizedId(id));
+    const auto usable = [&](const QString& id) -> std::optional<Entry> {
+        if (leftOut.contains(id))
+            return std::nullopt;
+        if (auto found = m_index.entry(id); found && isStartable(*found))
+            return found;
+        return std::nullopt;
+    };
     for (const QString& type : typeChain(mimeType)) {
         for (const Associations& list : m_lists) {
+            if (lookup.withoutUserDefault && list.isUserList)
+                continue;
             for (const QString& id : list.defaults.value(type)) {
-                if (const auto found = m_index.entry(id); found && isStartable(*found))
+                if (auto found = usable(id))
                     return found;
             }
         }
         for (const QString& id : associatedIds(type)) {
-            if (const auto found = m_index.entry(id); found && isStartable(*found))
+            if (auto found = usable(id))
                 return found;
         }
     }

@@ -42,10 +42,20 @@ public:
     /// The association lists that are read, in order of precedence (whether they exist or not).
     QStringList listFiles() const;
 
+    /// What a default lookup leaves out.
+    struct DefaultLookup {
+        /// The user's own "Default Applications" lines, those of `$XDG_CONFIG_HOME/mimeapps.list` (the first config
+        /// folder's plain list): what the system would choose had the user chosen nothing there.
+        bool withoutUserDefault = false;
+        /// Applications never chosen, in either form of id.
+        QStringList leavingOut;
+    };
+
     std::optional<Entry> entry(const QString& id) const;
     /// The first entry named by a "Default Applications" line of the type (then of each parent type) that is
     /// installed and startable; without one, the first of the type's associated applications.
     std::optional<Entry> defaultFor(const QString& mimeType) const;
+    std::optional<Entry> defaultFor(const QString& mimeType, const DefaultLookup& lookup) const;
     /// The default first, once, then the other applications associated with the type or a parent type: added
     /// associations in list order, then the entries whose MimeType names it, in discovery order; removed
     /// associations and entries not offered (`DesktopEntryIndex::isOffered`) left out.
@@ -67,6 +77,7 @@ public:
 
 private:
     struct Associations {
+        bool isUserList = false;
         QHash<QString, QStringList> defaults;
         QHash<QString, QStringList> added;
         QHash<QString, QStringList> removed;

@@ -190,6 +190,66 @@ TEST(ApplicationLibraryTest, ListsCoverParentsAliasesAddedAndRemovedAssociations
         << "a user's removal takes back the system's addition and the entry's own MimeType";
 }
 
+// The lookup a restore falls back to: the user's own default line set aside (only that one: the user's desktop list
+// and the other lists still count), and applications left out in either form of id.
+TEST(ApplicationLibraryTest, TheDefaultWithoutTheUsersOwnLine)
+{
+    LibraryFolders f;
+    writeLibraryFixture(f.dataHome + "/applications/app.quorvelle.notes.desktop", appEntry("Notes", "text/plain;"));
+    writeLibraryFixture(f.dataSystem + "/applications/org.example.Editor.desktop", appEntry("Editor", "text/plain;"));
+    writeLibraryFixture(f.dataSystem + "/applications/org.example.Writer.desktop", appEntry("Writer", "text/plain;"));
+    writeLibraryFixture(f.configHome + "/mimeapps.list",
+                        "[Default Applications]\ntext/plain=org.example.Writer.desktop\n");
+    const ApplicationLibrary::DefaultLookup system{true, {}};
+    const ApplicationLibrary::DefaultLookup systemButNotes{true, {"app.quorvelle.notes.desktop"}};
+    struct Case {
+        const char* what;
+        QString file;
+        QByteArray contents;
+        QString desktop;
+        QString withUsers;
+        QString withoutUsers;
+        QString withoutUsersOrNotes;
+    };
+    const QList<Case> cases{
+        {"no other default: the first entry that lists the type",
+         {},
+         {},
+         {},
+         "org.example.Writer",
+         "app.quorvelle.notes",
+         "org.example.Editor"},
+        {"the system's list",
+         f.configSystem + "/mimeapps.list",
+         "[Default Applications]\ntext/plain=org.example.Editor.desktop\n",
+         {},
+         "org.example.Writer",
+         "org.example.Editor",
+         "org.example.Editor"},
+        {"a system default naming the left-out application",
+         f.configSystem + "/mimeapps.list",
+         "[Default Applications]\ntext/plain=app.quorvelle.notes;org.example.Writer.desktop\n",
+         {},
+         "org.example.Writer",
+         "app.quorvelle.notes",
+         "org.example.Writer"},
+        {"the user's desktop list is not the user's own line", f.configHome + "/x-test-mimeapps.list",
+         "[Default Applications]\ntext/plain=org.example.Editor.desktop\n", "x-test", "org.example.Editor",
+         "org.example.Editor", "org.example.Editor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.file.isEmpty())
+            writeLibraryFixture(c.file, c.contents);
+        const auto library = f.library(c.desktop.isEmpty() ? QStringList{} : QStringList{c.desktop});
+        EXPECT_EQ(library.defaultFor("text/plain")->id, c.withUsers);
+        EXPECT_EQ(library.defaultFor("text/plain", system)->id, c.withoutUsers);
+        EXPECT_EQ(library.defaultFor("text/plain", systemButNotes)->id, c.withoutUsersOrNotes);
+    }
+    EXPECT_FALSE(f.library().defaultFor(
+        "text/plain", {true, {"app.quorvelle.notes", "org.example.Editor.desktop", "org.example.Writer"}}));
+}
+
 TEST(ApplicationLibraryTest, ExecLinesBecomeByteCommandsAndBrokenOnesAreRefusedWithALogLine)
 {
     ApplicationLibrary::Entry entry;

@@ -144,6 +144,9 @@ const VerbTableCase kVerbTableCases[] = {
       "command-bar",
       "ribbon"},
      {"zoom", "--from", "list", "--scroll", "nan"}},
+    {"mime", {"default"}, {"default"}},
+    {"handlers", {"make-default", "restore"}, {"make-default", "explorer"}},
+    {"satellites", {"pick-folder"}, {"pick-folder", "now"}},
 };
 
 /// The lines of `qvctl SUB --help` that give a form of a verb, without their indent.

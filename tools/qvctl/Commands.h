@@ -116,6 +116,11 @@ Subcommand phonesSubcommand();
 /// `qvctl onboarding header` (OnboardingCommands.cpp) and `qvctl updates` (UpdateCommands.cpp): the agent's.
 Subcommand onboardingSubcommand();
 Subcommand updatesSubcommand();
+/// `qvctl mime`, `qvctl handlers` and `qvctl satellites`: default applications, the default-handler registrar and
+/// the agent's satellite modules (SatelliteModuleCommands.cpp).
+Subcommand mimeSubcommand();
+Subcommand handlersSubcommand();
+Subcommand satellitesSubcommand();
 VerbTable phonesWireVerbs();
 VerbTable phonesThumbnailVerbs();
 VerbTable phonesStoreVerbs();

@@ -48,6 +48,9 @@ const Entry kSubcommands[] = {
     {qvctl::phonesSubcommand},
     {qvctl::onboardingSubcommand, true},
     {qvctl::updatesSubcommand},
+    {qvctl::mimeSubcommand},
+    {qvctl::handlersSubcommand},
+    {qvctl::satellitesSubcommand},
 };
 
 // Verbs that work on the session's display (Qt's X11 platform, widgets), whatever their top-level subcommand
