@@ -175,8 +175,10 @@ void PathBarView::recomputeCrumbs()
 void PathBarView::rebuildRow()
 {
     while (QLayoutItem* item = m_rowLayout->takeAt(0)) {
-        if (QWidget* w = item->widget(); w && w != m_overflow)
+        if (QWidget* w = item->widget(); w && w != m_overflow) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     m_overflow->setParent(this);

@@ -155,6 +155,7 @@ struct World {
         bool started = false;
         bool finished = false;
         std::optional<Time> waitingFor;  // the due time it is parked on; max() for "until stopped"
+        std::optional<quint64> waitingTick;  // parked until the window's thread has taken its last hit
         std::stop_token stop;
         QString ending;
     };
@@ -164,6 +165,7 @@ struct World {
     std::condition_variable_any changed;  // the driver waits here for the engines to park
     Time now{};
     Time engineNow{};
+    quint64 tick = 0;
     quint64 version = 0;
     std::vector<Run> runs;
 
@@ -171,6 +173,8 @@ struct World {
     {
         for (const Run& r : runs) {
             if (r.finished)
+                continue;
+            if (r.waitingTick && *r.waitingTick == tick && !r.stop.stop_requested())
                 continue;
             if (!r.started || !r.waitingFor || *r.waitingFor <= engineNow || r.stop.stop_requested())
                 return false;
@@ -229,20 +233,33 @@ public:
                 return Unexpected<explorer::SearchFailure>(SuiteError{QStringLiteral("replay"), 1,
                                                                       QStringLiteral("scripted failure")});
             }
-            lock.unlock();
-            bool reading = true;
-            for (qint64 i = 0; i < step.hits && reading; ++i) {
+            for (qint64 i = 0; i < step.hits; ++i) {
                 SearchHit hit;
                 hit.entry.id = QStringLiteral("/replay/%1/%2").arg(m_index + 1).arg(++hitNumber);
                 hit.entry.name = QString::number(hitNumber);
-                reading = onHit(hit);
+                lock.unlock();
+                const bool reading = onHit(hit);
+                lock.lock();
+                if (!reading) {
+                    finish("stopped");
+                    return {};
+                }
+                // One hit at a time, so that where the reader stops does not depend on thread timing.
+                const quint64 tick = w.tick;
+                w.runs[m_index].waitingTick = tick;
+                ++w.version;
+                w.changed.notify_all();
+                w.wake.wait(lock, stop, [&] { return w.tick > tick; });
+                w.runs[m_index].waitingTick.reset();
+                if (stop.stop_requested()) {
+                    finish("cancelled");
+                    return Unexpected<explorer::SearchFailure>(Cancelled{});
+                }
             }
-            if (step.progress)
+            if (step.progress) {
+                lock.unlock();
                 onProgress(*step.progress);
-            lock.lock();
-            if (!reading) {
-                finish("stopped");
-                return {};
+                lock.lock();
             }
         }
         w.runs[m_index].waitingFor = Time::max();
@@ -406,6 +423,12 @@ private:
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
             std::lock_guard lock(m_world->mutex);
+            if (std::any_of(m_world->runs.begin(), m_world->runs.end(),
+                            [](const World::Run& r) { return r.waitingTick && !r.finished; })) {
+                ++m_world->tick;
+                m_world->wake.notify_all();
+                continue;
+            }
             if (m_world->version == before && m_lines.size() == lines && m_timers.size() == timers
                 && m_world->idleLocked())
                 return;

@@ -62,7 +62,7 @@ private:
 /// Hits from the engine's thread to the window's, and how the run ended. Once closed, the engine is told that
 /// nobody reads any more. Lives on the window's thread; the last owner may be the engine's job, so it is deleted
 /// later.
-namespace {
+namespace searchsession {
 
 class HitChannel final : public QObject {
     Q_OBJECT
@@ -141,6 +141,12 @@ private:
     bool m_closed = false;
     bool m_wakePending = false;
 };
+
+}  // namespace searchsession
+
+using searchsession::HitChannel;
+
+namespace {
 
 void sessionSingleShot(std::chrono::nanoseconds delay, QObject* context, std::function<void()> fire)
 {
@@ -246,19 +252,13 @@ QCoro::Task<void> SearchSession::search(QPointer<SearchSession> self, SearchQuer
 QCoro::Task<SearchSession::Attempt> SearchSession::consume(QPointer<SearchSession> self, SearchQuery query,
                                                            SearchEngineKind kind, quint64 generation)
 {
-    const auto superseded = [&] { return !self || !self->isCurrent(generation); };
     auto box = std::make_shared<ProgressBox>();
     const quint64 attemptID = ++self->m_attempt;
     self->pump(generation, attemptID, box);
-    auto endAttempt = [&](Attempt a) {
-        if (self && self->m_attempt == attemptID)
-            ++self->m_attempt;
-        return a;
-    };
 
     auto engine = self->m_engines.make ? self->m_engines.make(kind) : nullptr;
     if (!engine)
-        co_return endAttempt({AttemptEnd::finished, SearchOutcome::failed()});
+        co_return ended(self, attemptID, {AttemptEnd::finished, SearchOutcome::failed()});
     auto channel = HitChannel::make();
     SteadyClock::time_point lastDelivery = self->m_timing.now();
     self->m_job = runIo([engine, query, channel, box](std::stop_token stop) {
@@ -275,9 +275,9 @@ QCoro::Task<SearchSession::Attempt> SearchSession::consume(QPointer<SearchSessio
     for (;;) {
         HitChannel::Batch batch = channel->take();
         for (const SearchHit& hit : std::as_const(batch.hits)) {
-            if (superseded()) {
+            if ((!self || !self->isCurrent(generation))) {
                 channel->close();
-                co_return endAttempt({});
+                co_return ended(self, attemptID, Attempt{});
             }
             hits.append(hit);
             if (hits.size() >= hitLimit) {
@@ -303,16 +303,16 @@ QCoro::Task<SearchSession::Attempt> SearchSession::consume(QPointer<SearchSessio
         }
         if (!batch.end)
             co_await qCoro(channel.get(), &HitChannel::changed);
-        if (superseded()) {
+        if ((!self || !self->isCurrent(generation))) {
             channel->close();
-            co_return endAttempt({});
+            co_return ended(self, attemptID, Attempt{});
         }
     }
 
-    if (superseded())
-        co_return endAttempt({});
+    if ((!self || !self->isCurrent(generation)))
+        co_return ended(self, attemptID, Attempt{});
     if (truncated || result->has_value()) {
-        const Attempt done = endAttempt(
+        const Attempt done = ended(self, attemptID, 
             {AttemptEnd::finished, truncated ? SearchOutcome::truncated(int(hits.size()))
                                              : SearchOutcome::completed(int(hits.size()))});
         if (heldBack || truncated || hits.isEmpty())
@@ -321,10 +321,18 @@ QCoro::Task<SearchSession::Attempt> SearchSession::consume(QPointer<SearchSessio
     }
     const explorer::SearchFailure& failure = result->error();
     if (std::holds_alternative<Cancelled>(failure))
-        co_return endAttempt({AttemptEnd::finished, SearchOutcome::cancelled()});
+        co_return ended(self, attemptID, {AttemptEnd::finished, SearchOutcome::cancelled()});
     if (std::holds_alternative<explorer::SearchEngineError>(failure))
-        co_return endAttempt({AttemptEnd::needsFallback, {}});
-    co_return endAttempt({AttemptEnd::finished, SearchOutcome::failed()});
+        co_return ended(self, attemptID, {AttemptEnd::needsFallback, {}});
+    co_return ended(self, attemptID, {AttemptEnd::finished, SearchOutcome::failed()});
+}
+
+SearchSession::Attempt SearchSession::ended(const QPointer<SearchSession>& self, quint64 attemptID, Attempt attempt)
+{
+    // The progress pump of this attempt stops.
+    if (self && self->m_attempt == attemptID)
+        ++self->m_attempt;
+    return attempt;
 }
 
 void SearchSession::pump(quint64 generation, quint64 attempt, std::shared_ptr<ProgressBox> box)

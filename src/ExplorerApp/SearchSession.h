@@ -115,6 +115,7 @@ private:
     static QCoro::Task<void> search(QPointer<SearchSession> self, explorer::SearchQuery query, quint64 generation);
     static QCoro::Task<Attempt> consume(QPointer<SearchSession> self, explorer::SearchQuery query,
                                         explorer::SearchEngineKind kind, quint64 generation);
+    static Attempt ended(const QPointer<SearchSession>& self, quint64 attemptID, Attempt attempt);
     void pump(quint64 generation, quint64 attempt, std::shared_ptr<ProgressBox> box);
     void finish(const SearchOutcome& outcome, quint64 generation);
     bool isCurrent(quint64 generation) const { return m_generation == generation; }
