@@ -184,6 +184,7 @@ void PathBarView::rebuildRow()
     m_overflow->setParent(this);
     m_overflow->hide();
     m_pairs.clear();
+    m_hiddenCount = 0;
     const QFont font = pathBarFont(this);
     for (int i = 0; i < m_crumbs.size(); ++i) {
         const explorer::PathCrumb& crumb = m_crumbs[i];
@@ -217,6 +218,10 @@ void PathBarView::rebuildRow()
             pair.crumb = button;
         }
         m_rowLayout->addWidget(pair.crumb);
+        // Shown now: a layout would only show it from the event loop, after the fitting pass.
+        pair.crumb->setVisible(true);
+        if (pair.separator)
+            pair.separator->setVisible(true);
         m_pairs.append(pair);
     }
     if (m_pairs.size() >= 2) {
@@ -270,6 +275,7 @@ void PathBarView::compress()
         }
         if (m_overflow->isHidden() != (n < 1))
             m_overflow->setHidden(n < 1);
+        m_hiddenCount = n;
         m_isCompressing = false;
     }
     m_rowLayout->activate();
@@ -283,9 +289,8 @@ void PathBarView::compress()
 QList<int> PathBarView::hiddenCrumbs() const
 {
     QList<int> hidden;
-    for (int i = 0; i < m_pairs.size(); ++i)
-        if (m_pairs[i].crumb->isHidden())
-            hidden.append(i);
+    for (int i = 1; i <= m_hiddenCount && i < m_pairs.size(); ++i)
+        hidden.append(i);
     return hidden;
 }
 
@@ -325,21 +330,27 @@ void PathBarView::goToCrumb(int index)
         Q_EMIT navigateRequested(m_crumbs[index].url);
 }
 
-void PathBarView::showOverflow()
+QMenu* PathBarView::overflowMenu()
 {
+    const QList<int> hidden = hiddenCrumbs();
+    if (hidden.isEmpty())
+        return nullptr;
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("explorer.pathBar.overflowMenu"));
+    menu->setAccessibleName(L::text("explorer.pathBar.overflow"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const int i : hiddenCrumbs()) {
+    for (const int i : hidden) {
         QAction* item = menu->addAction(QString(m_crumbs[i].title).replace(u'&', QStringLiteral("&&")));
         item->setObjectName(QStringLiteral("explorer.pathBar.overflow.%1").arg(i));
         connect(item, &QAction::triggered, this, [this, i] { goToCrumb(i); });
     }
-    if (menu->isEmpty()) {
-        delete menu;
-        return;
-    }
-    menu->popup(m_overflow->mapToGlobal(QPoint(0, m_overflow->height())));
+    return menu;
+}
+
+void PathBarView::showOverflow()
+{
+    if (QMenu* menu = overflowMenu())
+        menu->popup(m_overflow->mapToGlobal(QPoint(0, m_overflow->height())));
 }
 
 }  // namespace qv::explorerapp

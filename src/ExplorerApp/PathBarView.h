@@ -69,6 +69,8 @@ public:
     /// The crumb views in crumb order (buttons; the selected file a label).
     QList<QWidget*> crumbViews() const;
     QToolButton* overflowButton() const { return m_overflow; }
+    /// The overflow menu as the "…" button pops it up (deleted when closed); none when nothing is hidden.
+    QMenu* overflowMenu();
     /// Tests replace the system beep.
     void setBeep(Beep beep) { m_beep = std::move(beep); }
 
@@ -130,6 +132,7 @@ private:
     Beep m_beep;
     bool m_isEditing = false;
     bool m_isCompressing = false;
+    int m_hiddenCount = 0;
     bool m_resolvePending = false;
     quint64 m_resolveGeneration = 0;
 };

@@ -46,6 +46,7 @@ PathField::PathField(std::shared_ptr<const explorer::FileSystemService> fs, QStr
 void PathField::endCompletion()
 {
     ++m_listingGeneration;
+    m_isListing = false;
     m_entries.clear();
     m_completionParent.reset();
     m_suggestion.reset();
@@ -147,9 +148,11 @@ void PathField::refreshCompletions()
     m_entries.clear();
     const quint64 generation = ++m_listingGeneration;
     ++m_listingsAsked;
+    m_isListing = true;
     (void)pathFieldList(QPointer(this), m_fs, folder, [this, generation, folder](QList<explorer::FileEntry> entries) {
         if (generation != m_listingGeneration || m_completionParent != folder)
             return;
+        m_isListing = false;
         m_entries = std::move(entries);
         presentCompletions();
     });

@@ -39,6 +39,8 @@ public:
     std::optional<explorer::InlineCompletion::Suggestion> activeSuggestion() const;
     /// How many listings were asked for (tests: a second letter in the same folder lists nothing again).
     int listingsAsked() const { return m_listingsAsked; }
+    /// Whether a listing asked for has not arrived yet.
+    bool isListing() const { return m_isListing; }
 
 Q_SIGNALS:
     /// A listing arrived and was shown (or found nothing to show).
@@ -68,6 +70,7 @@ private:
         explorer::PathBarCompletionPolicy::EditCommand::other;
     quint64 m_listingGeneration = 0;
     int m_listingsAsked = 0;
+    bool m_isListing = false;
 };
 
 }  // namespace qv::explorerapp

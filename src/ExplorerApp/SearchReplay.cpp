@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QThread>
 
 #include "ExplorerApp/SearchSession.h"
 
@@ -305,6 +306,7 @@ public:
             m_timers.push_back({currentTime() + delay, m_timerOrder++, QPointer<QObject>(context), std::move(fire)});
         };
         auto session = std::make_unique<SearchSession>(std::move(engines), std::move(timing));
+        m_session = session.get();
         QObject::connect(session.get(), &SearchSession::began, [this](const SearchEngineKind& kind) {
             line(QStringLiteral("begin ") + engineKindText(kind));
         });
@@ -354,6 +356,7 @@ public:
             fireTimers();
         }
         session.reset();
+        m_session = nullptr;
         settle();
         QStringList out = m_lines;
         std::lock_guard lock(m_world->mutex);
@@ -418,6 +421,13 @@ private:
                     throw Refusal{QStringLiteral("an engine did not settle")};
                 before = m_world->version;
             }
+            // An engine that returned hands its end to the session only after: wait for its job.
+            const auto deadline = SteadyClock::now() + kSettleLimit;
+            while (m_session && m_session->isEngineRunning() && allRunsFinished()) {
+                if (SteadyClock::now() > deadline)
+                    throw Refusal{QStringLiteral("an engine did not settle")};
+                QThread::yieldCurrentThread();
+            }
             const qsizetype lines = m_lines.size();
             const size_t timers = m_timers.size();
             QCoreApplication::sendPostedEvents();
@@ -441,8 +451,15 @@ private:
         m_lines.append(QStringLiteral("%1 %2").arg(s, 0, 'f', 3).arg(text));
     }
 
+    bool allRunsFinished()
+    {
+        std::lock_guard lock(m_world->mutex);
+        return std::all_of(m_world->runs.begin(), m_world->runs.end(), [](const World::Run& r) { return r.finished; });
+    }
+
     Script m_script;
     std::shared_ptr<World> m_world;
+    SearchSession* m_session = nullptr;
     std::vector<Timer> m_timers;
     quint64 m_timerOrder = 0;
     QStringList m_lines;

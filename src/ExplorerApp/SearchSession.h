@@ -90,6 +90,9 @@ public:
     /// Supersedes what runs; nothing more is signalled for it.
     void stop();
 
+    /// Whether an engine's job has not returned yet (its last hits may still be on their way).
+    bool isEngineRunning() const { return m_job.future().isRunning(); }
+
     /// The production engines over `fs`.
     static Engines systemEngines(std::shared_ptr<const explorer::FileSystemService> fs);
 

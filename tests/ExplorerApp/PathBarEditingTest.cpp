@@ -100,16 +100,22 @@ protected:
         field()->clear();
     }
 
+    void TearDown() override
+    {
+        // A listing still out ends before the folder goes.
+        if (bar)
+            (void)QTest::qWaitFor([&] { return !field()->isListing(); }, 5000);
+        fs->hold(false);
+    }
+
     PathField* field() const { return bar->field(); }
 
     /// Types `text` and waits for the listing it asks for to be presented.
     void type(const QString& text)
     {
-        QSignalSpy presented(field(), &PathField::completionsPresented);
         QTest::keyClicks(field(), text);
         // The listing is off the window's thread; a second letter in the same folder presents at once.
-        (void)QTest::qWaitFor([&] { return !presented.isEmpty(); }, 5000);
-        QTest::qWait(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !field()->isListing(); }, 5000));
     }
 
     QString selected() const { return field()->selectedText(); }
@@ -128,7 +134,7 @@ TEST_F(ExplorerPathEditingTest, aTypedBeginningIsCompletedWithTheFirstFolderAndR
     EXPECT_EQ(selected(), QStringLiteral("cumentos"));
     QSignalSpy navigate(bar.get(), &PathBarView::navigateRequested);
     QTest::keyClick(field(), Qt::Key_Return);
-    ASSERT_TRUE(navigate.wait(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !navigate.isEmpty(); }, 5000));
     EXPECT_EQ(navigate[0][0].toString(), root + QStringLiteral("/Documentos"));
     EXPECT_FALSE(bar->isEditing());
 }
@@ -278,8 +284,10 @@ TEST_F(ExplorerPathEditingTest, aFilePathShowsItsFolderAndOpensTheFile)
     field()->setText(QStringLiteral("linha\nnova.txt"));
     QSignalSpy navigate(bar.get(), &PathBarView::navigateRequested);
     QSignalSpy open(bar.get(), &PathBarView::openFileRequested);
+    ASSERT_TRUE(bar->isEditing());
     QTest::keyClick(field(), Qt::Key_Return);
-    ASSERT_TRUE(open.wait(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !open.isEmpty() || beeps > 0; }, 5000)) << bar->isEditing() << bar->isResolving();
+    ASSERT_EQ(beeps, 0);
     ASSERT_EQ(navigate.size(), 1);
     EXPECT_EQ(navigate[0][0].toString(), root);
     EXPECT_EQ(open[0][0].value<qv::explorer::FileEntry>().name, QStringLiteral("linha\nnova.txt"));
@@ -295,7 +303,7 @@ TEST_F(ExplorerPathEditingTest, ofTwoReturnsOnlyTheSecondLookupActs)
     QTest::keyClick(field(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs->asked() == 2; }, 5000));
     fs->hold(false);
-    ASSERT_TRUE(navigate.wait(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !navigate.isEmpty(); }, 5000));
     QTest::qWait(50);
     ASSERT_EQ(navigate.size(), 1);
     EXPECT_EQ(navigate[0][0].toString(), root + QStringLiteral("/Downloads"));
@@ -333,9 +341,12 @@ TEST_F(ExplorerPathEditingTest, aFolderNamedInBytesThatAreNotUtf8CompletesAndOpe
     EXPECT_EQ(field()->text(), odd);
     QSignalSpy navigate(bar.get(), &PathBarView::navigateRequested);
     QTest::keyClick(field(), Qt::Key_Return);
-    ASSERT_TRUE(navigate.wait(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !navigate.isEmpty() || beeps > 0; }, 5000));
+    ASSERT_EQ(beeps, 0) << qPrintable(field()->text().toUtf8().toHex()) << " " << bar->isEditing();
     EXPECT_EQ(qv::FileNameCodec::encode(navigate[0][0].toString()),
               qv::FileNameCodec::encode(root) + QByteArray("/caf\xe9-pasta"));
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    EXPECT_EQ(::rmdir(qv::FileNameCodec::encode(QString(root + u'/' + odd)).constData()), 0);
 }
 
 // Run as an unprivileged user (below), the field completes nothing in a folder it cannot list.

@@ -41,6 +41,8 @@ FileEntry entry(const QString& path, bool isDirectory, bool isPackage = false)
 
 class ExplorerPathBarTest : public ::testing::Test {
 protected:
+    void SetUp() override { bar.QWidget::show(); }
+
     PathBarView bar{diskFs(), kMachine, kMachineURL, QStringLiteral("/home/ana"), QStringLiteral("/home/ana/.local/share/Trash/files")};
 
     QStringList titles() const
@@ -128,8 +130,7 @@ TEST_F(ExplorerPathBarTest, aMiddleWidthHidesOnlyWhatDoesNotFitAndTheOverflowMen
     EXPECT_LT(hidden.size(), 4);
 
     QSignalSpy navigate(&bar, &PathBarView::navigateRequested);
-    bar.overflowButton()->click();
-    auto* menu = bar.findChild<QMenu*>(QStringLiteral("explorer.pathBar.overflowMenu"));
+    std::unique_ptr<QMenu> menu(bar.overflowMenu());
     ASSERT_NE(menu, nullptr);
     QStringList items;
     for (QAction* a : menu->actions())
@@ -141,13 +142,13 @@ TEST_F(ExplorerPathBarTest, aMiddleWidthHidesOnlyWhatDoesNotFitAndTheOverflowMen
     menu->actions().first()->trigger();
     ASSERT_EQ(navigate.size(), 1);
     EXPECT_EQ(navigate[0][0].toString(), QStringLiteral("/usr"));
-    menu->close();
 }
 
 TEST_F(ExplorerPathBarTest, withNothingHiddenTheOverflowShowsNoMenu)
 {
     bar.show(QStringLiteral("/usr/share"));
     bar.resize(2000, 28);
+    EXPECT_EQ(bar.overflowMenu(), nullptr);
     bar.overflowButton()->click();
     EXPECT_EQ(bar.findChild<QMenu*>(QStringLiteral("explorer.pathBar.overflowMenu")), nullptr);
 }

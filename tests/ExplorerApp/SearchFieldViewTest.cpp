@@ -63,9 +63,9 @@ TEST_F(ExplorerSearchFieldTest, editsScopeChangesAndTheClearButtonReportTextAndS
     ASSERT_EQ(changed.size(), 3);
     EXPECT_EQ(changed[2][0].toString(), QStringLiteral("ab"));
     EXPECT_EQ(changed[2][1].value<SearchScopeChoice>(), SearchScopeChoice::wholeMac);
-    auto* clear = view->field()->findChild<QAction*>();
+    auto* clear = view->field()->findChild<QToolButton*>();
     ASSERT_NE(clear, nullptr);
-    clear->trigger();
+    clear->click();
     ASSERT_EQ(changed.size(), 4);
     EXPECT_EQ(changed[3][0].toString(), QString());
     // The owner's own text is not an edit.
@@ -150,7 +150,10 @@ TEST_F(ExplorerSearchFieldTest, aNewLanguageRelabelsAndKeepsTextAndScope)
 
 TEST(ExplorerSearchStatusRowTest, showsHidesAndCollapsesToNothing)
 {
-    SearchStatusView row;
+    QWidget host;
+    host.resize(600, 60);
+    host.show();
+    SearchStatusView row(&host);
     QSignalSpy cancel(&row, &SearchStatusView::cancelRequested);
     QSignalSpy exit(&row, &SearchStatusView::exitRequested);
     EXPECT_TRUE(row.isHidden());

@@ -1,10 +1,12 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -157,12 +159,15 @@ TEST(ExplorerSearchSessionDiskTest, theScanFindsAFileBelowAFolderWithANameThatIs
     query.text = QStringLiteral("relatório");
     query.scope = qv::explorer::SearchScope::folder(dir.path());
     session.request(query);
-    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 20000));
     EXPECT_EQ(finished.at(0).at(0).value<qv::explorerapp::SearchOutcome>(), qv::explorerapp::SearchOutcome::completed(1));
     ASSERT_FALSE(results.isEmpty());
     const auto hits = results.last().at(0).value<QList<qv::explorer::SearchHit>>();
     ASSERT_EQ(hits.size(), 1);
     EXPECT_TRUE(hits[0].entry.name.contains(u'\n'));
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    EXPECT_EQ(::unlink(target.constData()), 0);
+    EXPECT_EQ(::rmdir(folder.constData()), 0);
 }
 
 TEST(ExplorerSearchStatusTextTest, wordsTheEngineTheProgressAndTheOutcome)
