@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "ExplorerCore/DiskFileSystem.h"
 #include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QvTestPaths.h"
 
 namespace {
 
@@ -137,6 +139,30 @@ TEST(ExplorerSearchReplayTest, refusesScriptsOutsideItsBounds)
         const auto lines = SearchReplay::run(QByteArray(script));
         EXPECT_FALSE(lines.has_value()) << script;
     }
+}
+
+TEST(ExplorerSearchReplayTest, qvctlPrintsTheReplayAndRefusesABadScript)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ReplayCase& fallback = kCases[8];
+    ASSERT_EQ(std::string(fallback.name), "theIndexUnavailableAfterSomeHitsFallsBackToTheScan");
+    const auto run = [&](const QByteArray& script) {
+        QFile file(dir.path() + QStringLiteral("/script.json"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(script);
+        file.close();
+        QProcess p;
+        p.start(QVCTL_PATH, {QStringLiteral("explorer"), QStringLiteral("search-replay"), file.fileName()});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
+    };
+    const auto [code, out] = run(fallback.script);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, fallback.lines.join(u'\n') + u'\n');
+    const auto [badCode, badOut] = run(R"({"events": [{"at": -3, "request": "a"}]})");
+    EXPECT_EQ(badCode, 2);
+    EXPECT_TRUE(badOut.isEmpty());
 }
 
 // The production session over the disk: the scan finds a file by name, in a folder whose name is not UTF-8.

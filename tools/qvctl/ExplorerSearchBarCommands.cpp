@@ -55,14 +55,8 @@ const Verb kExplorerSearchBarVerbs[] = {
     {"search-replay",
      "SCRIPT.json   a search session over scripted engines on a simulated clock: one line per callback, \"S.SSS "
      "begin KIND\", \"S.SSS results N\", \"S.SSS progress scanned=N found=N[ path=P]\", \"S.SSS finished "
-     "completed(N)|truncated(N)|cancelled|failed\", then \"engine E KIND ended|stopped|cancelled\" per engine made.\n"
-     "  The script: {\"spotlightAvailable\": bool, \"until\": S (30), \"events\": [{\"at\": S, \"request\": TEXT, "
-     "\"hidden\": bool, \"system\": bool, \"scope\": FOLDER} | {\"at\": S, \"stop\": true}], \"engines\": [[{\"at\": "
-     "S, \"hits\": N} | {\"at\": S, \"progress\": {\"scanned\": N, \"found\": N, \"path\": P}} | {\"at\": S, "
-     "\"end\": \"done\"|\"unavailable\"|\"cancelled\"|\"failed\"}, ...], ...]}.\n"
-     "  Event times are simulated seconds; a step's time counts from its engine's start; engines are used in the "
-     "order the session makes them, and one more than listed ends at once with nothing. An engine without an end "
-     "runs until it is stopped.",
+     "completed(N)|truncated(N)|cancelled|failed\", then \"engine E KIND ended|stopped|cancelled\" per engine made "
+     "(the script's format follows the verbs)",
      searchReplay},
     {"path-commit",
      "TEXT --in FOLDER   what Return in the path field does: \"navigate PATH\", \"open FILE in FOLDER\", or "
@@ -71,6 +65,20 @@ const Verb kExplorerSearchBarVerbs[] = {
 };
 
 }  // namespace
+
+QString explorerSearchBarHelp()
+{
+    return QStringLiteral(
+        "search-replay SCRIPT.json, a JSON object:\n"
+        "  \"spotlightAvailable\": bool (false), \"until\": S (30): when the simulation stops\n"
+        "  \"events\": [{\"at\": S, \"request\": TEXT, \"hidden\": bool, \"system\": bool, \"scope\": FOLDER}\n"
+        "              | {\"at\": S, \"stop\": true}]   simulated seconds; without a scope the whole computer\n"
+        "  \"engines\": [[STEP, ...], ...]   in the order the session makes them; one more than listed ends at once\n"
+        "    STEP: {\"at\": S, \"hits\": N} | {\"at\": S, \"progress\": {\"scanned\": N, \"found\": N, \"path\": P}}\n"
+        "        | {\"at\": S, \"end\": \"done\"|\"unavailable\"|\"cancelled\"|\"failed\"}\n"
+        "    a step's time counts from its engine's start; an engine without an end runs until it is stopped\n"
+        "  times at most 86400 s, counts at most 100000 (progress counts 10^12)");
+}
 
 VerbTable explorerSearchBarVerbs()
 {
