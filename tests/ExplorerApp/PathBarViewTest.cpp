@@ -81,6 +81,18 @@ TEST_F(ExplorerPathBarTest, aNameThatIsNotUtf8ShowsItsDisplayedFormAndOpensItsOw
     EXPECT_EQ(navigate[0][0].toString(), folder);
 }
 
+TEST_F(ExplorerPathBarTest, aPhoneStorageRootShowsItsOwnTitleAndItsFoldersByName)
+{
+    const QString storage = QStringLiteral("/run/user/1000/quorvelle/phones/Quorvelle-1/Interno");
+    bar.applyMountRoots({{storage, QStringLiteral("Armazenamento interno")}});
+    bar.show(storage + QStringLiteral("/DCIM/Câmera"));
+    EXPECT_EQ(titles(),
+              (QStringList{kMachine, QStringLiteral("Armazenamento interno"), QStringLiteral("DCIM"), QStringLiteral("Câmera")}));
+    EXPECT_EQ(bar.crumbs()[1].url, storage);
+    bar.applyMachineName(QStringLiteral("Outra"));
+    EXPECT_EQ(bar.crumbs()[0].title, QStringLiteral("Outra"));
+}
+
 struct HidingCase {
     const char* folder;
     const char* file;  // selected, or empty
