@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPointer>
 
@@ -45,6 +46,7 @@ PathField::PathField(std::shared_ptr<const explorer::FileSystemService> fs, QStr
 void PathField::endCompletion()
 {
     ++m_listingGeneration;
+    m_isListing = false;
     m_entries.clear();
     m_completionParent.reset();
     m_suggestion.reset();
@@ -62,8 +64,29 @@ std::optional<explorer::InlineCompletion::Suggestion> PathField::activeSuggestio
     return m_suggestion;
 }
 
+void PathField::setFolders(QString current, QString home)
+{
+    m_current = std::move(current);
+    m_home = std::move(home);
+    endCompletion();
+}
+
+void PathField::inputMethodEvent(QInputMethodEvent* event)
+{
+    m_isComposing = !event->preeditString().isEmpty();
+    QLineEdit::inputMethodEvent(event);
+}
+
 bool PathField::event(QEvent* event)
 {
+    // Keys bound to menu items type while the field has the keyboard; Control and Meta combinations stay shortcuts.
+    if (event->type() == QEvent::ShortcutOverride && !isReadOnly()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+            event->accept();
+            return true;
+        }
+    }
     // Tab would move the focus before keyPressEvent sees it.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab
         && activeSuggestion()) {
@@ -125,9 +148,11 @@ void PathField::refreshCompletions()
     m_entries.clear();
     const quint64 generation = ++m_listingGeneration;
     ++m_listingsAsked;
+    m_isListing = true;
     (void)pathFieldList(QPointer(this), m_fs, folder, [this, generation, folder](QList<explorer::FileEntry> entries) {
         if (generation != m_listingGeneration || m_completionParent != folder)
             return;
+        m_isListing = false;
         m_entries = std::move(entries);
         presentCompletions();
     });
@@ -135,7 +160,9 @@ void PathField::refreshCompletions()
 
 void PathField::presentCompletions()
 {
-    if (!m_isCompleting && m_wantsSuggestion && !hasSelectedText()) {
+    if (m_isComposing) {
+        // The composition owns the text after the caret until it is committed.
+    } else if (!m_isCompleting && m_wantsSuggestion && !hasSelectedText()) {
         if (auto suggestion = explorer::InlineCompletion::suggest(text(), cursorPosition(), m_entries);
             suggestion && suggestion->remainder) {
             m_isCompleting = true;

@@ -108,6 +108,10 @@ VerbTable explorerDrivesVerbs();
 VerbTable explorerPreviewVerbs();
 /// `qvctl explorer permission-text`, `properties` and `set-flag`: the properties window (ExplorerPropertiesCommands.cpp).
 VerbTable explorerPropertiesVerbs();
+/// `qvctl explorer search-replay` and `path-commit`: the search session and the path field's Return
+/// (ExplorerSearchBarCommands.cpp).
+VerbTable explorerSearchBarVerbs();
+QString explorerSearchBarHelp();
 /// The explorer verbs' path arguments as the command line's own bytes through the file-name codec.
 QStringList explorerItemArguments(const QStringList& args);
 /// `qvctl phones`: the phones core's names, errors and capability sets (PhonesCommands.cpp) and its wire

@@ -309,6 +309,7 @@ constexpr VerbTable (*kExplorerTables[])() = {
     explorerDrivesVerbs,
     explorerPreviewVerbs,
     explorerPropertiesVerbs,
+    explorerSearchBarVerbs,
 };
 
 Subcommand explorerSubcommand()
@@ -316,6 +317,7 @@ Subcommand explorerSubcommand()
     Subcommand sub{"explorer", "the explorer's rules and models, its file operations over the disk", {}};
     for (const auto table : kExplorerTables)
         sub.tables.push_back(table());
+    sub.moreHelp = explorerSearchBarHelp;
     return sub;
 }
 
