@@ -240,23 +240,31 @@ QString PreservedUploadsRescuer::folderName(const QString& deviceName)
 std::optional<PreservedUploadsRescuer::Rescue> PreservedUploadsRescuer::rescue(const PreservedUploads& uploads,
                                                                                 std::stop_token stop) const
 {
+    return run(uploads, stop).rescue;
+}
+
+PreservedUploadsRescuer::Outcome PreservedUploadsRescuer::run(const PreservedUploads& uploads,
+                                                              std::stop_token stop) const
+{
+    Outcome outcome;
     const QByteArray location = rescueNative(uploads.location);
     struct stat st {};
     if (::lstat(location.constData(), &st) != 0)
-        return std::nullopt;
+        return outcome;
 
     if (!uploads.onDevice.isEmpty()) {
         const Counts counts = discard(uploads.onDevice, uploads.location);
+        outcome.counts = counts;
         qCInfo(lcPhones, "envios preservados: %lld não confirmado(s), %lld já no aparelho", counts.kept,
                counts.removed);
         if (counts.examined && counts.kept < 1) {
             // Never recursive: a file the walk did not count (added since, or in a folder it could not read)
             // keeps the folder, which is then rescued with it.
             if (!S_ISDIR(st.st_mode) || ::rmdir(location.constData()) == 0 || errno == ENOENT)
-                return std::nullopt;
+                return outcome;
         }
         if (::lstat(location.constData(), &st) != 0)
-            return std::nullopt;
+            return outcome;
     }
 
     const bool isFolder = S_ISDIR(st.st_mode);
@@ -272,14 +280,15 @@ std::optional<PreservedUploadsRescuer::Rescue> PreservedUploadsRescuer::rescue(c
             }
             ::closedir(dir);
             if (empty)
-                return std::nullopt;
+                return outcome;
         }
     }
 
     const auto failed = [&](const RescueFailure& failure) {
         qCCritical(lcPhones, "envios preservados não foram para Downloads: %s %lld", qUtf8Printable(failure.domain),
                    failure.code);
-        return Rescue{uploads.location, false};
+        outcome.rescue = Rescue{uploads.location, false};
+        return outcome;
     };
 
     const QByteArray destination = rescueNative(m_destination);
@@ -306,8 +315,10 @@ std::optional<PreservedUploadsRescuer::Rescue> PreservedUploadsRescuer::rescue(c
             moveTo = target + QLatin1Char('/') + leaf;
         }
         auto moved = disk.moveItem(uploads.location, moveTo, stop);
-        if (moved)
-            return Rescue{target, true};
+        if (moved) {
+            outcome.rescue = Rescue{target, true};
+            return outcome;
+        }
         // Taken between the look and the move: the gateway refused to replace it, so try the next name.
         if (isFolder && std::get_if<explorer::OperationError>(&moved.error())
             && std::get<explorer::OperationError>(moved.error()) == explorer::OperationError::destinationExists)

@@ -68,6 +68,12 @@ public:
 
     /// None when nothing is left for the user.
     std::optional<Rescue> rescue(const PreservedUploads& uploads, std::stop_token stop = {}) const;
+    /// The rescue, with the counts of the discard pass when there was one (confirmations given, location present).
+    struct Outcome {
+        std::optional<Rescue> rescue;
+        std::optional<Counts> counts;
+    };
+    Outcome run(const PreservedUploads& uploads, std::stop_token stop = {}) const;
     /// Deletes the files of `location` that `onDevice` names, then the folders that left empty. A single file is one
     /// kept file, compared with nothing; a missing location is nothing.
     static Counts discard(const QSet<PreservedUploads::FileOnDevice>& onDevice, const QString& location);

@@ -127,6 +127,10 @@ VerbTable phonesContractVerbs();
 /// `qvctl phones backend`: the image-capture backend over an in-memory driver (PhonesBackendCommands.cpp).
 VerbTable phonesBackendVerbs();
 QString phonesBackendHelp();
+/// `qvctl phones service` and `rescue`: the agent's phones service and the rescue of preserved uploads
+/// (PhonesServiceCommands.cpp).
+VerbTable phonesServiceVerbs();
+QString phonesServiceHelp();
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
 
