@@ -87,7 +87,7 @@ TEST(PhonesServiceQvctlTest, RescueCommandLines)
     EXPECT_EQ(missing.out, u"none"_qs);
 }
 
-// CI runs as root, who may read and write anywhere: the rescue runs as an unprivileged user.
+// CI runs as root, who may read and write anywhere (a refused move is the gateway's permissionDenied, case 1): the rescue runs as an unprivileged user.
 qv::test::ProcessResult rescueAsNobody(const qv::test::PrivateFolders& folders, const QStringList& args)
 {
     QStringList command = QStringList{u"phones"_qs, u"rescue"_qs} + args;
@@ -121,7 +121,7 @@ TEST(PhonesServiceQvctlTest, ADownloadsFolderTheUserCannotWriteLeavesTheFilesWhe
     EXPECT_EQ(result.exitCode, 1) << qPrintable(result.err);
     EXPECT_EQ(result.out.trimmed(),
               uR"({"folder":"%1","inDestination":false})"_qs.arg(qv::FileNameCodec::decode(location)));
-    EXPECT_TRUE(result.err.contains(u"envios preservados não foram para Downloads: NSPOSIXErrorDomain 13"_qs))
+    EXPECT_TRUE(result.err.contains(u"envios preservados não foram para Downloads: app.quorvelle.explorer.operation 1"_qs))
         << qPrintable(result.err);
     EXPECT_TRUE(QFileInfo::exists(qv::FileNameCodec::decode(QByteArray(location + "/a.txt"))));
     EXPECT_TRUE(QDir(qv::FileNameCodec::decode(downloads)).isEmpty());

@@ -62,7 +62,10 @@ struct Reply {
     bool ready() { return future.wait_for(0s) == std::future_status::ready; }
     T get()
     {
-        EXPECT_EQ(future.wait_for(30s), std::future_status::ready);
+        if (future.wait_for(30s) != std::future_status::ready) {
+            ADD_FAILURE() << "no reply";
+            return T{};
+        }
         return future.get();
     }
 };
@@ -420,6 +423,8 @@ TEST(PhonesServiceTest, ThumbnailFailuresCancelledOrUnknown)
     ASSERT_TRUE(gated->thumbnailGate.waitForHeld(1));
     Reply<DataAnswer> waiting;
     rig.service->thumbnail(kSerial, u"o3"_qs, 64, u"second"_qs, waiting.fn());
+    // Its job ends once the request waits in the queue.
+    ASSERT_TRUE(rig.service->waitForIdle(30s));
     rig.service->cancelThumbnails(u"second"_qs);
     auto cancelled = waiting.get();
     EXPECT_FALSE(cancelled.data);

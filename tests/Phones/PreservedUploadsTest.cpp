@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,14 @@ struct RescueRig {
     QByteArray root = FileNameCodec::encode(location);
 
     RescueRig() { EXPECT_EQ(::mkdir(root.constData(), 0755), 0); }
+    // QTemporaryDir removes by decoded names, which a name that is not UTF-8 does not survive.
+    ~RescueRig()
+    {
+        ::nftw(
+            FileNameCodec::encode(dir.path()).constData(),
+            [](const char* path, const struct stat*, int, FTW*) { return ::remove(path) == 0 ? 0 : 0; }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
 
     void file(const QByteArray& relative, const QByteArray& bytes)
     {

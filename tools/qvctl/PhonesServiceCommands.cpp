@@ -69,7 +69,7 @@ QByteArray svBytes(const QJsonObject& o)
 
 QJsonValue svError(const std::optional<qv::SuiteError>& error)
 {
-    return QJsonObject{{u"domain"_qs, error->domain}, {u"code"_qs, error->code}};
+    return qv::json::orderedObject({{u"domain"_qs, error->domain}, {u"code"_qs, error->code}});
 }
 
 QJsonObject svRecord(const PhoneItemDTO& r)
