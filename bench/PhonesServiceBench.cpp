@@ -58,8 +58,8 @@ void BM_ChunkCopyIntoDescriptor(benchmark::State& state)
     QTemporaryDir dir;
     const QString sourcePath = dir.path() + QStringLiteral("/transfer");
     const QByteArray source = qv::FileNameCodec::encode(sourcePath);
-    const QByteArray ours = qv::FileNameCodec::encode(dir.path() + QStringLiteral("/ours"));
-    const QByteArray theirs = qv::FileNameCodec::encode(dir.path() + QStringLiteral("/theirs"));
+    const QByteArray ours = qv::FileNameCodec::encode(QString(dir.path() + QStringLiteral("/ours")));
+    const QByteArray theirs = qv::FileNameCodec::encode(QString(dir.path() + QStringLiteral("/theirs")));
     if (!benchWriteFile(source, size)) {
         state.SkipWithError("no room for the transfer file");
         return;
