@@ -73,8 +73,8 @@ void BM_ChunkCopyIntoDescriptor(benchmark::State& state)
             return ok;
         },
         [&] {
-            return qv::bench::runTool({"dd", "if=" + source.toStdString(), "of=" + theirs.toStdString(), "bs=1M",
-                                       "status=none"});
+            return qv::bench::runTool(
+                {"dd", "if=" + source.toStdString(), "of=" + theirs.toStdString(), "bs=1M", "status=none"});
         });
 }
 BENCHMARK(BM_ChunkCopyIntoDescriptor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

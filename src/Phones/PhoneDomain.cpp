@@ -17,12 +17,8 @@ using phonesxpc::PhoneItemDTO;
 PhoneDomain::PhoneDomain(std::shared_ptr<phonescore::PhoneSession> session, Capabilities capabilities,
                          ItemIdentityTable table, Persist persist, ThumbnailRendering rendering,
                          phonescore::ThumbnailQueue::Runner thumbnailRunner)
-    : m_session(std::move(session)),
-      m_capabilities(std::move(capabilities)),
-      m_persist(std::move(persist)),
-      m_rendering(std::move(rendering)),
-      m_table(table),
-      m_saved(std::move(table))
+    : m_session(std::move(session)), m_capabilities(std::move(capabilities)), m_persist(std::move(persist)),
+      m_rendering(std::move(rendering)), m_table(table), m_saved(std::move(table))
 {
     auto fetch = [session = m_session, render = m_rendering.render](
                      const phonescore::ThumbnailKey& key,
@@ -257,8 +253,7 @@ PhoneDomain::Result<PhoneDomain::Placed> PhoneDomain::move(const QString& id, co
 QString PhoneDomain::temporaryName(const QString& name)
 {
     const QString prefix = QStringLiteral("~quorvelle-")
-                         + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower()
-                         + QLatin1Char('-');
+                           + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower() + QLatin1Char('-');
     const qsizetype room = kMaxNameLength - prefix.size();
     if (name.size() <= room)
         return prefix + name;

@@ -72,22 +72,22 @@ public:
     /// Closes the phone's session now; a later operation opens it again.
     void close();
 
-    Result<phonesxpc::PhoneItemDTO> item(const QString& id, std::stop_token stop = {});
-    Result<std::vector<phonesxpc::PhoneItemDTO>> list(const QString& folderID, std::stop_token stop = {});
+    [[nodiscard]] Result<phonesxpc::PhoneItemDTO> item(const QString& id, std::stop_token stop = {});
+    [[nodiscard]] Result<std::vector<phonesxpc::PhoneItemDTO>> list(const QString& folderID, std::stop_token stop = {});
     /// Empty when the phone cannot list everything at once.
-    Result<std::vector<phonesxpc::PhoneItemDTO>> listAll(std::stop_token stop = {});
-    Result<void> download(const QString& id, const QString& destination, std::stop_token stop = {});
-    Result<Placed> upload(const QString& source, const QString& folderID, const QString& name,
-                          std::stop_token stop = {});
-    Result<phonescore::PhonePath> pathOf(const QString& id) const;
+    [[nodiscard]] Result<std::vector<phonesxpc::PhoneItemDTO>> listAll(std::stop_token stop = {});
+    [[nodiscard]] Result<void> download(const QString& id, const QString& destination, std::stop_token stop = {});
+    [[nodiscard]] Result<Placed> upload(const QString& source, const QString& folderID, const QString& name,
+                                        std::stop_token stop = {});
+    [[nodiscard]] Result<phonescore::PhonePath> pathOf(const QString& id) const;
     /// Uploads under a temporary name first, so that the old contents are deleted only once the new ones are on
     /// the phone.
-    Result<Placed> replaceContents(const QString& id, const QString& source, std::stop_token stop = {});
-    Result<void> delete_(const QString& id, std::stop_token stop = {});
-    Result<Placed> rename(const QString& id, const QString& name, std::stop_token stop = {});
-    Result<Placed> move(const QString& id, const QString& folderID, std::stop_token stop = {});
-    Result<phonesxpc::PhoneItemDTO> createFolder(const QString& name, const QString& parentID,
-                                                 std::stop_token stop = {});
+    [[nodiscard]] Result<Placed> replaceContents(const QString& id, const QString& source, std::stop_token stop = {});
+    [[nodiscard]] Result<void> delete_(const QString& id, std::stop_token stop = {});
+    [[nodiscard]] Result<Placed> rename(const QString& id, const QString& name, std::stop_token stop = {});
+    [[nodiscard]] Result<Placed> move(const QString& id, const QString& folderID, std::stop_token stop = {});
+    [[nodiscard]] Result<phonesxpc::PhoneItemDTO> createFolder(const QString& name, const QString& parentID,
+                                                               std::stop_token stop = {});
 
     /// "~quorvelle-", eight random lower-case hexadecimal digits, "-" and the name, the name cut at whole
     /// characters so that the whole stays within `kMaxNameLength`.
@@ -96,8 +96,8 @@ public:
     phonescore::ItemIdentityTable table() const;
 
 private:
-    Result<phonesxpc::PhoneItemDTO> dto(const phonescore::PhoneObject& object,
-                                        std::optional<qint64> capabilities, bool persisting);
+    Result<phonesxpc::PhoneItemDTO> dto(const phonescore::PhoneObject& object, std::optional<qint64> capabilities,
+                                        bool persisting);
     phonesxpc::PhoneItemDTO rootRecord() const;
     void persistIfChanged();
     Result<phonescore::PhoneObject> installUnderOriginalName(const phonescore::PhonePath& temporary,

@@ -97,8 +97,8 @@ Expected<PhonesService::TransferFile, PhoneError> PhonesService::makeTransferFil
     }
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString path = directory + QLatin1Char('/') + name;
-    const int fd = ::open(FileNameCodec::encode(path).constData(),
-                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(FileNameCodec::encode(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return Unexpected(PhoneError::unknown);
     return TransferFile{path, std::make_shared<UniqueFd>(fd)};

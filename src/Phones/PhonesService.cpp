@@ -53,7 +53,9 @@ using Outcome = std::optional<Failure>;
 
 void logFailure(const Failure& failure)
 {
-    const QString caseName = failure.phone ? QString::fromLatin1(rawValue(*failure.phone).data(), qsizetype(rawValue(*failure.phone).size())) : QStringLiteral("-");
+    const QString caseName =
+        failure.phone ? QString::fromLatin1(rawValue(*failure.phone).data(), qsizetype(rawValue(*failure.phone).size()))
+                      : QStringLiteral("-");
     qCCritical(lcPhones, "operação no aparelho falhou: %s %s %lld %s", qUtf8Printable(failure.type),
                qUtf8Printable(failure.domain), failure.code, qUtf8Printable(caseName));
 }
@@ -111,9 +113,7 @@ struct PhonesService::State {
     mutable std::condition_variable idle;
 
     State(IdentityStore s, QString t, ThumbnailRendering r)
-        : store(std::move(s)),
-          transferDirectory(std::move(t)),
-          rendering(std::move(r)),
+        : store(std::move(s)), transferDirectory(std::move(t)), rendering(std::move(r)),
           runID(QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper())
     {
     }
@@ -354,7 +354,10 @@ bool PhonesService::waitForIdle(std::chrono::milliseconds bound) const
 void PhonesService::item(const QString& serial, const QString& id, RecordReply reply)
 {
     perform(
-        m_state, serial, [reply](const SuiteError& error) { reply({std::nullopt, error}); },
+        m_state, serial,
+        [reply](const SuiteError& error) {
+            reply({std::nullopt, error});
+        },
         [id, reply](PhoneDomain& domain, std::stop_token stop) -> Outcome {
             auto record = domain.item(id, stop);
             if (!record)
@@ -367,7 +370,10 @@ void PhonesService::item(const QString& serial, const QString& id, RecordReply r
 void PhonesService::list(const QString& serial, const QString& folder, RecordsReply reply)
 {
     perform(
-        m_state, serial, [reply](const SuiteError& error) { reply({std::nullopt, error}); },
+        m_state, serial,
+        [reply](const SuiteError& error) {
+            reply({std::nullopt, error});
+        },
         [folder, reply](PhoneDomain& domain, std::stop_token stop) -> Outcome {
             auto records = domain.list(folder, stop);
             if (!records)
@@ -380,7 +386,10 @@ void PhonesService::list(const QString& serial, const QString& folder, RecordsRe
 void PhonesService::listAll(const QString& serial, RecordsReply reply)
 {
     perform(
-        m_state, serial, [reply](const SuiteError& error) { reply({std::nullopt, error}); },
+        m_state, serial,
+        [reply](const SuiteError& error) {
+            reply({std::nullopt, error});
+        },
         [reply](PhoneDomain& domain, std::stop_token stop) -> Outcome {
             auto records = domain.listAll(stop);
             if (!records)
@@ -518,7 +527,8 @@ void PhonesService::remove(const QString& serial, const QString& id, ErrorReply 
 namespace {
 
 Outcome relocated(const StatePtr& state, const QString& serial, const Expected<PhonePath, PhoneError>& from,
-                  Expected<PhoneDomain::Placed, PhoneError> placed, const phonesxpc::PhonesAgentProtocol::RecordReply& reply)
+                  Expected<PhoneDomain::Placed, PhoneError> placed,
+                  const phonesxpc::PhonesAgentProtocol::RecordReply& reply)
 {
     if (!placed)
         return failed(placed);
@@ -534,7 +544,10 @@ Outcome relocated(const StatePtr& state, const QString& serial, const Expected<P
 void PhonesService::rename(const QString& serial, const QString& id, const QString& to, RecordReply reply)
 {
     perform(
-        m_state, serial, [reply](const SuiteError& error) { reply({std::nullopt, error}); },
+        m_state, serial,
+        [reply](const SuiteError& error) {
+            reply({std::nullopt, error});
+        },
         [state = m_state, serial, id, to, reply](PhoneDomain& domain, std::stop_token stop) -> Outcome {
             const auto from = domain.pathOf(id);
             return relocated(state, serial, from, domain.rename(id, to, stop), reply);
@@ -544,18 +557,23 @@ void PhonesService::rename(const QString& serial, const QString& id, const QStri
 void PhonesService::move(const QString& serial, const QString& id, const QString& parent, RecordReply reply)
 {
     perform(
-        m_state, serial, [reply](const SuiteError& error) { reply({std::nullopt, error}); },
+        m_state, serial,
+        [reply](const SuiteError& error) {
+            reply({std::nullopt, error});
+        },
         [state = m_state, serial, id, parent, reply](PhoneDomain& domain, std::stop_token stop) -> Outcome {
             const auto from = domain.pathOf(id);
             return relocated(state, serial, from, domain.move(id, parent, stop), reply);
         });
 }
 
-void PhonesService::createFolder(const QString& serial, const QString& name, const QString& parent,
-                                 RecordReply reply)
+void PhonesService::createFolder(const QString& serial, const QString& name, const QString& parent, RecordReply reply)
 {
     perform(
-        m_state, serial, [reply](const SuiteError& error) { reply({std::nullopt, error}); },
+        m_state, serial,
+        [reply](const SuiteError& error) {
+            reply({std::nullopt, error});
+        },
         [state = m_state, serial, name, parent, reply](PhoneDomain& domain, std::stop_token stop) -> Outcome {
             auto record = domain.createFolder(name, parent, stop);
             if (!record)
@@ -582,8 +600,8 @@ void PhonesService::thumbnail(const QString& serial, const QString& id, qint64 m
                             return;
                         }
                         if (std::holds_alternative<Cancelled>(answer.error())) {
-                            reply({std::nullopt, SuiteError{QString::fromLatin1(kCocoaErrorDomain), kUserCancelled,
-                                                            QString()}});
+                            reply({std::nullopt,
+                                   SuiteError{QString::fromLatin1(kCocoaErrorDomain), kUserCancelled, QString()}});
                             return;
                         }
                         const Failure failure = Failure::of(std::get<PhoneError>(answer.error()));

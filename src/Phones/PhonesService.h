@@ -73,8 +73,7 @@ public:
     void listAll(const QString& domain, RecordsReply reply) override;
     void syncAnchor(const QString& domain, AnchorReply reply) override;
     void download(const QString& domain, const QString& item, Fd into, ErrorReply reply) override;
-    void upload(const QString& domain, Fd from, const QString& parent, const QString& name,
-                RecordReply reply) override;
+    void upload(const QString& domain, Fd from, const QString& parent, const QString& name, RecordReply reply) override;
     void replaceContents(const QString& domain, const QString& item, Fd from, RecordReply reply) override;
     void remove(const QString& domain, const QString& item, ErrorReply reply) override;
     void rename(const QString& domain, const QString& item, const QString& to, RecordReply reply) override;

@@ -238,7 +238,7 @@ QString PreservedUploadsRescuer::folderName(const QString& deviceName)
 }
 
 std::optional<PreservedUploadsRescuer::Rescue> PreservedUploadsRescuer::rescue(const PreservedUploads& uploads,
-                                                                                std::stop_token stop) const
+                                                                               std::stop_token stop) const
 {
     return run(uploads, stop).rescue;
 }

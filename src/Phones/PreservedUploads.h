@@ -49,7 +49,7 @@ inline size_t qHash(const PreservedUploads::FileOnDevice& file, size_t seed = 0)
 class PreservedUploadsRescuer final {
 public:
     struct Rescue {
-        QString folder;  ///< where the user finds the files
+        QString folder;              ///< where the user finds the files
         bool inDestination = false;  ///< false: they stay at the system's location
         bool operator==(const Rescue&) const = default;
     };

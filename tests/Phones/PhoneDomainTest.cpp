@@ -27,7 +27,9 @@ PhonePath path(const QString& slashed)
 
 ThumbnailRendering fakeRendering()
 {
-    return {[](const QString& name) { return name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".mov")); },
+    return {[](const QString& name) {
+                return name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".mov"));
+            },
             [](const QByteArray& data, qint64) { return std::optional<QByteArray>(data); }};
 }
 
@@ -46,8 +48,8 @@ struct DomainRig {
 
     explicit DomainRig(QHash<PhonePath, QByteArray> files = {}, QList<PhonePath> folders = {},
                        std::optional<PhoneCapabilities> capabilities = std::nullopt)
-        : backend(std::make_shared<FakePhoneBackend>(PhoneKind::android, std::move(files), std::move(folders),
-                                                     capabilities))
+        : backend(
+            std::make_shared<FakePhoneBackend>(PhoneKind::android, std::move(files), std::move(folders), capabilities))
     {
         auto session = std::make_shared<phonescore::PhoneSession>(
             backend, std::make_shared<phonescore::ManualSleeper>(), [](std::function<void()> close) { close(); });
@@ -109,23 +111,61 @@ TEST(PhoneDomainTest, UnknownIdentifiersFailBeforeAnyDeviceCall)
     const QString file = rig.local("new");
     const QString unknown = QStringLiteral("o99");
     const QList<std::pair<const char*, std::function<std::optional<PhoneError>()>>> cases = {
-        {"item", [&] { auto r = rig.domain->item(unknown); return r ? std::nullopt : std::optional(r.error()); }},
-        {"list", [&] { auto r = rig.domain->list(unknown); return r ? std::nullopt : std::optional(r.error()); }},
+        {"item",
+         [&] {
+             auto r = rig.domain->item(unknown);
+             return r ? std::nullopt : std::optional(r.error());
+         }},
+        {"list",
+         [&] {
+             auto r = rig.domain->list(unknown);
+             return r ? std::nullopt : std::optional(r.error());
+         }},
         {"download",
-         [&] { auto r = rig.domain->download(unknown, file); return r ? std::nullopt : std::optional(r.error()); }},
+         [&] {
+             auto r = rig.domain->download(unknown, file);
+             return r ? std::nullopt : std::optional(r.error());
+         }},
         {"upload",
-         [&] { auto r = rig.domain->upload(file, unknown, u"n"_qs); return r ? std::nullopt : std::optional(r.error()); }},
+         [&] {
+             auto r = rig.domain->upload(file, unknown, u"n"_qs);
+             return r ? std::nullopt : std::optional(r.error());
+         }},
         {"replace",
-         [&] { auto r = rig.domain->replaceContents(unknown, file); return r ? std::nullopt : std::optional(r.error()); }},
-        {"delete", [&] { auto r = rig.domain->delete_(unknown); return r ? std::nullopt : std::optional(r.error()); }},
+         [&] {
+             auto r = rig.domain->replaceContents(unknown, file);
+             return r ? std::nullopt : std::optional(r.error());
+         }},
+        {"delete",
+         [&] {
+             auto r = rig.domain->delete_(unknown);
+             return r ? std::nullopt : std::optional(r.error());
+         }},
         {"rename",
-         [&] { auto r = rig.domain->rename(unknown, u"n"_qs); return r ? std::nullopt : std::optional(r.error()); }},
-        {"move", [&] { auto r = rig.domain->move(unknown, root()); return r ? std::nullopt : std::optional(r.error()); }},
+         [&] {
+             auto r = rig.domain->rename(unknown, u"n"_qs);
+             return r ? std::nullopt : std::optional(r.error());
+         }},
+        {"move",
+         [&] {
+             auto r = rig.domain->move(unknown, root());
+             return r ? std::nullopt : std::optional(r.error());
+         }},
         {"move into unknown",
-         [&] { auto r = rig.domain->move(known, unknown); return r ? std::nullopt : std::optional(r.error()); }},
+         [&] {
+             auto r = rig.domain->move(known, unknown);
+             return r ? std::nullopt : std::optional(r.error());
+         }},
         {"createFolder",
-         [&] { auto r = rig.domain->createFolder(u"n"_qs, unknown); return r ? std::nullopt : std::optional(r.error()); }},
-        {"pathOf", [&] { auto r = rig.domain->pathOf(unknown); return r ? std::nullopt : std::optional(r.error()); }},
+         [&] {
+             auto r = rig.domain->createFolder(u"n"_qs, unknown);
+             return r ? std::nullopt : std::optional(r.error());
+         }},
+        {"pathOf",
+         [&] {
+             auto r = rig.domain->pathOf(unknown);
+             return r ? std::nullopt : std::optional(r.error());
+         }},
         {"thumbnail",
          [&] {
              auto answer = rig.domain->thumbnail(unknown, 64, u"r"_qs).result();
@@ -261,8 +301,8 @@ TEST_P(PhoneDomainReplaceTest, ReplacesContentsKeepingTheIdentifier)
     QStringList names;
     for (const auto& object : *folder)
         names << *object.path.name();
-    const bool temporaryLeft = std::any_of(names.begin(), names.end(),
-                                           [&](const QString& n) { return temporary.match(n).hasMatch(); });
+    const bool temporaryLeft =
+        std::any_of(names.begin(), names.end(), [&](const QString& n) { return temporary.match(n).hasMatch(); });
     EXPECT_EQ(temporaryLeft, c.temporaryStays) << names.join(u',').toStdString();
 
     if (c.succeeds) {
@@ -297,8 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{"uploadedTwice", false, std::nullopt, true, {}, false, false},
         ReplaceCase{"renameRefused", true, std::pair{PhoneOperation::rename, 0}, true, {kRefused}, false, false},
         ReplaceCase{"secondUploadFails", false, std::pair{PhoneOperation::upload, 1}, false, {}, true, true},
-        ReplaceCase{"temporaryCannotBeDeleted", false, std::pair{PhoneOperation::delete_, 1}, true, {kStays}, true,
-                    false},
+        ReplaceCase{
+            "temporaryCannotBeDeleted", false, std::pair{PhoneOperation::delete_, 1}, true, {kStays}, true, false},
         ReplaceCase{"existingCannotBeDeleted", false, std::pair{PhoneOperation::delete_, 0}, false, {}, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -39,15 +39,18 @@ TEST(PhonesServiceQvctlTest, AScriptRunsThroughTheServiceAndPrintsEveryReply)
     const QString root = u"NSFileProviderRootContainerItemIdentifier"_qs;
     const QStringList expected = {
         uR"({"step":0,"op":"anchor","result":"RUN-0"})"_qs,
-        uR"({"step":1,"op":"item","result":{"id":"%1","parentID":"%1","name":"","isFolder":true,"size":null,"capabilities":127}})"_qs.arg(root),
-        uR"({"step":2,"op":"list","result":[{"id":"o1","parentID":"%1","name":"DCIM","isFolder":true,"size":null,"capabilities":127},{"id":"o2","parentID":"%1","name":"notes.txt","isFolder":false,"size":5,"capabilities":127}]})"_qs.arg(root),
+        uR"({"step":1,"op":"item","result":{"id":"%1","parentID":"%1","name":"","isFolder":true,"size":null,"capabilities":127}})"_qs
+            .arg(root),
+        uR"({"step":2,"op":"list","result":[{"id":"o1","parentID":"%1","name":"DCIM","isFolder":true,"size":null,"capabilities":127},{"id":"o2","parentID":"%1","name":"notes.txt","isFolder":false,"size":5,"capabilities":127}]})"_qs
+            .arg(root),
         uR"({"step":3,"op":"list","result":[{"id":"o3","parentID":"o1","name":"a.jpg","isFolder":false,"size":4,"capabilities":127}]})"_qs,
         uR"({"step":4,"op":"thumbnail","result":null})"_qs,
         uR"({"step":5,"op":"thumbnail","result":null})"_qs,
         uR"({"step":6,"op":"upload","result":{"id":"o4","parentID":"o1","name":"b.txt","isFolder":false,"size":3,"capabilities":127}})"_qs,
         uR"({"step":7,"op":"anchor","result":"RUN-1"})"_qs,
         uR"({"step":8,"op":"download","result":{"size":3,"sha256":"11507a0e2f5e69d5dfa40a62a1bd7b6ee57e6bcd85c67c9b8431b36fff21c437"}})"_qs,
-        uR"({"step":9,"op":"replace","result":{"id":"o2","parentID":"%1","name":"notes.txt","isFolder":false,"size":11,"capabilities":127}})"_qs.arg(root),
+        uR"({"step":9,"op":"replace","result":{"id":"o2","parentID":"%1","name":"notes.txt","isFolder":false,"size":11,"capabilities":127}})"_qs
+            .arg(root),
         uR"({"step":10,"op":"rename","result":{"id":"o4","parentID":"o1","name":"c.txt","isFolder":false,"size":3,"capabilities":127}})"_qs,
         uR"({"step":11,"op":"failNext","result":"ok"})"_qs,
         uR"({"step":12,"op":"upload","error":{"domain":"app.quorvelle.phones","code":3}})"_qs,
@@ -116,12 +119,14 @@ TEST(PhonesServiceQvctlTest, ADownloadsFolderTheUserCannotWriteLeavesTheFilesWhe
     ::close(fd);
     ASSERT_EQ(::mkdir(downloads.constData(), 0555), 0);
 
-    const auto result = rescueAsNobody(folders, {u"--location"_qs, qv::FileNameCodec::decode(location), u"--device"_qs,
-                                                 u"Pixel"_qs, u"--destination"_qs, qv::FileNameCodec::decode(downloads)});
+    const auto result =
+        rescueAsNobody(folders, {u"--location"_qs, qv::FileNameCodec::decode(location), u"--device"_qs, u"Pixel"_qs,
+                                 u"--destination"_qs, qv::FileNameCodec::decode(downloads)});
     EXPECT_EQ(result.exitCode, 1) << qPrintable(result.err);
     EXPECT_EQ(result.out.trimmed(),
               uR"({"folder":"%1","inDestination":false})"_qs.arg(qv::FileNameCodec::decode(location)));
-    EXPECT_TRUE(result.err.contains(u"envios preservados não foram para Downloads: app.quorvelle.explorer.operation 1"_qs))
+    EXPECT_TRUE(
+        result.err.contains(u"envios preservados não foram para Downloads: app.quorvelle.explorer.operation 1"_qs))
         << qPrintable(result.err);
     EXPECT_TRUE(QFileInfo::exists(qv::FileNameCodec::decode(QByteArray(location + "/a.txt"))));
     EXPECT_TRUE(QDir(qv::FileNameCodec::decode(downloads)).isEmpty());

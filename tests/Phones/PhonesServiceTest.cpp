@@ -14,9 +14,9 @@
 
 #include "Common/LogCapture.h"
 #include "Phones/PhonesService.h"
-#include "Platform/FileNameCodec.h"
 #include "PhonesCore/FakePhoneBackend.h"
 #include "PhonesCore/GatedPhoneBackend.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/Sha256.h"
 
 namespace qv::phones {
@@ -101,10 +101,7 @@ struct ServiceRig {
         service = std::make_unique<PhonesService>(IdentityStore(dir.filePath(u"ids"_qs)), transfer(), passThrough());
         service->attach(kSerial, backend, std::make_shared<phonescore::ManualSleeper>());
     }
-    ~ServiceRig()
-    {
-        EXPECT_TRUE(service->waitForIdle(30s));
-    }
+    ~ServiceRig() { EXPECT_TRUE(service->waitForIdle(30s)); }
 
     QString transfer() const { return dir.filePath(u"cache/quorvelle/phones/transfer"_qs); }
     QStringList transferFiles() const { return QDir(transfer()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
@@ -190,8 +187,10 @@ TEST(PhonesServiceTest, RequestsForAPhoneWithoutDomainAreAnsweredAtOnceDescripto
         {"list", [&](auto, auto done) { rig.service->list(none, u"o1"_qs, records(done)); }, false},
         {"listAll", [&](auto, auto done) { rig.service->listAll(none, records(done)); }, false},
         {"download", [&](auto fd, auto done) { rig.service->download(none, u"o1"_qs, std::move(fd), done); }, true},
-        {"upload", [&](auto fd, auto done) { rig.service->upload(none, std::move(fd), u"o1"_qs, u"n"_qs, record(done)); }, true},
-        {"replace", [&](auto fd, auto done) { rig.service->replaceContents(none, u"o1"_qs, std::move(fd), record(done)); }, true},
+        {"upload",
+         [&](auto fd, auto done) { rig.service->upload(none, std::move(fd), u"o1"_qs, u"n"_qs, record(done)); }, true},
+        {"replace",
+         [&](auto fd, auto done) { rig.service->replaceContents(none, u"o1"_qs, std::move(fd), record(done)); }, true},
         {"remove", [&](auto, auto done) { rig.service->remove(none, u"o1"_qs, done); }, false},
         {"rename", [&](auto, auto done) { rig.service->rename(none, u"o1"_qs, u"n"_qs, record(done)); }, false},
         {"move", [&](auto, auto done) { rig.service->move(none, u"o1"_qs, u"o2"_qs, record(done)); }, false},
@@ -330,8 +329,8 @@ TEST(PhonesServiceTest, ATransferFolderThatIsNotTheUsersAloneIsRefused)
          [](const QString& transfer, const QString&) {
              // Only root can give a folder away; as anyone else the folder is ours and this case cannot be set up.
              return ::geteuid() == 0 && QDir().mkpath(transfer)
-                 && ::chmod(FileNameCodec::encode(transfer).constData(), 0700) == 0
-                 && ::chown(FileNameCodec::encode(transfer).constData(), 65534, 65534) == 0;
+                    && ::chmod(FileNameCodec::encode(transfer).constData(), 0700) == 0
+                    && ::chown(FileNameCodec::encode(transfer).constData(), 65534, 65534) == 0;
          }},
     };
     for (const Case& c : cases) {
@@ -364,7 +363,8 @@ TEST(PhonesServiceTest, ATransferFolderThatIsNotTheUsersAloneIsRefused)
 
 TEST(PhonesServiceTest, ARequestFinishesOnTheDomainItFoundWhenTheSerialIsAttachedAnew)
 {
-    auto inner = std::make_shared<FakePhoneBackend>(PhoneKind::android, QHash<PhonePath, QByteArray>{{svcPath(u"old"_qs), "o"}});
+    auto inner =
+        std::make_shared<FakePhoneBackend>(PhoneKind::android, QHash<PhonePath, QByteArray>{{svcPath(u"old"_qs), "o"}});
     auto gated = std::make_shared<phonescore::test::GatedPhoneBackend>(inner);
     ServiceRig rig;
     rig.service->attach(kSerial, gated, std::make_shared<phonescore::ManualSleeper>());
@@ -373,7 +373,8 @@ TEST(PhonesServiceTest, ARequestFinishesOnTheDomainItFoundWhenTheSerialIsAttache
     rig.service->list(kSerial, ItemIdentityTable::rootIdentifier, listed.fn());
     ASSERT_TRUE(gated->listGate.waitForHeld(1));
 
-    auto fresh = std::make_shared<FakePhoneBackend>(PhoneKind::android, QHash<PhonePath, QByteArray>{{svcPath(u"new"_qs), "n"}});
+    auto fresh =
+        std::make_shared<FakePhoneBackend>(PhoneKind::android, QHash<PhonePath, QByteArray>{{svcPath(u"new"_qs), "n"}});
     rig.service->attach(kSerial, fresh, std::make_shared<phonescore::ManualSleeper>());
     EXPECT_EQ(rig.service->attachedSerials(), QStringList{kSerial});
     gated->listGate.open();
@@ -407,7 +408,8 @@ TEST(PhonesServiceTest, DetachReturnsOnceThePhoneIsClosed)
 TEST(PhonesServiceTest, ThumbnailFailuresCancelledOrUnknown)
 {
     auto inner = std::make_shared<FakePhoneBackend>(
-        PhoneKind::android, QHash<PhonePath, QByteArray>{{svcPath(u"DCIM/a.jpg"_qs), "a"}, {svcPath(u"DCIM/b.jpg"_qs), "b"}},
+        PhoneKind::android,
+        QHash<PhonePath, QByteArray>{{svcPath(u"DCIM/a.jpg"_qs), "a"}, {svcPath(u"DCIM/b.jpg"_qs), "b"}},
         QList<PhonePath>{svcPath(u"DCIM"_qs)});
     inner->setThumbnail(QByteArray("A"), svcPath(u"DCIM/a.jpg"_qs));
     auto gated = std::make_shared<phonescore::test::GatedPhoneBackend>(inner);

@@ -106,9 +106,9 @@ TEST(PreservedUploadsTest, EverythingOnThePhoneIsDeletedWithItsFolders)
     rig.file("Sub/" + kLineFeed, "two");
     qv::test::LogCapture log;
     // The phone holds the composed form of the name: one name all the same.
-    const auto result = rig.rescue({onDevice({u"a.txt"_qs}, "aaa"),
-                                    onDevice({u"Sub"_qs, u"Deeper"_qs, u"Caf\u00e9.txt"_qs}, "café"),
-                                    onDevice({u"Sub"_qs, u"two\nlines.txt"_qs}, "two")});
+    const auto result =
+        rig.rescue({onDevice({u"a.txt"_qs}, "aaa"), onDevice({u"Sub"_qs, u"Deeper"_qs, u"Caf\u00e9.txt"_qs}, "café"),
+                    onDevice({u"Sub"_qs, u"two\nlines.txt"_qs}, "two")});
     EXPECT_EQ(result, std::nullopt);
     EXPECT_FALSE(present(rig.root));
     EXPECT_FALSE(QFileInfo::exists(rig.downloads));

@@ -16,8 +16,8 @@
 #include "Phones/PreservedUploads.h"
 #include "PhonesCore/FakePhoneBackend.h"
 #include "PhonesCore/PhoneOperation.h"
-#include "PhonesThumbnails/ThumbnailRenderer.h"
 #include "PhonesScriptJson.h"
+#include "PhonesThumbnails/ThumbnailRenderer.h"
 #include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
@@ -28,9 +28,9 @@ namespace qvctl {
 
 namespace {
 
+using qv::phones::PhonesService;
 using qv::phonescore::ItemIdentityTable;
 using qv::phonescore::PhonePath;
-using qv::phones::PhonesService;
 using qv::phonesxpc::PhoneItemDTO;
 
 constexpr auto kSvReplyBound = std::chrono::seconds(60);
@@ -184,8 +184,8 @@ void svStep(SvRun& run, const QJsonObject& step, QJsonObject& line)
         if (line.contains(u"result")) {
             QFile in(file);
             const QByteArray got = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-            line.insert(u"result"_qs, qv::json::orderedObject({{u"size"_qs, got.size()},
-                                                               {u"sha256"_qs, qv::Sha256::hex(got)}}));
+            line.insert(u"result"_qs,
+                        qv::json::orderedObject({{u"size"_qs, got.size()}, {u"sha256"_qs, qv::Sha256::hex(got)}}));
         }
     } else if (step.contains(u"upload")) {
         auto fd = run.descriptor(svBytes(step), O_RDONLY);
@@ -194,8 +194,9 @@ void svStep(SvRun& run, const QJsonObject& step, QJsonObject& line)
         });
     } else if (step.contains(u"replace")) {
         auto fd = run.descriptor(svBytes(step), O_RDONLY);
-        recordStep("replace",
-                   [&](auto reply) { service.replaceContents(kSvSerial, svId(step, "replace"), std::move(fd), reply); });
+        recordStep("replace", [&](auto reply) {
+            service.replaceContents(kSvSerial, svId(step, "replace"), std::move(fd), reply);
+        });
     } else if (step.contains(u"delete")) {
         auto [reply, future] = svReply<std::optional<qv::SuiteError>>();
         service.remove(kSvSerial, svId(step, "delete"), reply);
@@ -204,16 +205,16 @@ void svStep(SvRun& run, const QJsonObject& step, QJsonObject& line)
         recordStep("rename",
                    [&](auto reply) { service.rename(kSvSerial, svId(step, "rename"), svText(step, "to"), reply); });
     } else if (step.contains(u"move")) {
-        recordStep("move",
-                   [&](auto reply) { service.move(kSvSerial, svId(step, "move"), svId(step, "into"), reply); });
+        recordStep("move", [&](auto reply) { service.move(kSvSerial, svId(step, "move"), svId(step, "into"), reply); });
     } else if (step.contains(u"createFolder")) {
         recordStep("createFolder", [&](auto reply) {
             service.createFolder(kSvSerial, svText(step, "createFolder"), svId(step, "in"), reply);
         });
     } else if (step.contains(u"thumbnail")) {
-        const qint64 size = step.contains(u"maxPixelSize")
-                              ? qint64(phonescript::unsignedNumber(step.value(u"maxPixelSize"), 1 << 20, "maxPixelSize"))
-                              : 64;
+        const qint64 size =
+            step.contains(u"maxPixelSize")
+                ? qint64(phonescript::unsignedNumber(step.value(u"maxPixelSize"), 1 << 20, "maxPixelSize"))
+                : 64;
         auto [reply, future] = svReply<DataAnswer>();
         service.thumbnail(kSvSerial, svId(step, "thumbnail"), size,
                           step.contains(u"request") ? svText(step, "request") : u"qvctl"_qs, reply);
@@ -223,8 +224,8 @@ void svStep(SvRun& run, const QJsonObject& step, QJsonObject& line)
             run.failed = true;
             line.insert(u"error"_qs, svError(answer.error));
         } else {
-            line.insert(u"result"_qs, answer.data ? QJsonValue(QString::fromLatin1(answer.data->left(8).toHex()))
-                                                  : QJsonValue());
+            line.insert(u"result"_qs,
+                        answer.data ? QJsonValue(QString::fromLatin1(answer.data->left(8).toHex())) : QJsonValue());
         }
     } else if (step.contains(u"anchor")) {
         auto [reply, future] = svReply<QString>();
@@ -247,10 +248,10 @@ void svStep(SvRun& run, const QJsonObject& step, QJsonObject& line)
             const auto op = qv::enumFromString<qv::phonescore::PhoneOperation>(svText(step, "on"));
             if (!op)
                 bad(QStringLiteral("on: list, download, upload, delete_, rename, move or createFolder"));
-            run.backend.failNext(*op, *error,
-                                 int(phonescript::unsignedNumber(step.value(u"after").isUndefined() ? QJsonValue(0)
-                                                                                                     : step.value(u"after"),
-                                                                 1000, "after")));
+            run.backend.failNext(
+                *op, *error,
+                int(phonescript::unsignedNumber(
+                    step.value(u"after").isUndefined() ? QJsonValue(0) : step.value(u"after"), 1000, "after")));
         } else {
             run.backend.failNext(*error);
         }
@@ -281,8 +282,8 @@ int phonesService(const QStringList& args)
     if (!script)
         bad(QStringLiteral("service: the script cannot be read"));
     const QJsonObject root = phonescript::object(*script, "script");
-    const auto kind = qv::enumFromString<qv::phonescore::PhoneKind>(
-        root.contains(u"kind") ? svText(root, "kind") : u"android"_qs);
+    const auto kind =
+        qv::enumFromString<qv::phonescore::PhoneKind>(root.contains(u"kind") ? svText(root, "kind") : u"android"_qs);
     if (!kind)
         bad(QStringLiteral("kind: \"android\" or \"iPhone\""));
     std::optional<qv::phonescore::PhoneCapabilities> capabilities;
@@ -353,10 +354,10 @@ QSet<qv::phones::PreservedUploads::FileOnDevice> svOnDevice(const QString& text)
         const QByteArray sha = phonescript::hexBytes(f.value(u"sha256"), "sha256");
         if (sha.size() != 32)
             bad(QStringLiteral("sha256: 32 hexadecimal bytes"));
-        files.insert({phonescript::names(f.value(u"path"), "path"),
-                      qint64(phonescript::unsignedNumber(f.value(u"size"), quint64(std::numeric_limits<qint64>::max()),
-                                                         "size")),
-                      sha});
+        files.insert(
+            {phonescript::names(f.value(u"path"), "path"),
+             qint64(phonescript::unsignedNumber(f.value(u"size"), quint64(std::numeric_limits<qint64>::max()), "size")),
+             sha});
     }
     return files;
 }
@@ -368,9 +369,9 @@ int phonesRescue(const QStringList& args)
         if (i + 1 >= args.size())
             return wrongLine();
         std::optional<QString>* slot = args[i] == u"--location"      ? &location
-                                     : args[i] == u"--device"        ? &device
-                                     : args[i] == u"--on-device"     ? &onDevice
-                                     : args[i] == u"--destination"   ? &destination
+                                       : args[i] == u"--device"      ? &device
+                                       : args[i] == u"--on-device"   ? &onDevice
+                                       : args[i] == u"--destination" ? &destination
                                                                      : nullptr;
         if (!slot || *slot)
             return wrongLine();
@@ -378,13 +379,13 @@ int phonesRescue(const QStringList& args)
     }
     if (!location || !device)
         return wrongLine();
-    const qv::phones::PreservedUploads uploads{*location, *device, onDevice ? svOnDevice(*onDevice)
-                                                                            : QSet<qv::phones::PreservedUploads::FileOnDevice>{}};
+    const qv::phones::PreservedUploads uploads{
+        *location, *device, onDevice ? svOnDevice(*onDevice) : QSet<qv::phones::PreservedUploads::FileOnDevice>{}};
     const qv::phones::PreservedUploadsRescuer rescuer(destination);
-    const auto outcome =
-        qv::runIo([&](std::stop_token stop) { return rescuer.run(uploads, stop); }).future().result();
+    const auto outcome = qv::runIo([&](std::stop_token stop) { return rescuer.run(uploads, stop); }).future().result();
     if (outcome.counts)
-        printJson(qv::json::orderedObject({{u"kept"_qs, outcome.counts->kept}, {u"removed"_qs, outcome.counts->removed}}));
+        printJson(
+            qv::json::orderedObject({{u"kept"_qs, outcome.counts->kept}, {u"removed"_qs, outcome.counts->removed}}));
     if (!outcome.rescue) {
         out(QStringLiteral("none"));
         return 0;
@@ -395,11 +396,13 @@ int phonesRescue(const QStringList& args)
 }
 
 const Verb kPhonesServiceVerbs[] = {
-    {"service", "SCRIPT.json   one JSON line per step of the agent's phones service over an in-memory phone, then "
-                "its records",
+    {"service",
+     "SCRIPT.json   one JSON line per step of the agent's phones service over an in-memory phone, then "
+     "its records",
      phonesService},
-    {"rescue", "--location PATH --device NAME [--on-device JSON] [--destination DIR]   the counts, then \"none\" or "
-               "where the preserved files went",
+    {"rescue",
+     "--location PATH --device NAME [--on-device JSON] [--destination DIR]   the counts, then \"none\" or "
+     "where the preserved files went",
      phonesRescue},
 };
 
