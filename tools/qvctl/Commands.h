@@ -138,6 +138,10 @@ VerbTable phonesBackendVerbs();
 QString phonesBackendHelp();
 /// `qvctl phones watch`: the production device watcher's announcements (PhonesWatchCommands.cpp).
 VerbTable phonesWatchVerbs();
+/// `qvctl phones service` and `rescue`: the agent's phones service and the rescue of preserved uploads
+/// (PhonesServiceCommands.cpp).
+VerbTable phonesServiceVerbs();
+QString phonesServiceHelp();
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
 

@@ -6,7 +6,8 @@
 //   (codec, plan and partial-read: PhonesWireCommands.cpp; thumbs: PhonesThumbnailCommands.cpp;
 //   stem, ids, planner, notices-memory and mtp-folders: PhonesStoreCommands.cpp; catalog and fake-driver:
 //   PhonesDeviceCommands.cpp; dto and error-code:
-//   PhonesContractCommands.cpp; backend: PhonesBackendCommands.cpp; watch: PhonesWatchCommands.cpp)
+//   PhonesContractCommands.cpp; backend: PhonesBackendCommands.cpp; watch: PhonesWatchCommands.cpp; service and
+//   rescue: PhonesServiceCommands.cpp)
 // A malformed command line exits 2; a value that names nothing (an unknown case, code or kind) exits 1.
 #include <limits>
 
@@ -111,8 +112,8 @@ Subcommand phonesSubcommand()
             "the phones core's names, errors, capability sets, PTP/MTP wire and transfer planning; the device "
             "catalogue, the in-memory camera driver and what the phones keep on disk",
             {kPhonesVerbs, phonesWireVerbs(), phonesThumbnailVerbs(), phonesStoreVerbs(), phonesDeviceVerbs(), phonesContractVerbs(),
-             phonesBackendVerbs(), phonesWatchVerbs()},
-            []() -> QString { return phonesDeviceHelp() + u'\n' + phonesBackendHelp(); }};
+             phonesBackendVerbs(), phonesWatchVerbs(), phonesServiceVerbs()},
+            []() -> QString { return phonesDeviceHelp() + u'\n' + phonesBackendHelp() + u'\n' + phonesServiceHelp(); }};
 }
 
 }  // namespace qvctl
