@@ -357,6 +357,9 @@ void ListViewController::reveal(qsizetype entry)
     if (entry < 0 || entry >= m_entries.size())
         return;
     if (m_viewMode != explorer::ViewMode::details) {
+        // A grid shown a moment ago takes its size first, so that it scrolls within the area it will have.
+        if (QLayout* own = layout())
+            own->activate();
         m_grid->reveal(entry);
         return;
     }

@@ -309,6 +309,7 @@ constexpr VerbTable (*kExplorerTables[])() = {
     explorerDrivesVerbs,
     explorerPreviewVerbs,
     explorerPropertiesVerbs,
+    explorerGridVerbs,
 };
 
 Subcommand explorerSubcommand()
