@@ -116,14 +116,20 @@ void ListGridView::paintItem(QPainter& painter, qsizetype index, const QRectF& f
         const QFont font = labelFont();
         painter.setFont(font);
         painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
-        const QString text = m_source ? m_source->gridDisplayName(*item) : item->name;
+        const QString text = labelOf(*item);
         const QFontMetricsF metrics(font);
         const bool beside = isBeside(m_mode);
         if (beside) {
             painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
                              metrics.elidedText(text, Qt::ElideMiddle, label.width()));
         } else {
-            const QStringList lines = wrappedLines(text, font, label.width(), 2);
+            auto wrapped = m_wrappedNames.constFind(text);
+            if (wrapped == m_wrappedNames.constEnd()) {
+                if (m_wrappedNames.size() > nameCacheLimit)
+                    m_wrappedNames.clear();
+                wrapped = m_wrappedNames.insert(text, wrappedLines(text, font, label.width(), 2));
+            }
+            const QStringList& lines = *wrapped;
             double y = label.top();
             for (const QString& line : lines) {
                 painter.drawText(QRectF(label.left(), y, label.width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop,

@@ -65,11 +65,21 @@ QFont ListGridView::labelFont() const
     return font;
 }
 
+QString ListGridView::labelOf(const explorer::FileEntry& entry) const
+{
+    QString text = m_source ? m_source->gridDisplayName(entry) : entry.name;
+    for (QChar& c : text)
+        if (c == u'\n' || c == u'\r' || c == u'\t')
+            c = u' ';
+    return text;
+}
+
 // Groups and selection
 
 void ListGridView::apply(const QList<explorer::ItemGroup>& groups, bool grouped, const std::set<qint64>& selection)
 {
     m_tooltipCache.clear();
+    m_wrappedNames.clear();
     m_groups = groups;
     m_showsHeaders = grouped;
     m_selected = selection;
@@ -150,7 +160,7 @@ void ListGridView::measureLongestName()
     names.reserve(count());
     for (const explorer::ItemGroup& group : std::as_const(m_groups))
         for (const explorer::FileEntry& entry : group.entries)
-            names.append(m_source ? m_source->gridDisplayName(entry) : entry.name);
+            names.append(labelOf(entry));
     // Longest first, so that the walk reaches the ceiling, or can skip names too short to matter, early.
     std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         return a.toUtf8().size() > b.toUtf8().size();
@@ -238,6 +248,7 @@ void ListGridView::updateScrollBars()
 void ListGridView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    m_wrappedNames.clear();
     updateMetrics();
     if (m_usesListLayout && m_listLayout.needsPrepare(viewport()->size()))
         m_listLayoutValid = false;
@@ -372,7 +383,7 @@ bool ListGridView::hitsName(QPoint viewportPoint, qsizetype index) const
     if (!label.contains(point))
         return false;
     const bool below = !isBeside(m_mode);
-    const QString text = m_source ? m_source->gridDisplayName(*item) : item->name;
+    const QString text = labelOf(*item);
     const QFontMetricsF metrics(labelFont());
     const double textWidth =
         std::ceil(metrics.boundingRect(QRectF(0, 0, label.width(), 1e6), Qt::TextWordWrap, text).width());

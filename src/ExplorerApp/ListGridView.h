@@ -137,6 +137,8 @@ public:
     QString tooltip(qsizetype index);
     bool didStartDrag() const { return m_didStartDrag; }
     QFont labelFont() const;
+    /// The name as one label draws it: line breaks and tabs in a name become spaces.
+    QString labelOf(const explorer::FileEntry& entry) const;
 
     // The collection's own handling, reached from the input events.
     bool handleArrow(const QKeyEvent& event);
@@ -233,6 +235,8 @@ private:
     explorer::IconStyle m_iconStyle = explorer::IconStyle::byType;
     bool m_showsTooltips = true;
     QHash<QString, QString> m_tooltipCache;
+    /// The two lines of each name under an icon, for the present label width and font.
+    mutable QHash<QString, QStringList> m_wrappedNames;
     bool m_usesCheckboxes = false;
     explorer::ThumbnailStore* m_thumbnails = nullptr;
     ModifierCombo m_primaryModifier = ModifierCombo::control;
