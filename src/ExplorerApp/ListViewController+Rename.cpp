@@ -111,6 +111,8 @@ void ListViewController::commitRename(const QString& path, const QString& name)
 void ListViewController::restoreLabel(const QString& path)
 {
     const std::optional<qsizetype> entry = entryIndex(path);
+    if (entry)
+        m_grid->reloadItem(*entry);
     const int section = m_model->section(explorer::ListColumn::name);
     if (!entry || section < 0)
         return;

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -411,6 +413,21 @@ TEST(ListGridView, editKeysAskTheListingFirst)
     QTest::keyClick(&bench.grid, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(actions.size(), 1);
     EXPECT_EQ(actions[0][0].value<ListEditAction>(), ListEditAction::undo);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListGridView, aPinchZooms)
+{
+    GridBench bench;
+    QSignalSpy pinches(&bench.grid, &ListGridView::zoomMagnified);
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, QPointF(10, 10),
+                              QPointF(10, 10), bench.grid.viewport()->mapToGlobal(QPointF(10, 10)), 0.25, QPointF());
+    QApplication::sendEvent(bench.grid.viewport(), &pinch);
+    ASSERT_EQ(pinches.size(), 1);
+    EXPECT_DOUBLE_EQ(pinches[0][0].toDouble(), 0.25);
 }
 
 }  // namespace
