@@ -73,8 +73,12 @@ bool ListGridView::event(QEvent* event)
 {
     if (event->type() == QEvent::ShortcutOverride) {
         // The edit keys belong to the grid while it has the keyboard, before any menu shortcut.
+        // Arrows the grid does not take (Super+Up: up a folder) stay with the menus.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (editActionOf(*key) || isArrow(key->key())) {
+        const std::optional<KeyCode> arrow = isArrow(key->key()) ? arrowKeyOf(key->key()) : std::nullopt;
+        const bool takesArrow =
+            arrow && explorer::forArrow(*arrow, ModifierCombo::fromQt(key->modifiers()), m_primaryModifier);
+        if (editActionOf(*key) || takesArrow) {
             event->accept();
             return true;
         }

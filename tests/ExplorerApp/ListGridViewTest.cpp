@@ -178,6 +178,15 @@ TEST(ListGridView, commandUpIsLeftToTheMenus)
     EXPECT_TRUE(handles(Qt::ControlModifier)) << "the primary modifier";
     EXPECT_TRUE(handles(Qt::NoModifier));
     EXPECT_FALSE(handles(Qt::ShiftModifier | Qt::AltModifier));
+    // As a shortcut, Super+Up reaches the menus; Shift+Up stays with the grid.
+    const auto overridden = [&](Qt::KeyboardModifiers modifiers) {
+        QKeyEvent key(QEvent::ShortcutOverride, Qt::Key_Up, modifiers);
+        key.ignore();
+        QApplication::sendEvent(&bench.grid, &key);
+        return key.isAccepted();
+    };
+    EXPECT_FALSE(overridden(Qt::MetaModifier));
+    EXPECT_TRUE(overridden(Qt::ShiftModifier));
 }
 
 TEST(ListGridView, dropsOffFolderItemsGoBeforeTheFirstItem)
