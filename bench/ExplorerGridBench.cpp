@@ -54,10 +54,7 @@ struct GridSource final : qv::explorerapp::ListGridSource {
     {
         return Qt::IgnoreAction;
     }
-    bool gridAcceptDrop(const qv::explorerapp::DraggingInfo&, std::optional<qsizetype>, bool) override
-    {
-        return false;
-    }
+    bool gridAcceptDrop(const qv::explorerapp::DraggingInfo&, std::optional<qsizetype>, bool) override { return false; }
 };
 
 /// The same items in a QListView in icon mode (or list flow), with the same icon.

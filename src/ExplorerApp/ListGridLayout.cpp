@@ -27,8 +27,8 @@ void ListColumnLayout::prepare(const QList<qsizetype>& sectionSizes, QSizeF visi
     m_sections.clear();
     m_preparedVisibleSize = visible;
     const double available = visible.height() - (sectionInset.top() + headerHeight) - sectionInset.bottom();
-    m_rowsPerColumn = qMax<qsizetype>(
-        1, explorer::ExplorerGridMetrics::listRows(itemSize.height(), rowGap, std::isfinite(available) ? available : 0));
+    m_rowsPerColumn = qMax<qsizetype>(1, explorer::ExplorerGridMetrics::listRows(
+                                             itemSize.height(), rowGap, std::isfinite(available) ? available : 0));
     const qsizetype rows = m_rowsPerColumn;
     const bool headers = headerHeight > 0;
     double x = sectionInset.left();
@@ -36,7 +36,8 @@ void ListColumnLayout::prepare(const QList<qsizetype>& sectionSizes, QSizeF visi
     for (const qsizetype size : sectionSizes) {
         const qsizetype n = qMax<qsizetype>(0, size);
         const qsizetype columns = n == 0 ? 0 : (n + rows - 1) / rows;
-        const double itemsWidth = columns == 0 ? 0 : double(columns) * itemSize.width() + double(columns - 1) * columnGap;
+        const double itemsWidth =
+            columns == 0 ? 0 : double(columns) * itemSize.width() + double(columns - 1) * columnGap;
         const double width = headers && itemsWidth <= minimumHeaderWidth ? minimumHeaderWidth : itemsWidth;
         if (width > 0) {
             m_sections.append({x, columns, n, width});
@@ -46,10 +47,9 @@ void ListColumnLayout::prepare(const QList<qsizetype>& sectionSizes, QSizeF visi
             m_sections.append({x, 0, 0, 0});
         }
     }
-    m_contentSize = QSizeF(
-        qMax(visible.width(), x - lastGap + sectionInset.right()),
-        qMax(visible.height(), sectionInset.top() + headerHeight + double(rows) * itemSize.height()
-                                   + double(rows - 1) * rowGap + sectionInset.bottom()));
+    m_contentSize = QSizeF(qMax(visible.width(), x - lastGap + sectionInset.right()),
+                           qMax(visible.height(), sectionInset.top() + headerHeight + double(rows) * itemSize.height()
+                                                      + double(rows - 1) * rowGap + sectionInset.bottom()));
 }
 
 std::optional<QRectF> ListColumnLayout::itemFrame(qsizetype section, qsizetype item) const

@@ -57,9 +57,9 @@ bool isArrow(int key)
 std::optional<ListEditAction> editActionOf(const QKeyEvent& event)
 {
     static const std::pair<QKeySequence::StandardKey, ListEditAction> kActions[] = {
-        {QKeySequence::Cut, ListEditAction::cut},       {QKeySequence::Copy, ListEditAction::copy},
-        {QKeySequence::Paste, ListEditAction::paste},   {QKeySequence::Undo, ListEditAction::undo},
-        {QKeySequence::Redo, ListEditAction::redo},     {QKeySequence::SelectAll, ListEditAction::selectAll},
+        {QKeySequence::Cut, ListEditAction::cut},     {QKeySequence::Copy, ListEditAction::copy},
+        {QKeySequence::Paste, ListEditAction::paste}, {QKeySequence::Undo, ListEditAction::undo},
+        {QKeySequence::Redo, ListEditAction::redo},   {QKeySequence::SelectAll, ListEditAction::selectAll},
     };
     for (const auto& [key, action] : kActions)
         if (event.matches(key))

@@ -104,7 +104,7 @@ void ListGridView::paintItem(QPainter& painter, qsizetype index, const QRectF& f
         QIcon icon;
         if (m_iconStyle == explorer::IconStyle::generic)
             icon = QApplication::style()->standardIcon(item->isDirectory && !item->isPackage ? QStyle::SP_DirIcon
-                                                                                           : QStyle::SP_FileIcon);
+                                                                                             : QStyle::SP_FileIcon);
         else if (m_source)
             icon = m_source->gridIcon(*item);
         if (!icon.isNull())
@@ -132,8 +132,8 @@ void ListGridView::paintItem(QPainter& painter, qsizetype index, const QRectF& f
             const QStringList& lines = *wrapped;
             double y = label.top();
             for (const QString& line : lines) {
-                painter.drawText(QRectF(label.left(), y, label.width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                                 line);
+                painter.drawText(QRectF(label.left(), y, label.width(), metrics.height()),
+                                 Qt::AlignHCenter | Qt::AlignTop, line);
                 y += metrics.lineSpacing();
             }
         }

@@ -162,9 +162,8 @@ void ListGridView::measureLongestName()
         for (const explorer::FileEntry& entry : group.entries)
             names.append(labelOf(entry));
     // Longest first, so that the walk reaches the ceiling, or can skip names too short to matter, early.
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.toUtf8().size() > b.toUtf8().size();
-    });
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& a, const QString& b) { return a.toUtf8().size() > b.toUtf8().size(); });
     if (m_nameWidthCache.size() > nameCacheLimit)
         m_nameWidthCache = {};
     const QFontMetricsF metrics(labelFont());
@@ -442,8 +441,8 @@ double ListGridView::opacityOf(qsizetype index) const
 
 bool ListGridView::wantsThumbnail(const explorer::FileEntry& entry) const
 {
-    return m_iconStyle == explorer::IconStyle::thumbnail && m_thumbnails
-           && (!entry.isDirectory || entry.isPackage) && !entry.isSymbolicLink && !entry.isAlias;
+    return m_iconStyle == explorer::IconStyle::thumbnail && m_thumbnails && (!entry.isDirectory || entry.isPackage)
+           && !entry.isSymbolicLink && !entry.isAlias;
 }
 
 void ListGridView::recycle(Cell& cell)

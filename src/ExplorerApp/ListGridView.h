@@ -75,8 +75,7 @@ public:
     /// Icon beside the name (one line), rather than above it (two lines).
     static bool isBeside(explorer::ViewMode mode)
     {
-        return explorer::isCompactRow(mode) || mode == explorer::ViewMode::tiles
-               || mode == explorer::ViewMode::content;
+        return explorer::isCompactRow(mode) || mode == explorer::ViewMode::tiles || mode == explorer::ViewMode::content;
     }
     ~ListGridView() override;
 

@@ -199,7 +199,7 @@ Qt::DropAction ListViewController::gridValidateDrop(const DraggingInfo& info, st
         const bool accepts = !(m_trashFolder && isInside(destination, *m_trashFolder));
         return answer(kGridPromiseDrop, 0, std::nullopt,
                       accepts && info.sourceMask.contains(DragOperations::copy) ? DragOperations::copy
-                                                                                 : DragOperations());
+                                                                                : DragOperations());
     }
     if (!DragPasteboard::hasFiles(info.data))
         return answer(kGridDrop, 0, std::nullopt, {});
@@ -270,9 +270,8 @@ void ListViewController::fitColumns()
         const QString title = m_model->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
         const double header = std::ceil(titles.horizontalAdvance(title) + kHeaderPadding
                                         + (name && m_usesCheckboxes ? kHeaderCheckboxPadding : 0));
-        const double width = explorer::ColumnFit::width(header, contents,
-                                                        explorer::ColumnLayout::minimumWidthFor(*column),
-                                                        double(m_header->maximumSectionSize()));
+        const double width = explorer::ColumnFit::width(
+            header, contents, explorer::ColumnLayout::minimumWidthFor(*column), double(m_header->maximumSectionSize()));
         m_header->resizeSection(section, int(std::lround(width)));
     }
     m_isInstallingColumns = false;

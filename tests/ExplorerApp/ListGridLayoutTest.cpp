@@ -55,10 +55,20 @@ INSTANTIATE_TEST_SUITE_P(
         // One item with headers: its column is wider than the 120 minimum.
         ColumnCase{"singleWithHeaders", 26, {100, 400}, {1}, 18, {{0, 1, 1, 148}}, {148, 400}},
         // Two groups with headers are 24 apart; an empty group with headers is only its 120-wide header.
-        ColumnCase{"headersApart", 26, {100, 400}, {1, 0, 1},
-                   18, {{0, 1, 1, 148}, {172, 0, 0, 120}, {316, 1, 1, 148}}, {464, 400}},
+        ColumnCase{"headersApart",
+                   26,
+                   {100, 400},
+                   {1, 0, 1},
+                   18,
+                   {{0, 1, 1, 148}, {172, 0, 0, 120}, {316, 1, 1, 148}},
+                   {464, 400}},
         // Without headers the gap is the column gap, and an empty group takes no space but keeps its entry.
-        ColumnCase{"emptyWithoutHeaders", 0, {100, 400}, {1, 0, 1}, 20, {{0, 1, 1, 148}, {152, 0, 0, 0}, {152, 1, 1, 148}},
+        ColumnCase{"emptyWithoutHeaders",
+                   0,
+                   {100, 400},
+                   {1, 0, 1},
+                   20,
+                   {{0, 1, 1, 148}, {152, 0, 0, 0}, {152, 1, 1, 148}},
                    {300, 400}},
         // No groups: nothing but the visible area.
         ColumnCase{"noGroups", 0, {640, 480}, {}, 24, {}, {640, 480}}),
@@ -132,16 +142,18 @@ TEST(GridFlowLayout, wrapsRowsUnderEachHeader)
 
 TEST(QvctlListColumns, printsGroupsAndContent)
 {
-    const auto run = qv::test::qvctl({"explorer", "list-columns", "--item", "148x20", "--column-gap", "4", "--row-gap",
-                                      "0", "--header", "26", "--visible", "300x400", "--groups", "45,1,0", "--headers"});
+    const auto run =
+        qv::test::qvctl({"explorer", "list-columns", "--item", "148x20", "--column-gap", "4", "--row-gap", "0",
+                         "--header", "26", "--visible", "300x400", "--groups", "45,1,0", "--headers"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("rows 18\n"
                                       "group 0 columns 3 x 0 width 452\n"
                                       "group 1 columns 1 x 476 width 148\n"
                                       "group 2 columns 0 x 648 width 120\n"
                                       "content 768x400"));
-    const auto plain = qv::test::qvctl({"explorer", "list-columns", "--item", "148x20", "--column-gap", "4",
-                                        "--row-gap", "0", "--header", "26", "--visible", "300x400", "--groups", "45,0,1"});
+    const auto plain =
+        qv::test::qvctl({"explorer", "list-columns", "--item", "148x20", "--column-gap", "4", "--row-gap", "0",
+                         "--header", "26", "--visible", "300x400", "--groups", "45,0,1"});
     EXPECT_EQ(plain.out, QStringLiteral("rows 20\n"
                                         "group 0 columns 3 x 0 width 452\n"
                                         "group 1 columns 0 x 456 width 0\n"
@@ -151,13 +163,12 @@ TEST(QvctlListColumns, printsGroupsAndContent)
 
 TEST(QvctlListColumns, wrongLinesExitTwo)
 {
-    const QStringList base{"explorer", "list-columns", "--column-gap", "4", "--row-gap", "0", "--header", "26",
-                           "--visible", "300x400"};
-    for (const QStringList& extra : {QStringList{"--item", "148x20", "--groups", "-1"},
-                                     QStringList{"--item", "148", "--groups", "1"},
-                                     QStringList{"--item", "1e300x20", "--groups", "1"},
-                                     QStringList{"--item", "148x20"},
-                                     QStringList{"--item", "148x20", "--groups", "1", "--other"}})
+    const QStringList base{"explorer", "list-columns", "--column-gap", "4",         "--row-gap",
+                           "0",        "--header",     "26",           "--visible", "300x400"};
+    for (const QStringList& extra :
+         {QStringList{"--item", "148x20", "--groups", "-1"}, QStringList{"--item", "148", "--groups", "1"},
+          QStringList{"--item", "1e300x20", "--groups", "1"}, QStringList{"--item", "148x20"},
+          QStringList{"--item", "148x20", "--groups", "1", "--other"}})
         EXPECT_EQ(qv::test::qvctl(base + extra).exitCode, 2) << extra.join(u' ').toStdString();
 }
 

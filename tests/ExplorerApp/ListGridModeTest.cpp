@@ -56,10 +56,7 @@ struct GridModeBench : qv::test::ListViewTestBench {
             putOnScreen();
         return true;
     }
-    GridFlow rows(qsizetype columns = 4) const
-    {
-        return {GridFlow::Horizontal{columns, {list->entries().size()}}};
-    }
+    GridFlow rows(qsizetype columns = 4) const { return {GridFlow::Horizontal{columns, {list->entries().size()}}}; }
     std::unique_ptr<QMimeData> drag(const QStringList& paths) const
     {
         auto data = std::make_unique<QMimeData>();
@@ -194,8 +191,7 @@ TEST(ListGridMode, dropAnswersByVolumeAndControl)
     EXPECT_TRUE(answer({QStringLiteral("/media/stick/photo.jpg")}, sub, false, Qt::CopyAction)) << "another volume";
     EXPECT_TRUE(answer({QStringLiteral("/media/stick/photo.jpg")}, sub, true, Qt::MoveAction)) << "with Control";
     EXPECT_TRUE(answer({QStringLiteral("/f/sub/inner.txt")}, std::nullopt, false, Qt::MoveAction)) << "same volume";
-    EXPECT_TRUE(answer({QStringLiteral("/f/file 001.txt")}, std::nullopt, false, Qt::IgnoreAction))
-        << "its own parent";
+    EXPECT_TRUE(answer({QStringLiteral("/f/file 001.txt")}, std::nullopt, false, Qt::IgnoreAction)) << "its own parent";
     EXPECT_FALSE(bench.list->gridAcceptDrop({++sequence, bench.drag({QStringLiteral("/f/x")}).get(), both}, sub, false))
         << "no runner";
 }
@@ -236,7 +232,8 @@ TEST(ListGridMode, fittingColumnsMeasuresTheVisibleRowsAndTheMargin)
     const int name = bench.list->model()->section(qv::explorer::ListColumn::name);
     const int fitted = bench.list->header()->sectionSize(name);
     const QFontMetrics metrics(bench.list->table()->font());
-    EXPECT_LT(fitted, metrics.horizontalAdvance(longName)) << "rows above the visible ones, and past the 200 after them, do not count";
+    EXPECT_LT(fitted, metrics.horizontalAdvance(longName))
+        << "rows above the visible ones, and past the 200 after them, do not count";
     bench.list->table()->verticalScrollBar()->setValue(0);
     QCoreApplication::processEvents();
     bench.list->fitColumns();
@@ -275,9 +272,9 @@ TEST(ListGridMode, aScreenshotInEachViewMode)
     bench.list->applyMarquee({1, 2});
     const QString artifacts = qv::test::buildPath(u"test-artifacts");
     ASSERT_TRUE(QDir().mkpath(artifacts));
-    for (const ViewMode mode : {ViewMode::smallIcons, ViewMode::mediumIcons, ViewMode::largeIcons,
-                                ViewMode::extraLargeIcons, ViewMode::list, ViewMode::details, ViewMode::tiles,
-                                ViewMode::content}) {
+    for (const ViewMode mode :
+         {ViewMode::smallIcons, ViewMode::mediumIcons, ViewMode::largeIcons, ViewMode::extraLargeIcons, ViewMode::list,
+          ViewMode::details, ViewMode::tiles, ViewMode::content}) {
         bench.setMode(mode);
         QCoreApplication::processEvents();
         const QImage shot = bench.list->grab().toImage();

@@ -1,9 +1,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
-#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -55,10 +55,7 @@ struct FakeSource : qv::explorerapp::ListGridSource {
     {
         return Qt::IgnoreAction;
     }
-    bool gridAcceptDrop(const qv::explorerapp::DraggingInfo&, std::optional<qsizetype>, bool) override
-    {
-        return false;
-    }
+    bool gridAcceptDrop(const qv::explorerapp::DraggingInfo&, std::optional<qsizetype>, bool) override { return false; }
 };
 
 struct GridBench {
@@ -88,10 +85,7 @@ struct GridBench {
                 - QPointF(grid.horizontalScrollBar()->value(), grid.verticalScrollBar()->value()))
             .toPoint();
     }
-    QPoint labelPoint(qsizetype index) const
-    {
-        return grid.labelRect(*grid.frameOfItem(index)).center().toPoint();
-    }
+    QPoint labelPoint(qsizetype index) const { return grid.labelRect(*grid.frameOfItem(index)).center().toPoint(); }
     /// A press and release, far from the last in time unless `soon`.
     void click(QPoint at, Qt::KeyboardModifiers modifiers = {}, bool soon = false)
     {
@@ -112,8 +106,8 @@ struct GridBench {
     }
     void wheel(QPoint angle, Qt::KeyboardModifiers modifiers = {})
     {
-        QWheelEvent event(QPointF(50, 50), grid.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), angle,
-                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(50, 50), grid.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), angle, Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
         QApplication::sendEvent(grid.viewport(), &event);
     }
 };
@@ -125,10 +119,9 @@ TEST(ListGridView, withoutGroupsThereIsNothingButArrowsStillReport)
     EXPECT_EQ(bench.grid.firstVisibleIndex(), std::nullopt);
     EXPECT_EQ(bench.grid.indexAt(QPoint(20, 20)), std::nullopt);
     QList<qv::explorer::GridFlow> flows;
-    QObject::connect(&bench.grid, &ListGridView::arrowPressed, &bench.grid,
-                     [&](qv::KeyCode, qv::explorer::ArrowModifier, const qv::explorer::GridFlow& flow) {
-                         flows.append(flow);
-                     });
+    QObject::connect(
+        &bench.grid, &ListGridView::arrowPressed, &bench.grid,
+        [&](qv::KeyCode, qv::explorer::ArrowModifier, const qv::explorer::GridFlow& flow) { flows.append(flow); });
     QTest::keyClick(&bench.grid, Qt::Key_Down);
     ASSERT_EQ(flows.size(), 1);
     EXPECT_TRUE(std::get<qv::explorer::GridFlow::Horizontal>(flows[0].value).sectionSizes.isEmpty());
@@ -152,12 +145,14 @@ struct CompactCase {
 
 TEST(ListGridView, compactWidthsFollowTheLongestNameUpTo320)
 {
-    for (const CompactCase& c : {CompactCase{false, {}, 112}, CompactCase{true, {}, 130},
-                                 CompactCase{false, QString(400, u'W'), 352}, CompactCase{true, QString(400, u'W'), 370}}) {
+    for (const CompactCase& c :
+         {CompactCase{false, {}, 112}, CompactCase{true, {}, 130}, CompactCase{false, QString(400, u'W'), 352},
+          CompactCase{true, QString(400, u'W'), 370}}) {
         for (const ViewMode mode : {ViewMode::smallIcons, ViewMode::list}) {
             GridBench bench(mode);
             bench.grid.setUsesCheckboxes(c.checkboxes);
-            bench.apply(c.name.isEmpty() ? QList<FileEntry>{} : QList<FileEntry>{file(c.name), file(QStringLiteral("x"))});
+            bench.apply(c.name.isEmpty() ? QList<FileEntry>{}
+                                         : QList<FileEntry>{file(c.name), file(QStringLiteral("x"))});
             EXPECT_EQ(bench.grid.currentMetrics().itemSize.width(), c.width)
                 << c.checkboxes << " " << c.name.size() << " " << int(mode);
         }
