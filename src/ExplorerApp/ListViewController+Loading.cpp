@@ -276,6 +276,8 @@ void ListViewController::applyLanguage()
 {
     m_kindTextCache.clear();
     m_model->setLocale(listLocale());
+    m_grid->setLocale(listLocale());
+    m_grid->invalidateTooltips();
     if (m_messageKey)
         m_message->setText(L::string(*m_messageKey));
     if (m_showingTrashNotice)

@@ -27,6 +27,7 @@ void ListViewController::setShortcutPolicy(ShortcutPolicy policy)
     m_shortcutPolicy = policy;
     m_table->setPrimaryModifier(policy.primary.contains(ModifierCombo::command) ? Qt::MetaModifier
                                                                                 : Qt::ControlModifier);
+    m_grid->setPrimaryModifier(policy.primary);
 }
 
 // Presses, in the order the table offers them: a header row takes nothing; a Control press that is no selection

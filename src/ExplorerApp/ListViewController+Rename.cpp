@@ -22,22 +22,30 @@ void ListViewController::beginRename(qsizetype entry)
         return;
     m_selection.clear();
     select(entry, false);
-    if (m_viewMode != explorer::ViewMode::details)
-        return;
-    const int section = m_model->section(explorer::ListColumn::name);
-    if (section < 0)
-        return;
-    const QModelIndex index = m_model->index(int(m_rows.row(entry)), section);
-    if (!index.isValid())
-        return;
-    m_table->scrollTo(index);
+    const bool inGrid = m_viewMode != explorer::ViewMode::details;
+    QModelIndex index;
+    if (!inGrid) {
+        const int section = m_model->section(explorer::ListColumn::name);
+        if (section < 0)
+            return;
+        index = m_model->index(int(m_rows.row(entry)), section);
+        if (!index.isValid())
+            return;
+        m_table->scrollTo(index);
+    }
     const explorer::FileEntry& item = m_entries[entry];
+    auto* field = new RenameField(inGrid ? m_grid->viewport() : m_table->viewport());
+    // The grid places the field over the item's label and keeps it there while the grid scrolls or relays out.
+    if (inGrid && !m_grid->beginEditingName(entry, field)) {
+        delete field;
+        return;
+    }
     m_renamingPath = item.id;
-    auto* field = new RenameField(m_table->viewport());
     m_renameField = field;
     if (m_renameBeep)
         field->setBeep(m_renameBeep);
-    field->setGeometry(m_table->visualRect(index));
+    if (!inGrid)
+        field->setGeometry(m_table->visualRect(index));
     // Hidden items count too: the raw listing, not the presented one.
     field->setNameTaken([this, path = item.id](const QString& name) {
         return std::any_of(m_rawEntries.cbegin(), m_rawEntries.cend(),
@@ -71,6 +79,7 @@ void ListViewController::endRename(bool cancelled)
 {
     Q_UNUSED(cancelled);  // the overlay leaves, so the listing's own text shows again either way
     m_renamingPath.reset();
+    m_grid->endEditingName();
     if (RenameField* field = m_renameField) {
         m_renameField = nullptr;
         field->hide();
@@ -102,6 +111,8 @@ void ListViewController::commitRename(const QString& path, const QString& name)
 void ListViewController::restoreLabel(const QString& path)
 {
     const std::optional<qsizetype> entry = entryIndex(path);
+    if (entry)
+        m_grid->reloadItem(*entry);
     const int section = m_model->section(explorer::ListColumn::name);
     if (!entry || section < 0)
         return;

@@ -4,7 +4,7 @@
 #include <QItemSelectionModel>
 #include <QTreeView>
 
-#include "ExplorerApp/ListGridSurface.h"
+#include "ExplorerApp/ListGridView.h"
 #include "ExplorerApp/ListTableViews.h"
 #include "ExplorerApp/ListViewController.h"
 
@@ -42,6 +42,7 @@ void ListViewController::syncSelection()
         m_syncingTable = false;
         updateHeaderCheckbox();
     }
+    m_grid->applySelection(m_selection.selected());
     Q_EMIT statusChanged();
 }
 

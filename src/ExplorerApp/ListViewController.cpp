@@ -17,7 +17,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "ExplorerApp/ListGridSurface.h"
 #include "ExplorerApp/ListTableViews.h"
 #include "ExplorerImageIO/QuickLookThumbnails.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
@@ -102,8 +101,9 @@ ListViewController::ListViewController(Services services, QWidget* parent)
     m_header->setStretchLastSection(false);
     m_header->setMinimumSectionSize(int(explorer::ColumnLayout::minimumWidth));
 
-    m_grid = new ListGridSurface(this);
+    m_grid = new ListGridView(this);
     m_grid->hide();
+    wireGrid();
 
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("explorer.list.message"));
@@ -231,6 +231,7 @@ void ListViewController::pushPresentation()
     presentation.isSearching = m_isSearching;
     presentation.searchInnerPaths = m_searchInnerPaths;
     m_model->setPresentation(std::move(presentation));
+    pushGridPresentation();
 }
 
 // Sorting
@@ -356,6 +357,9 @@ void ListViewController::reveal(qsizetype entry)
     if (entry < 0 || entry >= m_entries.size())
         return;
     if (m_viewMode != explorer::ViewMode::details) {
+        // A grid shown a moment ago takes its size first, so that it scrolls within the area it will have.
+        if (QLayout* own = layout())
+            own->activate();
         m_grid->reveal(entry);
         return;
     }
@@ -432,12 +436,13 @@ void ListViewController::rebuildRows()
 
 void ListViewController::refreshSurfaces()
 {
-    // The grid draws nothing yet; the table keeps the listing in every mode, so it never shows a stale one.
+    // The table keeps the listing in every mode too, so it never shows a stale one.
     m_syncingTable = true;
     m_model->setListing(m_entries, m_rows);
     m_syncingTable = false;
     for (const auto& [row, title] : m_rows.headerTitles.asKeyValueRange())
         m_table->setFirstColumnSpanned(int(row), QModelIndex(), true);
+    m_grid->apply(m_groups, m_groupField != explorer::GroupField::none, m_selection.selected());
 }
 
 // Clipboard marks
@@ -446,6 +451,7 @@ void ListViewController::setClipboard(explorer::ClipboardState clipboard)
 {
     m_clipboard = std::move(clipboard);
     m_model->refreshAll();
+    m_grid->refreshVisibleItems();
     Q_EMIT commandStateChanged();
 }
 
@@ -460,6 +466,7 @@ void ListViewController::cutCancelledElsewhere(const QObject* sender)
         return;
     m_clipboard.clear();
     m_model->refreshAll();
+    m_grid->refreshVisibleItems();
     Q_EMIT commandStateChanged();
 }
 

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "ExplorerApp/ListGridView.h"
 #include "ExplorerApp/ListTableModel.h"
 #include "ExplorerApp/ListTableViews.h"
 #include "ExplorerApp/ListingPresentation.h"
@@ -49,7 +50,6 @@ namespace qv::explorerapp {
 
 class ListHeaderView;
 class ListCellDelegate;
-class ListGridSurface;
 class MarqueeOverlay;
 class OperationRunner;
 
@@ -69,7 +69,7 @@ Q_SIGNALS:
 /// reports by signals; everything that belongs to the window (opening, navigating, the status bar) it only
 /// announces. Folders are listed on the I/O pool and large listings presented on a worker thread; a listing is
 /// adopted only while its generation is the newest, so a late answer never replaces a newer one.
-class ListViewController final : public QWidget, private ListTableHandler {
+class ListViewController final : public QWidget, private ListTableHandler, private ListGridSource {
     Q_OBJECT
 public:
     /// Until the icons land, the window passes its own; none draws no icon.
@@ -206,10 +206,33 @@ public:
     ListTableView* table() const { return m_table; }
     ListTableModel* model() const { return m_model; }
     ListHeaderView* header() const { return m_header; }
-    ListGridSurface* grid() const { return m_grid; }
+    ListGridView* grid() const { return m_grid; }
     ListCellDelegate* cellDelegate() const { return m_delegate; }
 
+    // The grid and the listing-wide services (ListViewController+Grid.cpp)
+    /// Sizes the details columns to the texts of the visible rows and the 200 after them.
+    void fitColumns();
+    /// The window's layout; an empty order is ignored, the sort survives.
+    void applyColumnLayout(const explorer::ColumnLayout& layout);
+    struct StatusCounts {
+        qsizetype items = 0;
+        qint64 selected = 0;
+        std::optional<qint64> bytes;
+    };
+    StatusCounts statusCounts() const;
+    /// The grid's context menu, built once the selection fits the click; none shows no menu.
+    void setContextMenuFactory(std::function<QMenu*()> factory) { m_contextMenuFactory = std::move(factory); }
+    void moveCursor(KeyCode key, explorer::ArrowModifier modifier, const explorer::GridFlow& flow);
+    QMenu* gridMenu(std::optional<qsizetype> index) override;
+    Qt::DropAction gridValidateDrop(const DraggingInfo& info, std::optional<qsizetype> index,
+                                    bool controlHeld) override;
+    bool gridAcceptDrop(const DraggingInfo& info, std::optional<qsizetype> index, bool controlHeld) override;
+
 Q_SIGNALS:
+    /// The first arrow key in an icon mode (once per listing).
+    void iconArrowKeysPressed();
+    void zoomScrollRequested(double amount);
+    void zoomMagnifyRequested(double amount);
     void openRequested(const qv::explorer::FileEntry& entry);
     /// While search results are shown, opening reveals the hit in its folder instead.
     void revealResultRequested(const qv::explorer::FileEntry& entry);
@@ -290,7 +313,7 @@ private:
     ListTableModel* m_model = nullptr;
     ListHeaderView* m_header = nullptr;
     ListCellDelegate* m_delegate = nullptr;
-    ListGridSurface* m_grid = nullptr;
+    ListGridView* m_grid = nullptr;
     QLabel* m_message = nullptr;
     QPushButton* m_settingsButton = nullptr;
 
@@ -374,6 +397,20 @@ private:
     std::optional<qsizetype> m_trackingClickRow;
     std::optional<ClickCandidate> m_clickCandidate;
     bool m_didStartDrag = false;
+
+    // The grid
+    void wireGrid();
+    void pushGridPresentation();
+    QString gridDisplayName(const explorer::FileEntry& entry) const override;
+    bool gridIsDimmed(const QString& path) const override { return m_clipboard.isDimmed(path); }
+    QIcon gridIcon(const explorer::FileEntry& entry) const override;
+    bool gridKeyDown(const QKeyEvent& event) override { return handleKeyDown(event); }
+    bool gridIsEditActionEnabled(ListEditAction action) const override { return isEditActionEnabled(action); }
+    std::optional<QString> gridDragItem(qsizetype index) override;
+    bool gridIsDropTarget(qsizetype index) const override;
+    bool m_didReportIconArrowKeys = false;
+    std::function<QMenu*()> m_contextMenuFactory;
+    DragSessionCache* m_gridDragSession = nullptr;
 };
 
 }  // namespace qv::explorerapp

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ExplorerApp/ListGridSurface.h"
+#include "ExplorerApp/ListGridView.h"
 #include "ExplorerApp/ListTableModel.h"
 #include "ExplorerApp/ListTableViews.h"
 #include "ExplorerApp/ListViewController.h"

@@ -2,6 +2,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ExplorerApp/ListGridSurface.h"
+#include "ExplorerApp/ListGridView.h"
 #include "ExplorerApp/ListTableViews.h"
 #include "ExplorerApp/ListViewController.h"
 #include "ExplorerCore/FileSystemError.h"
@@ -64,7 +65,7 @@ TEST(ListViewController, FreshControllerShowsTheTableSortedByNameWithNothingSele
     ASSERT_NE(table, nullptr);
     EXPECT_FALSE(table->isHidden());
     EXPECT_TRUE(
-        bench.list->findChild<qv::explorerapp::ListGridSurface*>(QStringLiteral("explorer.list.grid"))->isHidden());
+        bench.list->findChild<qv::explorerapp::ListGridView*>(QStringLiteral("explorer.list.grid"))->isHidden());
     EXPECT_TRUE(bench.list->findChild<QLabel*>(QStringLiteral("explorer.list.message"))->isHidden());
     EXPECT_TRUE(bench.list->findChild<QPushButton*>(QStringLiteral("explorer.list.openFullDiskAccess"))->isHidden());
     EXPECT_EQ(table->header()->sortIndicatorSection(), bench.list->model()->section(ListColumn::name));
@@ -527,7 +528,13 @@ TEST(ListViewController, TheFirstVisibleEntryIsKeptAcrossAViewModeChange)
         bench.list->applyPresentation(settings);
         EXPECT_TRUE(bench.list->table()->isHidden());
         EXPECT_FALSE(bench.list->grid()->isHidden());
-        EXPECT_EQ(bench.list->grid()->firstVisibleIndex(), c.anchor);
+        // The grid scrolls the entry into view at its nearest edge.
+        const auto* grid = bench.list->grid();
+        const std::optional<QRectF> frame = grid->frameOfItem(c.anchor);
+        ASSERT_TRUE(frame);
+        const QRectF visible(grid->horizontalScrollBar()->value(), grid->verticalScrollBar()->value(),
+                             grid->viewport()->width(), grid->viewport()->height());
+        EXPECT_TRUE(visible.contains(*frame));
     }
 }
 

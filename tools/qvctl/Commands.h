@@ -99,6 +99,7 @@ VerbTable explorerAppVerbs();
 VerbTable explorerItemVerbs();
 /// `qvctl explorer listing-view`: the folder listing controller offscreen (ExplorerListViewCommands.cpp).
 VerbTable explorerListViewVerbs();
+VerbTable explorerGridVerbs();
 VerbTable explorerIconVerbs();
 /// `qvctl explorer menu-keys` and `menu-layout` (ExplorerCommandMenuCommands.cpp).
 VerbTable explorerCommandMenuVerbs();

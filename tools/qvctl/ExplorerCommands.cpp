@@ -310,6 +310,7 @@ constexpr VerbTable (*kExplorerTables[])() = {
     explorerPreviewVerbs,
     explorerPropertiesVerbs,
     explorerSearchBarVerbs,
+    explorerGridVerbs,
 };
 
 Subcommand explorerSubcommand()
