@@ -114,6 +114,7 @@ ExplorerWindowController::ExplorerWindowController(Services services, const QStr
     buildContent();
     buildPathBar();
     m_window->setMinimumSize(minimumWidth, minimumHeight);
+    configureFrame();
     m_actions->attach(m_window);
 
     wireTreeSelection();
@@ -174,6 +175,30 @@ QString ExplorerWindowController::localMachineName()
 
 // MARK: window
 
+void ExplorerWindowController::configureFrame()
+{
+    QWidget* group = m_window->tabGroup();
+    if (group)
+        group->resize(980, 620);
+    if (const auto saved = TabbedWindow::savedFrame(frameName))
+        m_window->setFrame(*saved);
+    else
+        m_window->center();
+    // One live browse window keeps the saved frame; the others open cascaded from the one that keeps it.
+    if (m_mode == ExplorerWindowMode::browse && !s_frameOwner) {
+        s_frameOwner = m_window;
+        m_window->setFrameAutosaveName(frameName);
+        return;
+    }
+    if (s_frameOwner && s_frameOwner->tabGroup() && group)
+        m_window->cascadeTopLeft(s_frameOwner->tabGroup()->geometry().topLeft());
+}
+
+bool ExplorerWindowController::ownsFrame() const
+{
+    return m_window && s_frameOwner == m_window;
+}
+
 void ExplorerWindowController::showWindow(bool activating)
 {
     if (!m_window)
@@ -201,6 +226,11 @@ void ExplorerWindowController::windowWillClose(TabbedWindow*)
     if (m_closing)
         return;
     m_closing = true;
+    if (ownsFrame()) {
+        if (m_window->tabGroup() && m_window->tabGroup()->isVisible())
+            TabbedWindow::saveFrame(frameName, m_window->frame());
+        s_frameOwner = nullptr;
+    }
     m_tree->stopWatchingFolders();
     m_undoStack->clear();
     m_preview->teardown();

@@ -138,6 +138,9 @@ public:
     QString pickedFolder() const;
     void applyPhones(const QList<ConnectedPhone>& phones);
 
+    /// Whether this window keeps the saved frame "explorer.main" (one live browse window at a time).
+    bool ownsFrame() const;
+
     // Layout (+Layout)
     void applyPanes();
     bool isTreeShown() const;
@@ -209,6 +212,8 @@ private:
     void windowWillClose(TabbedWindow* window) override;
     void windowDidBecomeKey(TabbedWindow* window) override;
 
+    void configureFrame();
+
     // +Layout
     void buildSplitView();
     QWidget* buildContentPane();
@@ -264,6 +269,7 @@ private:
     OperationRunner* m_runner = nullptr;
     PasteboardMirror* m_pasteboard = nullptr;
 
+    static inline QPointer<TabbedWindow> s_frameOwner;
     bool m_isApplyingPanes = false;
     bool m_clipboardHasContent = false;
     bool m_closing = false;
