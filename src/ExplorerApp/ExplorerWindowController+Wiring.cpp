@@ -170,10 +170,17 @@ void ExplorerWindowController::wireBars()
 
 void ExplorerWindowController::wireTreeModel()
 {
+    // The model drops its roots only after announcing the favorites: the reload waits for the next turn of the
+    // loop, or it would adopt the roots being dropped.
     connect(m_treeModel.get(), &explorer::TreeModel::favoritesChanged, this, [this] {
-        m_tree->reloadRoots();
+        QMetaObject::invokeMethod(m_tree, [tree = QPointer(m_tree)] {
+            if (tree)
+                tree->reloadRoots();
+        }, Qt::QueuedConnection);
         updateCommandContext();
     });
+    connect(m_treeModel.get(), &explorer::TreeModel::rootsChanged, m_tree, [tree = m_tree] { tree->reloadRoots(); },
+            Qt::QueuedConnection);
     connect(m_treeModel.get(), &explorer::TreeModel::recentsChanged, this, [this] { m_tree->reloadRecents(); });
     connect(m_treeModel.get(), &explorer::TreeModel::connectedPhonesChanged, this,
             &ExplorerWindowController::applyPhones);

@@ -134,6 +134,8 @@ ExplorerWindowController::ExplorerWindowController(Services services, const QStr
 
 ExplorerWindowController::~ExplorerWindowController()
 {
+    if (ownsFrame())
+        s_frameOwner = nullptr;
     if (m_window) {
         m_window->setDelegate(nullptr);
         if (!m_closing)
