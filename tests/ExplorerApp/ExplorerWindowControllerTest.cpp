@@ -124,6 +124,11 @@ TEST_F(ExplorerWindowControllerTest, favoritesChangingReloadsTheTreeRoots)
     QSignalSpy reloaded(controller->tree(), &TreeViewController::rootsReloaded);
     controller->treeModel()->addFavorite(bench.folder(QStringLiteral("b")));
     ASSERT_TRUE(waitUntil([&] { return reloaded.count() > 0; }));
+    // The favorites write and the roots' reads finish before the folder goes.
+    ASSERT_TRUE(waitUntil([&] {
+        return controller->treeModel()->favoritesSettled().isFinished() &&
+               controller->treeModel()->roots().isFinished();
+    }));
 }
 
 // MARK: layout
