@@ -107,9 +107,10 @@ bool ExplorerWindowController::perform(CommandID command)
         return true;
     case CommandID::closeTab:
     case CommandID::closeWindow:
-        if (m_window)
-            m_window->performClose(command == CommandID::closeTab ? TabbedWindow::CloseGesture::tab
-                                                                  : TabbedWindow::CloseGesture::window);
+        if (command == CommandID::closeWindow && m_window && m_window->tabGroup())
+            m_window->tabGroup()->close();
+        else if (m_window)
+            m_window->performClose(TabbedWindow::CloseGesture::tab);
         return true;
     case CommandID::addFavorite:
     case CommandID::removeFavorite:

@@ -1,6 +1,8 @@
 #include <QCoro/QCoroTask>
 #include <QFileInfo>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLayout>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -129,6 +131,25 @@ TEST_F(ExplorerWindowControllerTest, favoritesChangingReloadsTheTreeRoots)
         return controller->treeModel()->favoritesSettled().isFinished() &&
                controller->treeModel()->roots().isFinished();
     }));
+}
+
+TEST_F(ExplorerWindowControllerTest, editActionsAreDisabledWhileAFieldEdits)
+{
+    auto controller = bench.make(bench.folder(QStringLiteral("a")));
+    LogCapture offscreen;
+    controller->showWindow(true);
+    auto* field = new QLineEdit(controller->content());
+    field->show();
+    QApplication::setActiveWindow(controller->window()->tabGroup());
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
+    EXPECT_TRUE(controller->isTextEditing());
+    for (const CommandID command : {CommandID::undo, CommandID::redo, CommandID::rename})
+        EXPECT_FALSE(controller->validate(command));
+
+    field->clearFocus();
+    controller->list()->setFocus();
+    EXPECT_FALSE(controller->isTextEditing());
 }
 
 // MARK: layout
