@@ -24,6 +24,7 @@
 #include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SharedPreferences.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
+#include "QuorvelleCoreUI/QuietLaunch.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleCoreUI/UnsavedWorkBeacon.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
@@ -198,7 +199,8 @@ ExplorerWindowController* ExplorerAppDelegate::openWindow(const QString& folder,
         window->setFrame(*frame);
     if (tabbedWith)
         tabbedWith->addTabbedWindow(window, TabbedWindow::Ordering::above);
-    controller->showWindow(activating);
+    // A launch by the agent in the background shows its windows without taking the focus.
+    controller->showWindow(activating && (!m_launching || QuietLaunchFilter::launchActivates()));
     if (!tabbedWith)
         window->setTabbingMode(TabbedWindow::TabbingMode::preferred);
     controller->focusList();
@@ -208,7 +210,7 @@ ExplorerWindowController* ExplorerAppDelegate::openWindow(const QString& folder,
 ExplorerWindowController* ExplorerAppDelegate::openFolderPicker(PickFolderRequest::Target)
 {
     ExplorerWindowController* controller = makeController(startFolder(), false, ExplorerWindowMode::pickFolder);
-    controller->showWindow(true);
+    controller->showWindow(!m_launching || QuietLaunchFilter::launchActivates());
     controller->focusList();
     return controller;
 }
@@ -253,7 +255,7 @@ void ExplorerAppDelegate::present(const QString& folder)
     }
     switch (m_settings.openTarget) {
     case OpenTarget::sameWindow:
-        front->showWindow(true);
+        front->showWindow(!m_launching || QuietLaunchFilter::launchActivates());
         front->open(folder, OpenTarget::sameWindow);
         break;
     case OpenTarget::newWindow:

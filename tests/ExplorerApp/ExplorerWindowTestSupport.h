@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "ExplorerApp/RecordingExplorerDialogs.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/RecentsStore.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/InProcessPreferences.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
@@ -51,6 +53,8 @@ struct ExplorerWindowBench {
     RecordingFactory factory;
 
     ExplorerWindowBench() { WindowFrames::setStore(std::make_shared<InMemoryStore>()); }
+    // The windows' reads on the I/O pool end before their folder goes.
+    ~ExplorerWindowBench() { ioThreadPool().waitForDone(); }
 
     QString path(const QString& relative) const { return root.path() + u'/' + relative; }
     QString folder(const QString& relative) const
@@ -60,6 +64,7 @@ struct ExplorerWindowBench {
     }
     QString file(const QString& relative) const
     {
+        QDir().mkpath(QFileInfo(path(relative)).path());
         QFile file(path(relative));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         return path(relative);

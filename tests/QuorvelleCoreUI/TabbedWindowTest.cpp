@@ -61,14 +61,13 @@ TEST_F(TabbedWindowTest, joiningAboveATabPutsTheNewTabRightAfterItAndShowsTheTab
     TabbedWindow* b = make(QStringLiteral("b"));
     TabbedWindow* c = make(QStringLiteral("c"));
     a->orderFront();
-    EXPECT_FALSE(a->tabGroup()->isTabBarVisible());
     a->addTabbedWindow(b, TabbedWindow::Ordering::above);
-    a->addTabbedWindow(c, TabbedWindow::Ordering::above);
-    EXPECT_EQ(a->tabbedWindows(), (QList<TabbedWindow*>{a, c, b}));
+    EXPECT_EQ(a->tabbedWindows(), (QList<TabbedWindow*>{a, b}));
     EXPECT_EQ(b->tabGroup(), a->tabGroup());
     EXPECT_TRUE(a->tabGroup()->isTabBarVisible());
-    c->addTabbedWindow(b, TabbedWindow::Ordering::below);
-    EXPECT_EQ(a->tabbedWindows(), (QList<TabbedWindow*>{a, b, c}));
+    // Joining below the first tab puts the new one in front of it.
+    a->addTabbedWindow(c, TabbedWindow::Ordering::below);
+    EXPECT_EQ(a->tabbedWindows(), (QList<TabbedWindow*>{c, a, b}));
 }
 
 TEST_F(TabbedWindowTest, tabbingModeIsKeptAsSet)

@@ -1,9 +1,12 @@
-// The explorer window and the X11 clipboard of the test session.
+// The explorer window on the test session's display and clipboard.
 #include <QFile>
+#include <QPixmap>
+#include <QScreen>
 #include <QProcess>
 #include <QUrl>
 
 #include "Common/SessionDisplay.h"
+#include "Common/TestPaths.h"
 #include "ExplorerApp/PasteboardMirror.h"
 #include "ExplorerApp/PreviewPanel.h"
 #include "ExplorerApp/PreviewView.h"
@@ -41,6 +44,30 @@ TEST(ExplorerWindowClipboardTest, copyByAnotherProgramMakesPasteAvailableWhenThe
     EXPECT_TRUE(controller.validate(explorer::CommandID::paste));
     xclip.kill();
     xclip.waitForFinished();
+}
+
+// A group window with two tabs over a fixture folder, kept as a picture beside the build.
+TEST(ExplorerWindowSessionTest, groupWindowWithTwoTabs)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::onXDisplay());
+    ExplorerWindowBench bench;
+    for (const char* name : {"Relatório ç.txt", "foto.png", "Notas"})
+        bench.file(QStringLiteral("fixture/%1").arg(QString::fromUtf8(name)));
+    bench.folder(QStringLiteral("fixture/Pasta"));
+    explorer::ExplorerSettings settings;
+    settings.showsPreview = true;
+    auto first = bench.make(bench.path(QStringLiteral("fixture")), ExplorerWindowMode::browse, settings);
+    auto second = bench.make(bench.path(QStringLiteral("fixture/Pasta")), ExplorerWindowMode::browse, settings, true);
+    first->window()->addTabbedWindow(second->window(), TabbedWindow::Ordering::above);
+    first->showWindow(true);
+    first->window()->orderFront();
+    ASSERT_TRUE(waitUntil([&] { return first->list()->entries().size() == 4; }));
+    QWidget* group = first->window()->tabGroup();
+    ASSERT_TRUE(waitUntil([&] { return group->isVisible() && group->isActiveWindow(); }));
+    EXPECT_EQ(first->window()->tabbedWindows().size(), 2);
+    const QPixmap shot = group->screen()->grabWindow(group->winId());
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(qv::test::buildPath(u"explorer-window-two-tabs.png")));
 }
 
 }  // namespace
