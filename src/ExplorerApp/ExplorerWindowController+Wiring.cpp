@@ -140,6 +140,11 @@ void ExplorerWindowController::wireListEvents()
             m_pickBar->showChosen(pickedFolder());
     });
     connect(m_list, &ListViewController::commandStateChanged, this, &ExplorerWindowController::updateCommandContext);
+    // A new listing changes the item count the status line and the commands show.
+    connect(m_list, &ListViewController::listingAdopted, this, [this] {
+        updateStatus();
+        updateCommandContext();
+    });
     connect(m_list, &ListViewController::filterChanged, this, [this](explorer::ListingFilter filter) {
         m_tree->applyFilter(filter);
         if (filter == m_settings.filter)

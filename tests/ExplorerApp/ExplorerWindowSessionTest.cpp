@@ -7,7 +7,9 @@
 
 #include "Common/SessionDisplay.h"
 #include "Common/TestPaths.h"
+#include "ExplorerApp/ListViewController.h"
 #include "ExplorerApp/PasteboardMirror.h"
+#include "ExplorerApp/StatusBarView.h"
 #include "ExplorerApp/PreviewPanel.h"
 #include "ExplorerApp/PreviewView.h"
 #include "ExplorerWindowTestSupport.h"
@@ -61,9 +63,11 @@ TEST(ExplorerWindowSessionTest, groupWindowWithTwoTabs)
     first->window()->addTabbedWindow(second->window(), TabbedWindow::Ordering::above);
     first->showWindow(true);
     first->window()->orderFront();
-    ASSERT_TRUE(waitUntil([&] { return first->list()->entries().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return first->list()->entries().size() == 4 && !first->list()->messageKey(); }));
     QWidget* group = first->window()->tabGroup();
     ASSERT_TRUE(waitUntil([&] { return group->isVisible() && group->isActiveWindow(); }));
+    EXPECT_TRUE(first->statusBar()->text().startsWith(QStringLiteral("4"))) << first->statusBar()->text().toStdString();
+    group->repaint();
     EXPECT_EQ(first->window()->tabbedWindows().size(), 2);
     const QPixmap shot = group->screen()->grabWindow(group->winId());
     ASSERT_FALSE(shot.isNull());
