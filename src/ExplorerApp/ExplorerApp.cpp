@@ -1,6 +1,10 @@
 #include "ExplorerApp/ExplorerApp.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <QApplication>
+#include <QThreadPool>
 #include <QPointer>
 
 #include "ExplorerApp/ExplorerAppDelegate.h"
@@ -8,6 +12,7 @@
 #include "PaintCore/ImageEncoders.h"
 #include "Platform/TerminationSignals.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Satellites/SatelliteLanguage.h"
@@ -49,10 +54,19 @@ int ExplorerApp::main(int argc, char** argv)
         if (g_delegate)
             g_delegate->terminate();
     });
-    return runDocumentApplication(
+    const int status = runDocumentApplication(
         application, identifier, SatelliteModuleID::explorer,
         [] { qCCritical(lcExplorer).noquote() << QStringLiteral("explorer sem nome no barramento de sessão"); },
         g_delegate);
+    // Reads still running on the pools would outlive the statics they use: queued ones are dropped, running ones
+    // get a moment, and a read that hangs (a dead network mount) does not hold the quit.
+    ioThreadPool().clear();
+    QThreadPool::globalInstance()->clear();
+    if (!ioThreadPool().waitForDone(2000) || !QThreadPool::globalInstance()->waitForDone(2000)) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 }  // namespace qv::explorerapp
