@@ -267,6 +267,13 @@ void ExplorerAppDelegate::present(const QString& folder)
     }
 }
 
+ExplorerWindowController* ExplorerAppDelegate::revealInNewWindow(const QString& path)
+{
+    ExplorerWindowController* controller = openWindow(QFileInfo(path).absolutePath(), nullptr, true, std::nullopt);
+    controller->reveal(path);
+    return controller;
+}
+
 void ExplorerAppDelegate::open(const QStringList& paths)
 {
     for (const QString& path : paths) {

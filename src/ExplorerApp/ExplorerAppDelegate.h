@@ -82,6 +82,9 @@ public:
     void showWindow();
     /// Shows a folder as the settings' open target says.
     void present(const QString& folder);
+    /// Shows an item in the file viewer: there is no other viewer to ask, so a window opens at its folder with the
+    /// item selected.
+    ExplorerWindowController* revealInNewWindow(const QString& path);
     SatelliteWindowSession currentSession() const;
     /// Whether any window's operations are queued or running.
     static bool isBusy();

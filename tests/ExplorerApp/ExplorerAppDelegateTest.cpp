@@ -151,6 +151,16 @@ TEST_F(ExplorerAppDelegateTest, relaunchWithFoldersDoesNotRestoreTheSession)
     EXPECT_EQ(restored->windowControllers()[0]->currentFolder(), saved.url->toLocalFile());
 }
 
+TEST_F(ExplorerAppDelegateTest, revealingAnItemOpensAWindowAtItsFolderWithTheItemSelected)
+{
+    auto delegate = make();
+    launch(*delegate);
+    const QString item = bench.file(QStringLiteral("pasta/item\nnovo.txt"));
+    ExplorerWindowController* controller = delegate->revealInNewWindow(item);
+    EXPECT_EQ(controller->currentFolder(), bench.path(QStringLiteral("pasta")));
+    ASSERT_TRUE(waitUntil([&] { return controller->list()->selectedPaths() == QStringList{item}; }));
+}
+
 TEST_F(ExplorerAppDelegateTest, lastWindowClosedQuitsOnlyWhenNotKeptInTheDock)
 {
     RerurPreferences hidden;
