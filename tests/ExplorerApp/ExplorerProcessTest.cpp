@@ -177,6 +177,29 @@ TEST_F(ExplorerProcessTest, languageInItsDomainTitlesTheFirstWindow)
     EXPECT_EQ(status, 0);
 }
 
+// Kept in the Dock (the default), the explorer outlives its last window; Activate() then opens one at home.
+TEST_F(ExplorerProcessTest, closingTheLastWindowKeepsTheProcessAndActivateOpensOneAtHome)
+{
+    const QString folder = path(QStringLiteral("files/última"));
+    QDir().mkpath(folder);
+    QProcess* explorer = launch({folder});
+    ASSERT_TRUE(waitForWindow(QStringLiteral("última"))) << windows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(&ExplorerProcessTest::busNameOwned, kBound));
+    run(QStringLiteral("wmctrl"), {QStringLiteral("-c"), QStringLiteral("última")});
+    ASSERT_TRUE(QTest::qWaitFor([] { return !windows().contains(QStringLiteral("última")); }, kBound));
+    EXPECT_EQ(explorer->state(), QProcess::Running);
+    // A process that had quit could not answer: the new window proves it still runs.
+    ASSERT_TRUE(QDBusConnection::sessionBus().send(
+        QDBusMessage::createMethodCall(kBusName, QStringLiteral("/app/quorvelle/Application"),
+                                       QStringLiteral("app.quorvelle.Application1"), QStringLiteral("Activate"))));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("home"))) << windows().toStdString();
+    EXPECT_EQ(explorer->state(), QProcess::Running);
+    ::kill(pid_t(explorer->processId()), SIGTERM);
+    int status = -2;
+    ASSERT_TRUE(waitForExit(explorer, &status));
+    EXPECT_EQ(status, 0);
+}
+
 // Started by the agent in the background, the explorer shows its window without taking the focus.
 TEST_F(ExplorerProcessTest, backgroundLaunchShowsItsWindowWithoutActivatingIt)
 {
