@@ -16,7 +16,7 @@
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/TabController.h"
-#include "NotesApp/TabbedWindow.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
 #include "NotesCore/DraftStore.h"
 #include "NotesCore/InMemoryDraftStorage.h"
 #include "NotesCore/TextDocument.h"

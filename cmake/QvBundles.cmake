@@ -3,7 +3,9 @@
 #
 #   qv_add_bundle(TARGET <custom target> NAME <folder name> IDENTIFIER <bundle id> EXECUTABLE <target>
 #                 EXECUTABLE_NAME <file name> OUTPUT_DIR <dir> [INSTALL_DIR <dir>] [VERSION <v>] [BUILD <b>]
-#                 [COMMIT <c>])
+#                 [COMMIT <c>] [HELPERS <target>...])
+#
+# HELPERS are helper programs copied into Contents/bin beside the executable (and so listed in the manifest).
 #
 # The bundle is assembled at build time into <OUTPUT_DIR>/<NAME>; the program is copied, so project
 # libraries must be static (they are) or found through an $ORIGIN RPATH. With INSTALL_DIR the assembled
@@ -14,6 +16,13 @@ if(CMAKE_SCRIPT_MODE_FILE)
   file(REMOVE_RECURSE "${BUNDLE_DIR}")
   file(MAKE_DIRECTORY "${BUNDLE_DIR}/Contents/bin")
   configure_file("${EXECUTABLE_FILE}" "${BUNDLE_DIR}/Contents/bin/${EXECUTABLE_NAME}" COPYONLY)
+  if(HELPER_FILES)
+    string(REPLACE "|" ";" helpers "${HELPER_FILES}")
+    foreach(helper IN LISTS helpers)
+      get_filename_component(helper_name "${helper}" NAME)
+      configure_file("${helper}" "${BUNDLE_DIR}/Contents/bin/${helper_name}" COPYONLY)
+    endforeach()
+  endif()
   file(WRITE "${BUNDLE_DIR}/Contents/Info.json" "${INFO_JSON}")
   file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${BUNDLE_DIR}" "${BUNDLE_DIR}/*")
   list(SORT files)
@@ -33,7 +42,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 function(qv_add_bundle)
-  cmake_parse_arguments(ARG "" "TARGET;NAME;IDENTIFIER;EXECUTABLE;EXECUTABLE_NAME;OUTPUT_DIR;INSTALL_DIR;VERSION;BUILD;COMMIT" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "TARGET;NAME;IDENTIFIER;EXECUTABLE;EXECUTABLE_NAME;OUTPUT_DIR;INSTALL_DIR;VERSION;BUILD;COMMIT" "HELPERS" ${ARGN})
   if(NOT ARG_VERSION)
     set(ARG_VERSION "${PROJECT_VERSION}")
   endif()
@@ -46,11 +55,17 @@ function(qv_add_bundle)
   endif()
   string(APPEND info "}")
   set(dir "${ARG_OUTPUT_DIR}/${ARG_NAME}")
+  set(helper_files "")
+  foreach(helper IN LISTS ARG_HELPERS)
+    list(APPEND helper_files "$<TARGET_FILE:${helper}>")
+  endforeach()
+  list(JOIN helper_files "|" helper_files)
   add_custom_command(
     OUTPUT "${dir}/Contents/Manifest.json"
     COMMAND ${CMAKE_COMMAND} "-DBUNDLE_DIR=${dir}" "-DEXECUTABLE_FILE=$<TARGET_FILE:${ARG_EXECUTABLE}>"
-            "-DEXECUTABLE_NAME=${ARG_EXECUTABLE_NAME}" "-DINFO_JSON=${info}" -P "${CMAKE_SOURCE_DIR}/cmake/QvBundles.cmake"
-    DEPENDS ${ARG_EXECUTABLE} "${CMAKE_SOURCE_DIR}/cmake/QvBundles.cmake"
+            "-DEXECUTABLE_NAME=${ARG_EXECUTABLE_NAME}" "-DINFO_JSON=${info}" "-DHELPER_FILES=${helper_files}"
+            -P "${CMAKE_SOURCE_DIR}/cmake/QvBundles.cmake"
+    DEPENDS ${ARG_EXECUTABLE} ${ARG_HELPERS} "${CMAKE_SOURCE_DIR}/cmake/QvBundles.cmake"
     COMMENT "Assembling bundle ${ARG_NAME}"
     VERBATIM)
   add_custom_target(${ARG_TARGET} ALL DEPENDS "${dir}/Contents/Manifest.json")

@@ -1,5 +1,8 @@
 #include "ExplorerApp/TreeViewController.h"
 
+#include <QCoro/QCoroSignal>
+#include <QFutureWatcher>
+
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QIcon>
@@ -75,7 +78,11 @@ QCoro::Task<void> TreeViewController::runRootsReload(QPointer<TreeViewController
                                                      bool rereading)
 {
     QFuture<QList<explorer::TreeNode::Ptr>> future = self->m_model->roots();
-    co_await future;
+    // Awaiting the future itself would read its result, which a load overtaken by an invalidation never gets.
+    QFutureWatcher<QList<explorer::TreeNode::Ptr>> watcher;
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        co_await qCoro(&watcher, &QFutureWatcherBase::finished);
     // A newer reload or the window's end overtook this one; an invalidated load finishes without a result.
     if (!self || serial != self->m_rootsSerial || future.isCanceled() || future.resultCount() == 0)
         co_return;

@@ -14,9 +14,12 @@
 
 class QPrinter;
 
+namespace qv {
+class TabbedWindow;
+}
+
 namespace qv::notesapp {
 
-class TabbedWindow;
 
 /// Everything the editor asks the user or tells them in a box: the questions of a tab (save before closing,
 /// a change on disk, overwriting a binary file, discarding a draft, the line to go to, where to save, the

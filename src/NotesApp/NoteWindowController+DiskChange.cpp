@@ -6,7 +6,7 @@
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NoteWindowController.h"
-#include "NotesApp/TabbedWindow.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
 #include "NotesCore/EncodingDetector.h"
 #include "NotesCore/TextFile.h"
 #include "QuorvelleCore/Foundation/IoPool.h"

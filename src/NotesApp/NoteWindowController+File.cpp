@@ -8,7 +8,7 @@
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NoteWindowController.h"
-#include "NotesApp/TabbedWindow.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
 #include "NotesCore/SpellCheckingPolicy.h"
 #include "NotesCore/TextFile.h"
 #include "NotesCore/TextFileError.h"

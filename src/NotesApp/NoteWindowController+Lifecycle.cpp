@@ -3,8 +3,8 @@
 
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NoteWindowController.h"
-#include "NotesApp/TabbedWindow.h"
-#include "NotesApp/WindowTabGroup.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include "NotesCore/DraftStore.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 

@@ -8,8 +8,8 @@
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NotesTextView.h"
 
-#include "NotesApp/TabbedWindow.h"
-#include "NotesApp/WindowTabGroup.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include <Qsci/qsciprinter.h>
 
 namespace qv::notesapp {

@@ -15,7 +15,8 @@
 #include <QUuid>
 
 #include "NotesApp/NotesActionTable.h"
-#include "NotesApp/TabbedWindowDelegate.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/TabbedWindowDelegate.h"
 #include "NotesCore/AutosaveScheduler.h"
 #include "NotesCore/FindOptions.h"
 #include "NotesCore/NotesSettings.h"
@@ -37,7 +38,6 @@ class EditorViewController;
 class FindReplaceController;
 class NoteQuestions;
 class StatusBarView;
-class TabbedWindow;
 
 /// One editor tab: its document and its window (a page of a tab group) with the find bar, the editor and
 /// the status bar. Made by the tab controller, to which it reports by signals; everything it asks the user

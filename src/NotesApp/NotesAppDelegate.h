@@ -38,12 +38,15 @@ class DraftStorage;
 class DraftStore;
 }  // namespace qv::notes
 
+namespace qv {
+class TabbedWindow;
+}
+
 namespace qv::notesapp {
 
 class NoteQuestions;
 class NoteWindowController;
 class TabController;
-class TabbedWindow;
 
 /// The one object that ties the editor together for the life of the process: it holds the preference records
 /// and follows their changes, creates the draft store and the tab controller once launching has finished,

@@ -4,8 +4,8 @@
 
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/NotesTextView.h"
-#include "NotesApp/TabbedWindow.h"
-#include "NotesApp/WindowTabGroup.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include "NotesCore/DraftRecord.h"
 #include "NotesCore/NotesWindowLayout.h"
 #include "NotesCore/TextFile.h"

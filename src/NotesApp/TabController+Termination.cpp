@@ -1,8 +1,8 @@
 #include <QCoro/QCoroFuture>
 
 #include "NotesApp/TabController.h"
-#include "NotesApp/TabbedWindow.h"
-#include "NotesApp/WindowTabGroup.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 
 namespace qv::notesapp {
 

@@ -28,10 +28,13 @@
 #include "QuorvelleCoreUI/FilePromiseReceiver.h"
 #include "QuorvelleCoreUI/FilePromiseReceiving.h"
 
+namespace qv {
+class TabbedWindow;
+}
+
 namespace qv::notesapp {
 
 class NoteQuestions;
-class TabbedWindow;
 
 /// The editor's tabs: one per process. It keeps every tab's window controller in on-screen order, makes
 /// new tabs (blank, from a file, from a dropped file, from a draft at launch), saves and retires their

@@ -11,7 +11,7 @@
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/TabController.h"
-#include "NotesApp/TabbedWindow.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
 #include "NotesCore/DraftStore.h"
 #include "NotesCore/FileDraftStorage.h"
 #include "QuorvelleCore/Foundation/Time.h"

@@ -8,7 +8,7 @@
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/FindReplaceController.h"
 #include "NotesApp/TabAccessoryStack.h"
-#include "NotesApp/TabbedWindow.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleUI/SymbolImages.h"
 
 namespace qv::notesapp {

@@ -26,8 +26,8 @@
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/StatusBarView.h"
 #include "NotesApp/TabController.h"
-#include "NotesApp/TabbedWindow.h"
-#include "NotesApp/WindowTabGroup.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/ResponderChain.h"
 

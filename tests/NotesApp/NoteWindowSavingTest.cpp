@@ -13,8 +13,8 @@
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/TabController.h"
-#include "NotesApp/TabbedWindow.h"
-#include "NotesApp/WindowTabGroup.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include "NotesCore/DraftStore.h"
 
 namespace qv::notesapp {

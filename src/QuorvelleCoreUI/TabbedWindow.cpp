@@ -1,16 +1,16 @@
-#include "NotesApp/TabbedWindow.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "NotesApp/TabbedWindowDelegate.h"
-#include "NotesApp/WindowTabGroup.h"
+#include "QuorvelleCoreUI/TabbedWindowDelegate.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include "QuorvelleCore/Settings/KeyValueStore.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 
-namespace qv::notesapp {
+namespace qv {
 
 namespace {
 
@@ -168,6 +168,7 @@ void TabbedWindow::orderFront()
     m_group->setSelectedWindow(this);
     m_group->show();
     m_group->raise();
+    m_group->noteOrderedFront();
 }
 
 void TabbedWindow::makeKeyAndOrderFront()
@@ -208,6 +209,20 @@ bool TabbedWindow::isMiniaturized() const
 TabbedWindow* TabbedWindow::keyWindow()
 {
     return keyWindowSlot();
+}
+
+QList<TabbedWindow*> TabbedWindow::orderedWindows()
+{
+    QList<TabbedWindow*> windows;
+    for (WindowTabGroup* group : WindowTabGroup::orderedGroups()) {
+        TabbedWindow* selected = group->selectedWindow();
+        if (selected)
+            windows.append(selected);
+        for (TabbedWindow* window : group->windows())
+            if (window != selected)
+                windows.append(window);
+    }
+    return windows;
 }
 
 void TabbedWindow::performClose()
@@ -251,4 +266,4 @@ void TabbedWindow::setContentWidget(QWidget* content)
         layout()->addWidget(content);
 }
 
-}  // namespace qv::notesapp
+}  // namespace qv

@@ -1,6 +1,6 @@
-#include "NotesApp/TabbedWindowDelegate.h"
+#include "QuorvelleCoreUI/TabbedWindowDelegate.h"
 
-namespace qv::notesapp {
+namespace qv {
 
 bool TabbedWindowDelegate::windowShouldClose(TabbedWindow*)
 {
@@ -10,4 +10,4 @@ void TabbedWindowDelegate::windowWillClose(TabbedWindow*) {}
 void TabbedWindowDelegate::windowDidBecomeKey(TabbedWindow*) {}
 void TabbedWindowDelegate::windowDidResignKey(TabbedWindow*) {}
 
-}  // namespace qv::notesapp
+}  // namespace qv

@@ -1,4 +1,4 @@
-#include "NotesApp/WindowTabGroup.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -7,14 +7,20 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include "NotesApp/TabbedWindow.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 
-namespace qv::notesapp {
+namespace qv {
 
 namespace {
 QList<WindowTabGroup*>& liveGroups()
+{
+    static QList<WindowTabGroup*> groups;
+    return groups;
+}
+// Front first; the window system gives no portable stacking order, so the groups keep their own.
+QList<WindowTabGroup*>& stackingOrder()
 {
     static QList<WindowTabGroup*> groups;
     return groups;
@@ -51,11 +57,13 @@ WindowTabGroup::WindowTabGroup(const QString& identifier) : QWidget(nullptr), m_
     });
     connect(m_tabBar, &QTabBar::customContextMenuRequested, this, &WindowTabGroup::tabContextMenu);
     liveGroups().append(this);
+    stackingOrder().append(this);
 }
 
 WindowTabGroup::~WindowTabGroup()
 {
     liveGroups().removeAll(this);
+    stackingOrder().removeAll(this);
     for (TabbedWindow* window : std::as_const(m_windows))
         window->setGroup(nullptr);
 }
@@ -154,6 +162,17 @@ void WindowTabGroup::take(TabbedWindow* window)
             selected->becomeKey();
 }
 
+QList<WindowTabGroup*> WindowTabGroup::orderedGroups()
+{
+    return stackingOrder();
+}
+
+void WindowTabGroup::noteOrderedFront()
+{
+    stackingOrder().removeAll(this);
+    stackingOrder().prepend(this);
+}
+
 void WindowTabGroup::mergeAllWindows()
 {
     for (WindowTabGroup* other : QList<WindowTabGroup*>(liveGroups())) {
@@ -237,9 +256,11 @@ void WindowTabGroup::closeEvent(QCloseEvent* event)
 void WindowTabGroup::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        noteOrderedFront();
         if (TabbedWindow* selected = selectedWindow())
             selected->becomeKey();
+    }
 }
 
 void WindowTabGroup::moveEvent(QMoveEvent* event)
@@ -263,4 +284,4 @@ void WindowTabGroup::saveFrameIfOwned()
             WindowFrames::save(window->frameAutosaveName(), geometry());
 }
 
-}  // namespace qv::notesapp
+}  // namespace qv

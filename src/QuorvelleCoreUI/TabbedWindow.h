@@ -8,13 +8,13 @@
 #include <QString>
 #include <QWidget>
 
-#include "NotesApp/WindowTabGroup.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 
 namespace qv {
 class KeyValueStore;
 }
 
-namespace qv::notesapp {
+namespace qv {
 
 class TabbedWindowDelegate;
 
@@ -83,6 +83,8 @@ public:
     bool isMiniaturized() const;
     /// The last window made key that still exists.
     static TabbedWindow* keyWindow();
+    /// Every page front to back: the groups in stacking order, each with its selected tab first.
+    static QList<TabbedWindow*> orderedWindows();
 
     /// As if the user pressed the tab's close button: asks the delegate, then closes.
     void performClose();
@@ -132,4 +134,4 @@ private:
     CloseGesture m_closeGesture = CloseGesture::tab;
 };
 
-}  // namespace qv::notesapp
+}  // namespace qv

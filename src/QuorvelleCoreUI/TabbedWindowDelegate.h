@@ -1,6 +1,6 @@
 #pragma once
 
-namespace qv::notesapp {
+namespace qv {
 
 class TabbedWindow;
 
@@ -17,4 +17,4 @@ public:
     virtual void windowDidResignKey(TabbedWindow* window);
 };
 
-}  // namespace qv::notesapp
+}  // namespace qv

@@ -7,7 +7,7 @@
 class QStackedWidget;
 class QTabBar;
 
-namespace qv::notesapp {
+namespace qv {
 
 class TabbedWindow;
 
@@ -34,6 +34,11 @@ public:
     void take(TabbedWindow* window);
     /// Moves every page of every other group with the same identifier into this one.
     void mergeAllWindows();
+
+    /// The live groups front to back: a group moves to the front when it is raised or activated.
+    static QList<WindowTabGroup*> orderedGroups();
+    /// Puts this group at the front of `orderedGroups`.
+    void noteOrderedFront();
 
     /// Refreshes the title bar and the tab of one page.
     void pageChanged(TabbedWindow* window);
@@ -63,4 +68,4 @@ private:
     bool m_updatingTabs = false;
 };
 
-}  // namespace qv::notesapp
+}  // namespace qv

@@ -1,0 +1,72 @@
+#include "ExplorerApp/ExplorerApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QThreadPool>
+#include <QPointer>
+
+#include "ExplorerApp/ExplorerAppDelegate.h"
+#include "ImageFormats/ImageFormatSupport.h"
+#include "PaintCore/ImageEncoders.h"
+#include "Platform/TerminationSignals.h"
+#include "QuorvelleCore/Bus/ApplicationIdentity.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Foundation/Log.h"
+#include "QuorvelleCore/Satellites/SatelliteLanguage.h"
+#include "QuorvelleCore/Satellites/SatelliteModuleID.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
+#include "QuorvelleCoreUI/DocumentApplicationRun.h"
+#include "QuorvelleCoreUI/SystemRequirementAlert.h"
+
+namespace qv::explorerapp {
+
+namespace {
+
+QPointer<ExplorerAppDelegate> g_delegate;
+
+}  // namespace
+
+ExplorerAppDelegate* ExplorerApp::delegate()
+{
+    return g_delegate;
+}
+
+int ExplorerApp::main(int argc, char** argv)
+{
+    const QString identifier = ExplorerAppDelegate::bundleIdentifier;
+    // Before any thread exists, so that every thread inherits the mask and the signals wait for the main loop.
+    platform::TerminationSignals::block();
+    L::setApplicationLanguages(SatelliteLanguage::stored(*UserDefaults::open(identifier)));
+    SystemRequirementAlert::refuseUnsupportedSystem(SystemRequirement::Program::documentApplication, argc, argv);
+    ApplicationIdentity::setProcessBundleIdentifier(identifier);
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvelle Explorer"));
+    QApplication::setDesktopFileName(identifier);
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The explorer writes new images: it saves only in the formats this system can encode.
+    paint::ImageEncoders::setSystem(image::ImageFormatSupport::probedEncoders());
+    // A termination signal quits as the bus's Quit() does.
+    platform::TerminationSignals::routeToTerminate([] {
+        if (g_delegate)
+            g_delegate->terminate();
+    });
+    const int status = runDocumentApplication(
+        application, identifier, SatelliteModuleID::explorer,
+        [] { qCCritical(lcExplorer).noquote() << QStringLiteral("explorer sem nome no barramento de sessão"); },
+        g_delegate);
+    // Reads still running on the pools would outlive the statics they use: queued ones are dropped, running ones
+    // get a moment, and a read that hangs (a dead network mount) does not hold the quit.
+    ioThreadPool().clear();
+    QThreadPool::globalInstance()->clear();
+    if (!ioThreadPool().waitForDone(2000) || !QThreadPool::globalInstance()->waitForDone(2000)) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
+}
+
+}  // namespace qv::explorerapp

@@ -1,0 +1,389 @@
+#include "ExplorerApp/ExplorerAppDelegate.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "ExplorerApp/ExplorerDialogs.h"
+#include "ExplorerApp/ExternalApps.h"
+#include "ExplorerApp/OperationRunner.h"
+#include "ExplorerApp/PasteboardMirror.h"
+#include "ExplorerCore/DiskFileSystem.h"
+#include "ExplorerCore/RecentsStore.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Foundation/Log.h"
+#include "QuorvelleCore/Satellites/SatelliteDockPresence.h"
+#include "QuorvelleCore/Satellites/SatelliteModuleID.h"
+#include "QuorvelleCore/Settings/KeyValueStore.h"
+#include "QuorvelleCore/Settings/PreferenceWriter.h"
+#include "QuorvelleCore/Settings/PreferencesProviding.h"
+#include "QuorvelleCore/Settings/RecordCoding.h"
+#include "QuorvelleCore/Settings/RerurSettings.h"
+#include "QuorvelleCore/Settings/SharedPreferences.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
+#include "QuorvelleCoreUI/QuietLaunch.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/UnsavedWorkBeacon.h"
+#include "QuorvelleCoreUI/WindowFrames.h"
+
+namespace qv::explorerapp {
+
+using explorer::ExplorerSettings;
+using explorer::OpenTarget;
+using explorer::PickFolderRequest;
+
+ExplorerAppDelegate::Environment ExplorerAppDelegate::defaultEnvironment()
+{
+    Environment environment;
+    environment.preferences = RerurSettings::sharedPreferences();
+    environment.standardDefaults = UserDefaults::open(bundleIdentifier);
+    environment.unsavedWorkStore = KeyValueStore::rerur();
+    environment.window.fs = std::make_shared<explorer::DiskFileSystem>();
+    environment.window.dialogs = ExplorerDialogs::windowModal();
+    environment.window.clipboardReader = PasteboardMirror::sharedReader();
+    environment.exit = [] {
+        // A copy under way is built under a temporary name: ending now leaves no partial item, and waiting for
+        // the I/O pool would delay the quit by the whole copy.
+        if (PendingOperations::count() > 0) {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
+        QCoreApplication::exit(0);
+    };
+    return environment;
+}
+
+ExplorerAppDelegate::ExplorerAppDelegate(Environment environment, QObject* parent)
+    : QObject(parent), m_environment(std::move(environment)),
+      m_writer(std::make_unique<PreferenceWriter>(m_environment.preferences))
+{
+    if (!m_environment.window.preferences)
+        m_environment.window.preferences = m_environment.preferences;
+    if (m_environment.standardDefaults && !m_environment.window.loadSplit) {
+        std::weak_ptr<KeyValueStore> defaults = m_environment.standardDefaults;
+        m_environment.window.loadSplit = [defaults]() -> std::optional<QByteArray> {
+            const auto store = defaults.lock();
+            return store ? store->data(ExplorerWindowController::splitKey) : std::nullopt;
+        };
+        m_environment.window.saveSplit = [defaults](const QByteArray& state) {
+            if (const auto store = defaults.lock(); store && !store->set(state, ExplorerWindowController::splitKey))
+                qCWarning(lcExplorer).noquote() << QStringLiteral("explorer.split não gravado");
+        };
+    }
+}
+
+ExplorerAppDelegate::~ExplorerAppDelegate()
+{
+    for (const QPointer<ExplorerWindowController>& controller : std::as_const(m_windows))
+        delete controller.data();
+}
+
+QList<ExplorerWindowController*> ExplorerAppDelegate::windowControllers() const
+{
+    QList<ExplorerWindowController*> controllers;
+    for (const QPointer<ExplorerWindowController>& controller : m_windows)
+        if (controller)
+            controllers.append(controller);
+    return controllers;
+}
+
+bool ExplorerAppDelegate::isBusy()
+{
+    return PendingOperations::count() > 0;
+}
+
+// MARK: launch
+
+void ExplorerAppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
+{
+    if (m_environment.unsavedWorkStore) {
+        UnsavedWorkBeacon::start(m_environment.unsavedWorkStore, &ExplorerAppDelegate::isBusy);
+        connect(&PendingOperations::instance(), &PendingOperations::changed, this,
+                [] { UnsavedWorkBeacon::evaluateNow(); });
+    }
+    if (m_environment.standardDefaults)
+        WindowFrames::setStore(m_environment.standardDefaults);
+    const std::optional<PickFolderRequest::Target> pick = PickFolderRequest::target(arguments);
+    if (pick)
+        qCInfo(lcExplorer).noquote() << QStringLiteral("pedido por argumento de lançamento: %1")
+                                            .arg(PickFolderRequest::rawValue(*pick));
+    std::optional<SatelliteWindowSession> session;
+    if (m_environment.standardDefaults)
+        session =
+            SatelliteWindowSession::forLaunch(arguments, *m_environment.standardDefaults, m_environment.now(), false);
+    launch(pick, std::move(session));
+}
+
+QCoro::Task<> ExplorerAppDelegate::launch(std::optional<PickFolderRequest::Target> pick,
+                                          std::optional<SatelliteWindowSession> session)
+{
+    QPointer self(this);
+    co_await loadPreferences();
+    if (!self)
+        co_return;
+    m_recents = std::make_unique<explorer::RecentsStore>(m_environment.preferences, m_settings.recentsLimit);
+    m_environment.window.recents = m_recents.get();
+    m_isReady = true;
+    const QStringList folders = std::exchange(m_pendingFolders, {});
+    if (pick)
+        openFolderPicker(*pick);
+    if (!folders.isEmpty()) {
+        // Folders asked for win over a restored session.
+        for (const QString& folder : folders)
+            present(folder);
+    } else if (session) {
+        restoreWindows(*session);
+    } else if (!pick) {
+        showWindow();
+    }
+    m_launching = false;
+    Q_EMIT launchFinished();
+    if (m_recents)
+        (void)m_recents->prune(m_environment.window.fs);
+}
+
+QCoro::Task<> ExplorerAppDelegate::loadPreferences()
+{
+    QPointer self(this);
+    auto preferences = m_environment.preferences;
+    if (!preferences)
+        co_return;
+    const auto rerur = co_await preferences->value<RerurPreferences>(RerurPreferences::key);
+    if (!self)
+        co_return;
+    m_rerur = rerur.value_or(RerurPreferences{}).validated();
+    const auto bytes = co_await preferences->data(ExplorerSettings::key());
+    if (!self)
+        co_return;
+    const std::optional<ExplorerSettings> decoded =
+        bytes ? RecordCoding::decode<ExplorerSettings>(*bytes) : std::optional<ExplorerSettings>(ExplorerSettings{});
+    if (!decoded)
+        qCWarning(lcExplorerSettings).noquote() << QStringLiteral("explorer.settings ilegível: valores padrão");
+    m_settings = decoded.value_or(ExplorerSettings{}).validated();
+    L::setPreferredLanguage(m_rerur.language);
+    for (ExplorerWindowController* controller : windowControllers()) {
+        controller->apply(m_settings);
+        controller->setShortcutPolicy(m_rerur.shortcutPolicy(SatelliteModuleID::explorer));
+    }
+    Q_EMIT preferencesLoaded();
+}
+
+// MARK: windows
+
+ExplorerWindowController* ExplorerAppDelegate::makeController(const QString& folder, bool wantsTab,
+                                                              ExplorerWindowMode mode)
+{
+    auto* controller = new ExplorerWindowController(m_environment.window, folder, m_settings, wantsTab, mode);
+    controller->setFactory(this);
+    controller->setShortcutPolicy(m_rerur.shortcutPolicy(SatelliteModuleID::explorer));
+    m_windows.append(controller);
+    connect(controller, &ExplorerWindowController::closed, this, [this](ExplorerWindowController* closed) {
+        m_windows.removeAll(closed);
+        closed->deleteLater();
+    });
+    connect(controller, &ExplorerWindowController::settingsCommitted, this, &ExplorerAppDelegate::storeSettings);
+    connect(controller, &ExplorerWindowController::fileOpened, this, &ExplorerAppDelegate::fileHandedOn);
+    Q_EMIT windowOpened(controller);
+    return controller;
+}
+
+ExplorerWindowController* ExplorerAppDelegate::openWindow(const QString& folder, TabbedWindow* tabbedWith,
+                                                          bool activating, std::optional<QRect> frame)
+{
+    ExplorerWindowController* controller = makeController(folder, tabbedWith != nullptr, ExplorerWindowMode::browse);
+    TabbedWindow* window = controller->window();
+    if (frame)
+        window->setFrame(*frame);
+    if (tabbedWith)
+        tabbedWith->addTabbedWindow(window, TabbedWindow::Ordering::above);
+    // A launch by the agent in the background shows its windows without taking the focus.
+    controller->showWindow(activating && (!m_launching || QuietLaunchFilter::launchActivates()));
+    if (!tabbedWith)
+        window->setTabbingMode(TabbedWindow::TabbingMode::preferred);
+    controller->focusList();
+    return controller;
+}
+
+ExplorerWindowController* ExplorerAppDelegate::openFolderPicker(PickFolderRequest::Target)
+{
+    ExplorerWindowController* controller = makeController(startFolder(), false, ExplorerWindowMode::pickFolder);
+    controller->showWindow(!m_launching || QuietLaunchFilter::launchActivates());
+    controller->focusList();
+    return controller;
+}
+
+ExplorerWindowController* ExplorerAppDelegate::frontController() const
+{
+    ExplorerWindowController* first = nullptr;
+    for (ExplorerWindowController* controller : windowControllers()) {
+        if (controller->mode() != ExplorerWindowMode::browse)
+            continue;
+        if (controller->window() && controller->window()->isKeyWindow())
+            return controller;
+        if (!first)
+            first = controller;
+    }
+    return first;
+}
+
+QString ExplorerAppDelegate::startFolder() const
+{
+    if (m_settings.startFolder && !m_settings.startFolder->isEmpty())
+        return *m_settings.startFolder;
+    return m_environment.window.home.value_or(QDir::homePath());
+}
+
+void ExplorerAppDelegate::showWindow()
+{
+    const QList<ExplorerWindowController*> controllers = windowControllers();
+    if (!controllers.isEmpty()) {
+        controllers.front()->showWindow(true);
+        return;
+    }
+    openWindow(startFolder(), nullptr, true, std::nullopt);
+}
+
+void ExplorerAppDelegate::present(const QString& folder)
+{
+    ExplorerWindowController* front = frontController();
+    if (!front) {
+        openWindow(folder, nullptr, true, std::nullopt);
+        return;
+    }
+    switch (m_settings.openTarget) {
+    case OpenTarget::sameWindow:
+        front->showWindow(!m_launching || QuietLaunchFilter::launchActivates());
+        front->open(folder, OpenTarget::sameWindow);
+        break;
+    case OpenTarget::newWindow:
+        openWindow(folder, nullptr, true, std::nullopt);
+        break;
+    case OpenTarget::newTab:
+        openWindow(folder, front->window(), true, std::nullopt);
+        break;
+    }
+}
+
+ExplorerWindowController* ExplorerAppDelegate::revealInNewWindow(const QString& path)
+{
+    ExplorerWindowController* controller = openWindow(QFileInfo(path).absolutePath(), nullptr, true, std::nullopt);
+    controller->reveal(path);
+    return controller;
+}
+
+void ExplorerAppDelegate::open(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.isAbsolute() || !info.exists()) {
+            // Nothing is handed on for a path that names nothing: there is no application to ask.
+            qCWarning(lcExplorer).noquote() << QStringLiteral("nada em %1: ignorado").arg(path.toHtmlEscaped());
+            continue;
+        }
+        if (!info.isDir()) {
+            m_environment.window.openFile ? m_environment.window.openFile(path)
+                                          : (void)ExternalApps().openWithDefault(path);
+            Q_EMIT fileHandedOn(path);
+            continue;
+        }
+        const QString folder = QDir::cleanPath(info.absoluteFilePath());
+        if (m_isReady)
+            present(folder);
+        else
+            m_pendingFolders.append(folder);
+    }
+}
+
+void ExplorerAppDelegate::handleReopen()
+{
+    if (!m_isReady)
+        return;
+    for (ExplorerWindowController* controller : windowControllers())
+        if (controller->window() && controller->window()->isOnScreen())
+            return controller->showWindow(true);
+    showWindow();
+}
+
+bool ExplorerAppDelegate::shouldTerminateAfterLastWindowClosed() const
+{
+    return SatelliteDockPresence::terminatesAfterLastWindow(m_rerur.keepsInDock(SatelliteModuleID::explorer));
+}
+
+void ExplorerAppDelegate::storeSettings(const ExplorerSettings& settings)
+{
+    m_settings = settings;
+    m_writer->set(settings, ExplorerSettings::key());
+    for (ExplorerWindowController* controller : windowControllers())
+        if (controller->settings() != settings)
+            controller->apply(settings);
+}
+
+// MARK: session and quit
+
+SatelliteWindowSession ExplorerAppDelegate::currentSession() const
+{
+    SatelliteWindowSession session;
+    session.savedAt = m_environment.now();
+    QHash<const QWidget*, qint64> groups;
+    for (ExplorerWindowController* controller : windowControllers()) {
+        TabbedWindow* window = controller->window();
+        if (controller->mode() != ExplorerWindowMode::browse || !window)
+            continue;
+        const QWidget* group = window->tabGroup();
+        if (!groups.contains(group))
+            groups.insert(group, groups.size());
+        SatelliteWindowSession::Window entry;
+        entry.url = QUrl::fromLocalFile(controller->currentFolder());
+        entry.frame = QRectF(window->frame());
+        entry.group = groups.value(group);
+        entry.isSelected = window->tabGroup() && window->tabGroup()->selectedWindow() == window;
+        session.windows.append(entry);
+    }
+    return session;
+}
+
+void ExplorerAppDelegate::restoreWindows(const SatelliteWindowSession& session)
+{
+    QHash<qint64, TabbedWindow*> groups;
+    for (const SatelliteWindowSession::Window& entry : session.windows) {
+        if (!entry.url || !entry.url->isLocalFile())
+            continue;
+        TabbedWindow* join = groups.value(entry.group);
+        std::optional<QRect> frame;
+        if (entry.frame && !join)
+            frame = entry.frame->toRect();
+        ExplorerWindowController* controller = openWindow(entry.url->toLocalFile(), join, true, frame);
+        if (!join)
+            groups.insert(entry.group, controller->window());
+    }
+}
+
+void ExplorerAppDelegate::terminate()
+{
+    if (m_terminating)
+        return;
+    m_terminating = true;
+    Q_EMIT terminating();
+    if (m_environment.standardDefaults) {
+        currentSession().save(*m_environment.standardDefaults);
+        for (TabbedWindow* window : TabbedWindow::orderedWindows()) {
+            const auto controllers = windowControllers();
+            const auto found = std::find_if(controllers.begin(), controllers.end(), [window](auto* controller) {
+                return controller->window() == window;
+            });
+            if (found == controllers.end() || (*found)->mode() != ExplorerWindowMode::browse)
+                continue;
+            if (window->tabGroup() && window->tabGroup()->isVisible())
+                TabbedWindow::saveFrame(ExplorerWindowController::frameName, window->frame());
+            break;
+        }
+    }
+    // Quitting is never delayed, not even by running operations.
+    if (m_environment.exit)
+        m_environment.exit();
+}
+
+}  // namespace qv::explorerapp

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include "ExplorerApp/ExplorerWindowController.h"
+#include "ExplorerCore/ExplorerSettings.h"
+#include "ExplorerCore/PickFolderRequest.h"
+#include "QuorvelleCore/Foundation/Time.h"
+#include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
+#include "QuorvelleCore/Settings/RerurPreferences.h"
+
+namespace qv {
+class KeyValueStore;
+class PreferenceWriter;
+class PreferencesProviding;
+}  // namespace qv
+
+namespace qv::explorer {
+class RecentsStore;
+}
+
+namespace qv::explorerapp {
+
+/// The explorer as a process: it loads the suite's records, opens its first windows in a fixed order (a folder
+/// picker, the folders asked for, a restored session, else one window at the start folder), keeps the list of
+/// open windows, opens folders as the open target says, and quits at once when asked. Main thread only.
+class ExplorerAppDelegate final : public QObject, public ExplorerWindowFactory {
+    Q_OBJECT
+public:
+    static inline const QString bundleIdentifier = QStringLiteral("app.quorvelle.explorer");
+
+    /// What the delegate is made over; the defaults are the production ones.
+    struct Environment {
+        /// The shared suite domain.
+        std::shared_ptr<PreferencesProviding> preferences;
+        /// The explorer's own defaults (window session, window frames, split view).
+        std::shared_ptr<KeyValueStore> standardDefaults;
+        /// Where the unsaved-work entry goes (the shared suite domain); none reports nothing.
+        std::shared_ptr<KeyValueStore> unsavedWorkStore;
+        WallNow now = systemWallNow();
+        /// What every window is made over (file system, dialogs, default applications, clipboard).
+        ExplorerWindowController::Services window;
+        /// Ends the process after the quit was decided.
+        std::function<void()> exit;
+    };
+    static Environment defaultEnvironment();
+
+    explicit ExplorerAppDelegate(Environment environment, QObject* parent = nullptr);
+    ~ExplorerAppDelegate() override;
+
+    const RerurPreferences& rerur() const { return m_rerur; }
+    const explorer::ExplorerSettings& settings() const { return m_settings; }
+    bool isReady() const { return m_isReady; }
+    /// Every open window, browse and picker alike, in opening order.
+    QList<ExplorerWindowController*> windowControllers() const;
+
+    /// The launch: records, then the first windows. Returns at once; `launchFinished` follows.
+    void applicationDidFinishLaunching(const QStringList& arguments);
+    /// Items handed to the program: folders open as windows (queued until ready), anything else goes to its
+    /// default application. Paths that name nothing are refused.
+    void open(const QStringList& paths);
+    /// A second launch or `Activate()`: a window when none is visible.
+    void handleReopen();
+    /// Saves the session and the front frame, then ends at once, running operations or not.
+    void terminate();
+    bool shouldTerminateAfterLastWindowClosed() const;
+
+    ExplorerWindowController* openWindow(const QString& folder, TabbedWindow* tabbedWith, bool activating,
+                                         std::optional<QRect> frame) override;
+    ExplorerWindowController* openFolderPicker(explorer::PickFolderRequest::Target target);
+    /// The browse window commands from the application act on: the key one, else the first.
+    ExplorerWindowController* frontController() const;
+    /// Brings the first window forward, or opens one at the start folder (home when none is set).
+    void showWindow();
+    /// Shows a folder as the settings' open target says.
+    void present(const QString& folder);
+    /// Shows an item in the file viewer: there is no other viewer to ask, so a window opens at its folder with the
+    /// item selected.
+    ExplorerWindowController* revealInNewWindow(const QString& path);
+    SatelliteWindowSession currentSession() const;
+    /// Whether any window's operations are queued or running.
+    static bool isBusy();
+
+Q_SIGNALS:
+    void preferencesLoaded();
+    void launchFinished();
+    void windowOpened(qv::explorerapp::ExplorerWindowController* controller);
+    /// A file or package went to its default application.
+    void fileHandedOn(const QString& path);
+    void terminating();
+
+private:
+    QCoro::Task<> launch(std::optional<explorer::PickFolderRequest::Target> pick,
+                         std::optional<SatelliteWindowSession> session);
+    QCoro::Task<> loadPreferences();
+    void restoreWindows(const SatelliteWindowSession& session);
+    ExplorerWindowController* makeController(const QString& folder, bool wantsTab, ExplorerWindowMode mode);
+    void storeSettings(const explorer::ExplorerSettings& settings);
+    QString startFolder() const;
+
+    Environment m_environment;
+    std::unique_ptr<PreferenceWriter> m_writer;
+    std::unique_ptr<explorer::RecentsStore> m_recents;
+    RerurPreferences m_rerur;
+    explorer::ExplorerSettings m_settings;
+    QList<QPointer<ExplorerWindowController>> m_windows;
+    QStringList m_pendingFolders;
+    bool m_isReady = false;
+    bool m_terminating = false;
+    bool m_launching = true;
+};
+
+}  // namespace qv::explorerapp

@@ -1,0 +1,243 @@
+#include <QCoro/QCoroTask>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QScrollArea>
+
+#include "ExplorerApp/DrivesViewController.h"
+#include "ExplorerApp/ExplorerDialogs.h"
+#include "ExplorerApp/ExplorerWindowController.h"
+#include "ExplorerApp/ListViewController.h"
+#include "ExplorerApp/OperationRunner.h"
+#include "ExplorerApp/PickFolderBarView.h"
+#include "ExplorerApp/PreviewPaneController.h"
+#include "ExplorerApp/PreviewView.h"
+#include "ExplorerApp/StatusBarView.h"
+#include "ExplorerApp/TreeViewController.h"
+#include "ExplorerCore/DriveListing.h"
+#include "ExplorerCore/FileSystemService.h"
+#include "ExplorerCore/PhoneLocation.h"
+#include "ExplorerCore/RecentsStore.h"
+#include "ExplorerCore/Shortcut.h"
+#include "ExplorerCore/StatusSummary.h"
+#include "ExplorerCore/TrashAccess.h"
+#include "ExplorerCore/TreeModel.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+
+namespace qv::explorerapp {
+
+using explorer::ComputerLocation;
+using explorer::OpenTarget;
+
+namespace {
+
+QCoro::Task<> askDeleteBrokenShortcut(QPointer<ExplorerWindowController> self, std::shared_ptr<ExplorerDialogs> dialogs,
+                                      QPointer<QWidget> window, QString path, QString name, bool inTrash)
+{
+    const bool confirmed = co_await dialogs->askDeleteBrokenShortcut(window, name, inTrash);
+    if (!confirmed || !self || !self->runner())
+        co_return;
+    // In a trash the link goes for good; anywhere else it goes to the trash.
+    self->runner()->deleteItems({path}, inTrash);
+}
+
+}  // namespace
+
+void ExplorerWindowController::goBack()
+{
+    if (m_navigation.back())
+        refresh();
+}
+
+void ExplorerWindowController::goForward()
+{
+    if (m_navigation.forward())
+        refresh();
+}
+
+void ExplorerWindowController::goUp()
+{
+    const QString before = m_navigation.current();
+    if (const auto to = m_navigation.up(); to && *to != before)
+        refresh();
+}
+
+void ExplorerWindowController::goTo(const QString& folder)
+{
+    m_navigation.go(folder);
+    refresh();
+}
+
+void ExplorerWindowController::newWindowForTab()
+{
+    if (m_factory && m_mode == ExplorerWindowMode::browse)
+        m_factory->openWindow(m_navigation.current(), m_window, true, std::nullopt);
+}
+
+void ExplorerWindowController::open(const QString& folder, OpenTarget target)
+{
+    if (m_mode == ExplorerWindowMode::browse && target != OpenTarget::sameWindow) {
+        if (m_factory)
+            m_factory->openWindow(folder, target == OpenTarget::newTab ? m_window.data() : nullptr, true,
+                                  std::nullopt);
+        return;
+    }
+    goTo(folder);
+}
+
+void ExplorerWindowController::openFile(const QString& path)
+{
+    m_services.openFile(path);
+    if (m_services.recents)
+        m_services.recents->recordFile(path);
+    Q_EMIT fileOpened(path);
+}
+
+void ExplorerWindowController::openItem(const explorer::FileEntry& entry)
+{
+    if (entry.isSymbolicLink || entry.isAlias)
+        openShortcut(entry);
+    else if (!entry.isDirectory || entry.isPackage)
+        openFile(entry.id);
+    else
+        open(entry.id, m_settings.openTarget);
+}
+
+void ExplorerWindowController::openShortcut(const explorer::FileEntry& entry)
+{
+    const auto resolved = explorer::Shortcut::resolve(entry.id);
+    if (resolved) {
+        if (const auto* folder = std::get_if<explorer::Shortcut::Folder>(&*resolved))
+            open(folder->path, m_settings.openTarget);
+        else
+            openFile(std::get<explorer::Shortcut::File>(*resolved).path);
+        return;
+    }
+    const bool inTrash = explorer::TrashAccess::root(entry.id, m_trashURL).has_value();
+    askDeleteBrokenShortcut(this, m_services.dialogs, m_window.data(), entry.id, entry.name, inTrash);
+}
+
+void ExplorerWindowController::reveal(const QString& path)
+{
+    const QString folder = QFileInfo(path).path();
+    m_list->setPendingSelection(path);
+    goTo(folder);
+}
+
+void ExplorerWindowController::recordRecentFolder(const QString& folder)
+{
+    if (m_services.recents && !ComputerLocation::isComputer(folder))
+        m_services.recents->recordFolder(folder);
+}
+
+void ExplorerWindowController::refresh()
+{
+    const QString folder = m_navigation.current();
+    // The search session ends here once it exists: every move leaves the search.
+    recordRecentFolder(folder);
+    const bool computer = ComputerLocation::isComputer(folder);
+    m_drives->view()->setVisible(computer);
+    m_list->setVisible(!computer);
+    if (computer) {
+        // The drives page's volumes and capacities fill in through the drives reads.
+        m_drives->show(explorer::DriveListing::items({}, m_phonesWithSpace), ListViewController::listLocale());
+    } else {
+        m_list->show(folder);
+        m_list->applySort(m_settings.defaultSort);
+    }
+    m_pathText->setText(computer ? m_machineName : folder);
+    m_pathText->setToolTip(m_pathText->text());
+    m_tree->reveal(folder);
+    updateTitle();
+    updateCommandContext();
+    updateStatus();
+    if (m_pickBar)
+        m_pickBar->showChosen(pickedFolder());
+    Q_EMIT refreshed(folder);
+}
+
+QString ExplorerWindowController::title() const
+{
+    const std::optional<QString> trash = m_trashURL;
+    const QString trashTitle = L::string(QStringLiteral("explorer.tree.trash"));
+    const QString folderTitle = explorer::PathBar::windowTitle(
+        m_navigation.current(), m_machineName, m_home,
+        [trash, trashTitle](const QString& folder) -> std::optional<QString> {
+            if (trash && folder == *trash)
+                return trashTitle;
+            return std::nullopt;
+        },
+        m_phoneRoots);
+    if (m_mode == ExplorerWindowMode::pickFolder)
+        return L::string(QStringLiteral("explorer.pickFolder.windowTitle"))
+            .arg(L::string(QStringLiteral("explorer.pickFolder.title.startFolder")), folderTitle);
+    return folderTitle;
+}
+
+void ExplorerWindowController::updateTitle()
+{
+    if (!m_window)
+        return;
+    const QString text = title();
+    if (m_window->title() == text)
+        return;
+    m_window->setTitle(text);
+    Q_EMIT titleChanged(text);
+}
+
+QString ExplorerWindowController::pickedFolder() const
+{
+    const auto& selected = m_list->selection().selected();
+    if (selected.size() == 1) {
+        const qint64 index = *selected.begin();
+        if (index >= 0 && index < m_list->entries().size()) {
+            const explorer::FileEntry& entry = m_list->entries()[index];
+            if (entry.isDirectory && !entry.isPackage)
+                return entry.id;
+        }
+    }
+    return m_navigation.current();
+}
+
+void ExplorerWindowController::applyPhones(const QList<ConnectedPhone>& phones)
+{
+    m_phoneRoots.clear();
+    for (const ConnectedPhone& phone : phones)
+        m_phoneRoots.append({phone.url.toLocalFile(), phone.name});
+    m_phonesWithSpace = phones;
+    updateTitle();
+    const QString folder = m_navigation.current();
+    if (explorer::PhoneLocation::isInsidePhone(folder))
+        updateStatus();
+    if (ComputerLocation::isComputer(folder)) {
+        m_drives->show(explorer::DriveListing::items({}, m_phonesWithSpace), ListViewController::listLocale());
+        updateStatus();
+    }
+}
+
+void ExplorerWindowController::updateStatus()
+{
+    explorer::StatusSummary summary;
+    summary.itemCount = m_list->distinctItemCount();
+    const auto selection =
+        explorer::StatusSummary::selection(m_list->entries(), m_list->selection().selected(), true);
+    summary.selectedCount = selection.count;
+    summary.selectedBytes = selection.bytes;
+    const QString folder = m_navigation.current();
+    if (explorer::PhoneLocation::isInsidePhone(folder))
+        summary.freeBytes = explorer::PhoneLocation::freeSpace(folder, m_phonesWithSpace);
+    m_statusBar->updateSummary(summary);
+    m_statusBar->updateViewMode(m_list->viewMode());
+}
+
+void ExplorerWindowController::showSelectionInPreview()
+{
+    QList<explorer::FileEntry> selected;
+    for (const qint64 index : m_list->selection().selected())
+        if (index >= 0 && index < m_list->entries().size())
+            selected.append(m_list->entries()[index]);
+    m_preview->showSelection(selected, m_settings.showsPreview);
+}
+
+}  // namespace qv::explorerapp

@@ -1,0 +1,195 @@
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QSet>
+
+#include "ExplorerApp/CommandSurfaceHost.h"
+#include "ExplorerApp/DrivesViewController.h"
+#include "ExplorerApp/ExplorerWindowController.h"
+#include "ExplorerApp/ListViewController.h"
+#include "ExplorerApp/OperationRunner.h"
+#include "ExplorerApp/PasteboardMirror.h"
+#include "ExplorerApp/PreviewPaneController.h"
+#include "ExplorerApp/PreviewView.h"
+#include "ExplorerApp/StatusBarView.h"
+#include "ExplorerApp/TreeViewController.h"
+#include "ExplorerCore/CommandCatalog.h"
+#include "ExplorerCore/OperationReport.h"
+#include "ExplorerCore/RecentsStore.h"
+#include "ExplorerCore/TrashAccess.h"
+#include "ExplorerCore/TreeModel.h"
+#include "ExplorerCore/UndoStack.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+
+namespace qv::explorerapp {
+
+using explorer::CommandID;
+
+void ExplorerWindowController::wireTreeSelection()
+{
+    connect(m_tree, &TreeViewController::folderSelected, this, &ExplorerWindowController::goTo);
+    connect(m_tree, &TreeViewController::fileSelected, this, [this](const QString& file) { reveal(file); });
+    connect(m_tree, &TreeViewController::fileActivated, this, [this](const QString& file) {
+        if (m_settings.recentFileDoubleClick == explorer::RecentFileActivation::open)
+            openFile(file);
+        else
+            reveal(file);
+    });
+}
+
+void ExplorerWindowController::wireRunner()
+{
+    if (m_mode == ExplorerWindowMode::pickFolder) {
+        // A picker changes no file: its menus hide the file commands and its views get no runner.
+        m_tree->setHiddenCommands(explorer::CommandCatalog::commandsHiddenWhilePickingFolder());
+        m_list->setRenameHidden(true);
+    } else {
+        m_tree->setRunner(m_runner);
+        m_list->setRunner(m_runner, m_undoStack.get());
+    }
+    m_runner->setHost(m_window);
+    m_runner->setPhoneFreeSpace([self = QPointer(this)](const QString& path) -> std::optional<quint64> {
+        return self ? self->phoneFreeSpace(path) : std::nullopt;
+    });
+    connect(m_runner, &OperationRunner::finished, this, &ExplorerWindowController::operationFinished);
+}
+
+void ExplorerWindowController::operationFinished(const explorer::OperationReport& report)
+{
+    m_list->reload();
+    QStringList changed;
+    QList<explorer::ItemOutcome> moved;
+    for (const explorer::ItemOutcome& outcome : report.outcomes) {
+        const QString from = QFileInfo(outcome.source).path();
+        if (!changed.contains(from))
+            changed.append(from);
+        if (outcome.destination) {
+            const QString to = QFileInfo(*outcome.destination).path();
+            if (!changed.contains(to))
+                changed.append(to);
+        }
+        moved.append(outcome);
+    }
+    // The tree reads both folders of a move again and keeps the moved folder's open rows open at its new place.
+    if (!changed.isEmpty())
+        m_tree->refreshFolders(changed, moved);
+    const qsizetype skipped = report.skipped().size();
+    if (skipped > 0 && report.failures().isEmpty()) {
+        const QString note = L::string(QStringLiteral("explorer.report.skipped")).arg(skipped);
+        m_statusBar->showNote(note);
+        Q_EMIT statusNoteShown(note);
+    }
+    if (m_services.recents)
+        (void)m_services.recents->prune(m_services.fs);
+    updateCommandContext();
+}
+
+void ExplorerWindowController::wireContextMenus()
+{
+    TreeViewController::WindowSources sources;
+    sources.clipboardHasContent = [self = QPointer(this)] { return self && self->m_pasteboard->hasFiles(); };
+    sources.trashHasContent = [self = QPointer(this)](const QString& trash) {
+        if (!self)
+            return explorer::TrashAccess::hasContent(trash);
+        return explorer::TrashAccess::hasContent(explorer::TrashAccess::emptyingScope(
+            trash, self->m_trashURL, explorer::TrashAccess::mountedVolumeTrashes(),
+            self->m_settings.showsVolumeTrashItems));
+    };
+    m_tree->setWindowSources(std::move(sources));
+    // The listing's context menu (open in a target, favorites, properties, eject) plugs in here with the listing's
+    // commands: its callbacks go to `open`, the tree model's favorites and the window's commands.
+    m_list->setFolderWritable([self = QPointer(this)] {
+        return !self || QFileInfo(self->currentFolder()).isWritable();
+    });
+    connect(m_tree, &TreeViewController::listKey, this, [this](QKeyEvent* event, bool* handled) {
+        if (event->key() == Qt::Key_Backspace) {
+            goBack();
+            *handled = true;
+        }
+    });
+    connect(m_tree, &TreeViewController::menuAction, this, [this](CommandID command, const QString& url) {
+        switch (command) {
+        case CommandID::openNewWindow:
+            open(url, explorer::OpenTarget::newWindow);
+            break;
+        case CommandID::openNewTab:
+            open(url, explorer::OpenTarget::newTab);
+            break;
+        case CommandID::addFavorite:
+            m_treeModel->addFavorite(url);
+            break;
+        case CommandID::removeFavorite:
+            m_treeModel->removeFavorite(url);
+            break;
+        default:
+            perform(command);
+            break;
+        }
+    });
+}
+
+void ExplorerWindowController::wireListEvents()
+{
+    connect(m_list, &ListViewController::openRequested, this, &ExplorerWindowController::openItem);
+    connect(m_list, &ListViewController::revealResultRequested, this,
+            [this](const explorer::FileEntry& entry) { reveal(entry.id); });
+    connect(m_list, &ListViewController::statusChanged, this, [this] {
+        updateStatus();
+        showSelectionInPreview();
+        if (m_pickBar)
+            m_pickBar->showChosen(pickedFolder());
+    });
+    connect(m_list, &ListViewController::commandStateChanged, this, &ExplorerWindowController::updateCommandContext);
+    // A new listing changes the item count the status line and the commands show.
+    connect(m_list, &ListViewController::listingAdopted, this, [this] {
+        updateStatus();
+        updateCommandContext();
+    });
+    connect(m_list, &ListViewController::filterChanged, this, [this](explorer::ListingFilter filter) {
+        m_tree->applyFilter(filter);
+        if (filter == m_settings.filter)
+            return;
+        explorer::ExplorerSettings settings = m_settings;
+        settings.filter = filter;
+        commit(settings);
+    });
+    connect(m_drives, &DrivesViewController::openRequested, this,
+            [this](const QString& id) { open(id, m_settings.openTarget); });
+    connect(m_preview, &PreviewPaneController::commandRequested, this,
+            [this](CommandID command, QRect, QWidget*) { perform(command); });
+    connect(m_surface, &CommandSurfaceHost::commandChosen, this, [this](CommandID command) { perform(command); });
+    connect(m_pasteboard, &PasteboardMirror::changed, this, &ExplorerWindowController::updateCommandContext);
+    connect(m_undoStack.get(), &explorer::UndoStack::changed, this, &ExplorerWindowController::updateCommandContext);
+}
+
+void ExplorerWindowController::wireBars()
+{
+    // The path bar widget's `navigate` and `openFile` go to `goTo` and `openItem`, its end of editing to
+    // `focusList`, once it takes the path-bar row.
+    connect(m_statusBar, &StatusBarView::viewModeRequested, this, [this](explorer::ViewMode mode) {
+        explorer::ExplorerSettings settings = m_settings;
+        settings.defaultViewMode = mode;
+        commit(settings);
+    });
+}
+
+void ExplorerWindowController::wireTreeModel()
+{
+    // The model drops its roots only after announcing the favorites: the reload waits for the next turn of the
+    // loop, or it would adopt the roots being dropped.
+    connect(m_treeModel.get(), &explorer::TreeModel::favoritesChanged, this, [this] {
+        QMetaObject::invokeMethod(m_tree, [tree = QPointer(m_tree)] {
+            if (tree)
+                tree->reloadRoots();
+        }, Qt::QueuedConnection);
+        updateCommandContext();
+    });
+    connect(m_treeModel.get(), &explorer::TreeModel::rootsChanged, m_tree, [tree = m_tree] { tree->reloadRoots(); },
+            Qt::QueuedConnection);
+    connect(m_treeModel.get(), &explorer::TreeModel::recentsChanged, this, [this] { m_tree->reloadRecents(); });
+    connect(m_treeModel.get(), &explorer::TreeModel::connectedPhonesChanged, this,
+            &ExplorerWindowController::applyPhones);
+    applyPhones(m_treeModel->connectedPhones());
+}
+
+}  // namespace qv::explorerapp

@@ -1,0 +1,280 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include "ExplorerCore/CommandID.h"
+#include "ExplorerCore/ExplorerSettings.h"
+#include "ExplorerCore/FileEntry.h"
+#include "ExplorerCore/NavigationState.h"
+#include "ExplorerCore/OpenTarget.h"
+#include "ExplorerCore/PathBar.h"
+#include "QuorvelleCore/Keys/ShortcutPolicy.h"
+#include "QuorvelleCore/System/ConnectedPhone.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/TabbedWindowDelegate.h"
+
+class QLabel;
+class QSplitter;
+class QWidget;
+
+namespace qv::platform {
+class X11SelectionReader;
+}
+
+namespace qv {
+class PreferencesProviding;
+}  // namespace qv
+
+namespace qv::explorer {
+class FileSystemService;
+struct OperationReport;
+class RecentsStore;
+class TreeModel;
+class UndoStack;
+}  // namespace qv::explorer
+
+namespace qv::explorerapp {
+
+class CommandActions;
+class CommandSurfaceHost;
+class DrivesViewController;
+class ExplorerDialogs;
+class ExplorerWindowController;
+class ListViewController;
+class OperationRunner;
+class PasteboardMirror;
+class PickFolderBarView;
+class PreviewPaneController;
+class StatusBarView;
+class TreeViewController;
+
+/// What the window is for: browsing, or choosing the suite's start folder (a picker).
+enum class ExplorerWindowMode { browse, pickFolder };
+
+/// How a window asks the application for another window or tab.
+class ExplorerWindowFactory {
+public:
+    virtual ~ExplorerWindowFactory() = default;
+    /// A browse window at `folder`, as a tab of `tabbedWith` when given; `frame` places it.
+    virtual ExplorerWindowController* openWindow(const QString& folder, TabbedWindow* tabbedWith, bool activating,
+                                                 std::optional<QRect> frame) = 0;
+};
+
+/// One explorer tab (a `TabbedWindow` page): its models, the tree, the listing, the drives page, the preview, the
+/// bars and the command surface, built in a fixed order around the start folder and joined by signals. It
+/// reports to the application by signals; its state stays private behind one small surface per concern.
+/// Main thread only.
+class ExplorerWindowController final : public QObject, private TabbedWindowDelegate {
+    Q_OBJECT
+public:
+    static inline const QString frameName = QStringLiteral("explorer.main");
+    static inline const QString splitKey = QStringLiteral("explorer.split");
+    static constexpr int minimumWidth = 640;
+    static constexpr int minimumHeight = 400;
+
+    /// The window's questions and outside effects; tests pass doubles.
+    struct Services {
+        std::shared_ptr<const explorer::FileSystemService> fs;
+        /// The shared suite domain; none reads and writes nothing.
+        std::shared_ptr<PreferencesProviding> preferences;
+        /// Recent items shared by every window; none records nothing.
+        explorer::RecentsStore* recents = nullptr;
+        std::shared_ptr<ExplorerDialogs> dialogs;
+        /// Opens a file or package with its default application; nothing is ever executed.
+        std::function<void(const QString& path)> openFile;
+        /// The This computer name; none asks the system (`localMachineName`).
+        std::optional<QString> machineName;
+        /// The user's trash folder; none: the platform's.
+        std::optional<QString> trashURL;
+        std::optional<QString> home;
+        /// Where the split view's divider positions are kept; none keeps them nowhere.
+        std::function<std::optional<QByteArray>()> loadSplit;
+        std::function<void(const QByteArray&)> saveSplit;
+        /// The clipboard, read for Paste; none never reads it.
+        std::shared_ptr<platform::X11SelectionReader> clipboardReader;
+    };
+
+    ExplorerWindowController(Services services, const QString& start, explorer::ExplorerSettings settings,
+                             bool wantsTab, ExplorerWindowMode mode);
+    ~ExplorerWindowController() override;
+
+    ExplorerWindowMode mode() const { return m_mode; }
+    TabbedWindow* window() const { return m_window; }
+    const explorer::ExplorerSettings& settings() const { return m_settings; }
+    const QString& machineName() const { return m_machineName; }
+    bool wantsTab() const { return m_wantsTab; }
+    void setFactory(ExplorerWindowFactory* factory) { m_factory = factory; }
+
+    /// The This computer name: the pretty host name, else the host name less a trailing ".local", else the
+    /// localized "explorer.tree.thisComputer".
+    static QString localMachineName(const std::optional<QString>& prettyName, const QString& hostName);
+    static QString localMachineName();
+
+    // Navigation (+Navigation)
+    const explorer::NavigationState& navigation() const { return m_navigation; }
+    QString currentFolder() const { return m_navigation.current(); }
+    void goBack();
+    void goForward();
+    void goUp();
+    /// Brings every part of the window into line with the shown folder.
+    void refresh();
+    void open(const QString& folder, explorer::OpenTarget target);
+    /// Opens a listed item: a link through its target, a file with its default application, a folder as the
+    /// settings' open target says.
+    void openItem(const explorer::FileEntry& entry);
+    /// Shows the item's folder with the item selected.
+    void reveal(const QString& path);
+    void newWindowForTab();
+    QString title() const;
+    /// The folder a picker returns now: the one selected folder, else the shown folder.
+    QString pickedFolder() const;
+    void applyPhones(const QList<ConnectedPhone>& phones);
+
+    /// Whether this window keeps the saved frame "explorer.main" (one live browse window at a time).
+    bool ownsFrame() const;
+
+    // Layout (+Layout)
+    void applyPanes();
+    bool isTreeShown() const;
+    bool isPreviewShown() const;
+    bool isStatusBarShown() const;
+    /// Collapses or shows a side pane as the user's splitter drag would.
+    void setPaneShownByUser(bool tree, bool shown);
+    int previewMaximumWidth() const;
+
+    // Settings
+    /// Applies the settings to this window only.
+    void apply(const explorer::ExplorerSettings& settings);
+    /// Applies and announces a change made in this window, for the application to store.
+    void commit(const explorer::ExplorerSettings& settings);
+    void setShortcutPolicy(ShortcutPolicy policy);
+
+    // Commands (+Commands)
+    /// Runs a command of the window; false when the window does not take it.
+    bool perform(explorer::CommandID command);
+    bool validate(explorer::CommandID command);
+    /// The menu title of the favorite command in force: Remove for a favorite.
+    explorer::CommandID favoriteCommand() const;
+    void cut();
+    void copy();
+    void paste();
+    void selectAll();
+    void undoLastOperation();
+    void redoLastOperation();
+    void renameSelection();
+    /// Whether a line or text edit of this window holds the focus.
+    bool isTextEditing() const;
+    bool clipboardHasContent() const { return m_clipboardHasContent; }
+    void updateCommandContext();
+    void focusList();
+    /// Shows the window's page and its group, as key window when `activating`.
+    void showWindow(bool activating);
+
+    // The parts, for the application and tests
+    TreeViewController* tree() const { return m_tree; }
+    ListViewController* list() const { return m_list; }
+    PreviewPaneController* preview() const { return m_preview; }
+    DrivesViewController* drives() const { return m_drives; }
+    StatusBarView* statusBar() const { return m_statusBar; }
+    PickFolderBarView* pickFolderBar() const { return m_pickBar; }
+    CommandSurfaceHost* commandSurface() const { return m_surface; }
+    OperationRunner* runner() const { return m_runner; }
+    explorer::TreeModel* treeModel() const { return m_treeModel.get(); }
+    QSplitter* splitter() const { return m_splitter; }
+    QWidget* content() const { return m_content; }
+    QLabel* pathBarRow() const { return m_pathText; }
+    const QList<explorer::PathBar::MountRoot>& phoneRoots() const { return m_phoneRoots; }
+    std::optional<quint64> phoneFreeSpace(const QString& path) const;
+
+Q_SIGNALS:
+    /// The window closed; the application forgets the controller.
+    void closed(qv::explorerapp::ExplorerWindowController* controller);
+    void becameKey(qv::explorerapp::ExplorerWindowController* controller);
+    /// A settings change made in this window, to store under "explorer.settings".
+    void settingsCommitted(const qv::explorer::ExplorerSettings& settings);
+    /// The shown folder changed (after the refresh).
+    void refreshed(const QString& folder);
+    void titleChanged(const QString& title);
+    /// A file went to its default application and was recorded as recent.
+    void fileOpened(const QString& path);
+    void statusNoteShown(const QString& text);
+
+private:
+    // TabbedWindowDelegate
+    void windowWillClose(TabbedWindow* window) override;
+    void windowDidBecomeKey(TabbedWindow* window) override;
+
+    void configureFrame();
+
+    // +Layout
+    void buildSplitView();
+    QWidget* buildContentPane();
+    void buildContent();
+    void buildPathBar();
+    void paneDidChangeOnScreen();
+    void boundPreview();
+    // +Wiring
+    void wireTreeSelection();
+    void wireRunner();
+    void wireContextMenus();
+    void wireListEvents();
+    void wireBars();
+    void wireTreeModel();
+    void operationFinished(const explorer::OperationReport& report);
+    // +Navigation
+    void openShortcut(const explorer::FileEntry& entry);
+    void openFile(const QString& path);
+    void goTo(const QString& folder);
+    void updateTitle();
+    void updateStatus();
+    void showSelectionInPreview();
+    void recordRecentFolder(const QString& folder);
+    // +Commands
+    void buildActions();
+    bool quickLook();
+
+    Services m_services;
+    ExplorerWindowMode m_mode;
+    bool m_wantsTab;
+    explorer::ExplorerSettings m_settings;
+    QString m_machineName;
+    std::optional<QString> m_trashURL;
+    QString m_home;
+    explorer::NavigationState m_navigation;
+    std::unique_ptr<explorer::TreeModel> m_treeModel;
+    std::unique_ptr<explorer::UndoStack> m_undoStack;
+    ExplorerWindowFactory* m_factory = nullptr;
+
+    QPointer<TabbedWindow> m_window;
+    QWidget* m_content = nullptr;
+    QSplitter* m_splitter = nullptr;
+    TreeViewController* m_tree = nullptr;
+    ListViewController* m_list = nullptr;
+    DrivesViewController* m_drives = nullptr;
+    PreviewPaneController* m_preview = nullptr;
+    StatusBarView* m_statusBar = nullptr;
+    PickFolderBarView* m_pickBar = nullptr;
+    CommandSurfaceHost* m_surface = nullptr;
+    CommandActions* m_actions = nullptr;
+    // The path bar's row: a plain folder text until the path bar widget takes its place (`buildPathBar`).
+    QLabel* m_pathText = nullptr;
+    OperationRunner* m_runner = nullptr;
+    PasteboardMirror* m_pasteboard = nullptr;
+
+    static inline QPointer<TabbedWindow> s_frameOwner;
+    bool m_isApplyingPanes = false;
+    bool m_clipboardHasContent = false;
+    bool m_closing = false;
+    QList<explorer::PathBar::MountRoot> m_phoneRoots;
+    QList<ConnectedPhone> m_phonesWithSpace;
+};
+
+}  // namespace qv::explorerapp

@@ -1,0 +1,205 @@
+#include <QSignalSpy>
+
+#include "ExplorerApp/ExplorerAppDelegate.h"
+#include "ExplorerApp/ListViewController.h"
+#include "ExplorerApp/PreviewPaneController.h"
+#include "ExplorerApp/PreviewView.h"
+#include "ExplorerWindowTestSupport.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Satellites/SatelliteModuleID.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
+
+namespace qv::explorerapp::test {
+namespace {
+
+using explorer::ExplorerSettings;
+using explorer::OpenTarget;
+
+class ExplorerAppDelegateTest : public ::testing::Test {
+protected:
+    ExplorerWindowBench bench;
+    std::shared_ptr<InMemoryStore> defaults = std::make_shared<InMemoryStore>();
+    int exits = 0;
+    std::unique_ptr<LogCapture> offscreen = std::make_unique<LogCapture>();
+
+    ~ExplorerAppDelegateTest() override
+    {
+        for (const QString& message : offscreen->messages())
+            EXPECT_TRUE(message.contains(QStringLiteral("This plugin does not support")) ||
+                        message.contains(QStringLiteral("ignorado")))
+                << message.toStdString();
+    }
+
+    std::unique_ptr<ExplorerAppDelegate> make(ExplorerSettings settings = {}, RerurPreferences rerur = {})
+    {
+        EXPECT_TRUE(bench.preferences->set(settings, ExplorerSettings::key()).result());
+        EXPECT_TRUE(bench.preferences->set(rerur, RerurPreferences::key).result());
+        ExplorerAppDelegate::Environment environment;
+        environment.preferences = bench.preferences;
+        environment.standardDefaults = defaults;
+        environment.window = bench.services();
+        environment.exit = [this] { ++exits; };
+        return std::make_unique<ExplorerAppDelegate>(std::move(environment));
+    }
+
+    static void launch(ExplorerAppDelegate& delegate, const QStringList& arguments = {})
+    {
+        QSignalSpy finished(&delegate, &ExplorerAppDelegate::launchFinished);
+        delegate.applicationDidFinishLaunching(arguments);
+        ASSERT_TRUE(finished.count() > 0 || finished.wait());
+    }
+};
+
+TEST_F(ExplorerAppDelegateTest, twoFoldersBeforeReadinessWithNewTabMakeOneWindowWithTwoTabs)
+{
+    ExplorerSettings settings;
+    settings.openTarget = OpenTarget::newTab;
+    auto delegate = make(settings);
+    const QString one = bench.folder(QStringLiteral("um"));
+    const QString two = bench.folder(QStringLiteral("dois ç"));
+    delegate->open({one, two});
+    EXPECT_TRUE(delegate->windowControllers().isEmpty());
+    launch(*delegate);
+    const auto controllers = delegate->windowControllers();
+    ASSERT_EQ(controllers.size(), 2);
+    EXPECT_EQ(controllers[0]->currentFolder(), one);
+    EXPECT_EQ(controllers[1]->currentFolder(), two);
+    EXPECT_EQ(controllers[0]->window()->tabGroup(), controllers[1]->window()->tabGroup());
+    EXPECT_TRUE(controllers[0]->window()->tabGroup()->isTabBarVisible());
+}
+
+TEST_F(ExplorerAppDelegateTest, twoFoldersWithSameWindowShowTheSecondInTheFirstWindow)
+{
+    auto delegate = make();
+    const QString one = bench.folder(QStringLiteral("um"));
+    const QString two = bench.folder(QStringLiteral("dois"));
+    delegate->open({one, two});
+    launch(*delegate);
+    const auto controllers = delegate->windowControllers();
+    ASSERT_EQ(controllers.size(), 1);
+    EXPECT_EQ(controllers[0]->currentFolder(), two);
+    EXPECT_TRUE(controllers[0]->navigation().canGoBack());
+}
+
+TEST_F(ExplorerAppDelegateTest, fileGoesToItsDefaultApplicationAndOpensNoWindow)
+{
+    auto delegate = make();
+    launch(*delegate);
+    const int before = int(delegate->windowControllers().size());
+    const QString file = bench.file(QStringLiteral("carta\nnova.txt"));
+    delegate->open({file});
+    EXPECT_EQ(bench.openedFiles, QStringList{file});
+    EXPECT_EQ(delegate->windowControllers().size(), before);
+}
+
+TEST_F(ExplorerAppDelegateTest, missingPathsAndRelativePathsAreRefused)
+{
+    auto delegate = make();
+    launch(*delegate);
+    const int before = int(delegate->windowControllers().size());
+    {
+        LogCapture refused;
+        delegate->open({bench.path(QStringLiteral("não existe")), QStringLiteral("relative/path"),
+                        QStringLiteral("http://example.com/x")});
+        EXPECT_EQ(refused.messages().filter(QStringLiteral("ignorado")).size(), 3);
+    }
+    EXPECT_TRUE(bench.openedFiles.isEmpty());
+    EXPECT_EQ(delegate->windowControllers().size(), before);
+}
+
+TEST_F(ExplorerAppDelegateTest, activateWithNoWindowOpensAtTheStartFolderOrAtHome)
+{
+    ExplorerSettings settings;
+    settings.startFolder = bench.folder(QStringLiteral("início"));
+    for (const bool withStart : {true, false}) {
+        auto delegate = make(withStart ? settings : ExplorerSettings{});
+        launch(*delegate);
+        for (ExplorerWindowController* controller : delegate->windowControllers())
+            controller->window()->closeWindow();
+        QSignalSpy opened(delegate.get(), &ExplorerAppDelegate::windowOpened);
+        ASSERT_TRUE(waitUntil([&] { return delegate->windowControllers().isEmpty(); }));
+        delegate->handleReopen();
+        ASSERT_EQ(delegate->windowControllers().size(), 1);
+        EXPECT_EQ(delegate->windowControllers()[0]->currentFolder(),
+                  withStart ? *settings.startFolder : bench.root.path());
+    }
+}
+
+TEST_F(ExplorerAppDelegateTest, relaunchWithFoldersDoesNotRestoreTheSession)
+{
+    SatelliteWindowSession session;
+    session.savedAt = systemWallNow()();
+    SatelliteWindowSession::Window saved;
+    saved.url = QUrl::fromLocalFile(bench.folder(QStringLiteral("sessão")));
+    session.windows.append(saved);
+    session.save(*defaults);
+    const QStringList arguments{SatelliteWindowSession::restoreArgument};
+
+    auto delegate = make();
+    const QString asked = bench.folder(QStringLiteral("pedida"));
+    delegate->open({asked});
+    launch(*delegate, arguments);
+    ASSERT_EQ(delegate->windowControllers().size(), 1);
+    EXPECT_EQ(delegate->windowControllers()[0]->currentFolder(), asked);
+
+    // Without folders the same relaunch restores it.
+    session.save(*defaults);
+    auto restored = make();
+    launch(*restored, arguments);
+    ASSERT_EQ(restored->windowControllers().size(), 1);
+    EXPECT_EQ(restored->windowControllers()[0]->currentFolder(), saved.url->toLocalFile());
+}
+
+TEST_F(ExplorerAppDelegateTest, revealingAnItemOpensAWindowAtItsFolderWithTheItemSelected)
+{
+    auto delegate = make();
+    launch(*delegate);
+    const QString item = bench.file(QStringLiteral("pasta/item\nnovo.txt"));
+    ExplorerWindowController* controller = delegate->revealInNewWindow(item);
+    EXPECT_EQ(controller->currentFolder(), bench.path(QStringLiteral("pasta")));
+    ASSERT_TRUE(waitUntil([&] { return controller->list()->selectedPaths() == QStringList{item}; }));
+}
+
+TEST_F(ExplorerAppDelegateTest, lastWindowClosedQuitsOnlyWhenNotKeptInTheDock)
+{
+    RerurPreferences hidden;
+    hidden.hiddenFromDockModuleIDs.insert(SatelliteModuleID::explorer);
+    EXPECT_FALSE(make({}, RerurPreferences{})->shouldTerminateAfterLastWindowClosed());
+    auto delegate = make({}, hidden);
+    launch(*delegate);
+    EXPECT_TRUE(delegate->shouldTerminateAfterLastWindowClosed());
+}
+
+TEST_F(ExplorerAppDelegateTest, quitSavesTheBrowseTabsAndEndsAtOnce)
+{
+    ExplorerSettings settings;
+    settings.openTarget = OpenTarget::newTab;
+    auto delegate = make(settings);
+    delegate->open({bench.folder(QStringLiteral("um")), bench.folder(QStringLiteral("dois"))});
+    launch(*delegate);
+    delegate->openFolderPicker(explorer::PickFolderRequest::Target::startFolder);
+    delegate->terminate();
+    delegate->terminate();
+    EXPECT_EQ(exits, 1);
+    const auto saved = SatelliteWindowSession::take(*defaults, systemWallNow()());
+    Q_UNUSED(saved);
+    const SatelliteWindowSession session = delegate->currentSession();
+    ASSERT_EQ(session.windows.size(), 2);
+    EXPECT_EQ(session.windows[0].group, session.windows[1].group);
+}
+
+TEST_F(ExplorerAppDelegateTest, languageOfTheSuiteTitlesThePickerWindow)
+{
+    RerurPreferences rerur;
+    rerur.language = QStringLiteral("pt-BR");
+    auto delegate = make({}, rerur);
+    launch(*delegate);
+    ExplorerWindowController* picker =
+        delegate->openFolderPicker(explorer::PickFolderRequest::Target::startFolder);
+    EXPECT_TRUE(picker->title().startsWith(QStringLiteral("Escolha a pasta inicial"))) << picker->title().toStdString();
+    L::setPreferredLanguage(std::nullopt);
+}
+
+}  // namespace
+}  // namespace qv::explorerapp::test

@@ -1,0 +1,221 @@
+// The built explorer as the user meets it: started from its bundle in the test session, observed through its
+// windows, its bus name and its exit status. Every wait is for something to become true, with a bound.
+#include <csignal>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/PrivateSessionBus.h"
+#include "QuorvelleCore/Satellites/ApplicationBundle.h"
+#include "QuorvelleCore/Satellites/BundleManifest.h"
+#include "QuorvelleCore/Satellites/SatelliteLanguage.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
+#include "QvTestPaths.h"
+
+namespace qv::explorerapp {
+namespace {
+
+constexpr int kBound = 60000;
+const QString kBusName = QStringLiteral("app.quorvelle.explorer");
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(kBound);
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+class ExplorerProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs inside scripts/test-session";
+        QString problem;
+        ASSERT_TRUE(test::startPrivateSessionBus(&problem)) << problem.toStdString();
+        ASSERT_TRUE(m_root.isValid());
+        for (const char* folder : {"config", "data", "runtime", "home", "files"})
+            QDir(m_root.path()).mkpath(QString::fromLatin1(folder));
+        QFile::setPermissions(path(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+        m_environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
+        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        m_environment.remove(QStringLiteral("QV_TEST_WIDGETS"));
+    }
+
+    void TearDown() override
+    {
+        for (const auto& explorer : m_processes)
+            if (explorer->state() != QProcess::NotRunning) {
+                explorer->kill();
+                explorer->waitForFinished(kBound);
+            }
+    }
+
+    QString path(const QString& relative) const { return m_root.filePath(relative); }
+
+    QProcess* launch(const QStringList& arguments, const QString& program = QV_EXPLORER_PATH)
+    {
+        auto explorer = std::make_unique<QProcess>();
+        explorer->setProcessEnvironment(m_environment);
+        explorer->start(program, arguments);
+        EXPECT_TRUE(explorer->waitForStarted(kBound));
+        m_processes.push_back(std::move(explorer));
+        return m_processes.back().get();
+    }
+
+    static QString windows() { return run(QStringLiteral("wmctrl"), {QStringLiteral("-l")}); }
+    static bool waitForWindow(const QString& title)
+    {
+        return QTest::qWaitFor([&] { return windows().contains(title); }, kBound);
+    }
+    static bool busNameOwned() { return QDBusConnection::sessionBus().interface()->isServiceRegistered(kBusName); }
+    static bool waitForExit(QProcess* process, int* status)
+    {
+        if (!process->waitForFinished(kBound))
+            return false;
+        *status = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+        return true;
+    }
+
+    QTemporaryDir m_root;
+    QProcessEnvironment m_environment;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+// The program shows a window at the folder asked for, a second launch hands its folder over and leaves with 0,
+// and a termination signal ends it with 0.
+TEST_F(ExplorerProcessTest, showsTheFolderHandsOverASecondLaunchAndQuitsOnSignal)
+{
+    const QString first = path(QStringLiteral("files/primeira ção"));
+    const QString second = path(QStringLiteral("files/segunda"));
+    QDir().mkpath(first);
+    QDir().mkpath(second);
+    QProcess* explorer = launch({first});
+    ASSERT_TRUE(waitForWindow(QStringLiteral("primeira ção"))) << windows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(&ExplorerProcessTest::busNameOwned, kBound));
+
+    QProcess* relaunch = launch({second, QStringLiteral("http://example.com/"), path(QStringLiteral("missing"))});
+    int status = -2;
+    ASSERT_TRUE(waitForExit(relaunch, &status));
+    EXPECT_EQ(status, 0);
+    // The open target is the same window by default: the first window now shows the second folder.
+    ASSERT_TRUE(waitForWindow(QStringLiteral("segunda"))) << windows().toStdString();
+
+    ::kill(pid_t(explorer->processId()), SIGTERM);
+    ASSERT_TRUE(waitForExit(explorer, &status));
+    EXPECT_EQ(status, 0);
+}
+
+// The build's install script gives an explorer bundle that matches its manifest, with the metadata probe beside
+// the program, and the explorer starts from it and quits when asked over the bus.
+TEST_F(ExplorerProcessTest, startsFromItsInstalledBundle)
+{
+    const QString prefix = path(QStringLiteral("prefix"));
+    QProcess install;
+    QProcessEnvironment installEnvironment = QProcessEnvironment::systemEnvironment();
+    installEnvironment.remove(QStringLiteral("DESTDIR"));
+    install.setProcessEnvironment(installEnvironment);
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QV_CMAKE_PATH, {QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + prefix, QStringLiteral("-P"),
+                                  qv::test::buildPath(u"cmake_install.cmake")});
+    ASSERT_TRUE(install.waitForFinished(kBound));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+
+    const QString folder = prefix + QStringLiteral("/lib/quorvelle/satellites/Quorvelle Explorer");
+    const auto manifest = BundleManifest::read(folder);
+    ASSERT_TRUE(manifest.has_value());
+    EXPECT_TRUE(manifest->matches(folder));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Contents/bin/qv-metadata-probe")).isExecutable());
+    const ApplicationBundle bundle{folder};
+    EXPECT_EQ(bundle.bundleIdentifier(), kBusName);
+    const auto executable = bundle.executablePath();
+    ASSERT_TRUE(executable.has_value());
+
+    const QString shown = path(QStringLiteral("files/instalada"));
+    QDir().mkpath(shown);
+    QProcess* explorer = launch({shown}, *executable);
+    ASSERT_TRUE(waitForWindow(QStringLiteral("instalada"))) << windows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(&ExplorerProcessTest::busNameOwned, kBound));
+    ASSERT_TRUE(QDBusConnection::sessionBus().send(
+        QDBusMessage::createMethodCall(kBusName, QStringLiteral("/app/quorvelle/Application"),
+                                       QStringLiteral("app.quorvelle.Application1"), QStringLiteral("Quit"))));
+    int status = -2;
+    ASSERT_TRUE(waitForExit(explorer, &status));
+    EXPECT_EQ(status, 0);
+}
+
+// The language the agent writes into the explorer's domain titles the first window (a folder picker's title is
+// made of texts).
+TEST_F(ExplorerProcessTest, languageInItsDomainTitlesTheFirstWindow)
+{
+    const QString config = path(QStringLiteral("config"));
+    SatelliteLanguage::apply(QStringLiteral("pt-BR"), [&](const QString& domain) {
+        return UserDefaults::open(domain, config + QStringLiteral("/quorvelle"));
+    });
+    const QString title = L::string(QStringLiteral("explorer.pickFolder.title.startFolder"), QStringLiteral("pt-BR"));
+    ASSERT_NE(title, L::string(QStringLiteral("explorer.pickFolder.title.startFolder"), QStringLiteral("en")));
+    QProcess* explorer = launch({QStringLiteral("--pick-folder"), QStringLiteral("explorer.startFolder")});
+    ASSERT_TRUE(waitForWindow(title)) << windows().toStdString();
+    ::kill(pid_t(explorer->processId()), SIGTERM);
+    int status = -2;
+    ASSERT_TRUE(waitForExit(explorer, &status));
+    EXPECT_EQ(status, 0);
+}
+
+// Kept in the Dock (the default), the explorer outlives its last window; Activate() then opens one at home.
+TEST_F(ExplorerProcessTest, closingTheLastWindowKeepsTheProcessAndActivateOpensOneAtHome)
+{
+    const QString folder = path(QStringLiteral("files/última"));
+    QDir().mkpath(folder);
+    QProcess* explorer = launch({folder});
+    ASSERT_TRUE(waitForWindow(QStringLiteral("última"))) << windows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(&ExplorerProcessTest::busNameOwned, kBound));
+    run(QStringLiteral("wmctrl"), {QStringLiteral("-c"), QStringLiteral("última")});
+    ASSERT_TRUE(QTest::qWaitFor([] { return !windows().contains(QStringLiteral("última")); }, kBound));
+    EXPECT_EQ(explorer->state(), QProcess::Running);
+    // A process that had quit could not answer: the new window proves it still runs.
+    ASSERT_TRUE(QDBusConnection::sessionBus().send(
+        QDBusMessage::createMethodCall(kBusName, QStringLiteral("/app/quorvelle/Application"),
+                                       QStringLiteral("app.quorvelle.Application1"), QStringLiteral("Activate"))));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("home"))) << windows().toStdString();
+    EXPECT_EQ(explorer->state(), QProcess::Running);
+    ::kill(pid_t(explorer->processId()), SIGTERM);
+    int status = -2;
+    ASSERT_TRUE(waitForExit(explorer, &status));
+    EXPECT_EQ(status, 0);
+}
+
+// Started by the agent in the background, the explorer shows its window without taking the focus.
+TEST_F(ExplorerProcessTest, backgroundLaunchShowsItsWindowWithoutActivatingIt)
+{
+    m_environment.insert(QStringLiteral("QV_LAUNCH_ACTIVATES"), QStringLiteral("0"));
+    const QString folder = path(QStringLiteral("files/ao fundo"));
+    QDir().mkpath(folder);
+    QProcess* explorer = launch({folder});
+    ASSERT_TRUE(waitForWindow(QStringLiteral("ao fundo"))) << windows().toStdString();
+    const QString active =
+        run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
+    EXPECT_FALSE(active.contains(QStringLiteral("ao fundo"))) << active.toStdString();
+    ::kill(pid_t(explorer->processId()), SIGTERM);
+    int status = -2;
+    ASSERT_TRUE(waitForExit(explorer, &status));
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace qv::explorerapp
