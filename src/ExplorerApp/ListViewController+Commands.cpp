@@ -57,7 +57,9 @@ std::optional<explorer::OperationError> setGnomeBackground(const QString& path)
 
 void ListViewController::initCommands()
 {
-    m_mirror = new PasteboardMirror(PasteboardMirror::sharedReader(), this);
+    // Only an X11 session has a clipboard to mirror on.
+    m_mirror = new PasteboardMirror(
+        QGuiApplication::platformName() == u"xcb" ? PasteboardMirror::sharedReader() : nullptr, this);
     m_dragSession = new DragSessionCache(m_services.fs, this);
     setCommandServices({});
 }
@@ -74,6 +76,10 @@ void ListViewController::setCommandServices(CommandServices services)
         services.apps = std::make_shared<ExternalApps>();
     if (!services.dialogs)
         services.dialogs = ExplorerDialogs::windowModal();
+    if (!services.openInTerminal)
+        services.openInTerminal = [apps = services.apps](const QString& folder) { (void)apps->openInTerminal(folder); };
+    if (!services.openWithDefault)
+        services.openWithDefault = [apps = services.apps](const QString& path) { (void)apps->openWithDefault(path); };
     if (!services.setDesktopPicture)
         services.setDesktopPicture = setGnomeBackground;
     if (!services.mailFiles)
@@ -177,7 +183,7 @@ void ListViewController::perform(CommandID command, std::optional<MenuTarget> ta
         break;
     case CommandID::openInTerminal:
         if (const std::optional<QString> folder = terminalFolder(target))
-            m_commandServices.apps->openInTerminal(*folder);
+            m_commandServices.openInTerminal(*folder);
         break;
     case CommandID::eject:
         // Forwarded by the window without a target: it ejects its volumes itself.
@@ -346,7 +352,7 @@ void ListViewController::playSelection()
         return;
     // The preview panel shows no media: each item opens in its own application.
     for (const QString& path : paths)
-        (void)m_commandServices.apps->openWithDefault(path);
+        m_commandServices.openWithDefault(path);
 }
 
 void ListViewController::setSelectionAsWallpaper()

@@ -109,7 +109,8 @@ std::unique_ptr<QMenu> ListViewController::makeContextMenu()
         target.kind == MenuTarget::Kind::volume && m_sources.isEjectable && m_sources.isEjectable(target.paths.first());
 
     ExplorerContextMenu::Request request;
-    request.commands = explorer::ContextMenuModel::items(target, m_mirror->hasFiles(), isFavorite, classes, canRestore,
+    const bool clipboardHasFiles = m_sources.clipboardHasFiles ? m_sources.clipboardHasFiles() : m_mirror->hasFiles();
+    request.commands = explorer::ContextMenuModel::items(target, clipboardHasFiles, isFavorite, classes, canRestore,
                                                          trash.first, isPlainText, isEjectable);
     request.hidden = std::move(hidden);
     request.submenus = std::move(submenus);

@@ -408,6 +408,8 @@ public:
         std::function<QMenu*(const QStringList& paths)> quickActionsSubmenu;
         /// The window's cache of ejectable volumes.
         std::function<bool(const QString& volume)> isEjectable;
+        /// Whether the clipboard holds files; the listing's own mirror answers when unset.
+        std::function<bool()> clipboardHasFiles;
     };
     void setWindowSources(WindowSources sources) { m_sources = std::move(sources); }
     /// Commands never shown in the listing's menus and whose keys do nothing.
@@ -417,6 +419,9 @@ public:
     struct CommandServices {
         std::shared_ptr<ExternalApps> apps;
         std::shared_ptr<ExplorerDialogs> dialogs;
+        /// Opens a terminal in the folder, and a file in its default application (through `apps` when unset).
+        std::function<void(const QString& folder)> openInTerminal;
+        std::function<void(const QString& path)> openWithDefault;
         /// Sets the desktop picture; none (with the reason shown) when it could not.
         std::function<std::optional<explorer::OperationError>(const QString& path)> setDesktopPicture;
         /// Starts the mail program with the files attached; false when it could not be started.
@@ -484,6 +489,8 @@ public:
     DragSessionCache* dragSession() const { return m_dragSession; }
 
     // Keys
+    /// A key press on the listing, as the table and the grid pass it on; true when it was used.
+    bool handleListKey(const QKeyEvent& event) { return handleKeyDown(event); }
     /// Backspace and Escape from the tree; every other key is left to the tree.
     bool handleKeyFromTree(const QKeyEvent& event);
     void move(explorer::ExplorerAction::Direction direction, bool extending);
