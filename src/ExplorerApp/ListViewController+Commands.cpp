@@ -88,6 +88,8 @@ void ListViewController::setCommandServices(CommandServices services)
         services.quickLook = [](const QStringList& paths, QWidget* window) {
             return QuickLookPresenter::shared().present(paths, window);
         };
+    if (!services.showMenu)
+        services.showMenu = [](QMenu* menu, const QPoint& global) { menu->popup(global); };
     m_commandServices = std::move(services);
 }
 
@@ -392,7 +394,7 @@ void ListViewController::shareSelection(std::optional<QRect> anchor)
     QMenu* shown = picker.release();
     shown->setAttribute(Qt::WA_DeleteOnClose);
     // Below the anchor, as a popover under its lower edge.
-    shown->popup(place.bottomLeft());
+    m_commandServices.showMenu(shown, place.bottomLeft());
 }
 
 // The marks of cut and copied items

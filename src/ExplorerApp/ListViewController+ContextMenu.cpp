@@ -179,7 +179,7 @@ void ListViewController::tableContextMenuRequested(const QPoint& viewportPositio
         return;
     QMenu* shown = menu.release();
     shown->setAttribute(Qt::WA_DeleteOnClose);
-    shown->popup(m_table->viewport()->mapToGlobal(viewportPosition));
+    m_commandServices.showMenu(shown, m_table->viewport()->mapToGlobal(viewportPosition));
 }
 
 }  // namespace qv::explorerapp

@@ -428,6 +428,8 @@ public:
         std::function<bool(const QStringList& paths)> mailFiles;
         /// Presents items in the preview panel; false when it cannot.
         std::function<bool(const QStringList& paths, QWidget* window)> quickLook;
+        /// Shows a context menu or the share picker at a global position; it deletes itself once closed.
+        std::function<void(QMenu* menu, const QPoint& global)> showMenu;
     };
     void setCommandServices(CommandServices services);
     PasteboardMirror* mirror() const { return m_mirror; }

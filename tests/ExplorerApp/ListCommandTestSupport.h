@@ -65,6 +65,10 @@ struct ListCommandBench : ListViewTestBench {
             pictures.append(path);
             return pictureFailure;
         };
+        services.showMenu = [this](QMenu* menu, const QPoint&) {
+            ++shownMenus;
+            menu->deleteLater();
+        };
         list->setCommandServices(std::move(services));
     }
 
