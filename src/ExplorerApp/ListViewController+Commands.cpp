@@ -1,5 +1,6 @@
 #include <QClipboard>
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMenu>
@@ -62,6 +63,10 @@ void ListViewController::initCommands()
         QGuiApplication::platformName() == u"xcb" ? PasteboardMirror::sharedReader() : nullptr, this);
     m_dragSession = new DragSessionCache(m_services.fs, this);
     setCommandServices({});
+    // The mirror follows the clipboard, so that Paste and the menus know whether it holds files.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, m_mirror, &PasteboardMirror::refresh);
+    connect(m_mirror, &PasteboardMirror::changed, this, &ListViewController::commandStateChanged);
+    m_mirror->refresh();
 }
 
 void ListViewController::setHiddenCommands(QSet<CommandID> commands)
@@ -414,16 +419,27 @@ void ListViewController::setClipboard(const QStringList& paths, ClipboardMode mo
 
 void ListViewController::paste(const QString& folder)
 {
-    if (!m_runner)
-        return;
-    const std::optional<explorer::ClipboardState> read = m_mirror->read();
+    if (m_runner)
+        (void)runPaste(QPointer(this), folder);
+}
+
+QCoro::Task<> ListViewController::runPaste(QPointer<ListViewController> self, QString folder)
+{
+    // The clipboard's present content decides: a read still under way, or one older than the last change, is
+    // waited for (the reader's own time-outs bound it).
+    self->m_mirror->refresh();
+    while (self && self->m_mirror->isReading())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    if (!self || !self->m_runner)
+        co_return;
+    const std::optional<explorer::ClipboardState> read = self->m_mirror->read();
     if (!read || read->isEmpty())
-        return;
+        co_return;
     // The clipboard's meaning wins: another window's cut, or another program's files.
-    m_clipboard = *read;
+    self->m_clipboard = *read;
     const explorer::ClipboardState pasted = *read;
-    const quint64 startedAt = m_mirror->changeCount();
-    m_runner->paste(pasted, folder, [self = QPointer(this), pasted, startedAt] {
+    const quint64 startedAt = self->m_mirror->changeCount();
+    self->m_runner->paste(pasted, folder, [self, pasted, startedAt] {
         if (!self)
             return;
         const bool consumedOwnCut = pasted.mode() == ClipboardMode::cut && self->m_clipboard == pasted;
@@ -432,6 +448,7 @@ void ListViewController::paste(const QString& folder)
             self->postCutCancelled();
         self->refreshDimming();
         Q_EMIT self->commandStateChanged();
+        Q_EMIT self->pasteFinished();
     });
 }
 

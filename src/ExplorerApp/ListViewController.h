@@ -509,6 +509,8 @@ Q_SIGNALS:
     void emptyTrashRequested();
     void propertiesRequested(const QString& path);
     void ejectRequested(const QString& path);
+    /// A paste this listing started has finished.
+    void pasteFinished();
 
 private:
     bool performAction(const explorer::ExplorerAction& action);
@@ -522,6 +524,7 @@ private:
     std::optional<int> tableDragEvent(QDropEvent& event, bool drop) override;
     void tableDragLeft() override;
     void initCommands();
+    static QCoro::Task<> runPaste(QPointer<ListViewController> self, QString folder);
     static QCoro::Task<> runCopyContents(QPointer<ListViewController> self, QString path, QString name);
     static QCoro::Task<> runShortcuts(QPointer<ListViewController> self, QStringList paths, QString suffix);
     static QCoro::Task<> runChooseApplication(QPointer<ListViewController> self, QString path);
