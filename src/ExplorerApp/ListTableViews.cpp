@@ -24,9 +24,10 @@ namespace qv::explorerapp {
 
 ListTableView::ListTableView(QWidget* parent) : QTreeView(parent)
 {
-    // Items leave by drags only; what is dropped on the table is the listing's to decide.
+    // What is dropped on the table is the listing's to decide: the view's own drop handling never runs.
     setDragEnabled(true);
-    setDragDropMode(QAbstractItemView::DragOnly);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
@@ -177,6 +178,61 @@ void ListTableView::startDrag(Qt::DropActions supportedActions)
     drag->exec(DragOperations::fromSource(explorer::ExplorerDragSource::local).toQt(), Qt::IgnoreAction);
     // The drag took the release: the press ends here.
     finishTracking();
+}
+
+void ListTableView::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void ListTableView::dragMoveEvent(QDragMoveEvent* event)
+{
+    const std::optional<int> highlight = m_handler ? m_handler->tableDragEvent(*event, false) : std::nullopt;
+    if (!m_handler)
+        event->ignore();
+    if (highlight != m_dropHighlight) {
+        m_dropHighlight = highlight;
+        viewport()->update();
+    }
+    if (event->isAccepted())
+        autoscrollFor(event->position().toPoint());
+}
+
+void ListTableView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    event->accept();
+    m_dropHighlight.reset();
+    viewport()->update();
+    if (m_handler)
+        m_handler->tableDragLeft();
+}
+
+void ListTableView::dropEvent(QDropEvent* event)
+{
+    m_dropHighlight.reset();
+    viewport()->update();
+    if (m_handler)
+        m_handler->tableDragEvent(*event, true);
+    else
+        event->ignore();
+}
+
+void ListTableView::paintEvent(QPaintEvent* event)
+{
+    QTreeView::paintEvent(event);
+    if (!m_dropHighlight)
+        return;
+    QPainter painter(viewport());
+    QPen pen(palette().color(QPalette::Highlight), 2);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    QRect frame = viewport()->rect();
+    if (*m_dropHighlight >= 0 && model()) {
+        const QModelIndex first = model()->index(*m_dropHighlight, 0);
+        const QModelIndex last = model()->index(*m_dropHighlight, model()->columnCount() - 1);
+        frame = visualRect(first).united(visualRect(last));
+    }
+    painter.drawRect(frame.adjusted(1, 1, -1, -1));
 }
 
 void ListTableView::keyPressEvent(QKeyEvent* event)

@@ -46,6 +46,10 @@ public:
     /// The check box of an item row's name cell was clicked.
     virtual void rowCheckboxClicked(int row) = 0;
     virtual void tableContextMenuRequested(const QPoint& viewportPosition) = 0;
+    /// A drag moving over the table (`drop` false) or dropped on it; the listing accepts or ignores the event and
+    /// gives the row to highlight (-1: the whole table; none: nothing).
+    virtual std::optional<int> tableDragEvent(QDropEvent& event, bool drop) = 0;
+    virtual void tableDragLeft() = 0;
 
 protected:
     ~ListTableHandler() = default;
@@ -93,6 +97,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void press(QMouseEvent* event, int clickCount);
@@ -108,6 +117,11 @@ private:
     bool m_pressTaken = false;
     /// The row whose check box took the press; the click counts when released over the same box.
     std::optional<int> m_checkboxPress;
+    /// The row a drag over the table would drop on (-1: the whole table); none outside a drag.
+    std::optional<int> m_dropHighlight;
+
+public:
+    std::optional<int> dropHighlight() const { return m_dropHighlight; }
 };
 
 /// The rubber band of a marquee over the table. Transparent to the mouse: presses and drags reach the table.

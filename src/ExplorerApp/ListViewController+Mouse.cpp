@@ -310,73 +310,10 @@ QMimeData* ListViewController::dragData(const QModelIndexList& rows)
     return data;
 }
 
-bool ListViewController::handleKeyDown(const QKeyEvent& event)
-{
-    // Every key ends a wait for click-to-rename, whatever it does.
-    cancelRenameOnClick();
-    if (event.key() == Qt::Key_F2 && event.modifiers() == Qt::NoModifier) {
-        renameSelected();
-        return true;
-    }
-    return false;
-}
-
-bool ListViewController::isEditActionEnabled(ListEditAction action) const
-{
-    switch (action) {
-    case ListEditAction::cut:
-    case ListEditAction::copy:
-    case ListEditAction::rename:
-        return !m_selection.selected().empty();
-    case ListEditAction::paste:
-        return false;
-    case ListEditAction::undo:
-        // An open rename field has its own undo.
-        return m_runner && m_undoStack && m_undoStack->canUndo() && !isRenaming();
-    case ListEditAction::redo:
-        return m_runner && m_undoStack && m_undoStack->canRedo() && !isRenaming();
-    case ListEditAction::selectAll:
-        return true;
-    }
-    return true;
-}
-
-void ListViewController::performEditAction(ListEditAction action)
-{
-    if (action != ListEditAction::selectAll)
-        cancelRenameOnClick();
-    switch (action) {
-    case ListEditAction::cut:
-    case ListEditAction::copy:
-    case ListEditAction::paste:
-        break;
-    case ListEditAction::undo:
-        if (m_runner)
-            m_runner->undoLast();
-        break;
-    case ListEditAction::redo:
-        if (m_runner)
-            m_runner->redoLast();
-        break;
-    case ListEditAction::rename:
-        renameSelected();
-        break;
-    case ListEditAction::selectAll:
-        selectEverything();
-        break;
-    }
-}
-
 void ListViewController::rowCheckboxClicked(int row)
 {
     if (const std::optional<qsizetype> entry = m_rows.entry(row))
         toggleCheckbox(*entry);
-}
-
-void ListViewController::tableContextMenuRequested(const QPoint& viewportPosition)
-{
-    Q_UNUSED(viewportPosition);
-    cancelRenameOnClick();
 }
 
 }  // namespace qv::explorerapp

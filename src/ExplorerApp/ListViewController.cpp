@@ -158,6 +158,7 @@ ListViewController::ListViewController(Services services, QWidget* parent)
     });
     connect(&CutCancelledNotifier::instance(), &CutCancelledNotifier::cutCancelled, this,
             &ListViewController::cutCancelledElsewhere);
+    initCommands();
 }
 
 ListViewController::~ListViewController()

@@ -18,10 +18,19 @@
 #include "ExplorerApp/ListTableViews.h"
 #include "ExplorerApp/ListingPresentation.h"
 #include "ExplorerApp/RenameField.h"
+#include "ExplorerApp/DragOperations.h"
 #include "ExplorerCore/CheckboxState.h"
+#include "ExplorerCore/CommandID.h"
+#include "ExplorerCore/ContentClass.h"
+#include "ExplorerCore/ExplorerAction.h"
+#include "ExplorerCore/MenuTarget.h"
+#include "ExplorerCore/OpenTarget.h"
+#include "ExplorerCore/OperationError.h"
+#include "ExplorerCore/SelectionKind.h"
 #include "ExplorerCore/ClipboardState.h"
 #include "ExplorerCore/ColumnLayout.h"
 #include "ExplorerCore/ExplorerSettings.h"
+#include "QuorvelleCore/Foundation/Expected.h"
 #include "ExplorerCore/FileEntry.h"
 #include "ExplorerCore/FileSystemError.h"
 #include "ExplorerCore/GroupField.h"
@@ -34,7 +43,10 @@
 #include "ExplorerCore/ViewMode.h"
 #include "QuorvelleCore/Keys/ShortcutPolicy.h"
 
+class QDropEvent;
 class QLabel;
+class QMenu;
+class QMimeData;
 class QMouseEvent;
 class QTimer;
 class QPushButton;
@@ -50,6 +62,10 @@ namespace qv::explorerapp {
 
 class ListHeaderView;
 class ListCellDelegate;
+class DragSessionCache;
+class ExplorerDialogs;
+class ExternalApps;
+class PasteboardMirror;
 class MarqueeOverlay;
 class OperationRunner;
 
@@ -411,6 +427,152 @@ private:
     bool m_didReportIconArrowKeys = false;
     std::function<QMenu*()> m_contextMenuFactory;
     DragSessionCache* m_gridDragSession = nullptr;
+    // ---- File commands, context menu, drag and drop and keys ----
+public:
+    /// What the listing asks of its window; a missing question answers no (an unset `isFolderWritable` is the
+    /// rename writability set by `setFolderWritable`), a missing submenu leaves its head out.
+    struct WindowSources {
+        std::function<bool(const QString& folder)> isFavorite;
+        std::function<bool(const QStringList& paths)> canRestoreFromTrash;
+        /// Whether the items lie in a trash (then they can only be deleted for good).
+        std::function<bool(const QStringList& paths)> isSelectionInTrash;
+        /// Whether the shown folder is a trash, and whether it holds items.
+        std::function<std::pair<bool, bool>()> trashFolderState;
+        /// Submenus owned by the caller of the menu; the built menu takes them over.
+        std::function<QMenu*(const QString& folder)> optimizeSubmenu;
+        std::function<QHash<explorer::CommandID, QMenu*>()> presentationSubmenus;
+        std::function<QMenu*(const QStringList& paths)> quickActionsSubmenu;
+        /// The window's cache of ejectable volumes.
+        std::function<bool(const QString& volume)> isEjectable;
+        /// Whether the clipboard holds files; the listing's own mirror answers when unset.
+        std::function<bool()> clipboardHasFiles;
+    };
+    void setWindowSources(WindowSources sources) { m_sources = std::move(sources); }
+    /// Commands never shown in the listing's menus and whose keys do nothing.
+    void setHiddenCommands(QSet<explorer::CommandID> commands);
+    const QSet<explorer::CommandID>& hiddenCommands() const { return m_hiddenCommands; }
+    /// The programs and boxes the commands use; tests give their own.
+    struct CommandServices {
+        std::shared_ptr<ExternalApps> apps;
+        std::shared_ptr<ExplorerDialogs> dialogs;
+        /// Opens a terminal in the folder, and a file in its default application (through `apps` when unset).
+        std::function<void(const QString& folder)> openInTerminal;
+        std::function<void(const QString& path)> openWithDefault;
+        /// Sets the desktop picture; none (with the reason shown) when it could not.
+        std::function<std::optional<explorer::OperationError>(const QString& path)> setDesktopPicture;
+        /// Starts the mail program with the files attached; false when it could not be started.
+        std::function<bool(const QStringList& paths)> mailFiles;
+        /// Presents items in the preview panel; false when it cannot.
+        std::function<bool(const QStringList& paths, QWidget* window)> quickLook;
+        /// Shows a context menu or the share picker at a global position; it deletes itself once closed.
+        std::function<void(QMenu* menu, const QPoint& global)> showMenu;
+    };
+    void setCommandServices(CommandServices services);
+    PasteboardMirror* mirror() const { return m_mirror; }
+
+    // Views of the selection: each item once, in display order.
+    QList<explorer::FileEntry> selectedEntries() const;
+    std::optional<explorer::FileEntry> singleSelectedEntry() const;
+    std::optional<explorer::FileEntry> focusedEntry() const;
+    explorer::SelectionKind::Value selectionKind() const;
+    QSet<explorer::ContentClass> selectionContentClasses();
+    /// A folder directly inside a mount parent, "/", or a phone's storage root.
+    static bool isVolume(const QString& path);
+
+    // Commands
+    /// Runs one command on the selection; a menu's commands carry its target.
+    void perform(explorer::CommandID command, std::optional<explorer::MenuTarget> target = std::nullopt);
+    void setClipboard(const QStringList& paths, explorer::ClipboardMode mode);
+    void paste(const QString& folder);
+    void copyPaths(const QStringList& paths);
+    void cancelPendingCut();
+    void refreshDimming();
+    void copyContentsOfSelection();
+    void deleteSelection(bool permanent);
+    void compressSelection();
+    /// The share picker at the selection (or at `anchor`, in global coordinates, when given).
+    void shareSelection(std::optional<QRect> anchor = std::nullopt);
+    /// The selection's place on screen, in global coordinates.
+    QRect selectionAnchor() const;
+    /// Why copying contents failed: the text key's ending ("tooLarge", "notText", "vanished").
+    enum class CopyContentsFailure { tooLarge, notText, vanished };
+    /// Reads and decodes a file for Copy contents, off the window's thread.
+    static QCoro::Task<Expected<QString, CopyContentsFailure>>
+    readTextContents(std::shared_ptr<const explorer::FileSystemService> fs, QString path);
+
+    // The context menu
+    /// The menu of the current selection; none when nothing is left. The caller owns it.
+    std::unique_ptr<QMenu> makeContextMenu();
+    /// The table's menu for a secondary click at a viewport position, which first selects the row under it.
+    std::unique_ptr<QMenu> contextMenu(const QPoint& viewportPosition);
+    explorer::MenuTarget menuTarget() const;
+    std::optional<explorer::MenuTarget> pendingMenuTarget() const { return m_pendingMenuTarget; }
+    /// The Open With submenu of the one selected file, for the window's menus.
+    std::unique_ptr<QMenu> openWithSubmenu();
+
+    // Drags and drops on the table
+    bool isDuplicateInDrag(qsizetype entry) const;
+    bool acceptsPromise(const QString& destination) const;
+    /// Where a drop at a row lands: the folder row's folder when `onRow`, else the shown folder.
+    std::optional<QString> dropDestination(int row, bool onRow) const;
+    struct TableDropAnswer {
+        Qt::DropAction action = Qt::IgnoreAction;
+        /// The row highlighted; -1 for the whole table.
+        int row = -1;
+    };
+    TableDropAnswer validateTableDrop(const QMimeData* data, DragOperations sourceMask, qint64 dragSequence, int row,
+                                      bool onRow, bool controlHeld);
+    bool acceptTableDrop(const QMimeData* data, DragOperations sourceMask, qint64 dragSequence, int row, bool onRow,
+                         bool controlHeld);
+    DragSessionCache* dragSession() const { return m_dragSession; }
+
+    // Keys
+    /// A key press on the listing, as the table and the grid pass it on; true when it was used.
+    bool handleListKey(const QKeyEvent& event) { return handleKeyDown(event); }
+    /// Backspace and Escape from the tree; every other key is left to the tree.
+    bool handleKeyFromTree(const QKeyEvent& event);
+    void move(explorer::ExplorerAction::Direction direction, bool extending);
+    void jump(const QString& character);
+
+Q_SIGNALS:
+    void openInTargetRequested(const QString& path, qv::explorer::OpenTarget target);
+    /// Back, forward and up: the window navigates.
+    void navigateRequested(const qv::explorer::ExplorerAction& action);
+    void focusPathBarRequested();
+    void addFavoriteRequested(const QString& path);
+    void removeFavoriteRequested(const QString& path);
+    void restoreFromTrashRequested(const QStringList& paths);
+    void emptyTrashRequested();
+    void propertiesRequested(const QString& path);
+    void ejectRequested(const QString& path);
+    /// A paste this listing started has finished.
+    void pasteFinished();
+
+private:
+    bool performAction(const explorer::ExplorerAction& action);
+    std::optional<QString> terminalFolder(const std::optional<explorer::MenuTarget>& target) const;
+    void createShortcuts();
+    void playSelection();
+    void setSelectionAsWallpaper();
+    void rotateSelection(int quarterTurns);
+    void chooseOpenWith(std::optional<QString> id);
+    void showError(const QString& message);
+    std::optional<int> tableDragEvent(QDropEvent& event, bool drop) override;
+    void tableDragLeft() override;
+    void initCommands();
+    static QCoro::Task<> runPaste(QPointer<ListViewController> self, QString folder);
+    static QCoro::Task<> runCopyContents(QPointer<ListViewController> self, QString path, QString name);
+    static QCoro::Task<> runShortcuts(QPointer<ListViewController> self, QStringList paths, QString suffix);
+    static QCoro::Task<> runChooseApplication(QPointer<ListViewController> self, QString path);
+
+    WindowSources m_sources;
+    CommandServices m_commandServices;
+    QSet<explorer::CommandID> m_hiddenCommands;
+    PasteboardMirror* m_mirror = nullptr;
+    DragSessionCache* m_dragSession = nullptr;
+    std::optional<explorer::MenuTarget> m_pendingMenuTarget;
+    QHash<QString, explorer::ContentClass> m_contentClassCache;
+    std::optional<qint64> m_tableDragSequence;
 };
 
 }  // namespace qv::explorerapp

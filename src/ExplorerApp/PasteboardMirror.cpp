@@ -20,20 +20,50 @@ namespace {
 const QByteArrayList kMirrorTargets{platform::kUriListType, platform::kGnomeCopiedFilesType,
                                     platform::kKdeCutSelectionType, PasteboardMirror::cutType};
 
+/// The process's one reader, while some mirror holds it.
+std::weak_ptr<platform::X11SelectionReader>& sharedMirrorReader()
+{
+    static std::weak_ptr<platform::X11SelectionReader> shared;
+    return shared;
+}
+
+/// The mirrors over the shared reader, told of each change of the clipboard's owner. Main thread only.
+QList<QPointer<PasteboardMirror>>& ownerFollowers()
+{
+    static QList<QPointer<PasteboardMirror>> followers;
+    return followers;
+}
+
 }  // namespace
 
 PasteboardMirror::PasteboardMirror(std::shared_ptr<platform::X11SelectionReader> reader, QObject* parent)
     : QObject(parent), m_reader(std::move(reader))
 {
+    if (m_reader && m_reader == sharedMirrorReader().lock()) {
+        ownerFollowers().removeAll(nullptr);
+        ownerFollowers().append(this);
+    }
 }
 
 std::shared_ptr<platform::X11SelectionReader> PasteboardMirror::sharedReader()
 {
-    static std::weak_ptr<platform::X11SelectionReader> shared;
+    std::weak_ptr<platform::X11SelectionReader>& shared = sharedMirrorReader();
     if (auto reader = shared.lock())
         return reader;
     platform::X11SelectionReader::Options options;
     options.threadName = QStringLiteral("app.quorvelle.explorer.pasteboard");
+    // Another program's copy reaches no signal of ours: the owner change makes every mirror read again.
+    options.ownerChanged = [](quint64) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [] {
+                const QList<QPointer<PasteboardMirror>> followers = ownerFollowers();
+                for (const QPointer<PasteboardMirror>& mirror : followers)
+                    if (mirror)
+                        mirror->refresh();
+            },
+            Qt::QueuedConnection);
+    };
     auto started = platform::X11SelectionReader::start(options);
     if (!started) {
         qCWarning(lcExplorer).noquote() << "leitor da área de transferência indisponível:" << started.error();

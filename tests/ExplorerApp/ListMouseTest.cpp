@@ -137,7 +137,8 @@ TEST(ListMouse, ClicksWithEachModifier)
         {"shift extends from the anchor", {}, Qt::ShiftModifier, {1, 2, 3}, 0},
         {"control toggles while control is primary", {}, Qt::ControlModifier, {1, 3}, 0},
         {"meta toggles as the command key", {}, Qt::MetaModifier, {1, 3}, 0},
-        {"control opens the menu while command is primary", {ModifierCombo::command}, Qt::ControlModifier, {1}, 1},
+        // The menu's click selects the row under it, as a secondary click does.
+        {"control opens the menu while command is primary", {ModifierCombo::command}, Qt::ControlModifier, {3}, 1},
         {"shift wins over control", {ModifierCombo::command}, Qt::ControlModifier | Qt::ShiftModifier, {1, 2, 3}, 0},
     };
     for (const Case& c : cases) {
@@ -152,7 +153,8 @@ TEST(ListMouse, ClicksWithEachModifier)
         EXPECT_EQ(bench.selected(), c.selected);
         EXPECT_EQ(bench.tableRows(), c.selected);
         EXPECT_EQ(menus.count(), c.menus);
-        EXPECT_EQ(bench.list->cursor(), c.menus ? 1 : 3);
+        EXPECT_EQ(bench.list->cursor(), 3);
+        EXPECT_EQ(bench.shownMenus, c.menus);
     }
 }
 

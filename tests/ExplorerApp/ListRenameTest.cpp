@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "QuorvelleCore/Keys/KeyCode.h"
+
 #include <QTimer>
 #include <QTreeView>
 
@@ -387,7 +389,9 @@ TEST(ListRename, TheRenameKeyRenamesTheCursorsItem)
         bench.putOnScreen();
         for (const qsizetype entry : c.selected)
             bench.list->select(entry, entry != c.selected.first());
-        QTest::keyClick(bench.list->table(), Qt::Key_F2);
+        // As the X server delivers it: the listing reads the key from its X keycode.
+        QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier, qv::x11Keycode(qv::KeyCode::f2), 0, 0);
+        QCoreApplication::sendEvent(bench.list->table(), &f2);
         EXPECT_EQ(bench.list->isRenaming(), c.renames);
         if (c.renames) {
             EXPECT_EQ(bench.list->renameField()->text(), bench.names().at(c.selected.last()));

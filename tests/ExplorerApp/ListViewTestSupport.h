@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QAbstractItemModelTester>
+#include <QMenu>
 #include <QSignalSpy>
 
 #include "Common/LogCapture.h"
@@ -17,6 +18,7 @@ struct ListViewTestBench {
     std::shared_ptr<explorer::FakeFileSystem> fs = std::make_shared<explorer::FakeFileSystem>();
     std::unique_ptr<explorerapp::ListViewController> list;
     std::unique_ptr<QAbstractItemModelTester> tester;
+    int shownMenus = 0;
 
     explicit ListViewTestBench(explorer::ThumbnailStore* thumbnails = nullptr)
     {
@@ -24,6 +26,13 @@ struct ListViewTestBench {
         services.fs = fs;
         services.thumbnails = thumbnails;
         list = std::make_unique<explorerapp::ListViewController>(std::move(services));
+        // Menus are counted, not popped up: the offscreen platform cannot raise them.
+        explorerapp::ListViewController::CommandServices commands;
+        commands.showMenu = [this](QMenu* menu, const QPoint&) {
+            ++shownMenus;
+            menu->deleteLater();
+        };
+        list->setCommandServices(std::move(commands));
         list->resize(800, 600);
         tester = std::make_unique<QAbstractItemModelTester>(list->model(),
                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);

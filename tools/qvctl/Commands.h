@@ -100,6 +100,8 @@ VerbTable explorerItemVerbs();
 /// `qvctl explorer listing-view`: the folder listing controller offscreen (ExplorerListViewCommands.cpp).
 VerbTable explorerListViewVerbs();
 VerbTable explorerGridVerbs();
+/// `qvctl explorer copy-contents` and `listing-menu`: the listing's commands (ExplorerListCommandsCommands.cpp).
+VerbTable explorerListCommandsVerbs();
 VerbTable explorerIconVerbs();
 /// `qvctl explorer menu-keys` and `menu-layout` (ExplorerCommandMenuCommands.cpp).
 VerbTable explorerCommandMenuVerbs();

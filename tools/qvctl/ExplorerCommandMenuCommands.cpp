@@ -70,6 +70,8 @@ int explorerMenuKeys(const QStringList& given)
     return 0;
 }
 
+}  // namespace
+
 void printMenu(const QMenu* menu, const QString& indent)
 {
     for (const QAction* item : menu->actions()) {
@@ -87,6 +89,8 @@ void printMenu(const QMenu* menu, const QString& indent)
             printMenu(item->menu(), indent + QStringLiteral("  "));
     }
 }
+
+namespace {
 
 int explorerMenuLayout(const QStringList& given)
 {

@@ -305,6 +305,7 @@ constexpr VerbTable (*kExplorerTables[])() = {
     explorerViewVerbs,      explorerSettingsVerbs,  explorerNavigationVerbs, explorerInputVerbs,
     explorerThumbnailVerbs, explorerOperationVerbs, explorerTreeVerbs,       explorerSearchVerbs,
     explorerTemplateVerbs,  explorerCatalogVerbs,   explorerAppVerbs,  explorerItemVerbs,        explorerListViewVerbs,
+    explorerListCommandsVerbs,
     explorerIconVerbs,      explorerCommandMenuVerbs,
     explorerDrivesVerbs,
     explorerPreviewVerbs,

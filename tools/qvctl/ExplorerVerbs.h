@@ -14,7 +14,12 @@
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 
+class QMenu;
+
 namespace qvctl {
+
+/// A laid-out menu, one line per item, as `explorer menu-layout` prints it (ExplorerCommandMenuCommands.cpp).
+void printMenu(const QMenu* menu, const QString& indent);
 
 /// A missing text as JSON null.
 inline QJsonValue nullable(const std::optional<QString>& text)

@@ -65,7 +65,7 @@ const DisplayVerb kDisplayVerbs[] = {
     {"snap", "panel"},      {"snap", "pane"},          {"clipboard", "write"},
     {"clipboard", "paste"}, {"clipboard", "panel"},  // the history panel holds the session's keyboard
     {"clipboard", "live"},  {"switcher", "run"},       {"dock", "live"},
-    {"energy", "run"},      {"explorer", "clipboard"},
+    {"energy", "run"},      {"explorer", "clipboard"}, {"explorer", "copy-contents"},
 };
 
 // Display verbs that end orderly on SIGTERM, SIGINT and SIGHUP (what they leave behind is removed): the signals are
@@ -77,7 +77,7 @@ const DisplayVerb kOrderlyQuitVerbs[] = {
 // Verbs that build widgets but draw them offscreen: they need a QApplication, never a display.
 const DisplayVerb kOffscreenWidgetVerbs[] = {
     {"paint", "view"}, {"paint", "menu"}, {"paint", "drop"}, {"paint", "print"}, {"explorer", "listing-view"},
-    {"explorer", "menu-keys"}, {"explorer", "menu-layout"},
+    {"explorer", "menu-keys"}, {"explorer", "menu-layout"}, {"explorer", "listing-menu"},
     {"explorer", "properties"}, {"explorer", "set-flag"},
 };
 
