@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+
+#include <QAccessible>
+#include <QAccessibleWidget>
 
 #include <QFrame>
 #include <QMenu>
@@ -39,6 +43,14 @@ constexpr int kRibbonCollapseWidth = 26;
 constexpr int kRibbonFileExtra = 10;
 constexpr int kRibbonChevronSize = 12;
 
+/// The ribbon is a toolbar to assistive technologies.
+QAccessibleInterface* ribbonAccessible(const QString& key, QObject* object)
+{
+    if (key == u"qv::explorerapp::RibbonView" && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::ToolBar);
+    return nullptr;
+}
+
 }  // namespace
 
 RibbonView::RibbonView(const CommandActions& actions, bool collapsed, QWidget* parent)
@@ -48,6 +60,8 @@ RibbonView::RibbonView(const CommandActions& actions, bool collapsed, QWidget* p
       m_keys(actions.keys()),
       m_font(ribbon::smallFont(font()))
 {
+    static std::once_flag factory;
+    std::call_once(factory, [] { QAccessible::installFactory(ribbonAccessible); });
     setObjectName(QStringLiteral("ribbon"));
     resize(600, surfaceHeight());
     build();

@@ -1,9 +1,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -53,17 +56,33 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&ribbon));
     }
 
-    // A click on a tab button through the window system, so a popup sees the press as a user's would;
-    // `held` milliseconds between press and release on the events' own clock.
-    void clickTab(RibbonView& ribbon, RibbonTabID tab, int held = -1)
+    // A click on a tab button whose events carry the given time stamps (milliseconds). A press outside an open
+    // popup goes to the popup, which closes; X11 then replays the press to the widget under the pointer. The
+    // offscreen platform takes no grab and replays nothing, so the test delivers both as the X session does (the
+    // session test presses through the X server).
+    void clickTab(RibbonView& ribbon, RibbonTabID tab, int held = 50)
     {
         QWidget* button = ribbon.tabButton(tab);
-        QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
-        QCoreApplication::processEvents();
-        QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center(), held);
+        const QPoint local = button->rect().center();
+        const QPoint global = button->mapToGlobal(local);
+        const quint64 pressAt = m_clock += 2000;
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            QMouseEvent press(QEvent::MouseButtonPress, popup->mapFromGlobal(global), global, Qt::LeftButton,
+                              Qt::LeftButton, {});
+            press.setTimestamp(pressAt);
+            QApplication::sendEvent(popup, &press);
+            QCoreApplication::processEvents();
+        }
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, {});
+        press.setTimestamp(pressAt);
+        QApplication::sendEvent(button, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, {});
+        release.setTimestamp(m_clock += quint64(held));
+        QApplication::sendEvent(button, &release);
         QCoreApplication::processEvents();
     }
 
+    quint64 m_clock = 100000;
     CommandActions actions;
 };
 
@@ -87,6 +106,10 @@ TEST_F(RibbonViewTest, theStripFollowsItsGeometryAndTheDriveTabWaitsForAContext)
     EXPECT_TRUE(ribbon.body(RibbonTabID::home)->isVisible());
     EXPECT_FALSE(ribbon.body(RibbonTabID::view)->isVisible());
     EXPECT_TRUE(ribbon.tabButton(RibbonTabID::home)->isHighlighted());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&ribbon);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::ToolBar);
+    EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty());
 
     ribbon.applyContext(ribbonContext(false, QStringLiteral("/media/ana/PENDRIVE")));
     EXPECT_TRUE(ribbon.hiddenTabs().isEmpty());
@@ -142,7 +165,7 @@ TEST_F(RibbonViewTest, aPeekClosesOnAReclickAndOpensAgainAfterAPressHeldASecond)
     EXPECT_LE(ribbon.peek()->width(), ribbon.width());
 
     // A second click on the peeked tab closes the peek and leaves it closed.
-    clickTab(ribbon, RibbonTabID::home, 200);
+    clickTab(ribbon, RibbonTabID::home, 999);
     EXPECT_EQ(ribbon.peek(), nullptr);
     EXPECT_EQ(ribbon.dismissedTab(), std::nullopt);
     clickTab(ribbon, RibbonTabID::home);
@@ -162,12 +185,13 @@ TEST_F(RibbonViewTest, aPeekClosesOnAReclickAndOpensAgainAfterAPressHeldASecond)
     EXPECT_EQ(ribbon.selectedTab(), RibbonTabID::view);
 
     // A press elsewhere closes it and remembers no tab.
-    QTest::mouseClick(ribbon.fileButton(), Qt::LeftButton);
+    const QPoint outside = ribbon.mapToGlobal(QPoint(ribbon.width() - 60, 10));
+    QMouseEvent press(QEvent::MouseButtonPress, ribbon.peek()->mapFromGlobal(outside), outside, Qt::LeftButton,
+                      Qt::LeftButton, {});
+    QApplication::sendEvent(ribbon.peek(), &press);
     QCoreApplication::processEvents();
     EXPECT_EQ(ribbon.peek(), nullptr);
     EXPECT_EQ(ribbon.dismissedTab(), std::nullopt);
-    if (ribbon.fileMenu())
-        ribbon.fileMenu()->hide();
 }
 
 TEST_F(RibbonViewTest, aCommandFromThePeekClosesItAndTheHeightChangesOnlyWithTheFlippedContext)
