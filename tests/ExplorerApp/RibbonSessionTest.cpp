@@ -1,6 +1,7 @@
 // The ribbon as a user meets it: pointer presses through the test session's X server with xdotool, so that the
 // peek's popup grab and the press it replays behave as they do for a user; screenshots of both states.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFrame>
@@ -82,7 +83,8 @@ TEST_F(RibbonSessionTest, aPeekClosesOnAReclickAndOpensAgainAfterAHeldPress)
     RibbonView ribbon(actions, true);
     ribbon.applyContext(ribbonSessionContext(true));
     showAndActivate(ribbon);
-    QWidget* home = ribbon.tabButton(RibbonTabID::home);
+    auto* home = qobject_cast<QAbstractButton*>(ribbon.tabButton(RibbonTabID::home));
+    auto* view = qobject_cast<QAbstractButton*>(ribbon.tabButton(RibbonTabID::view));
 
     pointAt(home);
     press();
@@ -91,12 +93,13 @@ TEST_F(RibbonSessionTest, aPeekClosesOnAReclickAndOpensAgainAfterAHeldPress)
     EXPECT_EQ(ribbon.peekTab(), RibbonTabID::home);
     save(*ribbon.peek(), QStringLiteral("explorer-ribbon-peek.png"));
 
-    // The press on the peeked tab closes the popup; the click it makes does not open it again.
+    // The press on the peeked tab closes the popup, which Qt replays to the tab; the click it makes does not
+    // open the peek again. Each step waits for its events, since the replayed press is posted after them.
     press();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon.peek() == nullptr; }, kRibbonSessionBound));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ribbon.peek() && home->isDown(); }, kRibbonSessionBound));
+    EXPECT_EQ(ribbon.dismissedTab(), RibbonTabID::home);
     release();
-    // The release has reached the tab once its button is up again and the remembered dismissal is spent.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !home->property("down").toBool() && !ribbon.dismissedTab(); }, kRibbonSessionBound));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home->isDown() && !ribbon.dismissedTab(); }, kRibbonSessionBound));
     QCoreApplication::processEvents();
     EXPECT_EQ(ribbon.peek(), nullptr);
 
@@ -105,14 +108,19 @@ TEST_F(RibbonSessionTest, aPeekClosesOnAReclickAndOpensAgainAfterAHeldPress)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon.peek() != nullptr; }, kRibbonSessionBound));
 
     // Held past a second on the server's clock, the same press opens the peek again on release.
-    ASSERT_TRUE(qv::test::xdotool({QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
-                                   QStringLiteral("1.3"), QStringLiteral("mouseup"), QStringLiteral("1")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon.peek() != nullptr && !ribbon.dismissedTab(); }, kRibbonSessionBound));
+    press();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ribbon.peek() && home->isDown(); }, kRibbonSessionBound));
+    ASSERT_TRUE(qv::test::xdotool(
+        {QStringLiteral("sleep"), QStringLiteral("1.3"), QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon.peek() != nullptr; }, kRibbonSessionBound));
     EXPECT_EQ(ribbon.peekTab(), RibbonTabID::home);
+    EXPECT_EQ(ribbon.dismissedTab(), std::nullopt);
 
     // A press on another tab replaces the peek with that tab's.
-    pointAt(ribbon.tabButton(RibbonTabID::view));
+    pointAt(view);
     press();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ribbon.peek() && view->isDown(); }, kRibbonSessionBound));
+    EXPECT_EQ(ribbon.dismissedTab(), std::nullopt);
     release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon.peekTab() == RibbonTabID::view; }, kRibbonSessionBound));
     ribbon.peek()->hide();

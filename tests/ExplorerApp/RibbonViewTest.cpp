@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/LogCapture.h"
 #include "ExplorerApp/CommandActions.h"
 #include "ExplorerApp/CommandSurfaceHost.h"
 #include "ExplorerApp/RibbonBodyView.h"
@@ -49,6 +50,13 @@ CommandContext ribbonContext(bool collapsed, std::optional<QString> ejectable = 
 
 class RibbonViewTest : public ::testing::Test {
 protected:
+    void TearDown() override
+    {
+        // The offscreen platform only says what it cannot do for a popup (raise, grab, size hints).
+        for (const QString& line : capture.messages())
+            EXPECT_TRUE(line.startsWith(u"This plugin does not support")) << line.toStdString();
+    }
+
     void show(RibbonView& ribbon)
     {
         ribbon.resize(900, ribbon.surfaceHeight());
@@ -83,6 +91,7 @@ protected:
     }
 
     quint64 m_clock = 100000;
+    qv::test::LogCapture capture;
     CommandActions actions;
 };
 
