@@ -30,7 +30,7 @@ void RibbonView::peek(RibbonTabID tab, RibbonStripButton* button)
         return;
     closePeek();
 
-    auto* frame = new QFrame(this, Qt::Popup);
+    auto* frame = new QFrame(this, Qt::Popup | Qt::FramelessWindowHint);
     frame->setObjectName(QStringLiteral("ribbon.peek"));
     frame->setAccessibleName(L::string(explorer::titleKey(tab)));
     frame->setFrameShape(QFrame::NoFrame);

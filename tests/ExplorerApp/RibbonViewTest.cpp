@@ -169,7 +169,11 @@ TEST_F(RibbonViewTest, aPeekClosesOnAReclickAndOpensAgainAfterAPressHeldASecond)
     ASSERT_TRUE(ribbon.peek());
     EXPECT_TRUE(ribbon.peek()->isVisible());
     EXPECT_EQ(ribbon.peekTab(), RibbonTabID::home);
-    EXPECT_EQ(ribbon.peek()->pos(), ribbon.tabButton(RibbonTabID::home)->mapToGlobal(QPoint(0, 22)));
+    // Under its tab, within the ribbon's width.
+    const QRect peeked = ribbon.peek()->geometry();
+    EXPECT_EQ(peeked.top(), ribbon.tabButton(RibbonTabID::home)->mapToGlobal(QPoint(0, 22)).y());
+    EXPECT_GE(peeked.left(), ribbon.mapToGlobal(QPoint(0, 0)).x());
+    EXPECT_LE(peeked.right(), ribbon.mapToGlobal(QPoint(ribbon.width() - 1, 0)).x());
     EXPECT_EQ(ribbon.peek()->height(), 94);
     EXPECT_LE(ribbon.peek()->width(), ribbon.width());
 
@@ -192,6 +196,11 @@ TEST_F(RibbonViewTest, aPeekClosesOnAReclickAndOpensAgainAfterAPressHeldASecond)
     EXPECT_TRUE(ribbon.tabButton(RibbonTabID::view)->isHighlighted());
     EXPECT_FALSE(ribbon.tabButton(RibbonTabID::home)->isHighlighted());
     EXPECT_EQ(ribbon.selectedTab(), RibbonTabID::view);
+
+    // A narrow body sits right under its tab.
+    clickTab(ribbon, RibbonTabID::share);
+    ASSERT_EQ(ribbon.peekTab(), RibbonTabID::share);
+    EXPECT_EQ(ribbon.peek()->geometry().topLeft(), ribbon.tabButton(RibbonTabID::share)->mapToGlobal(QPoint(0, 22)));
 
     // A press elsewhere closes it and remembers no tab.
     const QPoint outside = ribbon.mapToGlobal(QPoint(ribbon.width() - 60, 10));
