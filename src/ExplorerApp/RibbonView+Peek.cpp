@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWindow>
 
 #include "ExplorerApp/RibbonBodyView.h"
 #include "ExplorerApp/RibbonStripButton.h"
@@ -106,6 +107,27 @@ bool RibbonView::pressOnPeek(const QMouseEvent& press)
         return false;
     m_dismissedTab = m_peekTab;
     m_dismissedAt = press.timestamp();
+    if (QWindow* handle = window()->windowHandle(); handle && handle != m_releaseWatch) {
+        handle->installEventFilter(this);
+        m_releaseWatch = handle;
+    }
+    return false;
+}
+
+bool RibbonView::releaseAfterDismissal(const QMouseEvent& release)
+{
+    if (m_releaseWatch)
+        m_releaseWatch->removeEventFilter(this);
+    m_releaseWatch = nullptr;
+    if (release.button() != Qt::LeftButton || !m_dismissedTab)
+        return false;
+    RibbonStripButton* button = m_tabButtons.value(*m_dismissedTab);
+    // A press Qt replayed to the tab makes the click itself.
+    if (!button || button->isDown() || !button->isVisible()
+        || !button->rect().contains(button->mapFromGlobal(release.globalPosition().toPoint())))
+        return false;
+    m_tabRelease = release.timestamp();
+    selectTab(*m_dismissedTab);
     return false;
 }
 
@@ -114,6 +136,9 @@ bool RibbonView::consumeDismissal(RibbonTabID tab, std::optional<quint64> now)
     const bool consumed =
         m_dismissedTab == tab && now && qint64(*now - m_dismissedAt) < qint64(kReclickMilliseconds);
     m_dismissedTab.reset();
+    if (m_releaseWatch)
+        m_releaseWatch->removeEventFilter(this);
+    m_releaseWatch = nullptr;
     return consumed;
 }
 

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include "ExplorerApp/CommandActions.h"
 #include "ExplorerApp/RibbonBodyView.h"
@@ -72,6 +73,8 @@ RibbonView::~RibbonView()
     // The peek is a window of its own: it must not outlive the filter it reports to.
     if (m_peek)
         m_peek->removeEventFilter(this);
+    if (m_releaseWatch)
+        m_releaseWatch->removeEventFilter(this);
 }
 
 QMenu* RibbonView::fileMenu() const
@@ -402,12 +405,16 @@ void RibbonView::selectTab(RibbonTabID tab)
 
 bool RibbonView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_releaseWatch && event->type() == QEvent::MouseButtonRelease)
+        return releaseAfterDismissal(*static_cast<QMouseEvent*>(event));
     if (watched == m_peek) {
         switch (event->type()) {
         case QEvent::Hide:
             peekClosedItself();
             return false;
         case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // A quick second click on the tab comes as a double click.
             return pressOnPeek(*static_cast<QMouseEvent*>(event));
         case QEvent::KeyPress:
         case QEvent::ShortcutOverride:
@@ -422,9 +429,19 @@ bool RibbonView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
         m_tabRelease.reset();
         break;
-    case QEvent::MouseButtonRelease:
-        m_tabRelease = static_cast<QMouseEvent*>(event)->timestamp();
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        m_tabRelease = mouse->timestamp();
+        // The press that closed a peek went to the popup, and Qt replays none after a double click: then the
+        // release on the same tab finishes the click by itself.
+        auto* button = qobject_cast<RibbonStripButton*>(watched);
+        if (button && !button->isDown() && mouse->button() == Qt::LeftButton && m_dismissedTab
+            && m_tabButtons.value(*m_dismissedTab) == button && button->rect().contains(mouse->position().toPoint())) {
+            selectTab(*m_dismissedTab);
+            return true;
+        }
         break;
+    }
     default:
         break;
     }

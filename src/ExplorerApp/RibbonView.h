@@ -17,6 +17,7 @@ class QFrame;
 class QKeyEvent;
 class QMenu;
 class QMouseEvent;
+class QWindow;
 
 namespace qv::explorerapp {
 
@@ -125,6 +126,7 @@ private:
     bool pressOnPeek(const QMouseEvent& press);
     bool keyOnPeek(QKeyEvent& key);
     bool consumeDismissal(explorer::RibbonTabID tab, std::optional<quint64> now);
+    bool releaseAfterDismissal(const QMouseEvent& release);
 
     const CommandActions& m_actions;
     WindowSources m_sources;
@@ -146,6 +148,9 @@ private:
     std::optional<explorer::RibbonTabID> m_peekTab;
     std::optional<explorer::RibbonTabID> m_dismissedTab;
     quint64 m_dismissedAt = 0;
+    /// The ribbon's window while a dismissal waits for its release: Qt hands the release after a press that closed
+    /// a popup to no widget.
+    QPointer<QWindow> m_releaseWatch;
     /// The time stamp of the mouse release that is clicking a tab button now; none for a click without one.
     std::optional<quint64> m_tabRelease;
     QFont m_font;

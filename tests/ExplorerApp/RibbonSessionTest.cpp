@@ -93,10 +93,10 @@ TEST_F(RibbonSessionTest, aPeekClosesOnAReclickAndOpensAgainAfterAHeldPress)
     EXPECT_EQ(ribbon.peekTab(), RibbonTabID::home);
     save(*ribbon.peek(), QStringLiteral("explorer-ribbon-peek.png"));
 
-    // The press on the peeked tab closes the popup, which Qt replays to the tab; the click it makes does not
-    // open the peek again. Each step waits for its events, since the replayed press is posted after them.
+    // The press on the peeked tab closes the popup (a quick one comes as a double click); the click it makes
+    // does not open the peek again. Each step waits for its own events.
     press();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ribbon.peek() && home->isDown(); }, kRibbonSessionBound));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ribbon.peek() && ribbon.dismissedTab(); }, kRibbonSessionBound));
     EXPECT_EQ(ribbon.dismissedTab(), RibbonTabID::home);
     release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !home->isDown() && !ribbon.dismissedTab(); }, kRibbonSessionBound));
@@ -109,7 +109,7 @@ TEST_F(RibbonSessionTest, aPeekClosesOnAReclickAndOpensAgainAfterAHeldPress)
 
     // Held past a second on the server's clock, the same press opens the peek again on release.
     press();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ribbon.peek() && home->isDown(); }, kRibbonSessionBound));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ribbon.peek() && ribbon.dismissedTab(); }, kRibbonSessionBound));
     ASSERT_TRUE(qv::test::xdotool(
         {QStringLiteral("sleep"), QStringLiteral("1.3"), QStringLiteral("mouseup"), QStringLiteral("1")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon.peek() != nullptr; }, kRibbonSessionBound));
@@ -119,7 +119,7 @@ TEST_F(RibbonSessionTest, aPeekClosesOnAReclickAndOpensAgainAfterAHeldPress)
     // A press on another tab replaces the peek with that tab's.
     pointAt(view);
     press();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ribbon.peek() && view->isDown(); }, kRibbonSessionBound));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ribbon.peek(); }, kRibbonSessionBound));
     EXPECT_EQ(ribbon.dismissedTab(), std::nullopt);
     release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ribbon.peekTab() == RibbonTabID::view; }, kRibbonSessionBound));
