@@ -98,15 +98,22 @@ void RibbonView::peekClosedItself()
 bool RibbonView::pressOnPeek(const QMouseEvent& press)
 {
     // A press outside the popup closes it. On the peeked tab's own button it is remembered, so that the click
-    // it starts does not open the peek again.
+    // it starts does not open the peek again; on any tab it finishes as that tab's click on release.
     if (press.button() != Qt::LeftButton || !m_peekTab || m_peek->rect().contains(press.position().toPoint()))
         return false;
-    RibbonStripButton* button = m_tabButtons.value(*m_peekTab);
-    if (!button || !button->isVisible()
-        || !button->rect().contains(button->mapFromGlobal(press.globalPosition().toPoint())))
+    const QPoint global = press.globalPosition().toPoint();
+    std::optional<RibbonTabID> pressed;
+    for (auto it = m_tabButtons.cbegin(); it != m_tabButtons.cend(); ++it) {
+        if (it.value()->isVisible() && it.value()->rect().contains(it.value()->mapFromGlobal(global)))
+            pressed = it.key();
+    }
+    if (!pressed)
         return false;
-    m_dismissedTab = m_peekTab;
-    m_dismissedAt = press.timestamp();
+    if (pressed == m_peekTab) {
+        m_dismissedTab = m_peekTab;
+        m_dismissedAt = press.timestamp();
+    }
+    m_pressedThroughPeek = pressed;
     if (QWindow* handle = window()->windowHandle(); handle && handle != m_releaseWatch) {
         handle->installEventFilter(this);
         m_releaseWatch = handle;
@@ -114,20 +121,21 @@ bool RibbonView::pressOnPeek(const QMouseEvent& press)
     return false;
 }
 
-bool RibbonView::releaseAfterDismissal(const QMouseEvent& release)
+bool RibbonView::releaseThroughPeek(const QMouseEvent& release)
 {
     if (m_releaseWatch)
         m_releaseWatch->removeEventFilter(this);
     m_releaseWatch = nullptr;
-    if (release.button() != Qt::LeftButton || !m_dismissedTab)
+    const std::optional<RibbonTabID> tab = std::exchange(m_pressedThroughPeek, std::nullopt);
+    if (release.button() != Qt::LeftButton || !tab)
         return false;
-    RibbonStripButton* button = m_tabButtons.value(*m_dismissedTab);
+    RibbonStripButton* button = m_tabButtons.value(*tab);
     // A press Qt replayed to the tab makes the click itself.
     if (!button || button->isDown() || !button->isVisible()
         || !button->rect().contains(button->mapFromGlobal(release.globalPosition().toPoint())))
         return false;
     m_tabRelease = release.timestamp();
-    selectTab(*m_dismissedTab);
+    selectTab(*tab);
     return false;
 }
 
@@ -136,9 +144,6 @@ bool RibbonView::consumeDismissal(RibbonTabID tab, std::optional<quint64> now)
     const bool consumed =
         m_dismissedTab == tab && now && qint64(*now - m_dismissedAt) < qint64(kReclickMilliseconds);
     m_dismissedTab.reset();
-    if (m_releaseWatch)
-        m_releaseWatch->removeEventFilter(this);
-    m_releaseWatch = nullptr;
     return consumed;
 }
 

@@ -390,6 +390,11 @@ void RibbonView::toggleCollapse()
 void RibbonView::selectTab(RibbonTabID tab)
 {
     const std::optional<quint64> now = std::exchange(m_tabRelease, std::nullopt);
+    // Whichever way the click came, a press through the peek is spent.
+    m_pressedThroughPeek.reset();
+    if (m_releaseWatch)
+        m_releaseWatch->removeEventFilter(this);
+    m_releaseWatch = nullptr;
     if (!m_bodies.contains(tab))
         return;
     // Kept while collapsed too, so that expanding shows the tab last clicked.
@@ -406,7 +411,7 @@ void RibbonView::selectTab(RibbonTabID tab)
 bool RibbonView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_releaseWatch && event->type() == QEvent::MouseButtonRelease)
-        return releaseAfterDismissal(*static_cast<QMouseEvent*>(event));
+        return releaseThroughPeek(*static_cast<QMouseEvent*>(event));
     if (watched == m_peek) {
         switch (event->type()) {
         case QEvent::Hide:
@@ -435,9 +440,10 @@ bool RibbonView::eventFilter(QObject* watched, QEvent* event)
         // The press that closed a peek went to the popup, and Qt replays none after a double click: then the
         // release on the same tab finishes the click by itself.
         auto* button = qobject_cast<RibbonStripButton*>(watched);
-        if (button && !button->isDown() && mouse->button() == Qt::LeftButton && m_dismissedTab
-            && m_tabButtons.value(*m_dismissedTab) == button && button->rect().contains(mouse->position().toPoint())) {
-            selectTab(*m_dismissedTab);
+        if (button && !button->isDown() && mouse->button() == Qt::LeftButton && m_pressedThroughPeek
+            && m_tabButtons.value(*m_pressedThroughPeek) == button
+            && button->rect().contains(mouse->position().toPoint())) {
+            selectTab(*std::exchange(m_pressedThroughPeek, std::nullopt));
             return true;
         }
         break;

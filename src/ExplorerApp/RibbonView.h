@@ -126,7 +126,7 @@ private:
     bool pressOnPeek(const QMouseEvent& press);
     bool keyOnPeek(QKeyEvent& key);
     bool consumeDismissal(explorer::RibbonTabID tab, std::optional<quint64> now);
-    bool releaseAfterDismissal(const QMouseEvent& release);
+    bool releaseThroughPeek(const QMouseEvent& release);
 
     const CommandActions& m_actions;
     WindowSources m_sources;
@@ -148,8 +148,9 @@ private:
     std::optional<explorer::RibbonTabID> m_peekTab;
     std::optional<explorer::RibbonTabID> m_dismissedTab;
     quint64 m_dismissedAt = 0;
-    /// The ribbon's window while a dismissal waits for its release: Qt hands the release after a press that closed
-    /// a popup to no widget.
+    /// The tab whose button a press that closed the peek landed on, and the ribbon's window, watched for its
+    /// release: Qt neither replays that press nor hands its release to a widget.
+    std::optional<explorer::RibbonTabID> m_pressedThroughPeek;
     QPointer<QWindow> m_releaseWatch;
     /// The time stamp of the mouse release that is clicking a tab button now; none for a click without one.
     std::optional<quint64> m_tabRelease;
