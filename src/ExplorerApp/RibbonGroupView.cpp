@@ -139,11 +139,12 @@ void RibbonGroupView::build()
             }
             for (qsizetype row = 0; row < placed.size(); ++row) {
                 if (large)
-                    placed[row]->setGeometry(x, ribbon::top(kGroupLargeBottom, kGroupLargeHeight, kHeight), width, kGroupLargeHeight);
+                    placed[row]->setGeometry(x, ribbon::top(kGroupLargeBottom, kGroupLargeHeight, kHeight), width,
+                                             kGroupLargeHeight);
                 else
-                    placed[row]->setGeometry(x, ribbon::top(kGroupSmallBottoms[std::min<qsizetype>(row, 2)], kGroupSmallHeight,
-                                                            kHeight),
-                                             width, kGroupSmallHeight);
+                    placed[row]->setGeometry(
+                        x, ribbon::top(kGroupSmallBottoms[std::min<qsizetype>(row, 2)], kGroupSmallHeight, kHeight),
+                        width, kGroupSmallHeight);
             }
             x += width + kGroupColumnGap;
         }
@@ -164,9 +165,9 @@ void RibbonGroupView::build()
     styleButton(m_collapsedButton, true);
     const QList<CommandID> commands = CommandNode::commandIDs(m_group.nodes);
     setRibbonSymbol(m_collapsedButton,
-              commands.isEmpty() ? QStringLiteral("square.grid.2x2")
-                                 : CommandCatalog::descriptor(commands.first()).symbolName,
-              kGroupLargeSymbol);
+                    commands.isEmpty() ? QStringLiteral("square.grid.2x2")
+                                       : CommandCatalog::descriptor(commands.first()).symbolName,
+                    kGroupLargeSymbol);
     m_collapsedButton->setText(CommandMenus::headTitle(title, m_font, true).text);
     m_collapsedButton->setAccessibleName(title);
     m_collapsedButton->hide();
@@ -174,7 +175,8 @@ void RibbonGroupView::build()
     connect(m_collapsedButton, &RibbonFlatButton::pressed, this,
             [this] { openMenu(m_collapsedButton, m_collapsedMenu); });
     const int collapsed = ribbonFittingWidth(m_collapsedButton);
-    m_collapsedButton->setGeometry(kGroupMargin, ribbon::top(kGroupLargeBottom, kGroupLargeHeight, kHeight), collapsed, kGroupLargeHeight);
+    m_collapsedButton->setGeometry(kGroupMargin, ribbon::top(kGroupLargeBottom, kGroupLargeHeight, kHeight), collapsed,
+                                   kGroupLargeHeight);
     m_collapsedWidth = collapsed + 2 * kGroupMargin;
 }
 
@@ -187,7 +189,8 @@ RibbonFlatButton* RibbonGroupView::makeButton(const CommandNode& node)
         new RibbonFlatButton(toggle ? RibbonFlatButton::Kind::pushOnOff : RibbonFlatButton::Kind::momentary, m_content);
     styleButton(button, large);
     button->setObjectName(rawString(node.id));
-    setRibbonSymbol(button, CommandCatalog::descriptor(node.id).symbolName, large ? kGroupLargeSymbol : kGroupSmallSymbol);
+    setRibbonSymbol(button, CommandCatalog::descriptor(node.id).symbolName,
+                    large ? kGroupLargeSymbol : kGroupSmallSymbol);
     const QString title = ribbonTitleOf(node.id);
     button->setAccessibleName(title);
     if (head) {
@@ -321,7 +324,8 @@ void RibbonGroupView::openMenu(RibbonFlatButton* button, QMenu* menu)
         return;
     m_lastPopped = menu;
     // Just below the button's bottom-left corner, no item positioned.
-    connect(menu, &QMenu::aboutToHide, button, [button] { button->setDown(false); }, Qt::SingleShotConnection);
+    connect(
+        menu, &QMenu::aboutToHide, button, [button] { button->setDown(false); }, Qt::SingleShotConnection);
     menu->popup(button->mapToGlobal(QPoint(0, button->height() + 2)));
 }
 

@@ -41,8 +41,8 @@ void RibbonView::openFileMenu()
         return;
     RibbonStripButton* button = m_fileButton;
     // Just below the button's bottom-left corner, no item positioned.
-    connect(m_fileMenu, &QMenu::aboutToHide, button, [button] { button->setDown(false); },
-            Qt::SingleShotConnection);
+    connect(
+        m_fileMenu, &QMenu::aboutToHide, button, [button] { button->setDown(false); }, Qt::SingleShotConnection);
     m_fileMenu->popup(button->mapToGlobal(QPoint(0, button->height() + 2)));
 }
 

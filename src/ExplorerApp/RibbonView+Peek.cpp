@@ -45,8 +45,7 @@ void RibbonView::peek(RibbonTabID tab, RibbonStripButton* button)
         for (RibbonGroupView* group : body->groupViews())
             group->applyContext(*m_context);
     // As wide as its groups need at the ribbon's width, never wider than the ribbon.
-    const QList<explorer::RibbonGroupPresentation> fit =
-        RibbonLayout::fit(body->groups(), width(), body->metrics());
+    const QList<explorer::RibbonGroupPresentation> fit = RibbonLayout::fit(body->groups(), width(), body->metrics());
     const int peekWidth = std::min(int(std::ceil(RibbonLayout::width(fit, body->metrics()))), width());
     body->setGeometry(0, 0, peekWidth, RibbonBodyView::kHeight);
     frame->resize(peekWidth, RibbonBodyView::kHeight);
@@ -141,8 +140,7 @@ bool RibbonView::releaseThroughPeek(const QMouseEvent& release)
 
 bool RibbonView::consumeDismissal(RibbonTabID tab, std::optional<quint64> now)
 {
-    const bool consumed =
-        m_dismissedTab == tab && now && qint64(*now - m_dismissedAt) < qint64(kReclickMilliseconds);
+    const bool consumed = m_dismissedTab == tab && now && qint64(*now - m_dismissedAt) < qint64(kReclickMilliseconds);
     m_dismissedTab.reset();
     return consumed;
 }

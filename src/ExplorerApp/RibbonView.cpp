@@ -55,10 +55,7 @@ QAccessibleInterface* ribbonAccessible(const QString& key, QObject* object)
 }  // namespace
 
 RibbonView::RibbonView(const CommandActions& actions, bool collapsed, QWidget* parent)
-    : CommandSurfaceView(parent),
-      m_actions(actions),
-      m_isCollapsed(collapsed),
-      m_keys(actions.keys()),
+    : CommandSurfaceView(parent), m_actions(actions), m_isCollapsed(collapsed), m_keys(actions.keys()),
       m_font(ribbon::smallFont(font()))
 {
     static std::once_flag factory;
@@ -219,10 +216,10 @@ void RibbonView::relayout()
         button->setGeometry(x, y, width, kRibbonStripButtonHeight);
         x += width + kRibbonBetweenTabs;
     }
-    m_collapseButton->setGeometry(width() - kRibbonStripMargin - kRibbonCollapseWidth, y, kRibbonCollapseWidth, kRibbonStripButtonHeight);
+    m_collapseButton->setGeometry(width() - kRibbonStripMargin - kRibbonCollapseWidth, y, kRibbonCollapseWidth,
+                                  kRibbonStripButtonHeight);
     for (auto it = m_bodies.cbegin(); it != m_bodies.cend(); ++it) {
-        it.value()->setGeometry(0, ribbon::top(0, RibbonBodyView::kHeight, height()), width(),
-                                RibbonBodyView::kHeight);
+        it.value()->setGeometry(0, ribbon::top(0, RibbonBodyView::kHeight, height()), width(), RibbonBodyView::kHeight);
         it.value()->setHidden(m_isCollapsed || it.key() != m_selectedTab);
     }
 }
@@ -265,8 +262,8 @@ void RibbonView::applyCollapseButton()
     m_collapseButton->setIcon(
         ui::SymbolImages::icon(m_isCollapsed ? QStringLiteral("chevron.down") : QStringLiteral("chevron.up")));
     const explorer::CommandDescriptor& descriptor = CommandCatalog::descriptor(CommandID::collapseRibbon);
-    const QString title = m_isCollapsed ? L::string(QStringLiteral("explorer.ribbon.expand"))
-                                        : L::string(descriptor.titleKey);
+    const QString title =
+        m_isCollapsed ? L::string(QStringLiteral("explorer.ribbon.expand")) : L::string(descriptor.titleKey);
     QString tip = title;
     if (descriptor.shortcut) {
         const explorer::CommandShortcut::Binding binding = descriptor.shortcut->binding(m_keys.policy.primary);

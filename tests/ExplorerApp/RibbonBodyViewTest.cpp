@@ -84,8 +84,7 @@ protected:
             if (i + 1 < slots.size()) {
                 const QFrame* line = body.separators()[i];
                 EXPECT_TRUE(line->isVisible());
-                EXPECT_EQ(line->geometry(),
-                          QRect(int(std::round(slots[i].x + slots[i].width + 5.5)), 8, 1, 78));
+                EXPECT_EQ(line->geometry(), QRect(int(std::round(slots[i].x + slots[i].width + 5.5)), 8, 1, 78));
             }
         }
     }
@@ -153,9 +152,9 @@ TEST_F(RibbonBodyViewTest, smallButtonsStackThreeToAColumn)
 {
     // Seven small commands in one block: columns of three, three and one.
     QList<CommandNode> nodes;
-    for (const CommandID id : {CommandID::viewExtraLargeIcons, CommandID::viewLargeIcons, CommandID::viewMediumIcons,
-                               CommandID::viewSmallIcons, CommandID::viewList, CommandID::viewDetails,
-                               CommandID::viewTiles})
+    for (const CommandID id :
+         {CommandID::viewExtraLargeIcons, CommandID::viewLargeIcons, CommandID::viewMediumIcons,
+          CommandID::viewSmallIcons, CommandID::viewList, CommandID::viewDetails, CommandID::viewTiles})
         nodes << CommandNode::command(id);
     RibbonGroupView group(RibbonGroup{RibbonGroupID::layout, nodes, RibbonButtonSize::small, true}, actions,
                           actions.keys());
@@ -252,8 +251,10 @@ TEST_F(RibbonBodyViewTest, aClickedToggleShowsTheStoredStateUntilTheNextContext)
 
 TEST_F(RibbonBodyViewTest, aGroupWithoutCommandsHasNoContentAndTheGridSymbol)
 {
-    RibbonGroupView group(RibbonGroup{RibbonGroupID::options, {CommandNode::separator(), CommandNode::separator()},
-                                      RibbonButtonSize::large, true},
+    RibbonGroupView group(RibbonGroup{RibbonGroupID::options,
+                                      {CommandNode::separator(), CommandNode::separator()},
+                                      RibbonButtonSize::large,
+                                      true},
                           actions, actions.keys());
     EXPECT_EQ(group.content()->width(), 0);
     const QImage shown = group.collapsedButton()->icon().pixmap(24).toImage();
@@ -263,8 +264,9 @@ TEST_F(RibbonBodyViewTest, aGroupWithoutCommandsHasNoContentAndTheGridSymbol)
 
     // A group's collapsed button shows its first command's symbol otherwise, menu children first.
     RibbonGroupView organize(ribbonGroupsOf(RibbonTabID::home)[1], actions, actions.keys());
-    EXPECT_EQ(organize.collapsedButton()->icon().pixmap(24).toImage(),
-              qv::ui::SymbolImages::icon(CommandCatalog::descriptor(CommandID::moveTo).symbolName).pixmap(24).toImage());
+    EXPECT_EQ(
+        organize.collapsedButton()->icon().pixmap(24).toImage(),
+        qv::ui::SymbolImages::icon(CommandCatalog::descriptor(CommandID::moveTo).symbolName).pixmap(24).toImage());
 }
 
 TEST_F(RibbonBodyViewTest, aSingleGroupBodyHasNoSeparator)

@@ -45,16 +45,16 @@ protected:
         ribbon.resize(1000, ribbon.surfaceHeight());
         ribbon.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&ribbon));
-        ASSERT_TRUE(qv::test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                       QString::number(ribbon.winId())}));
+        ASSERT_TRUE(qv::test::xdotool(
+            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(ribbon.winId())}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &ribbon; }, kRibbonSessionBound));
     }
 
     void pointAt(QWidget* widget)
     {
         const QPoint at = widget->mapToGlobal(widget->rect().center());
-        ASSERT_TRUE(qv::test::xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
-                                       QString::number(at.y())}));
+        ASSERT_TRUE(qv::test::xdotool(
+            {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()), QString::number(at.y())}));
     }
 
     void press() { ASSERT_TRUE(qv::test::xdotool({QStringLiteral("mousedown"), QStringLiteral("1")})); }

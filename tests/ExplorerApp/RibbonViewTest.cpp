@@ -65,9 +65,8 @@ protected:
     }
 
     // A click on a tab button whose events carry the given time stamps (milliseconds). A press outside an open
-    // popup goes to the popup, which closes; X11 then replays the press to the widget under the pointer. The
-    // offscreen platform takes no grab and replays nothing, so the test delivers both as the X session does (the
-    // session test presses through the X server).
+    // popup goes to the popup, which closes; here the press then reaches the tab as a replayed one would. The
+    // session test presses through the X server, where Qt hands the tab neither the press nor its release.
     void clickTab(RibbonView& ribbon, RibbonTabID tab, int held = 50)
     {
         QWidget* button = ribbon.tabButton(tab);
@@ -336,7 +335,8 @@ TEST_F(RibbonViewTest, recentsAreListedWhenTheFileMenuOpensAndAnEmptyListDisable
     EXPECT_TRUE(ribbon.recentsMenu()->actions().isEmpty());
 
     // Names as the disk has them: accents, a byte that is not UTF-8 and a line feed.
-    const QString odd = qv::FileNameCodec::decode(QByteArray("/home/ana/Relat\xC3\xB3rios/\xFF" "bin\nlinha"));
+    const QString odd = qv::FileNameCodec::decode(QByteArray("/home/ana/Relat\xC3\xB3rios/\xFF"
+                                                             "bin\nlinha"));
     QList<RibbonView::RecentFolder> folders{{QStringLiteral("Relatórios"), QStringLiteral("/home/ana/Relatórios")},
                                             {QStringLiteral("linha"), odd}};
     int asked = 0;
@@ -355,8 +355,8 @@ TEST_F(RibbonViewTest, recentsAreListedWhenTheFileMenuOpensAndAnEmptyListDisable
     items[1]->trigger();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0][0].toString(), odd);
-    EXPECT_EQ(qv::FileNameCodec::encode(opened[0][0].toString()),
-              QByteArray("/home/ana/Relat\xC3\xB3rios/\xFF" "bin\nlinha"));
+    EXPECT_EQ(qv::FileNameCodec::encode(opened[0][0].toString()), QByteArray("/home/ana/Relat\xC3\xB3rios/\xFF"
+                                                                             "bin\nlinha"));
 
     folders.clear();
     Q_EMIT file->aboutToShow();
