@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ExplorerCore/CommandCatalog.h"
+#include "ExplorerCore/RibbonTabID.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
 
@@ -19,7 +20,12 @@ TEST(CommandSurfaceStrings, EveryKeyHasWordingInBothTables)
         "explorer.pickFolder.chosenAccessibility", "explorer.pickFolder.chosen",
         "explorer.pickFolder.cancel",      "explorer.pickFolder.select",
         "explorer.toolbar.recents",
+        "explorer.ribbon.accessibility",   "explorer.ribbon.expand",
     };
+    for (const auto tab : qv::allCases<qv::explorer::RibbonTabID>())
+        keys.append(qv::explorer::titleKey(tab));
+    for (const auto group : qv::allCases<qv::explorer::RibbonGroupID>())
+        keys.append(QStringLiteral("explorer.ribbon.group.") + qv::rawString(group));
     for (const auto id : qv::allCases<qv::explorer::CommandID>())
         keys.append(qv::explorer::CommandCatalog::descriptor(id).titleKey);
     const QSet<QString> pt = qv::L::allKeys(qv::L::bundle(), QStringLiteral("pt-BR"));
