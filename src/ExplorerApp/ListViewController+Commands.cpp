@@ -22,6 +22,7 @@
 #include "ExplorerCore/PlatformPaths.h"
 #include "ExplorerCore/Shortcut.h"
 #include "ExplorerCore/TextContent.h"
+#include "Platform/DesktopEntry.h"
 #include "PlatformGSettings/GSettingsAccess.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -44,8 +45,8 @@ const QString kBackgroundSchema = QStringLiteral("org.gnome.desktop.background")
 /// One picture for every screen: the desktop keeps one for the light and one for the dark style.
 std::optional<explorer::OperationError> setGnomeBackground(const QString& path)
 {
-    const QString uri = QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded());
-    for (const QString key : {QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark")}) {
+    const QString uri = QString::fromLatin1(platform::DesktopEntry::fileUri(FileNameCodec::encode(path)));
+    for (const QString& key : {QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark")}) {
         if (!platform::GSettingsAccess::isWritable(kBackgroundSchema, key))
             return explorer::OperationError::toolUnavailable;
         if (!platform::GSettingsAccess::setUserValue(kBackgroundSchema, key, PropertyListValue{uri}))
@@ -61,7 +62,6 @@ void ListViewController::initCommands()
     // Only an X11 session has a clipboard to mirror on.
     m_mirror = new PasteboardMirror(
         QGuiApplication::platformName() == u"xcb" ? PasteboardMirror::sharedReader() : nullptr, this);
-    m_dragSession = new DragSessionCache(m_services.fs, this);
     setCommandServices({});
     // The mirror follows the clipboard, so that Paste and the menus know whether it holds files.
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, m_mirror, &PasteboardMirror::refresh);

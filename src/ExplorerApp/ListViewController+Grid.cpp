@@ -42,7 +42,6 @@ bool isInside(const QString& path, const QString& folder)
 
 void ListViewController::wireGrid()
 {
-    m_gridDragSession = new DragSessionCache(m_services.fs, this);
     m_grid->setSource(this);
     m_grid->setThumbnails(m_services.thumbnails);
     m_grid->setPrimaryModifier(m_shortcutPolicy.primary);
@@ -74,7 +73,7 @@ void ListViewController::wireGrid()
     });
     connect(m_grid, &ListGridView::zoomScrolled, this, &ListViewController::zoomScrollRequested);
     connect(m_grid, &ListGridView::zoomMagnified, this, &ListViewController::zoomMagnifyRequested);
-    connect(m_grid, &ListGridView::dragFinished, m_gridDragSession, &DragSessionCache::clear);
+    connect(m_grid, &ListGridView::dragFinished, m_dragSession, &DragSessionCache::clear);
     connect(m_grid, &ListGridView::editActionTriggered, this,
             [this](ListEditAction action) { performEditAction(action); });
 }
@@ -167,7 +166,7 @@ QMenu* ListViewController::gridMenu(std::optional<qsizetype> index)
         return nullptr;
     cancelRenameOnClick();
     if (index && m_selection.isSelected(*index))
-        return m_contextMenuFactory ? m_contextMenuFactory() : nullptr;
+        return m_contextMenuFactory ? m_contextMenuFactory() : makeContextMenu().release();
     if (!index || *index < 0 || *index >= m_entries.size()) {
         m_selection.clear();
         m_cursor.reset();
@@ -176,7 +175,7 @@ QMenu* ListViewController::gridMenu(std::optional<qsizetype> index)
         m_cursor = *index;
     }
     syncSelection();
-    return m_contextMenuFactory ? m_contextMenuFactory() : nullptr;
+    return m_contextMenuFactory ? m_contextMenuFactory() : makeContextMenu().release();
 }
 
 // Drops
@@ -203,10 +202,10 @@ Qt::DropAction ListViewController::gridValidateDrop(const DraggingInfo& info, st
     }
     if (!DragPasteboard::hasFiles(info.data))
         return answer(kGridDrop, 0, std::nullopt, {});
-    const QStringList paths = m_gridDragSession->urls(info);
+    const QStringList paths = m_dragSession->urls(info);
     const explorer::DropEffect effect =
-        explorer::DropRules::effect(paths, destination, true, m_gridDragSession->sharedIdentifier(paths),
-                                    m_gridDragSession->identifier(destination), controlHeld);
+        explorer::DropRules::effect(paths, destination, true, m_dragSession->sharedIdentifier(paths),
+                                    m_dragSession->identifier(destination), controlHeld);
     DragOperations operation;
     if (effect == explorer::DropEffect::move && info.sourceMask.contains(DragOperations::move))
         operation = DragOperations::move;
@@ -229,7 +228,7 @@ bool ListViewController::gridAcceptDrop(const DraggingInfo& info, std::optional<
         options.context = this;
         return PromisedFileDrop::receive(*info.data, *destination, std::move(options));
     }
-    const QStringList paths = m_gridDragSession->urls(info);
+    const QStringList paths = m_dragSession->urls(info);
     if (paths.isEmpty() || !m_runner || !m_currentFolder) {
         DropLog::accepted(kGridDrop, paths.size(), false,
                           QStringLiteral("(sem itens, sem executor ou sem pasta aberta)"));

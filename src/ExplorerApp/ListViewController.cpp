@@ -1,5 +1,6 @@
 #include "ExplorerApp/ListViewController.h"
 
+#include "ExplorerApp/DragSessionCache.h"
 #include "ExplorerApp/RenameField.h"
 
 #include <QApplication>
@@ -101,6 +102,8 @@ ListViewController::ListViewController(Services services, QWidget* parent)
     m_header->setStretchLastSection(false);
     m_header->setMinimumSectionSize(int(explorer::ColumnLayout::minimumWidth));
 
+    // One drag session for the table and the grid: a drag may leave one and end on the other.
+    m_dragSession = new DragSessionCache(m_services.fs, this);
     m_grid = new ListGridView(this);
     m_grid->hide();
     wireGrid();

@@ -236,7 +236,8 @@ public:
         std::optional<qint64> bytes;
     };
     StatusCounts statusCounts() const;
-    /// The grid's context menu, built once the selection fits the click; none shows no menu.
+    /// The grid's context menu, built once the selection fits the click; none shows no menu. Unset, the grid shows
+    /// the listing's own context menu.
     void setContextMenuFactory(std::function<QMenu*()> factory) { m_contextMenuFactory = std::move(factory); }
     void moveCursor(KeyCode key, explorer::ArrowModifier modifier, const explorer::GridFlow& flow);
     QMenu* gridMenu(std::optional<qsizetype> index) override;
@@ -426,7 +427,6 @@ private:
     bool gridIsDropTarget(qsizetype index) const override;
     bool m_didReportIconArrowKeys = false;
     std::function<QMenu*()> m_contextMenuFactory;
-    DragSessionCache* m_gridDragSession = nullptr;
     // ---- File commands, context menu, drag and drop and keys ----
 public:
     /// What the listing asks of its window; a missing question answers no (an unset `isFolderWritable` is the

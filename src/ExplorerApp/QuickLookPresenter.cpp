@@ -18,6 +18,11 @@ QuickLookPresenter::QuickLookPresenter(std::shared_ptr<const explorer::FileSyste
 {
 }
 
+PreviewPanel* QuickLookPresenter::panel() const
+{
+    return m_panel;
+}
+
 QuickLookPresenter::~QuickLookPresenter()
 {
     // The panel's hiding while it is deleted must not call back into a presenter that is going.

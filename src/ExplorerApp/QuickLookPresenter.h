@@ -36,7 +36,7 @@ public:
     bool isPresenting() const;
     QStringList items() const { return m_items; }
     /// The panel, once made.
-    PreviewPanel* panel() const { return m_panel; }
+    PreviewPanel* panel() const;
     void applyLanguage();
 
 Q_SIGNALS:
