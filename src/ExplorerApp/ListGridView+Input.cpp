@@ -367,7 +367,10 @@ void ListGridView::showContextMenu(QPoint viewportPoint, QPoint globalPoint)
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(globalPoint);
+    if (m_presentMenu)
+        m_presentMenu(menu, globalPoint);
+    else
+        menu->popup(globalPoint);
 }
 
 // Drags from the grid

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -87,6 +88,8 @@ public:
     void setUsesCheckboxes(bool uses) { m_usesCheckboxes = uses; }
     void setOpensOnSingleClick(bool opens) { m_opensOnSingleClick = opens; }
     void setThumbnails(explorer::ThumbnailStore* thumbnails) { m_thumbnails = thumbnails; }
+    /// Shows a context menu at a global position (it deletes itself once closed); unset, the menu pops up.
+    void setMenuPresenter(std::function<void(QMenu*, const QPoint&)> present) { m_presentMenu = std::move(present); }
     void setPrimaryModifier(ModifierCombo primary) { m_primaryModifier = primary; }
     ModifierCombo primaryModifier() const { return m_primaryModifier; }
     void setLocale(const QLocale& locale) { m_locale = locale; }
@@ -238,6 +241,7 @@ private:
     mutable QHash<QString, QStringList> m_wrappedNames;
     bool m_usesCheckboxes = false;
     explorer::ThumbnailStore* m_thumbnails = nullptr;
+    std::function<void(QMenu*, const QPoint&)> m_presentMenu;
     ModifierCombo m_primaryModifier = ModifierCombo::control;
     bool m_opensOnSingleClick = false;
     QLocale m_locale;

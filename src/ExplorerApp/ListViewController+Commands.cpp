@@ -96,6 +96,8 @@ void ListViewController::setCommandServices(CommandServices services)
     if (!services.showMenu)
         services.showMenu = [](QMenu* menu, const QPoint& global) { menu->popup(global); };
     m_commandServices = std::move(services);
+    // The grid's menus show as the table's do.
+    m_grid->setMenuPresenter(m_commandServices.showMenu);
 }
 
 // Views of the selection

@@ -166,7 +166,7 @@ std::expected<qint64, StartError> startDetached(const QString& program, const Op
 {
     return startDetachedBytes(FileNameCodec::encode(program),
                               {encodedNames(options.arguments), FileNameCodec::encode(options.workingDirectory),
-                               options.environment, options.nullInput});
+                               options.environment, options.nullInput, options.nullOutput});
 }
 
 std::expected<qint64, StartError> startDetachedBytes(const QByteArray& program, const ByteOptions& options)
@@ -207,6 +207,11 @@ std::expected<qint64, StartError> startDetachedBytes(const QByteArray& program, 
             if (code == 0 && options.nullInput) {
                 const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
                 if (null < 0 || ::dup2(null, STDIN_FILENO) < 0)
+                    code = errno;
+            }
+            if (code == 0 && options.nullOutput) {
+                const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+                if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0)
                     code = errno;
             }
             execOrReport(code, path, arguments, envp, execPipe[1]);

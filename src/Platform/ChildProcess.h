@@ -30,6 +30,9 @@ struct Options {
     std::optional<QProcessEnvironment> environment;
     /// Standard input from the null device rather than the caller's.
     bool nullInput = false;
+    /// Standard output to the null device: a caller that reads its own output to the end (a script, a test) must
+    /// not wait until a long-running program it started quits.
+    bool nullOutput = false;
 };
 
 /// The same as bytes, passed to execve as they are: file names on Linux are bytes (the text forms above become bytes
@@ -39,6 +42,7 @@ struct ByteOptions {
     QByteArray workingDirectory;
     std::optional<QProcessEnvironment> environment;
     bool nullInput = false;
+    bool nullOutput = false;
 };
 
 /// Why a start failed: the errno of the step that failed.

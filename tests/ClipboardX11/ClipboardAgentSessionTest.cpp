@@ -84,6 +84,8 @@ protected:
         m_agent->setProcessEnvironment(m_env);
         m_agent->setReadChannel(QProcess::StandardError);
         m_agent->start(QV_AGENT_PATH, {});
+        // Until the start is confirmed the state stays Starting, however far the agent has got meanwhile.
+        ASSERT_TRUE(m_agent->waitForStarted(30000)) << qPrintable(m_agent->errorString());
         // The launch has started the enabled modules by then.
         ASSERT_TRUE(waitUntil([&] {
             m_agentLog += m_agent->readAllStandardError();

@@ -293,6 +293,7 @@ TEST_F(PasteKeysSessionTest, QvctlWritesAndPastes)
     QProcess writer;
     writer.start(QVCTL_PATH,
                  {QStringLiteral("clipboard"), QStringLiteral("write"), QStringLiteral(R"({"text":"from qvctl"})")});
+    ASSERT_TRUE(writer.waitForStarted(30000)) << qPrintable(writer.errorString());
     QByteArray count;
     ASSERT_TRUE(waitUntil([&] {
         count += writer.readAllStandardOutput();

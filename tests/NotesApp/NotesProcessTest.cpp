@@ -312,6 +312,7 @@ TEST_F(NotesProcessTest, keepsSteadyTypingWhenKilled)
     QProcess typist;
     typist.start(QStringLiteral("xdotool"),
                  {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("150"), steady});
+    ASSERT_TRUE(typist.waitForStarted(30000)) << qPrintable(typist.errorString());
     const auto stopTypist = qScopeGuard([&] {
         typist.kill();
         typist.waitForFinished(kBound);

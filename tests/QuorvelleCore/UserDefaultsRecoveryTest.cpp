@@ -130,6 +130,8 @@ TEST_F(UserDefaultsRecoveryTest, MovingAsideLosesNoWriteReportedDone)
         // process gets to run.
         QProcess writer;
         writer.start(QV_SETTINGS_PEER_PATH, {QStringLiteral("write-until-told"), QStringLiteral("w")});
+        // Until the start is confirmed the state stays Starting, however far the child has written meanwhile.
+        ASSERT_TRUE(writer.waitForStarted()) << qPrintable(writer.errorString());
         ASSERT_TRUE(qv::test::waitUntil([&] {
             return defaults->data(QStringLiteral("w.20")).has_value() || writer.state() == QProcess::NotRunning;
         }));

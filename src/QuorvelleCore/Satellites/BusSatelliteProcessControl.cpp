@@ -83,7 +83,7 @@ std::optional<qint64> BusSatelliteProcessControl::launch(const QString& bundleID
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert(activationVariable, activating ? QStringLiteral("1") : QStringLiteral("0"));
     const auto started =
-        platform::ChildProcess::startDetached(executable, {arguments, QDir::homePath(), environment, true});
+        platform::ChildProcess::startDetached(executable, {arguments, QDir::homePath(), environment, true, true});
     if (!started)
         return std::nullopt;
     return *started;
