@@ -95,12 +95,11 @@ ExplorerWindowController::ExplorerWindowController(Services services, const QStr
     m_preview = new PreviewPaneController(std::move(previewServices));
     m_preview->setObjectName(QStringLiteral("explorerPreview"));
 
-    // The bars and the command surface. The ribbon (`CommandSurface::ribbon`) takes the bar's place once it
-    // exists: `CommandSurfaceHost::install` exchanges the surface.
+    // The bars and the command surface the settings choose.
     m_statusBar = new StatusBarView();
     m_statusBar->setObjectName(QStringLiteral("explorerStatusBar"));
     m_actions = new CommandActions(this);
-    m_surface = new CommandSurfaceHost(new CommandBarView(*m_actions));
+    m_surface = new CommandSurfaceHost(makeSurface());
     m_surface->setObjectName(QStringLiteral("explorerCommandSurface"));
 
     // The window.
@@ -123,6 +122,10 @@ ExplorerWindowController::ExplorerWindowController(Services services, const QStr
     wireListEvents();
     wireBars();
     wireTreeModel();
+    wireListRequests();
+    answerListSources();
+    wirePathBar();
+    wireSearch();
     buildActions();
 
     applyPanes();
@@ -257,6 +260,7 @@ void ExplorerWindowController::apply(const ExplorerSettings& settings)
     m_list->applyPresentation(settings);
     if (filterChanged)
         m_tree->applyFilter(settings.filter);
+    installSurface();
     applyPanes();
     updateCommandContext();
 }
