@@ -31,6 +31,7 @@
 #include "ExplorerCore/UndoStack.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 
 namespace qv::explorerapp {
 
@@ -103,6 +104,14 @@ ExplorerWindowController::ExplorerWindowController(Services services, const QStr
     m_surface->setObjectName(QStringLiteral("explorerCommandSurface"));
 
     // The window.
+    static const bool named = [] {
+        WindowTabGroup::setNaming(frameName, {QStringLiteral("explorer"), QStringLiteral("explorer.tab.bar"),
+                                              QStringLiteral("explorer.window.accessibility"),
+                                              QStringLiteral("explorer.tab.moveToNewWindow"),
+                                              QStringLiteral("explorer.tab.mergeAllWindows")});
+        return true;
+    }();
+    (void)named;
     m_window = new TabbedWindow(frameName);
     m_window->setObjectName(QStringLiteral("explorerWindow"));
     m_window->setAccessibleName(L::string(QStringLiteral("explorer.window.accessibility")));

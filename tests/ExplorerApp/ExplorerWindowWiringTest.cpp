@@ -1,6 +1,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
 
 #include "ExplorerApp/CommandSurfaceHost.h"
@@ -16,7 +17,9 @@
 #include "ExplorerCore/ExplorerAction.h"
 #include "ExplorerCore/TreeModel.h"
 #include "ExplorerWindowTestSupport.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 
 namespace qv::explorerapp::test {
 namespace {
@@ -223,6 +226,19 @@ TEST_F(ExplorerWindowWiringTest, theListingsRequestsMoveTheWindow)
     ASSERT_TRUE(loaded(*controller, target));
     Q_EMIT list->navigateRequested(explorer::ExplorerAction(explorer::ExplorerAction::Command::up));
     ASSERT_TRUE(loaded(*controller, bench.root.path()));
+}
+
+TEST_F(ExplorerWindowWiringTest, tabGroupsCarryTheExplorersOwnNames)
+{
+    auto controller = bench.make(bench.root.path());
+    WindowTabGroup* group = controller->window()->tabGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->objectName(), QStringLiteral("explorerTabGroup"));
+    EXPECT_EQ(group->tabBar()->objectName(), QStringLiteral("explorerTabBar"));
+    EXPECT_EQ(group->tabBar()->accessibleName(), L::string(QStringLiteral("explorer.tab.bar")));
+    // Another program's groups keep their own names.
+    WindowTabGroup other(QStringLiteral("another.program"));
+    EXPECT_EQ(other.objectName(), QStringLiteral("notesTabGroup"));
 }
 
 }  // namespace
