@@ -171,6 +171,10 @@ bool ExplorerWindowController::perform(CommandID command)
         m_searchField->focusField();
         return true;
     default:
+        if (performPresentation(command)) {
+            updateCommandContext();
+            return true;
+        }
         // Everything else acts on the listing's items.
         if (explorer::ComputerLocation::isComputer(m_navigation.current()) && !m_list->isSearching())
             return false;

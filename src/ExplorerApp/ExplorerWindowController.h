@@ -262,6 +262,8 @@ private:
     // +Commands
     void buildActions();
     bool quickLook();
+    // +Presentation
+    bool performPresentation(explorer::CommandID command);
 
     Services m_services;
     ExplorerWindowMode m_mode;

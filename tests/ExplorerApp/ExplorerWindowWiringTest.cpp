@@ -181,6 +181,19 @@ TEST_F(ExplorerWindowWiringTest, theRibbonReachesTheListingAndItsCollapseIsAStor
     Q_EMIT ribbon->commandChosen(CommandID::invertSelection);
     EXPECT_EQ(qsizetype(controller->list()->selection().selected().size()), controller->list()->entries().size());
 
+    // Presentation commands: the view is a stored setting, the sort and the filter are the listing's.
+    Q_EMIT ribbon->commandChosen(CommandID::viewLargeIcons);
+    EXPECT_EQ(controller->settings().defaultViewMode, explorer::ViewMode::largeIcons);
+    EXPECT_EQ(controller->list()->viewMode(), explorer::ViewMode::largeIcons);
+    Q_EMIT ribbon->commandChosen(CommandID::sortBySize);
+    EXPECT_EQ(controller->list()->sort().field, explorer::SortField::size);
+    Q_EMIT ribbon->commandChosen(CommandID::sortDescending);
+    EXPECT_FALSE(controller->list()->sort().ascending);
+    const bool hiddenShown = controller->list()->filter().showsHidden;
+    Q_EMIT ribbon->commandChosen(CommandID::showHidden);
+    EXPECT_NE(controller->list()->filter().showsHidden, hiddenShown);
+    EXPECT_EQ(controller->settings().filter.showsHidden, !hiddenShown);
+
     QSignalSpy committed(controller.get(), &ExplorerWindowController::settingsCommitted);
     ribbon->collapseButton()->click();
     ASSERT_EQ(committed.count(), 1);
