@@ -11,15 +11,24 @@ std::optional<explorer::ViewMode> viewModeOf(CommandID command)
 {
     using explorer::ViewMode;
     switch (command) {
-    case CommandID::viewSmallIcons: return ViewMode::smallIcons;
-    case CommandID::viewMediumIcons: return ViewMode::mediumIcons;
-    case CommandID::viewLargeIcons: return ViewMode::largeIcons;
-    case CommandID::viewExtraLargeIcons: return ViewMode::extraLargeIcons;
-    case CommandID::viewList: return ViewMode::list;
-    case CommandID::viewDetails: return ViewMode::details;
-    case CommandID::viewTiles: return ViewMode::tiles;
-    case CommandID::viewContent: return ViewMode::content;
-    default: return std::nullopt;
+    case CommandID::viewSmallIcons:
+        return ViewMode::smallIcons;
+    case CommandID::viewMediumIcons:
+        return ViewMode::mediumIcons;
+    case CommandID::viewLargeIcons:
+        return ViewMode::largeIcons;
+    case CommandID::viewExtraLargeIcons:
+        return ViewMode::extraLargeIcons;
+    case CommandID::viewList:
+        return ViewMode::list;
+    case CommandID::viewDetails:
+        return ViewMode::details;
+    case CommandID::viewTiles:
+        return ViewMode::tiles;
+    case CommandID::viewContent:
+        return ViewMode::content;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -27,12 +36,18 @@ std::optional<explorer::SortField> sortFieldOf(CommandID command)
 {
     using explorer::SortField;
     switch (command) {
-    case CommandID::sortByName: return SortField::name;
-    case CommandID::sortByModified: return SortField::modified;
-    case CommandID::sortByCreated: return SortField::created;
-    case CommandID::sortByKind: return SortField::kind;
-    case CommandID::sortBySize: return SortField::size;
-    default: return std::nullopt;
+    case CommandID::sortByName:
+        return SortField::name;
+    case CommandID::sortByModified:
+        return SortField::modified;
+    case CommandID::sortByCreated:
+        return SortField::created;
+    case CommandID::sortByKind:
+        return SortField::kind;
+    case CommandID::sortBySize:
+        return SortField::size;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -40,14 +55,22 @@ std::optional<explorer::GroupField> groupFieldOf(CommandID command)
 {
     using explorer::GroupField;
     switch (command) {
-    case CommandID::groupByNone: return GroupField::none;
-    case CommandID::groupByName: return GroupField::name;
-    case CommandID::groupByCreated: return GroupField::created;
-    case CommandID::groupByModified: return GroupField::modified;
-    case CommandID::groupByKind: return GroupField::kind;
-    case CommandID::groupBySize: return GroupField::size;
-    case CommandID::groupByTags: return GroupField::tags;
-    default: return std::nullopt;
+    case CommandID::groupByNone:
+        return GroupField::none;
+    case CommandID::groupByName:
+        return GroupField::name;
+    case CommandID::groupByCreated:
+        return GroupField::created;
+    case CommandID::groupByModified:
+        return GroupField::modified;
+    case CommandID::groupByKind:
+        return GroupField::kind;
+    case CommandID::groupBySize:
+        return GroupField::size;
+    case CommandID::groupByTags:
+        return GroupField::tags;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -55,10 +78,14 @@ std::optional<explorer::IconStyle> iconStyleOf(CommandID command)
 {
     using explorer::IconStyle;
     switch (command) {
-    case CommandID::iconStyleGeneric: return IconStyle::generic;
-    case CommandID::iconStyleByType: return IconStyle::byType;
-    case CommandID::iconStyleThumbnail: return IconStyle::thumbnail;
-    default: return std::nullopt;
+    case CommandID::iconStyleGeneric:
+        return IconStyle::generic;
+    case CommandID::iconStyleByType:
+        return IconStyle::byType;
+    case CommandID::iconStyleThumbnail:
+        return IconStyle::thumbnail;
+    default:
+        return std::nullopt;
     }
 }
 

@@ -97,8 +97,8 @@ void ExplorerWindowController::exitSearch()
 {
     if (m_isExitingSearch)
         return;
-    const bool searching = m_list->isSearching() || !m_searchStatus->isHidden() ||
-                           !m_searchField->field()->text().isEmpty();
+    const bool searching =
+        m_list->isSearching() || !m_searchStatus->isHidden() || !m_searchField->field()->text().isEmpty();
     if (!searching)
         return;
     m_isExitingSearch = true;

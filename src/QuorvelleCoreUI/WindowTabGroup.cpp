@@ -40,10 +40,10 @@ void WindowTabGroup::setNaming(const QString& identifier, Naming naming)
 
 WindowTabGroup::Naming WindowTabGroup::naming(const QString& identifier)
 {
-    return namings().value(identifier, Naming{QStringLiteral("notes"), QStringLiteral("notes.menu.window"),
-                                              QStringLiteral("notes.window.title"),
-                                              QStringLiteral("notes.tab.moveToNewWindow"),
-                                              QStringLiteral("notes.tab.mergeAllWindows")});
+    static const Naming editor{QStringLiteral("notes"), QStringLiteral("notes.menu.window"),
+                               QStringLiteral("notes.window.title"), QStringLiteral("notes.tab.moveToNewWindow"),
+                               QStringLiteral("notes.tab.mergeAllWindows")};
+    return namings().value(identifier, editor);
 }
 
 WindowTabGroup::WindowTabGroup(const QString& identifier) : QWidget(nullptr), m_identifier(identifier)
@@ -259,8 +259,7 @@ void WindowTabGroup::tabContextMenu(const QPoint& position)
     const Naming names = naming(m_identifier);
     if (index >= 0 && m_windows.size() > 1) {
         TabbedWindow* window = m_windows[index];
-        menu.addAction(L::string(names.moveToNewWindowKey), window,
-                       [window] { window->moveTabToNewWindow(); });
+        menu.addAction(L::string(names.moveToNewWindowKey), window, [window] { window->moveTabToNewWindow(); });
     }
     menu.addAction(L::string(names.mergeAllWindowsKey), this, [this] { mergeAllWindows(); });
     menu.exec(m_tabBar->mapToGlobal(position));

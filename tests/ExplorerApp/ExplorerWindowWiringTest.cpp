@@ -45,8 +45,8 @@ protected:
     static bool loaded(ExplorerWindowController& controller, const QString& folder)
     {
         return waitUntil([&] {
-            return controller.currentFolder() == folder && controller.list()->currentFolder() == folder &&
-                   controller.list()->hasLoaded() && !controller.list()->isSearching();
+            return controller.currentFolder() == folder && controller.list()->currentFolder() == folder
+                   && controller.list()->hasLoaded() && !controller.list()->isSearching();
         });
     }
 
@@ -154,8 +154,8 @@ TEST_F(ExplorerWindowWiringTest, theStatusRowCancelsTheSearchAndKeepsItsHits)
     QTest::keyClicks(controller->searchField()->field(), QStringLiteral("alpha"));
     ASSERT_TRUE(controller->searchStatus()->cancelButton()->isVisibleTo(controller->searchStatus()));
     controller->searchStatus()->cancelButton()->click();
-    EXPECT_EQ(controller->searchStatus()->text(), SearchStatusText::finished(explorer::SearchEngineKind::spotlight(),
-                                                                             SearchOutcome::cancelled()));
+    EXPECT_EQ(controller->searchStatus()->text(),
+              SearchStatusText::finished(explorer::SearchEngineKind::spotlight(), SearchOutcome::cancelled()));
     EXPECT_FALSE(controller->searchStatus()->isRunning());
     EXPECT_TRUE(controller->list()->isSearching());
 
