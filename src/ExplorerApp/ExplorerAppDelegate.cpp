@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>

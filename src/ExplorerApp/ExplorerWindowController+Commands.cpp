@@ -12,9 +12,11 @@
 #include "ExplorerApp/PasteboardMirror.h"
 #include "ExplorerApp/PreviewPanel.h"
 #include "ExplorerApp/QuickLookPresenter.h"
+#include "ExplorerApp/SearchFieldView.h"
 #include "ExplorerApp/TreeViewController.h"
 #include "ExplorerCore/CommandCatalog.h"
 #include "ExplorerCore/CommandContext.h"
+#include "ExplorerCore/DriveListing.h"
 #include "ExplorerCore/SelectionKind.h"
 #include "ExplorerCore/TreeModel.h"
 #include "ExplorerCore/UndoStack.h"
@@ -27,6 +29,7 @@ using explorer::CommandID;
 void ExplorerWindowController::buildActions()
 {
     connect(m_actions, &CommandActions::commandChosen, this, [this](CommandID command) { perform(command); });
+    connect(m_surface, &CommandSurfaceHost::commandChosen, this, [this](CommandID command) { perform(command); });
 }
 
 bool ExplorerWindowController::isTextEditing() const
@@ -158,9 +161,26 @@ bool ExplorerWindowController::perform(CommandID command)
         commit(settings);
         return true;
     }
+    case CommandID::collapseRibbon: {
+        explorer::ExplorerSettings settings = m_settings;
+        settings.ribbonCollapsed = !settings.ribbonCollapsed;
+        commit(settings);
+        return true;
+    }
+    case CommandID::find:
+        m_searchField->focusField();
+        return true;
     default:
-        // The listing's own commands (open, delete, new items, view modes ...) plug in here.
-        return false;
+        if (performPresentation(command)) {
+            updateCommandContext();
+            return true;
+        }
+        // Everything else acts on the listing's items.
+        if (explorer::ComputerLocation::isComputer(m_navigation.current()) && !m_list->isSearching())
+            return false;
+        m_list->perform(command);
+        updateCommandContext();
+        return true;
     }
 }
 

@@ -4,15 +4,24 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "ExplorerApp/CommandActions.h"
+#include "ExplorerApp/CommandBarView.h"
 #include "ExplorerApp/CommandSurfaceHost.h"
+#include "ExplorerApp/CommandSurfaceView.h"
 #include "ExplorerApp/DrivesViewController.h"
 #include "ExplorerApp/ExplorerWindowController.h"
 #include "ExplorerApp/ListViewController.h"
+#include "ExplorerApp/PathBarView.h"
 #include "ExplorerApp/PickFolderBarView.h"
 #include "ExplorerApp/PreviewPaneController.h"
 #include "ExplorerApp/PreviewView.h"
+#include "ExplorerApp/RibbonView.h"
+#include "ExplorerApp/SearchFieldView.h"
+#include "ExplorerApp/SearchStatusView.h"
 #include "ExplorerApp/StatusBarView.h"
 #include "ExplorerApp/TreeViewController.h"
+#include "ExplorerCore/DriveListing.h"
+#include "ExplorerCore/RecentsStore.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 
@@ -77,7 +86,9 @@ QWidget* ExplorerWindowController::buildContentPane()
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // The search status row (the search session's) goes above the listing here.
+    // What the window's search is doing, above its hits.
+    m_searchStatus = new SearchStatusView(pane);
+    layout->addWidget(m_searchStatus);
     layout->addWidget(m_list, 1);
     // The drives page stands in for the listing at This computer.
     QScrollArea* drives = m_drives->view();
@@ -120,19 +131,47 @@ void ExplorerWindowController::buildPathBar()
 {
     auto* layout = static_cast<QVBoxLayout*>(m_content->layout());
     layout->insertWidget(0, m_surface);
-    // The path bar row: the path bar widget and the search field take this row; until then it shows the folder.
     auto* row = new QWidget();
     row->setObjectName(QStringLiteral("explorerPathBarRow"));
-    row->setFixedHeight(28);
     auto* rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(8, 0, 8, 0);
-    m_pathText = new QLabel(row);
-    m_pathText->setObjectName(QStringLiteral("explorerPathBar"));
-    m_pathText->setAccessibleName(L::string(QStringLiteral("explorer.window.pathBar")));
-    m_pathText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    rowLayout->addWidget(m_pathText, 1);
+    rowLayout->setContentsMargins(8, 2, 8, 2);
+    rowLayout->setSpacing(8);
+    m_pathBar = new PathBarView(m_services.fs, m_machineName, QString::fromLatin1(explorer::ComputerLocation::url),
+                                m_home, m_trashURL, row);
+    rowLayout->addWidget(m_pathBar, 1);
+    m_searchField = new SearchFieldView(row);
+    rowLayout->addWidget(m_searchField);
     layout->insertWidget(1, row);
     m_window->setInitialFirstResponder(m_list);
+}
+
+CommandSurfaceView* ExplorerWindowController::makeSurface()
+{
+    if (m_settings.commandSurface != explorer::CommandSurface::ribbon)
+        return new CommandBarView(*m_actions);
+    auto* ribbon = new RibbonView(*m_actions, m_settings.ribbonCollapsed);
+    ribbon->setObjectName(QStringLiteral("explorerRibbon"));
+    RibbonView::WindowSources sources;
+    sources.recentFolders = [self = QPointer(this)] {
+        QList<RibbonView::RecentFolder> folders;
+        if (!self || !self->m_services.recents)
+            return folders;
+        const std::optional<QString> trash = self->m_trashURL;
+        for (const QString& folder : self->m_services.recents->folders())
+            folders.append({PathBarView::localizedTitle(folder, trash), folder});
+        return folders;
+    };
+    ribbon->setWindowSources(std::move(sources));
+    connect(ribbon, &RibbonView::openFolder, this, [this](const QString& folder) { goTo(folder); });
+    return ribbon;
+}
+
+void ExplorerWindowController::installSurface()
+{
+    // A switch of the setting exchanges the surface; the host keeps the keys and the context for the new one.
+    if (m_surface->surface() && m_surface->surface()->kind() == m_settings.commandSurface)
+        return;
+    m_surface->install(makeSurface());
 }
 
 void ExplorerWindowController::applyPanes()

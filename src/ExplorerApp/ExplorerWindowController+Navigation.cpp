@@ -9,6 +9,7 @@
 #include "ExplorerApp/ExplorerWindowController.h"
 #include "ExplorerApp/ListViewController.h"
 #include "ExplorerApp/OperationRunner.h"
+#include "ExplorerApp/PathBarView.h"
 #include "ExplorerApp/PickFolderBarView.h"
 #include "ExplorerApp/PreviewPaneController.h"
 #include "ExplorerApp/PreviewView.h"
@@ -134,7 +135,8 @@ void ExplorerWindowController::recordRecentFolder(const QString& folder)
 void ExplorerWindowController::refresh()
 {
     const QString folder = m_navigation.current();
-    // The search session ends here once it exists: every move leaves the search.
+    // Every move leaves the search.
+    exitSearch();
     recordRecentFolder(folder);
     const bool computer = ComputerLocation::isComputer(folder);
     m_drives->view()->setVisible(computer);
@@ -146,8 +148,7 @@ void ExplorerWindowController::refresh()
         m_list->show(folder);
         m_list->applySort(m_settings.defaultSort);
     }
-    m_pathText->setText(computer ? m_machineName : folder);
-    m_pathText->setToolTip(m_pathText->text());
+    m_pathBar->show(folder);
     m_tree->reveal(folder);
     updateTitle();
     updateCommandContext();
@@ -160,14 +161,9 @@ void ExplorerWindowController::refresh()
 QString ExplorerWindowController::title() const
 {
     const std::optional<QString> trash = m_trashURL;
-    const QString trashTitle = L::string(QStringLiteral("explorer.tree.trash"));
     const QString folderTitle = explorer::PathBar::windowTitle(
         m_navigation.current(), m_machineName, m_home,
-        [trash, trashTitle](const QString& folder) -> std::optional<QString> {
-            if (trash && folder == *trash)
-                return trashTitle;
-            return std::nullopt;
-        },
+        [trash](const QString& folder) -> std::optional<QString> { return PathBarView::localizedTitle(folder, trash); },
         m_phoneRoots);
     if (m_mode == ExplorerWindowMode::pickFolder)
         return L::string(QStringLiteral("explorer.pickFolder.windowTitle"))
@@ -206,6 +202,7 @@ void ExplorerWindowController::applyPhones(const QList<ConnectedPhone>& phones)
     for (const ConnectedPhone& phone : phones)
         m_phoneRoots.append({phone.url.toLocalFile(), phone.name});
     m_phonesWithSpace = phones;
+    m_pathBar->applyMountRoots(m_phoneRoots);
     updateTitle();
     const QString folder = m_navigation.current();
     if (explorer::PhoneLocation::isInsidePhone(folder))

@@ -13,6 +13,7 @@
 #include "ExplorerApp/StatusBarView.h"
 #include "ExplorerApp/TreeViewController.h"
 #include "ExplorerCore/CommandCatalog.h"
+#include "ExplorerCore/ExplorerAction.h"
 #include "ExplorerCore/OperationReport.h"
 #include "ExplorerCore/RecentsStore.h"
 #include "ExplorerCore/TrashAccess.h"
@@ -157,7 +158,6 @@ void ExplorerWindowController::wireListEvents()
             [this](const QString& id) { open(id, m_settings.openTarget); });
     connect(m_preview, &PreviewPaneController::commandRequested, this,
             [this](CommandID command, QRect, QWidget*) { perform(command); });
-    connect(m_surface, &CommandSurfaceHost::commandChosen, this, [this](CommandID command) { perform(command); });
     connect(m_pasteboard, &PasteboardMirror::changed, this, &ExplorerWindowController::updateCommandContext);
     connect(m_undoStack.get(), &explorer::UndoStack::changed, this, &ExplorerWindowController::updateCommandContext);
 }
@@ -190,6 +190,54 @@ void ExplorerWindowController::wireTreeModel()
     connect(m_treeModel.get(), &explorer::TreeModel::connectedPhonesChanged, this,
             &ExplorerWindowController::applyPhones);
     applyPhones(m_treeModel->connectedPhones());
+}
+
+void ExplorerWindowController::wireListRequests()
+{
+    connect(m_list, &ListViewController::openInTargetRequested, this,
+            [this](const QString& path, explorer::OpenTarget target) { open(path, target); });
+    connect(m_list, &ListViewController::navigateRequested, this, [this](const explorer::ExplorerAction& action) {
+        using Command = explorer::ExplorerAction::Command;
+        const auto* command = std::get_if<Command>(&action.value);
+        if (!command)
+            return;
+        if (*command == Command::back)
+            goBack();
+        else if (*command == Command::forward)
+            goForward();
+        else if (*command == Command::up)
+            goUp();
+    });
+    connect(m_list, &ListViewController::addFavoriteRequested, this,
+            [this](const QString& path) { m_treeModel->addFavorite(path); });
+    connect(m_list, &ListViewController::removeFavoriteRequested, this,
+            [this](const QString& path) { m_treeModel->removeFavorite(path); });
+    connect(m_list, &ListViewController::pasteFinished, this, &ExplorerWindowController::updateCommandContext);
+}
+
+void ExplorerWindowController::answerListSources()
+{
+    ListViewController::WindowSources sources;
+    sources.isFavorite = [self = QPointer(this)](const QString& folder) {
+        return self && self->m_treeModel->indexOfFavorite(folder).has_value();
+    };
+    sources.isSelectionInTrash = [self = QPointer(this)](const QStringList& paths) {
+        if (!self || paths.isEmpty())
+            return false;
+        for (const QString& path : paths)
+            if (!explorer::TrashAccess::root(path, self->m_trashURL))
+                return false;
+        return true;
+    };
+    sources.trashFolderState = [self = QPointer(this)]() -> std::pair<bool, bool> {
+        if (!self || !self->m_trashURL || self->currentFolder() != *self->m_trashURL)
+            return {false, false};
+        return {true, explorer::TrashAccess::hasContent(explorer::TrashAccess::emptyingScope(
+                          *self->m_trashURL, self->m_trashURL, explorer::TrashAccess::mountedVolumeTrashes(),
+                          self->m_settings.showsVolumeTrashItems))};
+    };
+    sources.clipboardHasFiles = [self = QPointer(this)] { return self && self->m_pasteboard->hasFiles(); };
+    m_list->setWindowSources(std::move(sources));
 }
 
 }  // namespace qv::explorerapp

@@ -31,6 +31,7 @@
 #include "ExplorerCore/UndoStack.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 
 namespace qv::explorerapp {
 
@@ -95,15 +96,22 @@ ExplorerWindowController::ExplorerWindowController(Services services, const QStr
     m_preview = new PreviewPaneController(std::move(previewServices));
     m_preview->setObjectName(QStringLiteral("explorerPreview"));
 
-    // The bars and the command surface. The ribbon (`CommandSurface::ribbon`) takes the bar's place once it
-    // exists: `CommandSurfaceHost::install` exchanges the surface.
+    // The bars and the command surface the settings choose.
     m_statusBar = new StatusBarView();
     m_statusBar->setObjectName(QStringLiteral("explorerStatusBar"));
     m_actions = new CommandActions(this);
-    m_surface = new CommandSurfaceHost(new CommandBarView(*m_actions));
+    m_surface = new CommandSurfaceHost(makeSurface());
     m_surface->setObjectName(QStringLiteral("explorerCommandSurface"));
 
     // The window.
+    static const bool named = [] {
+        WindowTabGroup::setNaming(frameName, {QStringLiteral("explorer"), QStringLiteral("explorer.tab.bar"),
+                                              QStringLiteral("explorer.window.accessibility"),
+                                              QStringLiteral("explorer.tab.moveToNewWindow"),
+                                              QStringLiteral("explorer.tab.mergeAllWindows")});
+        return true;
+    }();
+    (void)named;
     m_window = new TabbedWindow(frameName);
     m_window->setObjectName(QStringLiteral("explorerWindow"));
     m_window->setAccessibleName(L::string(QStringLiteral("explorer.window.accessibility")));
@@ -123,6 +131,10 @@ ExplorerWindowController::ExplorerWindowController(Services services, const QStr
     wireListEvents();
     wireBars();
     wireTreeModel();
+    wireListRequests();
+    answerListSources();
+    wirePathBar();
+    wireSearch();
     buildActions();
 
     applyPanes();
@@ -257,6 +269,7 @@ void ExplorerWindowController::apply(const ExplorerSettings& settings)
     m_list->applyPresentation(settings);
     if (filterChanged)
         m_tree->applyFilter(settings.filter);
+    installSurface();
     applyPanes();
     updateCommandContext();
 }

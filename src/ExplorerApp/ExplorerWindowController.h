@@ -16,6 +16,7 @@
 #include "ExplorerCore/NavigationState.h"
 #include "ExplorerCore/OpenTarget.h"
 #include "ExplorerCore/PathBar.h"
+#include "ExplorerCore/SearchEngineKind.h"
 #include "QuorvelleCore/Keys/ShortcutPolicy.h"
 #include "QuorvelleCore/System/ConnectedPhone.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
@@ -45,14 +46,20 @@ namespace qv::explorerapp {
 
 class CommandActions;
 class CommandSurfaceHost;
+class CommandSurfaceView;
 class DrivesViewController;
 class ExplorerDialogs;
 class ExplorerWindowController;
 class ListViewController;
 class OperationRunner;
 class PasteboardMirror;
+class PathBarView;
 class PickFolderBarView;
 class PreviewPaneController;
+class SearchFieldView;
+class SearchSession;
+class SearchStatusView;
+struct SearchOutcome;
 class StatusBarView;
 class TreeViewController;
 
@@ -175,6 +182,8 @@ public:
     bool clipboardHasContent() const { return m_clipboardHasContent; }
     void updateCommandContext();
     void focusList();
+    /// Leaves the search: the session stops, the listing shows the folder again and the status row hides.
+    void exitSearch();
     /// Shows the window's page and its group, as key window when `activating`.
     void showWindow(bool activating);
 
@@ -190,7 +199,10 @@ public:
     explorer::TreeModel* treeModel() const { return m_treeModel.get(); }
     QSplitter* splitter() const { return m_splitter; }
     QWidget* content() const { return m_content; }
-    QLabel* pathBarRow() const { return m_pathText; }
+    PathBarView* pathBar() const { return m_pathBar; }
+    SearchFieldView* searchField() const { return m_searchField; }
+    SearchStatusView* searchStatus() const { return m_searchStatus; }
+    SearchSession* searchSession() const { return m_search; }
     const QList<explorer::PathBar::MountRoot>& phoneRoots() const { return m_phoneRoots; }
     std::optional<quint64> phoneFreeSpace(const QString& path) const;
 
@@ -228,6 +240,16 @@ private:
     void wireListEvents();
     void wireBars();
     void wireTreeModel();
+    void wireListRequests();
+    void answerListSources();
+    CommandSurfaceView* makeSurface();
+    void installSurface();
+    // +Search
+    void wirePathBar();
+    void wireSearch();
+    void searchChanged(const QString& text);
+    void searchFinished(const SearchOutcome& outcome);
+    void cancelSearch();
     void operationFinished(const explorer::OperationReport& report);
     // +Navigation
     void openShortcut(const explorer::FileEntry& entry);
@@ -240,6 +262,8 @@ private:
     // +Commands
     void buildActions();
     bool quickLook();
+    // +Presentation
+    bool performPresentation(explorer::CommandID command);
 
     Services m_services;
     ExplorerWindowMode m_mode;
@@ -264,8 +288,13 @@ private:
     PickFolderBarView* m_pickBar = nullptr;
     CommandSurfaceHost* m_surface = nullptr;
     CommandActions* m_actions = nullptr;
-    // The path bar's row: a plain folder text until the path bar widget takes its place (`buildPathBar`).
-    QLabel* m_pathText = nullptr;
+    PathBarView* m_pathBar = nullptr;
+    SearchFieldView* m_searchField = nullptr;
+    SearchStatusView* m_searchStatus = nullptr;
+    SearchSession* m_search = nullptr;
+    // The engine of the search shown, for the status texts; none before the session names one.
+    std::optional<explorer::SearchEngineKind> m_searchKind;
+    bool m_isExitingSearch = false;
     OperationRunner* m_runner = nullptr;
     PasteboardMirror* m_pasteboard = nullptr;
 

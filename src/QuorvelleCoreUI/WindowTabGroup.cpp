@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHash>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -25,18 +26,37 @@ QList<WindowTabGroup*>& stackingOrder()
     static QList<WindowTabGroup*> groups;
     return groups;
 }
+QHash<QString, WindowTabGroup::Naming>& namings()
+{
+    static QHash<QString, WindowTabGroup::Naming> table;
+    return table;
+}
 }  // namespace
+
+void WindowTabGroup::setNaming(const QString& identifier, Naming naming)
+{
+    namings().insert(identifier, std::move(naming));
+}
+
+WindowTabGroup::Naming WindowTabGroup::naming(const QString& identifier)
+{
+    static const Naming editor{QStringLiteral("notes"), QStringLiteral("notes.menu.window"),
+                               QStringLiteral("notes.window.title"), QStringLiteral("notes.tab.moveToNewWindow"),
+                               QStringLiteral("notes.tab.mergeAllWindows")};
+    return namings().value(identifier, editor);
+}
 
 WindowTabGroup::WindowTabGroup(const QString& identifier) : QWidget(nullptr), m_identifier(identifier)
 {
+    const Naming names = naming(identifier);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setObjectName(QStringLiteral("notesTabGroup"));
+    setObjectName(names.objectPrefix + QStringLiteral("TabGroup"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_tabBar = new QTabBar(this);
-    m_tabBar->setObjectName(QStringLiteral("notesTabBar"));
-    m_tabBar->setAccessibleName(L::string(QStringLiteral("notes.menu.window")));
+    m_tabBar->setObjectName(names.objectPrefix + QStringLiteral("TabBar"));
+    m_tabBar->setAccessibleName(L::string(names.tabBarKey));
     m_tabBar->setMovable(true);
     m_tabBar->setTabsClosable(true);
     m_tabBar->setExpanding(false);
@@ -44,8 +64,8 @@ WindowTabGroup::WindowTabGroup(const QString& identifier) : QWidget(nullptr), m_
     m_tabBar->setElideMode(Qt::ElideMiddle);
     m_tabBar->setContextMenuPolicy(Qt::CustomContextMenu);
     m_stack = new QStackedWidget(this);
-    m_stack->setObjectName(QStringLiteral("notesTabPages"));
-    m_stack->setAccessibleName(L::string(QStringLiteral("notes.window.title")));
+    m_stack->setObjectName(names.objectPrefix + QStringLiteral("TabPages"));
+    m_stack->setAccessibleName(L::string(names.pagesKey));
     layout->addWidget(m_tabBar);
     layout->addWidget(m_stack, 1);
     resize(760, 560);
@@ -236,12 +256,12 @@ void WindowTabGroup::tabContextMenu(const QPoint& position)
 {
     const int index = m_tabBar->tabAt(position);
     QMenu menu(this);
+    const Naming names = naming(m_identifier);
     if (index >= 0 && m_windows.size() > 1) {
         TabbedWindow* window = m_windows[index];
-        menu.addAction(L::string(QStringLiteral("notes.tab.moveToNewWindow")), window,
-                       [window] { window->moveTabToNewWindow(); });
+        menu.addAction(L::string(names.moveToNewWindowKey), window, [window] { window->moveTabToNewWindow(); });
     }
-    menu.addAction(L::string(QStringLiteral("notes.tab.mergeAllWindows")), this, [this] { mergeAllWindows(); });
+    menu.addAction(L::string(names.mergeAllWindowsKey), this, [this] { mergeAllWindows(); });
     menu.exec(m_tabBar->mapToGlobal(position));
 }
 

@@ -16,6 +16,18 @@ class TabbedWindow;
 class WindowTabGroup final : public QWidget {
     Q_OBJECT
 public:
+    /// What a program calls its groups' parts: object names begin with `objectPrefix`, the rest are strings keys.
+    struct Naming {
+        QString objectPrefix;
+        QString tabBarKey;
+        QString pagesKey;
+        QString moveToNewWindowKey;
+        QString mergeAllWindowsKey;
+    };
+    /// The names of the groups of one tabbing identifier, from the next group on; the editor's names otherwise.
+    static void setNaming(const QString& identifier, Naming naming);
+    static Naming naming(const QString& identifier);
+
     explicit WindowTabGroup(const QString& identifier);
     ~WindowTabGroup() override;
 
