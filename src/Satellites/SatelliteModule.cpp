@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Satellites/SatelliteInstalling.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCore/System/DockPinning.h"
@@ -40,6 +41,26 @@ SatelliteModule::SatelliteModule(SatelliteDescriptor descriptor, std::shared_ptr
 }
 
 SatelliteModule::~SatelliteModule() = default;
+
+QMetaObject::Connection SatelliteModule::observeLastFailure(QObject* context, std::function<void()> handler)
+{
+    return connect(this, &SatelliteModule::lastErrorChanged, context, [handler = std::move(handler)] { handler(); });
+}
+
+QString SatelliteModule::failureText(const SuiteError& error)
+{
+    static const char* const installKinds[] = {"embeddedCopyMissing", "installFailed", "removalFailed", "stillRunning",
+                                               "launchFailed"};
+    static const char* const handlerKinds[] = {"notInstalled", "unknownContentType", "refused"};
+    const char* kind = nullptr;
+    if (error.domain == installErrorDomain && error.code >= 0 && error.code < std::ssize(installKinds))
+        kind = installKinds[error.code];
+    else if (error.domain == handlerErrorDomain && error.code >= 0 && error.code < std::ssize(handlerKinds))
+        kind = handlerKinds[error.code];
+    if (!kind)
+        return L::string(QStringLiteral("prefs.module.error.other")).arg(error.message);
+    return L::string(QStringLiteral("prefs.module.error.") + QLatin1String(kind)).arg(error.message);
+}
 
 ModuleKind SatelliteModule::kind() const
 {

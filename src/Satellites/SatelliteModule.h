@@ -11,6 +11,7 @@
 #include "QuorvelleCore/Modules/Module.h"
 #include "QuorvelleCore/Satellites/SatelliteDescriptor.h"
 #include "QuorvelleCore/Satellites/SatelliteDockPinnable.h"
+#include "QuorvelleCore/Satellites/SatelliteErrorReporting.h"
 #include "QuorvelleCore/Satellites/SatelliteOpenable.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 
@@ -40,7 +41,10 @@ enum class SatelliteAction {
 /// effect queued and run one at a time in order on the main thread, nothing ever cancelled (stop() and a later
 /// switch-off only turn the flag off). A failed action keeps its error in `lastError` and announces it; the
 /// next one still runs.
-class SatelliteModule : public Module, public SatelliteDockPinnable, public SatelliteOpenable {
+class SatelliteModule : public Module,
+                        public SatelliteDockPinnable,
+                        public SatelliteOpenable,
+                        public SatelliteErrorReporting {
     Q_OBJECT
 public:
     /// `installer` and `handlers` (none for the explorer) are the module's own; `settings` outlives it.
@@ -60,6 +64,11 @@ public:
     bool wantsAutomaticRestart() const override { return false; }
     SatelliteDockPinnable* dockPinnable() override { return this; }
     SatelliteOpenable* satelliteOpenable() override { return this; }
+    SatelliteErrorReporting* satelliteErrorReporting() override { return this; }
+    std::optional<SuiteError> lastFailure() const override { return m_lastError; }
+    QMetaObject::Connection observeLastFailure(QObject* context, std::function<void()> handler) override;
+    /// The user's text for a failure this module announced: what failed and for which application.
+    static QString failureText(const SuiteError& error);
 
     std::shared_ptr<DockPinning> dockPinner() const override { return m_dockPinner; }
     void setDockPinner(std::shared_ptr<DockPinning> pinner) override { m_dockPinner = std::move(pinner); }
