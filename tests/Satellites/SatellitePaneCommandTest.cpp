@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -84,6 +85,7 @@ TEST_F(SatellitePaneCommandTest, NoDraftsListNothingAndCreateNoFolder)
     const auto got = qvctl({QStringLiteral("satellites"), QStringLiteral("drafts")});
     EXPECT_EQ(got.exitCode, 0) << qPrintable(got.err);
     EXPECT_EQ(got.out, QString());
+    EXPECT_FALSE(QFileInfo::exists(folders.data() + QStringLiteral("/Quorvelle/Notes")));
 }
 
 }  // namespace
