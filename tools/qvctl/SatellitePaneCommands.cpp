@@ -78,7 +78,7 @@ int satellitesDrafts(const QStringList& args)
     for (const auto& draft : module.retainedDrafts()) {
         QString name = draft.name.value_or(QStringLiteral("-"));
         name.replace(u'\\', QStringLiteral("\\\\")).replace(u'\n', QStringLiteral("\\n"));
-        const auto since = QDateTime::fromMSecsSinceEpoch(qv::toEpochMilliseconds(draft.since), QTimeZone::UTC);
+        const auto since = QDateTime::fromMSecsSinceEpoch(qv::toEpochMilliseconds(draft.since), Qt::UTC);
         out(draft.id.toString(QUuid::WithoutBraces) + u' ' + name + u' ' + since.toString(Qt::ISODateWithMs));
     }
     return 0;
