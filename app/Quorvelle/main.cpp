@@ -3,6 +3,7 @@
 #include "DockPreview/DockPreviewModuleFactory.h"
 #include "Energy/EnergySystem.h"
 #include "QuorvelleUI/ModuleServices.h"
+#include "Satellites/SatelliteModuleFactories.h"
 #include "Snap/SnapModuleFactory.h"
 #include "SwitcherX11/SwitcherModuleFactory.h"
 
@@ -22,6 +23,12 @@ int main(int argc, char** argv)
          [](const qv::agent::ModuleServices& services) {
              return qv::energy::EnergySystem::makeModule(services.settings);
          }},
+        {QStringLiteral("explorer"),
+         [](const qv::agent::ModuleServices& services) { return qv::satellites::makeExplorerModule(services); }},
+        {QStringLiteral("notes"),
+         [](const qv::agent::ModuleServices& services) { return qv::satellites::makeNotesModule(services); }},
+        {QStringLiteral("paint"),
+         [](const qv::agent::ModuleServices& services) { return qv::satellites::makePaintModule(services); }},
     };
     return qv::agent::AgentApp::main(argc, argv, modules);
 }

@@ -8,6 +8,8 @@
 
 #include "Agent/AgentImages.h"
 #include "Agent/AppDelegate.h"
+#include "ImageFormats/ImageFormatSupport.h"
+#include "PaintCore/ImageEncoders.h"
 #include "Platform/TerminationSignals.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Bus/PreferencesRequest.h"
@@ -78,6 +80,8 @@ int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
     QApplication::setWindowIcon(AgentImages::applicationIcon());
     // The agent lives in the background; its windows come and go.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The paint module validates its record against what this process can write, before any module starts.
+    paint::ImageEncoders::setSystem(image::ImageFormatSupport::probedEncoders());
 
     // A second agent brings the first forward and ends, having rotated no key and built nothing.
     if (SuiteBus::isRunning(PreferencesRequest::rerurBundleID)) {

@@ -14,12 +14,15 @@
 #include "QuorvelleCore/Modules/Module.h"
 #include "QuorvelleCore/Modules/ModuleRegistry.h"
 #include "QuorvelleCore/Satellites/SatelliteDescriptor.h"
+#include "QuorvelleCore/Satellites/SatelliteErrorReporting.h"
 #include "QuorvelleCore/Satellites/SatelliteInstaller.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCoreUI/BundleIcon.h"
 #include "QuorvelleCoreUI/ModulePaneContext.h"
+#include "QuorvelleUI/PaneControls.h"
 #include "QuorvelleUI/SymbolImages.h"
+#include "Satellites/SatelliteModule.h"
 #include "QuorvelleUI/SystemPalette.h"
 
 namespace qv::agent {
@@ -93,6 +96,21 @@ ModulePane::ModulePane(AppDelegate& app, QString moduleID, ShowGeneralPreference
     row->addWidget(name);
     row->addStretch(1);
     layout->addWidget(title);
+
+    // A document application whose install, launch or default change failed says so until it is switched on again.
+    if (SatelliteErrorReporting* errors = module ? module->satelliteErrorReporting() : nullptr) {
+        auto* line = ui::PaneControls::errorLine(QStringLiteral("prefs.module.error.") + m_moduleID, QString(), content);
+        line->setContentsMargins(20, 0, 0, 0);
+        const auto show = [line, errors] {
+            const auto failure = errors->lastFailure();
+            line->setText(failure ? satellites::SatelliteModule::failureText(*failure) : QString());
+            line->setAccessibleName(line->text());
+            line->setVisible(failure.has_value());
+        };
+        show();
+        errors->observeLastFailure(line, show);
+        layout->addWidget(line);
+    }
 
     if (module) {
         ModulePaneContext context{enableControls(m_app, m_moduleID, isSatellite), std::move(showGeneralPreferences)};

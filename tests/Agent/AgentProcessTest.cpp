@@ -22,8 +22,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QCoro/QCoroTask>
+
 #include "Platform/TerminationSignals.h"
 #include "PlatformGSettings/GSettingsFixture.h"
+#include "QuorvelleCore/Satellites/ApplicationBundle.h"
+#include "QuorvelleCore/Satellites/BundleManifest.h"
+#include "QuorvelleCore/Satellites/BusSatelliteProcessControl.h"
+#include "QuorvelleCore/Satellites/SatelliteDescriptor.h"
+#include "QuorvelleCore/Satellites/SatelliteInstaller.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Bus/SuiteBus.h"
@@ -182,6 +189,28 @@ TEST(AgentProcessTest, InstallingPutsTheAgentWhereTheLoginItemPoints)
     const QJsonObject object = QJsonDocument::fromJson(info.readAll()).object();
     EXPECT_EQ(object.value(QLatin1String("CFBundleIdentifier")).toString(), QStringLiteral("app.quorvelle.rerur"));
     EXPECT_EQ(object.value(QLatin1String("CFBundleExecutable")).toString(), QStringLiteral("quorvelle"));
+
+    // The three document applications lie beside each other, each matching its manifest, and the installer takes
+    // the paint program from there.
+    const QString embedded = agent.dir().filePath(QStringLiteral("../lib/quorvelle/satellites"));
+    for (const auto* descriptor : {&SatelliteDescriptor::explorer(), &SatelliteDescriptor::notes(),
+                                   &SatelliteDescriptor::paint()}) {
+        const QString bundle = embedded + u'/' + descriptor->embeddedName;
+        const auto manifest = BundleManifest::read(bundle);
+        ASSERT_TRUE(manifest.has_value()) << bundle.toStdString();
+        EXPECT_TRUE(manifest->matches(bundle)) << bundle.toStdString();
+        EXPECT_EQ(ApplicationBundle{bundle}.bundleIdentifier(), descriptor->bundleID);
+    }
+    QTemporaryDir home;
+    const SatelliteLocations locations{QDir(embedded).canonicalPath(), home.path() + QStringLiteral("/sistema"),
+                                       home.path() + QStringLiteral("/usuário/apps"),
+                                       home.path() + QStringLiteral("/usuário/applications")};
+    SatelliteInstaller installer(locations, std::make_shared<BusSatelliteProcessControl>(), {});
+    const auto installed = QCoro::waitFor(installer.ensureInstalled(SatelliteDescriptor::paint()));
+    ASSERT_TRUE(installed.has_value());
+    const auto copy = SatelliteInstaller::installedCopy(SatelliteDescriptor::paint(), locations);
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_TRUE(ApplicationBundle{copy->location}.executablePath().has_value());
 }
 
 /// Agents started on this test's own bus, each with the same private runtime folder (the session key) and

@@ -42,6 +42,9 @@
 #include "QuorvelleCoreUI/BundleIcon.h"
 #include "QuorvelleCoreUI/ModuleEnableSection.h"
 #include "QuorvelleCoreUI/ModulePaneContext.h"
+#include "QuorvelleCore/Satellites/FakeSatelliteInstaller.h"
+#include "Satellites/FakeDefaultHandlerRegistrar.h"
+#include "Satellites/PaintModule.h"
 
 namespace qv::test {
 namespace {
@@ -396,6 +399,41 @@ TEST_F(PreferencesPanesTest, ModulePaneFramesTheModulesPane)
     const QImage bundleIcon = BundleIcon::of(bundle)->pixmap(QSize(28, 28)).toImage();
     EXPECT_NE(icon->pixmap().toImage(), bundleIcon);
     EXPECT_TRUE(waitFor([&] { return icon->pixmap().toImage() == bundleIcon; }));
+}
+
+// A document application whose install failed says so in red under its title until it is switched on again;
+// a built-in module has no such line.
+TEST_F(PreferencesPanesTest, ModulePaneShowsASatellitesFailureUntilItIsSwitchedOnAgain)
+{
+    auto installer = std::make_shared<FakeSatelliteInstaller>();
+    installer->installError = SatelliteInstallError{SatelliteInstallError::Kind::installFailed,
+                                                    QStringLiteral("Quorvelle Paint")};
+    std::shared_ptr<satellites::PaintModule> paint;
+    factories.append({QStringLiteral("paint"), [&](const agent::ModuleServices& services) -> std::shared_ptr<Module> {
+                          paint = std::make_shared<satellites::PaintModule>(
+                              installer, std::make_shared<satellites::FakeDefaultHandlerRegistrar>(), services.settings);
+                          return paint;
+                      }});
+    add(QStringLiteral("snap"));
+    auto& delegate = launch({QStringLiteral("paint"), QStringLiteral("snap")});
+    ASSERT_TRUE(paint && paint->isRunning());
+
+    agent::ModulePane pane(delegate, QStringLiteral("paint"), {});
+    auto* line = find<QLabel>(pane, QStringLiteral("prefs.module.error.paint"));
+    ASSERT_NE(line, nullptr);
+    const QString expected = en("prefs.module.error.installFailed").arg(QStringLiteral("Quorvelle Paint"));
+    EXPECT_TRUE(waitFor([&] { return line->text() == expected; }));
+    EXPECT_FALSE(line->isHidden());
+    EXPECT_EQ(line->accessibleName(), expected);
+
+    installer->installError.reset();
+    paint->userDisabled();
+    ASSERT_TRUE(paint->userEnabled());
+    EXPECT_TRUE(line->isHidden());
+    EXPECT_TRUE(line->text().isEmpty());
+
+    agent::ModulePane snap(delegate, QStringLiteral("snap"), {});
+    EXPECT_EQ(find(snap, QStringLiteral("prefs.module.error.snap")), nullptr);
 }
 
 // MARK: about pane

@@ -13,6 +13,10 @@
 #include "Agent/AppModel.h"
 #include "Agent/OnboardingWindow.h"
 #include "AgentFixture.h"
+#include "QuorvelleCore/Satellites/FakeSatelliteInstaller.h"
+#include "Satellites/ExplorerModule.h"
+#include "Satellites/NotesModule.h"
+#include "Satellites/PaintModule.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Modules/ModuleRegistry.h"
 #include "QuorvelleCore/Modules/OnboardingStorage.h"
@@ -192,6 +196,35 @@ TEST_F(StatusMenuTest, RunningModulesEntriesAndOpenEntries)
     f.log->clear();
     entry(menu, "Open Notes")->trigger();
     EXPECT_EQ(*f.log, QStringList{"notes.open"});
+}
+
+// The real document-application modules: the running ones get "open" entries, and choosing one opens the application
+// through the module's installer.
+TEST_F(StatusMenuTest, TheSatelliteModulesOfferOpenWhileRunning)
+{
+    f.storeEnabled({"explorer", "paint"});
+    auto installer = std::make_shared<FakeSatelliteInstaller>();
+    std::shared_ptr<satellites::PaintModule> paint;
+    factories.append({QStringLiteral("explorer"), [&](const agent::ModuleServices& services) -> std::shared_ptr<Module> {
+                          return std::make_shared<satellites::ExplorerModule>(installer, services.settings,
+                                                                              satellites::ExplorerModule::TrashProbe{});
+                      }});
+    factories.append({QStringLiteral("notes"), [&](const agent::ModuleServices& services) -> std::shared_ptr<Module> {
+                          return std::make_shared<satellites::NotesModule>(installer, nullptr, services.settings,
+                                                                           satellites::NotesModule::Services{});
+                      }});
+    factories.append({QStringLiteral("paint"), [&](const agent::ModuleServices& services) -> std::shared_ptr<Module> {
+                          paint = std::make_shared<satellites::PaintModule>(installer, nullptr, services.settings);
+                          return paint;
+                      }});
+    auto& delegate = launch();
+    QMenu menu;
+    delegate.buildMenu(menu);
+    EXPECT_EQ(describe(menu), (QStringList{"Preferences…", "---", "[General]", "Shortcut Style", "---", "Open Explorer",
+                                           "Open Paint", "---", "Quit Quorvelle"}));
+    ASSERT_NE(entry(menu, "Open Paint"), nullptr);
+    entry(menu, "Open Paint")->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return installer->opened.contains(SatelliteDescriptor::paint()); }));
 }
 
 // The style item marks the stored style; choosing another writes it through the fresh record. In per-application

@@ -146,7 +146,7 @@ const VerbTableCase kVerbTableCases[] = {
      {"zoom", "--from", "list", "--scroll", "nan"}},
     {"mime", {"default"}, {"default"}},
     {"handlers", {"make-default", "restore"}, {"make-default", "explorer"}},
-    {"satellites", {"pick-folder"}, {"pick-folder", "now"}},
+    {"satellites", {"pick-folder", "persist", "drafts", "forget-draft", "trash-status"}, {"pick-folder", "now"}},
 };
 
 /// The lines of `qvctl SUB --help` that give a form of a verb, without their indent.

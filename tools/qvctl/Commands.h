@@ -128,6 +128,8 @@ Subcommand updatesSubcommand();
 Subcommand mimeSubcommand();
 Subcommand handlersSubcommand();
 Subcommand satellitesSubcommand();
+/// Its module verbs: persist, drafts, forget-draft, trash-status (SatellitePaneCommands.cpp).
+VerbTable satellitePaneVerbs();
 VerbTable phonesWireVerbs();
 VerbTable phonesThumbnailVerbs();
 VerbTable phonesStoreVerbs();

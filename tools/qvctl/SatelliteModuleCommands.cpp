@@ -155,7 +155,7 @@ Subcommand handlersSubcommand()
 
 Subcommand satellitesSubcommand()
 {
-    return {"satellites", "the agent's satellite modules", {kSatellitesVerbs}};
+    return {"satellites", "the agent's satellite modules", {kSatellitesVerbs, satellitePaneVerbs()}};
 }
 
 }  // namespace qvctl

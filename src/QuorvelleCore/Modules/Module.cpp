@@ -65,6 +65,11 @@ TrashAccessReporting* Module::trashAccessReporting()
     return nullptr;
 }
 
+SatelliteErrorReporting* Module::satelliteErrorReporting()
+{
+    return nullptr;
+}
+
 LidClosedHoldReporting* Module::lidClosedHoldReporting()
 {
     return nullptr;

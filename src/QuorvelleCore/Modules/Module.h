@@ -18,6 +18,7 @@ namespace qv {
 class LidClosedHoldReporting;
 struct ModulePaneContext;
 class SatelliteDockPinnable;
+class SatelliteErrorReporting;
 class SatelliteOpenable;
 class TrashAccessReporting;
 
@@ -73,6 +74,8 @@ public:
     virtual SatelliteOpenable* satelliteOpenable();
     /// The explorer's trash access, for the full-disk-access bridge; none by default.
     virtual TrashAccessReporting* trashAccessReporting();
+    /// A satellite module's last failed action, for its pane; none by default.
+    virtual SatelliteErrorReporting* satelliteErrorReporting();
     /// The keep-awake module's lid-closed hold, for the update blockers; none by default.
     virtual LidClosedHoldReporting* lidClosedHoldReporting();
 

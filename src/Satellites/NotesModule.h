@@ -1,0 +1,83 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QUrl>
+#include <QUuid>
+
+#include "NotesCore/NotesSettings.h"
+#include "NotesCore/RetainedDraft.h"
+#include "Satellites/SatelliteModule.h"
+
+namespace qv::notes {
+class DraftStore;
+}
+
+namespace qv::satellites {
+
+class NotesPaneModel;
+
+/// The text editor as a module: switching it on installs it and makes it the default for plain text. It owns
+/// "notes.settings" for the agent's pane and reaches the editor's kept drafts.
+class NotesModule final : public SatelliteModule {
+    Q_OBJECT
+public:
+    /// The installed fixed-pitch fonts with the given one among them, sorted (`MonospacedFonts::installed`).
+    using FontLister = std::function<QStringList(const QString& current)>;
+    /// Opens a folder with the desktop's file manager; true when it was handed over.
+    using FolderOpener = std::function<bool(const QUrl& folder)>;
+    /// Makes the draft store over the drafts folder; the production one is the editor's own file storage.
+    using DraftStoreMaker = std::function<std::unique_ptr<notes::DraftStore>()>;
+
+    struct Services {
+        FontLister fonts;
+        FolderOpener openFolder;
+        DraftStoreMaker makeDraftStore;
+        /// The drafts folder; `FileDraftStorage::defaultDirectory()` when empty.
+        QString draftsDirectory;
+    };
+
+    NotesModule(std::shared_ptr<SatelliteInstalling> installer, std::shared_ptr<DefaultHandlerRegistering> handlers,
+                SettingsStore& settings, Services services, QObject* parent = nullptr);
+    ~NotesModule() override;
+
+    static const SatelliteDescriptor& descriptor() { return SatelliteDescriptor::notes(); }
+    /// Production services: the system's fonts, xdg-open through `DesktopOpener`, the editor's drafts folder.
+    static Services systemServices();
+
+    QString id() const override { return QStringLiteral("notes"); }
+    QString symbolName() const override { return QStringLiteral("note.text"); }
+
+    /// The stored record with `fontSize` and `orphanRetentionDays` clamped.
+    notes::NotesSettings currentSettings() const;
+    /// Made on first request, then kept.
+    NotesPaneModel& paneModel();
+    /// The pane model when it was made.
+    NotesPaneModel* existingPaneModel() const { return m_pane.get(); }
+    /// Clamps and stores the record and refreshes an existing pane model. False when the store refused it.
+    [[nodiscard]] bool persist(const notes::NotesSettings& settings);
+
+    QString draftsDirectory() const;
+    QList<notes::RetainedDraft> retainedDrafts();
+    void forgetDraft(const QUuid& id);
+    /// Opens the drafts folder when it exists; never creates it.
+    bool openDraftsDirectory();
+    notes::DraftStore& draftStore();
+
+    void makeDefaultForPlainText() { schedule(SatelliteAction::registerHandler); }
+    void resignDefaultForPlainText() { schedule(SatelliteAction::restoreHandler); }
+
+    static notes::NotesSettings clamped(notes::NotesSettings settings);
+
+protected:
+    void sharedDomainChanged() override;
+    SatelliteAction enableAction() const override { return SatelliteAction::enableAndRegister; }
+
+private:
+    Services m_services;
+    std::unique_ptr<NotesPaneModel> m_pane;
+    std::unique_ptr<notes::DraftStore> m_drafts;
+};
+
+}  // namespace qv::satellites

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include "ExplorerCore/ExplorerSettings.h"
+#include "ExplorerCore/TrashAccessStatus.h"
+#include "NotesCore/NotesSettings.h"
+#include "NotesCore/RetainedDraft.h"
+#include "PaintCore/PaintSettings.h"
+#include "QuorvelleCore/Settings/RerurPreferences.h"
+
+namespace qv::satellites {
+
+class ExplorerModule;
+class NotesModule;
+class PaintModule;
+
+// The three models of the document applications' preference panes. The owning module is their only writer:
+// it assigns after every store and whenever the shared suite domain changes, and the panes read them. An
+// assignment of an equal value stores it silently; only a different one emits the member's signal. Each
+// model holds its module weakly. Main thread only.
+
+class ExplorerPaneModel final : public QObject {
+    Q_OBJECT
+public:
+    ExplorerPaneModel(explorer::ExplorerSettings settings, RerurPreferences suite, explorer::TrashAccessStatus trashAccess,
+                      ExplorerModule* module);
+
+    const explorer::ExplorerSettings& settings() const { return m_settings; }
+    void setSettings(const explorer::ExplorerSettings& settings);
+    const RerurPreferences& rerur() const { return m_rerur; }
+    void setRerur(const RerurPreferences& rerur);
+    explorer::TrashAccessStatus trashAccess() const { return m_trashAccess; }
+    void setTrashAccess(explorer::TrashAccessStatus status);
+    /// None once the module is gone.
+    ExplorerModule* module() const;
+
+Q_SIGNALS:
+    void settingsChanged();
+    void rerurChanged();
+    void trashAccessChanged();
+
+private:
+    explorer::ExplorerSettings m_settings;
+    RerurPreferences m_rerur;
+    explorer::TrashAccessStatus m_trashAccess;
+    QPointer<QObject> m_module;
+};
+
+class NotesPaneModel final : public QObject {
+    Q_OBJECT
+public:
+    /// `fontChoices` is the installed fixed-pitch fonts with the settings' font among them, sorted.
+    NotesPaneModel(notes::NotesSettings settings, RerurPreferences suite, QStringList fontChoices, NotesModule* module);
+
+    const notes::NotesSettings& settings() const { return m_settings; }
+    const RerurPreferences& rerur() const { return m_rerur; }
+    /// Only grows: a font once offered stays offered for the model's life.
+    const QStringList& fontChoices() const { return m_fontChoices; }
+    const QList<notes::RetainedDraft>& retainedDrafts() const { return m_retainedDrafts; }
+    void setRetainedDrafts(const QList<notes::RetainedDraft>& drafts);
+    const std::optional<QString>& draftsFailure() const { return m_draftsFailure; }
+    void setDraftsFailure(const std::optional<QString>& failure);
+    NotesModule* module() const;
+
+    /// The module's refresh after a store or a change of the shared domain.
+    void reload(const notes::NotesSettings& settings, const RerurPreferences& suite);
+
+    /// `names` with `name` added when missing, sorted by code point of the composed names; stable.
+    static QStringList withFont(QStringList names, const QString& name);
+
+Q_SIGNALS:
+    void settingsChanged();
+    void rerurChanged();
+    void fontChoicesChanged();
+    void retainedDraftsChanged();
+    void draftsFailureChanged();
+
+private:
+    notes::NotesSettings m_settings;
+    RerurPreferences m_rerur;
+    QStringList m_fontChoices;
+    QList<notes::RetainedDraft> m_retainedDrafts;
+    std::optional<QString> m_draftsFailure;
+    QPointer<QObject> m_module;
+};
+
+class PaintPaneModel final : public QObject {
+    Q_OBJECT
+public:
+    PaintPaneModel(paint::PaintSettings settings, RerurPreferences suite, PaintModule* module);
+
+    const paint::PaintSettings& settings() const { return m_settings; }
+    void setSettings(const paint::PaintSettings& settings);
+    const RerurPreferences& rerur() const { return m_rerur; }
+    void setRerur(const RerurPreferences& rerur);
+    PaintModule* module() const;
+
+Q_SIGNALS:
+    void settingsChanged();
+    void rerurChanged();
+
+private:
+    paint::PaintSettings m_settings;
+    RerurPreferences m_rerur;
+    QPointer<QObject> m_module;
+};
+
+}  // namespace qv::satellites

@@ -1,0 +1,92 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include "Common/PrivateBus.h"
+#include "QuorvelleCore/Bus/SessionKeychain.h"
+#include "QvTestPaths.h"
+#include "SatelliteFixture.h"
+
+namespace qv::satellites {
+namespace {
+
+// qvctl's module verbs over the suite domain in the private config, on this test's private bus.
+class SatellitePaneCommandTest : public ::testing::Test, public test::XdgFixture {
+protected:
+    void SetUp() override
+    {
+        QString problem;
+        ASSERT_TRUE(test::startPrivateSessionBus(&problem)) << qPrintable(problem);
+        ASSERT_TRUE(SessionKeychain::rotate());
+    }
+    test::ProcessResult qvctl(const QStringList& args) const { return test::runProgram(QVCTL_PATH, args, environment()); }
+    QJsonObject persisted(const QString& module, const QString& json) const
+    {
+        const auto got = qvctl({QStringLiteral("satellites"), QStringLiteral("persist"), module, json});
+        EXPECT_EQ(got.exitCode, 0) << qPrintable(got.err);
+        const auto printed = QJsonDocument::fromJson(got.out.trimmed().toUtf8()).object();
+        const auto stored = qvctl({QStringLiteral("prefs"), QStringLiteral("get"), module + QStringLiteral(".settings")});
+        EXPECT_EQ(stored.out.trimmed(), got.out.trimmed()) << "prints what is stored";
+        return printed;
+    }
+};
+
+TEST_F(SatellitePaneCommandTest, PersistClampsAndKeepsWhatTheAgentDoesNotModel)
+{
+    ASSERT_EQ(qvctl({QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("explorer.settings"),
+                     QStringLiteral(R"({"groupField":"kind","backspaceBehavior":"goBack","later":[1]})")})
+                  .exitCode,
+              0);
+    auto explorer = persisted(QStringLiteral("explorer"), QStringLiteral(R"({"recentsLimit":0,"groupField":"kind"})"));
+    EXPECT_EQ(explorer.value(QStringLiteral("recentsLimit")).toInt(), 1);
+    EXPECT_EQ(explorer.value(QStringLiteral("backspaceBehavior")).toString(), QStringLiteral("goBack"));
+    EXPECT_EQ(explorer.value(QStringLiteral("later")).toArray().size(), 1);
+    explorer = persisted(QStringLiteral("explorer"), QStringLiteral(R"({"recentsLimit":51})"));
+    EXPECT_EQ(explorer.value(QStringLiteral("recentsLimit")).toInt(), 50);
+
+    auto notes = persisted(QStringLiteral("notes"), QStringLiteral(R"({"fontSize":7.5,"orphanRetentionDays":400})"));
+    EXPECT_EQ(notes.value(QStringLiteral("fontSize")).toDouble(), 8);
+    EXPECT_EQ(notes.value(QStringLiteral("orphanRetentionDays")).toInteger(), 365);
+    auto paint = persisted(QStringLiteral("paint"), QStringLiteral(R"({"undoLevels":0,"newWidth":99999})"));
+    EXPECT_EQ(paint.value(QStringLiteral("undoLevels")).toInteger(), 1);
+    EXPECT_EQ(paint.value(QStringLiteral("newWidth")).toInteger(), 20000);
+
+    for (const QStringList& wrong : {QStringList{QStringLiteral("persist"), QStringLiteral("clock"), QStringLiteral("{}")},
+                                     QStringList{QStringLiteral("persist"), QStringLiteral("notes"), QStringLiteral("{")},
+                                     QStringList{QStringLiteral("persist"), QStringLiteral("notes"), QStringLiteral("[]")},
+                                     QStringList{QStringLiteral("forget-draft"), QStringLiteral("nada")}})
+        EXPECT_EQ(qvctl(QStringList{QStringLiteral("satellites")} + wrong).exitCode, 2) << qPrintable(wrong.join(u' '));
+}
+
+TEST_F(SatellitePaneCommandTest, TrashStatusFollowsTheStoredRecord)
+{
+    const auto status = [this] {
+        const auto got = qvctl({QStringLiteral("satellites"), QStringLiteral("trash-status")});
+        EXPECT_EQ(got.exitCode, 0);
+        return got.out.trimmed();
+    };
+    EXPECT_EQ(status(), QStringLiteral("unknown"));
+    for (const auto& [record, expected] : {std::pair{R"({"granted":true,"checkedAt":1})", "granted"},
+                                           std::pair{R"({"granted":false,"checkedAt":2})", "denied"},
+                                           std::pair{R"({"granted":true})", "unknown"}}) {
+        ASSERT_EQ(qvctl({QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("explorer.trash.access"),
+                         QString::fromLatin1(record)})
+                      .exitCode,
+                  0);
+        EXPECT_EQ(status(), QString::fromLatin1(expected)) << record;
+    }
+}
+
+TEST_F(SatellitePaneCommandTest, NoDraftsListNothingAndCreateNoFolder)
+{
+    const auto got = qvctl({QStringLiteral("satellites"), QStringLiteral("drafts")});
+    EXPECT_EQ(got.exitCode, 0) << qPrintable(got.err);
+    EXPECT_EQ(got.out, QString());
+    EXPECT_FALSE(QFileInfo::exists(folders.data() + QStringLiteral("/Quorvelle/Notes")));
+}
+
+}  // namespace
+}  // namespace qv::satellites
