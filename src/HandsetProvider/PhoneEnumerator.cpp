@@ -165,21 +165,26 @@ void PhoneEnumerator::enumerateWorkingSet(const std::shared_ptr<EnumerationObser
                         });
 }
 
+PhoneEnumerator::PageCut PhoneEnumerator::cut(qsizetype count, qsizetype offset)
+{
+    PageCut page;
+    page.start = std::clamp<qsizetype>(offset, 0, count);
+    page.end = std::min(count, page.start + kPageSize);
+    if (page.start + kPageSize < count)
+        page.next = pageToken(page.end);
+    return page;
+}
+
 void PhoneEnumerator::deliver(const std::vector<PhoneItemDTO>& records, qsizetype offset,
                               EnumerationObserver& observer)
 {
-    const qsizetype count = static_cast<qsizetype>(records.size());
-    const qsizetype start = std::min(offset, count);
-    const qsizetype end = std::min(count, start + kPageSize);
+    const PageCut page = cut(static_cast<qsizetype>(records.size()), offset);
     std::vector<PhoneItem> items;
-    items.reserve(static_cast<size_t>(end - start));
-    for (qsizetype i = start; i < end; ++i)
+    items.reserve(static_cast<size_t>(page.end - page.start));
+    for (qsizetype i = page.start; i < page.end; ++i)
         items.emplace_back(records[static_cast<size_t>(i)]);
     observer.didEnumerate(std::move(items));
-    if (start + kPageSize < count)
-        observer.finishEnumerating(pageToken(end));
-    else
-        observer.finishEnumerating(std::nullopt);
+    observer.finishEnumerating(page.next);
 }
 
 void PhoneEnumerator::invalidate()

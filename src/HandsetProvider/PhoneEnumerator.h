@@ -67,6 +67,15 @@ public:
     static qsizetype offset(const QByteArray& page);
     static QByteArray pageToken(qsizetype offset);
 
+    /// The records one page of a listing of `count` delivers from `offset`: [start, end), and the next page's
+    /// token, none after the last page.
+    struct PageCut {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        std::optional<QByteArray> next;
+    };
+    static PageCut cut(qsizetype count, qsizetype offset);
+
 private:
     void enumerateWorkingSet(const std::shared_ptr<EnumerationObserver>& observer, qsizetype offset);
     static void deliver(const std::vector<phonesxpc::PhoneItemDTO>& records, qsizetype offset,
