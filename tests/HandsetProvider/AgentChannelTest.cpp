@@ -146,21 +146,30 @@ TEST_F(AgentChannelTest, AfterTheLinkEndsRequestsWaitAgainAndFailAtTheirTimeOut)
         ASSERT_TRUE(first.ended.waitFor(1));
         EXPECT_EQ(first.anchor, QStringLiteral("run-1"));
     }
-    // The channel sees the end on its own thread: requests then wait on a timer again.
-    for (int i = 0; i < 2000 && sleeper->pending() == 0; ++i) {
-        AnchorRequest probe;
-        probe.start(*channel);
-        probe.ended.waitFor(1);
-    }
-    AnchorRequest waiting;
-    waiting.start(*channel);
-    ASSERT_TRUE(sleeper->waitForPending(1));
-    EXPECT_EQ(waiting.ended.count(), 0);
+    // Time-outs of requests the first message delivered do nothing.
     sleeper->fireAll();
-    ASSERT_TRUE(waiting.ended.waitFor(1));
+    // The channel sees the end on its own thread: until then a request goes out on the dead link and fails; after
+    // it, requests wait on a timer again.
+    std::vector<std::unique_ptr<AnchorRequest>> probes;
+    AnchorRequest* waiting = nullptr;
+    for (int i = 0; i < 2000 && !waiting; ++i) {
+        auto probe = std::make_unique<AnchorRequest>();
+        probe->start(*channel);
+        if (sleeper->pending() > 0) {
+            waiting = probe.get();
+        } else {
+            ASSERT_TRUE(probe->ended.waitFor(1));
+            EXPECT_EQ(probe->failure, noAgentIn(QStringLiteral("en-US")));
+        }
+        probes.push_back(std::move(probe));
+    }
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->ended.count(), 0);
+    sleeper->fireAll();
+    ASSERT_TRUE(waiting->ended.waitFor(1));
     QThreadPool::globalInstance()->waitForDone();
-    EXPECT_EQ(waiting.failure, noAgentIn(QStringLiteral("en-US")));
-    EXPECT_EQ(waiting.bodies, 0);
+    EXPECT_EQ(waiting->failure, noAgentIn(QStringLiteral("en-US")));
+    EXPECT_EQ(waiting->bodies, 0);
     EXPECT_TRUE(channelLines(capture).contains(QStringLiteral("agente não conectou no prazo; serverUnreachable")));
 }
 

@@ -150,20 +150,20 @@ TEST_F(PhoneEnumeratorTest, AnchorsEqualDifferentAndWithoutAgent)
     }
     EXPECT_EQ(lines(capture).filter(QStringLiteral("âncora velha")).size(), 3);
 
-    // The agent gone, the last anchor fetched stands.
+    // The agent gone, the last anchor fetched stands, whether the request met the dead link or waited.
+    sleeper->fireAll();
     link.reset();
     for (int i = 0; i < 2000 && sleeper->pending() == 0; ++i) {
-        std::promise<QByteArray> probe;
-        root->currentSyncAnchor([&](QByteArray value) { probe.set_value(value); });
+        auto probe = std::make_shared<std::promise<QByteArray>>();
+        root->currentSyncAnchor([probe](QByteArray value) { probe->set_value(value); });
         if (sleeper->pending() == 0)
-            probe.get_future().wait_for(20s);
+            EXPECT_EQ(probe->get_future().get(), QByteArrayLiteral("run-1"));
     }
-    sleeper->fireAll();
-    std::promise<QByteArray> late;
-    root->currentSyncAnchor([&](QByteArray value) { late.set_value(value); });
+    auto late = std::make_shared<std::promise<QByteArray>>();
+    root->currentSyncAnchor([late](QByteArray value) { late->set_value(value); });
     ASSERT_TRUE(sleeper->waitForPending(1));
     sleeper->fireAll();
-    EXPECT_EQ(late.get_future().get(), QByteArrayLiteral("run-1"));
+    EXPECT_EQ(late->get_future().get(), QByteArrayLiteral("run-1"));
 }
 
 TEST_F(PhoneEnumeratorTest, AFailedRootListingIsAnEmptyRootAndAFailedFolderListingTheTranslatedError)
