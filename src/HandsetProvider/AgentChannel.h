@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include "HandsetProvider/AgentClient.h"
+#include "PhonesXPC/PhonesXPCInterface.h"
 #include "Platform/XpcListener.h"
 
 namespace qv {
@@ -33,8 +34,9 @@ public:
         std::chrono::nanoseconds timeout = std::chrono::seconds(60);
         /// Whether to post the extension-up notice once listening.
         bool announce = true;
-        /// Who may connect; production passes the same-uid rule. Empty admits any peer the socket's folder lets in.
-        qv::platform::XpcPeerPredicate acceptPeer;
+        /// Who may connect; the same-uid rule unless a caller chooses otherwise. Empty admits any peer the socket's
+        /// folder lets in.
+        qv::platform::XpcPeerPredicate acceptPeer = phonesxpc::PhonesXPCInterface::sameUidPeer();
         /// Runs the time-outs; the continuous sleeper when none.
         std::shared_ptr<phonescore::Sleeper> sleeper;
         /// Where the notice goes; the session bus's centre when none.
