@@ -20,14 +20,14 @@ void SyncAnchors::fetch(const QString& serial, AgentClient& client, Answer answe
 {
     auto once = std::make_shared<Once<std::optional<QByteArray>, std::optional<qv::SuiteError>>>(std::move(answer));
     client.withAgent([once](const qv::SuiteError& error) { (*once)(std::nullopt, error); },
-                     [once, serial, self = this](const std::shared_ptr<AgentProxy>& agent) {
+                     [once, serial, state = m_state](const std::shared_ptr<AgentProxy>& agent) {
                          agent->calls().syncAnchor(
                              serial,
-                             [once, self](QString text) {
+                             [once, state](QString text) {
                                  const QByteArray anchor = text.toUtf8();
                                  {
-                                     const std::lock_guard lock(self->m_mutex);
-                                     self->m_last = anchor;
+                                     const std::lock_guard lock(state->mutex);
+                                     state->last = anchor;
                                  }
                                  (*once)(anchor, std::nullopt);
                              },
@@ -37,8 +37,8 @@ void SyncAnchors::fetch(const QString& serial, AgentClient& client, Answer answe
 
 std::optional<QByteArray> SyncAnchors::last() const
 {
-    const std::lock_guard lock(m_mutex);
-    return m_last;
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->last;
 }
 
 PhoneEnumerator::PhoneEnumerator(QString container, QString serial, std::shared_ptr<AgentClient> client,

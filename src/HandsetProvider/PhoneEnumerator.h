@@ -43,8 +43,12 @@ public:
     std::optional<QByteArray> last() const;
 
 private:
-    mutable std::mutex m_mutex;
-    std::optional<QByteArray> m_last;
+    // Shared with replies in flight, which may come after this object is gone.
+    struct State {
+        std::mutex mutex;
+        std::optional<QByteArray> last;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 /// Lists a container of a phone's domain through the agent: the root, a folder (always one page) or the working set
