@@ -147,6 +147,8 @@ VerbTable phonesWatchVerbs();
 /// (PhonesServiceCommands.cpp).
 VerbTable phonesServiceVerbs();
 QString phonesServiceHelp();
+/// `qvctl phones fp`: the phone file-domain process's items, errors and pages (PhonesExtensionCommands.cpp).
+VerbTable phonesExtensionVerbs();
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
 

@@ -112,7 +112,7 @@ Subcommand phonesSubcommand()
             "the phones core's names, errors, capability sets, PTP/MTP wire and transfer planning; the device "
             "catalogue, the in-memory camera driver and what the phones keep on disk",
             {kPhonesVerbs, phonesWireVerbs(), phonesThumbnailVerbs(), phonesStoreVerbs(), phonesDeviceVerbs(), phonesContractVerbs(),
-             phonesBackendVerbs(), phonesWatchVerbs(), phonesServiceVerbs()},
+             phonesBackendVerbs(), phonesWatchVerbs(), phonesServiceVerbs(), phonesExtensionVerbs()},
             []() -> QString { return phonesDeviceHelp() + u'\n' + phonesBackendHelp() + u'\n' + phonesServiceHelp(); }};
 }
 
