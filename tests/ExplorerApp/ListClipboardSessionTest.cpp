@@ -232,9 +232,8 @@ TEST(ListPastePermission, AFolderTheUserCannotWriteReportsFailureRows)
     list.perform(CommandID::copy);
     const ClipboardState copied = list.clipboard();
     ASSERT_EQ(copied.urls().size(), 3);
-    ASSERT_TRUE(qv::test::waitUntil([&] { return list.mirror()->read() == copied; }))
-        << copied.urls().join(u'|').toStdString() << " / "
-        << (list.mirror()->read() ? list.mirror()->read()->urls().join(u'|').toStdString() : std::string("none"));
+    // Every name read back from the clipboard whole, the one that is not UTF-8 included.
+    ASSERT_TRUE(qv::test::waitUntil([&] { return list.mirror()->read() == copied; }));
     QSignalSpy finished(&list, &ListViewController::pasteFinished);
     list.paste(locked);
     ASSERT_TRUE(qv::test::waitUntil([&] {
@@ -269,9 +268,11 @@ TEST(ListPastePermission, Parent)
     ASSERT_EQ(::chmod(top.constData(), 0755), 0);
     const QByteArray source = top + "/origem \xe2\x9c\x93";
     ASSERT_EQ(::mkdir(source.constData(), 0755), 0);
+    QByteArrayList files;
     for (const QByteArray name : {QByteArray("a\xc3\xa7\xc3\xa3o.txt"), QByteArray("caf\xe9 \xff.bin"),
                                   QByteArray("duas\nlinhas.txt")}) {
         const QByteArray file = source + '/' + name;
+        files.append(file);
         const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, "conteudo", 8), 8);
@@ -308,6 +309,9 @@ TEST(ListPastePermission, Parent)
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString() << child.readAllStandardError().toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << "the subject ran and was not skipped";
     ::chmod(locked.constData(), 0755);
+    // QTemporaryDir removes by text, which a name that is not UTF-8 does not survive.
+    for (const QByteArray& file : files)
+        ::unlink(file.constData());
 }
 
 }  // namespace
