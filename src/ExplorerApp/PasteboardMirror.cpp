@@ -10,8 +10,8 @@
 
 #include "Platform/DesktopEntry.h"
 #include "PlatformX11/UriList.h"
-#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "PlatformX11/X11SelectionReader.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/Log.h"
 
 namespace qv::explorerapp {

@@ -14,24 +14,24 @@
 
 #include <gtest/gtest.h>
 
-#include "QvTestPaths.h"
 #include "ExplorerApp/ListViewController.h"
 #include "ExplorerApp/OperationRunner.h"
 #include "ExplorerApp/PasteboardMirror.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ListCommandTestSupport.h"
 #include "Platform/FileNameCodec.h"
+#include "QvTestPaths.h"
 
 namespace {
 
 using qv::explorer::ClipboardMode;
+using qv::explorer::ClipboardState;
+using qv::explorer::CommandID;
 using qv::explorer::ConflictChoice;
 using qv::explorer::OperationReport;
 using qv::explorerapp::ConflictAnswer;
-using qv::explorerapp::OperationRunner;
-using qv::explorer::ClipboardState;
-using qv::explorer::CommandID;
 using qv::explorerapp::ListViewController;
+using qv::explorerapp::OperationRunner;
 using qv::test::ListCommandBench;
 
 /// Two windows' listings over one file system, each with its own runner.
@@ -82,9 +82,10 @@ public:
     bool waitForOwnership()
     {
         return qv::test::waitUntil([&] {
-            m_output += m_process.readAllStandardOutput();
-            return m_output.contains("owner ") || m_process.state() == QProcess::NotRunning;
-        }) && m_output.contains("owner ");
+                   m_output += m_process.readAllStandardOutput();
+                   return m_output.contains("owner ") || m_process.state() == QProcess::NotRunning;
+               })
+               && m_output.contains("owner ");
     }
     /// Still the owner: running, and never told that another client took CLIPBOARD.
     bool owns()
@@ -128,7 +129,6 @@ TEST(ListClipboardSession, CancellingWithACopyAndNoCutOnTheClipboardChangesNothi
     windows.first.list->cancelPendingCut();
     EXPECT_EQ(windows.first.list->clipboard(), copied);
     EXPECT_TRUE(state.isEmpty());
-
 }
 
 // After our cut, another program copies files: the paste takes theirs (a copy: the cut items stay), and nothing of
@@ -269,8 +269,8 @@ TEST(ListPastePermission, Parent)
     const QByteArray source = top + "/origem \xe2\x9c\x93";
     ASSERT_EQ(::mkdir(source.constData(), 0755), 0);
     QByteArrayList files;
-    for (const QByteArray name : {QByteArray("a\xc3\xa7\xc3\xa3o.txt"), QByteArray("caf\xe9 \xff.bin"),
-                                  QByteArray("duas\nlinhas.txt")}) {
+    for (const QByteArray name :
+         {QByteArray("a\xc3\xa7\xc3\xa3o.txt"), QByteArray("caf\xe9 \xff.bin"), QByteArray("duas\nlinhas.txt")}) {
         const QByteArray file = source + '/' + name;
         files.append(file);
         const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -293,13 +293,15 @@ TEST(ListPastePermission, Parent)
     // The session's bus is root's: nobody may not reach it.
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     child.setProcessEnvironment(environment);
-    const QStringList subject{QCoreApplication::applicationFilePath(),
-                              QStringLiteral("--gtest_filter=ListPastePermission.AFolderTheUserCannotWriteReportsFailureRows")};
+    const QStringList subject{
+        QCoreApplication::applicationFilePath(),
+        QStringLiteral("--gtest_filter=ListPastePermission.AFolderTheUserCannotWriteReportsFailureRows")};
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(home.constData(), 65534, 65534), 0);
-        child.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                                            QStringLiteral("--clear-groups")}
-                                                   + subject);
+        child.start(QStringLiteral("setpriv"),
+                    QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                QStringLiteral("--clear-groups")}
+                        + subject);
     } else {
         ASSERT_EQ(::chmod(locked.constData(), 0555), 0);
         child.start(subject.first(), subject.mid(1));

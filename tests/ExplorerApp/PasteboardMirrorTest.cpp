@@ -252,8 +252,8 @@ TEST_F(PasteboardMirrorSessionTest, ForeignCopiesAndSilentOwners)
         EXPECT_EQ(m_mirror->read(), mirrorState(ClipboardMode::copy, {a}));
     }
     const quint64 before = m_reader->changeCount();
-    MirrorForeignOwner silent(CLIPOWNER_PATH, {QStringLiteral("--hang"), QStringLiteral("--uris"),
-                                                               QStringLiteral("file:///elsewhere")});
+    MirrorForeignOwner silent(
+        CLIPOWNER_PATH, {QStringLiteral("--hang"), QStringLiteral("--uris"), QStringLiteral("file:///elsewhere")});
     // Its own word that it owns CLIPBOARD: xclip's exit also changes the count, and a read then finds no owner.
     QByteArray said;
     ASSERT_TRUE(qv::test::waitUntil([&] {

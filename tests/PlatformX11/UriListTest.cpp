@@ -18,7 +18,8 @@ TEST(UriList, LocalFileUrls)
 // A path's bytes come back whole: percent-encoded bytes that are not UTF-8, a line feed, and UTF-8 text.
 TEST(UriList, PathsKeepTheirBytes)
 {
-    const QByteArray uris = "file:///tmp/caf%E9%20%FF\r\nfile://localhost/tmp/duas%0Alinhas\r\nfile:///tmp/a%C3%A7%C3%A3o\r\n";
+    const QByteArray uris =
+        "file:///tmp/caf%E9%20%FF\r\nfile://localhost/tmp/duas%0Alinhas\r\nfile:///tmp/a%C3%A7%C3%A3o\r\n";
     const QList<QUrl> urls = localFileUrls(uris);
     ASSERT_EQ(urls.size(), 3);
     EXPECT_EQ(FileNameCodec::encode(localFilePath(urls[0])), QByteArray("/tmp/caf\xe9 \xff"));
