@@ -8,8 +8,10 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "Platform/DesktopEntry.h"
 #include "PlatformX11/UriList.h"
 #include "PlatformX11/X11SelectionReader.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/Log.h"
 
 namespace qv::explorerapp {
@@ -110,7 +112,8 @@ void PasteboardMirror::write(const explorer::ClipboardState& state)
     QList<QUrl> urls;
     QStringList names;
     for (const QString& path : state.urls()) {
-        urls.append(QUrl::fromLocalFile(path));
+        // From the name's bytes, so that a name that is not UTF-8 is pasted whole.
+        urls.append(QUrl::fromEncoded(platform::DesktopEntry::fileUri(FileNameCodec::encode(path))));
         names.append(QFileInfo(path).fileName());
     }
     const bool cut = *state.mode() == explorer::ClipboardMode::cut;

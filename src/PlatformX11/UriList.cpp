@@ -2,6 +2,8 @@
 
 #include <QMimeData>
 
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
+
 namespace qv::platform {
 
 bool isLocalFileUrl(const QUrl& url)
@@ -16,9 +18,8 @@ QString localFilePath(const QUrl& url)
 {
     if (!isLocalFileUrl(url))
         return {};
-    QUrl here = url;
-    here.setHost(QString());
-    return here.toLocalFile();
+    // From the path's bytes: a name that is not UTF-8 (percent-encoded) must come back whole, not as U+FFFD.
+    return FileNameCodec::decode(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
 QList<QUrl> localFileUrls(const QByteArray& uriList)
@@ -31,8 +32,11 @@ QList<QUrl> localFileUrls(const QByteArray& uriList)
         const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
         if (!url.isValid() || url.scheme().isEmpty())
             return {};
-        if (isLocalFileUrl(url))
-            urls.append(url.host().isEmpty() ? url : QUrl::fromLocalFile(localFilePath(url)));
+        if (isLocalFileUrl(url)) {
+            QUrl local = url;
+            local.setHost(QString());
+            urls.append(local);
+        }
     }
     return urls;
 }

@@ -252,9 +252,14 @@ TEST_F(PasteboardMirrorSessionTest, ForeignCopiesAndSilentOwners)
         EXPECT_EQ(m_mirror->read(), mirrorState(ClipboardMode::copy, {a}));
     }
     const quint64 before = m_reader->changeCount();
-    MirrorForeignOwner silent(CLIPOWNER_PATH, {QStringLiteral("--hang"), QStringLiteral("--uris"),
-                                                               QStringLiteral("file:///elsewhere")});
-    ASSERT_TRUE(qv::test::waitUntil([&] { return m_reader->changeCount() != before; }));
+    MirrorForeignOwner silent(
+        CLIPOWNER_PATH, {QStringLiteral("--hang"), QStringLiteral("--uris"), QStringLiteral("file:///elsewhere")});
+    // Its own word that it owns CLIPBOARD: xclip's exit also changes the count, and a read then finds no owner.
+    QByteArray said;
+    ASSERT_TRUE(qv::test::waitUntil([&] {
+        said += silent.process().readAllStandardOutput();
+        return said.contains("owner ") && m_reader->changeCount() != before;
+    }));
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });

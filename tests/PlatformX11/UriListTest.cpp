@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/FileNameCodec.h"
 #include "PlatformX11/UriList.h"
 
 namespace qv::platform {
@@ -12,6 +13,19 @@ TEST(UriList, LocalFileUrls)
     EXPECT_EQ(localFileUrls("file:///tmp/a.png\r\n# comment\nhttps://example.org/b.png\n"),
               QList<QUrl>{QUrl(QStringLiteral("file:///tmp/a.png"))});
     EXPECT_TRUE(localFileUrls("file:///tmp/a.png\nnot a url\n").isEmpty());
+}
+
+// A path's bytes come back whole: percent-encoded bytes that are not UTF-8, a line feed, and UTF-8 text.
+TEST(UriList, PathsKeepTheirBytes)
+{
+    const QByteArray uris =
+        "file:///tmp/caf%E9%20%FF\r\nfile://localhost/tmp/duas%0Alinhas\r\nfile:///tmp/a%C3%A7%C3%A3o\r\n";
+    const QList<QUrl> urls = localFileUrls(uris);
+    ASSERT_EQ(urls.size(), 3);
+    EXPECT_EQ(FileNameCodec::encode(localFilePath(urls[0])), QByteArray("/tmp/caf\xe9 \xff"));
+    EXPECT_EQ(localFilePath(urls[1]), QStringLiteral("/tmp/duas\nlinhas"));
+    EXPECT_EQ(localFilePath(urls[2]), QStringLiteral("/tmp/ação"));
+    EXPECT_EQ(urls[0].toEncoded(), QByteArray("file:///tmp/caf%E9%20%FF"));
 }
 
 // Only an empty host or localhost names this machine; another host's file is no local path, not even "//host/…".
