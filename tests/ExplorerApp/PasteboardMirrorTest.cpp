@@ -172,8 +172,11 @@ protected:
         QV_NEEDS_SESSION_DISPLAY(qv::test::onXDisplay());
         qv::platform::X11SelectionReader::Options options;
         options.threadName = QStringLiteral("app.quorvelle.explorer.pasteboard");
-        options.inactivityTimeout = std::chrono::milliseconds(300);
-        options.overallTimeout = std::chrono::milliseconds(1500);
+        // A test session's server is busy with other suites, and xclip waits its turn for the processor: the bounds
+        // only limit a failing start or read. The silent owner's test sets short ones of its own.
+        options.setupTimeout = std::chrono::seconds(30);
+        options.inactivityTimeout = std::chrono::seconds(10);
+        options.overallTimeout = std::chrono::seconds(60);
         auto reader = qv::platform::X11SelectionReader::start(options);
         ASSERT_TRUE(reader.has_value()) << qPrintable(reader.error());
         m_reader = std::move(*reader);
@@ -272,6 +275,7 @@ TEST_F(PasteboardMirrorSessionTest, ForeignCopiesAndSilentOwners)
                                                                QStringLiteral("file:///elsewhere")});
     ASSERT_TRUE(silent.waitForLine("owner "));
     ASSERT_TRUE(qv::test::waitUntil([&] { return m_reader->changeCount() > before; }));
+    m_reader->setTimeouts(std::chrono::milliseconds(300), std::chrono::milliseconds(1500));
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
