@@ -119,8 +119,11 @@ private:
     void run(std::promise<Expected<void, QString>>& ready, Clock::time_point deadline);
     Expected<void, QString> setUp(Clock::time_point deadline);
     /// How long the server may take over a question of ours (an atom's name, the owner's client): as long as an
-    /// owner may stay silent, since a busy server is slow in the same way.
-    Clock::time_point answerDeadline() const { return Clock::now() + std::chrono::milliseconds(m_inactivity.load()); }
+    /// owner may stay silent, since a busy server is slow in the same way, and never less than one reply's bound.
+    Clock::time_point answerDeadline() const
+    {
+        return Clock::now() + std::max(std::chrono::milliseconds(m_inactivity.load()), XcbConnection::replyTimeout);
+    }
     void loop();
     void drainEvents();
     void handleEvent(const xcb_generic_event_t& event);
