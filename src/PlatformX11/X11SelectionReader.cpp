@@ -91,6 +91,8 @@ void X11SelectionReader::Worker::loop()
         }
         if (m_stopping || xcb_connection_has_error(m_connection))
             break;
+        // Events a job's last reply brought in sit in xcb's queue, where they would not wake the poll.
+        drainEvents();
         pollfd fds[2] = {{xfd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
         ::poll(fds, 2, -1);
         if (fds[1].revents & POLLIN) {

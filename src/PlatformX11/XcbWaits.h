@@ -33,10 +33,10 @@ ReplyWait waitForReply(xcb_connection_t* connection, unsigned int sequence, XcbC
         xcb_generic_error_t* error = nullptr;
         int done = xcb_poll_for_reply(connection, sequence, &answer, &error);
         afterPoll();
-        // Reading events may have brought the reply in off the socket, which then would not wake the wait below:
-        // look once more before sleeping.
-        if (!done)
-            done = xcb_poll_for_reply(connection, sequence, &answer, &error);
+        // Reading events may have taken the reply off the socket, which then would not wake the wait below: look
+        // once more, with no read in between, before sleeping.
+        if (!done && (done = xcb_poll_for_reply(connection, sequence, &answer, &error)))
+            afterPoll();
         if (done) {
             std::free(error);
             return {ReplyEnd::answered, XcbPtr<void>(answer)};
