@@ -122,6 +122,7 @@ void ClipboardPanel::buildContent()
                                        L::string(QStringLiteral("clipboard.panel.close")));
     named(m_titleBar, QStringLiteral("clipboardPanel.titleBar"));
     connect(m_titleBar, &ui::PanelTitleBar::closeRequested, this, &ClipboardPanel::onTitleBarClosed);
+    connect(m_titleBar, &ui::PanelTitleBar::dragEnded, this, &ClipboardPanel::flushPendingMove);
     m_resetPositionItem = new QAction(L::string(QStringLiteral("clipboard.panel.resetPosition")), m_titleBar);
     m_resetPositionItem->setObjectName(QStringLiteral("clipboardPanel.resetPosition"));
     connect(m_resetPositionItem, &QAction::triggered, this, &ClipboardPanel::onResetPositionClicked);
@@ -375,7 +376,11 @@ void ClipboardPanel::moveEvent(QMoveEvent* event)
     m_movedTopLeft = corner;
     refreshResetItem();
     m_movePending = true;
-    m_moveTimer.start();
+    // A drag by the title bar is one move, however long the hand pauses: it is reported at the release.
+    if (m_titleBar && m_titleBar->isDragging())
+        m_moveTimer.stop();
+    else
+        m_moveTimer.start();
 }
 
 void ClipboardPanel::flushPendingMove()

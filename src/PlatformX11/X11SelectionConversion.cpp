@@ -88,7 +88,7 @@ QByteArrayList X11SelectionReader::Worker::targets()
     QByteArrayList names;
     if (c.status != Status::read || c.format != 32)
         return names;
-    const auto deadline = Clock::now() + XcbConnection::replyTimeout;
+    const auto deadline = answerDeadline();
     const qsizetype count = c.data.size() / 4;
     // Ask for every unknown name at once; one deadline bounds the batch.
     QList<std::pair<xcb_atom_t, unsigned int>> asked;
@@ -251,7 +251,7 @@ X11SelectionReader::Conversion X11SelectionReader::Worker::run(const QByteArray&
 
 std::optional<qint64> X11SelectionReader::Worker::ownerPid()
 {
-    const auto deadline = Clock::now() + XcbConnection::replyTimeout;
+    const auto deadline = answerDeadline();
     const auto owner =
         reply<xcb_get_selection_owner_reply_t>(xcb_get_selection_owner(m_connection, m_selection), deadline);
     if (!owner || owner->owner == XCB_NONE || !m_hasRes)

@@ -4,9 +4,9 @@
 
 namespace qv::platform {
 
-void X11SelectionReader::Worker::run(std::promise<Expected<void, QString>>& ready)
+void X11SelectionReader::Worker::run(std::promise<Expected<void, QString>>& ready, Clock::time_point deadline)
 {
-    auto set = setUp();
+    auto set = setUp(deadline);
     const bool ok = set.has_value();
     ready.set_value(std::move(set));
     if (ok)
@@ -16,7 +16,7 @@ void X11SelectionReader::Worker::run(std::promise<Expected<void, QString>>& read
     m_connection = nullptr;
 }
 
-Expected<void, QString> X11SelectionReader::Worker::setUp()
+Expected<void, QString> X11SelectionReader::Worker::setUp(Clock::time_point deadline)
 {
     int screenNumber = 0;
     m_connection =
@@ -31,7 +31,6 @@ Expected<void, QString> X11SelectionReader::Worker::setUp()
     }
     if (!screen)
         return Unexpected(QStringLiteral("no such screen"));
-    const auto deadline = Clock::now() + m_options.setupTimeout;
     // xcb waits for extension data without a bound: ask, and take it only after a round trip brought it in.
     xcb_prefetch_extension_data(m_connection, &xcb_xfixes_id);
     xcb_prefetch_extension_data(m_connection, &xcb_res_id);
@@ -92,6 +91,8 @@ void X11SelectionReader::Worker::loop()
         }
         if (m_stopping || xcb_connection_has_error(m_connection))
             break;
+        // Events a job's last reply brought in sit in xcb's queue, where they would not wake the poll.
+        drainEvents();
         pollfd fds[2] = {{xfd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
         ::poll(fds, 2, -1);
         if (fds[1].revents & POLLIN) {

@@ -62,10 +62,15 @@ public:
         // Shared: after a start that timed out, the thread may still set it.
         auto ready = std::make_shared<std::promise<Expected<void, QString>>>();
         auto started = ready->get_future();
-        m_thread.reset(QThread::create([this, ready] { run(*ready); }));
+        // One bound from here, the thread's start and the connection included: a loaded machine may take seconds
+        // to run the thread, and the set-up must not count from a later moment than this wait does.
+        const auto deadline = Clock::now() + m_options.setupTimeout;
+        m_thread.reset(QThread::create([this, ready, deadline] { run(*ready, deadline); }));
         m_thread->setObjectName(m_options.threadName);
         m_thread->start();
-        if (started.wait_for(m_options.setupTimeout + std::chrono::seconds(1)) != std::future_status::ready) {
+        // The thread's own answer comes by the deadline unless xcb's unbounded read of the connection's set-up holds
+        // it; the second more lets a set-up that timed out say so itself.
+        if (started.wait_until(deadline + std::chrono::seconds(1)) != std::future_status::ready) {
             // The connection's set-up is read without a bound by xcb; give up on it and let the thread end.
             m_stopping = true;
             wake();
@@ -111,8 +116,14 @@ private:
             (void)!::write(m_wakeFd, &one, sizeof one);
     }
 
-    void run(std::promise<Expected<void, QString>>& ready);
-    Expected<void, QString> setUp();
+    void run(std::promise<Expected<void, QString>>& ready, Clock::time_point deadline);
+    Expected<void, QString> setUp(Clock::time_point deadline);
+    /// How long the server may take over a question of ours (an atom's name, the owner's client): as long as an
+    /// owner may stay silent, since a busy server is slow in the same way, and never less than one reply's bound.
+    Clock::time_point answerDeadline() const
+    {
+        return Clock::now() + std::max(std::chrono::milliseconds(m_inactivity.load()), XcbConnection::replyTimeout);
+    }
     void loop();
     void drainEvents();
     void handleEvent(const xcb_generic_event_t& event);

@@ -31,8 +31,12 @@ ReplyWait waitForReply(xcb_connection_t* connection, unsigned int sequence, XcbC
     for (;;) {
         void* answer = nullptr;
         xcb_generic_error_t* error = nullptr;
-        const int done = xcb_poll_for_reply(connection, sequence, &answer, &error);
+        int done = xcb_poll_for_reply(connection, sequence, &answer, &error);
         afterPoll();
+        // Reading events may have taken the reply off the socket, which then would not wake the wait below: look
+        // once more, with no read in between, before sleeping.
+        if (!done && (done = xcb_poll_for_reply(connection, sequence, &answer, &error)))
+            afterPoll();
         if (done) {
             std::free(error);
             return {ReplyEnd::answered, XcbPtr<void>(answer)};

@@ -1,6 +1,7 @@
 #include "QuorvelleUI/PanelTitleBar.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -127,7 +128,8 @@ void PanelTitleBar::mouseMoveEvent(QMouseEvent* event)
 void PanelTitleBar::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
-    m_dragOffset.reset();
+    if (std::exchange(m_dragOffset, std::nullopt))
+        Q_EMIT dragEnded();
 }
 
 void PanelTitleBar::mouseDoubleClickEvent(QMouseEvent* event)

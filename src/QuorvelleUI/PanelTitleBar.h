@@ -28,12 +28,16 @@ public:
     void setTitle(const QString& title);
     /// The text the label shows now, elided to its room.
     QString shownTitle() const;
+    /// The bar is moving its window itself: the button is held on it.
+    bool isDragging() const { return m_dragOffset.has_value(); }
 
     QSize sizeHint() const override;
 
 Q_SIGNALS:
     /// The close button was pressed.
     void closeRequested();
+    /// A move the bar made itself ended with the button's release.
+    void dragEnded();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -100,7 +100,10 @@ protected:
     {
         QV_NEEDS_SESSION_DISPLAY(qv::test::onXDisplay());
         ASSERT_TRUE(m_dir.isValid());
-        auto reader = SystemPasteboardReader::start({});
+        auto options = SystemPasteboardReader::defaultOptions();
+        // A test session's server is busy with other suites: the bound only limits a failing start.
+        options.setupTimeout = std::chrono::seconds(30);
+        auto reader = SystemPasteboardReader::start({}, options);
         ASSERT_TRUE(reader.has_value()) << qPrintable(reader ? QString() : reader.error());
         m_reader = *reader;
         m_writer = std::make_unique<SystemPasteboardWriter>([reader = m_reader] { return reader->changeCount(); });

@@ -163,7 +163,10 @@ protected:
         auto keys = X11PasteKeys::open();
         ASSERT_TRUE(keys.has_value()) << qPrintable(keys ? QString() : keys.error());
         m_keys = *keys;
-        auto reader = SystemPasteboardReader::start({});
+        auto options = SystemPasteboardReader::defaultOptions();
+        // A test session's server is busy with other suites: the bound only limits a failing start.
+        options.setupTimeout = std::chrono::seconds(30);
+        auto reader = SystemPasteboardReader::start({}, options);
         ASSERT_TRUE(reader.has_value());
         m_reader = *reader;
         m_writer = std::make_unique<SystemPasteboardWriter>([reader = m_reader] { return reader->changeCount(); });

@@ -94,9 +94,10 @@ protected:
                                                         std::optional<qint64> cap = std::nullopt)
     {
         auto options = SystemPasteboardReader::defaultOptions();
-        options.inactivityTimeout = 1s;
-        options.overallTimeout = 5s;
-        // A test session's server is busy with other suites at start: the bound only limits a failing start.
+        // A test session's server is busy with other suites, and its owners wait their turn for the processor: the
+        // bounds only limit a failing read. The tests of silent owners set short ones of their own.
+        options.inactivityTimeout = 10s;
+        options.overallTimeout = 60s;
         options.setupTimeout = 30s;
         if (cap)
             options.byteCap = *cap;

@@ -77,9 +77,19 @@ public:
         }
     }
     QProcess& process() { return m_process; }
+    /// Waits for a line of the program's output that starts with `prefix`; false when it ended without one.
+    bool waitForLine(const QByteArray& prefix)
+    {
+        const auto seen = [&]() -> bool {
+            m_output += m_process.readAllStandardOutput();
+            return m_output.startsWith(prefix) || m_output.contains(QByteArray(QByteArray(1, '\n') + prefix));
+        };
+        return qv::test::waitUntil([&] { return seen() || m_process.state() == QProcess::NotRunning; }) && seen();
+    }
 
 private:
     QProcess m_process;
+    QByteArray m_output;
 };
 
 // What a clipboard holds, as the mirror reads it: bad input is no paste, or a copy, and never a crash.
@@ -162,8 +172,11 @@ protected:
         QV_NEEDS_SESSION_DISPLAY(qv::test::onXDisplay());
         qv::platform::X11SelectionReader::Options options;
         options.threadName = QStringLiteral("app.quorvelle.explorer.pasteboard");
-        options.inactivityTimeout = std::chrono::milliseconds(300);
-        options.overallTimeout = std::chrono::milliseconds(1500);
+        // A test session's server is busy with other suites, and xclip waits its turn for the processor: the bounds
+        // only limit a failing start or read. The silent owner's test sets short ones of its own.
+        options.setupTimeout = std::chrono::seconds(30);
+        options.inactivityTimeout = std::chrono::seconds(10);
+        options.overallTimeout = std::chrono::seconds(60);
         auto reader = qv::platform::X11SelectionReader::start(options);
         ASSERT_TRUE(reader.has_value()) << qPrintable(reader.error());
         m_reader = std::move(*reader);
@@ -239,6 +252,7 @@ TEST_F(PasteboardMirrorSessionTest, CutTargetsAndPastingTheCut)
 TEST_F(PasteboardMirrorSessionTest, ForeignCopiesAndSilentOwners)
 {
     const QString a = file(QStringLiteral("a"));
+    quint64 held = 0;
     {
         MirrorForeignOwner xclip(QStringLiteral("xclip"),
                                  {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
@@ -250,16 +264,18 @@ TEST_F(PasteboardMirrorSessionTest, ForeignCopiesAndSilentOwners)
             return m_mirror->read().has_value();
         }));
         EXPECT_EQ(m_mirror->read(), mirrorState(ClipboardMode::copy, {a}));
+        // The read that saw xclip's list came after its ownership was counted.
+        held = m_reader->changeCount();
     }
+    // xclip's exit gives the clipboard up, an owner change of its own: counted before the silent owner's, or the
+    // read below could see no owner at all.
+    ASSERT_TRUE(qv::test::waitUntil([&] { return m_reader->changeCount() > held; }));
     const quint64 before = m_reader->changeCount();
-    MirrorForeignOwner silent(
-        CLIPOWNER_PATH, {QStringLiteral("--hang"), QStringLiteral("--uris"), QStringLiteral("file:///elsewhere")});
-    // Its own word that it owns CLIPBOARD: xclip's exit also changes the count, and a read then finds no owner.
-    QByteArray said;
-    ASSERT_TRUE(qv::test::waitUntil([&] {
-        said += silent.process().readAllStandardOutput();
-        return said.contains("owner ") && m_reader->changeCount() != before;
-    }));
+    MirrorForeignOwner silent(CLIPOWNER_PATH, {QStringLiteral("--hang"), QStringLiteral("--uris"),
+                                                               QStringLiteral("file:///elsewhere")});
+    ASSERT_TRUE(silent.waitForLine("owner "));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return m_reader->changeCount() > before; }));
+    m_reader->setTimeouts(std::chrono::milliseconds(300), std::chrono::milliseconds(1500));
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
