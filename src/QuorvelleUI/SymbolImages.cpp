@@ -193,6 +193,8 @@ constexpr std::array kSymbols{
     // The explorer's navigation tree: a phone's own row and This computer.
     SymbolEntry{"smartphone", "phone"},
     SymbolEntry{"desktopcomputer", "computer"},
+    // The text editor's module in the agent's preferences.
+    SymbolEntry{"note.text", "accessories-text-editor"},
 };
 
 const SymbolEntry* entry(const QString& symbol)
