@@ -158,8 +158,16 @@ Expected<void, SuiteError> FileDraftStorage::ensureDirectory(Shared& shared)
 {
     if (shared.directoryCreated)
         return {};
+    if (auto made = makeDirectory(shared.directory); !made)
+        return made;
+    shared.directoryCreated = true;
+    return {};
+}
+
+Expected<void, SuiteError> FileDraftStorage::makeDirectory(const QString& directory)
+{
     // Missing folders are made 0700 from the first missing one down; existing parents are left as they are.
-    const QStringList parts = shared.directory.split(u'/', Qt::SkipEmptyParts);
+    const QStringList parts = directory.split(u'/', Qt::SkipEmptyParts);
     QString path;
     for (const QString& part : parts) {
         path += u'/' + part;
@@ -175,11 +183,10 @@ Expected<void, SuiteError> FileDraftStorage::ensureDirectory(Shared& shared)
         }
     }
     // Drafts hold private text: the folder is the user's alone.
-    const QByteArray leaf = qv::FileNameCodec::encode(shared.directory);
+    const QByteArray leaf = qv::FileNameCodec::encode(directory);
     struct stat st {};
     if (::stat(leaf.constData(), &st) == 0 && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid())
         ::chmod(leaf.constData(), 0700);
-    shared.directoryCreated = true;
     return {};
 }
 

@@ -28,6 +28,10 @@ class FileDraftStorage final : public QObject, public DraftStorage {
 public:
     /// `$XDG_DATA_HOME/Quorvelle/Notes` (the data folder of the platform's standard paths).
     static QString defaultDirectory();
+    /// Makes `directory` as the storage makes its folder before the first write: the missing folders 0700, from the
+    /// first missing one down; existing parents are left as they are. The folder itself ends 0700 when it is the
+    /// user's. Something other than a folder in the way fails with ENOTDIR.
+    [[nodiscard]] static Expected<void, SuiteError> makeDirectory(const QString& directory);
 
     /// Touches no file.
     explicit FileDraftStorage(QString directory, QObject* parent = nullptr);

@@ -8,6 +8,8 @@
 #include "NotesCoreFonts/MonospacedFonts.h"
 #include "Platform/DesktopOpener.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
+#include "Satellites/NotesPane.h"
+#include "Satellites/RetainedDraftsWatch.h"
 #include "Satellites/SatellitePaneModels.h"
 
 namespace qv::satellites {
@@ -122,6 +124,23 @@ bool NotesModule::openDraftsDirectory()
     if (!QFileInfo::exists(folder) || !m_services.openFolder)
         return false;
     return m_services.openFolder(QUrl::fromLocalFile(folder));
+}
+
+std::unique_ptr<RetainedDraftsWatch> NotesModule::watchDrafts(std::function<void()> reload) const
+{
+    auto watch = std::make_unique<RetainedDraftsWatch>(
+        draftsDirectory(), RetainedDraftsWatch::defaultWindow,
+        m_services.draftsWatchClock ? m_services.draftsWatchClock : explorer::Coalescer::systemNow(),
+        m_services.draftsWatchSchedule ? m_services.draftsWatchSchedule : explorer::Coalescer::mainQueueSchedule(),
+        std::move(reload));
+    if (!watch->started())
+        return nullptr;
+    return watch;
+}
+
+QWidget* NotesModule::makePreferencesPane(const ModulePaneContext& context, QWidget* parent)
+{
+    return new NotesPane(paneModel(), context, parent);
 }
 
 }  // namespace qv::satellites

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include "ExplorerCore/Coalescer.h"
 #include "NotesCore/NotesSettings.h"
 #include "NotesCore/RetainedDraft.h"
 #include "Satellites/SatelliteModule.h"
@@ -17,6 +18,7 @@ class DraftStore;
 namespace qv::satellites {
 
 class NotesPaneModel;
+class RetainedDraftsWatch;
 
 /// The text editor as a module: switching it on installs it and makes it the default for plain text. It owns
 /// "notes.settings" for the agent's pane and reaches the editor's kept drafts.
@@ -36,6 +38,9 @@ public:
         DraftStoreMaker makeDraftStore;
         /// The drafts folder; `FileDraftStorage::defaultDirectory()` when empty.
         QString draftsDirectory;
+        /// The clock and timer of the drafts folder's watch; the steady clock and a main-thread timer when empty.
+        explorer::Coalescer::Now draftsWatchClock;
+        explorer::Coalescer::Schedule draftsWatchSchedule;
     };
 
     NotesModule(std::shared_ptr<SatelliteInstalling> installer, std::shared_ptr<DefaultHandlerRegistering> handlers,
@@ -64,11 +69,17 @@ public:
     /// Opens the drafts folder when it exists; never creates it.
     bool openDraftsDirectory();
     notes::DraftStore& draftStore();
+    /// A watch on the drafts folder, made first, calling `reload` 0.3 s after a change; none when the folder
+    /// cannot be watched.
+    std::unique_ptr<RetainedDraftsWatch> watchDrafts(std::function<void()> reload) const;
 
     void makeDefaultForPlainText() { schedule(SatelliteAction::registerHandler); }
     void resignDefaultForPlainText() { schedule(SatelliteAction::restoreHandler); }
 
     static notes::NotesSettings clamped(notes::NotesSettings settings);
+
+    /// The editor's page: a new `NotesPane` over the one pane model.
+    QWidget* makePreferencesPane(const ModulePaneContext& context, QWidget* parent) override;
 
 protected:
     void sharedDomainChanged() override;

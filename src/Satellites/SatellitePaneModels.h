@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include <QObject>
@@ -18,6 +20,7 @@ namespace qv::satellites {
 class ExplorerModule;
 class NotesModule;
 class PaintModule;
+class RetainedDraftsWatch;
 
 // The three models of the document applications' preference panes. The owning module is their only writer:
 // it assigns after every store and whenever the shared suite domain changes, and the panes read them. An
@@ -56,6 +59,7 @@ class NotesPaneModel final : public QObject {
 public:
     /// `fontChoices` is the installed fixed-pitch fonts with the settings' font among them, sorted.
     NotesPaneModel(notes::NotesSettings settings, RerurPreferences suite, QStringList fontChoices, NotesModule* module);
+    ~NotesPaneModel() override;
 
     const notes::NotesSettings& settings() const { return m_settings; }
     const RerurPreferences& rerur() const { return m_rerur; }
@@ -73,6 +77,27 @@ public:
     /// `names` with `name` added when missing, sorted by code point of the composed names; stable.
     static QStringList withFont(QStringList names, const QString& name);
 
+    /// One edit of the pane: `change` is applied to a copy of `settings`, which goes to the module's `persist`; the
+    /// model itself changes only through the module's reload. Nothing once the module is gone.
+    void update(const std::function<void(notes::NotesSettings&)>& change);
+
+    // The kept drafts, while the pane's list shows.
+    /// The list comes on screen: loads it from the module (empty without one), then starts the folder watch.
+    void loadRetainedDrafts();
+    /// Makes and watches the drafts folder unless a watch is already held or the module is gone. A folder that
+    /// cannot be watched leaves no watch, and the next showing tries again.
+    void startWatchingDrafts();
+    /// The list leaves the screen: the watch ends, and a reload still pending does nothing.
+    void stopWatchingDrafts();
+    bool isWatchingDrafts() const { return m_draftsWatch != nullptr; }
+    /// Discards one draft through the module's store and reloads the list; clears the failure first.
+    void forgetDraft(const QUuid& id);
+    /// Discards every listed draft, in list order, going on past failures, then reloads the list; clears the
+    /// failure first. Drafts that came after the last load stay.
+    void forgetAllDrafts();
+    /// The drafts folder; empty once the module is gone.
+    QString draftsPath() const;
+
 Q_SIGNALS:
     void settingsChanged();
     void rerurChanged();
@@ -87,6 +112,7 @@ private:
     QList<notes::RetainedDraft> m_retainedDrafts;
     std::optional<QString> m_draftsFailure;
     QPointer<QObject> m_module;
+    std::unique_ptr<RetainedDraftsWatch> m_draftsWatch;
 };
 
 class PaintPaneModel final : public QObject {
