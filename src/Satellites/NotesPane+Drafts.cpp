@@ -90,13 +90,14 @@ void NotesPane::addDraftsSection(QVBoxLayout& layout, QWidget* content)
     const QPointer<NotesPaneModel> model = m_model;
 
     // Every choice is written, the one already shown too: choosing marks the behaviour the user's own.
-    auto* closeTab = NotesPaneRows::casePicker<notes::CloseTabBehavior>(
-        QStringLiteral("notes.pane.closeTabBehavior"), QStringLiteral("notes.pane.closeTabBehavior."),
-        settings.closeTabBehavior(), {}, section);
+    auto* closeTab = NotesPaneRows::casePicker<notes::CloseTabBehavior>(QStringLiteral("notes.pane.closeTabBehavior"),
+                                                                        QStringLiteral("notes.pane.closeTabBehavior."),
+                                                                        settings.closeTabBehavior(), {}, section);
     connect(closeTab, &QComboBox::activated, closeTab, [model](int index) {
         const auto cases = allCases<notes::CloseTabBehavior>();
         if (model && index >= 0 && std::size_t(index) < cases.size())
-            model->update([behavior = cases[std::size_t(index)]](NotesSettings& s) { s.setCloseTabBehavior(behavior); });
+            model->update(
+                [behavior = cases[std::size_t(index)]](NotesSettings& s) { s.setCloseTabBehavior(behavior); });
     });
     auto* closeTabRow = new QWidget(section);
     PC::identify(*closeTabRow, QStringLiteral("notes.pane.closeTabBehavior.row"),
@@ -144,12 +145,13 @@ void NotesPane::addDraftsSection(QVBoxLayout& layout, QWidget* content)
     auto* folderColumn = new QVBoxLayout(folder);
     folderColumn->setContentsMargins(0, 0, 0, 0);
     folderColumn->setSpacing(2);
-    folderColumn->addWidget(PC::button(QStringLiteral("notes.pane.openDraftsFolder"),
-                                       L::text("notes.pane.openDraftsFolder"), [this] { openDraftsFolder(); }, folder),
+    folderColumn->addWidget(PC::button(
+                                QStringLiteral("notes.pane.openDraftsFolder"), L::text("notes.pane.openDraftsFolder"),
+                                [this] { openDraftsFolder(); }, folder),
                             0, Qt::AlignRight);
     const QString where = m_draftsFolderMissing ? L::text("notes.pane.draftsFolder.missing") : m_model->draftsPath();
-    auto* path = caption(new MiddleElidedLabel(QStringLiteral("notes.pane.draftsFolder.path"),
-                                               FileNameCodec::displayed(where), folder));
+    auto* path = caption(
+        new MiddleElidedLabel(QStringLiteral("notes.pane.draftsFolder.path"), FileNameCodec::displayed(where), folder));
     path->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     folderColumn->addWidget(path);
     NotesPaneRows::labelled(*form, QStringLiteral("notes.pane.draftsFolder"), folder);
@@ -172,9 +174,9 @@ QWidget* NotesPane::retainedDraftsList(QWidget* parent)
     PC::identify(*heading, QStringLiteral("notes.pane.retainedDrafts"), heading->text());
     title->addWidget(heading);
     title->addStretch(1);
-    QPushButton* forgetAll = destructive(PC::button(QStringLiteral("notes.pane.retainedDrafts.forgetAll"),
-                                                    L::text("notes.pane.retainedDrafts.forgetAll"),
-                                                    [this] { confirmForgetAll(); }, list));
+    QPushButton* forgetAll = destructive(PC::button(
+        QStringLiteral("notes.pane.retainedDrafts.forgetAll"), L::text("notes.pane.retainedDrafts.forgetAll"),
+        [this] { confirmForgetAll(); }, list));
     forgetAll->setEnabled(!drafts.isEmpty());
     title->addWidget(forgetAll);
     column->addLayout(title);
@@ -217,7 +219,7 @@ namespace {
 
 /// A question whose destructive answer is not the default: Return and Escape both cancel.
 QMessageBox* askBeforeDiscarding(const QString& identifier, const QString& title, const QString& message,
-                          QPushButton** destroy, QWidget* parent)
+                                 QPushButton** destroy, QWidget* parent)
 {
     auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
     PC::identify(*box, identifier, title);
@@ -244,10 +246,9 @@ void NotesPane::confirmForget(const notes::RetainedDraft& draft)
 {
     delete m_confirmation;
     QPushButton* forget = nullptr;
-    QMessageBox* box =
-        askBeforeDiscarding(QStringLiteral("notes.pane.retainedDrafts.confirm"),
-                     L::text("notes.pane.retainedDrafts.confirmTitle").arg(draftTitle(draft)),
-                     L::text("notes.pane.retainedDrafts.confirmMessage"), &forget, window());
+    QMessageBox* box = askBeforeDiscarding(QStringLiteral("notes.pane.retainedDrafts.confirm"),
+                                           L::text("notes.pane.retainedDrafts.confirmTitle").arg(draftTitle(draft)),
+                                           L::text("notes.pane.retainedDrafts.confirmMessage"), &forget, window());
     m_confirmation = box;
     connect(box, &QMessageBox::finished, this, [this, box, forget, id = draft.id] {
         if (box->clickedButton() == forget && m_model)
@@ -260,11 +261,10 @@ void NotesPane::confirmForgetAll()
 {
     delete m_confirmation;
     QPushButton* forget = nullptr;
-    QMessageBox* box =
-        askBeforeDiscarding(QStringLiteral("notes.pane.retainedDrafts.forgetAll.confirm"),
-                     L::text("notes.pane.retainedDrafts.forgetAll.confirmTitle")
-                         .arg(m_model ? m_model->retainedDrafts().size() : 0),
-                     L::text("notes.pane.retainedDrafts.forgetAll.confirmMessage"), &forget, window());
+    QMessageBox* box = askBeforeDiscarding(
+        QStringLiteral("notes.pane.retainedDrafts.forgetAll.confirm"),
+        L::text("notes.pane.retainedDrafts.forgetAll.confirmTitle").arg(m_model ? m_model->retainedDrafts().size() : 0),
+        L::text("notes.pane.retainedDrafts.forgetAll.confirmMessage"), &forget, window());
     m_confirmation = box;
     connect(box, &QMessageBox::finished, this, [this, box, forget] {
         if (box->clickedButton() == forget && m_model)

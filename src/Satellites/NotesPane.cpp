@@ -122,16 +122,15 @@ void NotesPane::addEditorSection(QVBoxLayout& layout, QWidget* content)
                                 section));
 
     const QString sizeText = PaneValueText::text(QStringLiteral("notes.pane.fontSize"), std::lround(settings.fontSize));
-    NotesPaneRows::labelled(
-        *form, QStringLiteral("notes.pane.fontSize"),
-        NotesPaneRows::steppedValue(
-            QStringLiteral("notes.pane.fontSize"), sizeText, settings.fontSize, NotesSettings::minFontSize,
-            NotesSettings::maxFontSize,
-            [model](double value) {
-                if (model)
-                    model->update([value](NotesSettings& s) { s.fontSize = value; });
-            },
-            section));
+    NotesPaneRows::labelled(*form, QStringLiteral("notes.pane.fontSize"),
+                            NotesPaneRows::steppedValue(
+                                QStringLiteral("notes.pane.fontSize"), sizeText, settings.fontSize,
+                                NotesSettings::minFontSize, NotesSettings::maxFontSize,
+                                [model](double value) {
+                                    if (model)
+                                        model->update([value](NotesSettings& s) { s.fontSize = value; });
+                                },
+                                section));
 
     form->addRow(PC::toggle(
         QStringLiteral("notes.pane.wrapsLines"), L::text("notes.pane.wrapsLines"), settings.wrapsLines,
@@ -147,15 +146,15 @@ void NotesPane::addEditorSection(QVBoxLayout& layout, QWidget* content)
                 model->update([on](NotesSettings& s) { s.showsStatusBar = on; });
         },
         section));
-    form->addRow(NotesPaneRows::withNote(
-        PC::toggle(
-            QStringLiteral("notes.pane.checksSpelling"), L::text("notes.pane.checksSpelling"), settings.checksSpelling,
-            [model](bool on) {
-                if (model)
-                    model->update([on](NotesSettings& s) { s.checksSpelling = on; });
-            },
-            section),
-        QStringLiteral("notes.pane.checksSpelling.note"), section));
+    form->addRow(NotesPaneRows::withNote(PC::toggle(
+                                             QStringLiteral("notes.pane.checksSpelling"),
+                                             L::text("notes.pane.checksSpelling"), settings.checksSpelling,
+                                             [model](bool on) {
+                                                 if (model)
+                                                     model->update([on](NotesSettings& s) { s.checksSpelling = on; });
+                                             },
+                                             section),
+                                         QStringLiteral("notes.pane.checksSpelling.note"), section));
 
     // The types group: a disclosure that starts closed at each build of the page; opening it changes nothing.
     auto* disclosure = new QToolButton(section);
@@ -219,19 +218,18 @@ void NotesPane::addOpeningSection(QVBoxLayout& layout, QWidget* content)
                                         model->update([target](NotesSettings& s) { s.openTarget = target; });
                                 },
                                 section));
-    NotesPaneRows::labelled(*form, QStringLiteral("notes.pane.startupBehavior"),
-                            NotesPaneRows::withNote(NotesPaneRows::casePicker<notes::StartupBehavior>(
-                                                        QStringLiteral("notes.pane.startupBehavior"),
-                                                        QStringLiteral("notes.pane.startupBehavior."),
-                                                        settings.startupBehavior,
-                                                        [model](notes::StartupBehavior behavior) {
-                                                            if (model)
-                                                                model->update([behavior](NotesSettings& s) {
-                                                                    s.startupBehavior = behavior;
-                                                                });
-                                                        },
-                                                        section),
-                                                    QStringLiteral("notes.pane.startupBehavior.note"), section));
+    NotesPaneRows::labelled(
+        *form, QStringLiteral("notes.pane.startupBehavior"),
+        NotesPaneRows::withNote(NotesPaneRows::casePicker<notes::StartupBehavior>(
+                                    QStringLiteral("notes.pane.startupBehavior"),
+                                    QStringLiteral("notes.pane.startupBehavior."), settings.startupBehavior,
+                                    [model](notes::StartupBehavior behavior) {
+                                        if (model)
+                                            model->update(
+                                                [behavior](NotesSettings& s) { s.startupBehavior = behavior; });
+                                    },
+                                    section),
+                                QStringLiteral("notes.pane.startupBehavior.note"), section));
     layout.addWidget(section);
 }
 
@@ -260,23 +258,23 @@ void NotesPane::addNewFileSection(QVBoxLayout& layout, QWidget* content)
                                         model->update([ending](NotesSettings& s) { s.newFileLineEnding = ending; });
                                 },
                                 section));
-    form->addRow(NotesPaneRows::withNote(
-        PC::toggle(
-            QStringLiteral("notes.pane.writesThroughByDefault"), L::text("notes.pane.writesThroughByDefault"),
-            settings.writesThroughByDefault,
-            [model](bool on) {
-                if (model)
-                    model->update([on](NotesSettings& s) { s.writesThroughByDefault = on; });
-            },
-            section),
-        QStringLiteral("notes.pane.writesThroughByDefault.note"), section));
+    form->addRow(
+        NotesPaneRows::withNote(PC::toggle(
+                                    QStringLiteral("notes.pane.writesThroughByDefault"),
+                                    L::text("notes.pane.writesThroughByDefault"), settings.writesThroughByDefault,
+                                    [model](bool on) {
+                                        if (model)
+                                            model->update([on](NotesSettings& s) { s.writesThroughByDefault = on; });
+                                    },
+                                    section),
+                                QStringLiteral("notes.pane.writesThroughByDefault.note"), section));
     layout.addWidget(section);
 }
 
 void NotesPane::addDefaultAppSection(QVBoxLayout& layout, QWidget* content)
 {
-    QGroupBox* section = PC::section(QStringLiteral("notes.pane.section.defaultApp"),
-                                     L::text("notes.pane.section.defaultApp"), content);
+    QGroupBox* section =
+        PC::section(QStringLiteral("notes.pane.section.defaultApp"), L::text("notes.pane.section.defaultApp"), content);
     QFormLayout* form = PC::formOf(*section);
     const QPointer<NotesPaneModel> model = m_model;
     auto* stack = new QWidget(section);

@@ -8,8 +8,8 @@ namespace qv::satellites {
 RetainedDraftsWatch::RetainedDraftsWatch(const QString& folder, std::chrono::nanoseconds window,
                                          explorer::Coalescer::Now now, explorer::Coalescer::Schedule schedule,
                                          std::function<void()> reload)
-    : m_folder(folder)
-    , m_watcher(std::make_unique<explorer::VnodeDirectoryWatcher>(window, std::move(now), std::move(schedule)))
+    : m_folder(folder),
+      m_watcher(std::make_unique<explorer::VnodeDirectoryWatcher>(window, std::move(now), std::move(schedule)))
 {
     // A folder that cannot be made is simply not watched below.
     (void)notes::FileDraftStorage::makeDirectory(folder);

@@ -16,10 +16,10 @@
 #include "NotesCore/DraftStore.h"
 #include "NotesCore/FileDraftStorage.h"
 #include "NotesCore/NotesSettings.h"
+#include "SatelliteModuleFixture.h"
 #include "Satellites/NotesModule.h"
 #include "Satellites/NotesPane.h"
 #include "Satellites/SatellitePaneModels.h"
-#include "SatelliteModuleFixture.h"
 
 namespace qv::satellites::test {
 

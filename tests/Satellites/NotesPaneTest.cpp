@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "NotesPaneFixture.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/PaneValueText.h"
 #include "Satellites/MiddleElidedLabel.h"
 #include "Satellites/PaneStepper.h"
-#include "NotesPaneFixture.h"
 
 namespace qv::satellites::test {
 namespace {
@@ -159,12 +159,18 @@ TEST_F(NotesPaneTest, FontPickerOffersTheStoredNameInItsPlace)
         QStringList offered;
     };
     const std::vector<Case> cases{
-        {"a stored font that is not installed", {"DejaVu Sans Mono", "Noto Mono"}, "Liberation Mono",
+        {"a stored font that is not installed",
+         {"DejaVu Sans Mono", "Noto Mono"},
+         "Liberation Mono",
          {"DejaVu Sans Mono", "Liberation Mono", "Noto Mono"}},
-        {"no fixed-pitch font: every family", {"DejaVu Sans", "DejaVu Serif"}, "SF Mono",
+        {"no fixed-pitch font: every family",
+         {"DejaVu Sans", "DejaVu Serif"},
+         "SF Mono",
          {"DejaVu Sans", "DejaVu Serif", "SF Mono"}},
         {"nothing installed", {}, "Ω Mono", {"Ω Mono"}},
-        {"the stored font is installed", {"Noto Mono", "DejaVu Sans Mono"}, "Noto Mono",
+        {"the stored font is installed",
+         {"Noto Mono", "DejaVu Sans Mono"},
+         "Noto Mono",
          {"DejaVu Sans Mono", "Noto Mono"}},
     };
     for (const Case& c : cases) {
@@ -183,13 +189,16 @@ TEST_F(NotesPaneTest, FontPickerOffersTheStoredNameInItsPlace)
     makePane();
     // The editor stores a font of its own while the page shows; choosing another keeps it offered.
     storeSettings({{QStringLiteral("fontName"), QStringLiteral("Adobe Mono")}});
-    EXPECT_EQ(items(QStringLiteral("notes.pane.fontName")),
-              (QStringList{QStringLiteral("Adobe Mono"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("SF Mono")}));
+    EXPECT_EQ(
+        items(QStringLiteral("notes.pane.fontName")),
+        (QStringList{QStringLiteral("Adobe Mono"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("SF Mono")}));
     find<QComboBox>(QStringLiteral("notes.pane.fontName"))->setCurrentIndex(1);
     EXPECT_EQ(storedSettings().fontName, QStringLiteral("DejaVu Sans Mono"));
-    EXPECT_EQ(items(QStringLiteral("notes.pane.fontName")),
-              (QStringList{QStringLiteral("Adobe Mono"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("SF Mono")}));
-    EXPECT_EQ(find<QComboBox>(QStringLiteral("notes.pane.fontName"))->currentText(), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(
+        items(QStringLiteral("notes.pane.fontName")),
+        (QStringList{QStringLiteral("Adobe Mono"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("SF Mono")}));
+    EXPECT_EQ(find<QComboBox>(QStringLiteral("notes.pane.fontName"))->currentText(),
+              QStringLiteral("DejaVu Sans Mono"));
 }
 
 // Each control writes its one member at once, through the module.
@@ -259,10 +268,10 @@ TEST_F(NotesPaneTest, EveryControlIsNamedAndTextsFitInBothLanguages)
         L::setPreferredLanguage(language);
         storeSettings({{QStringLiteral("checksSpelling"), true}, {QStringLiteral("startupBehavior"), "startFresh"}});
         makeModule();
-        writeDrafts(draftsFolder(), {notes::DraftRecord(QUuid::createUuid(), QStringLiteral("Uma lista de compras"),
-                                                        std::nullopt, notes::TextEncoding::utf8, notes::LineEnding::lf,
-                                                        false, WallClock::now(), 0, std::nullopt, true,
-                                                        WallClock::now(), std::nullopt)});
+        writeDrafts(draftsFolder(),
+                    {notes::DraftRecord(QUuid::createUuid(), QStringLiteral("Uma lista de compras"), std::nullopt,
+                                        notes::TextEncoding::utf8, notes::LineEnding::lf, false, WallClock::now(), 0,
+                                        std::nullopt, true, WallClock::now(), std::nullopt)});
         makePane();
         pane->show();
         find<QToolButton>(QStringLiteral("notes.pane.spellCheckedTypes"))->click();

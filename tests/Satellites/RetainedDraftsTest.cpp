@@ -8,13 +8,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "NotesPaneFixture.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/PaneValueText.h"
 #include "QuorvelleUI/SystemPalette.h"
 #include "Satellites/MiddleElidedLabel.h"
 #include "Satellites/PaneStepper.h"
-#include "NotesPaneFixture.h"
 
 namespace qv::satellites::test {
 namespace {
@@ -74,12 +74,12 @@ protected:
         return ids;
     }
     QString noteText(const char* name) const { return find<QLabel>(QString::fromLatin1(name))->text(); }
-    bool fileExists(const Draft& d) const
-    {
-        return QFile::exists(draftsFolder() + u'/' + DraftRecord::fileName(d.id));
-    }
+    bool fileExists(const Draft& d) const { return QFile::exists(draftsFolder() + u'/' + DraftRecord::fileName(d.id)); }
     /// Waits until the watch heard the folder and scheduled its reload.
-    bool heard() { return QTest::qWaitFor([this] { return time.pending() > 0; }, 5000); }
+    bool heard()
+    {
+        return QTest::qWaitFor([this] { return time.pending() > 0; }, 5000);
+    }
     QMessageBox* confirmation() const { return pane->confirmation(); }
     static mode_t modeOf(const QString& path)
     {
@@ -140,7 +140,8 @@ TEST_F(RetainedDraftsTest, ListedNamesAreOneReadableLine)
          QStringLiteral("caf\u00e9\uFFFD.txt")},
         {"a line feed and a carriage return", QStringLiteral("a\nb\rc.txt"), QStringLiteral("abc.txt")},
         {"only a line feed", QStringLiteral("\n"), L::text("notes.pane.retainedDrafts.untitled")},
-        {"beyond the basic plane", QStringLiteral("\U0001F600 \u00e7\u00e3o"), QStringLiteral("\U0001F600 \u00e7\u00e3o")},
+        {"beyond the basic plane", QStringLiteral("\U0001F600 \u00e7\u00e3o"),
+         QStringLiteral("\U0001F600 \u00e7\u00e3o")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,8 +177,8 @@ TEST_F(RetainedDraftsTest, TheCloseTabNoteIsComposedFromItsThreeKeys)
                                            ? L::text("notes.pane.closeTabBehavior.note.window.startFresh")
                                            : L::text("notes.pane.closeTabBehavior.note.window");
                 const QString tab = qstrcmp(choice, "ask") == 0 ? L::text("notes.pane.closeTabBehavior.note.tab.ask")
-                                    : keeps ? L::text("notes.pane.closeTabBehavior.note.tab")
-                                            : L::text("notes.pane.closeTabBehavior.note.tab.off");
+                                    : keeps                     ? L::text("notes.pane.closeTabBehavior.note.tab")
+                                                                : L::text("notes.pane.closeTabBehavior.note.tab.off");
                 EXPECT_EQ(noteText("notes.pane.closeTabBehavior.note"),
                           window + u' ' + tab + u' ' + L::text("notes.pane.closeTabBehavior.note.writesThrough"));
                 EXPECT_EQ(find<QComboBox>(QStringLiteral("notes.pane.closeTabBehavior"))->currentText(),
@@ -205,12 +206,12 @@ TEST_F(RetainedDraftsTest, KeepOrphansSwitchesTheRetentionRowAndTheWarning)
                    {QStringLiteral("closeTabBehavior"), "keepDraftSilently"},
                    {QStringLiteral("closeTabBehaviorIsExplicit"), true},
                    {QStringLiteral("keepsOrphanDrafts"), false}});
-    EXPECT_TRUE(noteText("notes.pane.closeTabBehavior.note").contains(L::text("notes.pane.closeTabBehavior.note.tab.off")));
+    EXPECT_TRUE(
+        noteText("notes.pane.closeTabBehavior.note").contains(L::text("notes.pane.closeTabBehavior.note.tab.off")));
     storeSettings({{QStringLiteral("orphanRetentionDays"), 2}});
     find<PaneStepper>(QStringLiteral("notes.pane.orphanRetentionDays.stepper"))->stepBy(-1);
     EXPECT_EQ(storedSettings().orphanRetentionDays, 1);
-    EXPECT_EQ(noteText("notes.pane.orphanRetentionDays.value"),
-              L::text("notes.pane.orphanRetentionDays.value.one"));
+    EXPECT_EQ(noteText("notes.pane.orphanRetentionDays.value"), L::text("notes.pane.orphanRetentionDays.value.one"));
     auto* stepper = find<PaneStepper>(QStringLiteral("notes.pane.orphanRetentionDays.stepper"));
     const QByteArray atOne = memory->data(NotesSettings::key()).value_or(QByteArray());
     stepper->stepBy(-1);
@@ -288,7 +289,8 @@ TEST_F(RetainedDraftsTest, AnAbsentFolderIsCreatedAndWatched)
     makeModule();
     show();
     EXPECT_TRUE(module->paneModel().isWatchingDrafts());
-    for (const QString& made : QStringList{folders.data(), folders.data() + QStringLiteral("/Quorvelle"), draftsFolder()}) {
+    for (const QString& made :
+         QStringList{folders.data(), folders.data() + QStringLiteral("/Quorvelle"), draftsFolder()}) {
         SCOPED_TRACE(made.toStdString());
         EXPECT_EQ(modeOf(made), mode_t(0700));
     }
@@ -304,7 +306,8 @@ TEST_F(RetainedDraftsTest, AnAbsentFolderIsCreatedAndWatched)
 // has left and come back.
 TEST_F(RetainedDraftsTest, TheFolderDeletedWhileWatchedReloadsToAnEmptyList)
 {
-    write({Draft{.text = QStringLiteral("one"), .closedAt = kBase}, Draft{.text = QStringLiteral("two"), .closedAt = kBase}});
+    write({Draft{.text = QStringLiteral("one"), .closedAt = kBase},
+           Draft{.text = QStringLiteral("two"), .closedAt = kBase}});
     makeModule();
     show();
     ASSERT_EQ(rows().size(), 2);
@@ -364,7 +367,9 @@ TEST_F(RetainedDraftsTest, ForgetAllGoesOnPastAFailureAndShowsItInRed)
     find<QPushButton>(QStringLiteral("notes.pane.retainedDrafts.forgetAll"))->click();
     ASSERT_NE(confirmation(), nullptr);
     EXPECT_EQ(confirmation()->text(), L::text("notes.pane.retainedDrafts.forgetAll.confirmTitle").arg(3));
-    confirmation()->findChild<QPushButton*>(QStringLiteral("notes.pane.retainedDrafts.forgetAll.confirm.forget"))->click();
+    confirmation()
+        ->findChild<QPushButton*>(QStringLiteral("notes.pane.retainedDrafts.forgetAll.confirm.forget"))
+        ->click();
     EXPECT_FALSE(fileExists(a));
     EXPECT_FALSE(fileExists(c));
     EXPECT_TRUE(fileExists(refused));
@@ -390,7 +395,7 @@ TEST_F(RetainedDraftsTest, ReturnCancelsEitherConfirmation)
     makeModule();
     show();
     for (const QString& button : QStringList{QStringLiteral("notes.pane.retainedDrafts.forget.") + idOf(draft.id),
-                                  QStringLiteral("notes.pane.retainedDrafts.forgetAll")}) {
+                                             QStringLiteral("notes.pane.retainedDrafts.forgetAll")}) {
         SCOPED_TRACE(button.toStdString());
         find<QPushButton>(button)->click();
         QPointer<QMessageBox> box = confirmation();
