@@ -7,6 +7,7 @@
 #include "NotesCore/FileDraftStorage.h"
 #include "NotesCoreFonts/MonospacedFonts.h"
 #include "Platform/DesktopOpener.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "Satellites/NotesPane.h"
 #include "Satellites/RetainedDraftsWatch.h"
@@ -111,6 +112,18 @@ notes::DraftStore& NotesModule::draftStore()
 QList<notes::RetainedDraft> NotesModule::retainedDrafts()
 {
     return draftStore().retainedDrafts();
+}
+
+QFuture<QList<notes::RetainedDraft>> NotesModule::readRetainedDrafts()
+{
+    // The removals queued by the module's own store run first, so the listing no longer shows them.
+    draftStore().drain();
+    return runIo([folder = draftsDirectory()](std::stop_token) {
+               auto storage = std::make_shared<notes::FileDraftStorage>(folder);
+               notes::DraftStore reader(storage, kAgentOrphanRetentionDays, true);
+               return reader.retainedDrafts();
+           })
+        .future();
 }
 
 void NotesModule::forgetDraft(const QUuid& id)

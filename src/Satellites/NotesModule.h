@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include <QFuture>
 #include <QUrl>
 #include <QUuid>
 
@@ -65,6 +66,9 @@ public:
 
     QString draftsDirectory() const;
     QList<notes::RetainedDraft> retainedDrafts();
+    /// The same list read on the I/O pool, after the discards asked before have run and their failures have been
+    /// reported: a reader of its own on the drafts folder, so that large drafts never hold up the main thread.
+    QFuture<QList<notes::RetainedDraft>> readRetainedDrafts();
     void forgetDraft(const QUuid& id);
     /// Opens the drafts folder when it exists; never creates it.
     bool openDraftsDirectory();

@@ -1,5 +1,7 @@
 // The text-editor pane model's edits and its kept-drafts list; the members and the reload are in
 // SatellitePaneModels.cpp.
+#include <QFutureWatcher>
+
 #include "NotesCore/DraftStore.h"
 #include "Satellites/NotesModule.h"
 #include "Satellites/RetainedDraftsWatch.h"
@@ -22,9 +24,28 @@ void NotesPaneModel::update(const std::function<void(notes::NotesSettings&)>& ch
 
 void NotesPaneModel::loadRetainedDrafts()
 {
-    NotesModule* owner = module();
-    setRetainedDrafts(owner ? owner->retainedDrafts() : QList<notes::RetainedDraft>{});
+    reloadRetainedDrafts();
     startWatchingDrafts();
+}
+
+void NotesPaneModel::reloadRetainedDrafts()
+{
+    const quint64 generation = ++m_draftsGeneration;
+    NotesModule* owner = module();
+    if (!owner) {
+        setRetainedDrafts({});
+        Q_EMIT retainedDraftsLoaded();
+        return;
+    }
+    auto* watcher = new QFutureWatcher<QList<notes::RetainedDraft>>(this);
+    connect(watcher, &QFutureWatcher<QList<notes::RetainedDraft>>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_draftsGeneration)
+            return;
+        setRetainedDrafts(watcher->result());
+        Q_EMIT retainedDraftsLoaded();
+    });
+    watcher->setFuture(owner->readRetainedDrafts());
 }
 
 void NotesPaneModel::startWatchingDrafts()
@@ -32,10 +53,7 @@ void NotesPaneModel::startWatchingDrafts()
     NotesModule* owner = module();
     if (m_draftsWatch || !owner)
         return;
-    m_draftsWatch = owner->watchDrafts([this] {
-        NotesModule* current = module();
-        setRetainedDrafts(current ? current->retainedDrafts() : QList<notes::RetainedDraft>{});
-    });
+    m_draftsWatch = owner->watchDrafts([this] { reloadRetainedDrafts(); });
 }
 
 void NotesPaneModel::stopWatchingDrafts()
@@ -46,28 +64,20 @@ void NotesPaneModel::stopWatchingDrafts()
 void NotesPaneModel::forgetDraft(const QUuid& id)
 {
     setDraftsFailure(std::nullopt);
-    NotesModule* owner = module();
-    if (!owner) {
-        setRetainedDrafts({});
-        return;
-    }
-    owner->forgetDraft(id);
-    // Listed on the storage's queue behind the removal, so the draft is gone from it once removed.
-    setRetainedDrafts(owner->retainedDrafts());
+    if (NotesModule* owner = module())
+        owner->forgetDraft(id);
+    reloadRetainedDrafts();
 }
 
 void NotesPaneModel::forgetAllDrafts()
 {
     setDraftsFailure(std::nullopt);
-    NotesModule* owner = module();
-    if (!owner) {
-        setRetainedDrafts({});
-        return;
+    if (NotesModule* owner = module()) {
+        const QList<notes::RetainedDraft> listed = m_retainedDrafts;
+        for (const notes::RetainedDraft& draft : listed)
+            owner->forgetDraft(draft.id);
     }
-    const QList<notes::RetainedDraft> listed = m_retainedDrafts;
-    for (const notes::RetainedDraft& draft : listed)
-        owner->forgetDraft(draft.id);
-    setRetainedDrafts(owner->retainedDrafts());
+    reloadRetainedDrafts();
 }
 
 QString NotesPaneModel::draftsPath() const

@@ -104,6 +104,8 @@ Q_SIGNALS:
     void fontChoicesChanged();
     void retainedDraftsChanged();
     void draftsFailureChanged();
+    /// A load of the kept drafts finished and was taken (changed or not); a load overtaken by a later one is not.
+    void retainedDraftsLoaded();
 
 private:
     notes::NotesSettings m_settings;
@@ -113,6 +115,10 @@ private:
     std::optional<QString> m_draftsFailure;
     QPointer<QObject> m_module;
     std::unique_ptr<RetainedDraftsWatch> m_draftsWatch;
+    quint64 m_draftsGeneration = 0;
+
+    /// Reads the kept drafts off the main thread (their texts may be many MiB) and takes the newest load's list.
+    void reloadRetainedDrafts();
 };
 
 class PaintPaneModel final : public QObject {

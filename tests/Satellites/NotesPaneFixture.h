@@ -128,6 +128,8 @@ protected:
         services.draftsWatchClock = time.clock();
         services.draftsWatchSchedule = time.scheduler();
         module = std::make_unique<NotesModule>(installer, registrar, *store, std::move(services));
+        QObject::connect(&module->paneModel(), &NotesPaneModel::retainedDraftsLoaded, &module->paneModel(),
+                         [this] { ++loads; });
         return *module;
     }
 
@@ -160,6 +162,12 @@ protected:
         ASSERT_FALSE(editor.lastWriteError());
     }
 
+    /// Waits until the kept drafts have been loaded `count` times in all.
+    bool waitLoads(int count)
+    {
+        return QTest::qWaitFor([&] { return loads >= count; }, 10000) && loads == count;
+    }
+
     template <class W = QWidget>
     W* find(const QString& name) const
     {
@@ -171,6 +179,7 @@ protected:
     ManualWatchTime time;
     QList<QUrl> opened;
     bool opensFolders = true;
+    int loads = 0;
     std::shared_ptr<CountingDraftStorage> storage;
     std::unique_ptr<NotesModule> module;
     std::unique_ptr<NotesPane> pane;

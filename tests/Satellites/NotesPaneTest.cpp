@@ -272,8 +272,10 @@ TEST_F(NotesPaneTest, EveryControlIsNamedAndTextsFitInBothLanguages)
                     {notes::DraftRecord(QUuid::createUuid(), QStringLiteral("Uma lista de compras"), std::nullopt,
                                         notes::TextEncoding::utf8, notes::LineEnding::lf, false, WallClock::now(), 0,
                                         std::nullopt, true, WallClock::now(), std::nullopt)});
+        const int before = loads;
         makePane();
         pane->show();
+        ASSERT_TRUE(waitLoads(before + 1));
         find<QToolButton>(QStringLiteral("notes.pane.spellCheckedTypes"))->click();
         pane->resize(kPageWidth, pane->sizeHint().height());
         QCoreApplication::processEvents();

@@ -57,9 +57,19 @@ protected:
     }
     NotesPane& show()
     {
+        const int before = loads;
         NotesPane& shown = makePane();
         shown.show();
+        EXPECT_TRUE(waitLoads(before + 1));
         return shown;
+    }
+    /// Confirms the discard on screen and waits for the list's reload.
+    void confirm(const QString& button)
+    {
+        const int before = loads;
+        ASSERT_NE(confirmation(), nullptr);
+        confirmation()->findChild<QPushButton*>(button)->click();
+        ASSERT_TRUE(waitLoads(before + 1));
     }
     /// The listed rows' draft ids, top to bottom.
     QStringList rows() const
@@ -249,7 +259,7 @@ TEST_F(RetainedDraftsTest, ABurstOfFolderEventsGivesOneReload)
     show();
     ASSERT_TRUE(module->paneModel().isWatchingDrafts());
     ASSERT_EQ(rows().size(), 1);
-    const int before = storage->listings;
+    const int before = loads;
     QList<Draft> burst;
     for (int i = 0; i < 10; ++i)
         burst << Draft{.text = QStringLiteral("note %1").arg(i), .closedAt = kBase + std::chrono::seconds(i)};
@@ -259,9 +269,11 @@ TEST_F(RetainedDraftsTest, ABurstOfFolderEventsGivesOneReload)
     EXPECT_EQ(time.pending(), 1u);
     EXPECT_NEAR(time.delays.back(), 0.3, 1e-9);
     time.advance(0.29);
-    EXPECT_EQ(storage->listings, before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loads, before);
     time.advance(0.01);
-    EXPECT_EQ(storage->listings, before + 1);
+    ASSERT_TRUE(waitLoads(before + 1));
+    EXPECT_EQ(time.pending(), 0u);
     EXPECT_EQ(rows().size(), 11);
     EXPECT_EQ(rows().first(), idOf(burst.last().id));
 }
@@ -271,13 +283,14 @@ TEST_F(RetainedDraftsTest, AnEventFollowedByTheListLeavingGivesNoReload)
 {
     makeModule();
     show();
-    const int before = storage->listings;
+    const int before = loads;
     write({Draft{.text = QStringLiteral("late"), .closedAt = kBase}});
     ASSERT_TRUE(heard());
     pane->hide();
     EXPECT_FALSE(module->paneModel().isWatchingDrafts());
     time.advance(1.0);
-    EXPECT_EQ(storage->listings, before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loads, before);
     EXPECT_TRUE(rows().isEmpty());
 }
 
@@ -296,9 +309,11 @@ TEST_F(RetainedDraftsTest, AnAbsentFolderIsCreatedAndWatched)
     }
     EXPECT_EQ(modeOf(folders.root()), mode_t(0700));  // an existing parent is left as it is
     const Draft draft{.text = QStringLiteral("new"), .closedAt = kBase};
+    const int before = loads;
     write({draft});
     ASSERT_TRUE(heard());
     time.advance(0.3);
+    ASSERT_TRUE(waitLoads(before + 1));
     EXPECT_EQ(rows(), QStringList{idOf(draft.id)});
 }
 
@@ -321,8 +336,10 @@ TEST_F(RetainedDraftsTest, TheFolderDeletedWhileWatchedReloadsToAnEmptyList)
     QCoreApplication::processEvents();
     time.advance(1.0);
     EXPECT_TRUE(rows().isEmpty());
+    const int before = loads;
     pane->hide();
     pane->show();
+    ASSERT_TRUE(waitLoads(before + 1));
     EXPECT_EQ(rows(), QStringList{idOf(again.id)});
 }
 
@@ -341,13 +358,13 @@ TEST_F(RetainedDraftsTest, DiscardingOneDraftRemovesItAndReloads)
     ASSERT_NE(confirmation(), nullptr);
     EXPECT_EQ(confirmation()->text(), L::text("notes.pane.retainedDrafts.confirmTitle").arg(QStringLiteral("gone")));
     EXPECT_EQ(confirmation()->informativeText(), L::text("notes.pane.retainedDrafts.confirmMessage"));
-    confirmation()->findChild<QPushButton*>(QStringLiteral("notes.pane.retainedDrafts.confirm.forget"))->click();
+    confirm(QStringLiteral("notes.pane.retainedDrafts.confirm.forget"));
     EXPECT_FALSE(fileExists(gone));
     EXPECT_EQ(rows(), (QStringList{idOf(vanished.id), idOf(kept.id)}));
 
     ASSERT_TRUE(QFile::remove(draftsFolder() + u'/' + DraftRecord::fileName(vanished.id)));
     find<QPushButton>(QStringLiteral("notes.pane.retainedDrafts.forget.") + idOf(vanished.id))->click();
-    confirmation()->findChild<QPushButton*>(QStringLiteral("notes.pane.retainedDrafts.confirm.forget"))->click();
+    confirm(QStringLiteral("notes.pane.retainedDrafts.confirm.forget"));
     EXPECT_EQ(rows(), QStringList{idOf(kept.id)});
     EXPECT_FALSE(module->paneModel().draftsFailure());
     EXPECT_EQ(find(QStringLiteral("notes.pane.retainedDrafts.failure")), nullptr);
@@ -367,9 +384,7 @@ TEST_F(RetainedDraftsTest, ForgetAllGoesOnPastAFailureAndShowsItInRed)
     find<QPushButton>(QStringLiteral("notes.pane.retainedDrafts.forgetAll"))->click();
     ASSERT_NE(confirmation(), nullptr);
     EXPECT_EQ(confirmation()->text(), L::text("notes.pane.retainedDrafts.forgetAll.confirmTitle").arg(3));
-    confirmation()
-        ->findChild<QPushButton*>(QStringLiteral("notes.pane.retainedDrafts.forgetAll.confirm.forget"))
-        ->click();
+    confirm(QStringLiteral("notes.pane.retainedDrafts.forgetAll.confirm.forget"));
     EXPECT_FALSE(fileExists(a));
     EXPECT_FALSE(fileExists(c));
     EXPECT_TRUE(fileExists(refused));
@@ -382,7 +397,7 @@ TEST_F(RetainedDraftsTest, ForgetAllGoesOnPastAFailureAndShowsItInRed)
 
     storage->refusedRemoval.reset();
     find<QPushButton>(QStringLiteral("notes.pane.retainedDrafts.forget.") + idOf(refused.id))->click();
-    confirmation()->findChild<QPushButton*>(QStringLiteral("notes.pane.retainedDrafts.confirm.forget"))->click();
+    confirm(QStringLiteral("notes.pane.retainedDrafts.confirm.forget"));
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(find(QStringLiteral("notes.pane.retainedDrafts.failure")), nullptr);
 }
