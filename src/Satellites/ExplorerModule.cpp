@@ -7,6 +7,7 @@
 #include "ExplorerCore/TrashAccess.h"
 #include "QuorvelleCore/Bus/SignedChannel.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
+#include "Satellites/ExplorerPane.h"
 #include "Satellites/SatellitePaneModels.h"
 
 namespace qv::satellites {
@@ -122,6 +123,11 @@ void ExplorerModule::requestFolderPicker(std::function<void()> onFailure)
         return;
     }
     m_folderPicker(descriptor().bundleID, std::move(onFailure));
+}
+
+QWidget* ExplorerModule::makePreferencesPane(const ModulePaneContext& context, QWidget* parent)
+{
+    return new ExplorerPane(pane(), context, DialogFolderChooser::shared(), parent);
 }
 
 void ExplorerModule::sharedDomainChanged()
