@@ -94,6 +94,9 @@ bool ExplorerModule::persist(const explorer::ExplorerSettings& settings)
     const QJsonObject members = clamped.toJson().toObject();
     for (auto it = members.begin(); it != members.end(); ++it)
         merged.insert(it.key(), it.value());
+    // No start folder is the member's absence: one stored before must not survive the merge.
+    if (!clamped.startFolder)
+        merged.remove(QStringLiteral("startFolder"));
     const auto saved = this->settings().saveJson(merged, explorer::ExplorerSettings::key());
     refreshPane(clamped);
     return saved.has_value();

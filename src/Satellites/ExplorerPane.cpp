@@ -28,13 +28,9 @@ namespace qv::satellites {
 namespace PC = ui::PaneControls;
 namespace SPC = SatellitePaneControls;
 using explorer::ExplorerSettings;
+using SPC::text;
 
 namespace {
-
-QString text(const char* key)
-{
-    return L::string(QString::fromLatin1(key));
-}
 
 QLabel* caption(const QString& key, QWidget* parent)
 {

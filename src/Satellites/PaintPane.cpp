@@ -24,15 +24,11 @@ namespace qv::satellites {
 namespace PC = ui::PaneControls;
 namespace SPC = SatellitePaneControls;
 using paint::PaintSettings;
+using SPC::text;
 
 namespace {
 
 constexpr int automaticGridStep = 10;
-
-QString text(const char* key)
-{
-    return L::string(QString::fromLatin1(key));
-}
 
 QLabel* note(const QString& key, QWidget* parent)
 {

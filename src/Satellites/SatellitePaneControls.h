@@ -18,6 +18,12 @@ namespace qv::satellites::SatellitePaneControls {
 /// choice lists of enumerations. Each control carries its identifier as object name and a text as accessible
 /// name; callbacks run for the user's own edits only.
 
+/// The text of a key in the interface language.
+inline QString text(const char* key)
+{
+    return L::string(QString::fromLatin1(key));
+}
+
 /// An integer field in the current locale's digits and grouping, right-aligned, `width` pixels wide. Return
 /// or leaving the field commits: an integer of the locale (its grouping accepted) goes to `committed`, any
 /// other text commits nothing and the field shows `value` again.

@@ -23,10 +23,7 @@ void assign(T& member, const T& value, QObject* model, Signal signal)
 
 ExplorerPaneModel::ExplorerPaneModel(explorer::ExplorerSettings settings, RerurPreferences suite,
                                      explorer::TrashAccessStatus trashAccess, ExplorerModule* module)
-    : m_settings(std::move(settings))
-    , m_rerur(std::move(suite))
-    , m_trashAccess(trashAccess)
-    , m_module(module)
+    : m_settings(std::move(settings)), m_rerur(std::move(suite)), m_trashAccess(trashAccess), m_module(module)
 {
 }
 
@@ -52,10 +49,8 @@ ExplorerModule* ExplorerPaneModel::module() const
 
 NotesPaneModel::NotesPaneModel(notes::NotesSettings settings, RerurPreferences suite, QStringList fontChoices,
                                NotesModule* module)
-    : m_settings(std::move(settings))
-    , m_rerur(std::move(suite))
-    , m_fontChoices(withFont(std::move(fontChoices), m_settings.fontName))
-    , m_module(module)
+    : m_settings(std::move(settings)), m_rerur(std::move(suite)),
+      m_fontChoices(withFont(std::move(fontChoices), m_settings.fontName)), m_module(module)
 {
 }
 
@@ -99,9 +94,7 @@ QStringList NotesPaneModel::withFont(QStringList names, const QString& name)
 }
 
 PaintPaneModel::PaintPaneModel(paint::PaintSettings settings, RerurPreferences suite, PaintModule* module)
-    : m_settings(std::move(settings))
-    , m_rerur(std::move(suite))
-    , m_module(module)
+    : m_settings(std::move(settings)), m_rerur(std::move(suite)), m_module(module)
 {
 }
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "Common/LogCapture.h"
 #include "ExplorerCore/ExplorerPreferenceKey.h"
 #include "ExplorerCore/TrashAccess.h"
 #include "Platform/FileNameCodec.h"
@@ -250,6 +251,8 @@ TEST_F(ExplorerPaneTest, ItAsksForAProbeAtEachShowingAndActivation)
 {
     build();
     EXPECT_EQ(probes, 0);
+    // The offscreen screen only says that it cannot pass size hints on.
+    const qv::test::LogCapture capture;
     pane->show();
     EXPECT_EQ(probes, 1);
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
@@ -264,6 +267,8 @@ TEST_F(ExplorerPaneTest, ItAsksForAProbeAtEachShowingAndActivation)
     // A rebuild of the shown pane is no new showing.
     toggle("explorer.pane.showsTree")->click();
     EXPECT_EQ(probes, 3);
+    for (const QString& message : capture.messages())
+        EXPECT_TRUE(message.contains(QStringLiteral("propagateSizeHints"))) << message.toStdString();
 }
 
 TEST_F(ExplorerPaneTest, FilterAndSearchTogglesChangeOnlyTheirOwnMember)
