@@ -56,6 +56,21 @@ protected:
     QStringList opened;
 };
 
+TEST_F(ExplorerPaneTest, EveryControlIsNamedInBothLanguages)
+{
+    ExplorerSettings start;
+    start.commandSurface = explorer::CommandSurface::ribbon;
+    start.startFolder = QStringLiteral("/home/ana");
+    storeFromElsewhere(ExplorerSettings::key(), start.toJson().toObject());
+    for (const char* language : {"en", "pt-BR"}) {
+        L::setPreferredLanguage(QString::fromLatin1(language));
+        build();
+        expectNamedAndTranslated(*pane);
+        EXPECT_EQ(find<QGroupBox>(QStringLiteral("explorer.pane.section.trash"))->title(),
+                  L::string(QStringLiteral("explorer.pane.section.trash"), QString::fromLatin1(language)));
+    }
+}
+
 TEST_F(ExplorerPaneTest, TheRibbonToggleIsThereOnlyWithTheRibbon)
 {
     build();

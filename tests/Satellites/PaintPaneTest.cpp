@@ -60,6 +60,17 @@ protected:
     std::unique_ptr<PaintPane> pane;
 };
 
+TEST_F(PaintPaneTest, EveryControlIsNamedInBothLanguages)
+{
+    for (const char* language : {"en", "pt-BR"}) {
+        L::setPreferredLanguage(QString::fromLatin1(language));
+        build();
+        expectNamedAndTranslated(*pane);
+        EXPECT_EQ(find<QComboBox>(QStringLiteral("paint.pane.antialiasing"))->itemText(3),
+                  L::string(QStringLiteral("paint.antialias.strong"), QString::fromLatin1(language)));
+    }
+}
+
 // Typed values outside their ranges are stored clamped and shown so.
 TEST_F(PaintPaneTest, DimensionsAndUndoLevelsAreStoredAndShownClamped)
 {

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Bus/SessionToken.h"
@@ -63,6 +68,35 @@ protected:
             if (name == PreferencesChanged::notificationName && payload.contains(u'"' + key + u'"'))
                 ++count;
         return count;
+    }
+
+    /// Every control and text of the pane has an object name and an accessible name, and no text is a key the
+    /// strings table of the current language lacks (a missing key reads as itself).
+    static void expectNamedAndTranslated(const QWidget& pane)
+    {
+        const auto looksLikeKey = [](const QString& text) {
+            return text.contains(QLatin1String(".pane.")) || text.startsWith(QLatin1String("paint."))
+                   || text.startsWith(QLatin1String("explorer.")) || text.startsWith(QLatin1String("pane."));
+        };
+        int controls = 0;
+        for (QWidget* w : pane.findChildren<QWidget*>()) {
+            const bool isControl = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)
+                                   || qobject_cast<QLineEdit*>(w) || qobject_cast<QGroupBox*>(w);
+            if (isControl) {
+                ++controls;
+                EXPECT_FALSE(w->objectName().isEmpty()) << w->metaObject()->className();
+                EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+                EXPECT_FALSE(looksLikeKey(w->accessibleName())) << w->accessibleName().toStdString();
+            }
+            if (auto* label = qobject_cast<QLabel*>(w))
+                EXPECT_FALSE(looksLikeKey(label->text())) << label->text().toStdString();
+            if (auto* button = qobject_cast<QAbstractButton*>(w))
+                EXPECT_FALSE(looksLikeKey(button->text())) << button->text().toStdString();
+            if (auto* combo = qobject_cast<QComboBox*>(w))
+                for (int i = 0; i < combo->count(); ++i)
+                    EXPECT_FALSE(looksLikeKey(combo->itemText(i))) << combo->itemText(i).toStdString();
+        }
+        EXPECT_GT(controls, 20);
     }
 
     std::shared_ptr<LocalNotificationCenter> center = std::make_shared<LocalNotificationCenter>();
