@@ -23,7 +23,10 @@ void assign(T& member, const T& value, QObject* model, Signal signal)
 
 ExplorerPaneModel::ExplorerPaneModel(explorer::ExplorerSettings settings, RerurPreferences suite,
                                      explorer::TrashAccessStatus trashAccess, ExplorerModule* module)
-    : m_settings(std::move(settings)), m_rerur(std::move(suite)), m_trashAccess(trashAccess), m_module(module)
+    : m_settings(std::move(settings))
+    , m_rerur(std::move(suite))
+    , m_trashAccess(trashAccess)
+    , m_module(module)
 {
 }
 
@@ -49,8 +52,10 @@ ExplorerModule* ExplorerPaneModel::module() const
 
 NotesPaneModel::NotesPaneModel(notes::NotesSettings settings, RerurPreferences suite, QStringList fontChoices,
                                NotesModule* module)
-    : m_settings(std::move(settings)), m_rerur(std::move(suite)),
-      m_fontChoices(withFont(std::move(fontChoices), m_settings.fontName)), m_module(module)
+    : m_settings(std::move(settings))
+    , m_rerur(std::move(suite))
+    , m_fontChoices(withFont(std::move(fontChoices), m_settings.fontName))
+    , m_module(module)
 {
 }
 
@@ -94,7 +99,9 @@ QStringList NotesPaneModel::withFont(QStringList names, const QString& name)
 }
 
 PaintPaneModel::PaintPaneModel(paint::PaintSettings settings, RerurPreferences suite, PaintModule* module)
-    : m_settings(std::move(settings)), m_rerur(std::move(suite)), m_module(module)
+    : m_settings(std::move(settings))
+    , m_rerur(std::move(suite))
+    , m_module(module)
 {
 }
 

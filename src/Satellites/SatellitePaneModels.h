@@ -29,8 +29,8 @@ class PaintModule;
 class ExplorerPaneModel final : public QObject {
     Q_OBJECT
 public:
-    ExplorerPaneModel(explorer::ExplorerSettings settings, RerurPreferences suite,
-                      explorer::TrashAccessStatus trashAccess, ExplorerModule* module);
+    ExplorerPaneModel(explorer::ExplorerSettings settings, RerurPreferences suite, explorer::TrashAccessStatus trashAccess,
+                      ExplorerModule* module);
 
     const explorer::ExplorerSettings& settings() const { return m_settings; }
     void setSettings(const explorer::ExplorerSettings& settings);
