@@ -1,10 +1,13 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include "Common/LogCapture.h"
@@ -331,6 +334,51 @@ TEST_F(ExplorerPaneTest, ChooseWithTheModuleOffAsksTheDialogAtTheCurrentFolder)
     EXPECT_EQ(chooser.starts.size(), 2);
     EXPECT_EQ(memory->data(ExplorerSettings::key()), before);
     EXPECT_TRUE(pickerRequests.isEmpty());
+}
+
+// The production chooser: Qt's own dialog for one existing folder, in the folder given, confirming with the
+// prompt; a cancel answers none, an accepted folder its path.
+TEST_F(ExplorerPaneTest, TheDialogChooserAsksForOneFolderWhereItIsToldToStart)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString start = root.path() + QStringLiteral("/Música ç");
+    ASSERT_TRUE(QDir().mkpath(start + QStringLiteral("/Álbuns")));
+    QWidget parent;
+    QList<std::optional<QString>> answers;
+    const auto dialog = [&] {
+        QFileDialog* found = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                found = d;
+        return found;
+    };
+    const qv::test::LogCapture capture;
+    DialogFolderChooser chooser;
+    for (const bool accept : {false, true}) {
+        chooser.chooseFolder(&parent, start, QStringLiteral("Escolher"), QStringLiteral("Pasta inicial"),
+                             [&](std::optional<QString> folder) { answers.append(folder); });
+        QFileDialog* shown = dialog();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->fileMode(), QFileDialog::Directory);
+        EXPECT_TRUE(shown->testOption(QFileDialog::ShowDirsOnly));
+        EXPECT_TRUE(shown->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(QDir(shown->directory()).canonicalPath(), QDir(start).canonicalPath());
+        EXPECT_EQ(shown->labelText(QFileDialog::Accept), QStringLiteral("Escolher"));
+        EXPECT_EQ(shown->windowTitle(), QStringLiteral("Pasta inicial"));
+        if (accept) {
+            shown->selectFile(start + QStringLiteral("/Álbuns"));
+            static_cast<QDialog*>(shown)->accept();
+        } else {
+            shown->reject();
+        }
+    }
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_FALSE(answers[0]);
+    ASSERT_TRUE(answers[1]);
+    EXPECT_EQ(QDir(*answers[1]).canonicalPath(), QDir(start + QStringLiteral("/Álbuns")).canonicalPath());
+    for (const QString& message : capture.messages())
+        EXPECT_TRUE(message.contains(QStringLiteral("propagateSizeHints"))) << message.toStdString();
 }
 
 // On, the explorer's picker is asked and no dialog opens; only its failure brings the dialog.
