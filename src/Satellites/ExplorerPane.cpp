@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -66,6 +68,11 @@ ExplorerPane::ExplorerPane(ExplorerPaneModel& model, ModulePaneContext context, 
     connect(&model, &ExplorerPaneModel::settingsChanged, this, &ExplorerPane::redraw);
     connect(&model, &ExplorerPaneModel::trashAccessChanged, this, &ExplorerPane::redraw);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &ExplorerPane::applicationStateChanged);
+    // The preferences window scrolls the whole page; a second scroll bar inside it would only move this pane.
+    if (auto* scroll = findChild<QScrollArea*>(QStringLiteral("pane.scroll"))) {
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     redraw();
 }
 
@@ -87,8 +94,18 @@ QSize ExplorerPane::sizeHint() const
 QSize ExplorerPane::minimumSizeHint() const
 {
     const QWidget* shown = content();
-    return shown ? QSize(shown->minimumSizeHint().width(), shown->sizeHint().height())
-                 : ui::RebuildingPane::minimumSizeHint();
+    if (!shown)
+        return ui::RebuildingPane::minimumSizeHint();
+    const int height = shown->hasHeightForWidth() && width() > 0 ? shown->heightForWidth(width()) : -1;
+    return {shown->minimumSizeHint().width(), std::max(height, shown->sizeHint().height())};
+}
+
+void ExplorerPane::resizeEvent(QResizeEvent* event)
+{
+    ui::RebuildingPane::resizeEvent(event);
+    // Wrapped notes and form rows need more height as the page gets narrower: ask for it again.
+    if (event->oldSize().width() != event->size().width())
+        updateGeometry();
 }
 
 QWidget* ExplorerPane::buildContent()

@@ -37,6 +37,7 @@ public:
 
 protected:
     QWidget* buildContent() override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "PaintCore/PaintSettings.h"
@@ -67,6 +69,11 @@ PaintPane::PaintPane(PaintPaneModel& model, ModulePaneContext context, QList<pai
 {
     PC::identify(*this, QStringLiteral("paint.pane"), text("module.paint.name"));
     connect(&model, &PaintPaneModel::settingsChanged, this, &PaintPane::redraw);
+    // The preferences window scrolls the whole page; a second scroll bar inside it would only move this pane.
+    if (auto* scroll = findChild<QScrollArea*>(QStringLiteral("pane.scroll"))) {
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     redraw();
 }
 
@@ -95,8 +102,18 @@ QSize PaintPane::sizeHint() const
 QSize PaintPane::minimumSizeHint() const
 {
     const QWidget* shown = content();
-    return shown ? QSize(shown->minimumSizeHint().width(), shown->sizeHint().height())
-                 : ui::RebuildingPane::minimumSizeHint();
+    if (!shown)
+        return ui::RebuildingPane::minimumSizeHint();
+    const int height = shown->hasHeightForWidth() && width() > 0 ? shown->heightForWidth(width()) : -1;
+    return {shown->minimumSizeHint().width(), std::max(height, shown->sizeHint().height())};
+}
+
+void PaintPane::resizeEvent(QResizeEvent* event)
+{
+    ui::RebuildingPane::resizeEvent(event);
+    // Wrapped notes and form rows need more height as the page gets narrower: ask for it again.
+    if (event->oldSize().width() != event->size().width())
+        updateGeometry();
 }
 
 QWidget* PaintPane::buildContent()

@@ -39,6 +39,7 @@ public:
 
 protected:
     QWidget* buildContent() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     using Change = std::function<void(paint::PaintSettings&)>;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QScreen>
+#include <QSet>
 #include <QWidget>
 
 #include "Agent/PreferencesSection.h"
@@ -7,20 +10,23 @@
 #include "AgentFixture.h"
 #include "Common/LogCapture.h"
 #include "PreferencesDisplayFixture.h"
+#include "QuorvelleCore/Satellites/FakeSatelliteInstaller.h"
 #include "QuorvelleCore/Settings/KeyValueStore.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
+#include "Satellites/ExplorerModule.h"
 #include "Satellites/ExplorerPane.h"
+#include "Satellites/FakeDefaultHandlerRegistrar.h"
+#include "Satellites/PaintModule.h"
 #include "Satellites/PaintPane.h"
-#include "Satellites/SatelliteModuleFactories.h"
 
 namespace qv::test {
 namespace {
 
 using SatellitePreferencesDisplayTest = PreferencesDisplayFixture;
 
-// The explorer and paint pages of the agent's preferences window, their modules off, kept as pictures beside the
+// The explorer and paint pages of the agent's preferences window, kept as pictures beside the
 // build.
 TEST_F(SatellitePreferencesDisplayTest, TheExplorerAndPaintPagesAreShownInThePreferencesWindow)
 {
@@ -29,15 +35,23 @@ TEST_F(SatellitePreferencesDisplayTest, TheExplorerAndPaintPagesAreShownInThePre
     std::shared_ptr<KeyValueStore> domain = KeyValueStore::rerur();
     RerurPreferences preferences;
     preferences.language = QStringLiteral("en");
+    preferences.enabledModuleIDs = {QStringLiteral("explorer"), QStringLiteral("paint")};
     ASSERT_TRUE(RerurSettings::settingsStore(domain)->save(preferences, RerurPreferences::key));
 
     AgentFixture f;
     f.settingsStore = domain;
+    // Both on, over the installer's and the registrar's doubles: a page is shown only for a module that is on.
     agent::AppDelegate& delegate =
         f.build({{QStringLiteral("explorer"),
-                  [](const agent::ModuleServices& services) { return satellites::makeExplorerModule(services); }},
-                 {QStringLiteral("paint"),
-                  [](const agent::ModuleServices& services) { return satellites::makePaintModule(services); }}});
+                  [](const agent::ModuleServices& services) -> std::shared_ptr<Module> {
+                      return std::make_shared<satellites::ExplorerModule>(std::make_shared<FakeSatelliteInstaller>(),
+                                                                          services.settings, [] {});
+                  }},
+                 {QStringLiteral("paint"), [](const agent::ModuleServices& services) -> std::shared_ptr<Module> {
+                      return std::make_shared<satellites::PaintModule>(
+                          std::make_shared<FakeSatelliteInstaller>(),
+                          std::make_shared<satellites::FakeDefaultHandlerRegistrar>(), services.settings);
+                  }}});
     delegate.applicationDidFinishLaunching();
     // The module's page, once its pane is drawn in the managed window.
     const auto showPage = [&](const QString& moduleID, auto* paneType) -> QWidget* {
@@ -50,7 +64,16 @@ TEST_F(SatellitePreferencesDisplayTest, TheExplorerAndPaintPagesAreShownInThePre
             return window && window->isVisible() && pane && pane->isVisible()
                    && window->frameGeometry() != window->geometry();
         });
-        return shown ? window : nullptr;
+        // Drawn on the screen, not only mapped: the client area holds more than a flat background.
+        const auto drawn = [&] {
+            const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < shot.height() && colours.size() < 8; y += 8)
+                for (int x = 0; x < shot.width() && colours.size() < 8; x += 8)
+                    colours.insert(shot.pixel(x, y));
+            return colours.size() >= 8;
+        };
+        return shown && waitFor(drawn) ? window : nullptr;
     };
 
     QWidget* window = showPage(QStringLiteral("explorer"), static_cast<satellites::ExplorerPane*>(nullptr));
