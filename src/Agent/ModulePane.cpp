@@ -10,6 +10,7 @@
 
 #include "Agent/AppDelegate.h"
 #include "Agent/AppModel.h"
+#include "Agent/Permissions.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Modules/Module.h"
 #include "QuorvelleCore/Modules/ModuleRegistry.h"
@@ -114,6 +115,7 @@ ModulePane::ModulePane(AppDelegate& app, QString moduleID, ShowGeneralPreference
 
     if (module) {
         ModulePaneContext context{enableControls(m_app, m_moduleID, isSatellite), std::move(showGeneralPreferences)};
+        context.openSystemSettings = &Permissions::openSettings;
         if (QWidget* pane = module->makePreferencesPane(context, content))
             layout->addWidget(pane);
     }

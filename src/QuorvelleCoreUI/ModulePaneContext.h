@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+
+#include <QString>
 
 #include "QuorvelleCore/Bus/ShowGeneralPreferencesAction.h"
 #include "QuorvelleCoreUI/ModuleEnableControls.h"
@@ -13,6 +16,9 @@ namespace qv {
 struct ModulePaneContext {
     std::optional<ModuleEnableControls> enableControls;
     ShowGeneralPreferencesAction showGeneralPreferences;
+    /// Opens a page of the system's privacy settings by its address (the agent's stand-in only logs it);
+    /// none: nothing opens.
+    std::function<void(const QString& address)> openSystemSettings;
 };
 
 }  // namespace qv

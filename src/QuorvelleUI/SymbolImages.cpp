@@ -195,6 +195,8 @@ constexpr std::array kSymbols{
     SymbolEntry{"desktopcomputer", "computer"},
     // The text editor's module in the agent's preferences.
     SymbolEntry{"note.text", "accessories-text-editor"},
+    // The explorer pane's trash access not yet known.
+    SymbolEntry{"questionmark.circle.fill", "dialog-question"},
 };
 
 const SymbolEntry* entry(const QString& symbol)

@@ -7,6 +7,7 @@
 #include "ExplorerCore/TrashAccess.h"
 #include "QuorvelleCore/Bus/SignedChannel.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
+#include "Satellites/ExplorerPane.h"
 #include "Satellites/SatellitePaneModels.h"
 
 namespace qv::satellites {
@@ -93,6 +94,9 @@ bool ExplorerModule::persist(const explorer::ExplorerSettings& settings)
     const QJsonObject members = clamped.toJson().toObject();
     for (auto it = members.begin(); it != members.end(); ++it)
         merged.insert(it.key(), it.value());
+    // No start folder is the member's absence: one stored before must not survive the merge.
+    if (!clamped.startFolder)
+        merged.remove(QStringLiteral("startFolder"));
     const auto saved = this->settings().saveJson(merged, explorer::ExplorerSettings::key());
     refreshPane(clamped);
     return saved.has_value();
@@ -122,6 +126,11 @@ void ExplorerModule::requestFolderPicker(std::function<void()> onFailure)
         return;
     }
     m_folderPicker(descriptor().bundleID, std::move(onFailure));
+}
+
+QWidget* ExplorerModule::makePreferencesPane(const ModulePaneContext& context, QWidget* parent)
+{
+    return new ExplorerPane(pane(), context, DialogFolderChooser::shared(), parent);
 }
 
 void ExplorerModule::sharedDomainChanged()

@@ -53,6 +53,8 @@ public:
     [[nodiscard]] bool clearRecents();
     /// Runs the folder picker while on; otherwise `onFailure` at once.
     void requestFolderPicker(std::function<void()> onFailure);
+    /// The explorer page over `pane()`.
+    QWidget* makePreferencesPane(const ModulePaneContext& context, QWidget* parent) override;
 
 protected:
     void sharedDomainChanged() override;

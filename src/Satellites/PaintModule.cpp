@@ -1,6 +1,7 @@
 #include "Satellites/PaintModule.h"
 
 #include "QuorvelleCore/Settings/SettingsStore.h"
+#include "Satellites/PaintPane.h"
 #include "Satellites/SatellitePaneModels.h"
 
 namespace qv::satellites {
@@ -34,6 +35,11 @@ bool PaintModule::persist(const paint::PaintSettings& settings)
         m_pane->setRerur(suitePreferences());
     }
     return saved.has_value();
+}
+
+QWidget* PaintModule::makePreferencesPane(const ModulePaneContext& context, QWidget* parent)
+{
+    return new PaintPane(paneModel(), context, PaintPane::writableFormats(), parent);
 }
 
 void PaintModule::sharedDomainChanged()

@@ -30,6 +30,9 @@ public:
     /// Validates and stores the record and refreshes an existing pane model. False when the store refused it.
     [[nodiscard]] bool persist(const paint::PaintSettings& settings);
 
+    /// The paint page over `paneModel()`.
+    QWidget* makePreferencesPane(const ModulePaneContext& context, QWidget* parent) override;
+
     void makeDefaultForImages() { schedule(SatelliteAction::registerHandler); }
     void resignDefaultForImages() { schedule(SatelliteAction::restoreHandler); }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -41,6 +42,19 @@ public:
     void setTrashAccess(explorer::TrashAccessStatus status);
     /// None once the module is gone.
     ExplorerModule* module() const;
+
+    /// The pane's one way to edit: `change` applied to a copy of `settings`, handed to the module to store.
+    /// Dropped once the module is gone; `settings` itself changes only when the module assigns it.
+    void update(const std::function<void(explorer::ExplorerSettings&)>& change);
+    /// Both recents lists stored empty through the module, files first; nothing once the module is gone.
+    void clearRecents();
+    /// Asks the explorer to probe its trash access again; nothing once the module is gone.
+    void requestTrashAccessProbe();
+    /// The explorer's own folder picker while the module is on; `onFallback` instead when the module is off or
+    /// gone, or when the picker fails (then on a later turn of the main loop).
+    void requestStartFolderPicker(std::function<void()> onFallback);
+    /// The start folder's name as people read it (its path for the root); the home text without one.
+    QString startFolderLabel() const;
 
 Q_SIGNALS:
     void settingsChanged();
@@ -131,6 +145,15 @@ public:
     const RerurPreferences& rerur() const { return m_rerur; }
     void setRerur(const RerurPreferences& rerur);
     PaintModule* module() const;
+
+    /// `change` applied to a copy of `settings`, handed to the module, which validates, stores and assigns it
+    /// back at once. Dropped once the module is gone.
+    void update(const std::function<void(paint::PaintSettings&)>& change);
+    /// The formats offered as the default one: those this process can write, in declaration order, asked once
+    /// per process.
+    static const QList<paint::ImageFormat>& writableFormats();
+    /// Every format for which `canWrite` holds, in declaration order.
+    static QList<paint::ImageFormat> writableFormats(const std::function<bool(paint::ImageFormat)>& canWrite);
 
 Q_SIGNALS:
     void settingsChanged();
