@@ -472,15 +472,19 @@ void FuseDomain::State::dropListing(fuse_ino_t folder)
 void FuseDomain::State::withItem(fuse_ino_t ino, std::function<void(std::optional<int>)> done)
 {
     QString identifier;
+    std::optional<int> now;
     {
         const std::lock_guard lock(mutex);
         const auto it = nodes.find(ino);
         if (it == nodes.end())
-            return done(ENOENT);
-        if (ino == kRoot || it->second.item || it->second.id.isEmpty())
-            return done(std::nullopt);
-        identifier = it->second.id;
+            now = ENOENT;
+        else if (ino == kRoot || it->second.item || it->second.id.isEmpty())
+            now = 0;
+        else
+            identifier = it->second.id;
     }
+    if (now)
+        return done(*now == 0 ? std::nullopt : now);
     extension->item(identifier, [weak = weak_from_this(), ino, done = std::move(done)](
                                     std::optional<PhoneItem> item, std::optional<ProviderError> error) {
         const auto self = weak.lock();

@@ -104,8 +104,9 @@ struct FuseDomain::State : std::enable_shared_from_this<FuseDomain::State> {
     FuseNotifier notifier;
     std::atomic<bool> stopping = false;
 
-    std::mutex mutex;
-    std::condition_variable changed;
+    // Recursive: a refusal may answer the kernel while the state is still held.
+    std::recursive_mutex mutex;
+    std::condition_variable_any changed;
     std::unordered_map<fuse_ino_t, FuseNode> nodes;
     std::map<fuse_ino_t, FuseListing> listings;
     std::map<fuse_ino_t, std::vector<std::function<void(std::optional<int>)>>> listingWaiters;

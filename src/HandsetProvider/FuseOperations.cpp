@@ -157,17 +157,19 @@ void stage(State& s, fuse_ino_t ino, bool truncate, std::function<void(std::opti
         return done(EIO);
     QString identifier;
     QByteArray version;
+    QString staged;
     {
         const std::lock_guard lock(s.mutex);
         FuseNode& node = s.nodes[ino];
-        if (!node.staged.isEmpty()) {
-            if (truncate && ::truncate(opNative(node.staged).constData(), 0) != 0)
-                return done(EIO);
-            return done(std::nullopt);
-        }
+        staged = node.staged;
         identifier = node.id;
         if (node.item)
             version = node.item->itemVersion().content;
+    }
+    if (!staged.isEmpty()) {
+        if (truncate && ::truncate(opNative(staged).constData(), 0) != 0)
+            return done(EIO);
+        return done(std::nullopt);
     }
     const auto adopt = [&s, ino, path = *path](int fd) -> std::optional<int> {
         if (fd < 0)
