@@ -110,11 +110,9 @@ void FuseNotifier::stopAndJoin()
 // ---- state
 
 FuseDomain::State::State(FuseDomain::Options opts)
-    : options(std::move(opts)),
-      cache(options.cacheBudget),
+    : options(std::move(opts)), cache(options.cacheBudget),
       pendingDirectory(QDir(options.stateDirectory).filePath(QStringLiteral("pending"))),
-      contentsDirectory(QDir(options.cacheDirectory).filePath(QStringLiteral("contents"))),
-      uid(::getuid()),
+      contentsDirectory(QDir(options.cacheDirectory).filePath(QStringLiteral("contents"))), uid(::getuid()),
       gid(::getgid())
 {
     ::clock_gettime(CLOCK_REALTIME, &mounted);
@@ -288,8 +286,8 @@ quint32 FuseDomain::State::capabilitiesLocked(fuse_ino_t ino) const
         return it->second.item->capabilities();
     // A file made here and not yet on the phone: everything its owner may do to a file.
     if (it->second.id.isEmpty())
-        return ItemCapabilities::reading | ItemCapabilities::writing | ItemCapabilities::renaming |
-               ItemCapabilities::reparenting | ItemCapabilities::deleting;
+        return ItemCapabilities::reading | ItemCapabilities::writing | ItemCapabilities::renaming
+               | ItemCapabilities::reparenting | ItemCapabilities::deleting;
     return 0;
 }
 
@@ -380,8 +378,8 @@ void FuseDomain::State::withListing(fuse_ino_t folder, std::function<void(std::o
     {
         const std::lock_guard lock(mutex);
         const auto listing = listings.find(folder);
-        fresh = listing != listings.end() &&
-                std::chrono::steady_clock::now() - listing->second.fetched < std::chrono::milliseconds(1000);
+        fresh = listing != listings.end()
+                && std::chrono::steady_clock::now() - listing->second.fetched < std::chrono::milliseconds(1000);
         if (!fresh) {
             const auto node = nodes.find(folder);
             if (node != nodes.end())
@@ -396,7 +394,7 @@ void FuseDomain::State::withListing(fuse_ino_t folder, std::function<void(std::o
     if (!first)
         return;
     const auto finish = [weak = weak_from_this(), folder](std::optional<std::vector<PhoneItem>> items,
-                                                         std::optional<int> error) {
+                                                          std::optional<int> error) {
         const auto self = weak.lock();
         if (!self)
             return;
@@ -449,8 +447,8 @@ void FuseDomain::State::storeListing(fuse_ino_t folder, const std::vector<PhoneI
     }
     // Nodes of items that are not (yet, or any more) on the phone: the staged files made here.
     for (auto& [number, node] : nodes) {
-        if (node.parent == folder && number != kRoot && !node.staged.isEmpty() && node.id.isEmpty() &&
-            !taken.contains(node.name)) {
+        if (node.parent == folder && number != kRoot && !node.staged.isEmpty() && node.id.isEmpty()
+            && !taken.contains(node.name)) {
             listing.entries.push_back(FuseEntry{node.name, number});
             taken.insert(node.name);
         }
@@ -679,14 +677,15 @@ void FuseDomain::State::workingSetChanged()
     auto enumerator = extension->enumerator(Containers::workingSet());
     if (!enumerator)
         return;
-    (*enumerator)->enumerateChanges(std::make_shared<ChangesObserver>([weak = weak_from_this()](bool expired) {
-                                        const auto self = weak.lock();
-                                        if (!self || !expired)
-                                            return;
-                                        self->expireAll();
-                                        self->fetchAnchor();
-                                    }),
-                                    *last);
+    (*enumerator)
+        ->enumerateChanges(std::make_shared<ChangesObserver>([weak = weak_from_this()](bool expired) {
+                               const auto self = weak.lock();
+                               if (!self || !expired)
+                                   return;
+                               self->expireAll();
+                               self->fetchAnchor();
+                           }),
+                           *last);
 }
 
 void FuseDomain::State::expireAll()

@@ -53,8 +53,8 @@ fuse_ino_t childLocked(State& s, fuse_ino_t folder, const QByteArray& name)
         }
     }
     for (const auto& [ino, node] : s.nodes) {
-        if (node.parent == folder && ino != State::kRoot && node.name == name && !node.staged.isEmpty() &&
-            node.id.isEmpty())
+        if (node.parent == folder && ino != State::kRoot && node.name == name && !node.staged.isEmpty()
+            && node.id.isEmpty())
             return ino;
     }
     return 0;
@@ -181,17 +181,17 @@ void stage(State& s, fuse_ino_t ino, bool truncate, std::function<void(std::opti
     };
     if (truncate || identifier.isEmpty())
         return done(adopt(::open(opNative(*path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)));
-    s.extension->fetchContents(identifier, [done = std::move(done), adopt, path = *path](
-                                               std::optional<QString> file, std::optional<PhoneItem>,
-                                               std::optional<ProviderError> error) {
-        if (!file)
-            return done(errnoOf(error.value_or(ProviderError{})));
-        if (::rename(opNative(*file).constData(), opNative(path).constData()) != 0) {
-            ::unlink(opNative(*file).constData());
-            return done(EIO);
-        }
-        done(adopt(::open(opNative(path).constData(), O_RDONLY | O_CLOEXEC)));
-    });
+    s.extension->fetchContents(
+        identifier, [done = std::move(done), adopt, path = *path](std::optional<QString> file, std::optional<PhoneItem>,
+                                                                  std::optional<ProviderError> error) {
+            if (!file)
+                return done(errnoOf(error.value_or(ProviderError{})));
+            if (::rename(opNative(*file).constData(), opNative(path).constData()) != 0) {
+                ::unlink(opNative(*file).constData());
+                return done(EIO);
+            }
+            done(adopt(::open(opNative(path).constData(), O_RDONLY | O_CLOEXEC)));
+        });
 }
 
 void opSetattr(fuse_req_t req, fuse_ino_t ino, struct stat* attr, int toSet, fuse_file_info* fi)
@@ -262,17 +262,17 @@ void opSetattr(fuse_req_t req, fuse_ino_t ino, struct stat* attr, int toSet, fus
     }
     if (identifier.isEmpty())
         return s.replyAttr(req, token, ino);
-    s.extension->modifyItem(identifier, {}, [&s, req, token, ino](std::optional<PhoneItem> item,
-                                                                   std::optional<ProviderError> error) {
-        if (!item)
-            return s.replyError(req, token, errnoOf(error.value_or(ProviderError{})));
-        {
-            const std::lock_guard lock(s.mutex);
-            if (s.nodes.contains(ino))
-                s.nodes[ino].item = std::move(item);
-        }
-        s.replyAttr(req, token, ino);
-    });
+    s.extension->modifyItem(identifier, {},
+                            [&s, req, token, ino](std::optional<PhoneItem> item, std::optional<ProviderError> error) {
+                                if (!item)
+                                    return s.replyError(req, token, errnoOf(error.value_or(ProviderError{})));
+                                {
+                                    const std::lock_guard lock(s.mutex);
+                                    if (s.nodes.contains(ino))
+                                        s.nodes[ino].item = std::move(item);
+                                }
+                                s.replyAttr(req, token, ino);
+                            });
 }
 
 void opOpendir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
@@ -320,8 +320,8 @@ void opReaddir(fuse_req_t req, fuse_ino_t, size_t size, off_t offset, fuse_file_
     size_t used = 0;
     for (size_t i = size_t(std::max<off_t>(offset, 0)); i < dir->entries.size(); ++i) {
         const auto& [name, st] = dir->entries[i];
-        const size_t need = fuse_add_direntry(req, buffer.data() + used, size - used, name.constData(), &st,
-                                              off_t(i + 1));
+        const size_t need =
+            fuse_add_direntry(req, buffer.data() + used, size - used, name.constData(), &st, off_t(i + 1));
         if (need > size - used)
             break;
         used += need;
@@ -398,27 +398,27 @@ void openForReading(State& s, fuse_req_t req, quint64 token, fuse_ino_t ino, int
             return replyOpen(s, req, token, FuseHandle{ino, fd, false, false, *cached}, flags);
         s.cache.unpin(*cached);
     }
-    s.extension->fetchContents(identifier, [&s, req, token, ino, identifier, flags](
-                                               std::optional<QString> file, std::optional<PhoneItem> item,
-                                               std::optional<ProviderError> error) {
-        if (!file)
-            return s.replyError(req, token, errnoOf(error.value_or(ProviderError{})));
-        struct stat st {};
-        const int fd = ::open(opNative(*file).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fstat(fd, &st) != 0) {
-            if (fd >= 0)
-                ::close(fd);
-            ::unlink(opNative(*file).constData());
-            return s.replyError(req, token, EIO);
-        }
-        s.cache.insertPinned(identifier, item->itemVersion().content, *file, st.st_size);
-        {
-            const std::lock_guard lock(s.mutex);
-            if (s.nodes.contains(ino))
-                s.nodes[ino].item = std::move(item);
-        }
-        replyOpen(s, req, token, FuseHandle{ino, fd, false, false, *file}, flags);
-    });
+    s.extension->fetchContents(
+        identifier, [&s, req, token, ino, identifier, flags](std::optional<QString> file, std::optional<PhoneItem> item,
+                                                             std::optional<ProviderError> error) {
+            if (!file)
+                return s.replyError(req, token, errnoOf(error.value_or(ProviderError{})));
+            struct stat st {};
+            const int fd = ::open(opNative(*file).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::fstat(fd, &st) != 0) {
+                if (fd >= 0)
+                    ::close(fd);
+                ::unlink(opNative(*file).constData());
+                return s.replyError(req, token, EIO);
+            }
+            s.cache.insertPinned(identifier, item->itemVersion().content, *file, st.st_size);
+            {
+                const std::lock_guard lock(s.mutex);
+                if (s.nodes.contains(ino))
+                    s.nodes[ino].item = std::move(item);
+            }
+            replyOpen(s, req, token, FuseHandle{ino, fd, false, false, *file}, flags);
+        });
 }
 
 void openForWriting(State& s, fuse_req_t req, quint64 token, fuse_ino_t ino, int flags)
@@ -779,8 +779,8 @@ void opRename(fuse_req_t req, fuse_ino_t parent, const char* rawName, fuse_ino_t
                             changes.previousFilename = node.item ? node.item->filename() : QString();
                         }
                         if (newParent != parent) {
-                            if (!(caps & ItemCapabilities::reparenting) ||
-                                !(s.capabilitiesLocked(newParent) & ItemCapabilities::writing))
+                            if (!(caps & ItemCapabilities::reparenting)
+                                || !(s.capabilitiesLocked(newParent) & ItemCapabilities::writing))
                                 return s.replyError(req, token, EACCES);
                             changes.parent = s.nodes[newParent].id;
                         }
@@ -800,27 +800,27 @@ void opRename(fuse_req_t req, fuse_ino_t parent, const char* rawName, fuse_ino_t
                             return;
                         }
                     }
-                    s.extension->modifyItem(
-                        identifier, changes,
-                        [&s, req, token, parent, ino, newParent, newName](std::optional<PhoneItem> item,
-                                                                         std::optional<ProviderError> failure) {
-                            if (!item) {
-                                // Whatever the phone did, the kernel must not keep either folder's old view.
-                                s.invalidateFolder(parent);
-                                s.invalidateFolder(newParent);
-                                return s.replyError(req, token, errnoOf(failure.value_or(ProviderError{})));
-                            }
-                            {
-                                const std::lock_guard lock(s.mutex);
-                                FuseNode& node = s.nodes[ino];
-                                node.item = std::move(item);
-                                node.parent = newParent;
-                                node.name = newName;
-                                s.listings.erase(parent);
-                                s.listings.erase(newParent);
-                            }
-                            s.replyError(req, token, 0);
-                        });
+                    s.extension->modifyItem(identifier, changes,
+                                            [&s, req, token, parent, ino, newParent, newName](
+                                                std::optional<PhoneItem> item, std::optional<ProviderError> failure) {
+                                                if (!item) {
+                                                    // Whatever the phone did, the kernel must not keep either folder's old view.
+                                                    s.invalidateFolder(parent);
+                                                    s.invalidateFolder(newParent);
+                                                    return s.replyError(req, token,
+                                                                        errnoOf(failure.value_or(ProviderError{})));
+                                                }
+                                                {
+                                                    const std::lock_guard lock(s.mutex);
+                                                    FuseNode& node = s.nodes[ino];
+                                                    node.item = std::move(item);
+                                                    node.parent = newParent;
+                                                    node.name = newName;
+                                                    s.listings.erase(parent);
+                                                    s.listings.erase(newParent);
+                                                }
+                                                s.replyError(req, token, 0);
+                                            });
                 });
             });
         });

@@ -73,8 +73,8 @@ std::optional<Arguments> parse(int argc, char** argv)
             return std::nullopt;
         }
     }
-    if (a.domain.serial.isEmpty() || a.domain.mountPoint.isEmpty() || a.socket.isEmpty() ||
-        a.domain.stateDirectory.isEmpty() || a.domain.cacheDirectory.isEmpty())
+    if (a.domain.serial.isEmpty() || a.domain.mountPoint.isEmpty() || a.socket.isEmpty()
+        || a.domain.stateDirectory.isEmpty() || a.domain.cacheDirectory.isEmpty())
         return std::nullopt;
     return a;
 }

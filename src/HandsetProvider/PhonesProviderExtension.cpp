@@ -39,8 +39,8 @@ struct TemporaryFile {
 std::optional<TemporaryFile> makeTemporaryFile(const QString& folder, int access)
 {
     const QString path = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    const int fd = ::open(FileNameCodec::encode(path).constData(), access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                          0600);
+    const int fd =
+        ::open(FileNameCodec::encode(path).constData(), access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return std::nullopt;
     return TemporaryFile{path, fd};
@@ -110,7 +110,9 @@ void PhonesProviderExtension::item(const QString& identifier, ItemAnswer answer)
         [once, serial = m_options.serial, identifier](const std::shared_ptr<AgentProxy>& agent) {
             agent->calls().item(
                 serial, identifier,
-                [once, identifier](RecordAnswer reply) { answerRecord(*once, reply, identifier, noSuchItem(identifier)); },
+                [once, identifier](RecordAnswer reply) {
+                    answerRecord(*once, reply, identifier, noSuchItem(identifier));
+                },
                 agent->onError());
         });
 }
@@ -219,12 +221,12 @@ void PhonesProviderExtension::modifyItem(const QString& identifier, const Change
             return;
         }
     }
-    auto once = std::make_shared<ItemOnce>([answer = std::move(answer), fd](std::optional<PhoneItem> item,
-                                                                             std::optional<ProviderError> error) {
-        if (fd >= 0)
-            ::close(fd);
-        answer(std::move(item), std::move(error));
-    });
+    auto once = std::make_shared<ItemOnce>(
+        [answer = std::move(answer), fd](std::optional<PhoneItem> item, std::optional<ProviderError> error) {
+            if (fd >= 0)
+                ::close(fd);
+            answer(std::move(item), std::move(error));
+        });
     m_options.client->withAgent(
         [once](const qv::SuiteError& error) { (*once)(std::nullopt, failure(error)); },
         [once, serial = m_options.serial, identifier, changes, fd](const std::shared_ptr<AgentProxy>& agent) {
@@ -318,8 +320,8 @@ void PhonesProviderExtension::deleteItem(const QString& identifier, bool recursi
         });
 }
 
-qv::Expected<std::shared_ptr<PhoneEnumerator>, ProviderError> PhonesProviderExtension::enumerator(
-    const QString& container)
+qv::Expected<std::shared_ptr<PhoneEnumerator>, ProviderError>
+PhonesProviderExtension::enumerator(const QString& container)
 {
     if (container == Containers::trash())
         return std::unexpected(noTrash("enumerador"));

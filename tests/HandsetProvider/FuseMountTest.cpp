@@ -265,8 +265,8 @@ TEST_F(FuseMountTest, NamesNoFolderCouldHoldBecomeSafeDistinctEntriesThatOpenThe
     auto names = std::make_shared<NamesAgent>();
     const QString root = Containers::root();
     const auto file = [&](const char* id, const QString& name) {
-        names->records.emplace_back(QString::fromLatin1(id), QStringLiteral("o1"), name, false, qint64(15), std::nullopt,
-                                    std::nullopt, 127);
+        names->records.emplace_back(QString::fromLatin1(id), QStringLiteral("o1"), name, false, qint64(15),
+                                    std::nullopt, std::nullopt, 127);
     };
     names->records.emplace_back(QStringLiteral("o1"), root, QStringLiteral("S"), true, std::nullopt, std::nullopt,
                                 std::nullopt, 127);

@@ -188,8 +188,8 @@ protected:
         if (!table)
             return false;
         for (const auto& row : *table) {
-            if (QDir::cleanPath(row.mountPoint) == QDir::cleanPath(mountPoint()) &&
-                row.fullType() == u"fuse.quorvelle-phone")
+            if (QDir::cleanPath(row.mountPoint) == QDir::cleanPath(mountPoint())
+                && row.fullType() == u"fuse.quorvelle-phone")
                 return true;
         }
         return false;
@@ -198,11 +198,12 @@ protected:
     /// Starts the program and waits (bounded) for its mount; links the agent unless told not to.
     void start(QStringList extra = {}, bool linkAgent = true)
     {
-        QStringList args{QStringLiteral("--domain"), kMountSerial, QStringLiteral("--display-name"),
-                         QStringLiteral("Telefone"), QStringLiteral("--mount"), mountPoint(),
-                         QStringLiteral("--socket"), socket(), QStringLiteral("--state"),
-                         dir.filePath(QStringLiteral("state")), QStringLiteral("--cache"),
-                         dir.filePath(QStringLiteral("cache"))};
+        QStringList args{QStringLiteral("--domain"),       kMountSerial,
+                         QStringLiteral("--display-name"), QStringLiteral("Telefone"),
+                         QStringLiteral("--mount"),        mountPoint(),
+                         QStringLiteral("--socket"),       socket(),
+                         QStringLiteral("--state"),        dir.filePath(QStringLiteral("state")),
+                         QStringLiteral("--cache"),        dir.filePath(QStringLiteral("cache"))};
         args += extra;
         platform::ChildProcess::prepareAttached(program);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -240,8 +241,8 @@ protected:
 
     QStringList names(const QString& relative) const
     {
-        QStringList found = QDir(at(relative)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                                         QDir::System);
+        QStringList found =
+            QDir(at(relative)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         found.sort();
         return found;
     }

@@ -14,17 +14,16 @@ TEST_F(MountQvctlTest, MountsAPhoneServesItUntilTerminatedAndTellsTheStagedFiles
     const QString trigger = dir.filePath(QStringLiteral("go"));
     const QJsonObject script{
         {QStringLiteral("folders"), QJsonArray{QJsonArray{QStringLiteral("Interno")}}},
-        {QStringLiteral("files"),
-         QJsonArray{QJsonObject{{QStringLiteral("path"), QJsonArray{QStringLiteral("Interno"), QStringLiteral("a.txt")}},
-                                {QStringLiteral("text"), QStringLiteral("olá")}}}},
-        {QStringLiteral("steps"),
-         QJsonArray{QJsonObject{{QStringLiteral("waitFor"), trigger}},
-                    QJsonObject{{QStringLiteral("add"), QJsonArray{QStringLiteral("Interno")}},
-                                {QStringLiteral("name"), QStringLiteral("nova.jpg")},
-                                {QStringLiteral("text"), QStringLiteral("nova")}},
-                    QJsonObject{{QStringLiteral("catalogChanged"), true}},
-                    QJsonObject{{QStringLiteral("failNext"), QStringLiteral("noSpace")},
-                                {QStringLiteral("on"), QStringLiteral("upload")}}}}};
+        {QStringLiteral("files"), QJsonArray{QJsonObject{{QStringLiteral("path"), QJsonArray{QStringLiteral("Interno"),
+                                                                                             QStringLiteral("a.txt")}},
+                                                         {QStringLiteral("text"), QStringLiteral("olá")}}}},
+        {QStringLiteral("steps"), QJsonArray{QJsonObject{{QStringLiteral("waitFor"), trigger}},
+                                             QJsonObject{{QStringLiteral("add"), QJsonArray{QStringLiteral("Interno")}},
+                                                         {QStringLiteral("name"), QStringLiteral("nova.jpg")},
+                                                         {QStringLiteral("text"), QStringLiteral("nova")}},
+                                             QJsonObject{{QStringLiteral("catalogChanged"), true}},
+                                             QJsonObject{{QStringLiteral("failNext"), QStringLiteral("noSpace")},
+                                                         {QStringLiteral("on"), QStringLiteral("upload")}}}}};
     const QString scriptFile = dir.filePath(QStringLiteral("script.json"));
     {
         QFile f(scriptFile);
@@ -36,8 +35,8 @@ TEST_F(MountQvctlTest, MountsAPhoneServesItUntilTerminatedAndTellsTheStagedFiles
     env.insert(QStringLiteral("QV_HANDSET_PROVIDER"), HANDSET_PROVIDER_PATH);
     qvctl.setProcessEnvironment(env);
     platform::ChildProcess::prepareAttached(qvctl);
-    qvctl.start(QVCTL_PATH, {QStringLiteral("phones"), QStringLiteral("mount"), scriptFile, QStringLiteral("--at"),
-                             mountPoint()});
+    qvctl.start(QVCTL_PATH,
+                {QStringLiteral("phones"), QStringLiteral("mount"), scriptFile, QStringLiteral("--at"), mountPoint()});
     ASSERT_TRUE(qvctl.waitForStarted(20000));
     QByteArray output;
     ASSERT_TRUE(eventually([&] {

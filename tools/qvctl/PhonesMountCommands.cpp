@@ -66,8 +66,8 @@ bool mtMounted(const QString& at)
     if (!table)
         return false;
     for (const auto& row : *table) {
-        if (QDir::cleanPath(row.mountPoint) == QDir::cleanPath(at) &&
-            row.fullType() == QStringLiteral("fuse.") + QLatin1String(qv::handsetprovider::FuseDomain::mountType))
+        if (QDir::cleanPath(row.mountPoint) == QDir::cleanPath(at)
+            && row.fullType() == QStringLiteral("fuse.") + QLatin1String(qv::handsetprovider::FuseDomain::mountType))
             return true;
     }
     return false;
@@ -96,8 +96,8 @@ bool mtStep(const QJsonObject& step, qv::phonescore::FakePhoneBackend& backend, 
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(mtBytes(step)) < 0)
             return false;
         f.close();
-        return bool(backend.upload(local, PhonePath(phonescript::names(step.value(u"add"), "add")),
-                                   mtText(step, "name"), {}));
+        return bool(
+            backend.upload(local, PhonePath(phonescript::names(step.value(u"add"), "add")), mtText(step, "name"), {}));
     }
     if (step.contains(u"catalogChanged")) {
         service.catalogChanged(kMtSerial);
@@ -147,7 +147,8 @@ int phonesMount(const QStringList& line)
     }
     QStringList extra;
     if (agentWait)
-        extra << QStringLiteral("--agent-wait") << QString::number(integerArgument(*agentWait, 0, 86400, "--agent-wait"));
+        extra << QStringLiteral("--agent-wait")
+              << QString::number(integerArgument(*agentWait, 0, 86400, "--agent-wait"));
     if (flushWait)
         extra << QStringLiteral("--flush-wait")
               << QString::number(integerArgument(*flushWait, 0, 3600 * 1000, "--flush-wait"));
@@ -159,8 +160,8 @@ int phonesMount(const QStringList& line)
         err(QStringLiteral("qvctl phones mount: no temporary folder"));
         return 1;
     }
-    auto backend = std::make_shared<qv::phonescore::FakePhoneBackend>(qv::phonescore::PhoneKind::android, files,
-                                                                      folders);
+    auto backend =
+        std::make_shared<qv::phonescore::FakePhoneBackend>(qv::phonescore::PhoneKind::android, files, folders);
     auto service = std::make_shared<qv::phones::PhonesService>(
         qv::phones::IdentityStore(work.filePath(u"ids"_qs)), work.filePath(u"transfer"_qs),
         qv::phones::ThumbnailRendering{[](const QString&) { return false; },
@@ -175,15 +176,17 @@ int phonesMount(const QStringList& line)
                                 ? qEnvironmentVariable("QV_HANDSET_PROVIDER")
                                 : qv::phones::installedHandsetProviderPath();
     qv::platform::ChildProcess::Options options;
-    options.arguments = QStringList{u"--domain"_qs,  kMtSerial,  u"--display-name"_qs, u"qvctl"_qs,
-                                    u"--mount"_qs,   *at,        u"--socket"_qs,       socket,
-                                    u"--state"_qs,   state,      u"--cache"_qs,        work.filePath(u"cache"_qs)} +
-                        extra;
+    options.arguments = QStringList{u"--domain"_qs, kMtSerial, u"--display-name"_qs, u"qvctl"_qs,
+                                    u"--mount"_qs,  *at,       u"--socket"_qs,       socket,
+                                    u"--state"_qs,  state,     u"--cache"_qs,        work.filePath(u"cache"_qs)}
+                        + extra;
     options.nullInput = true;
     options.nullOutput = true;
     const auto started = qv::platform::ChildProcess::startDetached(program, options);
     if (!started) {
-        err(QStringLiteral("qvctl phones mount: %1 cannot be started (errno %2)").arg(program).arg(started.error().code));
+        err(QStringLiteral("qvctl phones mount: %1 cannot be started (errno %2)")
+                .arg(program)
+                .arg(started.error().code));
         return 1;
     }
     const auto pid = pid_t(*started);
