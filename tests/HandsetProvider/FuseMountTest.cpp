@@ -34,6 +34,45 @@ TEST_F(FuseMountTest, AnMtpPhoneWithTwoStoragesWorksAsAFolderTree)
     EXPECT_EQ(backend->contents(phonePath(QStringLiteral("Interno/novo ç.bin"))), bytes);
     EXPECT_TRUE(eventually([&] { return read(QStringLiteral("Interno/novo ç.bin")) == bytes; }));
     EXPECT_EQ(upload(QStringLiteral("Interno/novo ç.bin")), "done");
+    const QByteArray interno = native(mountPoint()) + "/Interno/";
+    const auto writeBytes = [](const QByteArray& path) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return errno;
+        if (::write(fd, "estranho", 8) != 8) {
+            ::close(fd);
+            return EIO;
+        }
+        return ::close(fd) == 0 ? 0 : errno;
+    };
+    const auto listed = [&](const QByteArray& name) {
+        DIR* folder = ::opendir(interno.constData());
+        bool found = false;
+        while (dirent* entry = folder ? ::readdir(folder) : nullptr)
+            found = found || QByteArray(entry->d_name) == name;
+        if (folder)
+            ::closedir(folder);
+        return found;
+    };
+    // A phone's names are Unicode without control characters: bytes that are not UTF-8, and a line feed, are refused
+    // at close; the staged file stays under the name typed, listed, readable and removable.
+    for (const QByteArray& name : {QByteArray("nova\xff.txt"), QByteArray("linha\nnova.txt")}) {
+        {
+            qv::test::LogCapture capture;
+            EXPECT_EQ(writeBytes(interno + name), EINVAL);
+        }
+        EXPECT_TRUE(listed(name));
+        const QByteArray relative = "Interno/" + name;
+        EXPECT_EQ(upload(FileNameCodec::decode(relative)), "failed");
+        const QByteArray refused = interno + name;
+        char bytes[16] = {};
+        const int fd = ::open(refused.constData(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(::read(fd, bytes, sizeof bytes), 8);
+        ::close(fd);
+        EXPECT_EQ(QByteArray(bytes), QByteArray("estranho"));
+        EXPECT_EQ(errorOf(::unlink(refused.constData())), 0);
+        EXPECT_FALSE(listed(name));
+    }
 
     // Folders, renames and moves.
     ASSERT_EQ(errorOf(::mkdir(native(at(QStringLiteral("Interno/Pasta"))).constData(), 0755)), 0);
