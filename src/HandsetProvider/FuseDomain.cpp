@@ -442,14 +442,14 @@ void FuseDomain::State::storeListing(fuse_ino_t folder, const std::vector<PhoneI
             node.name = names[i];
             node.folder = items[i].contentType() == u"inode/directory";
         }
-        listing.entries.push_back(FuseEntry{names[i], ino});
+        listing.entries.push_back(FuseEntry{names[i], ino, items[i]});
         taken.insert(names[i]);
     }
     // Nodes of items that are not (yet, or any more) on the phone: the staged files made here.
     for (auto& [number, node] : nodes) {
         if (node.parent == folder && number != kRoot && !node.staged.isEmpty() && node.id.isEmpty()
             && !taken.contains(node.name)) {
-            listing.entries.push_back(FuseEntry{node.name, number});
+            listing.entries.push_back(FuseEntry{node.name, number, std::nullopt});
             taken.insert(node.name);
         }
     }
@@ -458,6 +458,9 @@ void FuseDomain::State::storeListing(fuse_ino_t folder, const std::vector<PhoneI
         if (listing.entries[i].ino == 0)
             listing.entries[i].ino = nodeFor(items[i], folder, names[i]);
     }
+    listing.byName.reserve(qsizetype(listing.entries.size()));
+    for (size_t i = 0; i < listing.entries.size(); ++i)
+        listing.byName.insert(listing.entries[i].name, qsizetype(i));
     listings[folder] = std::move(listing);
 }
 

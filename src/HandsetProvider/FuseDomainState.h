@@ -18,6 +18,8 @@
 
 #include <sys/stat.h>
 
+#include <QHash>
+
 #include "HandsetProvider/ContentCache.h"
 #include "HandsetProvider/FuseDomain.h"
 #include "HandsetProvider/PhonesProviderExtension.h"
@@ -49,11 +51,15 @@ struct FuseNode {
 struct FuseEntry {
     QByteArray name;
     fuse_ino_t ino = 0;
+    /// The record the listing gave; none for a staged file not on the phone.
+    std::optional<PhoneItem> item;
 };
 
 struct FuseListing {
     std::chrono::steady_clock::time_point fetched;
     std::vector<FuseEntry> entries;
+    /// Each entry's place in `entries`, by name.
+    QHash<QByteArray, qsizetype> byName;
 };
 
 struct FuseHandle {

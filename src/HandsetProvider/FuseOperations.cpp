@@ -47,10 +47,9 @@ fuse_ino_t childLocked(State& s, fuse_ino_t folder, const QByteArray& name)
 {
     const auto listing = s.listings.find(folder);
     if (listing != s.listings.end()) {
-        for (const FuseEntry& entry : listing->second.entries) {
-            if (entry.name == name)
-                return entry.ino;
-        }
+        const auto at = listing->second.byName.constFind(name);
+        if (at != listing->second.byName.constEnd())
+            return listing->second.entries[size_t(*at)].ino;
     }
     for (const auto& [ino, node] : s.nodes) {
         if (node.parent == folder && ino != State::kRoot && node.name == name && !node.staged.isEmpty()
@@ -66,6 +65,15 @@ fuse_ino_t ensureChildLocked(State& s, fuse_ino_t folder, const QByteArray& name
     const fuse_ino_t ino = childLocked(s, folder, name);
     if (ino == 0)
         return 0;
+    const auto listing = s.listings.find(folder);
+    if (listing != s.listings.end()) {
+        const auto at = listing->second.byName.constFind(name);
+        if (at != listing->second.byName.constEnd()) {
+            const FuseEntry& entry = listing->second.entries[size_t(*at)];
+            if (entry.item)
+                return s.nodeFor(*entry.item, folder, name);
+        }
+    }
     FuseNode& node = s.nodes[ino];
     if (node.parent == 0)
         node.parent = folder;
@@ -897,9 +905,19 @@ void opListxattr(fuse_req_t req, fuse_ino_t, size_t size)
     replyXattr(req, size, QByteArray(FuseDomain::uploadAttribute, sizeof FuseDomain::uploadAttribute));
 }
 
+// Reads are served from files: the kernel may take their pages by splice.
+void opInit(void*, fuse_conn_info* conn)
+{
+    if (conn->capable & FUSE_CAP_SPLICE_WRITE)
+        conn->want |= FUSE_CAP_SPLICE_WRITE;
+    if (conn->capable & FUSE_CAP_SPLICE_MOVE)
+        conn->want |= FUSE_CAP_SPLICE_MOVE;
+}
+
 fuse_lowlevel_ops makeOperations()
 {
     fuse_lowlevel_ops ops{};
+    ops.init = opInit;
     ops.lookup = opLookup;
     ops.forget = opForget;
     ops.forget_multi = opForgetMulti;
