@@ -88,7 +88,7 @@ void PhoneEnumerator::enumerateItems(std::shared_ptr<EnumerationObserver> observ
         enumerateWorkingSet(observer, offset(page));
         return;
     }
-    const bool isRoot = m_container == Containers::root();
+    const bool isRoot = m_container == Containers::root() && !m_rootErrors;
     // A failed root listing shows an empty root rather than an error the system would keep showing.
     auto finish = std::make_shared<Once<std::optional<qv::SuiteError>>>(
         [observer, isRoot, container = m_container](std::optional<qv::SuiteError> error) {

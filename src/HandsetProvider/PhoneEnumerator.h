@@ -64,6 +64,8 @@ public:
     void enumerateChanges(std::shared_ptr<ChangeObserver> observer, const QByteArray& anchor);
     /// Always answers an anchor: the agent's, the last fetched, or "sem-agente".
     void currentSyncAnchor(std::function<void(QByteArray)> answer);
+    /// A failed root listing answers its error instead of an empty root: a mount has no other way to tell it.
+    void reportRootErrors() { m_rootErrors = true; }
     /// Drops the cached working-set listing.
     void invalidate();
 
@@ -91,6 +93,7 @@ private:
     std::shared_ptr<SyncAnchors> m_anchors;
     std::mutex m_mutex;
     std::shared_ptr<const std::vector<phonesxpc::PhoneItemDTO>> m_pages;
+    bool m_rootErrors = false;
 };
 
 }  // namespace qv::handsetprovider

@@ -149,6 +149,9 @@ VerbTable phonesServiceVerbs();
 QString phonesServiceHelp();
 /// `qvctl phones fp`: the phone file-domain process's items, errors and pages (PhonesExtensionCommands.cpp).
 VerbTable phonesExtensionVerbs();
+/// `qvctl phones mount`: a phone domain mounted with qvctl as its agent (PhonesMountCommands.cpp).
+VerbTable phonesMountVerbs();
+QString phonesMountHelp();
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
 

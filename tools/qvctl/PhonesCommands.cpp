@@ -112,8 +112,10 @@ Subcommand phonesSubcommand()
             "the phones core's names, errors, capability sets, PTP/MTP wire and transfer planning; the device "
             "catalogue, the in-memory camera driver and what the phones keep on disk",
             {kPhonesVerbs, phonesWireVerbs(), phonesThumbnailVerbs(), phonesStoreVerbs(), phonesDeviceVerbs(), phonesContractVerbs(),
-             phonesBackendVerbs(), phonesWatchVerbs(), phonesServiceVerbs(), phonesExtensionVerbs()},
-            []() -> QString { return phonesDeviceHelp() + u'\n' + phonesBackendHelp() + u'\n' + phonesServiceHelp(); }};
+             phonesBackendVerbs(), phonesWatchVerbs(), phonesServiceVerbs(), phonesExtensionVerbs(),
+             phonesMountVerbs()},
+            []() -> QString { return phonesDeviceHelp() + u'\n' + phonesBackendHelp() + u'\n' + phonesServiceHelp() + u'\n' +
+                                   phonesMountHelp(); }};
 }
 
 }  // namespace qvctl

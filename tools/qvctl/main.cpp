@@ -72,6 +72,7 @@ const DisplayVerb kDisplayVerbs[] = {
 // blocked before Qt starts its threads, and the verb routes them into its event loop.
 const DisplayVerb kOrderlyQuitVerbs[] = {
     {"clipboard", "panel"},  // the dragged images' folder goes with the panel
+    {"phones", "mount"},     // the mount goes, and the staged files are told, after SIGTERM
 };
 
 // Verbs that build widgets but draw them offscreen: they need a QApplication, never a display.

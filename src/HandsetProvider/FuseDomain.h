@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+#include <QString>
+
+#include "Platform/Expected.h"
+
+namespace qv::handsetprovider {
+
+class AgentChannel;
+class AgentClient;
+
+/// One phone domain as a FUSE mount: every kernel request becomes the extension's item requests to the agent.
+/// Writes are staged under the state folder and sent in the background; the upload state of every item is the
+/// read-only extended attribute "user.quorvelle.upload". Replies go to the kernel from whichever thread has the
+/// answer; only flush and fsync wait on the agent.
+class FuseDomain final {
+public:
+    struct Options {
+        QString serial;
+        QString displayName;
+        QString mountPoint;
+        /// Staged writes go to "pending" below it.
+        QString stateDirectory;
+        /// Fetched contents go to "contents" below it.
+        QString cacheDirectory;
+        bool readOnly = false;
+        /// How long the close of a written file waits for its upload before it goes on in the background.
+        std::chrono::milliseconds flushWait = std::chrono::seconds(2);
+        qint64 cacheBudget = qint64(1) << 30;
+        std::shared_ptr<AgentClient> client;
+        /// Where the catalogue notice arrives; none when the client is not a channel.
+        std::shared_ptr<AgentChannel> channel;
+    };
+
+    /// The attribute that tells the upload state, and its values.
+    static constexpr char uploadAttribute[] = "user.quorvelle.upload";
+    static constexpr char mountType[] = "quorvelle-phone";
+
+    explicit FuseDomain(Options options);
+    ~FuseDomain();
+    FuseDomain(const FuseDomain&) = delete;
+    FuseDomain& operator=(const FuseDomain&) = delete;
+
+    /// Detaches a dead mount left at the mount point, then mounts. The reason when the mount is refused.
+    [[nodiscard]] qv::Expected<void, QString> mount();
+    /// Serves requests until the mount goes (`stop`, or an unmount by anyone). Blocks.
+    void run();
+    /// Takes no new requests, waits up to `bound` for the answers in flight, then unmounts; `run` then returns.
+    /// Any thread.
+    void stop(std::chrono::milliseconds bound = std::chrono::seconds(5));
+
+    /// The staged files left under the state folder, relative to "pending".
+    static QStringList stagedFiles(const QString& stateDirectory);
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+}  // namespace qv::handsetprovider

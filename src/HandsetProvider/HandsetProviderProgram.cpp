@@ -1,0 +1,122 @@
+#include "HandsetProvider/HandsetProviderProgram.h"
+
+#include <cstdio>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "HandsetProvider/AgentChannel.h"
+#include "HandsetProvider/FuseDomain.h"
+#include "HandsetProvider/HandsetProviderLog.h"
+#include "Platform/FileNameCodec.h"
+#include "Platform/TerminationSignals.h"
+
+namespace qv::handsetprovider {
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: quorvelle-handset-provider --domain SERIAL --display-name NAME --mount DIR --socket PATH --state DIR "
+    "--cache DIR [--read-only] [--agent-wait SECONDS] [--flush-wait MS]\n";
+
+struct Arguments {
+    FuseDomain::Options domain;
+    QString socket;
+    std::chrono::milliseconds agentWait = std::chrono::seconds(60);
+};
+
+std::optional<qint64> bounded(const QString& text, qint64 max)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    if (!ok || value < 0 || value > max)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<Arguments> parse(int argc, char** argv)
+{
+    Arguments a;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray flag(argv[i]);
+        if (flag == "--read-only") {
+            a.domain.readOnly = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return std::nullopt;
+        const QString value = FileNameCodec::decode(QByteArrayView(argv[++i]));
+        if (flag == "--domain") {
+            a.domain.serial = value;
+        } else if (flag == "--display-name") {
+            a.domain.displayName = value;
+        } else if (flag == "--mount") {
+            a.domain.mountPoint = value;
+        } else if (flag == "--socket") {
+            a.socket = value;
+        } else if (flag == "--state") {
+            a.domain.stateDirectory = value;
+        } else if (flag == "--cache") {
+            a.domain.cacheDirectory = value;
+        } else if (flag == "--agent-wait") {
+            const auto seconds = bounded(value, 24 * 3600);
+            if (!seconds)
+                return std::nullopt;
+            a.agentWait = std::chrono::seconds(*seconds);
+        } else if (flag == "--flush-wait") {
+            const auto ms = bounded(value, 3600 * 1000);
+            if (!ms)
+                return std::nullopt;
+            a.domain.flushWait = std::chrono::milliseconds(*ms);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (a.domain.serial.isEmpty() || a.domain.mountPoint.isEmpty() || a.socket.isEmpty()
+        || a.domain.stateDirectory.isEmpty() || a.domain.cacheDirectory.isEmpty())
+        return std::nullopt;
+    return a;
+}
+
+}  // namespace
+
+int runHandsetProvider(int argc, char** argv)
+{
+    auto arguments = parse(argc, argv);
+    if (!arguments) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    AgentChannel::Options channelOptions;
+    channelOptions.socketPath = arguments->socket;
+    channelOptions.timeout = arguments->agentWait;
+    auto channel = AgentChannel::create(std::move(channelOptions));
+    if (!channel) {
+        std::fprintf(stderr, "quorvelle-handset-provider: %s\n", qPrintable(channel.error()));
+        return 1;
+    }
+    arguments->domain.client = *channel;
+    arguments->domain.channel = *channel;
+    FuseDomain domain(arguments->domain);
+    if (const auto mounted = domain.mount(); !mounted) {
+        std::fprintf(stderr, "quorvelle-handset-provider: %s\n", qPrintable(mounted.error()));
+        return 1;
+    }
+    std::thread loop([&domain] {
+        domain.run();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    qv::platform::TerminationSignals signals;
+    QObject::connect(&signals, &qv::platform::TerminationSignals::received, [&domain](int) {
+        qCInfo(HandsetProviderLog::log, "sinal de término; desmontando");
+        domain.stop();
+    });
+    QCoreApplication::exec();
+    domain.stop();
+    loop.join();
+    qCInfo(HandsetProviderLog::log, "domínio desmontado");
+    return 0;
+}
+
+}  // namespace qv::handsetprovider

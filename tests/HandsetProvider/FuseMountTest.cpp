@@ -1,0 +1,345 @@
+#include <dirent.h>
+#include <ftw.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include "Common/LogCapture.h"
+#include "MountFixture.h"
+
+namespace qv::handsetprovider::test {
+namespace {
+
+using FuseMountTest = MountFixture;
+
+TEST_F(FuseMountTest, AnMtpPhoneWithTwoStoragesWorksAsAFolderTree)
+{
+    makeStandardPhone();
+    ASSERT_NO_FATAL_FAILURE(start());
+
+    EXPECT_EQ(names(QString()), (QStringList{QStringLiteral("Cartão"), QStringLiteral("Interno")}));
+    struct stat st {};
+    ASSERT_EQ(::stat(native(at(QStringLiteral("Interno/DCIM/foto.jpg"))).constData(), &st), 0) << errno;
+    EXPECT_EQ(st.st_size, 70000);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_GT(st.st_mtim.tv_sec, 0);
+    ASSERT_EQ(::stat(native(at(QStringLiteral("Interno"))).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(read(QStringLiteral("Interno/DCIM/foto.jpg")), QByteArray(70000, 'j'));
+    EXPECT_EQ(read(QStringLiteral("Interno/ação.txt")), QByteArray("olá"));
+
+    // Copy in and out.
+    const QByteArray bytes = QByteArray(200000, 'x') + "fim";
+    ASSERT_EQ(write(QStringLiteral("Interno/novo ç.bin"), bytes), 0);
+    EXPECT_EQ(backend->contents(phonePath(QStringLiteral("Interno/novo ç.bin"))), bytes);
+    EXPECT_TRUE(eventually([&] { return read(QStringLiteral("Interno/novo ç.bin")) == bytes; }));
+    EXPECT_EQ(upload(QStringLiteral("Interno/novo ç.bin")), "done");
+    const QByteArray interno = native(mountPoint()) + "/Interno/";
+    const auto writeBytes = [](const QByteArray& path) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return errno;
+        if (::write(fd, "estranho", 8) != 8) {
+            ::close(fd);
+            return EIO;
+        }
+        return ::close(fd) == 0 ? 0 : errno;
+    };
+    const auto listed = [&](const QByteArray& name) {
+        DIR* folder = ::opendir(interno.constData());
+        bool found = false;
+        while (dirent* entry = folder ? ::readdir(folder) : nullptr)
+            found = found || QByteArray(entry->d_name) == name;
+        if (folder)
+            ::closedir(folder);
+        return found;
+    };
+    // A phone's names are Unicode without control characters: bytes that are not UTF-8, and a line feed, are refused
+    // at close; the staged file stays under the name typed, listed, readable and removable.
+    for (const QByteArray& name : {QByteArray("nova\xff.txt"), QByteArray("linha\nnova.txt")}) {
+        {
+            qv::test::LogCapture capture;
+            EXPECT_EQ(writeBytes(interno + name), EINVAL);
+        }
+        EXPECT_TRUE(listed(name));
+        const QByteArray relative = "Interno/" + name;
+        EXPECT_EQ(upload(FileNameCodec::decode(relative)), "failed");
+        const QByteArray refused = interno + name;
+        char bytes[16] = {};
+        const int fd = ::open(refused.constData(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(::read(fd, bytes, sizeof bytes), 8);
+        ::close(fd);
+        EXPECT_EQ(QByteArray(bytes), QByteArray("estranho"));
+        EXPECT_EQ(errorOf(::unlink(refused.constData())), 0);
+        EXPECT_FALSE(listed(name));
+    }
+
+    // Folders, renames and moves.
+    ASSERT_EQ(errorOf(::mkdir(native(at(QStringLiteral("Interno/Pasta"))).constData(), 0755)), 0);
+    EXPECT_TRUE(names(QStringLiteral("Interno")).contains(QStringLiteral("Pasta")));
+    ASSERT_EQ(errorOf(::rename(native(at(QStringLiteral("Interno/ação.txt"))).constData(),
+                               native(at(QStringLiteral("Interno/renomeado.txt"))).constData())),
+              0);
+    EXPECT_EQ(backend->contents(phonePath(QStringLiteral("Interno/renomeado.txt"))), QByteArray("olá"));
+    ASSERT_EQ(errorOf(::rename(native(at(QStringLiteral("Interno/renomeado.txt"))).constData(),
+                               native(at(QStringLiteral("Interno/Pasta/renomeado.txt"))).constData())),
+              0);
+    EXPECT_EQ(backend->contents(phonePath(QStringLiteral("Interno/Pasta/renomeado.txt"))), QByteArray("olá"));
+    ASSERT_EQ(errorOf(::rename(native(at(QStringLiteral("Interno/Pasta/renomeado.txt"))).constData(),
+                               native(at(QStringLiteral("Cartão/os dois.txt"))).constData())),
+              0);
+    EXPECT_EQ(backend->contents(phonePath(QStringLiteral("Cartão/os dois.txt"))), QByteArray("olá"));
+    EXPECT_FALSE(backend->contents(phonePath(QStringLiteral("Interno/Pasta/renomeado.txt"))));
+    EXPECT_EQ(read(QStringLiteral("Cartão/os dois.txt")), QByteArray("olá"));
+    // A phone never replaces.
+    EXPECT_EQ(errorOf(::rename(native(at(QStringLiteral("Cartão/os dois.txt"))).constData(),
+                               native(at(QStringLiteral("Cartão/b.bin"))).constData())),
+              EEXIST);
+
+    // Deletions.
+    ASSERT_EQ(errorOf(::unlink(native(at(QStringLiteral("Cartão/b.bin"))).constData())), 0);
+    EXPECT_FALSE(backend->contents(phonePath(QStringLiteral("Cartão/b.bin"))));
+    EXPECT_EQ(errorOf(::rmdir(native(at(QStringLiteral("Interno/Vazia"))).constData())), 0);
+    EXPECT_EQ(errorOf(::rmdir(native(at(QStringLiteral("Interno/Cheia"))).constData())), ENOTEMPTY);
+    EXPECT_EQ(backend->contents(phonePath(QStringLiteral("Interno/Cheia/a.txt"))), QByteArray("a"));
+
+    // Refusals.
+    EXPECT_EQ(errorOf(::symlink("alvo", native(at(QStringLiteral("Interno/elo"))).constData())), EPERM);
+    EXPECT_EQ(errorOf(::rename(native(at(QStringLiteral("Interno"))).constData(),
+                               native(at(QStringLiteral("Outro"))).constData())),
+              EACCES);
+    EXPECT_EQ(errorOf(::rmdir(native(at(QStringLiteral("Cartão"))).constData())), EACCES);
+    EXPECT_EQ(errorOf(::setxattr(native(at(QStringLiteral("Interno/DCIM/foto.jpg"))).constData(),
+                                 "user.quorvelle.upload", "done", 4, 0)),
+              EOPNOTSUPP);
+
+    // The whole tree walks without an error.
+    int visited = 0;
+    static int* counter = nullptr;
+    counter = &visited;
+    const int walked = ::nftw(
+        native(mountPoint()).constData(),
+        [](const char*, const struct stat*, int type, FTW*) {
+            ++*counter;
+            return type == FTW_NS || type == FTW_DNR ? 1 : 0;
+        },
+        16, FTW_PHYS);
+    EXPECT_EQ(walked, 0);
+    EXPECT_GE(visited, 10);
+}
+
+TEST_F(FuseMountTest, TheReadOnlyKindRefusesWritesAndReads)
+{
+    makeStandardPhone();
+    ASSERT_NO_FATAL_FAILURE(start({QStringLiteral("--read-only")}));
+    EXPECT_EQ(::open(native(at(QStringLiteral("Interno/novo.txt"))).constData(), O_WRONLY | O_CREAT, 0644), -1);
+    EXPECT_EQ(errno, EROFS);
+    EXPECT_EQ(read(QStringLiteral("Interno/ação.txt")), QByteArray("olá"));
+}
+
+TEST_F(FuseMountTest, UploadStateGoesFromPendingToDoneAndAFailedUploadStaysReadableAndRemovable)
+{
+    makeStandardPhone();
+    ASSERT_NO_FATAL_FAILURE(start({QStringLiteral("--flush-wait"), QStringLiteral("0")}));
+
+    agent->hold();
+    ASSERT_EQ(write(QStringLiteral("Interno/DCIM/lento.jpg"), "lento"), 0);
+    EXPECT_EQ(upload(QStringLiteral("Interno/DCIM/lento.jpg")), "pending");
+    EXPECT_EQ(upload(QStringLiteral("Interno/DCIM")), "pending");
+    EXPECT_EQ(upload(QStringLiteral("Interno")), "pending");
+    ASSERT_TRUE(eventually([&] { return agent->held() == 1; }));
+    agent->release();
+    EXPECT_TRUE(eventually([&] { return upload(QStringLiteral("Interno/DCIM/lento.jpg")) == "done"; }));
+    EXPECT_EQ(upload(QStringLiteral("Interno")), "done");
+    EXPECT_EQ(backend->contents(phonePath(QStringLiteral("Interno/DCIM/lento.jpg"))), QByteArray("lento"));
+}
+
+TEST_F(FuseMountTest, APhoneWithoutSpaceFailsTheCloseAndKeepsTheFile)
+{
+    makeStandardPhone();
+    ASSERT_NO_FATAL_FAILURE(start());
+    qv::test::LogCapture capture;
+    backend->failNext(phonescore::PhoneOperation::upload, phonescore::PhoneError::noSpace);
+    EXPECT_EQ(write(QStringLiteral("Cartão/cheio.txt"), "sem espaço"), ENOSPC);
+    EXPECT_EQ(upload(QStringLiteral("Cartão/cheio.txt")), "failed");
+    EXPECT_EQ(upload(QStringLiteral("Cartão")), "failed");
+    EXPECT_EQ(read(QStringLiteral("Cartão/cheio.txt")), QByteArray("sem espaço"));
+    EXPECT_TRUE(names(QStringLiteral("Cartão")).contains(QStringLiteral("cheio.txt")));
+    EXPECT_FALSE(backend->contents(phonePath(QStringLiteral("Cartão/cheio.txt"))));
+    ASSERT_EQ(errorOf(::unlink(native(at(QStringLiteral("Cartão/cheio.txt"))).constData())), 0);
+    EXPECT_FALSE(names(QStringLiteral("Cartão")).contains(QStringLiteral("cheio.txt")));
+    EXPECT_EQ(upload(QStringLiteral("Cartão")), "done");
+}
+
+TEST_F(FuseMountTest, AnAnnouncedChangeOnThePhoneShows)
+{
+    makeStandardPhone();
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_FALSE(names(QStringLiteral("Cartão")).contains(QStringLiteral("nova.jpg")));
+    const QString local = dir.filePath(QStringLiteral("nova.jpg"));
+    {
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("nova");
+    }
+    ASSERT_TRUE(backend->upload(local, phonePath(QStringLiteral("Cartão")), QStringLiteral("nova.jpg"), {}));
+    service->catalogChanged(kMountSerial);
+    ASSERT_TRUE(link->notice(kMountSerial));
+    EXPECT_TRUE(eventually([&] { return names(QStringLiteral("Cartão")).contains(QStringLiteral("nova.jpg")); }));
+    EXPECT_EQ(read(QStringLiteral("Cartão/nova.jpg")), QByteArray("nova"));
+}
+
+TEST_F(FuseMountTest, AFailedMoveAfterTheRenameLeavesTheItemAsItWas)
+{
+    makeStandardPhone();
+    ASSERT_NO_FATAL_FAILURE(start());
+    qv::test::LogCapture capture;
+    backend->failNext(phonescore::PhoneOperation::move, phonescore::PhoneError::unknown);
+    EXPECT_EQ(errorOf(::rename(native(at(QStringLiteral("Interno/ação.txt"))).constData(),
+                               native(at(QStringLiteral("Cartão/outro.txt"))).constData())),
+              EIO);
+    EXPECT_EQ(backend->contents(phonePath(QStringLiteral("Interno/ação.txt"))), QByteArray("olá"));
+    EXPECT_FALSE(backend->contents(phonePath(QStringLiteral("Interno/outro.txt"))));
+    EXPECT_TRUE(names(QStringLiteral("Interno")).contains(QStringLiteral("ação.txt")));
+    EXPECT_FALSE(names(QStringLiteral("Cartão")).contains(QStringLiteral("outro.txt")));
+}
+
+TEST_F(FuseMountTest, WithoutAnAgentRequestsFailAfterTheWait)
+{
+    makeStandardPhone();
+    ASSERT_NO_FATAL_FAILURE(start({QStringLiteral("--agent-wait"), QStringLiteral("1")}, false));
+    struct stat st {};
+    EXPECT_EQ(::stat(native(at(QStringLiteral("Interno"))).constData(), &st), -1);
+    EXPECT_EQ(errno, EHOSTDOWN);
+}
+
+TEST_F(FuseMountTest, AMalformedFrameDropsThatPeerAndAnAgentLinkingLaterIsServed)
+{
+    makeStandardPhone();
+    ASSERT_NO_FATAL_FAILURE(start({QStringLiteral("--agent-wait"), QStringLiteral("1")}, false));
+    // A raw peer that sends bytes of no frame.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = native(socket());
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << errno;
+    const char garbage[] = "\xff\xff\xff\xff not a frame at all";
+    ASSERT_GT(::write(fd, garbage, sizeof garbage), 0);
+    struct stat st {};
+    EXPECT_EQ(::stat(native(at(QStringLiteral("Interno"))).constData(), &st), -1);
+    EXPECT_EQ(errno, EHOSTDOWN);
+    ::close(fd);
+    linkTheAgent();
+    EXPECT_TRUE(eventually([&] { return ::stat(native(at(QStringLiteral("Interno"))).constData(), &st) == 0; }));
+}
+
+TEST_F(FuseMountTest, ACatBlockedOnTheWaitEndsAtOnceWhenInterrupted)
+{
+    makeStandardPhone();
+    ASSERT_NO_FATAL_FAILURE(start({QStringLiteral("--agent-wait"), QStringLiteral("3600")}, false));
+    QProcess cat;
+    platform::ChildProcess::prepareAttached(cat);
+    cat.start(QStringLiteral("cat"), {at(QStringLiteral("Interno/ação.txt"))});
+    ASSERT_TRUE(cat.waitForStarted(20000));
+    const QString wchan = QStringLiteral("/proc/%1/wchan").arg(cat.processId());
+    ASSERT_TRUE(eventually([&] {
+        QFile f(wchan);
+        return f.open(QIODevice::ReadOnly) && f.readAll() == "request_wait_answer";
+    }));
+    ::kill(pid_t(cat.processId()), SIGINT);
+    EXPECT_TRUE(cat.waitForFinished(20000));
+}
+
+}  // namespace
+}  // namespace qv::handsetprovider::test
+
+namespace qv::handsetprovider::test {
+namespace {
+
+/// An agent whose phone holds names no folder could: its records and contents are the test's.
+class NamesAgent final : public phonesxpc::PhonesAgentProtocol {
+public:
+    std::vector<PhoneItemDTO> records;
+
+    std::optional<PhoneItemDTO> find(const QString& id) const
+    {
+        for (const PhoneItemDTO& r : records) {
+            if (r.id() == id)
+                return r;
+        }
+        return std::nullopt;
+    }
+    void item(const QString&, const QString& id, RecordReply reply) override { reply({find(id), std::nullopt}); }
+    void list(const QString&, const QString& folder, RecordsReply reply) override
+    {
+        std::vector<PhoneItemDTO> children;
+        for (const PhoneItemDTO& r : records) {
+            if (r.parentID() == folder)
+                children.push_back(r);
+        }
+        reply({children, std::nullopt});
+    }
+    void listAll(const QString&, RecordsReply reply) override { reply({records, std::nullopt}); }
+    void syncAnchor(const QString&, AnchorReply reply) override { reply(QStringLiteral("a-1")); }
+    void download(const QString&, const QString& id, Fd into, ErrorReply reply) override
+    {
+        const QByteArray bytes = "contents of " + id.toUtf8();
+        const bool ok = ::write(into->get(), bytes.constData(), size_t(bytes.size())) == bytes.size();
+        reply(ok ? std::nullopt : std::optional(qv::SuiteError{QStringLiteral("app.quorvelle.phones"), 8, {}}));
+    }
+    void upload(const QString&, Fd, const QString&, const QString&, RecordReply reply) override { reply({}); }
+    void replaceContents(const QString&, const QString&, Fd, RecordReply reply) override { reply({}); }
+    void remove(const QString&, const QString&, ErrorReply reply) override { reply(std::nullopt); }
+    void rename(const QString&, const QString&, const QString&, RecordReply reply) override { reply({}); }
+    void move(const QString&, const QString&, const QString&, RecordReply reply) override { reply({}); }
+    void createFolder(const QString&, const QString&, const QString&, RecordReply reply) override { reply({}); }
+    void thumbnail(const QString&, const QString&, qint64, const QString&, DataReply reply) override { reply({}); }
+    void cancelThumbnails(const QString&) override {}
+};
+
+TEST_F(FuseMountTest, NamesNoFolderCouldHoldBecomeSafeDistinctEntriesThatOpenTheRightFiles)
+{
+    makeStandardPhone();
+    auto names = std::make_shared<NamesAgent>();
+    const QString root = Containers::root();
+    const auto file = [&](const char* id, const QString& name) {
+        names->records.emplace_back(QString::fromLatin1(id), QStringLiteral("o1"), name, false, qint64(15),
+                                    std::nullopt, std::nullopt, 127);
+    };
+    names->records.emplace_back(QStringLiteral("o1"), root, QStringLiteral("S"), true, std::nullopt, std::nullopt,
+                                std::nullopt, 127);
+    file("o2", QStringLiteral("a/b.txt"));
+    file("o3", QStringLiteral("nul") + QChar(0) + u'x');
+    file("o4", QStringLiteral(".."));
+    const QString longName = QString(150, QChar(0x00E9)) + QStringLiteral(".jpg");  // 304 bytes
+    file("o5", longName);
+    file("o6", QStringLiteral("dup.jpg"));
+    file("o7", QStringLiteral("dup.jpg"));
+    file("o8", QString());
+    agent.reset();
+    ASSERT_NO_FATAL_FAILURE(start({}, false));
+    link = std::make_unique<AgentLink>(socket(), names);
+    ASSERT_TRUE(link->notice(kMountSerial));
+
+    const QStringList listed = this->names(QStringLiteral("S"));
+    ASSERT_EQ(listed.size(), 7) << listed.join(u'|').toStdString();
+    const QString cut = QString(123, QChar(0x00E9)) + QStringLiteral(" (o5).jpg");
+    EXPECT_LE(FileNameCodec::encode(cut).size(), 255);
+    const std::vector<std::pair<QString, QByteArray>> expected{
+        {QStringLiteral("a") + QChar(0x2215) + QStringLiteral("b.txt"), "contents of o2"},
+        {QStringLiteral("nul") + QChar(0x2400) + u'x', "contents of o3"},
+        {QStringLiteral(".. (o4)"), "contents of o4"},
+        {cut, "contents of o5"},
+        {QStringLiteral("dup (o6).jpg"), "contents of o6"},
+        {QStringLiteral("dup (o7).jpg"), "contents of o7"},
+        {QStringLiteral("-"), "contents of o8"},
+    };
+    for (const auto& [name, contents] : expected) {
+        EXPECT_TRUE(listed.contains(name)) << name.toStdString();
+        EXPECT_EQ(read(QStringLiteral("S/") + name), contents) << name.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace qv::handsetprovider::test
