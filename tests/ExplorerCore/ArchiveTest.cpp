@@ -320,6 +320,31 @@ QSet<QByteArray> rawNamesIn(const QByteArray& folder)
     return names;
 }
 
+/// Each member's name as the archive's central directory stores it, with whether its UTF-8 flag (bit 11) is set:
+/// read from the file itself, so that no reader's own conversion of names can hide a wrong byte.
+QMap<QByteArray, bool> storedZipNames(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray zip = file.readAll();
+    const auto le = [&](qsizetype at, int bytes) {
+        quint32 v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = (v << 8) | quint8(zip[at + i]);
+        return v;
+    };
+    QMap<QByteArray, bool> names;
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0 && at + 46 <= zip.size();
+         at = zip.indexOf("PK\x01\x02", at + 4)) {
+        const qsizetype length = le(at + 28, 2);
+        if (at + 46 + length > zip.size())
+            break;
+        names.insert(zip.mid(at + 46, length), (le(at + 8, 2) & 0x800) != 0);
+    }
+    return names;
+}
+
 int runZipTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
 {
     QProcess p;
@@ -357,6 +382,10 @@ TEST_F(ZipArchiverTest, namesThatAreNotUtf8GoInAsTheirBytesAndComeBackOut)
               (QSet<QByteArray>{"Old/", "Old/" + names[0], "Old/" + names[1], "Old/" + names[2],
                                 "Old/" + names[3] + '/', "Old/link\xe9"}));
     EXPECT_EQ(entries->value("Old/" + names[1]).data, names[1]);
+    const QMap<QByteArray, bool> stored = storedZipNames(path(u"out/Old.zip"_qs));
+    EXPECT_EQ(stored.value("Old/" + names[0], true), false) << "Latin-1 bytes, not flagged UTF-8";
+    EXPECT_EQ(stored.value("Old/" + names[1], true), false) << "bytes that are no text, not flagged UTF-8";
+    EXPECT_EQ(stored.value("Old/" + names[2], false), true) << "a UTF-8 name, flagged";
     QByteArray said;
     EXPECT_EQ(runZipTool(u"unzip"_qs, {u"-t"_qs, path(u"out/Old.zip"_qs)}, &said), 0) << said.toStdString();
     ASSERT_EQ(runZipTool(u"unzip"_qs, {u"-q"_qs, path(u"out/Old.zip"_qs), u"-d"_qs, path(u"back"_qs)}, &said), 0)
