@@ -419,6 +419,30 @@ TEST_F(ZipArchiverTest, anArchiveWhoseNameTakesEveryByteIsWritten)
     EXPECT_EQ(namesIn(u"out"_qs), QStringList{longest});
 }
 
+TEST_F(ZipArchiverTest, aTreeDeeperThanAnyPathFailsAsTooLongAndLeavesNothing)
+{
+    // 30 names of 200 bytes: the deepest items lie past PATH_MAX, out of reach of any path.
+    const QByteArray top = FileNameCodec::encode(path(u"src/Deep"_qs));
+    ASSERT_TRUE(QDir().mkpath(path(u"src/Deep"_qs)));
+    ASSERT_TRUE(QDir().mkpath(path(u"out"_qs)));
+    const QByteArray name(200, 'd');
+    int at = ::open(top.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0);
+    for (int level = 0; level < 30; ++level) {
+        ASSERT_EQ(::mkdirat(at, name.constData(), 0755), 0);
+        const int next = ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        ASSERT_GE(next, 0);
+        at = next;
+    }
+    ::close(at);
+    const auto result = zip.zip({path(u"src/Deep"_qs)}, path(u"out/Deep.zip"_qs), {});
+    test::removeRawTree(top);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), ChangeFailure(OperationError::nameTooLong));
+    EXPECT_TRUE(namesIn(u"out"_qs).isEmpty()) << "neither the archive nor its temporary file";
+}
+
 /// Acts once the writer's temporary file appears in `folder`: the writer is then busy with a large source.
 class OnTemporaryFile {
 public:
