@@ -1,8 +1,10 @@
 // The disk gateway against the system's tools, each timed in the same iteration as its peer on the same files, so
 // that the ratios hold on a noisy machine: listing and describing folders of 1,000 to 200,000 files against `ls -f`
 // (names only) and `ls -l` (names and facts), reporting ls_f_ms, ls_l_ms, x_ls_f, x_ls_l and us_per_entry (flat
-// when the cost grows with the folder only linearly); copying a 1 GiB file and a
-// folder of 20,000 small files against `cp -a`, reporting cp_ms and x_cp. Run:
+// when the cost grows with the folder only linearly); measuring the same folders and a tree of 200,000 files in
+// 200 folders with FolderSize against `du -s -b` (apparent sizes, as the tally sums), reporting du_ms, x_du and
+// us_per_entry; copying a 1 GiB file and a folder of 20,000 small files against `cp -a`, reporting cp_ms and x_cp.
+// Run:
 //   ExplorerDiskBench --benchmark_min_time=1
 // The fixtures are made in temporary folders at first use and removed at exit.
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ExplorerCore/DiskFileSystem.h"
+#include "ExplorerCore/FolderSize.h"
 #include "PeerTool.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "SizedFixture.h"
@@ -86,6 +89,78 @@ BENCHMARK(ListAndDescribe)
     ->Arg(200'000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// 200,000 files of 0 to 63 bytes in 200 folders.
+const QTemporaryDir& treeFixture()
+{
+    return qv::bench::folderFor(200'000, [](const QByteArray& base, int count) {
+        const char bytes[64] = {};
+        for (int folder = 0; folder < 200; ++folder) {
+            const QByteArray sub = base + "/d" + QByteArray::number(folder);
+            ::mkdir(sub.constData(), 0755);
+            for (int i = 0; i < count / 200; ++i) {
+                const QByteArray name = sub + "/f" + QByteArray::number(i);
+                const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+                if (fd >= 0) {
+                    (void)!::write(fd, bytes, size_t(i % 64));
+                    ::close(fd);
+                }
+            }
+        }
+    });
+}
+
+// The folder's tally against du's total of the same apparent sizes, in the same iteration.
+void TallyAgainstDu(benchmark::State& state, const QTemporaryDir& dir, qint64 entries)
+{
+    const QString folder = dir.path();
+    const std::string native = qv::FileNameCodec::encode(folder).toStdString();
+    const DiskFileSystem fs;
+    (void)FolderSize::tally(folder, fs, {}, {});
+    double ours = 0, du = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const auto tally = FolderSize::tally(folder, fs, {}, {});
+        const double elapsed = seconds(Clock::now() - start);
+        if (!tally || !tally->complete || tally->files + tally->folders != entries) {
+            state.SkipWithError("the tally failed");
+            return;
+        }
+        const double peer = runTool({"du", "-s", "-b", native});
+        if (peer < 0) {
+            state.SkipWithError("du failed");
+            return;
+        }
+        state.SetIterationTime(elapsed);
+        ours += elapsed;
+        du += peer;
+    }
+    const double n = double(state.iterations());
+    state.counters["du_ms"] = benchmark::Counter(du * 1000 / n);
+    state.counters["x_du"] = benchmark::Counter(ours / du);
+    state.counters["us_per_entry"] = benchmark::Counter(ours * 1e6 / n / double(entries));
+    state.SetItemsProcessed(state.iterations() * entries);
+}
+
+void TallyFolder(benchmark::State& state)
+{
+    const int files = int(state.range(0));
+    TallyAgainstDu(state, fixture(files), files);
+}
+
+void TallyTree200k(benchmark::State& state)
+{
+    TallyAgainstDu(state, treeFixture(), 200'000 + 200);
+}
+
+BENCHMARK(TallyFolder)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(200'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(TallyTree200k)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Copying through the gateway against `cp -a` of the same trees in the same iteration: one file of 1 GiB and a
 // folder of 20,000 small files. Each copy goes to a fresh name and is removed after the iteration, untimed.

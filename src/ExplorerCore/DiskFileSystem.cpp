@@ -13,6 +13,7 @@
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 #include <QHash>
 #include <QMimeDatabase>
@@ -358,13 +359,22 @@ Expected<void, ReadFailure> eachName(int fd, std::stop_token stop, Visit&& visit
 template <class EntryOf>
 Expected<QList<FileEntry>, ReadFailure> eachChild(int fd, std::stop_token stop, EntryOf&& entryOf)
 {
-    QList<FileEntry> children;
-    const auto walked = eachName(fd, stop, [&](const char* name, unsigned char type) {
-        if (auto child = entryOf(QByteArray(name), type))
-            children.append(std::move(*child));
-    });
+    // The names first, then the entries into a list of their final size: a list grown entry by entry moves every
+    // entry it holds at each growth, into memory touched for the first time, which made the cost per entry rise
+    // with the folder's size.
+    std::vector<std::pair<QByteArray, unsigned char>> names;
+    const auto walked =
+        eachName(fd, stop, [&](const char* name, unsigned char type) { names.emplace_back(QByteArray(name), type); });
     if (!walked)
         return Unexpected(walked.error());
+    QList<FileEntry> children;
+    children.reserve(qsizetype(names.size()));
+    for (size_t i = 0; i < names.size(); ++i) {
+        if ((i & 1023) == 1023 && stop.stop_requested())
+            return Unexpected(ReadFailure(Cancelled{}));
+        if (auto child = entryOf(names[i].first, names[i].second))
+            children.append(std::move(*child));
+    }
     return children;
 }
 

@@ -67,6 +67,12 @@ struct Stop {
     ChangeFailure failure;
 };
 
+/// A source that cannot be reached by its path: too long a path is said so, never taken for an unknown failure.
+OperationError unreachable(int error)
+{
+    return error == ENAMETOOLONG ? OperationError::nameTooLong : OperationError::unknown;
+}
+
 mode_t currentUmask()
 {
     // umask() can only be read by setting it; the process's status file tells it without a race.
@@ -96,7 +102,7 @@ public:
             return Stop{Cancelled{}};
         struct stat st {};
         if (::lstat(path.constData(), &st) != 0)
-            return Stop{OperationError::unknown};
+            return Stop{unreachable(errno)};
         const bool isDirectory = S_ISDIR(st.st_mode);
         if (!isDirectory && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
             return std::nullopt;  // sockets, pipes and devices have no place in a ZIP archive
@@ -136,7 +142,7 @@ public:
         if (S_ISREG(st.st_mode)) {
             UniqueFd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
             if (fd.get() < 0)
-                failed = Stop{OperationError::unknown};
+                failed = Stop{unreachable(errno)};
             else if (!writeHeader())
                 failed = Stop{OperationError::unknown};
             else
@@ -150,7 +156,7 @@ public:
 
         DIR* dir = ::opendir(path.constData());
         if (!dir)
-            return Stop{OperationError::unknown};
+            return Stop{unreachable(errno)};
         QList<QByteArray> children;
         while (const dirent* child = ::readdir(dir)) {
             const QByteArray childName(child->d_name);

@@ -320,6 +320,31 @@ QSet<QByteArray> rawNamesIn(const QByteArray& folder)
     return names;
 }
 
+/// Each member's name as the archive's central directory stores it, with whether its UTF-8 flag (bit 11) is set:
+/// read from the file itself, so that no reader's own conversion of names can hide a wrong byte.
+QMap<QByteArray, bool> storedZipNames(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray zip = file.readAll();
+    const auto le = [&](qsizetype at, int bytes) {
+        quint32 v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = (v << 8) | quint8(zip[at + i]);
+        return v;
+    };
+    QMap<QByteArray, bool> names;
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0 && at + 46 <= zip.size();
+         at = zip.indexOf("PK\x01\x02", at + 4)) {
+        const qsizetype length = le(at + 28, 2);
+        if (at + 46 + length > zip.size())
+            break;
+        names.insert(zip.mid(at + 46, length), (le(at + 8, 2) & 0x800) != 0);
+    }
+    return names;
+}
+
 int runZipTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
 {
     QProcess p;
@@ -357,6 +382,10 @@ TEST_F(ZipArchiverTest, namesThatAreNotUtf8GoInAsTheirBytesAndComeBackOut)
               (QSet<QByteArray>{"Old/", "Old/" + names[0], "Old/" + names[1], "Old/" + names[2],
                                 "Old/" + names[3] + '/', "Old/link\xe9"}));
     EXPECT_EQ(entries->value("Old/" + names[1]).data, names[1]);
+    const QMap<QByteArray, bool> stored = storedZipNames(path(u"out/Old.zip"_qs));
+    EXPECT_EQ(stored.value("Old/" + names[0], true), false) << "Latin-1 bytes, not flagged UTF-8";
+    EXPECT_EQ(stored.value("Old/" + names[1], true), false) << "bytes that are no text, not flagged UTF-8";
+    EXPECT_EQ(stored.value("Old/" + names[2], false), true) << "a UTF-8 name, flagged";
     QByteArray said;
     EXPECT_EQ(runZipTool(u"unzip"_qs, {u"-t"_qs, path(u"out/Old.zip"_qs)}, &said), 0) << said.toStdString();
     ASSERT_EQ(runZipTool(u"unzip"_qs, {u"-q"_qs, path(u"out/Old.zip"_qs), u"-d"_qs, path(u"back"_qs)}, &said), 0)
@@ -388,6 +417,30 @@ TEST_F(ZipArchiverTest, anArchiveWhoseNameTakesEveryByteIsWritten)
     const auto result = zip.zip({path(u"src/a"_qs)}, path(u"out/"_qs + longest), {});
     ASSERT_TRUE(result.has_value()) << int(result.error().index());
     EXPECT_EQ(namesIn(u"out"_qs), QStringList{longest});
+}
+
+TEST_F(ZipArchiverTest, aTreeDeeperThanAnyPathFailsAsTooLongAndLeavesNothing)
+{
+    // 30 names of 200 bytes: the deepest items lie past PATH_MAX, out of reach of any path.
+    const QByteArray top = FileNameCodec::encode(path(u"src/Deep"_qs));
+    ASSERT_TRUE(QDir().mkpath(path(u"src/Deep"_qs)));
+    ASSERT_TRUE(QDir().mkpath(path(u"out"_qs)));
+    const QByteArray name(200, 'd');
+    int at = ::open(top.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0);
+    for (int level = 0; level < 30; ++level) {
+        ASSERT_EQ(::mkdirat(at, name.constData(), 0755), 0);
+        const int next = ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        ASSERT_GE(next, 0);
+        at = next;
+    }
+    ::close(at);
+    const auto result = zip.zip({path(u"src/Deep"_qs)}, path(u"out/Deep.zip"_qs), {});
+    test::removeRawTree(top);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), ChangeFailure(OperationError::nameTooLong));
+    EXPECT_TRUE(namesIn(u"out"_qs).isEmpty()) << "neither the archive nor its temporary file";
 }
 
 /// Acts once the writer's temporary file appears in `folder`: the writer is then busy with a large source.
