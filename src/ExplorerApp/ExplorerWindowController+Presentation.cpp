@@ -190,7 +190,8 @@ void ExplorerWindowController::applyPresentation()
     explorer::ExplorerSettings presentation = m_settings;
     presentation.defaultViewMode = currentViewMode();
     m_list->applyPresentation(presentation);
-    if (m_list->isSearching())
+    // An equal sort would only present the listing again.
+    if (m_list->isSearching() || m_list->sort() == currentSort())
         return;
     m_list->applySort(currentSort());
 }

@@ -160,9 +160,9 @@ QCoro::Task<> ExplorerWindowController::runTemplateRefresh(quint64 serial, QStri
     const std::shared_ptr<explorer::FolderTemplateStore> store = m_templates;
     const explorer::FolderTemplateStore::Lookup lookup = co_await store->lookup(folder);
     // The window is gone, a newer lookup or a stored sort overtook this one, or the window moved on.
-    if (!self || serial != self->m_templateRefreshSerial)
+    if (!self)
         co_return;
-    const bool applies = samePath(self->m_navigation.current(), folder) && self->m_folderTemplate == capturedTemplate
+    const bool applies = serial == self->m_templateRefreshSerial && samePath(self->m_navigation.current(), folder) && self->m_folderTemplate == capturedTemplate
                          && self->m_folderSort == capturedSort
                          && (lookup.resolved != self->m_folderTemplate || lookup.ownSort != self->m_folderSort);
     if (applies) {
@@ -182,6 +182,8 @@ QMenu* ExplorerWindowController::optimizeSubmenu(const QString& folder)
     if (samePath(folder, m_navigation.current())) {
         explorer::CommandContext context = currentContext();
         context.selection = explorer::SelectionKind::None{};
+        // The listing knows best whether it shows search results.
+        context.isSearching = context.isSearching || m_list->isSearching();
         if (!explorer::CommandCatalog::isEnabled(CommandID::optimizeFolder, context))
             return nullptr;
         resolved = m_folderTemplate;

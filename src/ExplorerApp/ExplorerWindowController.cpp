@@ -155,6 +155,8 @@ ExplorerWindowController::~ExplorerWindowController()
         m_window->setDelegate(nullptr);
         if (!m_closing)
             m_window->closeWindow();
+        // The window goes later; the tree's reads still under way use the tree model, which goes now.
+        delete m_tree;
     }
 }
 

@@ -81,8 +81,8 @@ TEST_F(ExplorerWindowSettingsTest, recentsAreSuppressedOnlyForRealTrashesAndInPi
     EXPECT_EQ(bench.openedFiles.size(), 2);
     window->open(QString::fromLatin1(explorer::ComputerLocation::url), OpenTarget::sameWindow);
     auto picker = windowAt(bench.folder(QStringLiteral("escolha")), ExplorerWindowMode::pickFolder);
-    (void)bench.recents->settled().waitForFinished();
-    QCoreApplication::processEvents();
+    const QFuture<void> settled = bench.recents->settled();
+    ASSERT_TRUE(waitUntil([&] { return settled.isFinished(); }));
     EXPECT_FALSE(bench.recents->folders().contains(trash));
     EXPECT_FALSE(bench.recents->files().contains(trashed));
     EXPECT_FALSE(bench.recents->folders().contains(bench.path(QStringLiteral("escolha"))));
@@ -95,30 +95,32 @@ TEST_F(ExplorerWindowSettingsTest, theVolumeTrashSettingReloadsOnlyTheTrashAndAl
 {
     const QString trash = bench.folder(QStringLiteral("Trash/files"));
     const QString volumeTrash = bench.folder(QStringLiteral("pen/.Trash-1000/files"));
+    const QString trashed = bench.file(QStringLiteral("pen/.Trash-1000/files/na pen ç.txt"));
     bench.volumeTrashes = {volumeTrash};
-    auto window = windowAt(trash);
+    ExplorerSettings settings;
+    settings.showsVolumeTrashItems = false;
+    auto window = windowAt(trash, ExplorerWindowMode::browse, settings);
     EXPECT_TRUE(window->watchedVolumeTrashes().isEmpty());
+    EXPECT_TRUE(window->list()->entries().isEmpty());
 
-    const qint64 before = window->list()->generation();
-    ExplorerSettings settings = window->settings();
+    QSignalSpy adopted(window->list(), &ListViewController::listingAdopted);
     settings.showsVolumeTrashItems = true;
     window->apply(settings);
     EXPECT_EQ(window->watchedVolumeTrashes(), QStringList{volumeTrash});
-    ASSERT_TRUE(waitUntil([&] { return window->list()->generation() > before; }));
-    const qint64 reloaded = window->list()->generation();
+    ASSERT_TRUE(waitUntil([&] { return window->list()->entries().size() == 1; }));
+    EXPECT_EQ(window->list()->entries().front().id, trashed);
+    adopted.clear();
     window->apply(settings);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(window->list()->generation(), reloaded);
+    EXPECT_FALSE(adopted.wait(300));
 
     // Elsewhere only the watches follow.
     const QString other = bench.folder(QStringLiteral("outra"));
     window->open(other, OpenTarget::sameWindow);
     ASSERT_TRUE(waitUntil([&] { return window->list()->hasLoaded() && window->list()->currentFolder() == other; }));
-    const qint64 shown = window->list()->generation();
+    adopted.clear();
     settings.showsVolumeTrashItems = false;
     window->apply(settings);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(window->list()->generation(), shown);
+    EXPECT_FALSE(adopted.wait(300));
     EXPECT_TRUE(window->watchedVolumeTrashes().isEmpty());
 }
 
@@ -164,10 +166,9 @@ TEST_F(ExplorerWindowSettingsTest, ribbonCollapseKeepsTheRibbonAndRecentFoldersR
 
 TEST_F(ExplorerWindowSettingsTest, applyingAStoredChangeWritesNothing)
 {
-    auto window = windowAt(bench.folder(QStringLiteral("quieta")));
-    ASSERT_TRUE(waitUntil([&] { return window->list()->hasLoaded(); }));
+    auto window = bench.makeWindow(bench.folder(QStringLiteral("quieta")));
     QSignalSpy stored(window.get(), &ExplorerWindowController::storedStateLoaded);
-    ASSERT_TRUE(stored.wait(5000));
+    ASSERT_TRUE(waitUntil([&] { return window->list()->hasLoaded() && !stored.isEmpty(); }));
     const int before = bench.counting->allWrites();
     ExplorerSettings settings = window->settings();
     settings.showsTree = !settings.showsTree;
@@ -268,6 +269,8 @@ TEST_F(ExplorerWindowSettingsTest, theEjectTargetFollowsTheSelection)
 
 TEST_F(ExplorerWindowSettingsTest, theWorkspaceKeysNoticeShowsOnceEver)
 {
+    // Showing windows offscreen logs what the platform cannot do.
+    LogCapture offscreen;
     bench.keyBindings = {QStringLiteral("<Control>Left")};
     bench.noticeAnswer = true;
     auto window = windowAt(bench.folder(QStringLiteral("ícones")));
@@ -308,6 +311,7 @@ TEST_F(ExplorerWindowSettingsTest, theWorkspaceKeysNoticeShowsOnceEver)
 
 TEST_F(ExplorerWindowSettingsTest, quittingRightAfterAColumnResizeKeepsTheNewWidth)
 {
+    LogCapture offscreen;
     std::shared_ptr<InMemoryStore> defaults = std::make_shared<InMemoryStore>();
     int exits = 0;
     ExplorerAppDelegate::Environment environment;

@@ -37,6 +37,7 @@ TEST(ExplorerWindowWatchTest, aRenameByAnotherProcessReloadsTheListingAndWaitsFo
     ASSERT_TRUE(waitUntil([&] { return lists(*window, renamed) && !lists(*window, first); }));
 
     // While a name is being typed the listing stays; the reload follows the edit.
+    LogCapture offscreen;
     window->window()->makeKeyAndOrderFront();
     window->list()->beginRename(*window->list()->entryIndex(edited));
     ASSERT_TRUE(window->list()->isRenaming());
