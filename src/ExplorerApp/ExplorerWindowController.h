@@ -453,7 +453,6 @@ private:
     quint64 m_columnSaveSerial = 0;
     std::unique_ptr<PreferenceWriter> m_writer;
     // Watching, status and free space
-    std::shared_ptr<explorer::DirectoryWatching> m_watcher;
     std::optional<QString> m_watchedURL;
     QStringList m_watchedVolumeTrashes;
     std::optional<qint64> m_freeBytes;
@@ -464,7 +463,7 @@ private:
     ListSnapshot m_listSnapshot;
     bool m_didCheckSpaceShortcutNotice = false;
     // Settings
-    quint64 m_pasteboardChangeCount = 0;
+    std::optional<quint64> m_pasteboardChangeCount;
     quint64 m_setupSerial = 0;
 };
 
