@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QTimer>
 
 #include "ExplorerApp/ExplorerDialogs.h"
 #include "ExplorerApp/ExternalApps.h"
@@ -384,9 +386,31 @@ void ExplorerAppDelegate::terminate()
             break;
         }
     }
-    // Quitting is never delayed, not even by running operations.
-    if (m_environment.exit)
-        m_environment.exit();
+    // Quitting is never delayed by running operations; only the preference writes still waiting (a column
+    // change in its quiet time, a settings change) are stored first, within a bound.
+    QList<QFuture<void>> writes;
+    for (ExplorerWindowController* controller : windowControllers())
+        writes.append(controller->flushPendingWrites());
+    writes.append(m_writer->flush());
+    finishTerminating(std::move(writes));
+}
+
+void ExplorerAppDelegate::finishTerminating(QList<QFuture<void>> writes)
+{
+    auto done = std::make_shared<bool>(false);
+    auto finish = [self = QPointer(this), done] {
+        if (std::exchange(*done, true) || !self)
+            return;
+        if (self->m_environment.exit)
+            self->m_environment.exit();
+    };
+    if (std::all_of(writes.begin(), writes.end(), [](const QFuture<void>& write) { return write.isFinished(); }))
+        return finish();
+    // A store that never answers must not keep the process alive.
+    auto* watcher = new QFutureWatcher<QList<QFuture<void>>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, finish);
+    watcher->setFuture(QtFuture::whenAll(writes.begin(), writes.end()));
+    QTimer::singleShot(quitWriteBound, this, finish);
 }
 
 }  // namespace qv::explorerapp

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -36,6 +38,8 @@ class ExplorerAppDelegate final : public QObject, public ExplorerWindowFactory {
     Q_OBJECT
 public:
     static inline const QString bundleIdentifier = QStringLiteral("app.quorvelle.explorer");
+    /// How long the quit waits for preference writes still under way.
+    static constexpr std::chrono::seconds quitWriteBound{3};
 
     /// What the delegate is made over; the defaults are the production ones.
     struct Environment {
@@ -104,6 +108,7 @@ private:
     void restoreWindows(const SatelliteWindowSession& session);
     ExplorerWindowController* makeController(const QString& folder, bool wantsTab, ExplorerWindowMode mode);
     void storeSettings(const explorer::ExplorerSettings& settings);
+    void finishTerminating(QList<QFuture<void>> writes);
     QString startFolder() const;
 
     Environment m_environment;

@@ -90,8 +90,7 @@ void ExplorerWindowController::open(const QString& folder, OpenTarget target)
 void ExplorerWindowController::openFile(const QString& path)
 {
     m_services.openFile(path);
-    if (m_services.recents)
-        m_services.recents->recordFile(path);
+    recordRecentFile(path);
     Q_EMIT fileOpened(path);
 }
 
@@ -126,18 +125,13 @@ void ExplorerWindowController::reveal(const QString& path)
     goTo(folder);
 }
 
-void ExplorerWindowController::recordRecentFolder(const QString& folder)
-{
-    if (m_services.recents && !ComputerLocation::isComputer(folder))
-        m_services.recents->recordFolder(folder);
-}
-
 void ExplorerWindowController::refresh()
 {
     const QString folder = m_navigation.current();
     // Every move leaves the search.
     exitSearch();
     recordRecentFolder(folder);
+    resolveFolderTemplate();
     const bool computer = ComputerLocation::isComputer(folder);
     m_drives->view()->setVisible(computer);
     m_list->setVisible(!computer);
@@ -146,10 +140,15 @@ void ExplorerWindowController::refresh()
         m_drives->show(explorer::DriveListing::items({}, m_phonesWithSpace), ListViewController::listLocale());
     } else {
         m_list->show(folder);
-        m_list->applySort(m_settings.defaultSort);
     }
+    applyPresentation();
+    applyColumns();
     m_pathBar->show(folder);
     m_tree->reveal(folder);
+    updateWatch();
+    updateVolumeTrashWatch();
+    updateFreeSpace();
+    refreshFolderTemplate();
     updateTitle();
     updateCommandContext();
     updateStatus();
@@ -206,26 +205,11 @@ void ExplorerWindowController::applyPhones(const QList<ConnectedPhone>& phones)
     updateTitle();
     const QString folder = m_navigation.current();
     if (explorer::PhoneLocation::isInsidePhone(folder))
-        updateStatus();
+        updateFreeSpace();
     if (ComputerLocation::isComputer(folder)) {
         m_drives->show(explorer::DriveListing::items({}, m_phonesWithSpace), ListViewController::listLocale());
         updateStatus();
     }
-}
-
-void ExplorerWindowController::updateStatus()
-{
-    explorer::StatusSummary summary;
-    summary.itemCount = m_list->distinctItemCount();
-    const auto selection =
-        explorer::StatusSummary::selection(m_list->entries(), m_list->selection().selected(), true);
-    summary.selectedCount = selection.count;
-    summary.selectedBytes = selection.bytes;
-    const QString folder = m_navigation.current();
-    if (explorer::PhoneLocation::isInsidePhone(folder))
-        summary.freeBytes = explorer::PhoneLocation::freeSpace(folder, m_phonesWithSpace);
-    m_statusBar->updateSummary(summary);
-    m_statusBar->updateViewMode(m_list->viewMode());
 }
 
 void ExplorerWindowController::showSelectionInPreview()

@@ -1,5 +1,17 @@
+#include <QMenu>
+
+#include "ExplorerApp/CommandActions.h"
+#include "ExplorerApp/CommandMenus.h"
+#include "ExplorerApp/ExplorerDialogs.h"
 #include "ExplorerApp/ExplorerWindowController.h"
 #include "ExplorerApp/ListViewController.h"
+#include "ExplorerApp/OperationReportRow.h"
+#include "ExplorerApp/PasteboardMirror.h"
+#include "ExplorerCore/CommandCatalog.h"
+#include "ExplorerCore/DriveListing.h"
+#include "ExplorerCore/FolderTemplateStore.h"
+#include "ExplorerCore/OperationError.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::explorerapp {
 
@@ -94,10 +106,12 @@ std::optional<explorer::IconStyle> iconStyleOf(CommandID command)
 bool ExplorerWindowController::performPresentation(CommandID command)
 {
     // How items are shown is a setting of every window; how they are sorted and filtered is the listing's.
+    if (const auto mode = viewModeOf(command)) {
+        setViewMode(*mode);
+        return true;
+    }
     explorer::ExplorerSettings settings = m_settings;
-    if (const auto mode = viewModeOf(command))
-        settings.defaultViewMode = *mode;
-    else if (const auto group = groupFieldOf(command))
+    if (const auto group = groupFieldOf(command))
         settings.groupField = *group;
     else if (const auto style = iconStyleOf(command))
         settings.iconStyle = *style;
@@ -131,8 +145,112 @@ bool ExplorerWindowController::performPresentation(CommandID command)
         return true;
     default:
         // A choice already in force (a view mode chosen again) is taken and changes nothing.
-        return viewModeOf(command) || groupFieldOf(command) || iconStyleOf(command);
+        return groupFieldOf(command) || iconStyleOf(command);
     }
+}
+
+explorer::ViewMode ExplorerWindowController::currentViewMode() const
+{
+    if (m_folderViewModeOverride)
+        return *m_folderViewModeOverride;
+    if (!m_folderTemplate)
+        return m_settings.defaultViewMode;
+    return explorer::presentation(m_folderTemplate->folderTemplate).viewMode;
+}
+
+explorer::ListingSortOrder ExplorerWindowController::currentSort() const
+{
+    if (m_folderSort)
+        return *m_folderSort;
+    if (!m_folderTemplate)
+        return m_settings.defaultSort;
+    return m_folderTemplate->sort.value_or(explorer::presentation(m_folderTemplate->folderTemplate).sort);
+}
+
+void ExplorerWindowController::setViewMode(explorer::ViewMode mode)
+{
+    if (!m_folderTemplate) {
+        if (m_settings.defaultViewMode == mode)
+            return;
+        explorer::ExplorerSettings settings = m_settings;
+        settings.defaultViewMode = mode;
+        commit(settings);
+        return;
+    }
+    // A template's folder keeps its own look: the choice stays in this window and is never stored.
+    if (currentViewMode() == mode)
+        return;
+    m_folderViewModeOverride = mode;
+    applyPresentation();
+    updateCommandContext();
+}
+
+void ExplorerWindowController::applyPresentation()
+{
+    explorer::ExplorerSettings presentation = m_settings;
+    presentation.defaultViewMode = currentViewMode();
+    m_list->applyPresentation(presentation);
+    // An equal sort would only present the listing again.
+    if (m_list->isSearching() || m_list->sort() == currentSort())
+        return;
+    m_list->applySort(currentSort());
+}
+
+void ExplorerWindowController::sortDidChange(explorer::ListingSortOrder sort)
+{
+    if (m_list->isSearching())
+        return;
+    const QString folder = m_navigation.current();
+    if ((!m_folderSort && !m_folderTemplate) || explorer::ComputerLocation::isComputer(folder)) {
+        if (m_settings.defaultSort == sort)
+            return;
+        explorer::ExplorerSettings settings = m_settings;
+        settings.defaultSort = sort;
+        commit(settings);
+        return;
+    }
+    if (const auto stored = m_templates->setSort(sort, folder); !stored) {
+        (void)showError(L::string(messageKey(explorer::mapped(stored.error()))));
+        return;
+    }
+    // A lookup started before this write would bring the older sort back.
+    ++m_templateRefreshSerial;
+    m_folderSort = m_templates->sortAt(folder);
+    m_folderTemplate = m_templates->resolve(folder);
+    updateCommandContext();
+}
+
+QHash<CommandID, QMenu*> ExplorerWindowController::presentationSubmenus()
+{
+    const explorer::CommandContext context = currentContext();
+    QHash<CommandID, QMenu*> menus;
+    const std::pair<CommandID, QList<explorer::CommandNode>> parts[] = {
+        {CommandID::view, explorer::CommandCatalog::viewModes()},
+        {CommandID::sort, explorer::CommandCatalog::sortFields()},
+        {CommandID::groupBy, explorer::CommandCatalog::groupFields()},
+    };
+    for (const auto& [key, nodes] : parts) {
+        QMenu* menu = CommandMenus::make(nodes, *m_actions, nullptr);
+        CommandMenus::refresh(menu, context);
+        menus.insert(key, menu);
+    }
+    return menus;
+}
+
+explorer::CommandContext ExplorerWindowController::currentContext()
+{
+    // Another program's copy since the last context changes what Paste offers: the context is made again first.
+    if (m_pasteboard->changeCount() != m_pasteboardChangeCount || !m_actions->context()) {
+        m_pasteboardChangeCount = m_pasteboard->changeCount();
+        m_pasteboard->refresh();
+        updateCommandContext();
+    }
+    return m_actions->context().value_or(explorer::CommandContext::neutral(m_navigation.current()));
+}
+
+QCoro::Task<> ExplorerWindowController::showError(QString message)
+{
+    co_await m_services.dialogs->showError(m_window.data(), message);
 }
 
 }  // namespace qv::explorerapp

@@ -80,8 +80,7 @@ void ExplorerWindowController::operationFinished(const explorer::OperationReport
         m_statusBar->showNote(note);
         Q_EMIT statusNoteShown(note);
     }
-    if (m_services.recents)
-        (void)m_services.recents->prune(m_services.fs);
+    pruneRecents();
     updateCommandContext();
 }
 
@@ -166,11 +165,7 @@ void ExplorerWindowController::wireBars()
 {
     // The path bar widget's `navigate` and `openFile` go to `goTo` and `openItem`, its end of editing to
     // `focusList`, once it takes the path-bar row.
-    connect(m_statusBar, &StatusBarView::viewModeRequested, this, [this](explorer::ViewMode mode) {
-        explorer::ExplorerSettings settings = m_settings;
-        settings.defaultViewMode = mode;
-        commit(settings);
-    });
+    connect(m_statusBar, &StatusBarView::viewModeRequested, this, &ExplorerWindowController::setViewMode);
 }
 
 void ExplorerWindowController::wireTreeModel()
@@ -237,6 +232,12 @@ void ExplorerWindowController::answerListSources()
                           self->m_settings.showsVolumeTrashItems))};
     };
     sources.clipboardHasFiles = [self = QPointer(this)] { return self && self->m_pasteboard->hasFiles(); };
+    sources.presentationSubmenus = [self = QPointer(this)] {
+        return self ? self->presentationSubmenus() : QHash<CommandID, QMenu*>();
+    };
+    sources.optimizeSubmenu = [self = QPointer(this)](const QString& folder) -> QMenu* {
+        return self ? self->optimizeSubmenu(folder) : nullptr;
+    };
     m_list->setWindowSources(std::move(sources));
 }
 

@@ -30,6 +30,7 @@
 #include "ExplorerCore/TreeModel.h"
 #include "ExplorerCore/UndoStack.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Settings/PreferenceWriter.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleCoreUI/WindowTabGroup.h"
 
@@ -136,9 +137,10 @@ ExplorerWindowController::ExplorerWindowController(Services services, const QStr
     wirePathBar();
     wireSearch();
     buildActions();
+    wireState();
 
     applyPanes();
-    m_list->applyPresentation(m_settings);
+    loadStoredState();
     m_tree->applyFilter(m_settings.filter);
     m_tree->reloadRoots();
     refresh();
@@ -148,10 +150,13 @@ ExplorerWindowController::~ExplorerWindowController()
 {
     if (ownsFrame())
         s_frameOwner = nullptr;
+    stopWatching();
     if (m_window) {
         m_window->setDelegate(nullptr);
         if (!m_closing)
             m_window->closeWindow();
+        // The window goes later; the tree's reads still under way use the tree model, which goes now.
+        delete m_tree;
     }
 }
 
@@ -246,6 +251,8 @@ void ExplorerWindowController::windowWillClose(TabbedWindow*)
         s_frameOwner = nullptr;
     }
     m_tree->stopWatchingFolders();
+    flushColumns();
+    stopWatching();
     m_undoStack->clear();
     m_preview->teardown();
     QPointer self(this);
@@ -264,9 +271,9 @@ void ExplorerWindowController::windowWillClose(TabbedWindow*)
 void ExplorerWindowController::apply(const ExplorerSettings& settings)
 {
     const bool filterChanged = !(settings.filter == m_settings.filter);
-    m_settings = settings;
+    const ExplorerSettings previous = std::exchange(m_settings, settings);
     m_treeModel->setSettings(settings);
-    m_list->applyPresentation(settings);
+    settingsDidChange(previous);
     if (filterChanged)
         m_tree->applyFilter(settings.filter);
     installSurface();

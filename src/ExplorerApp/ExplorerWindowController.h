@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,9 +9,21 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include "ExplorerCore/CommandID.h"
+#include "ExplorerCore/ColumnLayout.h"
+#include "ExplorerCore/CommandContext.h"
+#include "ExplorerCore/ContentClass.h"
+#include "ExplorerCore/ResolvedFolderTemplate.h"
+#include "ExplorerCore/SelectionKind.h"
+#include "ExplorerCore/SpaceSwitchShortcuts.h"
+#include "ExplorerApp/EjectableVolumeCache.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 #include "ExplorerCore/ExplorerSettings.h"
 #include "ExplorerCore/FileEntry.h"
 #include "ExplorerCore/NavigationState.h"
@@ -23,6 +36,8 @@
 #include "QuorvelleCoreUI/TabbedWindowDelegate.h"
 
 class QLabel;
+class QAction;
+class QMenu;
 class QSplitter;
 class QWidget;
 
@@ -31,11 +46,15 @@ class X11SelectionReader;
 }
 
 namespace qv {
+class PreferenceWriter;
 class PreferencesProviding;
 }  // namespace qv
 
 namespace qv::explorer {
 class FileSystemService;
+class DirectoryWatching;
+class FolderTemplateStore;
+class TrashOriginsStore;
 struct OperationReport;
 class RecentsStore;
 class TreeModel;
@@ -107,6 +126,21 @@ public:
         std::function<void(const QByteArray&)> saveSplit;
         /// The clipboard, read for Paste; none never reads it.
         std::shared_ptr<platform::X11SelectionReader> clipboardReader;
+        /// The folder watcher; none: inotify, coalesced on the steady clock.
+        std::shared_ptr<explorer::DirectoryWatching> watcher;
+        /// Per-folder templates and sorts; none: the folders' attributes with the shared fallback list.
+        std::shared_ptr<explorer::FolderTemplateStore> templates;
+        /// Runs `fire` after `delay` unless `context` is gone (the column layout's quiet time); none: a timer.
+        std::function<void(std::chrono::nanoseconds delay, QObject* context, std::function<void()> fire)> schedule;
+        /// The trash folders of the mounted volumes; none: the mount table's.
+        std::function<QStringList()> volumeTrashes;
+        /// The desktop's key bindings, for the workspace-switching notice; none: GSettings.
+        explorer::SpaceSwitchShortcuts::Reader keyBindings;
+        /// Shows the notice that the workspace keys take the arrows; true when the user asks for the settings.
+        std::function<QCoro::Task<bool>(QPointer<QWidget> window)> showSpaceShortcutNotice;
+        std::function<void()> openKeyboardSettings;
+        /// Which volumes can be ejected; none: the system's.
+        std::optional<EjectableVolumeCache::Lookups> ejectLookups;
     };
 
     ExplorerWindowController(Services services, const QString& start, explorer::ExplorerSettings settings,
@@ -144,6 +178,80 @@ public:
     /// The folder a picker returns now: the one selected folder, else the shown folder.
     QString pickedFolder() const;
     void applyPhones(const QList<ConnectedPhone>& phones);
+
+    // Presentation (+Presentation)
+    /// The view-mode commands: every window's default, or this window's own choice while a template is in force.
+    void setViewMode(explorer::ViewMode mode);
+    /// This window's choice, else the template's, else the settings' default.
+    explorer::ViewMode currentViewMode() const;
+    /// The folder's own sort, else the template's, else the settings' default.
+    explorer::ListingSortOrder currentSort() const;
+    void applyPresentation();
+    /// The user sorted the listing: stored on the folder when it has its own sort or a template, else for all.
+    void sortDidChange(explorer::ListingSortOrder sort);
+    /// The view, sort and group-by submenus of the listing's context menu; the caller owns them.
+    QHash<explorer::CommandID, QMenu*> presentationSubmenus();
+    const std::optional<explorer::ResolvedFolderTemplate>& folderTemplate() const { return m_folderTemplate; }
+    std::optional<explorer::ListingSortOrder> folderSort() const { return m_folderSort; }
+    std::optional<explorer::ViewMode> folderViewModeOverride() const { return m_folderViewModeOverride; }
+
+    // Folder templates and columns (+Templates)
+    static inline const QString columnsKey = QStringLiteral("explorer.columns");
+    static constexpr std::chrono::milliseconds columnQuietTime{400};
+    /// The stored layout, with a template's column order in place of the stored one.
+    explorer::ColumnLayout columnLayoutInForce() const;
+    const explorer::ColumnLayout& storedColumnLayout() const { return m_storedColumnLayout; }
+    void applyColumns();
+    /// The user moved or resized a column: written once the columns stay quiet for `columnQuietTime`.
+    void saveColumns(const explorer::ColumnLayout& layout);
+    /// Writes a layout still waiting at once.
+    void flushColumns();
+    bool hasPendingColumns() const { return m_pendingColumnLayout.has_value(); }
+    /// Writes what waits and finishes once the window's writes are stored (the quit waits for it).
+    QFuture<void> flushPendingWrites();
+    /// The optimize-folder commands; none removes the folder's template.
+    void setTemplate(std::optional<explorer::FolderTemplate> value, const QString& folder);
+    /// Looks the shown folder's template and sort up again off the GUI thread.
+    void refreshFolderTemplate();
+    /// The optimize-folder submenu; none where the shown folder cannot be optimized now. The caller owns it.
+    QMenu* optimizeSubmenu(const QString& folder);
+    void optimizeFolderMenuAction(QAction* item);
+    /// Two paths name one folder: equal once trailing slashes are gone ("/" stays "/").
+    static bool samePath(const QString& a, const QString& b);
+
+    // Watching, status line and free space (+Watching)
+    /// What the command context needs of the listing, rebuilt with the status line.
+    struct ListSnapshot {
+        explorer::SelectionKind::Value selection = explorer::SelectionKind::None{};
+        qint64 itemCount = 0;
+        QSet<explorer::ContentClass> types;
+        bool canRestore = false;
+        bool isPlainText = false;
+        std::optional<QString> ejectableVolume;
+        bool operator==(const ListSnapshot&) const = default;
+    };
+    const ListSnapshot& listSnapshot() const { return m_listSnapshot; }
+    std::optional<qint64> freeBytes() const { return m_freeBytes; }
+    std::optional<QString> watchedURL() const { return m_watchedURL; }
+    QStringList watchedVolumeTrashes() const { return m_watchedVolumeTrashes; }
+    static constexpr std::chrono::seconds freeSpaceLimit{5};
+    void updateWatch();
+    void updateVolumeTrashWatch();
+    void updateFreeSpace();
+    /// The shown folder went away: the window goes up, the folder on its back list.
+    void folderVanished(const QString& folder);
+    /// Once per window, and once ever: the workspace keys take the arrows the icon views move by.
+    void showSpaceShortcutNoticeIfNeeded();
+    static inline const QString spaceShortcutNoticeKey = QStringLiteral("explorer.notice.spaceShortcuts");
+
+    // Settings, language and recents (+Settings)
+    /// Re-localizes every part of the window after the language changed.
+    void applyLanguage();
+    /// Whether the path lies in the user trash or a volume's trash, never by a bare ".Trash" name.
+    static bool isInTrash(const QString& path, const std::optional<QString>& userTrash);
+    bool isInTrash(const QString& path) const { return isInTrash(path, m_trashURL); }
+    void recordRecentFile(const QString& path);
+    void pruneRecents();
 
     /// Whether this window keeps the saved frame "explorer.main" (one live browse window at a time).
     bool ownsFrame() const;
@@ -218,6 +326,13 @@ Q_SIGNALS:
     /// A file went to its default application and was recorded as recent.
     void fileOpened(const QString& path);
     void statusNoteShown(const QString& text);
+    /// The column layout, a template or the free space changed what the window shows.
+    void columnsWritten(const qv::explorer::ColumnLayout& layout);
+    /// A background lookup of the shown folder's template ended; `applied` when it changed the window.
+    void folderTemplateRefreshed(bool applied);
+    void freeSpaceChanged(std::optional<qint64> bytes);
+    /// The stored columns, templates and favorites were read after construction.
+    void storedStateLoaded();
 
 private:
     // TabbedWindowDelegate
@@ -264,6 +379,24 @@ private:
     bool quickLook();
     // +Presentation
     bool performPresentation(explorer::CommandID command);
+    void resolveFolderTemplate();
+    void wireWatching();
+    void writeColumns(explorer::ColumnLayout layout);
+    QCoro::Task<> runTemplateRefresh(quint64 serial, QString folder);
+    QCoro::Task<> runFreeSpace(quint64 serial, QString folder);
+    QCoro::Task<> runSpaceShortcutNotice();
+    QCoro::Task<> showError(QString message);
+    void folderChanged(const QString& folder);
+    void volumeTrashChanged();
+    void settingsDidChange(const explorer::ExplorerSettings& previous);
+    void wireState();
+    void observeMenus();
+    void menuAboutToShow();
+    void applyMinimumSize();
+    void loadStoredState();
+    QCoro::Task<> runStoredState(quint64 serial);
+    void stopWatching();
+    explorer::CommandContext currentContext();
 
     Services m_services;
     ExplorerWindowMode m_mode;
@@ -304,6 +437,34 @@ private:
     bool m_closing = false;
     QList<explorer::PathBar::MountRoot> m_phoneRoots;
     QList<ConnectedPhone> m_phonesWithSpace;
+
+    // Presentation, templates and columns
+    std::shared_ptr<explorer::FolderTemplateStore> m_templates;
+    std::optional<explorer::ResolvedFolderTemplate> m_folderTemplate;
+    std::optional<explorer::ListingSortOrder> m_folderSort;
+    std::optional<explorer::ViewMode> m_folderViewModeOverride;
+    quint64 m_templateRefreshSerial = 0;
+    // The folder the template state belongs to.
+    std::optional<QString> m_templateFolder;
+    std::optional<QString> m_optimizeMenuTarget;
+    explorer::ColumnLayout m_storedColumnLayout = explorer::ColumnLayout::defaultLayout();
+    std::optional<explorer::ColumnLayout> m_appliedColumnLayout;
+    std::optional<explorer::ColumnLayout> m_pendingColumnLayout;
+    quint64 m_columnSaveSerial = 0;
+    std::unique_ptr<PreferenceWriter> m_writer;
+    // Watching, status and free space
+    std::optional<QString> m_watchedURL;
+    QStringList m_watchedVolumeTrashes;
+    std::optional<qint64> m_freeBytes;
+    quint64 m_freeSpaceSerial = 0;
+    IoJob<std::optional<std::optional<qint64>>> m_freeSpaceJob;
+    EjectableVolumeCache* m_ejectableVolumes = nullptr;
+    explorer::TrashOriginsStore* m_trashOrigins = nullptr;
+    ListSnapshot m_listSnapshot;
+    bool m_didCheckSpaceShortcutNotice = false;
+    // Settings
+    std::optional<quint64> m_pasteboardChangeCount;
+    quint64 m_setupSerial = 0;
 };
 
 }  // namespace qv::explorerapp
