@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "NotesCore/DraftRecord.h"
+#include "NotesCore/FileURL.h"
 #include "NotesCore/TextDocument.h"
+#include "Platform/FileNameCodec.h"
 
 using namespace qv;
 using namespace qv::notes;
@@ -181,4 +183,31 @@ TEST(DraftRecordTest, ListingName)
     const QString longName = QString(80, u'n') + QStringLiteral(".txt");
     withFile.fileURL = QStringLiteral("/home/u/") + longName;
     EXPECT_EQ(withFile.listingName(), longName);
+}
+
+TEST(DraftRecordTest, FileUrlsKeepEveryNamesBytes)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"ASCII with a space", "/home/u/a b.txt"},
+        {"UTF-8", "/home/u/caf\xc3\xa9.txt"},
+        {"Latin-1 byte", "/home/u/caf\xe9.txt"},
+        {"bytes 0xFF 0xFE", "/home/u/bad\xff\xfe.bin"},
+        {"a line feed", "/home/u/new\nline.txt"},
+        {"percent and hash", "/home/u/100%#1.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = FileNameCodec::decode(c.bytes);
+        const QString url = FileURL::encode(path);
+        const std::optional<QString> back = FileURL::decode(url);
+        ASSERT_TRUE(back.has_value()) << url.toStdString();
+        EXPECT_EQ(FileNameCodec::encode(*back), c.bytes);
+    }
+    // Records written before keep their meaning.
+    EXPECT_EQ(FileURL::decode(QStringLiteral("file:///home/u/%C3%A9.txt")), QStringLiteral("/home/u/é.txt"));
+    EXPECT_EQ(FileURL::decode(QStringLiteral("file://localhost/home/u/a%20b.txt")), QStringLiteral("/home/u/a b.txt"));
 }
