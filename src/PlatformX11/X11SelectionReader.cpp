@@ -111,7 +111,7 @@ void X11SelectionReader::Worker::loop()
             const auto now = Clock::now();
             if (now >= m_nextOwnerPoll) {
                 pollOwner();
-                m_nextOwnerPoll = Clock::now() + m_options.ownerPollInterval;
+                m_nextOwnerPoll = Clock::now() + std::max(m_options.ownerPollInterval, std::chrono::milliseconds(10));
                 continue;  // jobs posted meanwhile run first
             }
             wait = int(std::chrono::ceil<std::chrono::milliseconds>(m_nextOwnerPoll - now).count());

@@ -17,9 +17,10 @@ namespace qv::platform {
 /// Reads one X selection (CLIPBOARD unless told otherwise) on a thread of its own, with a connection and an
 /// invisible window of its own there, so that an owner that is slow, hung, huge or hostile never holds up the
 /// caller's thread. It counts the selection's owner changes (XFixes: owner set, owner window destroyed, owner
-/// client closed; where the server lacks XFixes, by asking for the owner and its TIMESTAMP at an interval), asks for the targets an owner offers and converts them, INCR transfers included, each bounded
-/// by an inactivity and an overall time-out and by a byte cap, and abandons a read as soon as the owner changes.
-/// It keeps no policy of what to read and logs nothing of what it reads.
+/// client closed; where the server lacks XFixes, by asking for the owner and its TIMESTAMP at an interval), asks for
+/// the targets an owner offers and converts them, INCR transfers included, each bounded by an inactivity and an
+/// overall time-out and by a byte cap, and abandons a read as soon as the owner changes. It keeps no policy of what
+/// to read and logs nothing of what it reads.
 class X11SelectionReader final {
 public:
     struct Options {
