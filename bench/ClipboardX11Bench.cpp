@@ -4,11 +4,16 @@
 // sha256sum of the same file; and a burst of 200 distinct `xclip` copies at 20 and 100 a second, captured by the
 // watcher as the agent runs it (owner changes announced, half-second timer behind), beside the timer alone. A
 // burst reports what it captured and lost, the changes whose owner was gone before a read could begin or end
-// (missed), captures out of order, how late the copies started against their schedule, and how many copies held
-// the selection less than a millisecond (their `xclip` was overtaken by the next one's: no reader could read them). Run by hand on a
+// (missed), captures of an earlier copy after a later one (out_of_order: on a loaded machine the copies' `xclip`
+// processes may take the selection in another order than they were started), copies captured twice (repeated), how
+// late the copies started against their schedule, and how many copies held the selection less than a millisecond
+// (their `xclip` was overtaken by the next one's: no reader could read them). taken_out_of_order counts the copies
+// whose process took the selection before an earlier-started one; out_of_taken_order, captures out of the order the
+// selection was really taken in (the watcher's own order, which should be none). Run by hand on a
 // Release build: build/bench/ClipboardX11Bench.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,12 +28,17 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <xcb/res.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include "Clipboard/PasteboardWatcher.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
@@ -185,6 +195,88 @@ struct OwnerLog {
     }
 };
 
+// The processes that took the selection, in the order the X server saw them take it: each XFixes owner change's window
+// is mapped at once to its client's pid (X-Resource) on a connection of its own. An owner already gone by then is
+// left out.
+class TakenOrder {
+public:
+    TakenOrder()
+    {
+        m_connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
+        if (!fixes || !fixes->present)
+            return;
+        m_fixesEvent = fixes->first_event;
+        std::free(xcb_xfixes_query_version_reply(m_connection, xcb_xfixes_query_version(m_connection, 2, 0), nullptr));
+        auto* interned = xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, 9, "CLIPBOARD"), nullptr);
+        if (!interned)
+            return;
+        const xcb_atom_t clipboard = interned->atom;
+        std::free(interned);
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_xfixes_select_selection_input(m_connection, window, clipboard,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        m_thread = std::thread([this] { run(); });
+    }
+    ~TakenOrder()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        xcb_disconnect(m_connection);
+    }
+    bool listening() const { return m_thread.joinable(); }
+    /// Call after the thread stopped.
+    std::vector<pid_t> stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_pids;
+    }
+
+private:
+    void run()
+    {
+        const int fd = xcb_get_file_descriptor(m_connection);
+        while (!m_stop && !xcb_connection_has_error(m_connection)) {
+            xcb_generic_event_t* e = xcb_poll_for_event(m_connection);
+            if (!e) {
+                pollfd p{fd, POLLIN, 0};
+                ::poll(&p, 1, 20);
+                continue;
+            }
+            if ((e->response_type & 0x7F) == quint8(m_fixesEvent + XCB_XFIXES_SELECTION_NOTIFY)) {
+                const auto* n = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(e);
+                xcb_res_client_id_spec_t spec{n->owner, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+                if (auto* ids = xcb_res_query_client_ids_reply(
+                        m_connection, xcb_res_query_client_ids(m_connection, 1, &spec), nullptr)) {
+                    for (auto it = xcb_res_query_client_ids_ids_iterator(ids); it.rem > 0;
+                         xcb_res_client_id_value_next(&it)) {
+                        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
+                            && xcb_res_client_id_value_value_length(it.data) >= 1)
+                            m_pids.push_back(pid_t(*xcb_res_client_id_value_value(it.data)));
+                    }
+                    std::free(ids);
+                }
+            }
+            std::free(e);
+        }
+    }
+
+    xcb_connection_t* m_connection = nullptr;
+    quint8 m_fixesEvent = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::vector<pid_t> m_pids;
+};
+
 // `xclip -quiet` stays in the foreground and ends when the next copy takes the selection; those still running at
 // the end are ended here.
 void XclipBurst(benchmark::State& state, bool announced)
@@ -208,6 +300,9 @@ void XclipBurst(benchmark::State& state, bool announced)
     int captured = 0;
     int brief = 0;
     int outOfOrder = 0;
+    int repeated = 0;
+    int takenOutOfOrder = 0;
+    int capturedOutOfTakenOrder = 0;
     qint64 missed = 0;
     double lateMs = 0;
     for (auto _ : state) {
@@ -223,6 +318,11 @@ void XclipBurst(benchmark::State& state, bool announced)
                 seen.append(text->text.mid(11).toInt());
         });
         watcher.start();
+        TakenOrder taken;
+        if (!taken.listening()) {
+            state.SkipWithError("no X display: run inside scripts/test-session");
+            return;
+        }
         const auto log = std::make_shared<OwnerLog>();
         auto listener = OwnerLog::listen(log);
         if (!listener) {
@@ -276,6 +376,7 @@ void XclipBurst(benchmark::State& state, bool announced)
         spawner.join();
         watcher.stop();
         listener.reset();
+        const std::vector<pid_t> takers = taken.stop();
         brief = log->briefer(std::chrono::milliseconds(1));
         for (const pid_t pid : pids)
             ::kill(pid, SIGTERM);
@@ -290,7 +391,26 @@ void XclipBurst(benchmark::State& state, bool announced)
         captured = int(QSet<int>(seen.begin(), seen.end()).size());
         outOfOrder = 0;
         for (qsizetype i = 1; i < seen.size(); ++i)
-            outOfOrder += seen[i] <= seen[i - 1] ? 1 : 0;
+            outOfOrder += seen[i] < seen[i - 1] ? 1 : 0;
+        repeated = int(seen.size()) - captured;
+        // Each copy's place in the order the selection was taken; the captures against that order.
+        QHash<int, int> rank;
+        for (const pid_t pid : takers) {
+            const auto it = std::find(pids.begin(), pids.end(), pid);
+            if (it != pids.end() && !rank.contains(int(it - pids.begin())))
+                rank.insert(int(it - pids.begin()), int(rank.size()));
+        }
+        takenOutOfOrder = 0;
+        for (size_t i = 1; i < takers.size(); ++i) {
+            const auto a = std::find(pids.begin(), pids.end(), takers[i - 1]);
+            const auto b = std::find(pids.begin(), pids.end(), takers[i]);
+            takenOutOfOrder += a != pids.end() && b != pids.end() && b < a ? 1 : 0;
+        }
+        capturedOutOfTakenOrder = 0;
+        for (qsizetype i = 1; i < seen.size(); ++i) {
+            if (rank.contains(seen[i]) && rank.contains(seen[i - 1]))
+                capturedOutOfTakenOrder += rank[seen[i]] < rank[seen[i - 1]] ? 1 : 0;
+        }
         missed = watcher.missedChanges();
         lateMs = late;
     }
@@ -299,6 +419,9 @@ void XclipBurst(benchmark::State& state, bool announced)
     state.counters["missed"] = double(missed);
     state.counters["held_under_1ms"] = brief;
     state.counters["out_of_order"] = outOfOrder;
+    state.counters["repeated"] = repeated;
+    state.counters["taken_out_of_order"] = takenOutOfOrder;
+    state.counters["out_of_taken_order"] = capturedOutOfTakenOrder;
     state.counters["late_ms"] = lateMs;
 }
 

@@ -257,6 +257,9 @@ void SystemPasteboardReader::readSnapshot(std::function<void(PasteboardSnapshot)
 bool SystemPasteboardReader::announceChanges(std::function<void()> changed)
 {
     QV_ASSERT_MAIN_THREAD();
+    // Without XFixes the counter moves only when the reader asks for the owner: the watcher's timer reads it then.
+    if (!m_reader->hasOwnerEvents())
+        return false;
     m_relay->m_changed = std::move(changed);
     return true;
 }

@@ -14,7 +14,8 @@
 namespace qv::clipboard {
 
 /// The X11 clipboard as the watcher reads it: the change counter is the selection reader's count of CLIPBOARD's
-/// owner changes, each of which is announced as it is counted, and a snapshot asks the owner for its targets and
+/// owner changes, each of which is announced as it is counted (where the server has XFixes; without it the watcher's
+/// timer reads the counter the reader keeps by asking for the owner), and a snapshot asks the owner for its targets and
 /// then only for what the classification needs.
 /// PRIMARY is never read. Lives on the main thread; the reading runs on the selection reader's thread.
 class SystemPasteboardReader final : public QObject, public PasteboardReading {

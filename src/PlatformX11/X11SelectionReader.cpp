@@ -37,12 +37,13 @@ Expected<void, QString> X11SelectionReader::Worker::setUp(Clock::time_point dead
     if (!reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(m_connection), deadline))
         return Unexpected(QStringLiteral("the X server did not answer"));
     const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
-    if (!fixes || !fixes->present)
-        return Unexpected(QStringLiteral("the X server lacks XFixes"));
-    // Selection events need the version to be announced first.
-    if (!reply<xcb_xfixes_query_version_reply_t>(xcb_xfixes_query_version(m_connection, 2, 0), deadline))
-        return Unexpected(QStringLiteral("the X server did not answer"));
-    m_xfixesEvent = fixes->first_event;
+    m_ownerEvents = fixes && fixes->present;
+    if (m_ownerEvents) {
+        // Selection events need the version to be announced first.
+        if (!reply<xcb_xfixes_query_version_reply_t>(xcb_xfixes_query_version(m_connection, 2, 0), deadline))
+            return Unexpected(QStringLiteral("the X server did not answer"));
+        m_xfixesEvent = fixes->first_event;
+    }
     const xcb_query_extension_reply_t* res = xcb_get_extension_data(m_connection, &xcb_res_id);
     m_hasRes = res && res->present;
 
@@ -50,6 +51,10 @@ Expected<void, QString> X11SelectionReader::Worker::setUp(Clock::time_point dead
     m_targetsAtom = atom("TARGETS", deadline);
     m_incrAtom = atom("INCR", deadline);
     bool interned = m_selection && m_targetsAtom && m_incrAtom;
+    if (!m_ownerEvents) {
+        m_timestampAtom = atom("TIMESTAMP", deadline);
+        interned = interned && m_timestampAtom;
+    }
     for (int i = 0; i < propertyCount; ++i) {
         m_properties[i] = atom("QV_SELECTION_DATA_" + QByteArray::number(i), deadline);
         interned = interned && m_properties[i];
@@ -61,6 +66,16 @@ Expected<void, QString> X11SelectionReader::Worker::setUp(Clock::time_point dead
     const quint32 events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, -1, -1, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    if (!m_ownerEvents) {
+        // The owner of the start is no change; its TIMESTAMP is asked for at the first look.
+        const auto owner =
+            reply<xcb_get_selection_owner_reply_t>(xcb_get_selection_owner(m_connection, m_selection), deadline);
+        if (!owner)
+            return Unexpected(QStringLiteral("the X server did not answer"));
+        m_polledOwner = owner->owner;
+        m_nextOwnerPoll = Clock::now();
+        return {};
+    }
     xcb_xfixes_select_selection_input(m_connection, m_window, m_selection,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
                                           | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
@@ -91,10 +106,20 @@ void X11SelectionReader::Worker::loop()
         }
         if (m_stopping || xcb_connection_has_error(m_connection))
             break;
+        int wait = -1;
+        if (!m_ownerEvents) {
+            const auto now = Clock::now();
+            if (now >= m_nextOwnerPoll) {
+                pollOwner();
+                m_nextOwnerPoll = Clock::now() + std::max(m_options.ownerPollInterval, std::chrono::milliseconds(10));
+                continue;  // jobs posted meanwhile run first
+            }
+            wait = int(std::chrono::ceil<std::chrono::milliseconds>(m_nextOwnerPoll - now).count());
+        }
         // Events a job's last reply brought in sit in xcb's queue, where they would not wake the poll.
         drainEvents();
         pollfd fds[2] = {{xfd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        ::poll(fds, 2, -1);
+        ::poll(fds, 2, wait);
         if (fds[1].revents & POLLIN) {
             quint64 count = 0;
             (void)!::read(m_wakeFd, &count, sizeof count);
@@ -116,14 +141,12 @@ void X11SelectionReader::Worker::drainEvents()
 void X11SelectionReader::Worker::handleEvent(const xcb_generic_event_t& event)
 {
     const quint8 type = event.response_type & 0x7F;
-    if (type == quint8(m_xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY)) {
+    if (m_ownerEvents && type == quint8(m_xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY)) {
         const auto& e = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
         if (e.selection == m_selection) {
             m_ownerTime =
                 e.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER ? e.selection_timestamp : XCB_CURRENT_TIME;
-            const quint64 count = ++m_changeCount;
-            if (m_options.ownerChanged)
-                m_options.ownerChanged(count);
+            countChange();
         }
     } else if (type == XCB_SELECTION_NOTIFY) {
         const auto& e = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
@@ -136,6 +159,56 @@ void X11SelectionReader::Worker::handleEvent(const xcb_generic_event_t& event)
         if (e.window == m_window && e.atom == m_property && e.state == XCB_PROPERTY_NEW_VALUE)
             ++m_newValues;
     }
+}
+
+void X11SelectionReader::Worker::countChange()
+{
+    const quint64 count = ++m_changeCount;
+    if (m_options.ownerChanged)
+        m_options.ownerChanged(count);
+}
+
+void X11SelectionReader::Worker::pollOwner()
+{
+    const auto owner =
+        reply<xcb_get_selection_owner_reply_t>(xcb_get_selection_owner(m_connection, m_selection), answerDeadline());
+    if (!owner)
+        return;  // asked again at the next look
+    if (owner->owner != m_polledOwner) {
+        m_polledOwner = owner->owner;
+        m_polledStamp.reset();
+        m_ownerGivesStamp = true;
+        countChange();
+        // The new owner's time at once: a later copy in the same window is known by it alone.
+        if (m_polledOwner != XCB_NONE)
+            m_polledStamp = ownerStamp();
+        return;
+    }
+    if (m_polledOwner == XCB_NONE)
+        return;
+    const auto stamp = ownerStamp();
+    if (!stamp)
+        return;
+    if (m_polledStamp && *stamp != *m_polledStamp)
+        countChange();
+    m_polledStamp = stamp;
+}
+
+std::optional<quint32> X11SelectionReader::Worker::ownerStamp()
+{
+    if (!m_ownerGivesStamp)
+        return std::nullopt;
+    // Between jobs: the conversion counts as a session of its own.
+    m_sessionCount = m_changeCount.load();
+    const Conversion c = run("TIMESTAMP", {}, true);
+    if (c.status == Status::read && c.format == 32 && c.data.size() >= 4) {
+        quint32 stamp = 0;
+        std::memcpy(&stamp, c.data.constData(), sizeof stamp);
+        return stamp;
+    }
+    // Refused, silent or malformed: this owner is known by its window alone, and a silent one holds up no later look.
+    m_ownerGivesStamp = false;
+    return std::nullopt;
 }
 
 bool X11SelectionReader::Worker::waitUntil(const std::function<bool()>& done, Clock::time_point deadline)
@@ -198,6 +271,11 @@ X11SelectionReader::~X11SelectionReader() = default;
 quint64 X11SelectionReader::changeCount() const
 {
     return m_worker->m_changeCount.load();
+}
+
+bool X11SelectionReader::hasOwnerEvents() const
+{
+    return m_worker->m_ownerEvents.load();
 }
 
 qint64 X11SelectionReader::receivedBytes() const

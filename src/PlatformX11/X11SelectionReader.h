@@ -17,9 +17,10 @@ namespace qv::platform {
 /// Reads one X selection (CLIPBOARD unless told otherwise) on a thread of its own, with a connection and an
 /// invisible window of its own there, so that an owner that is slow, hung, huge or hostile never holds up the
 /// caller's thread. It counts the selection's owner changes (XFixes: owner set, owner window destroyed, owner
-/// client closed), asks for the targets an owner offers and converts them, INCR transfers included, each bounded
-/// by an inactivity and an overall time-out and by a byte cap, and abandons a read as soon as the owner changes.
-/// It keeps no policy of what to read and logs nothing of what it reads.
+/// client closed; where the server lacks XFixes, by asking for the owner and its TIMESTAMP at an interval), asks for
+/// the targets an owner offers and converts them, INCR transfers included, each bounded by an inactivity and an
+/// overall time-out and by a byte cap, and abandons a read as soon as the owner changes. It keeps no policy of what
+/// to read and logs nothing of what it reads.
 class X11SelectionReader final {
 public:
     struct Options {
@@ -39,10 +40,14 @@ public:
         /// Told of each owner change as it is counted, with the new count, on the reader's thread: it must return
         /// at once (hand the news to another thread) and must not call the reader.
         std::function<void(quint64 changeCount)> ownerChanged;
+        /// Where the server lacks XFixes, how often the owner window and its TIMESTAMP are asked for (between jobs):
+        /// a change is counted up to this late, and one undone within it is not seen.
+        std::chrono::milliseconds ownerPollInterval = defaultOwnerPollInterval;
     };
     static constexpr std::chrono::milliseconds defaultSetupTimeout{4000};
     static constexpr std::chrono::milliseconds defaultInactivityTimeout{2000};
     static constexpr std::chrono::milliseconds defaultOverallTimeout{15000};
+    static constexpr std::chrono::milliseconds defaultOwnerPollInterval{250};
 
     enum class Status {
         read,
@@ -102,7 +107,7 @@ public:
     };
     using Job = std::function<void(Session& session)>;
 
-    /// Connects and starts the thread; fails with a description when the display or XFixes is missing.
+    /// Connects and starts the thread; fails with a description when the display is missing.
     [[nodiscard]] static Expected<std::unique_ptr<X11SelectionReader>, QString> start(Options options);
     /// Stops the thread (a read under way is abandoned) and closes the connection; jobs not yet run are dropped.
     ~X11SelectionReader();
@@ -111,6 +116,9 @@ public:
 
     /// Owner changes counted since the start; any thread, asks the X server nothing.
     quint64 changeCount() const;
+    /// Whether the server announces owner changes (XFixes): each is then counted as it happens and ends a read under
+    /// way as abandoned. Otherwise they are found by asking at `ownerPollInterval`, and a read is never abandoned.
+    bool hasOwnerEvents() const;
     /// Bytes received by every conversion since the start; any thread.
     qint64 receivedBytes() const;
     void setByteCap(qint64 bytes);

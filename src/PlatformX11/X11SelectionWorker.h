@@ -98,6 +98,8 @@ public:
     std::atomic<qint64> m_byteCap{0};
     std::atomic<qint64> m_inactivity{0};
     std::atomic<qint64> m_overall{0};
+    // XFixes announces owner changes; otherwise `pollOwner` looks for them.
+    std::atomic<bool> m_ownerEvents{true};
 
     // Session, on the worker thread only.
     quint64 changeCount() const override { return m_sessionCount; }
@@ -125,6 +127,11 @@ private:
         return Clock::now() + std::max(std::chrono::milliseconds(m_inactivity.load()), XcbConnection::replyTimeout);
     }
     void loop();
+    /// Without XFixes: counts a change when the owner window or the TIMESTAMP it gives differs from the last ask's.
+    void pollOwner();
+    /// The owner's TIMESTAMP, when it gives one; an owner that refuses it or stays silent is not asked again.
+    std::optional<quint32> ownerStamp();
+    void countChange();
     void drainEvents();
     void handleEvent(const xcb_generic_event_t& event);
     /// Reads events until `done` holds, the deadline passes, the connection breaks or the reader stops.
@@ -173,6 +180,12 @@ private:
     quint8 m_xfixesEvent = 0;
     bool m_hasRes = false;
     xcb_timestamp_t m_ownerTime = XCB_CURRENT_TIME;
+    // What the last ask for the owner found, without XFixes.
+    xcb_atom_t m_timestampAtom = XCB_NONE;
+    xcb_window_t m_polledOwner = XCB_NONE;
+    std::optional<quint32> m_polledStamp;
+    bool m_ownerGivesStamp = true;
+    Clock::time_point m_nextOwnerPoll{};
     QHash<QByteArray, xcb_atom_t> m_atoms;
     QHash<xcb_atom_t, QByteArray> m_names;
     Status m_targetsStatus = Status::refused;

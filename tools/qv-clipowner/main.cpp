@@ -21,7 +21,9 @@
 //                          incr-lie (an INCR size hint far beyond the data), delete (the property deleted right
 //                          after the notice), no-property (a notice naming a property never set)
 //     --no-map             leave its window unmapped
+//     --timestamp          TIMESTAMP: the server time it took CLIPBOARD at (INTEGER, format 32)
 //
+// A line "retake" on stdin takes CLIPBOARD again from the same window at a later time ("owner XID" again).
 // Prints one line per event on stdout, flushed at once:
 //   owner XID          it owns CLIPBOARD
 //   request TARGET     a conversion was asked for
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <xcb/xcb.h>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -57,12 +60,14 @@ struct Options {
     long long dieAfter = -1;
     std::string misbehave;
     bool map = true;
+    bool timestamp = false;
 };
 
 xcb_connection_t* c = nullptr;
 xcb_window_t window = 0;
 Options options;
 long long totalSent = 0;
+xcb_timestamp_t ownedSince = XCB_CURRENT_TIME;
 
 [[noreturn]] void fail(const char* what)
 {
@@ -152,7 +157,7 @@ void writeChunk(xcb_window_t requestor, xcb_atom_t property, Transfer& t)
 }
 
 void serve(const xcb_selection_request_event_t& r, xcb_atom_t targetsAtom, xcb_atom_t incrAtom,
-           const std::vector<xcb_atom_t>& offered, xcb_atom_t atomType)
+           const std::vector<xcb_atom_t>& offered, xcb_atom_t atomType, xcb_atom_t timestampAtom)
 {
     const std::string name = atomName(r.target);
     say("request " + name);
@@ -163,8 +168,17 @@ void serve(const xcb_selection_request_event_t& r, xcb_atom_t targetsAtom, xcb_a
         return;
     }
     const xcb_atom_t property = r.property != XCB_NONE ? r.property : r.target;
+    if (options.timestamp && r.target == timestampAtom) {
+        const uint32_t time = ownedSince;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, r.requestor, property, XCB_ATOM_INTEGER, 32, 1, &time);
+        notify(r, property);
+        xcb_flush(c);
+        return;
+    }
     if (r.target == targetsAtom) {
         std::vector<xcb_atom_t> list{targetsAtom};
+        if (options.timestamp)
+            list.push_back(timestampAtom);
         list.insert(list.end(), offered.begin(), offered.end());
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, r.requestor, property, atomType, 32, uint32_t(list.size()),
                             list.data());
@@ -265,6 +279,8 @@ int main(int argc, char** argv)
             options.misbehave = next();
         } else if (a == "--no-map") {
             options.map = false;
+        } else if (a == "--timestamp") {
+            options.timestamp = true;
         } else {
             fail("unknown option");
         }
@@ -295,32 +311,66 @@ int main(int argc, char** argv)
                         title.data());
     if (options.map)
         xcb_map_window(c, window);
-    // A server time for the ownership: the notice of a property change carries one.
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, stamp, XCB_ATOM_STRING, 8, 0, nullptr);
-    xcb_flush(c);
-    xcb_timestamp_t time = XCB_CURRENT_TIME;
-    while (time == XCB_CURRENT_TIME) {
-        xcb_generic_event_t* e = xcb_wait_for_event(c);
-        if (!e)
-            fail("the X server closed the connection");
-        if ((e->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+    const xcb_atom_t timestampAtom = intern("TIMESTAMP");
+    // Events that came while waiting for the time are served afterwards.
+    std::vector<xcb_generic_event_t*> held;
+    const auto take = [&] {
+        // A server time for the ownership: the notice of a property change carries one.
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, window, stamp, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(c);
+        xcb_timestamp_t time = XCB_CURRENT_TIME;
+        while (time == XCB_CURRENT_TIME) {
+            xcb_generic_event_t* e = xcb_wait_for_event(c);
+            if (!e)
+                fail("the X server closed the connection");
             const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
-            if (p->window == window && p->atom == stamp)
+            if ((e->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && p->window == window && p->atom == stamp) {
                 time = p->time;
+                std::free(e);
+            } else {
+                held.push_back(e);
+            }
         }
-        std::free(e);
-    }
-    xcb_set_selection_owner(c, window, clipboard, time);
-    auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
-    if (!owner || owner->owner != window)
-        fail("could not take CLIPBOARD");
-    std::free(owner);
-    say("owner " + std::to_string(window));
+        xcb_set_selection_owner(c, window, clipboard, time);
+        auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
+        if (!owner || owner->owner != window)
+            fail("could not take CLIPBOARD");
+        std::free(owner);
+        ownedSince = time;
+        say("owner " + std::to_string(window));
+    };
+    take();
 
-    while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
+    std::string input;
+    bool inputOpen = true;
+    for (;;) {
+        xcb_generic_event_t* e = nullptr;
+        if (!held.empty()) {
+            e = held.front();
+            held.erase(held.begin());
+        } else if (!(e = xcb_poll_for_event(c))) {
+            if (xcb_connection_has_error(c))
+                break;
+            pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+            ::poll(fds, inputOpen ? 2 : 1, -1);
+            if (inputOpen && (fds[1].revents & (POLLIN | POLLHUP))) {
+                char buffer[256];
+                const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+                if (n <= 0)
+                    inputOpen = false;
+                else
+                    input.append(buffer, size_t(n));
+                for (size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1)) {
+                    if (input.compare(0, end, "retake") == 0)
+                        take();
+                }
+            }
+            continue;
+        }
         const uint8_t type = e->response_type & 0x7F;
         if (type == XCB_SELECTION_REQUEST) {
-            serve(*reinterpret_cast<xcb_selection_request_event_t*>(e), targetsAtom, incrAtom, offered, atomType);
+            serve(*reinterpret_cast<xcb_selection_request_event_t*>(e), targetsAtom, incrAtom, offered, atomType,
+                  timestampAtom);
         } else if (type == XCB_SELECTION_CLEAR) {
             say("lost");
             std::free(e);
