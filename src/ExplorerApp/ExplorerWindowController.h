@@ -11,16 +11,20 @@
 #include <QString>
 
 #include "ExplorerCore/CommandID.h"
+#include "ExplorerCore/CommandContext.h"
 #include "ExplorerCore/ExplorerSettings.h"
 #include "ExplorerCore/FileEntry.h"
+#include "ExplorerCore/FolderTemplate.h"
 #include "ExplorerCore/NavigationState.h"
 #include "ExplorerCore/OpenTarget.h"
 #include "ExplorerCore/PathBar.h"
 #include "ExplorerCore/SearchEngineKind.h"
 #include "QuorvelleCore/Keys/ShortcutPolicy.h"
 #include "QuorvelleCore/System/ConnectedPhone.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleCoreUI/TabbedWindowDelegate.h"
+#include "QuorvelleCoreUI/ResponderChain.h"
 
 class QLabel;
 class QSplitter;
@@ -32,6 +36,8 @@ class X11SelectionReader;
 
 namespace qv {
 class PreferencesProviding;
+class NotificationCenter;
+class PreferenceWriter;
 }  // namespace qv
 
 namespace qv::explorer {
@@ -56,6 +62,7 @@ class PasteboardMirror;
 class PathBarView;
 class PickFolderBarView;
 class PreviewPaneController;
+class PropertiesWindowController;
 class SearchFieldView;
 class SearchSession;
 class SearchStatusView;
@@ -107,6 +114,12 @@ public:
         std::function<void(const QByteArray&)> saveSplit;
         /// The clipboard, read for Paste; none never reads it.
         std::shared_ptr<platform::X11SelectionReader> clipboardReader;
+        /// The one writer of the suite domain; none: the window's setting changes stay in the window.
+        QPointer<PreferenceWriter> settingsWriter;
+        /// Where the phone catalogue refresh is posted; none: the session bus.
+        std::shared_ptr<NotificationCenter> notifications;
+        /// Shows the suite's preferences at a pane, alerts on `window`; none does nothing.
+        std::function<void(const QString& pane, QPointer<QWidget> window)> openPreferences;
     };
 
     ExplorerWindowController(Services services, const QString& start, explorer::ExplorerSettings settings,
@@ -187,6 +200,27 @@ public:
     /// Shows the window's page and its group, as key window when `activating`.
     void showWindow(bool activating);
 
+    // Dispatch and context (+Dispatch, +Context)
+    /// The menu-item entry: Add to favorites chosen from a menu for a favorite removes it.
+    void performCommand(explorer::CommandID command);
+    /// Every command the window answers, validated over its command context; selection commands go on to the
+    /// listing's table.
+    const ActionTable<explorer::CommandID>& actionTable() const { return m_commandTable; }
+    const ActionTable<explorer::CommandID>& listingTable() const { return m_listingTable; }
+    /// The last context pushed; none before the first.
+    const std::optional<explorer::CommandContext>& commandContext() const { return m_commandContext; }
+    explorer::CommandContext makeCommandContext();
+    /// The one selected folder or volume, else the shown folder: what favorites and folder templates act on.
+    QString commandFolder() const;
+    /// The trash Empty trash empties: the one holding the shown folder, else the user's.
+    std::optional<QString> trashToEmpty() const;
+    /// Starts finding out whether the shown folder takes new items, off the window's thread.
+    void updateWritability();
+    bool isFolderWritable() const { return m_isFolderWritable; }
+    /// One scroll-wheel delta in points, and one pinch magnification step, of a zoom gesture.
+    void zoomBy(double delta);
+    void zoomMagnification(double magnification);
+
     // The parts, for the application and tests
     TreeViewController* tree() const { return m_tree; }
     ListViewController* list() const { return m_list; }
@@ -218,6 +252,12 @@ Q_SIGNALS:
     /// A file went to its default application and was recorded as recent.
     void fileOpened(const QString& path);
     void statusNoteShown(const QString& text);
+    /// A changed command context was pushed to the surface, the menus and the status bar.
+    void commandContextChanged(const qv::explorer::CommandContext& context);
+    /// The writability check of `folder` answered and was taken.
+    void writabilityAnswered(const QString& folder, bool writable);
+    /// An optimize-folder command: the template for the command folder.
+    void folderTemplateRequested(qv::explorer::FolderTemplate value, const QString& folder);
 
 private:
     // TabbedWindowDelegate
@@ -264,6 +304,19 @@ private:
     bool quickLook();
     // +Presentation
     bool performPresentation(explorer::CommandID command);
+    // +Dispatch, +Context
+    void buildCommandTables();
+    bool dispatch(explorer::CommandID command);
+    void performListExtra(explorer::CommandID command);
+    void performViewCommand(explorer::CommandID command);
+    void performShowCommand(explorer::CommandID command);
+    void performNavigationCommand(explorer::CommandID command);
+    void closeWindowWithTabs();
+    void emptyTrash(const QString& trash);
+    void writeChangedSettings(const explorer::ExplorerSettings& before, const explorer::ExplorerSettings& after);
+    void wireContext();
+    void showProperties(const QString& path);
+    void stepViewMode(explorer::ViewMode next);
 
     Services m_services;
     ExplorerWindowMode m_mode;
@@ -304,6 +357,19 @@ private:
     bool m_closing = false;
     QList<explorer::PathBar::MountRoot> m_phoneRoots;
     QList<ConnectedPhone> m_phonesWithSpace;
+
+    // Dispatch and context
+    ActionTable<explorer::CommandID> m_commandTable;
+    ActionTable<explorer::CommandID> m_listingTable;
+    std::optional<explorer::CommandContext> m_commandContext;
+    std::optional<quint64> m_pasteboardChangeCount;
+    bool m_isFolderWritable = true;
+    IoJob<bool> m_writabilityJob;
+    quint64 m_writabilityGeneration = 0;
+    // One gesture's sums, carried across the deltas of the wheel and of the pinch.
+    double m_zoomAccumulator = 0;
+    double m_magnifyAccumulator = 0;
+    QList<QPointer<PropertiesWindowController>> m_propertiesWindows;
 };
 
 }  // namespace qv::explorerapp
