@@ -6,6 +6,7 @@
 
 #include "ExplorerApp/CommandActions.h"
 #include "ExplorerApp/CommandSurfaceHost.h"
+#include "ExplorerApp/CommandSurfaceView.h"
 #include "ExplorerApp/ExplorerWindowController.h"
 #include "ExplorerApp/ListViewController.h"
 #include "ExplorerApp/OperationRunner.h"

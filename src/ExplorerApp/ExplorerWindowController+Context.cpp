@@ -2,6 +2,7 @@
 
 #include "ExplorerApp/CommandActions.h"
 #include "ExplorerApp/CommandSurfaceHost.h"
+#include "ExplorerApp/CommandSurfaceView.h"
 #include "ExplorerApp/DrivesViewController.h"
 #include "ExplorerApp/ExplorerWindowController.h"
 #include "ExplorerApp/ListViewController.h"

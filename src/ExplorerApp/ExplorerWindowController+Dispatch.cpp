@@ -10,6 +10,7 @@
 #include "ExplorerApp/ExplorerWindowController.h"
 #include "ExplorerApp/ListViewController.h"
 #include "ExplorerApp/OperationRunner.h"
+#include "ExplorerApp/PasteboardMirror.h"
 #include "ExplorerApp/PropertiesWindow.h"
 #include "ExplorerApp/PropertiesWindowController.h"
 #include "ExplorerApp/SearchFieldView.h"
