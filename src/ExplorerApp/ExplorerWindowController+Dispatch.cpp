@@ -28,6 +28,7 @@
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Foundation/WhenFinished.h"
 #include "QuorvelleCore/Settings/PreferenceWriter.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleCoreUI/WindowTabGroup.h"
@@ -128,35 +129,23 @@ bool isViewCommand(CommandID command)
     }
 }
 
-QCoro::Task<> emptyTrashTask(QPointer<ExplorerWindowController> self, std::shared_ptr<const explorer::FileSystemService> fs,
-                             QStringList scope)
+/// The items of every folder of the scope, and how many came from the folders after the first; a folder that
+/// cannot be read adds nothing. Blocking: on the I/O pool.
+std::pair<QStringList, qsizetype> trashItems(const explorer::FileSystemService& fs, const QStringList& scope)
 {
-    // Every folder of the scope is read on the I/O pool; one that cannot be read adds nothing.
-    const auto [items, fromVolumes] = co_await QtConcurrent::run(&ioThreadPool(), [fs, scope] {
-        QStringList found;
-        qsizetype volumes = 0;
-        for (qsizetype i = 0; i < scope.size(); ++i) {
-            const auto listed = fs->contents(scope.at(i), {});
-            if (!listed)
-                continue;
-            for (const explorer::FileEntry& entry : *listed)
-                if (explorer::TrashAccess::isContent(entry.name)) {
-                    found.append(entry.id);
-                    volumes += i > 0 ? 1 : 0;
-                }
-        }
-        return std::pair(found, volumes);
-    });
-    if (!self || !self->runner())
-        co_return;
-    if (items.isEmpty()) {
-        self->statusBar()->showNote(L::string(QStringLiteral("explorer.trash.alreadyEmpty")));
-        co_return;
+    QStringList found;
+    qsizetype volumes = 0;
+    for (qsizetype i = 0; i < scope.size(); ++i) {
+        const auto listed = fs.contents(scope.at(i), {});
+        if (!listed)
+            continue;
+        for (const explorer::FileEntry& entry : *listed)
+            if (explorer::TrashAccess::isContent(entry.name)) {
+                found.append(entry.id);
+                volumes += i > 0 ? 1 : 0;
+            }
     }
-    std::optional<QString> note;
-    if (fromVolumes > 0)
-        note = L::string(QStringLiteral("explorer.trash.emptyAll.volumesNote")).arg(fromVolumes);
-    self->runner()->deleteItems(items, true, note);
+    return {found, volumes};
 }
 
 }  // namespace
@@ -422,7 +411,20 @@ void ExplorerWindowController::emptyTrash(const QString& trash)
         return;
     const QStringList scope = explorer::TrashAccess::emptyingScope(
         trash, m_trashURL, explorer::TrashAccess::mountedVolumeTrashes(), m_settings.showsVolumeTrashItems);
-    emptyTrashTask(this, m_services.fs, scope);
+    auto job = std::make_shared<IoJob<std::pair<QStringList, qsizetype>>>(
+        runIo([fs = m_services.fs, scope](std::stop_token) { return trashItems(*fs, scope); }));
+    whenFinished(job->future(), this, [self = QPointer(this), job](std::optional<std::pair<QStringList, qsizetype>> found) {
+        if (!found || !self || !self->m_runner)
+            return;
+        if (found->first.isEmpty()) {
+            self->m_statusBar->showNote(L::string(QStringLiteral("explorer.trash.alreadyEmpty")));
+            return;
+        }
+        std::optional<QString> note;
+        if (found->second > 0)
+            note = L::string(QStringLiteral("explorer.trash.emptyAll.volumesNote")).arg(found->second);
+        self->m_runner->deleteItems(found->first, true, note);
+    });
 }
 
 void ExplorerWindowController::writeChangedSettings(const explorer::ExplorerSettings& before,

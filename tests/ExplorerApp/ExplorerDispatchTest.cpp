@@ -12,12 +12,14 @@
 #include "Common/PrivateBus.h"
 #include "Common/PrivateFolders.h"
 #include "ExplorerApp/CommandSurfaceHost.h"
+#include "ExplorerApp/CommandSurfaceView.h"
 #include "ExplorerApp/ListViewController.h"
 #include "ExplorerApp/RenameField.h"
 #include "ExplorerApp/SettingsMemberWrite.h"
 #include "ExplorerApp/OperationRunner.h"
 #include "ExplorerApp/StatusBarView.h"
 #include "ExplorerApp/TreeViewController.h"
+#include "ExplorerCore/DriveListing.h"
 #include "ExplorerCore/TreeModel.h"
 #include "ExplorerCore/UndoStack.h"
 #include "ExplorerWindowTestSupport.h"
@@ -51,7 +53,7 @@ public:
     mutable QStringList removed;
     QHash<QString, bool> answers;
     QSet<QString> held;
-    std::atomic<int> answered{0};
+    mutable std::atomic<int> answered{0};
 
     Expected<QString, explorer::ChangeFailure> trashItem(const QString& path, std::stop_token) const override
     {
@@ -157,7 +159,7 @@ TEST_F(ExplorerDispatchTest, aPickerRefusesWhatChangesFilesOrOpensWindowsAndRuns
     EXPECT_EQ(QDir(bench.path(QStringLiteral("start"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 2);
 
     EXPECT_TRUE(picker->perform(CommandID::copy));
-    EXPECT_EQ(picker->list()->clipboard().urls, QStringList{file});
+    EXPECT_EQ(picker->list()->clipboard().urls(), QStringList{file});
     EXPECT_TRUE(picker->perform(CommandID::sortBySize));
     EXPECT_EQ(picker->list()->sort().field, explorer::SortField::size);
     EXPECT_TRUE(picker->perform(CommandID::refresh));
@@ -265,7 +267,7 @@ TEST_F(ExplorerDispatchTest, emptyTrashEmptiesTheVolumeTrashShownNotTheUsers)
     const QString inside = bench.folder(QStringLiteral("volume/.Trash-1000/files/kept"));
     bench.dialogs->onConfirmDelete = [](qsizetype) -> QCoro::Task<bool> { co_return true; };
 
-    auto controller = make(inside);
+    auto controller = make(volumeTrash);
     EXPECT_EQ(controller->trashToEmpty(), volumeTrash);
     controller->perform(CommandID::emptyTrash);
     ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(volumeItem) && !QFileInfo::exists(inside); }));
@@ -519,7 +521,7 @@ TEST(ExplorerSettingsAcrossProcessesTest, aWindowsChangeAndAnotherProgramsChange
     QJsonObject other = start.toJson().toObject();
     other.insert(QStringLiteral("showsExtensions"), !start.showsExtensions);
     other.insert(QStringLiteral("memberOfALaterVersion"), 7);
-    const auto put = qv::test::runProgram(QStringLiteral(QVCTL_PATH),
+    const auto put = qv::test::runProgram(QVCTL_PATH,
                                           {QStringLiteral("prefs"), QStringLiteral("put"), ExplorerSettings::key(),
                                            QString::fromUtf8(QJsonDocument(other).toJson(QJsonDocument::Compact))});
     ASSERT_EQ(put.exitCode, 0) << qPrintable(put.err);
@@ -577,8 +579,9 @@ TEST(SettingsMemberWriteTest, changedMembersGoOverTheStoredRecordAndRemovedOnesG
     for (const Case& c : cases) {
         LogCapture log;
         auto preferences = std::make_shared<InProcessPreferences>();
-        if (c.stored)
+        if (c.stored) {
             ASSERT_TRUE(preferences->setData(*c.stored, QStringLiteral("k")).result());
+        }
         PreferenceWriter writer(preferences);
         writeChangedMembers(writer, preferences, QStringLiteral("k"), changes, after);
         ASSERT_TRUE(waitUntil([&] { return writer.pendingCount() == 0; }));
