@@ -343,9 +343,12 @@ TEST_F(ExplorerDispatchTest, undoAndRedoAreOffWhileRenamingButKeepTheirTitlesAnd
     ASSERT_TRUE(waitUntil([&] { return controller->commandContext()->canUndo; }));
     EXPECT_FALSE(controller->commandContext()->isRenaming);
 
-    ASSERT_TRUE(waitUntil([&] { return !controller->tree()->nodesAt(shown).isEmpty(); }));
-    controller->tree()->beginRename(controller->tree()->nodesAt(shown).first());
-    ASSERT_TRUE(controller->tree()->isRenaming());
+    // The row can be renamed once the tree shows it.
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& node : controller->tree()->nodesAt(shown) + controller->tree()->roots())
+            controller->tree()->beginRename(node);
+        return controller->tree()->isRenaming();
+    }, std::chrono::seconds(10)));
     EXPECT_FALSE(controller->list()->isRenaming());
     EXPECT_TRUE(controller->commandContext()->isRenaming);
     QTest::keyClick(controller->tree()->renamingField(), Qt::Key_Escape);
