@@ -68,8 +68,8 @@ void ExplorerWindowController::wireContext()
 QString ExplorerWindowController::commandFolder() const
 {
     const explorer::SelectionKind::Value kind = m_list->selectionKind();
-    if (std::holds_alternative<explorer::SelectionKind::Folder>(kind) ||
-        std::holds_alternative<explorer::SelectionKind::Volume>(kind))
+    if (std::holds_alternative<explorer::SelectionKind::Folder>(kind)
+        || std::holds_alternative<explorer::SelectionKind::Volume>(kind))
         if (const std::optional<explorer::FileEntry> entry = m_list->singleSelectedEntry())
             return entry->id;
     return m_navigation.current();
@@ -147,21 +147,25 @@ void ExplorerWindowController::updateWritability()
         m_writabilityJob = {};
         return;
     }
-    m_writabilityJob = runIo([fs = m_services.fs, folder](std::stop_token stop) { return fs->isWritable(folder, stop); });
-    whenFinished(m_writabilityJob.future(), this, [self = QPointer(this), folder, generation](std::optional<bool> answer) {
-        // A newer check, or another folder shown since: this answer is for nobody.
-        if (!answer || !self || generation != self->m_writabilityGeneration || self->m_navigation.current() != folder)
-            return;
-        const bool disk = *answer;
-        const bool writable = explorer::FolderWritability::isWritable(folder, disk, self->m_phonesWithSpace);
-        if (writable != disk)
-            qCDebug(lcExplorerWritability).noquote()
-                << QStringLiteral("pasta de celular: disco=%1 final=%2 %3")
-                       .arg(disk ? u"true" : u"false", writable ? u"true" : u"false", QString::fromLatin1(folder.toUtf8().toPercentEncoding("/ ")));
-        self->m_isFolderWritable = writable;
-        self->updateCommandContext();
-        Q_EMIT self->writabilityAnswered(folder, writable);
-    });
+    m_writabilityJob =
+        runIo([fs = m_services.fs, folder](std::stop_token stop) { return fs->isWritable(folder, stop); });
+    whenFinished(
+        m_writabilityJob.future(), this, [self = QPointer(this), folder, generation](std::optional<bool> answer) {
+            // A newer check, or another folder shown since: this answer is for nobody.
+            if (!answer || !self || generation != self->m_writabilityGeneration
+                || self->m_navigation.current() != folder)
+                return;
+            const bool disk = *answer;
+            const bool writable = explorer::FolderWritability::isWritable(folder, disk, self->m_phonesWithSpace);
+            if (writable != disk)
+                qCDebug(lcExplorerWritability).noquote()
+                    << QStringLiteral("pasta de celular: disco=%1 final=%2 %3")
+                           .arg(disk ? u"true" : u"false", writable ? u"true" : u"false",
+                                QString::fromLatin1(folder.toUtf8().toPercentEncoding("/ ")));
+            self->m_isFolderWritable = writable;
+            self->updateCommandContext();
+            Q_EMIT self->writabilityAnswered(folder, writable);
+        });
 }
 
 void ExplorerWindowController::zoomBy(double delta)

@@ -44,18 +44,40 @@ namespace {
 const QSet<CommandID>& refusedWhilePicking()
 {
     static const QSet<CommandID> commands{
-        CommandID::openNewTab,    CommandID::openNewWindow,     CommandID::eject,
-        CommandID::services,      CommandID::quickActions,      CommandID::cut,
-        CommandID::paste,         CommandID::undo,              CommandID::redo,
-        CommandID::moveTo,        CommandID::copyTo,            CommandID::createShortcut,
-        CommandID::delete_,       CommandID::deletePermanently, CommandID::rename,
-        CommandID::compress,      CommandID::emptyTrash,        CommandID::restoreFromTrash,
-        CommandID::new_,          CommandID::newFolder,         CommandID::newShortcut,
-        CommandID::newTextDocument, CommandID::newImage,        CommandID::newWindow,
-        CommandID::newTab,        CommandID::media,             CommandID::rotateLeft,
-        CommandID::rotateRight,   CommandID::setAsWallpaper,    CommandID::optimizeFolder,
-        CommandID::optimizeFolderForGeneralItems, CommandID::optimizeFolderForDocuments,
-        CommandID::optimizeFolderForPictures,     CommandID::optimizeFolderForMusic,
+        CommandID::openNewTab,
+        CommandID::openNewWindow,
+        CommandID::eject,
+        CommandID::services,
+        CommandID::quickActions,
+        CommandID::cut,
+        CommandID::paste,
+        CommandID::undo,
+        CommandID::redo,
+        CommandID::moveTo,
+        CommandID::copyTo,
+        CommandID::createShortcut,
+        CommandID::delete_,
+        CommandID::deletePermanently,
+        CommandID::rename,
+        CommandID::compress,
+        CommandID::emptyTrash,
+        CommandID::restoreFromTrash,
+        CommandID::new_,
+        CommandID::newFolder,
+        CommandID::newShortcut,
+        CommandID::newTextDocument,
+        CommandID::newImage,
+        CommandID::newWindow,
+        CommandID::newTab,
+        CommandID::media,
+        CommandID::rotateLeft,
+        CommandID::rotateRight,
+        CommandID::setAsWallpaper,
+        CommandID::optimizeFolder,
+        CommandID::optimizeFolderForGeneralItems,
+        CommandID::optimizeFolderForDocuments,
+        CommandID::optimizeFolderForPictures,
+        CommandID::optimizeFolderForMusic,
         CommandID::optimizeFolderForVideos,
     };
     return commands;
@@ -65,14 +87,37 @@ const QSet<CommandID>& refusedWhilePicking()
 const QSet<CommandID>& selectionCommands()
 {
     static const QSet<CommandID> commands{
-        CommandID::open,          CommandID::openWith,        CommandID::openNewTab,      CommandID::openNewWindow,
-        CommandID::openInTerminal, CommandID::quickLook,      CommandID::cut,             CommandID::copy,
-        CommandID::paste,         CommandID::copyPath,        CommandID::copyContents,    CommandID::undo,
-        CommandID::redo,          CommandID::createShortcut,  CommandID::delete_,         CommandID::deletePermanently,
-        CommandID::rename,        CommandID::compress,        CommandID::restoreFromTrash, CommandID::newFolder,
-        CommandID::newShortcut,   CommandID::newTextDocument, CommandID::newImage,        CommandID::selectAll,
-        CommandID::selectNone,    CommandID::invertSelection, CommandID::play,            CommandID::rotateLeft,
-        CommandID::rotateRight,   CommandID::setAsWallpaper,  CommandID::properties,
+        CommandID::open,
+        CommandID::openWith,
+        CommandID::openNewTab,
+        CommandID::openNewWindow,
+        CommandID::openInTerminal,
+        CommandID::quickLook,
+        CommandID::cut,
+        CommandID::copy,
+        CommandID::paste,
+        CommandID::copyPath,
+        CommandID::copyContents,
+        CommandID::undo,
+        CommandID::redo,
+        CommandID::createShortcut,
+        CommandID::delete_,
+        CommandID::deletePermanently,
+        CommandID::rename,
+        CommandID::compress,
+        CommandID::restoreFromTrash,
+        CommandID::newFolder,
+        CommandID::newShortcut,
+        CommandID::newTextDocument,
+        CommandID::newImage,
+        CommandID::selectAll,
+        CommandID::selectNone,
+        CommandID::invertSelection,
+        CommandID::play,
+        CommandID::rotateLeft,
+        CommandID::rotateRight,
+        CommandID::setAsWallpaper,
+        CommandID::properties,
     };
     return commands;
 }
@@ -81,10 +126,10 @@ const QSet<CommandID>& selectionCommands()
 const QSet<CommandID>& heads()
 {
     static const QSet<CommandID> commands{
-        CommandID::services, CommandID::quickActions, CommandID::moveTo,      CommandID::copyTo,
-        CommandID::new_,     CommandID::sort,         CommandID::groupBy,     CommandID::view,
-        CommandID::iconStyle, CommandID::showSubmenu, CommandID::recents,     CommandID::file,
-        CommandID::edit,     CommandID::media,        CommandID::optimizeFolder, CommandID::more,
+        CommandID::services,  CommandID::quickActions, CommandID::moveTo,         CommandID::copyTo,
+        CommandID::new_,      CommandID::sort,         CommandID::groupBy,        CommandID::view,
+        CommandID::iconStyle, CommandID::showSubmenu,  CommandID::recents,        CommandID::file,
+        CommandID::edit,      CommandID::media,        CommandID::optimizeFolder, CommandID::more,
     };
     return commands;
 }
@@ -248,8 +293,7 @@ bool ExplorerWindowController::dispatch(CommandID command)
         performListExtra(command);
         return true;
     case CommandID::eject:
-        if (const auto volume =
-                (m_commandContext ? *m_commandContext : makeCommandContext()).ejectableVolume)
+        if (const auto volume = (m_commandContext ? *m_commandContext : makeCommandContext()).ejectableVolume)
             m_list->perform(CommandID::eject, explorer::MenuTarget::volume(*volume));
         return true;
     case CommandID::emptyTrash:
@@ -413,18 +457,19 @@ void ExplorerWindowController::emptyTrash(const QString& trash)
         trash, m_trashURL, explorer::TrashAccess::mountedVolumeTrashes(), m_settings.showsVolumeTrashItems);
     auto job = std::make_shared<IoJob<std::pair<QStringList, qsizetype>>>(
         runIo([fs = m_services.fs, scope](std::stop_token) { return trashItems(*fs, scope); }));
-    whenFinished(job->future(), this, [self = QPointer(this), job](std::optional<std::pair<QStringList, qsizetype>> found) {
-        if (!found || !self || !self->m_runner)
-            return;
-        if (found->first.isEmpty()) {
-            self->m_statusBar->showNote(L::string(QStringLiteral("explorer.trash.alreadyEmpty")));
-            return;
-        }
-        std::optional<QString> note;
-        if (found->second > 0)
-            note = L::string(QStringLiteral("explorer.trash.emptyAll.volumesNote")).arg(found->second);
-        self->m_runner->deleteItems(found->first, true, note);
-    });
+    whenFinished(job->future(), this,
+                 [self = QPointer(this), job](std::optional<std::pair<QStringList, qsizetype>> found) {
+                     if (!found || !self || !self->m_runner)
+                         return;
+                     if (found->first.isEmpty()) {
+                         self->m_statusBar->showNote(L::string(QStringLiteral("explorer.trash.alreadyEmpty")));
+                         return;
+                     }
+                     std::optional<QString> note;
+                     if (found->second > 0)
+                         note = L::string(QStringLiteral("explorer.trash.emptyAll.volumesNote")).arg(found->second);
+                     self->m_runner->deleteItems(found->first, true, note);
+                 });
 }
 
 void ExplorerWindowController::writeChangedSettings(const explorer::ExplorerSettings& before,

@@ -25,8 +25,7 @@ MemberChanges changedMembers(const QJsonObject& before, const QJsonObject& after
 }
 
 void writeChangedMembers(PreferenceWriter& writer, std::shared_ptr<PreferencesProviding> preferences,
-                         const QString& key, const MemberChanges& changed,
-                         const QJsonObject& whole)
+                         const QString& key, const MemberChanges& changed, const QJsonObject& whole)
 {
     if (changed.isEmpty() || !preferences)
         return;

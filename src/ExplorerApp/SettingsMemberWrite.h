@@ -27,7 +27,6 @@ MemberChanges changedMembers(const QJsonObject& before, const QJsonObject& after
 /// member another window or program stored since this one read the record survives, and so do members this version
 /// does not know. A missing or unreadable record is replaced by `whole`. Nothing when `changed` is empty.
 void writeChangedMembers(PreferenceWriter& writer, std::shared_ptr<PreferencesProviding> preferences,
-                         const QString& key, const MemberChanges& changed,
-                         const QJsonObject& whole);
+                         const QString& key, const MemberChanges& changed, const QJsonObject& whole);
 
 }  // namespace qv::explorerapp

@@ -27,9 +27,9 @@ TEST(ExplorerContextClipboardTest, anotherProgramsCopyTurnsClipboardContentOnAtT
     const quint64 before = services.clipboardReader->changeCount();
 
     QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                          QStringLiteral("clipboard"), QStringLiteral("-t"),
-                                          QStringLiteral("text/uri-list"), QStringLiteral("-i")});
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                 QStringLiteral("-t"), QStringLiteral("text/uri-list"), QStringLiteral("-i")});
     ASSERT_TRUE(xclip.waitForStarted());
     xclip.write(QUrl::fromLocalFile(copied).toEncoded() + "\r\n");
     xclip.closeWriteChannel();

@@ -14,9 +14,9 @@
 #include "ExplorerApp/CommandSurfaceHost.h"
 #include "ExplorerApp/CommandSurfaceView.h"
 #include "ExplorerApp/ListViewController.h"
+#include "ExplorerApp/OperationRunner.h"
 #include "ExplorerApp/RenameField.h"
 #include "ExplorerApp/SettingsMemberWrite.h"
-#include "ExplorerApp/OperationRunner.h"
 #include "ExplorerApp/StatusBarView.h"
 #include "ExplorerApp/TreeViewController.h"
 #include "ExplorerCore/DriveListing.h"
@@ -24,8 +24,8 @@
 #include "ExplorerCore/UndoStack.h"
 #include "ExplorerWindowTestSupport.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
-#include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Bus/PhoneCatalogRefresh.h"
+#include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Settings/PreferenceWriter.h"
 #include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SharedPreferences.h"
@@ -108,9 +108,8 @@ protected:
 
     ExplorerDispatchTest() { fs->trashFolder = bench.folder(QStringLiteral("Trash/files")); }
 
-    std::unique_ptr<ExplorerWindowController> make(const QString& start,
-                                                   ExplorerWindowMode mode = ExplorerWindowMode::browse,
-                                                   ExplorerSettings settings = {})
+    std::unique_ptr<ExplorerWindowController>
+    make(const QString& start, ExplorerWindowMode mode = ExplorerWindowMode::browse, ExplorerSettings settings = {})
     {
         ExplorerWindowController::Services services = bench.services();
         services.fs = fs;
@@ -344,11 +343,13 @@ TEST_F(ExplorerDispatchTest, undoAndRedoAreOffWhileRenamingButKeepTheirTitlesAnd
     EXPECT_FALSE(controller->commandContext()->isRenaming);
 
     // The row can be renamed once the tree shows it.
-    ASSERT_TRUE(waitUntil([&] {
-        for (const auto& node : controller->tree()->nodesAt(shown) + controller->tree()->roots())
-            controller->tree()->beginRename(node);
-        return controller->tree()->isRenaming();
-    }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const auto& node : controller->tree()->nodesAt(shown) + controller->tree()->roots())
+                controller->tree()->beginRename(node);
+            return controller->tree()->isRenaming();
+        },
+        std::chrono::seconds(10)));
     EXPECT_FALSE(controller->list()->isRenaming());
     EXPECT_TRUE(controller->commandContext()->isRenaming);
     QTest::keyClick(controller->tree()->renamingField(), Qt::Key_Escape);
@@ -524,9 +525,9 @@ TEST(ExplorerSettingsAcrossProcessesTest, aWindowsChangeAndAnotherProgramsChange
     QJsonObject other = start.toJson().toObject();
     other.insert(QStringLiteral("showsExtensions"), !start.showsExtensions);
     other.insert(QStringLiteral("memberOfALaterVersion"), 7);
-    const auto put = qv::test::runProgram(QVCTL_PATH,
-                                          {QStringLiteral("prefs"), QStringLiteral("put"), ExplorerSettings::key(),
-                                           QString::fromUtf8(QJsonDocument(other).toJson(QJsonDocument::Compact))});
+    const auto put =
+        qv::test::runProgram(QVCTL_PATH, {QStringLiteral("prefs"), QStringLiteral("put"), ExplorerSettings::key(),
+                                          QString::fromUtf8(QJsonDocument(other).toJson(QJsonDocument::Compact))});
     ASSERT_EQ(put.exitCode, 0) << qPrintable(put.err);
 
     controller.perform(CommandID::showStatusBar);
@@ -560,7 +561,8 @@ namespace {
 // A record written member by member: over what is stored, whatever is stored.
 TEST(SettingsMemberWriteTest, changedMembersGoOverTheStoredRecordAndRemovedOnesGo)
 {
-    const QJsonObject before{{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}, {QStringLiteral("s"), QStringLiteral("/x")}};
+    const QJsonObject before{
+        {QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}, {QStringLiteral("s"), QStringLiteral("/x")}};
     const QJsonObject after{{QStringLiteral("a"), 5}, {QStringLiteral("b"), 2}};
     const MemberChanges changes = changedMembers(before, after);
     EXPECT_EQ(changes.set, (QJsonObject{{QStringLiteral("a"), 5}}));
