@@ -30,6 +30,7 @@
 #include "QuorvelleCore/Settings/SharedPreferences.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QuorvelleCoreUI/QuietLaunch.h"
+#include "QuorvelleCoreUI/SuitePreferencesOpener.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleCoreUI/UnsavedWorkBeacon.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
@@ -49,6 +50,14 @@ ExplorerAppDelegate::Environment ExplorerAppDelegate::defaultEnvironment()
     environment.window.fs = std::make_shared<explorer::DiskFileSystem>();
     environment.window.dialogs = ExplorerDialogs::windowModal();
     environment.window.clipboardReader = PasteboardMirror::sharedReader();
+    environment.window.openPreferences =
+        [opener = SuitePreferencesOpener({QStringLiteral("explorer.alert.rerurMissing.title"),
+                                          QStringLiteral("explorer.alert.rerurMissing.message"),
+                                          QStringLiteral("explorer.alert.rerurMoved.message"),
+                                          QStringLiteral("explorer.dialog.ok")})](const QString& pane,
+                                                                                  QPointer<QWidget> window) {
+            opener.open(pane, window);
+        };
     environment.exit = [] {
         // A copy under way is built under a temporary name: ending now leaves no partial item, and waiting for
         // the I/O pool would delay the quit by the whole copy.
@@ -67,6 +76,8 @@ ExplorerAppDelegate::ExplorerAppDelegate(Environment environment, QObject* paren
 {
     if (!m_environment.window.preferences)
         m_environment.window.preferences = m_environment.preferences;
+    if (!m_environment.window.settingsWriter)
+        m_environment.window.settingsWriter = m_writer.get();
     if (m_environment.standardDefaults && !m_environment.window.loadSplit) {
         std::weak_ptr<KeyValueStore> defaults = m_environment.standardDefaults;
         m_environment.window.loadSplit = [defaults]() -> std::optional<QByteArray> {
@@ -319,8 +330,8 @@ bool ExplorerAppDelegate::shouldTerminateAfterLastWindowClosed() const
 
 void ExplorerAppDelegate::storeSettings(const ExplorerSettings& settings)
 {
+    // The window that committed has written what it changed.
     m_settings = settings;
-    m_writer->set(settings, ExplorerSettings::key());
     for (ExplorerWindowController* controller : windowControllers())
         if (controller->settings() != settings)
             controller->apply(settings);

@@ -63,8 +63,12 @@ void ExplorerWindowController::wireState()
                       ? m_services.templates
                       : std::make_shared<explorer::FolderTemplateStore>(
                           std::make_shared<explorer::XattrFolderTemplateAttributes>(), m_services.preferences);
-    if (m_services.preferences)
-        m_writer = std::make_unique<PreferenceWriter>(m_services.preferences);
+    if (m_services.settingsWriter) {
+        m_writer = m_services.settingsWriter;
+    } else if (m_services.preferences) {
+        m_ownWriter = std::make_unique<PreferenceWriter>(m_services.preferences);
+        m_writer = m_ownWriter.get();
+    }
     if (!m_services.schedule)
         m_services.schedule = [](std::chrono::nanoseconds delay, QObject* context, std::function<void()> fire) {
             QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(delay), Qt::PreciseTimer, context,

@@ -283,7 +283,10 @@ void ExplorerWindowController::apply(const ExplorerSettings& settings)
 
 void ExplorerWindowController::commit(const ExplorerSettings& settings)
 {
+    const ExplorerSettings before = m_settings;
     apply(settings);
+    // Only what changed here, over the record as stored now: another window's or program's change survives.
+    writeChangedSettings(before, settings);
     Q_EMIT settingsCommitted(settings);
 }
 

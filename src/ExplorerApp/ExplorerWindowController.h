@@ -23,17 +23,19 @@
 #include "ExplorerCore/SelectionKind.h"
 #include "ExplorerCore/SpaceSwitchShortcuts.h"
 #include "ExplorerApp/EjectableVolumeCache.h"
-#include "QuorvelleCore/Foundation/IoPool.h"
 #include "ExplorerCore/ExplorerSettings.h"
 #include "ExplorerCore/FileEntry.h"
+#include "ExplorerCore/FolderTemplate.h"
 #include "ExplorerCore/NavigationState.h"
 #include "ExplorerCore/OpenTarget.h"
 #include "ExplorerCore/PathBar.h"
 #include "ExplorerCore/SearchEngineKind.h"
 #include "QuorvelleCore/Keys/ShortcutPolicy.h"
 #include "QuorvelleCore/System/ConnectedPhone.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleCoreUI/TabbedWindowDelegate.h"
+#include "QuorvelleCoreUI/ResponderChain.h"
 
 class QLabel;
 class QAction;
@@ -48,6 +50,7 @@ class X11SelectionReader;
 namespace qv {
 class PreferenceWriter;
 class PreferencesProviding;
+class NotificationCenter;
 }  // namespace qv
 
 namespace qv::explorer {
@@ -75,6 +78,7 @@ class PasteboardMirror;
 class PathBarView;
 class PickFolderBarView;
 class PreviewPaneController;
+class PropertiesWindowController;
 class SearchFieldView;
 class SearchSession;
 class SearchStatusView;
@@ -141,6 +145,12 @@ public:
         std::function<void()> openKeyboardSettings;
         /// Which volumes can be ejected; none: the system's.
         std::optional<EjectableVolumeCache::Lookups> ejectLookups;
+        /// The one writer of the suite domain; none: the window's setting changes stay in the window.
+        QPointer<PreferenceWriter> settingsWriter;
+        /// Where the phone catalogue refresh is posted; none: the session bus.
+        std::shared_ptr<NotificationCenter> notifications;
+        /// Shows the suite's preferences at a pane, alerts on `window`; none does nothing.
+        std::function<void(const QString& pane, QPointer<QWidget> window)> openPreferences;
     };
 
     ExplorerWindowController(Services services, const QString& start, explorer::ExplorerSettings settings,
@@ -295,6 +305,27 @@ public:
     /// Shows the window's page and its group, as key window when `activating`.
     void showWindow(bool activating);
 
+    // Dispatch and context (+Dispatch, +Context)
+    /// The menu-item entry: Add to favorites chosen from a menu for a favorite removes it.
+    void performCommand(explorer::CommandID command);
+    /// Every command the window answers, validated over its command context; selection commands go on to the
+    /// listing's table.
+    const ActionTable<explorer::CommandID>& actionTable() const { return m_commandTable; }
+    const ActionTable<explorer::CommandID>& listingTable() const { return m_listingTable; }
+    /// The last context pushed; none before the first.
+    const std::optional<explorer::CommandContext>& commandContext() const { return m_commandContext; }
+    explorer::CommandContext makeCommandContext();
+    /// The one selected folder or volume, else the shown folder: what favorites and folder templates act on.
+    QString commandFolder() const;
+    /// The trash Empty trash empties: the one holding the shown folder, else the user's.
+    std::optional<QString> trashToEmpty() const;
+    /// Starts finding out whether the shown folder takes new items, off the window's thread.
+    void updateWritability();
+    bool isFolderWritable() const { return m_isFolderWritable; }
+    /// One scroll-wheel delta in points, and one pinch magnification step, of a zoom gesture.
+    void zoomBy(double delta);
+    void zoomMagnification(double magnification);
+
     // The parts, for the application and tests
     TreeViewController* tree() const { return m_tree; }
     ListViewController* list() const { return m_list; }
@@ -333,6 +364,12 @@ Q_SIGNALS:
     void freeSpaceChanged(std::optional<qint64> bytes);
     /// The stored columns, templates and favorites were read after construction.
     void storedStateLoaded();
+    /// A changed command context was pushed to the surface, the menus and the status bar.
+    void commandContextChanged(const qv::explorer::CommandContext& context);
+    /// The writability check of `folder` answered and was taken.
+    void writabilityAnswered(const QString& folder, bool writable);
+    /// An optimize-folder command: the template for the command folder.
+    void folderTemplateRequested(qv::explorer::FolderTemplate value, const QString& folder);
 
 private:
     // TabbedWindowDelegate
@@ -397,6 +434,19 @@ private:
     QCoro::Task<> runStoredState(quint64 serial);
     void stopWatching();
     explorer::CommandContext currentContext();
+    // +Dispatch, +Context
+    void buildCommandTables();
+    bool dispatch(explorer::CommandID command);
+    void performListExtra(explorer::CommandID command);
+    void performViewCommand(explorer::CommandID command);
+    void performShowCommand(explorer::CommandID command);
+    void performNavigationCommand(explorer::CommandID command);
+    void closeWindowWithTabs();
+    void emptyTrash(const QString& trash);
+    void writeChangedSettings(const explorer::ExplorerSettings& before, const explorer::ExplorerSettings& after);
+    void wireContext();
+    void showProperties(const QString& path);
+    void stepViewMode(explorer::ViewMode next);
 
     Services m_services;
     ExplorerWindowMode m_mode;
@@ -451,7 +501,9 @@ private:
     std::optional<explorer::ColumnLayout> m_appliedColumnLayout;
     std::optional<explorer::ColumnLayout> m_pendingColumnLayout;
     quint64 m_columnSaveSerial = 0;
-    std::unique_ptr<PreferenceWriter> m_writer;
+    // The delegate's writer when it gives one, so the windows and the delegate write the domain in one order.
+    QPointer<PreferenceWriter> m_writer;
+    std::unique_ptr<PreferenceWriter> m_ownWriter;
     // Watching, status and free space
     std::optional<QString> m_watchedURL;
     QStringList m_watchedVolumeTrashes;
@@ -465,6 +517,17 @@ private:
     // Settings
     std::optional<quint64> m_pasteboardChangeCount;
     quint64 m_setupSerial = 0;
+    // Dispatch and context
+    ActionTable<explorer::CommandID> m_commandTable;
+    ActionTable<explorer::CommandID> m_listingTable;
+    std::optional<explorer::CommandContext> m_commandContext;
+    bool m_isFolderWritable = true;
+    IoJob<bool> m_writabilityJob;
+    quint64 m_writabilityGeneration = 0;
+    // One gesture's sums, carried across the deltas of the wheel and of the pinch.
+    double m_zoomAccumulator = 0;
+    double m_magnifyAccumulator = 0;
+    QList<QPointer<PropertiesWindowController>> m_propertiesWindows;
 };
 
 }  // namespace qv::explorerapp

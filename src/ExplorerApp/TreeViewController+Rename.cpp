@@ -44,6 +44,7 @@ void TreeViewController::beginRename(const explorer::TreeNode::Ptr& node)
     field->beginEditing(treeNameOnDisk(*node->url()), true);
     field->show();
     field->setFocus(Qt::OtherFocusReason);
+    Q_EMIT renamingChanged();
 }
 
 void TreeViewController::cancelRename()
@@ -68,6 +69,7 @@ void TreeViewController::endRename(bool)
     restoreHighlight();
     if (m_view->isVisible() && !m_view->hasFocus())
         m_view->setFocus(Qt::OtherFocusReason);
+    Q_EMIT renamingChanged();
 }
 
 void TreeViewController::commitRename(const QString& name)

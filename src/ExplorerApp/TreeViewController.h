@@ -191,6 +191,8 @@ Q_SIGNALS:
     /// A command of a row's menu, other than Rename, for the window to run.
     void menuAction(qv::explorer::CommandID command, const QString& url);
     void rootsReloaded();
+    /// A node's name began or ended being edited.
+    void renamingChanged();
     /// A folder's rows were read again.
     void folderRefreshed(const QString& url);
     /// Every folder of `refreshFolders` was read again and the moved folders' rows opened.

@@ -116,7 +116,8 @@ TEST_F(ExplorerWindowControllerTest, addToFavoritesBecomesRemoveForAFavorite)
     ASSERT_TRUE(controller->perform(CommandID::addFavorite));
     EXPECT_TRUE(controller->treeModel()->indexOfFavorite(folder).has_value());
     EXPECT_EQ(controller->favoriteCommand(), CommandID::removeFavorite);
-    ASSERT_TRUE(controller->perform(CommandID::addFavorite));
+    // Chosen from the menu, which shows Remove for a favorite.
+    controller->performCommand(CommandID::addFavorite);
     EXPECT_FALSE(controller->treeModel()->indexOfFavorite(folder).has_value());
 }
 
