@@ -36,30 +36,6 @@ using qv::phonescore::PhonePath;
 
 const QString kMtSerial = QStringLiteral("QVCTL");
 
-QString mtText(const QJsonObject& o, const char* key)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (!v.isString())
-        bad(QStringLiteral("%1: a text").arg(QLatin1String(key)));
-    return v.toString();
-}
-
-QByteArray mtBytes(const QJsonObject& o)
-{
-    if (o.contains(u"text"))
-        return mtText(o, "text").toUtf8();
-    if (o.contains(u"hex"))
-        return phonescript::hexBytes(o.value(u"hex"), "hex");
-    if (o.contains(u"size")) {
-        const auto size = qsizetype(phonescript::unsignedNumber(o.value(u"size"), phonescript::kMaxBytes, "size"));
-        QByteArray bytes(size, Qt::Uninitialized);
-        for (qsizetype i = 0; i < size; ++i)
-            bytes[i] = char(i % 251);
-        return bytes;
-    }
-    return {};
-}
-
 bool mtMounted(const QString& at)
 {
     const auto table = qv::platform::MountTable::read();
@@ -93,26 +69,26 @@ bool mtStep(const QJsonObject& step, qv::phonescore::FakePhoneBackend& backend, 
     if (step.contains(u"add")) {
         const QString local = QDir(work).filePath(QStringLiteral("add"));
         QFile f(local);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(mtBytes(step)) < 0)
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(phonescript::contents(step)) < 0)
             return false;
         f.close();
         return bool(
-            backend.upload(local, PhonePath(phonescript::names(step.value(u"add"), "add")), mtText(step, "name"), {}));
+            backend.upload(local, PhonePath(phonescript::names(step.value(u"add"), "add")), phonescript::text(step, "name"), {}));
     }
     if (step.contains(u"catalogChanged")) {
         service.catalogChanged(kMtSerial);
         return link && qv::phonesxpc::sendCatalogChanged(*link, kMtSerial);
     }
     if (step.contains(u"failNext")) {
-        const auto error = qv::enumFromString<qv::phonescore::PhoneError>(mtText(step, "failNext"));
-        const auto op = qv::enumFromString<qv::phonescore::PhoneOperation>(mtText(step, "on"));
+        const auto error = qv::enumFromString<qv::phonescore::PhoneError>(phonescript::text(step, "failNext"));
+        const auto op = qv::enumFromString<qv::phonescore::PhoneOperation>(phonescript::text(step, "on"));
         if (!error || !op)
             bad(QStringLiteral("failNext: a phone error's case name, on: an operation"));
         backend.failNext(*op, *error);
         return true;
     }
     if (step.contains(u"waitFor")) {
-        const QString file = mtText(step, "waitFor");
+        const QString file = phonescript::text(step, "waitFor");
         return mtWithin(60000, [&] { return QFileInfo::exists(file); });
     }
     bad(QStringLiteral("step: no known operation"));
@@ -139,7 +115,7 @@ int phonesMount(const QStringList& line)
     qint64 held = 0;
     for (const QJsonValue& v : root.value(u"files").toArray()) {
         const QJsonObject f = phonescript::object(v, "file");
-        QByteArray bytes = mtBytes(f);
+        QByteArray bytes = phonescript::contents(f);
         held += bytes.size();
         if (held > phonescript::kMaxBytes)
             bad(QStringLiteral("files: more than %1 bytes in all").arg(phonescript::kMaxBytes));

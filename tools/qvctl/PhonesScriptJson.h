@@ -82,6 +82,31 @@ inline QByteArray hexBytes(const QJsonValue& v, const char* what)
     return QByteArray::fromHex(ascii);
 }
 
+inline QString text(const QJsonObject& o, const char* key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (!v.isString())
+        bad(QStringLiteral("%1: a text").arg(QLatin1String(key)));
+    return v.toString();
+}
+
+/// A file's contents in a script: "text" (UTF-8), "hex" bytes, or "size" patterned bytes; none of them is empty.
+inline QByteArray contents(const QJsonObject& o)
+{
+    if (o.contains(u"text"))
+        return text(o, "text").toUtf8();
+    if (o.contains(u"hex"))
+        return hexBytes(o.value(u"hex"), "hex");
+    if (o.contains(u"size")) {
+        const auto size = qsizetype(unsignedNumber(o.value(u"size"), kMaxBytes, "size"));
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = char(i % 251);
+        return bytes;
+    }
+    return {};
+}
+
 /// A 64-bit figure as a decimal text: a JSON number would round it.
 inline QJsonValue wide(std::optional<quint64> v)
 {

@@ -36,35 +36,11 @@ using qv::phonesxpc::PhoneItemDTO;
 constexpr auto kSvReplyBound = std::chrono::seconds(60);
 const QString kSvSerial = QStringLiteral("QVCTL");
 
-QString svText(const QJsonObject& o, const char* key)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (!v.isString())
-        bad(QStringLiteral("%1: a text").arg(QLatin1String(key)));
-    return v.toString();
-}
-
 // An item identifier; "root" names the root container.
 QString svId(const QJsonObject& o, const char* key)
 {
-    const QString id = svText(o, key);
+    const QString id = phonescript::text(o, key);
     return id == u"root" ? ItemIdentityTable::rootIdentifier : id;
-}
-
-QByteArray svBytes(const QJsonObject& o)
-{
-    if (o.contains(u"text"))
-        return svText(o, "text").toUtf8();
-    if (o.contains(u"hex"))
-        return phonescript::hexBytes(o.value(u"hex"), "hex");
-    if (o.contains(u"size")) {
-        const auto size = qsizetype(phonescript::unsignedNumber(o.value(u"size"), phonescript::kMaxBytes, "size"));
-        QByteArray bytes(size, Qt::Uninitialized);
-        for (qsizetype i = 0; i < size; ++i)
-            bytes[i] = char(i % 251);
-        return bytes;
-    }
-    return {};
 }
 
 QJsonValue svError(const std::optional<qv::SuiteError>& error)
@@ -188,12 +164,12 @@ void svStep(SvRun& run, const QJsonObject& step, QJsonObject& line)
                         qv::json::orderedObject({{u"size"_qs, got.size()}, {u"sha256"_qs, qv::Sha256::hex(got)}}));
         }
     } else if (step.contains(u"upload")) {
-        auto fd = run.descriptor(svBytes(step), O_RDONLY);
+        auto fd = run.descriptor(phonescript::contents(step), O_RDONLY);
         recordStep("upload", [&](auto reply) {
-            service.upload(kSvSerial, std::move(fd), svId(step, "upload"), svText(step, "name"), reply);
+            service.upload(kSvSerial, std::move(fd), svId(step, "upload"), phonescript::text(step, "name"), reply);
         });
     } else if (step.contains(u"replace")) {
-        auto fd = run.descriptor(svBytes(step), O_RDONLY);
+        auto fd = run.descriptor(phonescript::contents(step), O_RDONLY);
         recordStep("replace", [&](auto reply) {
             service.replaceContents(kSvSerial, svId(step, "replace"), std::move(fd), reply);
         });
@@ -203,12 +179,12 @@ void svStep(SvRun& run, const QJsonObject& step, QJsonObject& line)
         errorStep("delete", svWait(future));
     } else if (step.contains(u"rename")) {
         recordStep("rename",
-                   [&](auto reply) { service.rename(kSvSerial, svId(step, "rename"), svText(step, "to"), reply); });
+                   [&](auto reply) { service.rename(kSvSerial, svId(step, "rename"), phonescript::text(step, "to"), reply); });
     } else if (step.contains(u"move")) {
         recordStep("move", [&](auto reply) { service.move(kSvSerial, svId(step, "move"), svId(step, "into"), reply); });
     } else if (step.contains(u"createFolder")) {
         recordStep("createFolder", [&](auto reply) {
-            service.createFolder(kSvSerial, svText(step, "createFolder"), svId(step, "in"), reply);
+            service.createFolder(kSvSerial, phonescript::text(step, "createFolder"), svId(step, "in"), reply);
         });
     } else if (step.contains(u"thumbnail")) {
         const qint64 size =
@@ -217,7 +193,7 @@ void svStep(SvRun& run, const QJsonObject& step, QJsonObject& line)
                 : 64;
         auto [reply, future] = svReply<DataAnswer>();
         service.thumbnail(kSvSerial, svId(step, "thumbnail"), size,
-                          step.contains(u"request") ? svText(step, "request") : u"qvctl"_qs, reply);
+                          step.contains(u"request") ? phonescript::text(step, "request") : u"qvctl"_qs, reply);
         const DataAnswer answer = svWait(future);
         line.insert(u"op"_qs, u"thumbnail"_qs);
         if (answer.error) {
@@ -241,11 +217,11 @@ void svStep(SvRun& run, const QJsonObject& step, QJsonObject& line)
         line.insert(u"op"_qs, u"catalogChanged"_qs);
         line.insert(u"result"_qs, u"ok"_qs);
     } else if (step.contains(u"failNext")) {
-        const auto error = qv::enumFromString<qv::phonescore::PhoneError>(svText(step, "failNext"));
+        const auto error = qv::enumFromString<qv::phonescore::PhoneError>(phonescript::text(step, "failNext"));
         if (!error)
             bad(QStringLiteral("failNext: a phone error's case name"));
         if (step.contains(u"on")) {
-            const auto op = qv::enumFromString<qv::phonescore::PhoneOperation>(svText(step, "on"));
+            const auto op = qv::enumFromString<qv::phonescore::PhoneOperation>(phonescript::text(step, "on"));
             if (!op)
                 bad(QStringLiteral("on: list, download, upload, delete_, rename, move or createFolder"));
             run.backend.failNext(
@@ -283,7 +259,7 @@ int phonesService(const QStringList& args)
         bad(QStringLiteral("service: the script cannot be read"));
     const QJsonObject root = phonescript::object(*script, "script");
     const auto kind =
-        qv::enumFromString<qv::phonescore::PhoneKind>(root.contains(u"kind") ? svText(root, "kind") : u"android"_qs);
+        qv::enumFromString<qv::phonescore::PhoneKind>(root.contains(u"kind") ? phonescript::text(root, "kind") : u"android"_qs);
     if (!kind)
         bad(QStringLiteral("kind: \"android\" or \"iPhone\""));
     std::optional<qv::phonescore::PhoneCapabilities> capabilities;
@@ -297,7 +273,7 @@ int phonesService(const QStringList& args)
     qint64 held = 0;
     for (const QJsonValue& v : root.value(u"files").toArray()) {
         const QJsonObject f = phonescript::object(v, "file");
-        QByteArray bytes = svBytes(f);
+        QByteArray bytes = phonescript::contents(f);
         held += bytes.size();
         if (held > phonescript::kMaxBytes)
             bad(QStringLiteral("files: more than %1 bytes in all").arg(phonescript::kMaxBytes));
@@ -315,7 +291,7 @@ int phonesService(const QStringList& args)
         err(QStringLiteral("qvctl phones service: no temporary folder"));
         return 1;
     }
-    const QString transfer = root.contains(u"transfer") ? svText(root, "transfer") : work.filePath(u"transfer"_qs);
+    const QString transfer = root.contains(u"transfer") ? phonescript::text(root, "transfer") : work.filePath(u"transfer"_qs);
     PhonesService service(qv::phones::IdentityStore(work.filePath(u"ids"_qs)), transfer,
                           {qv::phonescore::ThumbnailRenderer::hasThumbnail, qv::phonescore::ThumbnailRenderer::render});
     service.attach(kSvSerial, backend);
