@@ -24,6 +24,18 @@ State& stateOf(fuse_req_t req)
     return *static_cast<State*>(fuse_req_userdata(req));
 }
 
+// The staged file behind a handle opened for writing, marked as written; -1 for any other handle.
+int writtenDescriptor(State& s, fuse_ino_t ino, const fuse_file_info* fi)
+{
+    const std::lock_guard lock(s.mutex);
+    const auto h = s.handles.find(fi->fh);
+    if (h == s.handles.end() || !h->second.writer)
+        return -1;
+    h->second.wrote = true;
+    s.nodes[ino].dirty = true;
+    return h->second.fd;
+}
+
 QByteArray opNative(const QString& path)
 {
     return FileNameCodec::encode(path);
@@ -209,16 +221,7 @@ void opSetattr(fuse_req_t req, fuse_ino_t ino, struct stat* attr, int toSet, fus
     if (toSet & FUSE_SET_ATTR_SIZE) {
         const off_t size = attr->st_size;
         if (fi) {
-            int fd = -1;
-            {
-                const std::lock_guard lock(s.mutex);
-                const auto h = s.handles.find(fi->fh);
-                if (h != s.handles.end() && h->second.writer) {
-                    fd = h->second.fd;
-                    h->second.wrote = true;
-                    s.nodes[ino].dirty = true;
-                }
-            }
+            const int fd = writtenDescriptor(s, ino, fi);
             if (fd < 0)
                 return s.replyError(req, token, EBADF);
             if (::ftruncate(fd, size) != 0)
@@ -494,16 +497,7 @@ void opRead(fuse_req_t req, fuse_ino_t, size_t size, off_t offset, fuse_file_inf
 void opWrite(fuse_req_t req, fuse_ino_t ino, const char* data, size_t size, off_t offset, fuse_file_info* fi)
 {
     State& s = stateOf(req);
-    int fd = -1;
-    {
-        const std::lock_guard lock(s.mutex);
-        const auto h = s.handles.find(fi->fh);
-        if (h != s.handles.end() && h->second.writer) {
-            fd = h->second.fd;
-            h->second.wrote = true;
-            s.nodes[ino].dirty = true;
-        }
-    }
+    const int fd = writtenDescriptor(s, ino, fi);
     if (fd < 0)
         return void(fuse_reply_err(req, EBADF));
     const ssize_t written = ::pwrite(fd, data, size, offset);
