@@ -167,7 +167,9 @@ void ExplorerWindowController::menuAboutToShow()
 {
     if (!m_window || TabbedWindow::keyWindow() != m_window)
         return;
-    // Another program's copy: the clipboard is read again and Paste follows its answer.
+    // Another program's copy: the clipboard is read again and Paste follows its answer. A read that gave up
+    // earlier is tried again too (the mirror skips a read of a count it already saw).
+    m_pasteboard->refresh();
     if (m_pasteboard->changeCount() == m_pasteboardChangeCount)
         return;
     m_pasteboardChangeCount = m_pasteboard->changeCount();

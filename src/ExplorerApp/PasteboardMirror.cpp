@@ -169,7 +169,8 @@ void PasteboardMirror::refresh()
 void PasteboardMirror::adopt(std::optional<explorer::ClipboardState> state, std::optional<quint64> count, bool gaveUp)
 {
     m_reading = false;
-    m_readCount = count;
+    // A read that gave up saw nothing: the next refresh asks the owner again.
+    m_readCount = gaveUp ? std::nullopt : count;
     if (gaveUp)
         return;
     const bool differs = state != m_lastRead;
