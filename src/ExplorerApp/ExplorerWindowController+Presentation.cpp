@@ -151,8 +151,8 @@ bool ExplorerWindowController::performPresentation(CommandID command)
 
 explorer::ViewMode ExplorerWindowController::currentViewMode() const
 {
-    if (m_folderViewModeOverride)
-        return *m_folderViewModeOverride;
+    if (m_windowViewMode)
+        return *m_windowViewMode;
     if (!m_folderTemplate)
         return m_settings.defaultViewMode;
     return explorer::presentation(m_folderTemplate->folderTemplate).viewMode;
@@ -180,7 +180,7 @@ void ExplorerWindowController::setViewMode(explorer::ViewMode mode)
     // A template's folder keeps its own look: the choice stays in this window and is never stored.
     if (currentViewMode() == mode)
         return;
-    m_folderViewModeOverride = mode;
+    m_windowViewMode = mode;
     applyPresentation();
     updateCommandContext();
 }

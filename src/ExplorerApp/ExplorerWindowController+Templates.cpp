@@ -133,7 +133,7 @@ void ExplorerWindowController::resolveFolderTemplate()
     ++m_templateRefreshSerial;
     m_folderTemplate.reset();
     m_folderSort.reset();
-    m_folderViewModeOverride.reset();
+    m_windowViewMode.reset();
 }
 
 void ExplorerWindowController::setTemplate(std::optional<FolderTemplate> value, const QString& folder)
@@ -168,7 +168,7 @@ QCoro::Task<> ExplorerWindowController::runTemplateRefresh(quint64 serial, QStri
     if (applies) {
         self->m_folderTemplate = lookup.resolved;
         self->m_folderSort = lookup.ownSort;
-        self->m_folderViewModeOverride.reset();
+        self->m_windowViewMode.reset();
         self->applyPresentation();
         self->applyColumns();
         self->updateCommandContext();

@@ -203,7 +203,8 @@ public:
     QHash<explorer::CommandID, QMenu*> presentationSubmenus();
     const std::optional<explorer::ResolvedFolderTemplate>& folderTemplate() const { return m_folderTemplate; }
     std::optional<explorer::ListingSortOrder> folderSort() const { return m_folderSort; }
-    std::optional<explorer::ViewMode> folderViewModeOverride() const { return m_folderViewModeOverride; }
+    /// The view mode chosen in this window over a template's; never stored.
+    std::optional<explorer::ViewMode> windowViewMode() const { return m_windowViewMode; }
 
     // Folder templates and columns (+Templates)
     static inline const QString columnsKey = QStringLiteral("explorer.columns");
@@ -492,7 +493,7 @@ private:
     std::shared_ptr<explorer::FolderTemplateStore> m_templates;
     std::optional<explorer::ResolvedFolderTemplate> m_folderTemplate;
     std::optional<explorer::ListingSortOrder> m_folderSort;
-    std::optional<explorer::ViewMode> m_folderViewModeOverride;
+    std::optional<explorer::ViewMode> m_windowViewMode;
     quint64 m_templateRefreshSerial = 0;
     // The folder the template state belongs to.
     std::optional<QString> m_templateFolder;

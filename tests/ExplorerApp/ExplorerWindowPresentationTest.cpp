@@ -60,9 +60,9 @@ TEST_F(ExplorerWindowPresentationTest, viewModeIsEveryWindowsDefaultUnlessATempl
     ASSERT_TRUE(waitUntil([&] { return window->folderTemplate().has_value(); }));
     EXPECT_EQ(window->list()->viewMode(), ViewMode::largeIcons);
     window->setViewMode(ViewMode::largeIcons);
-    EXPECT_EQ(window->folderViewModeOverride(), std::nullopt);
+    EXPECT_EQ(window->windowViewMode(), std::nullopt);
     window->setViewMode(ViewMode::details);
-    EXPECT_EQ(window->folderViewModeOverride(), ViewMode::details);
+    EXPECT_EQ(window->windowViewMode(), ViewMode::details);
     EXPECT_EQ(window->list()->viewMode(), ViewMode::details);
     EXPECT_TRUE(committed.isEmpty());
     EXPECT_EQ(window->settings().defaultViewMode, ViewMode::list);
@@ -72,7 +72,7 @@ TEST_F(ExplorerWindowPresentationTest, viewModeIsEveryWindowsDefaultUnlessATempl
     EXPECT_EQ(window->list()->viewMode(), ViewMode::list);
     window->goForward();
     ASSERT_TRUE(waitUntil([&] { return window->folderTemplate().has_value(); }));
-    EXPECT_EQ(window->folderViewModeOverride(), std::nullopt);
+    EXPECT_EQ(window->windowViewMode(), std::nullopt);
     EXPECT_EQ(window->list()->viewMode(), ViewMode::largeIcons);
 }
 
