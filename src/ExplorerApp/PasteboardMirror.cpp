@@ -171,12 +171,16 @@ void PasteboardMirror::adopt(std::optional<explorer::ClipboardState> state, std:
     m_reading = false;
     // A read that gave up saw nothing: the next refresh asks the owner again.
     m_readCount = gaveUp ? std::nullopt : count;
-    if (gaveUp)
+    // An owner that did not answer is not asked again at once; a read abandoned because the selection changed
+    // meanwhile (no count) reads the new owner now, or its copy would wait for the next menu.
+    if (gaveUp && count)
         return;
-    const bool differs = state != m_lastRead;
-    m_lastRead = std::move(state);
-    if (differs)
-        Q_EMIT changed();
+    if (!gaveUp) {
+        const bool differs = state != m_lastRead;
+        m_lastRead = std::move(state);
+        if (differs)
+            Q_EMIT changed();
+    }
     if (m_reader && m_readCount != m_reader->changeCount())
         refresh();
 }
