@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/PrivateBus.h"
+#include "ExplorerCore/TrashAccess.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Bus/SuiteBus.h"
 #include "QuorvelleCore/Foundation/Json.h"
@@ -42,10 +43,12 @@ protected:
         QString problem;
         ASSERT_TRUE(qv::test::startPrivateSessionBus(&problem)) << qPrintable(problem);
         ASSERT_TRUE(SessionKeychain::rotate());
-        m_watcher.start(QVCTL_PATH, {QStringLiteral("notify"), QStringLiteral("watch"),
-                                     QString::fromLatin1(explorer::PickFolderRequest::notificationName)});
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return m_watcher.canReadLine() || m_watcher.readAllStandardError().size(); }, 20000));
+        for (auto [watcher, name] : {std::pair{&m_watcher, explorer::PickFolderRequest::notificationName},
+                                     std::pair{&m_probeWatcher, explorer::TrashAccess::probeRequestNotificationName}}) {
+            watcher->start(QVCTL_PATH, {QStringLiteral("notify"), QStringLiteral("watch"), QString::fromLatin1(name)});
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return watcher->canReadLine() || watcher->readAllStandardError().size(); }, 20000));
+        }
         m_explorer.start(qv::test::buildPath(u"tools/qv-fake-satellite/qv-fake-satellite"),
                          {QStringLiteral("--name"), kExplorer});
         ASSERT_TRUE(m_explorer.waitForReadyRead(20000));
@@ -53,7 +56,7 @@ protected:
     }
     void TearDown() override
     {
-        for (QProcess* p : {&m_watcher, &m_explorer}) {
+        for (QProcess* p : {&m_watcher, &m_probeWatcher, &m_explorer}) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
                 p->waitForFinished(5000);
@@ -64,16 +67,17 @@ protected:
     }
 
     /// Every request the watcher verified up to now: a marker posted after them comes last.
-    QStringList requestsSoFar()
+    QStringList requestsSoFar() { return verifiedSoFar(m_watcher, explorer::PickFolderRequest::notificationName); }
+    QStringList verifiedSoFar(QProcess& watcher, const char* name)
     {
         const QString marker = QStringLiteral(R"({"target":"mark"})");
-        EXPECT_TRUE(SignedChannel::rerur().post(QString::fromLatin1(explorer::PickFolderRequest::notificationName),
+        EXPECT_TRUE(SignedChannel::rerur().post(QString::fromLatin1(name),
                                                 {{QStringLiteral("target"), QStringLiteral("mark")}}));
         QStringList lines;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                while (m_watcher.canReadLine())
-                    lines.append(QString::fromUtf8(m_watcher.readLine()).trimmed());
+                while (watcher.canReadLine())
+                    lines.append(QString::fromUtf8(watcher.readLine()).trimmed());
                 return lines.contains(marker);
             },
             20000));
@@ -82,6 +86,7 @@ protected:
     }
 
     QProcess m_watcher;
+    QProcess m_probeWatcher;
     QProcess m_explorer;
 };
 
@@ -109,6 +114,14 @@ TEST_F(ExplorerPaneBusTest, WithTheModuleOnTheRunningExplorerPicksAndNoDialogOpe
     EXPECT_TRUE(chooser.starts.isEmpty());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     module.stop();
+}
+
+// The agent's trash probe is a signed notice that a verifying watcher, as the explorer is, accepts.
+TEST_F(ExplorerPaneBusTest, TheTrashProbeReachesAVerifyingWatcher)
+{
+    ExplorerModule::rerurTrashProbe();
+    EXPECT_EQ(verifiedSoFar(m_probeWatcher, explorer::TrashAccess::probeRequestNotificationName),
+              QStringList{QStringLiteral("{}")});
 }
 
 }  // namespace
