@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "Common/PrivateBus.h"
+#include "NotesCore/FileDraftStorage.h"
+#include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QvTestPaths.h"
 #include "SatelliteFixture.h"
@@ -86,6 +88,42 @@ TEST_F(SatellitePaneCommandTest, NoDraftsListNothingAndCreateNoFolder)
     EXPECT_EQ(got.exitCode, 0) << qPrintable(got.err);
     EXPECT_EQ(got.out, QString());
     EXPECT_FALSE(QFileInfo::exists(folders.data() + QStringLiteral("/Quorvelle/Notes")));
+}
+
+// Drafts the editor kept for closed tabs are listed one per line, the latest first, a line feed in a name written
+// as \n; forgetting one by its id leaves the other.
+TEST_F(SatellitePaneCommandTest, DraftsAreListedAndOneIsForgottenByItsId)
+{
+    const QString folder = folders.data() + QStringLiteral("/Quorvelle/Notes");
+    const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(WallClock::now());
+    const auto closed = now - std::chrono::hours(2);
+    const QUuid named = QUuid::createUuid();
+    const QUuid untitled = QUuid::createUuid();
+    notes::FileDraftStorage editor(folder);
+    const auto draft = [&](const QUuid& id, std::optional<QString> file, std::chrono::hours earlier) {
+        return notes::DraftRecord(id, QStringLiteral("texto não salvo"), std::move(file), notes::TextEncoding::utf8,
+                                  notes::LineEnding::lf, false, closed - earlier, 0, std::nullopt, true,
+                                  closed - earlier, std::nullopt);
+    };
+    ASSERT_TRUE(editor.write(draft(named, folders.root() + QStringLiteral("/notas ç\nlinha.txt"), std::chrono::hours(0))));
+    ASSERT_TRUE(editor.write(draft(untitled, std::nullopt, std::chrono::hours(1))));
+    editor.drain();
+    ASSERT_FALSE(editor.lastWriteError());
+
+    const auto listed = qvctl({QStringLiteral("satellites"), QStringLiteral("drafts")});
+    ASSERT_EQ(listed.exitCode, 0) << qPrintable(listed.err);
+    const QStringList lines = listed.out.trimmed().split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << qPrintable(listed.out);
+    EXPECT_TRUE(lines[0].startsWith(named.toString(QUuid::WithoutBraces) + QStringLiteral(" notas ç\\nlinha.txt ")))
+        << qPrintable(lines[0]);
+    EXPECT_TRUE(lines[1].startsWith(untitled.toString(QUuid::WithoutBraces) + u' ')) << qPrintable(lines[1]);
+
+    const auto forgot = qvctl({QStringLiteral("satellites"), QStringLiteral("forget-draft"),
+                               named.toString(QUuid::WithoutBraces)});
+    EXPECT_EQ(forgot.exitCode, 0) << qPrintable(forgot.err);
+    const auto after = qvctl({QStringLiteral("satellites"), QStringLiteral("drafts")});
+    EXPECT_EQ(after.out.trimmed().split(u'\n').size(), 1) << qPrintable(after.out);
+    EXPECT_TRUE(after.out.startsWith(untitled.toString(QUuid::WithoutBraces))) << qPrintable(after.out);
 }
 
 }  // namespace
