@@ -2,11 +2,17 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "Common/PrivateBus.h"
 #include "NotesCore/FileDraftStorage.h"
+#include "QuorvelleCore/Satellites/FakeSatelliteInstaller.h"
+#include "QuorvelleCore/Settings/RerurSettings.h"
+#include "Satellites/PaintModule.h"
+#include "Satellites/SatellitePaneModels.h"
 #include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QvTestPaths.h"
@@ -124,6 +130,36 @@ TEST_F(SatellitePaneCommandTest, DraftsAreListedAndOneIsForgottenByItsId)
     const auto after = qvctl({QStringLiteral("satellites"), QStringLiteral("drafts")});
     EXPECT_EQ(after.out.trimmed().split(u'\n').size(), 1) << qPrintable(after.out);
     EXPECT_TRUE(after.out.startsWith(untitled.toString(QUuid::WithoutBraces))) << qPrintable(after.out);
+}
+
+// A record another program stores (qvctl prefs put) reaches the open pane's model over the suite domain and its
+// notice; the same record stored again changes nothing there.
+TEST_F(SatellitePaneCommandTest, ARecordStoredElsewhereReachesThePaneModelOnlyWhenItDiffers)
+{
+    auto settings = RerurSettings::settingsStore();
+    PaintModule module(std::make_shared<FakeSatelliteInstaller>(), nullptr, *settings);
+    PaintPaneModel& pane = module.paneModel();
+    QSignalSpy changes(&pane, &PaintPaneModel::settingsChanged);
+    const auto put = [this](int width) {
+        paint::PaintSettings record;
+        record.newWidth = width;
+        const QByteArray json = QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact);
+        return qvctl({QStringLiteral("prefs"), QStringLiteral("put"), paint::PaintSettings::key(),
+                      QString::fromUtf8(json)})
+            .exitCode;
+    };
+
+    ASSERT_EQ(put(1234), 0);
+    // The notice may already have come while qvctl ran.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changes.isEmpty(); }, 20000));
+    EXPECT_EQ(pane.settings().newWidth, 1234);
+    ASSERT_EQ(changes.size(), 1);
+
+    // Stored again unchanged, then changed: only the change is told.
+    ASSERT_EQ(put(1234), 0);
+    ASSERT_EQ(put(777), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.settings().newWidth == 777; }, 20000));
+    EXPECT_EQ(changes.size(), 2);
 }
 
 }  // namespace
