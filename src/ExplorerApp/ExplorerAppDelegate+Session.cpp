@@ -85,9 +85,11 @@ void ExplorerAppDelegate::restoreWindows(const SatelliteWindowSession& session)
             const QString folder = platform::localFilePath(url);
             if (folder.isEmpty())
                 continue;
-            // Restored windows come back in the background, as they were.
+            // Each joins next to the tab opened before it, so the tabs keep their order (joining the first tab each
+            // time would put every later one right after it, reversed). Restored windows come back in the
+            // background, as they were.
             ExplorerWindowController* controller =
-                openWindow(folder, opened.isEmpty() ? nullptr : opened.front(), false, frame);
+                openWindow(folder, opened.isEmpty() ? nullptr : opened.back(), false, frame);
             if (controller && controller->window()) {
                 opened.append(controller->window());
                 byIndex.back() = controller->window();
