@@ -57,7 +57,7 @@ std::shared_ptr<qv::KeyValueStore> namedDomain(const QString& domain)
 int prefsGet(const QStringList& args)
 {
     const bool named = args.size() == 3 && args.first() == QStringLiteral("--domain");
-    if (args.size() != 1 && !named)
+    if ((args.size() != 1 || args.first() == QStringLiteral("--domain")) && !named)
         return wrongLine();
     const std::shared_ptr<qv::KeyValueStore> store = named ? namedDomain(args.at(1)) : qv::KeyValueStore::rerur();
     if (!store)
