@@ -81,8 +81,7 @@ ExplorerWindowController* ExplorerAppDelegate::openFolderPicker(PickFolderReques
         controller->showWindow(activates);
         return controller;
     }
-    qCInfo(lcPickFolder).noquote()
-        << QStringLiteral("seletor aberto para %1").arg(PickFolderRequest::rawValue(target));
+    qCInfo(lcPickFolder).noquote() << QStringLiteral("seletor aberto para %1").arg(PickFolderRequest::rawValue(target));
     ExplorerWindowController* controller = makeController(startFolder(), false, ExplorerWindowMode::pickFolder);
     controller->showWindow(activates);
     controller->focusList();

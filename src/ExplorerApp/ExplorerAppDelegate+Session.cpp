@@ -63,8 +63,8 @@ SatelliteWindowSession ExplorerAppDelegate::currentSession() const
             const ExplorerWindowController* owner = controllerOf(tab);
             if (!owner)
                 continue;
-            tabs.append({owner->currentFolder(), QRectF(tab->frame()), QString::number(leaders.size() - 1),
-                         tab == selected});
+            tabs.append(
+                {owner->currentFolder(), QRectF(tab->frame()), QString::number(leaders.size() - 1), tab == selected});
         }
     }
     return ExplorerWindowLayout::session(tabs, m_environment.now());

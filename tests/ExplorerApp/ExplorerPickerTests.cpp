@@ -89,8 +89,8 @@ protected:
     }
 
     /// Posts a signed request and waits until the delegate heard it.
-    void request(ExplorerAppDelegate& delegate, const QJsonObject& payload = PickFolderRequest::userInfo(
-                                                    PickFolderRequest::Target::startFolder))
+    void request(ExplorerAppDelegate& delegate,
+                 const QJsonObject& payload = PickFolderRequest::userInfo(PickFolderRequest::Target::startFolder))
     {
         QSignalSpy heard(&delegate, &ExplorerAppDelegate::pickFolderRequested);
         ASSERT_TRUE(agent.post(kName, payload));
@@ -223,8 +223,8 @@ TEST_F(ExplorerPickerTest, theLaunchOptionAloneOpensOnlyThePickerAndAnUnknownTar
     launch(*delegate, {QStringLiteral("--pick-folder"), QStringLiteral("explorer.startFolder")});
     ASSERT_EQ(delegate->windowControllers().size(), 1);
     EXPECT_EQ(delegate->windowControllers()[0]->mode(), ExplorerWindowMode::pickFolder);
-    EXPECT_TRUE(log->messages(kCategory).contains(
-        QStringLiteral("pedido por argumento de lançamento: explorer.startFolder")));
+    EXPECT_TRUE(
+        log->messages(kCategory).contains(QStringLiteral("pedido por argumento de lançamento: explorer.startFolder")));
 
     auto other = make();
     launch(*other, {QStringLiteral("--pick-folder"), QStringLiteral("explorer.algo")});
@@ -248,9 +248,9 @@ TEST_F(ExplorerPickerTest, selectStoresTheChosenFolderAndTheCloseButtonStoresNot
         Selection selection;
         QString stored;
     };
-    for (const Case& c : {Case{Selection::oneFolder, one}, Case{Selection::none, shown},
-                          Case{Selection::twoFolders, shown}, Case{Selection::file, shown},
-                          Case{Selection::closed, bench.root.path()}}) {
+    for (const Case& c :
+         {Case{Selection::oneFolder, one}, Case{Selection::none, shown}, Case{Selection::twoFolders, shown},
+          Case{Selection::file, shown}, Case{Selection::closed, bench.root.path()}}) {
         SCOPED_TRACE(int(c.selection));
         ASSERT_TRUE(bench.preferences->set(settings, ExplorerSettings::key()).result());
         auto delegate = make();
@@ -259,9 +259,8 @@ TEST_F(ExplorerPickerTest, selectStoresTheChosenFolderAndTheCloseButtonStoresNot
         ASSERT_TRUE(picker);
         EXPECT_EQ(picker->currentFolder(), bench.root.path());
         picker->open(shown, explorer::OpenTarget::sameWindow);
-        ASSERT_TRUE(waitUntil([&] {
-            return picker->currentFolder() == shown && picker->list()->entries().size() == 3;
-        }));
+        ASSERT_TRUE(
+            waitUntil([&] { return picker->currentFolder() == shown && picker->list()->entries().size() == 3; }));
         const auto& entries = picker->list()->entries();
         for (qsizetype i = 0; i < entries.size(); ++i) {
             const bool isOne = entries[i].id == one;

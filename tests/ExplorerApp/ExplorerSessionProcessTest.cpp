@@ -74,8 +74,7 @@ protected:
         SatelliteLanguage::apply(QStringLiteral("pt-BR"), [&](const QString& domain) {
             return UserDefaults::open(domain, path(QStringLiteral("config/quorvelle")));
         });
-        m_pickerTitle =
-            L::string(QStringLiteral("explorer.pickFolder.title.startFolder"), QStringLiteral("pt-BR"));
+        m_pickerTitle = L::string(QStringLiteral("explorer.pickFolder.title.startFolder"), QStringLiteral("pt-BR"));
     }
 
     void TearDown() override
@@ -131,10 +130,7 @@ protected:
     {
         return run(QStringLiteral("wmctrl"), {QStringLiteral("-l")}).out.split(u'\n', Qt::SkipEmptyParts);
     }
-    static qsizetype windowsTitled(const QString& title)
-    {
-        return windowLines().filter(title).size();
-    }
+    static qsizetype windowsTitled(const QString& title) { return windowLines().filter(title).size(); }
     /// Windows with the title that are no picker (a picker's title names its folder too).
     qsizetype browseWindowsTitled(const QString& title) const
     {
@@ -153,7 +149,7 @@ protected:
     std::optional<SatelliteWindowSession> storedSession() const
     {
         const Finished got = qvctl({QStringLiteral("prefs"), QStringLiteral("get"), QStringLiteral("--domain"), kDomain,
-                               SatelliteWindowSession::defaultsKey});
+                                    SatelliteWindowSession::defaultsKey});
         if (got.exitCode != 0)
             return std::nullopt;
         auto decoded = json::decodeBytes<SatelliteWindowSession>(got.out.trimmed().toUtf8());
@@ -254,9 +250,9 @@ TEST_F(ExplorerSessionProcessTest, signedRequestsOpenOnePickerAndOthersDoNothing
     unsignedRequest << kPickName << payload;
     ASSERT_TRUE(QDBusConnection::sessionBus().send(unsignedRequest));
     const auto forgedKey = SessionToken::fromBytes(QByteArray(SessionToken::byteCount, 'f'));
-    ASSERT_TRUE(SignedChannel::fixed(forgedKey, BusNotificationCenter::session())
-                    .post(kPickName, explorer::PickFolderRequest::userInfo(
-                                         explorer::PickFolderRequest::Target::startFolder)));
+    ASSERT_TRUE(
+        SignedChannel::fixed(forgedKey, BusNotificationCenter::session())
+            .post(kPickName, explorer::PickFolderRequest::userInfo(explorer::PickFolderRequest::Target::startFolder)));
     ASSERT_TRUE(BusNotificationCenter::session()->sync());
 
     ASSERT_EQ(qvctl({QStringLiteral("notify"), QStringLiteral("post"), kPickName, payload}).exitCode, 0);

@@ -113,8 +113,8 @@ TEST_F(ExplorerSessionTest, twoWindowsWithTheirTabsComeBackAsTheyWere)
     WindowTabGroup* group = controllers[0]->window()->tabGroup();
     EXPECT_EQ(controllers[1]->window()->tabGroup(), group);
     EXPECT_EQ(controllers[2]->window()->tabGroup(), group);
-    EXPECT_EQ(group->windows(), (QList<TabbedWindow*>{controllers[0]->window(), controllers[1]->window(),
-                                                       controllers[2]->window()}));
+    EXPECT_EQ(group->windows(),
+              (QList<TabbedWindow*>{controllers[0]->window(), controllers[1]->window(), controllers[2]->window()}));
     EXPECT_EQ(group->selectedWindow(), controllers[1]->window());
     EXPECT_NE(controllers[3]->window()->tabGroup(), group);
     EXPECT_EQ(controllers[0]->window()->frame(), groupFrame);
@@ -176,11 +176,8 @@ TEST_F(ExplorerSessionTest, framesSelectionAndEntriesThatOpenNothing)
     const QRectF first(10, 20, 700, 500);
     SatelliteWindowSession session;
     session.savedAt = now;
-    session.windows = {entry(std::nullopt, 0, true, QRectF(0, 0, 640, 480)),
-                       entry(a, 1, false, first),
-                       entry(b, 1, true),
-                       entry(c, 1, false, QRectF(90, 90, 900, 900)),
-                       entry(std::nullopt, 2, false)};
+    session.windows = {entry(std::nullopt, 0, true, QRectF(0, 0, 640, 480)), entry(a, 1, false, first),
+                       entry(b, 1, true), entry(c, 1, false, QRectF(90, 90, 900, 900)), entry(std::nullopt, 2, false)};
     SatelliteWindowSession::Window remote = entry(std::nullopt, 3, true);
     remote.url = QUrl(QStringLiteral("http://example.com/pasta"));
     SatelliteWindowSession::Window huge = entry(c, 3, false, QRectF(0, 0, 1e300, 1e300));
@@ -237,9 +234,10 @@ TEST_F(ExplorerSessionTest, aFolderNamedInBytesThatAreNotUtf8ComesBackWhole)
 TEST_F(ExplorerSessionTest, settleSelectsAndFramesOneGroup)
 {
     auto delegate = launchedWithPicker();
-    ExplorerWindowController* one = delegate->openWindow(bench.folder(QStringLiteral("1")), nullptr, false, std::nullopt);
-    ExplorerWindowController* two = delegate->openWindow(bench.folder(QStringLiteral("2")), one->window(), false,
-                                                         std::nullopt);
+    ExplorerWindowController* one =
+        delegate->openWindow(bench.folder(QStringLiteral("1")), nullptr, false, std::nullopt);
+    ExplorerWindowController* two =
+        delegate->openWindow(bench.folder(QStringLiteral("2")), one->window(), false, std::nullopt);
     const QList<TabbedWindow*> windows{one->window(), two->window()};
     const QRect frame(5, 6, 777, 555);
     ExplorerAppDelegate::settle(windows, frame, one->window());

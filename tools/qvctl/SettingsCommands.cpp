@@ -188,8 +188,9 @@ int tokenRotate(const QStringList& args)
 }
 
 const Verb kPrefsVerbs[] = {
-    {"get", "[--domain DOMAIN] KEY   the stored JSON of the key (of another defaults domain with --domain); exit 1 "
-            "when it is absent",
+    {"get",
+     "[--domain DOMAIN] KEY   the stored JSON of the key (of another defaults domain with --domain); exit 1 "
+     "when it is absent",
      prefsGet},
     {"put", "KEY JSON   stores the value and announces the key", prefsPut},
     {"rerur", "   the suite domain's preferences record, validated", prefsRerur},
