@@ -58,6 +58,7 @@ ExplorerAppDelegate::Environment ExplorerAppDelegate::defaultEnvironment()
                                                                                   QPointer<QWidget> window) {
             opener.open(pane, window);
         };
+    environment.pickChannel = SignedChannel::rerur();
     environment.exit = [] {
         // A copy under way is built under a temporary name: ending now leaves no partial item, and waiting for
         // the I/O pool would delay the quit by the whole copy.
@@ -122,19 +123,16 @@ void ExplorerAppDelegate::applicationDidFinishLaunching(const QStringList& argum
     }
     if (m_environment.standardDefaults)
         WindowFrames::setStore(m_environment.standardDefaults);
-    const std::optional<PickFolderRequest::Target> pick = PickFolderRequest::target(arguments);
-    if (pick)
-        qCInfo(lcExplorer).noquote() << QStringLiteral("pedido por argumento de lançamento: %1")
-                                            .arg(PickFolderRequest::rawValue(*pick));
+    listenForPickFolderRequests();
+    takeLaunchPick(arguments);
     std::optional<SatelliteWindowSession> session;
     if (m_environment.standardDefaults)
         session =
             SatelliteWindowSession::forLaunch(arguments, *m_environment.standardDefaults, m_environment.now(), false);
-    launch(pick, std::move(session));
+    launch(std::move(session));
 }
 
-QCoro::Task<> ExplorerAppDelegate::launch(std::optional<PickFolderRequest::Target> pick,
-                                          std::optional<SatelliteWindowSession> session)
+QCoro::Task<> ExplorerAppDelegate::launch(std::optional<SatelliteWindowSession> session)
 {
     QPointer self(this);
     co_await loadPreferences();
@@ -143,7 +141,9 @@ QCoro::Task<> ExplorerAppDelegate::launch(std::optional<PickFolderRequest::Targe
     m_recents = std::make_unique<explorer::RecentsStore>(m_environment.preferences, m_settings.recentsLimit);
     m_environment.window.recents = m_recents.get();
     m_isReady = true;
+    const std::optional<PickFolderRequest::Target> pick = std::exchange(m_pendingPick, std::nullopt);
     const QStringList folders = std::exchange(m_pendingFolders, {});
+    // The picker first, so that the folders asked for open in browse windows beside it.
     if (pick)
         openFolderPicker(*pick);
     if (!folders.isEmpty()) {
@@ -219,14 +219,6 @@ ExplorerWindowController* ExplorerAppDelegate::openWindow(const QString& folder,
     controller->showWindow(activating && (!m_launching || QuietLaunchFilter::launchActivates()));
     if (!tabbedWith)
         window->setTabbingMode(TabbedWindow::TabbingMode::preferred);
-    controller->focusList();
-    return controller;
-}
-
-ExplorerWindowController* ExplorerAppDelegate::openFolderPicker(PickFolderRequest::Target)
-{
-    ExplorerWindowController* controller = makeController(startFolder(), false, ExplorerWindowMode::pickFolder);
-    controller->showWindow(!m_launching || QuietLaunchFilter::launchActivates());
     controller->focusList();
     return controller;
 }
@@ -338,44 +330,6 @@ void ExplorerAppDelegate::storeSettings(const ExplorerSettings& settings)
 }
 
 // MARK: session and quit
-
-SatelliteWindowSession ExplorerAppDelegate::currentSession() const
-{
-    SatelliteWindowSession session;
-    session.savedAt = m_environment.now();
-    QHash<const QWidget*, qint64> groups;
-    for (ExplorerWindowController* controller : windowControllers()) {
-        TabbedWindow* window = controller->window();
-        if (controller->mode() != ExplorerWindowMode::browse || !window)
-            continue;
-        const QWidget* group = window->tabGroup();
-        if (!groups.contains(group))
-            groups.insert(group, groups.size());
-        SatelliteWindowSession::Window entry;
-        entry.url = QUrl::fromLocalFile(controller->currentFolder());
-        entry.frame = QRectF(window->frame());
-        entry.group = groups.value(group);
-        entry.isSelected = window->tabGroup() && window->tabGroup()->selectedWindow() == window;
-        session.windows.append(entry);
-    }
-    return session;
-}
-
-void ExplorerAppDelegate::restoreWindows(const SatelliteWindowSession& session)
-{
-    QHash<qint64, TabbedWindow*> groups;
-    for (const SatelliteWindowSession::Window& entry : session.windows) {
-        if (!entry.url || !entry.url->isLocalFile())
-            continue;
-        TabbedWindow* join = groups.value(entry.group);
-        std::optional<QRect> frame;
-        if (entry.frame && !join)
-            frame = entry.frame->toRect();
-        ExplorerWindowController* controller = openWindow(entry.url->toLocalFile(), join, true, frame);
-        if (!join)
-            groups.insert(entry.group, controller->window());
-    }
-}
 
 void ExplorerAppDelegate::terminate()
 {

@@ -15,6 +15,8 @@
 #include "ExplorerApp/ExplorerWindowController.h"
 #include "ExplorerCore/ExplorerSettings.h"
 #include "ExplorerCore/PickFolderRequest.h"
+#include "QuorvelleCore/Bus/SignedChannel.h"
+#include "QuorvelleCore/Foundation/Subscription.h"
 #include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
@@ -54,6 +56,8 @@ public:
         ExplorerWindowController::Services window;
         /// Ends the process after the quit was decided.
         std::function<void()> exit;
+        /// Where the agent's folder-pick requests arrive, signed; none hears none.
+        std::optional<SignedChannel> pickChannel;
     };
     static Environment defaultEnvironment();
 
@@ -90,6 +94,11 @@ public:
     /// item selected.
     ExplorerWindowController* revealInNewWindow(const QString& path);
     SatelliteWindowSession currentSession() const;
+    /// One rebuilt window: `selected` becomes its group's selected tab, and every tab takes `frame`.
+    static void settle(const QList<TabbedWindow*>& windows, std::optional<QRect> frame, TabbedWindow* selected);
+    /// The arguments less the launch option of a pick request and its value, so that the value is never read as a
+    /// folder to open.
+    static QStringList withoutOwnOptions(const QStringList& arguments);
     /// Whether any window's operations are queued or running.
     static bool isBusy();
 
@@ -100,16 +109,21 @@ Q_SIGNALS:
     /// A file or package went to its default application.
     void fileHandedOn(const QString& path);
     void terminating();
+    /// A pick request passed the channel's checks and named a target.
+    void pickFolderRequested(qv::explorer::PickFolderRequest::Target target);
 
 private:
-    QCoro::Task<> launch(std::optional<explorer::PickFolderRequest::Target> pick,
-                         std::optional<SatelliteWindowSession> session);
+    QCoro::Task<> launch(std::optional<SatelliteWindowSession> session);
     QCoro::Task<> loadPreferences();
     void restoreWindows(const SatelliteWindowSession& session);
     ExplorerWindowController* makeController(const QString& folder, bool wantsTab, ExplorerWindowMode mode);
     void storeSettings(const explorer::ExplorerSettings& settings);
     void finishTerminating(QList<QFuture<void>> writes);
     QString startFolder() const;
+    // Folder picker (+Picker)
+    void listenForPickFolderRequests();
+    void takeLaunchPick(const QStringList& arguments);
+    void pickRequestArrived(explorer::PickFolderRequest::Target target);
 
     Environment m_environment;
     std::unique_ptr<PreferenceWriter> m_writer;
@@ -121,6 +135,9 @@ private:
     bool m_isReady = false;
     bool m_terminating = false;
     bool m_launching = true;
+    // Folder picker: the request that came before readiness (a later one replaces it), and the listener.
+    std::optional<explorer::PickFolderRequest::Target> m_pendingPick;
+    Subscription m_pickRequests;
 };
 
 }  // namespace qv::explorerapp

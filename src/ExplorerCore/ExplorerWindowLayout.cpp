@@ -2,6 +2,9 @@
 
 #include <QHash>
 
+#include "Platform/DesktopEntry.h"
+#include "Platform/FileNameCodec.h"
+
 namespace qv::explorer {
 
 SatelliteWindowSession ExplorerWindowLayout::session(const QList<Tab>& tabs, WallClock::time_point savedAt)
@@ -26,7 +29,8 @@ SatelliteWindowSession ExplorerWindowLayout::session(const QList<Tab>& tabs, Wal
     for (const Tab& tab : tabs) {
         const qint64 group = groups.value(tab.windowKey);
         SatelliteWindowSession::Window window;
-        window.url = QUrl::fromLocalFile(tab.path);
+        // From the path's bytes: a folder whose name is not UTF-8 must not come back as U+FFFD.
+        window.url = QUrl::fromEncoded(platform::DesktopEntry::fileUri(FileNameCodec::encode(tab.path)));
         window.frame = frames[group];
         window.group = group;
         window.isSelected = tab.isSelected;

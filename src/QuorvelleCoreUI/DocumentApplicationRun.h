@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <functional>
 
 #include <QApplication>
@@ -20,13 +21,20 @@ namespace qv {
 /// program: the paths handed over on the command line, the bus name (a second launch forwards them and leaves),
 /// Dock presence, a quiet background launch, the delegate wired to the bus and to the last window, then the event
 /// loop. `current` points at the delegate while the loop runs. A delegate with `handleQuitRequest(QuitReply)`
-/// answers `Quit()` itself; any other has it answered at once and decides through `terminate()`.
+/// answers `Quit()` itself; any other has it answered at once and decides through `terminate()`. A delegate with a
+/// static `withoutOwnOptions(QStringList)` takes its own options (and their values) out of the arguments before they
+/// are read as documents; `applicationDidFinishLaunching` still receives every argument.
 template <class Delegate>
 int runDocumentApplication(QApplication& application, const QString& identifier, const QString& moduleID,
                            const std::function<void()>& reportNoBusName, QPointer<Delegate>& current)
 {
     const QStringList arguments = QApplication::arguments().mid(1);
-    const QStringList paths = InstanceHandOver::documentPaths(arguments, QDir::currentPath());
+    QStringList documentArguments = arguments;
+    if constexpr (requires(const QStringList& given) {
+                      { Delegate::withoutOwnOptions(given) } -> std::convertible_to<QStringList>;
+                  })
+        documentArguments = Delegate::withoutOwnOptions(arguments);
+    const QStringList paths = InstanceHandOver::documentPaths(documentArguments, QDir::currentPath());
 
     ApplicationIdentity identity(identifier);
     if (const auto claimed = identity.claim(); !claimed) {

@@ -25,10 +25,15 @@ protected:
 
     ~ExplorerAppDelegateTest() override
     {
-        for (const QString& message : offscreen->messages())
+        for (const qv::test::LogRecord& record : offscreen->records()) {
+            // The picker's requests are logged by design.
+            if (record.category == QStringLiteral("app.quorvelle.explorer.pickFolder"))
+                continue;
+            const QString& message = record.message;
             EXPECT_TRUE(message.contains(QStringLiteral("This plugin does not support")) ||
                         message.contains(QStringLiteral("ignorado")))
                 << message.toStdString();
+        }
     }
 
     std::unique_ptr<ExplorerAppDelegate> make(ExplorerSettings settings = {}, RerurPreferences rerur = {})

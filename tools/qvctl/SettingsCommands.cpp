@@ -1,5 +1,6 @@
 // prefs, sign, notify and token: the shared settings domain and the signed channel from outside.
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -37,13 +38,34 @@ void flushBus()
     qv::BusNotificationCenter::session()->sync();
 }
 
+/// The defaults domain named by `--domain`, opened only when its file exists: a read creates nothing.
+std::shared_ptr<qv::KeyValueStore> namedDomain(const QString& domain)
+{
+    if (!QFileInfo::exists(qv::UserDefaults::defaultFolder() + QLatin1Char('/') + domain + QStringLiteral(".sqlite"))) {
+        err(QStringLiteral("domínio %1 inexistente").arg(domain));
+        return nullptr;
+    }
+    // A name that is no domain is refused there (logged) and gives a store of no file.
+    auto defaults = qv::UserDefaults::open(domain);
+    if (!defaults->isPersistent()) {
+        err(QStringLiteral("domínio %1 não pôde ser aberto").arg(domain));
+        return nullptr;
+    }
+    return defaults;
+}
+
 int prefsGet(const QStringList& args)
 {
-    if (args.size() != 1)
+    const bool named = args.size() == 3 && args.first() == QStringLiteral("--domain");
+    if ((args.size() != 1 || args.first() == QStringLiteral("--domain")) && !named)
         return wrongLine();
-    const auto bytes = qv::KeyValueStore::rerur()->data(args.first());
+    const std::shared_ptr<qv::KeyValueStore> store = named ? namedDomain(args.at(1)) : qv::KeyValueStore::rerur();
+    if (!store)
+        return 1;
+    const QString key = args.last();
+    const auto bytes = store->data(key);
     if (!bytes) {
-        err(QStringLiteral("chave %1 ausente").arg(args.first()));
+        err(QStringLiteral("chave %1 ausente").arg(key));
         return 1;
     }
     out(QString::fromUtf8(*bytes));
@@ -166,7 +188,10 @@ int tokenRotate(const QStringList& args)
 }
 
 const Verb kPrefsVerbs[] = {
-    {"get", "KEY   the stored JSON of the key; exit 1 when it is absent", prefsGet},
+    {"get",
+     "[--domain DOMAIN] KEY   the stored JSON of the key (of another defaults domain with --domain); exit 1 "
+     "when it is absent",
+     prefsGet},
     {"put", "KEY JSON   stores the value and announces the key", prefsPut},
     {"rerur", "   the suite domain's preferences record, validated", prefsRerur},
 };
