@@ -16,6 +16,7 @@
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Satellites/BundleVersion.h"
 #include "QuorvelleCore/System/ClamshellStatus.h"
+#include "QuorvelleCoreUI/ApplicationActivation.h"
 
 namespace qv::energy::EnergySystem {
 
@@ -108,16 +109,7 @@ std::optional<bool> lidClosed()
 
 EnergyModule::ActivationSource applicationActivation()
 {
-    return [](std::function<void()> becameActive) {
-        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-        if (!app)
-            return Subscription();
-        return Subscription(QObject::connect(app, &QGuiApplication::applicationStateChanged, app,
-                                             [becameActive = std::move(becameActive)](Qt::ApplicationState state) {
-                                                 if (state == Qt::ApplicationActive)
-                                                     becameActive();
-                                             }));
-    };
+    return &onApplicationBecameActive;
 }
 
 std::shared_ptr<EnergyModule> makeModule(SettingsStore& settings)

@@ -197,6 +197,8 @@ constexpr std::array kSymbols{
     SymbolEntry{"note.text", "accessories-text-editor"},
     // The explorer pane's trash access not yet known.
     SymbolEntry{"questionmark.circle.fill", "dialog-question"},
+    // The phones pane's states not known yet.
+    SymbolEntry{"questionmark.circle", "dialog-question"},
 };
 
 const SymbolEntry* entry(const QString& symbol)

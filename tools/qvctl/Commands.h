@@ -152,6 +152,8 @@ VerbTable phonesExtensionVerbs();
 /// `qvctl phones mount`: a phone domain mounted with qvctl as its agent (PhonesMountCommands.cpp).
 VerbTable phonesMountVerbs();
 QString phonesMountHelp();
+/// `qvctl phones notices`: the phones' notice center over the in-memory notifier (PhonesNoticeCommands.cpp).
+VerbTable phonesNoticeVerbs();
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
 

@@ -1,0 +1,7 @@
+#include "Phones/PhoneDomainCoordinating.h"
+
+namespace qv::phones {
+
+PhoneDomainCoordinating::~PhoneDomainCoordinating() = default;
+
+}  // namespace qv::phones

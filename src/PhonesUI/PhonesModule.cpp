@@ -1,0 +1,172 @@
+#include "PhonesUI/PhonesModule.h"
+
+#include "Phones/PhoneDomainCoordinating.h"
+#include "Phones/PhoneNoticeCenter.h"
+#include "Phones/SystemPhoneNotifier.h"
+#include "PhonesCore/Sleeper.h"
+#include "PhonesUI/PhonesPane.h"
+#include "PhonesUI/PhonesPaneModel.h"
+#include "PhonesUI/SettingsPageOpening.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
+#include "QuorvelleCore/Foundation/WhenFinished.h"
+#include "QuorvelleCoreUI/ApplicationActivation.h"
+
+namespace qv::phones {
+
+PhonesModule::PhonesModule(SettingsStore& settings, Collaborators c, QObject* parent)
+    : Module(parent), m_settings(settings), m_coordinator(std::move(c.coordinator)),
+      m_notifier(c.notifier ? std::move(c.notifier) : std::make_shared<SystemPhoneNotifier>()),
+      m_pages(c.pages ? std::move(c.pages) : std::make_shared<NoSettingsPages>()),
+      m_rescuer(c.rescuer ? std::move(*c.rescuer) : PreservedUploadsRescuer()),
+      m_activation(c.activation ? std::move(c.activation) : ActivationSource(&onApplicationBecameActive))
+{
+    Q_ASSERT(m_coordinator);
+    m_notices = std::make_unique<PhoneNoticeCenter>(m_notifier, c.schedule ? std::move(c.schedule)
+                                                                           : phonescore::ContinuousSleeper::shared());
+    QPointer<PhonesModule> self(this);
+    m_coordinator->setCallbacks({
+        [self](const phonescore::DeviceIdentity& identity, const ICCameraDriver::Event& event) {
+            if (self)
+                self->onDeviceEvent(identity, event);
+        },
+        [self](const QString& serial) {
+            if (self)
+                self->m_notices->connectionEnded(serial);
+        },
+        [self](HandsetProviderState state) {
+            if (self && self->m_paneModel)
+                self->m_paneModel->setExtensionState(state);
+        },
+        [self](const PreservedUploads& uploads) {
+            if (self)
+                self->onUploadsPreserved(uploads);
+        },
+    });
+}
+
+PhonesModule::~PhonesModule()
+{
+    // The coordinator may call back while it goes: nothing of this module is reached any more.
+    if (m_coordinator)
+        m_coordinator->setCallbacks({});
+}
+
+Expected<void, SuiteError> PhonesModule::start()
+{
+    if (m_running)
+        return {};
+    m_running = true;
+    QPointer<PhonesModule> self(this);
+    m_activationObserver.emplace(m_activation([self] {
+        if (self)
+            self->refresh();
+    }));
+    m_coordinator->enable();
+    refreshPermission();
+    return {};
+}
+
+Expected<void, SuiteError> PhonesModule::userEnabled()
+{
+    (void)start();
+    QPointer<PhonesModule> self(this);
+    m_notifier->requestPermission([self](NotificationPermission permission) {
+        if (self)
+            self->setNotificationPermission(permission);
+    });
+    return {};
+}
+
+void PhonesModule::stop()
+{
+    end(Ending::suspend);
+}
+
+void PhonesModule::userDisabled()
+{
+    end(Ending::disable);
+}
+
+void PhonesModule::end(Ending ending)
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_activationObserver.reset();
+    m_notices->reset();
+    if (ending == Ending::suspend)
+        m_coordinator->suspend();
+    else
+        m_coordinator->disable();
+}
+
+void PhonesModule::refresh()
+{
+    if (!m_running)
+        return;
+    m_coordinator->refreshExtensionState();
+    refreshPermission();
+}
+
+void PhonesModule::refreshPermission()
+{
+    QPointer<PhonesModule> self(this);
+    m_notifier->permission([self](NotificationPermission permission) {
+        if (self)
+            self->setNotificationPermission(permission);
+    });
+}
+
+void PhonesModule::onDeviceEvent(const phonescore::DeviceIdentity& identity, const ICCameraDriver::Event& event)
+{
+    // Reading a catalogue proves the agent may reach the phone's device.
+    if (std::holds_alternative<ICCameraDriver::CatalogReady>(event))
+        setRemovableVolumesConfirmed(true);
+    m_notices->handle(identity, event);
+}
+
+void PhonesModule::onUploadsPreserved(const PreservedUploads& uploads)
+{
+    // The job is not kept: stopping it would leave the files half moved, so it runs to its end even if the
+    // module goes meanwhile.
+    auto job = runIo([rescuer = m_rescuer, uploads](std::stop_token) { return rescuer.rescue(uploads); });
+    whenFinished(
+        job.future(), this,
+        [this, deviceName = uploads.deviceName](std::optional<std::optional<PreservedUploadsRescuer::Rescue>> result) {
+            const bool announce = result && *result;
+            if (announce)
+                m_notifier->postUploadsPreserved(deviceName, (*result)->folder, (*result)->inDestination);
+            Q_EMIT rescueFinished(announce);
+        });
+}
+
+void PhonesModule::setRemovableVolumesConfirmed(bool confirmed)
+{
+    m_removableVolumesConfirmed = confirmed;
+    if (m_paneModel)
+        m_paneModel->setRemovableVolumesConfirmed(confirmed);
+}
+
+void PhonesModule::setNotificationPermission(NotificationPermission permission)
+{
+    m_notificationPermission = permission;
+    if (m_paneModel)
+        m_paneModel->setNotificationPermission(permission);
+}
+
+PhonesPaneModel& PhonesModule::paneModel()
+{
+    if (!m_paneModel) {
+        m_paneModel = new PhonesPaneModel(m_coordinator->extensionState(), m_removableVolumesConfirmed,
+                                          m_notificationPermission, this);
+        m_paneModel->setModule(this, [this] { refresh(); });
+    }
+    return *m_paneModel;
+}
+
+QWidget* PhonesModule::makePreferencesPane(const ModulePaneContext& context, QWidget* parent)
+{
+    return new PhonesPane(paneModel(), context, m_pages, parent);
+}
+
+}  // namespace qv::phones
