@@ -15,6 +15,8 @@
 #include "ExplorerApp/ExplorerWindowController.h"
 #include "ExplorerCore/ExplorerSettings.h"
 #include "ExplorerCore/PickFolderRequest.h"
+#include "QuorvelleCore/Foundation/CoalescedLoad.h"
+#include "QuorvelleCore/Foundation/Subscription.h"
 #include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
@@ -100,6 +102,9 @@ Q_SIGNALS:
     /// A file or package went to its default application.
     void fileHandedOn(const QString& path);
     void terminating();
+    /// The main menu's keys or titles changed (the first load, a new shortcut policy, a new language): the menus
+    /// are built again.
+    void menusNeedRebuild();
 
 private:
     QCoro::Task<> launch(std::optional<explorer::PickFolderRequest::Target> pick,
@@ -121,6 +126,13 @@ private:
     bool m_isReady = false;
     bool m_terminating = false;
     bool m_launching = true;
+    // Suite preferences (+Preferences)
+    void observePreferences();
+    void applyDockPresence(bool isReload);
+    bool m_hasLoadedPreferences = false;
+    Subscription m_observation;
+    // One load at a time: a change seen during a load is read by one more load after it.
+    CoalescedLoad m_reloads{this, [this] { return loadPreferences(); }};
 };
 
 }  // namespace qv::explorerapp
