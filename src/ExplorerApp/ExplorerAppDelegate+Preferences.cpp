@@ -83,8 +83,7 @@ void ExplorerAppDelegate::applyDockPresence(bool isReload)
     const bool changed = SatelliteDockPresence::apply(keeps, *application);
     // Only the Dock kept it running: hidden from the Dock with no window left, it goes now. With a window, the
     // last one's closing ends it.
-    if (isReload && changed
-        && SatelliteDockPresence::terminatesOnDockChange(keeps, !windowControllers().isEmpty())) {
+    if (isReload && changed && SatelliteDockPresence::terminatesOnDockChange(keeps, !windowControllers().isEmpty())) {
         qCInfo(lcExplorer).noquote() << QStringLiteral("fora do Dock e sem janela: encerrando");
         OutsideMainQueue::perform([self = QPointer(this)] {
             if (self)

@@ -11,13 +11,13 @@
 #include "ExplorerApp/ExplorerAppDelegate.h"
 #include "ExplorerApp/ListGridView.h"
 #include "ExplorerApp/ListViewController.h"
+#include "ExplorerApp/TreeViewController.h"
+#include "ExplorerCore/TreeModel.h"
 #include "ExplorerWindowStateTestSupport.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Satellites/SatelliteDockPresence.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 #include "QuorvelleCore/System/ConnectedPhones.h"
-#include "ExplorerApp/TreeViewController.h"
-#include "ExplorerCore/TreeModel.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 
 namespace qv::explorerapp::test {
@@ -61,8 +61,14 @@ protected:
         L::setPreferredLanguage(std::nullopt);
     }
 
-    void store(const ExplorerSettings& settings) { ASSERT_TRUE(bench.counting->set(settings, ExplorerSettings::key()).result()); }
-    void store(const RerurPreferences& rerur) { ASSERT_TRUE(bench.counting->set(rerur, RerurPreferences::key).result()); }
+    void store(const ExplorerSettings& settings)
+    {
+        ASSERT_TRUE(bench.counting->set(settings, ExplorerSettings::key()).result());
+    }
+    void store(const RerurPreferences& rerur)
+    {
+        ASSERT_TRUE(bench.counting->set(rerur, RerurPreferences::key).result());
+    }
 
     std::unique_ptr<ExplorerAppDelegate> make(ExplorerSettings settings = {}, RerurPreferences rerur = {})
     {
@@ -100,8 +106,8 @@ TEST_F(ExplorerPreferencesTest, aNewPrimaryModifierRebuildsTheMenusAndEveryWindo
     launch(*delegate);
     EXPECT_EQ(menus.size(), 1);
     ExplorerWindowController* first = delegate->windowControllers().front();
-    ExplorerWindowController* second = delegate->openWindow(bench.folder(QStringLiteral("segunda ç")), nullptr, false,
-                                                            std::nullopt);
+    ExplorerWindowController* second =
+        delegate->openWindow(bench.folder(QStringLiteral("segunda ç")), nullptr, false, std::nullopt);
     EXPECT_TRUE(shortcutsOf(*second, CommandID::newFolder).contains(QStringLiteral("Ctrl+Shift+N")));
 
     change(*delegate, commandPrimary());

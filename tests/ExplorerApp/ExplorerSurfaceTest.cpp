@@ -70,9 +70,8 @@ TEST_F(ExplorerSurfaceTest, aWideRibbonWidensTheWindowAndTheCommandBarKeepsTheFl
     QWidget* group = window->window()->tabGroup();
     ASSERT_TRUE(group);
     // The command bar folds what does not fit: the floor holds, whatever it asks.
-    EXPECT_EQ(window->window()->minimumWidth(),
-              std::max(ExplorerWindowController::minimumWidth,
-                       window->commandSurface()->surface()->minimumSurfaceWidth()));
+    EXPECT_EQ(window->window()->minimumWidth(), std::max(ExplorerWindowController::minimumWidth,
+                                                         window->commandSurface()->surface()->minimumSurfaceWidth()));
     EXPECT_EQ(window->window()->minimumHeight(), ExplorerWindowController::minimumHeight);
     group->resize(ExplorerWindowController::minimumWidth, 500);
 
@@ -85,9 +84,8 @@ TEST_F(ExplorerSurfaceTest, aWideRibbonWidensTheWindowAndTheCommandBarKeepsTheFl
 
     window->apply(with(CommandSurface::commandBar));
     EXPECT_GE(window->window()->minimumWidth(), ExplorerWindowController::minimumWidth);
-    EXPECT_EQ(window->window()->minimumWidth(),
-              std::max(ExplorerWindowController::minimumWidth,
-                       window->commandSurface()->surface()->minimumSurfaceWidth()));
+    EXPECT_EQ(window->window()->minimumWidth(), std::max(ExplorerWindowController::minimumWidth,
+                                                         window->commandSurface()->surface()->minimumSurfaceWidth()));
 }
 
 TEST_F(ExplorerSurfaceTest, theRibbonsRecentFoldersAreTheStoresUnderTheTreesTitles)
