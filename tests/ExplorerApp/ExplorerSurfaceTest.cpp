@@ -9,6 +9,7 @@
 #include "ExplorerApp/ListGridView.h"
 #include "ExplorerApp/ListViewController.h"
 #include "ExplorerCore/RecentsStore.h"
+#include "ExplorerCore/StandardFolderName.h"
 #include "ExplorerWindowStateTestSupport.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
@@ -103,6 +104,14 @@ TEST_F(ExplorerSurfaceTest, theRibbonsRecentFoldersAreTheStoresUnderTheTreesTitl
     EXPECT_EQ(entries[0].title, QStringLiteral("fotos ç"));
     EXPECT_EQ(entries[1].folder, first);
     EXPECT_EQ(entries[1].title, QStringLiteral("relatórios\nvelhos"));
+
+    // A standard folder reads as the sidebar names it.
+    const std::optional<QString> trash = explorer::StandardFolderName::currentTrash();
+    ASSERT_TRUE(trash);
+    bench.recents->recordFolder(*trash);
+    const auto withTrash = window->recentFolderEntries();
+    ASSERT_FALSE(withTrash.isEmpty());
+    EXPECT_EQ(withTrash[0].title, L::string(QStringLiteral("explorer.tree.trash")));
 
     auto services = bench.stateServices();
     services.recents = nullptr;
