@@ -15,6 +15,8 @@
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
+#include <QLayout>
 
 namespace qv::explorerapp::test {
 namespace {
@@ -87,6 +89,30 @@ TEST_F(ExplorerSurfaceTest, aWideRibbonWidensTheWindowAndTheCommandBarKeepsTheFl
     EXPECT_GE(window->window()->minimumWidth(), ExplorerWindowController::minimumWidth);
     EXPECT_EQ(window->window()->minimumWidth(), std::max(ExplorerWindowController::minimumWidth,
                                                          window->commandSurface()->surface()->minimumSurfaceWidth()));
+}
+
+TEST_F(ExplorerSurfaceTest, aGroupWindowTakesTheMinimumOfTheTabItShows)
+{
+    auto ribbon = bench.makeWindow(bench.folder(QStringLiteral("fita")), ExplorerWindowMode::browse,
+                                   with(CommandSurface::ribbon));
+    auto bar = std::make_unique<ExplorerWindowController>(bench.stateServices(), bench.folder(QStringLiteral("barra")),
+                                                          ExplorerSettings{}, true, ExplorerWindowMode::browse);
+    ribbon->window()->addTabbedWindow(bar->window(), TabbedWindow::Ordering::above);
+    QWidget* group = ribbon->window()->tabGroup();
+    ASSERT_EQ(bar->window()->tabGroup(), group);
+    // A surface wider than the floor (as long titles make it) stands for any wide tab.
+    const int wide = ExplorerWindowController::minimumWidth + 260;
+    ribbon->window()->setMinimumSize(wide, ExplorerWindowController::minimumHeight);
+    const int narrow = bar->window()->minimumWidth();
+    const auto groupMinimum = [&] {
+        group->layout()->activate();
+        return group->minimumSize().width();
+    };
+
+    bar->window()->tabGroup()->setSelectedWindow(bar->window());
+    ASSERT_TRUE(waitUntil([&] { return groupMinimum() == narrow; })) << groupMinimum();
+    ribbon->window()->tabGroup()->setSelectedWindow(ribbon->window());
+    ASSERT_TRUE(waitUntil([&] { return groupMinimum() == wide; })) << groupMinimum();
 }
 
 TEST_F(ExplorerSurfaceTest, theRibbonsRecentFoldersAreTheStoresUnderTheTreesTitles)
