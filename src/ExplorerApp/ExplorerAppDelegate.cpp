@@ -156,35 +156,10 @@ QCoro::Task<> ExplorerAppDelegate::launch(std::optional<SatelliteWindowSession> 
         showWindow();
     }
     m_launching = false;
+    observePreferences();
     Q_EMIT launchFinished();
     if (m_recents)
         (void)m_recents->prune(m_environment.window.fs);
-}
-
-QCoro::Task<> ExplorerAppDelegate::loadPreferences()
-{
-    QPointer self(this);
-    auto preferences = m_environment.preferences;
-    if (!preferences)
-        co_return;
-    const auto rerur = co_await preferences->value<RerurPreferences>(RerurPreferences::key);
-    if (!self)
-        co_return;
-    m_rerur = rerur.value_or(RerurPreferences{}).validated();
-    const auto bytes = co_await preferences->data(ExplorerSettings::key());
-    if (!self)
-        co_return;
-    const std::optional<ExplorerSettings> decoded =
-        bytes ? RecordCoding::decode<ExplorerSettings>(*bytes) : std::optional<ExplorerSettings>(ExplorerSettings{});
-    if (!decoded)
-        qCWarning(lcExplorerSettings).noquote() << QStringLiteral("explorer.settings ilegível: valores padrão");
-    m_settings = decoded.value_or(ExplorerSettings{}).validated();
-    L::setPreferredLanguage(m_rerur.language);
-    for (ExplorerWindowController* controller : windowControllers()) {
-        controller->apply(m_settings);
-        controller->setShortcutPolicy(m_rerur.shortcutPolicy(SatelliteModuleID::explorer));
-    }
-    Q_EMIT preferencesLoaded();
 }
 
 // MARK: windows

@@ -16,6 +16,7 @@
 #include "ExplorerCore/ExplorerSettings.h"
 #include "ExplorerCore/PickFolderRequest.h"
 #include "QuorvelleCore/Bus/SignedChannel.h"
+#include "QuorvelleCore/Foundation/CoalescedLoad.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
 #include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
@@ -111,6 +112,9 @@ Q_SIGNALS:
     void terminating();
     /// A pick request passed the channel's checks and named a target.
     void pickFolderRequested(qv::explorer::PickFolderRequest::Target target);
+    /// The main menu's keys or titles changed (the first load, a new shortcut policy, a new language): the menus
+    /// are built again.
+    void menusNeedRebuild();
 
 private:
     QCoro::Task<> launch(std::optional<SatelliteWindowSession> session);
@@ -138,6 +142,13 @@ private:
     // Folder picker: the request that came before readiness (a later one replaces it), and the listener.
     std::optional<explorer::PickFolderRequest::Target> m_pendingPick;
     Subscription m_pickRequests;
+    // Suite preferences (+Preferences)
+    void observePreferences();
+    void applyDockPresence(bool isReload);
+    bool m_hasLoadedPreferences = false;
+    Subscription m_observation;
+    // One load at a time: a change seen during a load is read by one more load after it.
+    CoalescedLoad m_reloads{this, [this] { return loadPreferences(); }};
 };
 
 }  // namespace qv::explorerapp

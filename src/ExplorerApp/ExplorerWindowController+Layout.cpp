@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 
 #include "ExplorerApp/CommandActions.h"
-#include "ExplorerApp/CommandBarView.h"
 #include "ExplorerApp/CommandSurfaceHost.h"
 #include "ExplorerApp/CommandSurfaceView.h"
 #include "ExplorerApp/DrivesViewController.h"
@@ -15,13 +14,11 @@
 #include "ExplorerApp/PickFolderBarView.h"
 #include "ExplorerApp/PreviewPaneController.h"
 #include "ExplorerApp/PreviewView.h"
-#include "ExplorerApp/RibbonView.h"
 #include "ExplorerApp/SearchFieldView.h"
 #include "ExplorerApp/SearchStatusView.h"
 #include "ExplorerApp/StatusBarView.h"
 #include "ExplorerApp/TreeViewController.h"
 #include "ExplorerCore/DriveListing.h"
-#include "ExplorerCore/RecentsStore.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 
@@ -143,35 +140,6 @@ void ExplorerWindowController::buildPathBar()
     rowLayout->addWidget(m_searchField);
     layout->insertWidget(1, row);
     m_window->setInitialFirstResponder(m_list);
-}
-
-CommandSurfaceView* ExplorerWindowController::makeSurface()
-{
-    if (m_settings.commandSurface != explorer::CommandSurface::ribbon)
-        return new CommandBarView(*m_actions);
-    auto* ribbon = new RibbonView(*m_actions, m_settings.ribbonCollapsed);
-    ribbon->setObjectName(QStringLiteral("explorerRibbon"));
-    RibbonView::WindowSources sources;
-    sources.recentFolders = [self = QPointer(this)] {
-        QList<RibbonView::RecentFolder> folders;
-        if (!self || !self->m_services.recents)
-            return folders;
-        const std::optional<QString> trash = self->m_trashURL;
-        for (const QString& folder : self->m_services.recents->folders())
-            folders.append({PathBarView::localizedTitle(folder, trash), folder});
-        return folders;
-    };
-    ribbon->setWindowSources(std::move(sources));
-    connect(ribbon, &RibbonView::openFolder, this, [this](const QString& folder) { goTo(folder); });
-    return ribbon;
-}
-
-void ExplorerWindowController::installSurface()
-{
-    // A switch of the setting exchanges the surface; the host keeps the keys and the context for the new one.
-    if (m_surface->surface() && m_surface->surface()->kind() == m_settings.commandSurface)
-        return;
-    m_surface->install(makeSurface());
 }
 
 void ExplorerWindowController::applyPanes()

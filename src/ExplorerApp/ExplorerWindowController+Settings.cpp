@@ -77,6 +77,12 @@ void ExplorerWindowController::wireState()
     wireWatching();
     connect(m_list, &ListViewController::sortChanged, this, &ExplorerWindowController::sortDidChange);
     connect(m_list, &ListViewController::columnLayoutChanged, this, &ExplorerWindowController::saveColumns);
+    if (m_services.preferences)
+        // Another window or program stored its column widths: they are everybody's.
+        m_columnsObservation = m_services.preferences->changes(this, [this](const QString& key) {
+            if (key == columnsKey)
+                reloadStoredColumns();
+        });
     observeMenus();
 }
 
@@ -115,16 +121,6 @@ void ExplorerWindowController::applyLanguage()
     m_tree->reloadRoots(false);
     updateTitle();
     applyMinimumSize();
-}
-
-void ExplorerWindowController::applyMinimumSize()
-{
-    // Longer titles make the surface wider: the window grows to show it whole.
-    const int surfaceWidth = m_surface->surface() ? m_surface->surface()->minimumSizeHint().width() : 0;
-    const int width = std::max(minimumWidth, surfaceWidth);
-    m_window->setMinimumSize(width, minimumHeight);
-    if (QWidget* group = m_window->tabGroup(); group && group->width() < width)
-        group->resize(width, group->height());
 }
 
 // MARK: trash and recents

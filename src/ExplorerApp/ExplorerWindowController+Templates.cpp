@@ -91,6 +91,8 @@ void ExplorerWindowController::saveColumns(const ColumnLayout& layout)
     if (!m_writer)
         return;
     m_pendingColumnLayout = m_storedColumnLayout;
+    // A stored layout still being read is older than this change.
+    ++m_columnsReadSerial;
     const quint64 serial = ++m_columnSaveSerial;
     QPointer self(this);
     m_services.schedule(columnQuietTime, this, [self, serial] {
@@ -113,6 +115,25 @@ void ExplorerWindowController::writeColumns(ColumnLayout layout)
 {
     m_writer->set(layout, columnsKey);
     Q_EMIT columnsWritten(layout);
+}
+
+void ExplorerWindowController::reloadStoredColumns()
+{
+    const auto ownChangeWaits = [](const ExplorerWindowController& window) {
+        return window.m_pendingColumnLayout
+               || (window.m_writer && window.m_writer->pendingCount(columnsKey) != 0);
+    };
+    // A change made here and not yet stored is newer than the record; its own announcement comes later.
+    if (!m_services.preferences || m_closing || ownChangeWaits(*this))
+        return;
+    const quint64 serial = ++m_columnsReadSerial;
+    m_services.preferences->value<ColumnLayout>(columnsKey)
+        .then(this, [self = QPointer(this), serial, ownChangeWaits](const std::optional<ColumnLayout>& stored) {
+            if (!self || !stored || serial != self->m_columnsReadSerial || self->m_closing || ownChangeWaits(*self))
+                return;
+            self->m_storedColumnLayout = *stored;
+            self->applyColumns();
+        });
 }
 
 QFuture<void> ExplorerWindowController::flushPendingWrites()

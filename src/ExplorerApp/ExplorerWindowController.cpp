@@ -122,7 +122,7 @@ ExplorerWindowController::ExplorerWindowController(Services services, const QStr
     buildSplitView();
     buildContent();
     buildPathBar();
-    m_window->setMinimumSize(minimumWidth, minimumHeight);
+    applyMinimumSize();
     configureFrame();
     m_actions->attach(m_window);
 
@@ -272,13 +272,13 @@ void ExplorerWindowController::apply(const ExplorerSettings& settings)
 {
     const bool filterChanged = !(settings.filter == m_settings.filter);
     const ExplorerSettings previous = std::exchange(m_settings, settings);
-    m_treeModel->setSettings(settings);
     settingsDidChange(previous);
+    m_treeModel->setSettings(settings);
     if (filterChanged)
         m_tree->applyFilter(settings.filter);
-    installSurface();
     applyPanes();
     updateCommandContext();
+    applyCommandSurface();
 }
 
 void ExplorerWindowController::commit(const ExplorerSettings& settings)
@@ -293,6 +293,10 @@ void ExplorerWindowController::commit(const ExplorerSettings& settings)
 void ExplorerWindowController::setShortcutPolicy(ShortcutPolicy policy)
 {
     m_list->setShortcutPolicy(policy);
+    // The window's actions answer the policy's keys; the surface's menus show them.
+    const CommandMenuKeys keys{policy};
+    m_actions->setKeys(keys);
+    m_surface->setKeys(keys);
 }
 
 std::optional<quint64> ExplorerWindowController::phoneFreeSpace(const QString& path) const

@@ -31,6 +31,7 @@
 #include "ExplorerCore/PathBar.h"
 #include "ExplorerCore/SearchEngineKind.h"
 #include "QuorvelleCore/Keys/ShortcutPolicy.h"
+#include "QuorvelleCore/Foundation/Subscription.h"
 #include "QuorvelleCore/System/ConnectedPhone.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
@@ -48,6 +49,7 @@ class X11SelectionReader;
 }
 
 namespace qv {
+struct RerurPreferences;
 class PreferenceWriter;
 class PreferencesProviding;
 class NotificationCenter;
@@ -283,6 +285,23 @@ public:
     void commit(const explorer::ExplorerSettings& settings);
     void setShortcutPolicy(ShortcutPolicy policy);
 
+    // Suite preferences and the command surface (+Surface)
+    /// Takes the explorer's shortcut policy of the suite preferences: the listing's, the window's actions' and the
+    /// surface's keys, and the title.
+    void apply(const RerurPreferences& rerur);
+    /// A recent folder as the ribbon lists it.
+    struct RecentFolderEntry {
+        QString title;
+        QString folder;
+        bool operator==(const RecentFolderEntry&) const = default;
+    };
+    /// The recent folders, most recent first, under their tree titles; none without a recents store.
+    QList<RecentFolderEntry> recentFolderEntries() const;
+    /// Exchanges the surface when the settings ask for the other kind, then fits the window to it.
+    void applyCommandSurface();
+    /// Reads "explorer.columns" again after another window or program stored it; a change waiting here wins.
+    void reloadStoredColumns();
+
     // Commands (+Commands)
     /// Runs a command of the window; false when the window does not take it.
     bool perform(explorer::CommandID command);
@@ -396,7 +415,8 @@ private:
     void wireListRequests();
     void answerListSources();
     CommandSurfaceView* makeSurface();
-    void installSurface();
+    void wireSurface(CommandSurfaceView* surface);
+    QMenu* ribbonSubmenu(explorer::CommandID command);
     // +Search
     void wirePathBar();
     void wireSearch();
@@ -502,6 +522,9 @@ private:
     std::optional<explorer::ColumnLayout> m_appliedColumnLayout;
     std::optional<explorer::ColumnLayout> m_pendingColumnLayout;
     quint64 m_columnSaveSerial = 0;
+    // Stored column layouts written by other windows or programs.
+    Subscription m_columnsObservation;
+    quint64 m_columnsReadSerial = 0;
     // The delegate's writer when it gives one, so the windows and the delegate write the domain in one order.
     QPointer<PreferenceWriter> m_writer;
     std::unique_ptr<PreferenceWriter> m_ownWriter;

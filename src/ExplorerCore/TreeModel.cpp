@@ -160,9 +160,12 @@ void TreeModel::adoptPhones(const std::optional<QByteArray>& bytes)
     }
     if (phones == m_phones)
         return;
+    // The tree shows phones by name only: a change of their free space leaves the roots as they are.
+    const bool spaceOnly = ConnectedPhones{phones}.differsOnlyInSpace(ConnectedPhones{m_phones});
     m_phones = std::move(phones);
     Q_EMIT connectedPhonesChanged(m_phones);
-    rebuildRoots();
+    if (!spaceOnly)
+        rebuildRoots();
 }
 
 void TreeModel::announced(const QString& key)

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QHash>
 #include <QMenu>
+#include <QEvent>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -68,6 +69,8 @@ WindowTabGroup::WindowTabGroup(const QString& identifier) : QWidget(nullptr), m_
     m_stack->setAccessibleName(L::string(names.pagesKey));
     layout->addWidget(m_tabBar);
     layout->addWidget(m_stack, 1);
+    // A page that changes its minimum asks its stack for a new layout.
+    m_stack->installEventFilter(this);
     resize(760, 560);
     connect(m_tabBar, &QTabBar::tabMoved, this, &WindowTabGroup::tabMoved);
     connect(m_tabBar, &QTabBar::currentChanged, this, &WindowTabGroup::currentChanged);
@@ -141,8 +144,25 @@ void WindowTabGroup::insert(TabbedWindow* window, qsizetype index)
 void WindowTabGroup::showPage(TabbedWindow* window)
 {
     m_stack->setCurrentWidget(window);
+    fitShownPageMinimum();
     if (QWidget* first = window->initialFirstResponder())
         first->setFocus(Qt::OtherFocusReason);
+}
+
+bool WindowTabGroup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_stack && event->type() == QEvent::LayoutRequest)
+        fitShownPageMinimum();
+    return QWidget::eventFilter(watched, event);
+}
+
+void WindowTabGroup::fitShownPageMinimum()
+{
+    // A page without a minimum of its own leaves the stack's computed one.
+    const QWidget* shown = m_stack->currentWidget();
+    const QSize minimum = shown ? shown->minimumSize() : QSize(0, 0);
+    if (m_stack->minimumSize() != minimum)
+        m_stack->setMinimumSize(minimum);
 }
 
 void WindowTabGroup::announceMembers()

@@ -62,6 +62,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildTab(qsizetype index);
@@ -72,6 +73,8 @@ private:
     void tabContextMenu(const QPoint& position);
     void saveFrameIfOwned();
     void announceMembers();
+    /// The group's minimum is the shown page's, not the largest of all its pages'.
+    void fitShownPageMinimum();
 
     QString m_identifier;
     QList<TabbedWindow*> m_windows;
