@@ -23,9 +23,9 @@ void ExplorerWindowController::observeVolumes()
     VolumeEjectCommand::Services services;
     services.dialogs = m_services.dialogs;
     services.ejector.windows = &VolumeEjector::displayWindows;
-    m_ejector = new VolumeEjectCommand(std::move(services), this);
     if (m_services.configureEjector)
-        m_services.configureEjector(*m_ejector);
+        m_services.configureEjector(services);
+    m_ejector = new VolumeEjectCommand(std::move(services), this);
     m_ejector->setHost(m_window);
     connect(m_ejector, &VolumeEjectCommand::finished, this,
             [this](const QString& path, bool ejected, const EjectResult&) { Q_EMIT ejectFinished(path, ejected); });

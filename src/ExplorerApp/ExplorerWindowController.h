@@ -23,6 +23,7 @@
 #include "ExplorerCore/SelectionKind.h"
 #include "ExplorerCore/SpaceSwitchShortcuts.h"
 #include "ExplorerApp/EjectableVolumeCache.h"
+#include "ExplorerApp/VolumeEjectCommand.h"
 #include "ExplorerCore/ExplorerSettings.h"
 #include "ExplorerCore/FileEntry.h"
 #include "ExplorerCore/FolderTemplate.h"
@@ -91,7 +92,6 @@ class SearchStatusView;
 struct SearchOutcome;
 class StatusBarView;
 class TreeViewController;
-class VolumeEjectCommand;
 class MountChanges;
 
 /// What the window is for: browsing, or choosing the suite's start folder (a picker).
@@ -166,8 +166,8 @@ public:
         std::shared_ptr<const SignedChannel> probeChannel;
         /// The mounts and unmounts followed; none: the process's one watcher of the mount table.
         QPointer<MountChanges> mounts;
-        /// The volume ejector's system parts and the traits reader; none: the system's.
-        std::function<void(VolumeEjectCommand&)> configureEjector;
+        /// Changes the volume ejector's system parts (UDisks2, the traits reader, the display's windows).
+        std::function<void(VolumeEjectCommand::Services&)> configureEjector;
     };
 
     ExplorerWindowController(Services services, const QString& start, explorer::ExplorerSettings settings,
