@@ -278,6 +278,8 @@ TEST_F(ExplorerTrashTest, aRestoreWithAnUnknownOriginRestoresTheRestThenNamesIt)
     // The restore forgot its record.
     ASSERT_TRUE(runnerIdle(*controller));
     EXPECT_FALSE(controller->trashOrigins()->origins().origin(recorded));
+    // QTemporaryDir removes by text, which a name that is not UTF-8 does not survive.
+    ::unlink(oddOrigin.constData());
 }
 
 TEST_F(ExplorerTrashTest, itemsInsideVolumeTrashesBelongToTheirPerUserTrash)
@@ -359,12 +361,16 @@ TEST_F(ExplorerTrashTest, onceGrantedOnlyASignedRequestProbesAndOthersAreIgnored
     EXPECT_EQ(reads->load(), 1);
 
     // Unsigned and forged requests, then a signed one, delivered in that order.
+    LogCapture discarded;
     ASSERT_TRUE(center->post(kProbe, u"{}"_qs));
     ASSERT_TRUE(SignedChannel::fixed(SessionToken::random(), center).post(kProbe, {}));
     ASSERT_TRUE(SignedChannel::fixed(token, center).post(kProbe, {}));
     ASSERT_TRUE(waitUntil([&] { return reads->load() >= 2; }));
     settle();
     EXPECT_EQ(reads->load(), 2);
+    const QString discards = discarded.messages(u"app.quorvelle.security"_qs).join(u'\n');
+    EXPECT_TRUE(discards.contains(u"sem assinatura"_qs)) << discards.toStdString();
+    EXPECT_TRUE(discards.contains(u"MAC não confere"_qs)) << discards.toStdString();
 }
 
 // As the user nobody: a trash that user cannot read. Run by the test below; skipped when run on its own.
@@ -429,7 +435,8 @@ TEST(ExplorerTrashPermissionTest, anUnreadableTrashLeadsToTheAccessQuestionAsAnU
     EXPECT_FALSE(output.contains("SKIPPED")) << "the subject was not skipped";
 }
 
-// A real volume: a tmpfs under /mnt with its own trash, in a mount namespace of this test alone.
+// A real volume with its own trash under /mnt, in a mount namespace of this test alone: a folder of the test's disk
+// bound there, as a tmpfs counts as a system mount that has no trash of its own.
 TEST_F(ExplorerTrashTest, aMountedVolumesTrashIsEmptiedWithTheUsersAndItsRecordsGo)
 {
     if (::geteuid() != 0)
@@ -439,11 +446,15 @@ TEST_F(ExplorerTrashTest, aMountedVolumesTrashIsEmptiedWithTheUsersAndItsRecords
     ASSERT_EQ(::mount("tmpfs", "/mnt", "tmpfs", 0, "size=1m,mode=0755"), 0);
     const QString top = u"/mnt/Volume ção"_qs;
     ASSERT_TRUE(QDir().mkpath(top));
-    ASSERT_EQ(::mount("tmpfs", FileNameCodec::encode(top).constData(), "tmpfs", 0, "size=1m,mode=0755"), 0);
+    const QString disk = bench.folder(u"disco"_qs);
+    ASSERT_EQ(::mount(FileNameCodec::encode(disk).constData(), FileNameCodec::encode(top).constData(), nullptr,
+                      MS_BIND, nullptr),
+              0);
     const QString volume = top + u"/.Trash-0/files"_qs;
     const QString theirs = trashed(volume, u"foto\nnova"_qs, QByteArray("fotos/foto"));
     const QString mine = trashed(userTrash, u"minha"_qs, QByteArray("/root/minha"));
-    ASSERT_TRUE(explorer::TrashAccess::mountedVolumeTrashes().contains(volume));
+    if (!explorer::TrashAccess::mountedVolumeTrashes().contains(volume))
+        GTEST_SKIP() << "the test's disk is a system file system here (overlay?): no volume trash on it";
 
     ExplorerWindowController::Services services = bench.services();
     services.trashURL = userTrash;

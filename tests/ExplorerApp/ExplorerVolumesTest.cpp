@@ -48,6 +48,24 @@ private:
     QProcess m_process;
 };
 
+/// The fake UDisks2's word on a mount's drive. The system's reader leaves devices of major 0 (tmpfs) to sysfs, as
+/// a real disk never has one; the bench's volumes are tmpfs.
+class FakeDriveFacts final : public explorer::VolumeFacts {
+public:
+    std::optional<explorer::VolumeDeviceFacts> facts(const platform::MountEntry& mount) const override
+    {
+        const platform::UDisks2Client client(QDBusConnection::systemBus(), 5000);
+        const auto block = client.blockOfDevice(mount.device);
+        if (!block || !*block)
+            return std::nullopt;
+        const auto drive = client.driveOfBlock(**block);
+        if (!drive || !*drive)
+            return std::nullopt;
+        const platform::UDisksDrive& d = **drive;
+        return explorer::VolumeDeviceFacts{d.ejectable, d.removable || d.mediaRemovable, !d.isExternal()};
+    }
+};
+
 class ExplorerVolumesTest : public qv::test::SystemBusTest {
 protected:
     void SetUp() override
@@ -65,6 +83,11 @@ protected:
         services.configureEjector = [this](VolumeEjectCommand::Services& ejector) {
             ejector.ejector = mounts.services();
             ejector.ejector.windows = [this] { return windows; };
+            // The rules read the real mount table; only the drive's facts come from the fake UDisks2.
+            ejector.traits = [](const QString& path) {
+                return explorer::VolumeEject::traits(
+                    path, explorer::VolumeEject::systemSources(std::make_shared<FakeDriveFacts>()));
+            };
         };
         auto controller = std::make_unique<ExplorerWindowController>(services, start, explorer::ExplorerSettings{},
                                                                      false, mode);
@@ -174,6 +197,7 @@ TEST(ExplorerPropertiesWindowsTest, onePropertiesWindowPerItemAndANewOneAfterItC
     ExplorerWindowController::Services services = bench.services();
     services.mounts = &mounts;
     ExplorerWindowController controller(services, folder, {}, false, ExplorerWindowMode::browse);
+    LogCapture offscreen;
     Q_EMIT controller.list()->propertiesRequested(item);
     Q_EMIT controller.list()->propertiesRequested(item);
     ASSERT_EQ(controller.propertiesWindows().size(), 1);
@@ -201,9 +225,11 @@ TEST(ExplorerPropertiesWindowsTest, aChangeFromThePropertiesWindowWaitsForTheLis
     ExplorerWindowController controller(services, folder, {}, false, ExplorerWindowMode::browse);
     ASSERT_TRUE(waitUntil([&] { return controller.list()->entryIndex(item).has_value(); }));
     LogCapture offscreen;
-    controller.window()->makeKeyAndOrderFront();
     Q_EMIT controller.list()->propertiesRequested(item);
     ASSERT_EQ(controller.propertiesWindows().size(), 1);
+    // The listing's window takes the keys back, as the user would to type a name.
+    controller.window()->makeKeyAndOrderFront();
+    ASSERT_TRUE(waitUntil([&] { return controller.window()->isActiveWindow(); }));
     controller.list()->beginRename(*controller.list()->entryIndex(item));
     ASSERT_TRUE(controller.list()->isRenaming());
 
@@ -212,6 +238,7 @@ TEST(ExplorerPropertiesWindowsTest, aChangeFromThePropertiesWindowWaitsForTheLis
     Q_EMIT controller.propertiesWindows().front()->itemChanged(item);
     EXPECT_FALSE(adopted.wait(500));
     EXPECT_FALSE(controller.list()->entryIndex(added).has_value());
+    ASSERT_TRUE(controller.list()->renameField());
     Q_EMIT controller.list()->renameField()->cancelled();
     ASSERT_TRUE(waitUntil([&] { return controller.list()->entryIndex(added).has_value(); }));
 }
