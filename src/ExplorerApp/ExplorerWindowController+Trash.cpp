@@ -87,41 +87,41 @@ void ExplorerWindowController::emptyTrash(const QString& trash)
 {
     if (m_mode != ExplorerWindowMode::browse)
         return;
-    const QStringList scope = TrashAccess::emptyingScope(trash, m_trashURL, m_services.volumeTrashes(),
-                                                         m_settings.showsVolumeTrashItems);
+    const QStringList scope =
+        TrashAccess::emptyingScope(trash, m_trashURL, m_services.volumeTrashes(), m_settings.showsVolumeTrashItems);
     const QStringList volumes = scope.mid(1);
-    const bool isUserTrash = m_trashURL && FilePath::isSame(FilePath::normalize(trash), FilePath::normalize(*m_trashURL));
-    auto job = std::make_shared<IoJob<TrashContents>>(
-        runIo([fs = m_services.fs, trash, volumes](std::stop_token stop) { return listTrash(*fs, trash, volumes, stop); }));
-    whenFinished(job->future(), this,
-                 [self = QPointer(this), job, trash, isUserTrash](std::optional<TrashContents> found) {
-                     if (!found || !self || !self->m_runner)
-                         return;
-                     if (found->failure) {
-                         const auto* error = std::get_if<explorer::FileSystemError>(&*found->failure);
-                         if (TrashAccess::needsFullDiskAccess(error ? std::optional(*error) : std::nullopt, trash,
-                                                              self->m_trashURL))
-                             return self->askTrashAccess();
-                         const QString message = L::string(messageKey(explorer::mapped(*found->failure)));
-                         (void)self->m_services.dialogs->showError(self->m_window.data(), message);
-                         return;
-                     }
-                     QStringList all = found->items + found->volumeItems;
-                     // Only the folders read now: a record in a trash that could not be listed stays.
-                     if (isUserTrash && self->m_trashOrigins)
-                         self->m_trashOrigins->prune(all, found->kept);
-                     if (all.isEmpty()) {
-                         const QString note = L::string(QStringLiteral("explorer.trash.alreadyEmpty"));
-                         self->m_statusBar->showNote(note);
-                         Q_EMIT self->statusNoteShown(note);
-                         return;
-                     }
-                     std::optional<QString> note;
-                     if (!found->volumeItems.isEmpty())
-                         note = L::string(QStringLiteral("explorer.trash.emptyAll.volumesNote"))
-                                    .arg(found->volumeItems.size());
-                     self->m_runner->deleteItems(std::move(all), true, note);
-                 });
+    const bool isUserTrash =
+        m_trashURL && FilePath::isSame(FilePath::normalize(trash), FilePath::normalize(*m_trashURL));
+    auto job = std::make_shared<IoJob<TrashContents>>(runIo(
+        [fs = m_services.fs, trash, volumes](std::stop_token stop) { return listTrash(*fs, trash, volumes, stop); }));
+    whenFinished(
+        job->future(), this, [self = QPointer(this), job, trash, isUserTrash](std::optional<TrashContents> found) {
+            if (!found || !self || !self->m_runner)
+                return;
+            if (found->failure) {
+                const auto* error = std::get_if<explorer::FileSystemError>(&*found->failure);
+                if (TrashAccess::needsFullDiskAccess(error ? std::optional(*error) : std::nullopt, trash,
+                                                     self->m_trashURL))
+                    return self->askTrashAccess();
+                const QString message = L::string(messageKey(explorer::mapped(*found->failure)));
+                (void)self->m_services.dialogs->showError(self->m_window.data(), message);
+                return;
+            }
+            QStringList all = found->items + found->volumeItems;
+            // Only the folders read now: a record in a trash that could not be listed stays.
+            if (isUserTrash && self->m_trashOrigins)
+                self->m_trashOrigins->prune(all, found->kept);
+            if (all.isEmpty()) {
+                const QString note = L::string(QStringLiteral("explorer.trash.alreadyEmpty"));
+                self->m_statusBar->showNote(note);
+                Q_EMIT self->statusNoteShown(note);
+                return;
+            }
+            std::optional<QString> note;
+            if (!found->volumeItems.isEmpty())
+                note = L::string(QStringLiteral("explorer.trash.emptyAll.volumesNote")).arg(found->volumeItems.size());
+            self->m_runner->deleteItems(std::move(all), true, note);
+        });
 }
 
 void ExplorerWindowController::askTrashAccess()
@@ -152,39 +152,38 @@ void ExplorerWindowController::restoreFromTrash(const QStringList& paths)
                 origins.append(TrashInfoOrigin::read(*fs, path, trash, stop));
             return origins;
         }));
-    whenFinished(job->future(), this,
-                 [self = QPointer(this), job, paths, recorded,
-                  unknown](std::optional<QList<std::optional<QString>>> read) {
-                     if (!self || !read || read->size() != unknown.size())
-                         return;
-                     QStringList withoutOrigin;
-                     QList<explorer::TrashedItem> items;
-                     for (const QString& path : paths) {
-                         const auto at = std::find_if(recorded.cbegin(), recorded.cend(),
-                                                      [&](const explorer::TrashedItem& i) { return i.inTrash == path; });
-                         if (at != recorded.cend()) {
-                             items.append(*at);
-                             continue;
-                         }
-                         const std::optional<QString>& origin = read->at(unknown.indexOf(path));
-                         if (origin)
-                             items.append({*origin, path});
-                         else
-                             withoutOrigin.append(path);
-                     }
-                     if (items.isEmpty())
-                         return;
-                     if (self->m_trashAccess->status() == explorer::TrashAccessStatus::denied)
-                         return self->askTrashAccess();
-                     const std::shared_ptr<ExplorerDialogs> dialogs = self->m_services.dialogs;
-                     self->m_runner->restore(
-                         items, [self, dialogs, withoutOrigin]() -> QCoro::Task<> {
-                             for (const QString& path : withoutOrigin) {
-                                 const QPointer<QWidget> window = self ? self->m_window.data() : nullptr;
-                                 co_await dialogs->showRestoreWithoutOrigin(window, FilePath::normalize(path).section(u'/', -1));
-                             }
-                         });
-                 });
+    whenFinished(
+        job->future(), this,
+        [self = QPointer(this), job, paths, recorded, unknown](std::optional<QList<std::optional<QString>>> read) {
+            if (!self || !read || read->size() != unknown.size())
+                return;
+            QStringList withoutOrigin;
+            QList<explorer::TrashedItem> items;
+            for (const QString& path : paths) {
+                const auto at = std::find_if(recorded.cbegin(), recorded.cend(),
+                                             [&](const explorer::TrashedItem& i) { return i.inTrash == path; });
+                if (at != recorded.cend()) {
+                    items.append(*at);
+                    continue;
+                }
+                const std::optional<QString>& origin = read->at(unknown.indexOf(path));
+                if (origin)
+                    items.append({*origin, path});
+                else
+                    withoutOrigin.append(path);
+            }
+            if (items.isEmpty())
+                return;
+            if (self->m_trashAccess->status() == explorer::TrashAccessStatus::denied)
+                return self->askTrashAccess();
+            const std::shared_ptr<ExplorerDialogs> dialogs = self->m_services.dialogs;
+            self->m_runner->restore(items, [self, dialogs, withoutOrigin]() -> QCoro::Task<> {
+                for (const QString& path : withoutOrigin) {
+                    const QPointer<QWidget> window = self ? self->m_window.data() : nullptr;
+                    co_await dialogs->showRestoreWithoutOrigin(window, FilePath::normalize(path).section(u'/', -1));
+                }
+            });
+        });
 }
 
 // MARK: the trash flag
@@ -221,7 +220,8 @@ void ExplorerWindowController::observeTrashAccess()
     });
     // Only signed requests arrive; their payload says nothing.
     const std::shared_ptr<const SignedChannel> channel =
-        m_services.probeChannel ? m_services.probeChannel : std::make_shared<const SignedChannel>(SignedChannel::rerur());
+        m_services.probeChannel ? m_services.probeChannel
+                                : std::make_shared<const SignedChannel>(SignedChannel::rerur());
     m_probeRequests.push_back(channel->observe(QString::fromLatin1(TrashAccess::probeRequestNotificationName), this,
                                                [this](const QJsonObject&) { probeTrashAccess(false); }));
 }

@@ -29,8 +29,7 @@ void ExplorerWindowController::observeVolumes()
     m_ejector->setHost(m_window);
     connect(m_ejector, &VolumeEjectCommand::finished, this,
             [this](const QString& path, bool ejected, const EjectResult&) { Q_EMIT ejectFinished(path, ejected); });
-    connect(m_list, &ListViewController::ejectRequested, this, &ExplorerWindowController::eject,
-            Qt::UniqueConnection);
+    connect(m_list, &ListViewController::ejectRequested, this, &ExplorerWindowController::eject, Qt::UniqueConnection);
     connect(m_drives, &DrivesViewController::ejectRequested, this, &ExplorerWindowController::eject,
             Qt::UniqueConnection);
     connect(m_drives, &DrivesViewController::propertiesRequested, this, &ExplorerWindowController::showProperties,
@@ -72,7 +71,8 @@ void ExplorerWindowController::leaveUnmountedVolume(const QString& volume)
     if (explorer::ComputerLocation::isComputer(m_navigation.current()) || point == u"/"
         || !FilePath::isWithin(shown, point))
         return;
-    m_navigation.go(m_mode == ExplorerWindowMode::browse ? QString::fromLatin1(explorer::ComputerLocation::url) : m_home);
+    m_navigation.go(m_mode == ExplorerWindowMode::browse ? QString::fromLatin1(explorer::ComputerLocation::url)
+                                                         : m_home);
     refresh();
 }
 
@@ -99,8 +99,7 @@ void ExplorerWindowController::showProperties(const QString& path)
     });
     // The listing reloads as its own reload would: never over search results, and after an in-place rename.
     connect(controller, &PropertiesWindowController::itemChanged, m_list, [list = m_list] { list->reload(); });
-    connect(controller, &PropertiesWindowController::templateChanged, this,
-            [this] { refreshFolderTemplate(); });
+    connect(controller, &PropertiesWindowController::templateChanged, this, [this] { refreshFolderTemplate(); });
     if (controller->window())
         controller->window()->show();
 }

@@ -15,8 +15,8 @@ MountChanges* MountChanges::shared()
     static QPointer<MountChanges> instance;
     if (!instance) {
         instance = new MountChanges(QCoreApplication::instance());
-        auto* watcher = new platform::MountTableWatcher(QString::fromLatin1(platform::MountTable::kDefaultPath),
-                                                        instance.data());
+        auto* watcher =
+            new platform::MountTableWatcher(QString::fromLatin1(platform::MountTable::kDefaultPath), instance.data());
         connect(watcher, &platform::MountTableWatcher::changed, instance.data(), &MountChanges::update);
         if (const auto rows = platform::MountTable::read())
             instance->update(*rows);

@@ -55,7 +55,8 @@ QString trashed(const QString& files, const QString& name, const std::optional<Q
     EXPECT_TRUE(writeBytes(FileNameCodec::encode(item), "x"));
     if (origin)
         EXPECT_TRUE(writeBytes(FileNameCodec::encode(QString(base + u"/info/"_qs + name + u".trashinfo"_qs)),
-                               "[Trash Info]\nPath=" + origin->toPercentEncoding("/") + "\nDeletionDate=2026-01-02T03:04:05\n"));
+                               "[Trash Info]\nPath=" + origin->toPercentEncoding("/")
+                                   + "\nDeletionDate=2026-01-02T03:04:05\n"));
     return item;
 }
 
@@ -142,8 +143,8 @@ protected:
         services.mounts = &mounts;
         ExplorerSettings settings;
         settings.showsVolumeTrashItems = volumeItems;
-        auto controller = std::make_unique<ExplorerWindowController>(services, start, settings, false,
-                                                                     ExplorerWindowMode::browse);
+        auto controller =
+            std::make_unique<ExplorerWindowController>(services, start, settings, false, ExplorerWindowMode::browse);
         controller->setFactory(&bench.factory);
         EXPECT_TRUE(waitUntil([&] { return controller->list()->hasLoaded(); }));
         return controller;
@@ -266,7 +267,13 @@ TEST_F(ExplorerTrashTest, aRestoreWithAnUnknownOriginRestoresTheRestThenNamesIt)
     EXPECT_TRUE(bench.dialogs->asked.isEmpty());
     EXPECT_TRUE(exists(unknown));
 
-    controller->restoreFromTrash({recorded, unknown, foreign});
+    // Asked through the listing's command, on its selection.
+    controller->list()->clearSelection();
+    for (const QString& path : {recorded, unknown, foreign}) {
+        ASSERT_TRUE(controller->list()->entryIndex(path)) << path.toStdString();
+        controller->list()->toggleCheckbox(*controller->list()->entryIndex(path));
+    }
+    controller->perform(CommandID::restoreFromTrash);
     ASSERT_TRUE(waitUntil([&] { return !bench.dialogs->asked.isEmpty(); }));
     EXPECT_EQ(bench.dialogs->asked, QStringList{u"restore without origin: sem origem"_qs});
     EXPECT_TRUE(exists(home + u"/gravado"_qs));
@@ -415,8 +422,8 @@ TEST(ExplorerTrashPermissionTest, anUnreadableTrashLeadsToTheAccessQuestionAsAnU
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"QV_TRASH_SUBJECT"_qs, u"1"_qs);
     // The session's bus and folders are root's: nobody may not reach them.
-    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                             "XDG_RUNTIME_DIR"})
+    for (const char* name :
+         {"DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(u"HOME"_qs, QDir::tempPath());
     child.setProcessEnvironment(environment);
@@ -447,8 +454,8 @@ TEST_F(ExplorerTrashTest, aMountedVolumesTrashIsEmptiedWithTheUsersAndItsRecords
     const QString top = u"/mnt/Volume ção"_qs;
     ASSERT_TRUE(QDir().mkpath(top));
     const QString disk = bench.folder(u"disco"_qs);
-    ASSERT_EQ(::mount(FileNameCodec::encode(disk).constData(), FileNameCodec::encode(top).constData(), nullptr,
-                      MS_BIND, nullptr),
+    ASSERT_EQ(::mount(FileNameCodec::encode(disk).constData(), FileNameCodec::encode(top).constData(), nullptr, MS_BIND,
+                      nullptr),
               0);
     const QString volume = top + u"/.Trash-0/files"_qs;
     const QString theirs = trashed(volume, u"foto\nnova"_qs, QByteArray("fotos/foto"));
@@ -469,8 +476,8 @@ TEST_F(ExplorerTrashTest, aMountedVolumesTrashIsEmptiedWithTheUsersAndItsRecords
     controller.perform(CommandID::emptyTrash);
     ASSERT_TRUE(waitUntil([&] { return !exists(theirs) && !exists(mine); }));
     ASSERT_TRUE(runnerIdle(controller));
-    EXPECT_EQ(bench.dialogs->asked, QStringList{u"delete permanently: 2 "_qs
-                                                + L::string(u"explorer.trash.emptyAll.volumesNote"_qs).arg(1)});
+    EXPECT_EQ(bench.dialogs->asked,
+              QStringList{u"delete permanently: 2 "_qs + L::string(u"explorer.trash.emptyAll.volumesNote"_qs).arg(1)});
     EXPECT_FALSE(exists(top + u"/.Trash-0/info/foto\nnova.trashinfo"_qs));
     EXPECT_FALSE(exists(folders.data() + u"/Trash/info/minha.trashinfo"_qs));
 }

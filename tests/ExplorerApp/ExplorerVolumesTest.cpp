@@ -89,8 +89,8 @@ protected:
                     path, explorer::VolumeEject::systemSources(std::make_shared<FakeDriveFacts>()));
             };
         };
-        auto controller = std::make_unique<ExplorerWindowController>(services, start, explorer::ExplorerSettings{},
-                                                                     false, mode);
+        auto controller =
+            std::make_unique<ExplorerWindowController>(services, start, explorer::ExplorerSettings{}, false, mode);
         controller->setFactory(&bench.factory);
         return controller;
     }
@@ -133,8 +133,11 @@ TEST_F(ExplorerVolumesTest, theBootVolumeFoldersAndInternalDisksAreNeverEjected)
     EXPECT_EQ(mounts.calls(block, "Unmount"), 0);
     EXPECT_TRUE(bench.dialogs->asked.isEmpty());
 
-    // The removable one is.
-    EXPECT_TRUE(eject(*controller, pen));
+    // The removable one is, asked through the listing's context menu.
+    QSignalSpy finished(controller.get(), &ExplorerWindowController::ejectFinished);
+    controller->list()->perform(explorer::CommandID::eject, explorer::MenuTarget::volume(pen));
+    ASSERT_TRUE(finished.wait(30'000));
+    EXPECT_TRUE(finished[0][1].toBool());
     EXPECT_EQ(mounts.calls(block, "Unmount"), 1);
     EXPECT_EQ(mounts.calls(drive, "Eject"), 1);
     EXPECT_TRUE(bench.dialogs->asked.isEmpty());
@@ -155,9 +158,11 @@ TEST_F(ExplorerVolumesTest, aBusyVolumeNamesItsTwoHoldersOrSaysItIsInUse)
         std::reverse(names.begin(), names.end());
     auto controller = make(bench.folder(u"casa"_qs));
     EXPECT_TRUE(eject(*controller, busy));
-    EXPECT_EQ(bench.dialogs->asked,
-              QStringList{u"error: "_qs
-                          + L::string(u"explorer.eject.inUseBy"_qs).arg(u"Fotos ção"_qs, QLocale().createSeparatedList(names))});
+    EXPECT_EQ(
+        bench.dialogs->asked,
+        QStringList{
+            u"error: "_qs
+            + L::string(u"explorer.eject.inUseBy"_qs).arg(u"Fotos ção"_qs, QLocale().createSeparatedList(names))});
 
     // Nobody known holds the other one.
     const QString other = mounts.mountTmpfs("Outro");
