@@ -113,6 +113,7 @@ CommandContext ExplorerWindowController::makeCommandContext()
     if (m_folderTemplate)
         context.folderTemplate = m_folderTemplate->folderTemplate;
     context.canRestore = m_listSnapshot.canRestore;
+    context.trashHasItems = m_trashHasItems;
     context.ejectableVolume = m_listSnapshot.ejectableVolume;
     if (const std::optional<explorer::FileEntry> single = m_list->singleSelectedEntry())
         context.selectionIsPlainText =

@@ -174,25 +174,6 @@ bool isViewCommand(CommandID command)
     }
 }
 
-/// The items of every folder of the scope, and how many came from the folders after the first; a folder that
-/// cannot be read adds nothing. Blocking: on the I/O pool.
-std::pair<QStringList, qsizetype> trashItems(const explorer::FileSystemService& fs, const QStringList& scope)
-{
-    QStringList found;
-    qsizetype volumes = 0;
-    for (qsizetype i = 0; i < scope.size(); ++i) {
-        const auto listed = fs.contents(scope.at(i), {});
-        if (!listed)
-            continue;
-        for (const explorer::FileEntry& entry : *listed)
-            if (explorer::TrashAccess::isContent(entry.name)) {
-                found.append(entry.id);
-                volumes += i > 0 ? 1 : 0;
-            }
-    }
-    return {found, volumes};
-}
-
 }  // namespace
 
 void ExplorerWindowController::buildCommandTables()
@@ -449,29 +430,6 @@ std::optional<QString> ExplorerWindowController::trashToEmpty() const
     return m_trashURL;
 }
 
-void ExplorerWindowController::emptyTrash(const QString& trash)
-{
-    if (m_mode != ExplorerWindowMode::browse)
-        return;
-    const QStringList scope = explorer::TrashAccess::emptyingScope(
-        trash, m_trashURL, explorer::TrashAccess::mountedVolumeTrashes(), m_settings.showsVolumeTrashItems);
-    auto job = std::make_shared<IoJob<std::pair<QStringList, qsizetype>>>(
-        runIo([fs = m_services.fs, scope](std::stop_token) { return trashItems(*fs, scope); }));
-    whenFinished(job->future(), this,
-                 [self = QPointer(this), job](std::optional<std::pair<QStringList, qsizetype>> found) {
-                     if (!found || !self || !self->m_runner)
-                         return;
-                     if (found->first.isEmpty()) {
-                         self->m_statusBar->showNote(L::string(QStringLiteral("explorer.trash.alreadyEmpty")));
-                         return;
-                     }
-                     std::optional<QString> note;
-                     if (found->second > 0)
-                         note = L::string(QStringLiteral("explorer.trash.emptyAll.volumesNote")).arg(found->second);
-                     self->m_runner->deleteItems(found->first, true, note);
-                 });
-}
-
 void ExplorerWindowController::writeChangedSettings(const explorer::ExplorerSettings& before,
                                                     const explorer::ExplorerSettings& after)
 {
@@ -480,30 +438,6 @@ void ExplorerWindowController::writeChangedSettings(const explorer::ExplorerSett
     const QJsonObject whole = after.toJson().toObject();
     writeChangedMembers(*m_services.settingsWriter, m_services.preferences, explorer::ExplorerSettings::key(),
                         changedMembers(before.toJson().toObject(), whole), whole);
-}
-
-void ExplorerWindowController::showProperties(const QString& path)
-{
-    for (const QPointer<PropertiesWindowController>& open : std::as_const(m_propertiesWindows))
-        if (open && open->path() == path && open->window()) {
-            open->window()->show();
-            open->window()->raise();
-            open->window()->activateWindow();
-            return;
-        }
-    PropertiesWindowController::Services services;
-    services.fs = m_services.fs;
-    services.dialogs = m_services.dialogs;
-    auto* controller = new PropertiesWindowController(path, std::move(services), this);
-    m_propertiesWindows.append(controller);
-    connect(controller, &PropertiesWindowController::closed, this, [this](PropertiesWindowController* closed) {
-        m_propertiesWindows.removeAll(closed);
-        closed->deleteLater();
-    });
-    // A change made there shows here at once.
-    connect(controller, &PropertiesWindowController::itemChanged, m_list, [list = m_list] { list->reload(); });
-    if (controller->window())
-        controller->window()->show();
 }
 
 }  // namespace qv::explorerapp

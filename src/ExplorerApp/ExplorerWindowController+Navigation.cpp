@@ -147,6 +147,7 @@ void ExplorerWindowController::refresh()
     m_tree->reveal(folder);
     updateWatch();
     updateVolumeTrashWatch();
+    updateTrashContents();
     updateFreeSpace();
     refreshFolderTemplate();
     updateTitle();

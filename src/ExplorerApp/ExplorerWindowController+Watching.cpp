@@ -168,6 +168,7 @@ void ExplorerWindowController::updateWatch()
 void ExplorerWindowController::folderChanged(const QString& folder)
 {
     m_list->reload();
+    updateTrashContents();
     QMetaObject::invokeMethod(
         m_tree,
         [tree = QPointer(m_tree), folder] {
@@ -227,6 +228,7 @@ void ExplorerWindowController::updateVolumeTrashWatch()
 
 void ExplorerWindowController::volumeTrashChanged()
 {
+    updateTrashContents();
     updateCommandContext();
     if (!TrashAccess::listedVolumeTrashes(m_navigation.current(), m_trashURL, m_settings.showsVolumeTrashItems,
                                           m_services.volumeTrashes())

@@ -81,6 +81,8 @@ void ExplorerWindowController::operationFinished(const explorer::OperationReport
         Q_EMIT statusNoteShown(note);
     }
     pruneRecents();
+    syncTrashOrigins(report);
+    updateTrashContents();
     updateCommandContext();
 }
 
@@ -227,9 +229,8 @@ void ExplorerWindowController::answerListSources()
     sources.trashFolderState = [self = QPointer(this)]() -> std::pair<bool, bool> {
         if (!self || !self->m_trashURL || self->currentFolder() != *self->m_trashURL)
             return {false, false};
-        return {true, explorer::TrashAccess::hasContent(explorer::TrashAccess::emptyingScope(
-                          *self->m_trashURL, self->m_trashURL, explorer::TrashAccess::mountedVolumeTrashes(),
-                          self->m_settings.showsVolumeTrashItems))};
+        // Read off the window's thread with every refresh and trash change.
+        return {true, self->m_trashHasItems};
     };
     sources.clipboardHasFiles = [self = QPointer(this)] { return self && self->m_pasteboard->hasFiles(); };
     sources.presentationSubmenus = [self = QPointer(this)] {

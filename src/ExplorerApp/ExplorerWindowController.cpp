@@ -138,6 +138,7 @@ ExplorerWindowController::ExplorerWindowController(Services services, const QStr
     wireSearch();
     buildActions();
     wireState();
+    wireTrashAndVolumes();
 
     applyPanes();
     loadStoredState();
@@ -274,6 +275,7 @@ void ExplorerWindowController::apply(const ExplorerSettings& settings)
     const ExplorerSettings previous = std::exchange(m_settings, settings);
     settingsDidChange(previous);
     m_treeModel->setSettings(settings);
+    updateTrashContents();
     if (filterChanged)
         m_tree->applyFilter(settings.filter);
     applyPanes();

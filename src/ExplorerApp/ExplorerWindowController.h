@@ -23,6 +23,7 @@
 #include "ExplorerCore/SelectionKind.h"
 #include "ExplorerCore/SpaceSwitchShortcuts.h"
 #include "ExplorerApp/EjectableVolumeCache.h"
+#include "ExplorerApp/VolumeEjectCommand.h"
 #include "ExplorerCore/ExplorerSettings.h"
 #include "ExplorerCore/FileEntry.h"
 #include "ExplorerCore/FolderTemplate.h"
@@ -34,6 +35,10 @@
 #include "QuorvelleCore/Foundation/Subscription.h"
 #include "QuorvelleCore/System/ConnectedPhone.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
+#include "ExplorerCore/FileSystemError.h"
+#include "QuorvelleCore/Foundation/Expected.h"
+#include "QuorvelleCore/Foundation/Subscription.h"
+#include <vector>
 #include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleCoreUI/TabbedWindowDelegate.h"
 #include "QuorvelleCoreUI/ResponderChain.h"
@@ -53,6 +58,7 @@ struct RerurPreferences;
 class PreferenceWriter;
 class PreferencesProviding;
 class NotificationCenter;
+class SignedChannel;
 }  // namespace qv
 
 namespace qv::explorer {
@@ -60,6 +66,7 @@ class FileSystemService;
 class DirectoryWatching;
 class FolderTemplateStore;
 class TrashOriginsStore;
+class TrashAccessStore;
 struct OperationReport;
 class RecentsStore;
 class TreeModel;
@@ -87,6 +94,7 @@ class SearchStatusView;
 struct SearchOutcome;
 class StatusBarView;
 class TreeViewController;
+class MountChanges;
 
 /// What the window is for: browsing, or choosing the suite's start folder (a picker).
 enum class ExplorerWindowMode { browse, pickFolder };
@@ -153,6 +161,15 @@ public:
         std::shared_ptr<NotificationCenter> notifications;
         /// Shows the suite's preferences at a pane, alerts on `window`; none does nothing.
         std::function<void(const QString& pane, QPointer<QWidget> window)> openPreferences;
+        // Trash and volumes (+Trash, +Volumes)
+        /// Reads the user's trash for the access probe; none: `TrashAccessStore::readNames`.
+        std::function<Expected<void, explorer::FileSystemError>(const QString& folder)> trashReader;
+        /// Where the agent's signed probe requests arrive; none: `SignedChannel::rerur()`.
+        std::shared_ptr<const SignedChannel> probeChannel;
+        /// The mounts and unmounts followed; none: the process's one watcher of the mount table.
+        QPointer<MountChanges> mounts;
+        /// Changes the volume ejector's system parts (UDisks2, the traits reader, the display's windows).
+        std::function<void(VolumeEjectCommand::Services&)> configureEjector;
     };
 
     ExplorerWindowController(Services services, const QString& start, explorer::ExplorerSettings settings,
@@ -346,6 +363,25 @@ public:
     void zoomBy(double delta);
     void zoomMagnification(double magnification);
 
+    // Trash (+Trash)
+    /// Whether the trash holding the shown folder (with its emptying scope) has content; read off the window's
+    /// thread, so it follows `updateTrashContents` a moment later.
+    bool trashHasItems() const { return m_trashHasItems; }
+    void updateTrashContents();
+    /// Puts trashed items back where they came from: the recorded origin, else the item's own trash record.
+    void restoreFromTrash(const QStringList& paths);
+    explorer::TrashAccessStore* trashAccess() const { return m_trashAccess; }
+    explorer::TrashOriginsStore* trashOrigins() const { return m_trashOrigins; }
+
+    // Volumes and properties windows (+Volumes)
+    /// Ejects the volume mounted at `volume` when the rules allow it; a failure is told on the window.
+    void eject(const QString& volume);
+    /// The volumes changed: `unmounted` are the mount points that left the table.
+    void volumesChanged(const QStringList& unmounted);
+    /// A browse window standing on the volume goes to This computer, a picker home.
+    void leaveUnmountedVolume(const QString& volume);
+    QList<PropertiesWindowController*> propertiesWindows() const;
+
     // The parts, for the application and tests
     TreeViewController* tree() const { return m_tree; }
     ListViewController* list() const { return m_list; }
@@ -390,6 +426,12 @@ Q_SIGNALS:
     void writabilityAnswered(const QString& folder, bool writable);
     /// An optimize-folder command: the template for the command folder.
     void folderTemplateRequested(qv::explorer::FolderTemplate value, const QString& folder);
+    /// The trash flag was read again (changed or not).
+    void trashContentsUpdated(bool hasItems);
+    /// An eject ended: `tried` false when the rules refused the volume.
+    void ejectFinished(const QString& volume, bool tried);
+    /// The window took in a change of the mounted volumes.
+    void volumesUpdated();
 
 private:
     // TabbedWindowDelegate
@@ -468,6 +510,13 @@ private:
     void wireContext();
     void showProperties(const QString& path);
     void stepViewMode(explorer::ViewMode next);
+    // +Trash, +Volumes
+    void wireTrashAndVolumes();
+    void observeTrashAccess();
+    void probeTrashAccess(bool unlessGranted);
+    void syncTrashOrigins(const explorer::OperationReport& report);
+    void askTrashAccess();
+    void observeVolumes();
 
     Services m_services;
     ExplorerWindowMode m_mode;
@@ -552,6 +601,12 @@ private:
     double m_zoomAccumulator = 0;
     double m_magnifyAccumulator = 0;
     QList<QPointer<PropertiesWindowController>> m_propertiesWindows;
+    // Trash and volumes
+    bool m_trashHasItems = false;
+    quint64 m_trashContentsSerial = 0;
+    explorer::TrashAccessStore* m_trashAccess = nullptr;
+    std::vector<Subscription> m_probeRequests;
+    VolumeEjectCommand* m_ejector = nullptr;
 };
 
 }  // namespace qv::explorerapp

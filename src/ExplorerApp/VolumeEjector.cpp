@@ -17,6 +17,7 @@
 #include "Platform/FileNameCodec.h"
 #include "Platform/UniqueFd.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
+#include "WindowKitX11/X11WindowService.h"
 
 namespace qv::explorerapp {
 
@@ -239,6 +240,15 @@ QCoro::Task<EjectResult> VolumeEjector::eject(QString path, bool isLocal, Servic
     });
     QFuture<QStringList> names = scan.future();
     co_return EjectFailure::inUse(co_await names);
+}
+
+QList<windowkit::WindowInfo> VolumeEjector::displayWindows()
+{
+    // The display is asked only when a volume is busy.
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return {};
+    const auto windows = windowkit::X11WindowService::create(windowkit::PixelScale(1.0));
+    return windows ? windows->windows() : QList<windowkit::WindowInfo>();
 }
 
 }  // namespace qv::explorerapp

@@ -83,6 +83,8 @@ public:
     static bool isOnMount(const QByteArray& path, const QByteArray& mountPoint);
     /// The application name of each window's owner (the first non-empty name of a pid).
     static QHash<qint32, QString> ownersOf(const QList<windowkit::WindowInfo>& windows);
+    /// The managed windows of the display, none without one: the holders a window's eject can name.
+    static QList<windowkit::WindowInfo> displayWindows();
 };
 
 }  // namespace qv::explorerapp
