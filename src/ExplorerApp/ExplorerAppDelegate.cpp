@@ -50,14 +50,6 @@ ExplorerAppDelegate::Environment ExplorerAppDelegate::defaultEnvironment()
     environment.window.fs = std::make_shared<explorer::DiskFileSystem>();
     environment.window.dialogs = ExplorerDialogs::windowModal();
     environment.window.clipboardReader = PasteboardMirror::sharedReader();
-    environment.window.openPreferences =
-        [opener = SuitePreferencesOpener({QStringLiteral("explorer.alert.rerurMissing.title"),
-                                          QStringLiteral("explorer.alert.rerurMissing.message"),
-                                          QStringLiteral("explorer.alert.rerurMoved.message"),
-                                          QStringLiteral("explorer.dialog.ok")})](const QString& pane,
-                                                                                  QPointer<QWidget> window) {
-            opener.open(pane, window);
-        };
     environment.exit = [] {
         // A copy under way is built under a temporary name: ending now leaves no partial item, and waiting for
         // the I/O pool would delay the quit by the whole copy.
@@ -89,6 +81,8 @@ ExplorerAppDelegate::ExplorerAppDelegate(Environment environment, QObject* paren
                 qCWarning(lcExplorer).noquote() << QStringLiteral("explorer.split não gravado");
         };
     }
+    // The preferences opener reveals the agent in the explorer itself; the menu answers through the windows.
+    setUpMainMenu();
 }
 
 ExplorerAppDelegate::~ExplorerAppDelegate()

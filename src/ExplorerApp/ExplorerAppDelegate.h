@@ -12,9 +12,12 @@
 #include <QPointer>
 #include <QStringList>
 
+class QMenu;
+
 #include "ExplorerApp/ExplorerWindowController.h"
 #include "ExplorerCore/ExplorerSettings.h"
 #include "ExplorerCore/PickFolderRequest.h"
+#include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
@@ -30,6 +33,8 @@ class RecentsStore;
 }
 
 namespace qv::explorerapp {
+
+class ExplorerMainMenu;
 
 /// The explorer as a process: it loads the suite's records, opens its first windows in a fixed order (a folder
 /// picker, the folders asked for, a restored session, else one window at the start folder), keeps the list of
@@ -54,6 +59,9 @@ public:
         ExplorerWindowController::Services window;
         /// Ends the process after the quit was decided.
         std::function<void()> exit;
+        /// Where the agent is and how it is asked for the explorer's preferences pane; none is the installed agent.
+        /// Used when `window.openPreferences` is not given.
+        std::optional<PreferencesRequest::Environment> preferencesRequest;
     };
     static Environment defaultEnvironment();
 
@@ -93,6 +101,19 @@ public:
     /// Whether any window's operations are queued or running.
     static bool isBusy();
 
+    // Main menu (+Menus)
+    /// The menu every group window shows; built at the first preference load.
+    ExplorerMainMenu* mainMenu() const { return m_mainMenu; }
+    /// Rebuilds the main menu when the explorer's shortcut policy or the suite language differs from its last build
+    /// (and builds it the first time); each preference load calls it.
+    void updateMainMenu();
+    /// The commands the application answers when no explorer window takes them: new window, close window and tab.
+    const ActionTable<explorer::CommandID>& actionTable() const { return m_ownActions; }
+    /// The controller of the key window, browse or picker; none without one.
+    ExplorerWindowController* keyController() const;
+    /// Asks the agent for the explorer's preferences pane; alerts go on the key window.
+    void openRerurPreferences();
+
 Q_SIGNALS:
     void preferencesLoaded();
     void launchFinished();
@@ -111,6 +132,12 @@ private:
     void finishTerminating(QList<QFuture<void>> writes);
     QString startFolder() const;
 
+    // +Menus
+    void setUpMainMenu();
+    void attachMainMenu(ExplorerWindowController* controller);
+    std::function<void(const QString& pane, QPointer<QWidget> window)> makePreferencesOpener();
+    static QMenu* dynamicSubmenu(ExplorerWindowController* controller, explorer::CommandID head);
+
     Environment m_environment;
     std::unique_ptr<PreferenceWriter> m_writer;
     std::unique_ptr<explorer::RecentsStore> m_recents;
@@ -121,6 +148,11 @@ private:
     bool m_isReady = false;
     bool m_terminating = false;
     bool m_launching = true;
+    // Main menu
+    ExplorerMainMenu* m_mainMenu = nullptr;
+    ActionTable<explorer::CommandID> m_ownActions;
+    // The policy and language of the last menu build.
+    std::optional<std::pair<ShortcutPolicy, std::optional<QString>>> m_menuBuiltFor;
 };
 
 }  // namespace qv::explorerapp

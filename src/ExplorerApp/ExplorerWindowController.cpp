@@ -122,6 +122,7 @@ ExplorerWindowController::ExplorerWindowController(Services services, const QStr
     buildSplitView();
     buildContent();
     buildPathBar();
+    buildToolbar();
     m_window->setMinimumSize(minimumWidth, minimumHeight);
     configureFrame();
     m_actions->attach(m_window);

@@ -197,6 +197,9 @@ constexpr std::array kSymbols{
     SymbolEntry{"note.text", "accessories-text-editor"},
     // The explorer pane's trash access not yet known.
     SymbolEntry{"questionmark.circle.fill", "dialog-question"},
+    // The explorer window's toolbar: back and forward, drawn as the left and right chevrons.
+    SymbolEntry{"chevron.backward", "go-previous"},
+    SymbolEntry{"chevron.forward", "go-next"},
 };
 
 const SymbolEntry* entry(const QString& symbol)
