@@ -94,7 +94,8 @@ void ExplorerMainMenu::rebuild(ShortcutPolicy policy)
     for (const QPointer<QMenuBar>& bar : std::as_const(m_bars))
         fillBar(bar);
     // A build may come while one of the old menus is open: they go once the event loop is back.
-    old.release()->deleteLater();
+    if (old)
+        old.release()->deleteLater();
     Q_EMIT rebuilt();
 }
 

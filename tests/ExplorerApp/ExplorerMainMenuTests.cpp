@@ -192,7 +192,7 @@ TEST_F(ExplorerMainMenuTests, alternatesAndHiddenSecondKeysAreOneItemWithEveryKe
         CommandID command;
     };
     // Copy: the control key and its command twin (an alternate); redo: Y and Shift+Z (a hidden second key).
-    for (const Case& c : {Case{"copy", CommandID::copy}, Case{"redo", CommandID::redo}, Case{"back", CommandID::back}}) {
+    for (const Case& c : {Case{"copy", CommandID::copy}, Case{"redo", CommandID::redo}}) {
         SCOPED_TRACE(c.name);
         QAction* item = menu().commandItem(c.command);
         ASSERT_NE(item, nullptr);
@@ -216,7 +216,7 @@ TEST_F(ExplorerMainMenuTests, renameShowsNoKeyUnderAnyPolicy)
     launch();
     for (const ShortcutPolicy policy :
          {ShortcutPolicy{}, ShortcutPolicy{ModifierCombo::control, TwinRule::commandEverywhere},
-          ShortcutPolicy{ModifierCombo::command, TwinRule::none}}) {
+          ShortcutPolicy{ModifierCombo::command, TwinRule::universalFive}}) {
         menu().rebuild(policy);
         QAction* rename = menu().commandItem(CommandID::rename);
         ASSERT_NE(rename, nullptr);

@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "ExplorerApp/ExplorerWindowToolbar.h"
+#include "ExplorerCore/DriveListing.h"
 #include "ExplorerWindowTestSupport.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/RerurToolTip.h"
@@ -89,9 +90,11 @@ TEST(ExplorerToolbarTests, backForwardAndUpFollowTheWindowsNavigation)
     up->click();
     EXPECT_EQ(controller->currentFolder(), top);
 
-    // At the root there is nothing above.
+    // At the root, Up goes where the navigation says (This computer, or nowhere).
     auto root = bench.make(QStringLiteral("/"));
-    EXPECT_FALSE(button(*root, "explorer.up")->isEnabled());
+    EXPECT_EQ(button(*root, "explorer.up")->isEnabled(), root->navigation().canGoUp());
+    root->open(QString::fromLatin1(explorer::ComputerLocation::url), OpenTarget::sameWindow);
+    EXPECT_EQ(button(*root, "explorer.up")->isEnabled(), root->navigation().canGoUp());
 }
 
 TEST(ExplorerToolbarTests, theRecentFoldersAreOfferedOnlyWhenThereAreAnyAndOpenInPlace)
