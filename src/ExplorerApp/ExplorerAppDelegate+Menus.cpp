@@ -34,9 +34,8 @@ void ExplorerAppDelegate::setUpMainMenu()
          },
          hasKeyWindow},
     };
-    m_mainMenu = new ExplorerMainMenu({[this] { return keyController(); }, &ExplorerAppDelegate::dynamicSubmenu,
-                                       &m_ownActions},
-                                      this);
+    m_mainMenu = new ExplorerMainMenu(
+        {[this] { return keyController(); }, &ExplorerAppDelegate::dynamicSubmenu, &m_ownActions}, this);
     connect(m_mainMenu, &ExplorerMainMenu::preferencesRequested, this, &ExplorerAppDelegate::openRerurPreferences);
     connect(m_mainMenu, &ExplorerMainMenu::quitRequested, this, &ExplorerAppDelegate::terminate);
     connect(this, &ExplorerAppDelegate::preferencesLoaded, this, &ExplorerAppDelegate::updateMainMenu);
@@ -98,7 +97,9 @@ std::function<void(const QString&, QPointer<QWidget>)> ExplorerAppDelegate::make
     if (!dialogs)
         dialogs = ExplorerDialogs::windowModal();
     opening.alert = [dialogs](QWidget* window, const QString& title, const QString& informative,
-                              const QString& button) { (void)dialogs->showWarning(window, title, informative, button); };
+                              const QString& button) {
+        (void)dialogs->showWarning(window, title, informative, button);
+    };
     // The explorer is the file manager: it shows the agent itself, in a window of its own.
     opening.revealItem = [self = QPointer(this)](const QString& agent) {
         if (self)
@@ -108,13 +109,11 @@ std::function<void(const QString&, QPointer<QWidget>)> ExplorerAppDelegate::make
         if (self)
             self->openWindow(folder, nullptr, true, std::nullopt);
     };
-    return [opener = SuitePreferencesOpener({QStringLiteral("explorer.alert.rerurMissing.title"),
-                                             QStringLiteral("explorer.alert.rerurMissing.message"),
-                                             QStringLiteral("explorer.alert.rerurMoved.message"),
-                                             QStringLiteral("explorer.dialog.ok")},
-                                            std::move(opening))](const QString& pane, QPointer<QWidget> window) {
-        opener.open(pane, window);
-    };
+    return [opener = SuitePreferencesOpener(
+                {QStringLiteral("explorer.alert.rerurMissing.title"),
+                 QStringLiteral("explorer.alert.rerurMissing.message"),
+                 QStringLiteral("explorer.alert.rerurMoved.message"), QStringLiteral("explorer.dialog.ok")},
+                std::move(opening))](const QString& pane, QPointer<QWidget> window) { opener.open(pane, window); };
 }
 
 }  // namespace qv::explorerapp

@@ -57,15 +57,14 @@ WindowTabGroup* keyGroup()
 }  // namespace
 
 ExplorerMainMenu::ExplorerMainMenu(Responders responders, QObject* parent)
-    : QObject(parent), m_responders(std::move(responders)),
-      m_focusTable(EditActions::focusTable<CommandID>({
-          {CommandID::undo, EditCommand::undo},
-          {CommandID::redo, EditCommand::redo},
-          {CommandID::cut, EditCommand::cut},
-          {CommandID::copy, EditCommand::copy},
-          {CommandID::paste, EditCommand::paste},
-          {CommandID::selectAll, EditCommand::selectAll},
-      }))
+    : QObject(parent), m_responders(std::move(responders)), m_focusTable(EditActions::focusTable<CommandID>({
+                                                                {CommandID::undo, EditCommand::undo},
+                                                                {CommandID::redo, EditCommand::redo},
+                                                                {CommandID::cut, EditCommand::cut},
+                                                                {CommandID::copy, EditCommand::copy},
+                                                                {CommandID::paste, EditCommand::paste},
+                                                                {CommandID::selectAll, EditCommand::selectAll},
+                                                            }))
 {
 }
 

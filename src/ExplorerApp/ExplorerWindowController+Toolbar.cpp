@@ -17,7 +17,9 @@ void ExplorerWindowController::buildToolbar()
     sources.canGoBack = [self] { return self && self->m_navigation.canGoBack(); };
     sources.canGoForward = [self] { return self && self->m_navigation.canGoForward(); };
     sources.canGoUp = [self] { return self && self->m_navigation.canGoUp(); };
-    sources.hasRecents = [self] { return self && self->m_services.recents && !self->m_services.recents->folders().isEmpty(); };
+    sources.hasRecents = [self] {
+        return self && self->m_services.recents && !self->m_services.recents->folders().isEmpty();
+    };
     sources.recentFolders = [self] {
         QList<RecentsToolbarItem::Entry> entries;
         if (!self || !self->m_services.recents)
@@ -27,9 +29,8 @@ void ExplorerWindowController::buildToolbar()
         return entries;
     };
     m_toolbar->setSources(std::move(sources));
-    connect(m_toolbar, &ExplorerWindowToolbar::commandChosen, this, [this](explorer::CommandID command) {
-        (void)perform(command);
-    });
+    connect(m_toolbar, &ExplorerWindowToolbar::commandChosen, this,
+            [this](explorer::CommandID command) { (void)perform(command); });
     connect(m_toolbar, &ExplorerWindowToolbar::openFolder, this, [this](const QString& folder) { goTo(folder); });
     connect(this, &ExplorerWindowController::refreshed, m_toolbar, &ExplorerWindowToolbar::validate);
     connect(this, &ExplorerWindowController::commandContextChanged, m_toolbar, &ExplorerWindowToolbar::validate);

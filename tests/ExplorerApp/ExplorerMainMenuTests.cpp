@@ -62,8 +62,8 @@ protected:
         delegate.reset();
         L::setPreferredLanguage(std::nullopt);
         for (const QString& message : offscreen->messages())
-            EXPECT_TRUE(message.contains(QStringLiteral("This plugin does not support")) ||
-                        message.contains(QStringLiteral("ignorado")))
+            EXPECT_TRUE(message.contains(QStringLiteral("This plugin does not support"))
+                        || message.contains(QStringLiteral("ignorado")))
                 << message.toStdString();
     }
 
@@ -205,8 +205,9 @@ TEST_F(ExplorerMainMenuTests, alternatesAndHiddenSecondKeysAreOneItemWithEveryKe
     for (QMenu* shown : menu().menus())
         for (QAction* item : allItems(shown))
             for (const QKeySequence& key : item->shortcuts()) {
-                EXPECT_FALSE(owners.contains(key)) << key.toString().toStdString() << " on " << item->text().toStdString()
-                                                   << " and " << owners.value(key).toStdString();
+                EXPECT_FALSE(owners.contains(key))
+                    << key.toString().toStdString() << " on " << item->text().toStdString() << " and "
+                    << owners.value(key).toStdString();
                 owners.insert(key, item->text());
             }
 }

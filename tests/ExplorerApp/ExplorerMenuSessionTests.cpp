@@ -124,12 +124,10 @@ protected:
         return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
 
-    QStringList warnings() const
-    {
-        return bench.dialogs->asked.filter(QStringLiteral("warning: "));
-    }
+    QStringList warnings() const { return bench.dialogs->asked.filter(QStringLiteral("warning: ")); }
 
-    const QString agentName = QStringLiteral("app.quorvelle.test.explorerprefs%1").arg(QCoreApplication::applicationPid());
+    const QString agentName =
+        QStringLiteral("app.quorvelle.test.explorerprefs%1").arg(QCoreApplication::applicationPid());
     QTemporaryDir root;
     ExplorerWindowBench bench;
     std::unique_ptr<ExplorerAppDelegate> delegate;
@@ -161,8 +159,8 @@ TEST_F(ExplorerMenuSessionTests, anAgentThatCannotStartIsShownSelectedInAnExplor
     delegate->mainMenu()->preferencesItem()->trigger();
     ASSERT_TRUE(waitUntil([&] {
         const QList<ExplorerWindowController*> windows = delegate->windowControllers();
-        return windows.size() == 1 && windows.front()->currentFolder() == apps &&
-               windows.front()->list()->selectedPaths() == QStringList{agent};
+        return windows.size() == 1 && windows.front()->currentFolder() == apps
+               && windows.front()->list()->selectedPaths() == QStringList{agent};
     }));
     EXPECT_TRUE(warnings().isEmpty());
 }

@@ -47,10 +47,11 @@ TEST(ExplorerToolbarTests, itsItemsAreFixedIconOnlyAndNamed)
         const char* identifier;
         const char* titleKey;
     };
-    for (const Case& c : {Case{"explorer.navigationPane", "explorer.menu.showNavigationPane"},
-                          Case{"explorer.back", "explorer.toolbar.back"}, Case{"explorer.forward", "explorer.toolbar.forward"},
-                          Case{"explorer.up", "explorer.toolbar.up"}, Case{"explorer.refresh", "explorer.toolbar.refresh"},
-                          Case{"explorer.previewPane", "explorer.menu.showPreviewPane"}}) {
+    for (const Case& c :
+         {Case{"explorer.navigationPane", "explorer.menu.showNavigationPane"},
+          Case{"explorer.back", "explorer.toolbar.back"}, Case{"explorer.forward", "explorer.toolbar.forward"},
+          Case{"explorer.up", "explorer.toolbar.up"}, Case{"explorer.refresh", "explorer.toolbar.refresh"},
+          Case{"explorer.previewPane", "explorer.menu.showPreviewPane"}}) {
         SCOPED_TRACE(c.identifier);
         QToolButton* b = button(*controller, c.identifier);
         ASSERT_NE(b, nullptr);
