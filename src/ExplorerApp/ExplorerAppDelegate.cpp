@@ -90,6 +90,8 @@ ExplorerAppDelegate::ExplorerAppDelegate(Environment environment, QObject* paren
                 qCWarning(lcExplorer).noquote() << QStringLiteral("explorer.split não gravado");
         };
     }
+    // The preferences opener reveals the agent in the explorer itself; the menu answers through the windows.
+    setUpMainMenu();
 }
 
 ExplorerAppDelegate::~ExplorerAppDelegate()

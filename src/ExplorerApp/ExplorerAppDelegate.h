@@ -12,12 +12,15 @@
 #include <QPointer>
 #include <QStringList>
 
+class QMenu;
+
 #include "ExplorerApp/ExplorerWindowController.h"
 #include "ExplorerCore/ExplorerSettings.h"
 #include "ExplorerCore/PickFolderRequest.h"
 #include "QuorvelleCore/Bus/SignedChannel.h"
 #include "QuorvelleCore/Foundation/CoalescedLoad.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
+#include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
@@ -33,6 +36,8 @@ class RecentsStore;
 }
 
 namespace qv::explorerapp {
+
+class ExplorerMainMenu;
 
 /// The explorer as a process: it loads the suite's records, opens its first windows in a fixed order (a folder
 /// picker, the folders asked for, a restored session, else one window at the start folder), keeps the list of
@@ -59,6 +64,9 @@ public:
         std::function<void()> exit;
         /// Where the agent's folder-pick requests arrive, signed; none hears none.
         std::optional<SignedChannel> pickChannel;
+        /// Where the agent is and how it is asked for the explorer's preferences pane; none is the installed agent.
+        /// Used when `window.openPreferences` is not given.
+        std::optional<PreferencesRequest::Environment> preferencesRequest;
     };
     static Environment defaultEnvironment();
 
@@ -103,6 +111,19 @@ public:
     /// Whether any window's operations are queued or running.
     static bool isBusy();
 
+    // Main menu (+Menus)
+    /// The menu every group window shows; built at the first preference load.
+    ExplorerMainMenu* mainMenu() const { return m_mainMenu; }
+    /// Rebuilds the main menu when the explorer's shortcut policy or the suite language differs from its last build
+    /// (and builds it the first time); each preference load calls it.
+    void updateMainMenu();
+    /// The commands the application answers when no explorer window takes them: new window, close window and tab.
+    const ActionTable<explorer::CommandID>& actionTable() const { return m_ownActions; }
+    /// The controller of the key window, browse or picker; none without one.
+    ExplorerWindowController* keyController() const;
+    /// Asks the agent for the explorer's preferences pane; alerts go on the key window.
+    void openRerurPreferences();
+
 Q_SIGNALS:
     void preferencesLoaded();
     void launchFinished();
@@ -129,6 +150,12 @@ private:
     void takeLaunchPick(const QStringList& arguments);
     void pickRequestArrived(explorer::PickFolderRequest::Target target);
 
+    // +Menus
+    void setUpMainMenu();
+    void attachMainMenu(ExplorerWindowController* controller);
+    std::function<void(const QString& pane, QPointer<QWidget> window)> makePreferencesOpener();
+    static QMenu* dynamicSubmenu(ExplorerWindowController* controller, explorer::CommandID head);
+
     Environment m_environment;
     std::unique_ptr<PreferenceWriter> m_writer;
     std::unique_ptr<explorer::RecentsStore> m_recents;
@@ -149,6 +176,11 @@ private:
     Subscription m_observation;
     // One load at a time: a change seen during a load is read by one more load after it.
     CoalescedLoad m_reloads{this, [this] { return loadPreferences(); }};
+    // Main menu
+    ExplorerMainMenu* m_mainMenu = nullptr;
+    ActionTable<explorer::CommandID> m_ownActions;
+    // The policy and language of the last menu build.
+    std::optional<std::pair<ShortcutPolicy, std::optional<QString>>> m_menuBuiltFor;
 };
 
 }  // namespace qv::explorerapp

@@ -76,6 +76,18 @@ public:
         co_await explorerAlertPresent(box, buttons, window);
     }
 
+    QCoro::Task<> showWarning(QPointer<QWidget> window, QString title, QString informative, QString button) override
+    {
+        QMessageBox* box = explorerAlertBox("explorer.alert.warning", QMessageBox::Warning, title, informative);
+        QPushButton* ok = box->addButton(button, QMessageBox::AcceptRole);
+        ok->setObjectName(QStringLiteral("explorer.alert.ok"));
+        ok->setAccessibleName(button);
+        box->setDefaultButton(ok);
+        box->setEscapeButton(ok);
+        const QList<QAbstractButton*> buttons{ok};
+        co_await explorerAlertPresent(box, buttons, window);
+    }
+
     QCoro::Task<ConflictAnswer> askConflict(QPointer<QWidget> window, QString name) override
     {
         QMessageBox* box =

@@ -76,6 +76,8 @@ public:
     virtual QCoro::Task<std::optional<QString>> askShortcutTarget(QPointer<QWidget> window,
                                                                   std::shared_ptr<const explorer::FileSystemService> fs,
                                                                   QString current, QString home, QString text) = 0;
+    /// A warning with a title, an informative text and one button; returns once dismissed.
+    virtual QCoro::Task<> showWarning(QPointer<QWidget> window, QString title, QString informative, QString button) = 0;
     /// The program's boxes: window-modal over a window on screen, else application-modal; each awaited.
     static std::shared_ptr<ExplorerDialogs> windowModal();
 };

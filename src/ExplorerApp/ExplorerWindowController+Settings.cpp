@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "ExplorerApp/CommandActions.h"
+#include "ExplorerApp/ExplorerWindowToolbar.h"
 #include "ExplorerApp/CommandSurfaceHost.h"
 #include "ExplorerApp/CommandSurfaceView.h"
 #include "ExplorerApp/DrivesViewController.h"
@@ -111,6 +112,7 @@ void ExplorerWindowController::applyLanguage()
     m_drives->header()->setText(L::string(QStringLiteral("explorer.drives.header")));
     m_drives->show(m_drives->items(), ListViewController::listLocale());
     m_actions->applyLanguage();
+    m_toolbar->applyLanguage();
     if (CommandSurfaceView* surface = m_surface->surface())
         surface->applyLanguage();
     if (m_pickBar) {

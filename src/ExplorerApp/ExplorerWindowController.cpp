@@ -123,6 +123,8 @@ ExplorerWindowController::ExplorerWindowController(Services services, const QStr
     buildContent();
     buildPathBar();
     applyMinimumSize();
+    buildToolbar();
+    m_window->setMinimumSize(minimumWidth, minimumHeight);
     configureFrame();
     m_actions->attach(m_window);
 

@@ -81,6 +81,7 @@ class CommandSurfaceView;
 class DrivesViewController;
 class ExplorerDialogs;
 class ExplorerWindowController;
+class ExplorerWindowToolbar;
 class ListViewController;
 class OperationRunner;
 class PasteboardMirror;
@@ -395,6 +396,7 @@ public:
     QSplitter* splitter() const { return m_splitter; }
     QWidget* content() const { return m_content; }
     PathBarView* pathBar() const { return m_pathBar; }
+    ExplorerWindowToolbar* toolbar() const { return m_toolbar; }
     SearchFieldView* searchField() const { return m_searchField; }
     SearchStatusView* searchStatus() const { return m_searchStatus; }
     SearchSession* searchSession() const { return m_search; }
@@ -447,6 +449,8 @@ private:
     void buildPathBar();
     void paneDidChangeOnScreen();
     void boundPreview();
+    // +Toolbar
+    void buildToolbar();
     // +Wiring
     void wireTreeSelection();
     void wireRunner();
@@ -542,6 +546,7 @@ private:
     CommandSurfaceHost* m_surface = nullptr;
     CommandActions* m_actions = nullptr;
     PathBarView* m_pathBar = nullptr;
+    ExplorerWindowToolbar* m_toolbar = nullptr;
     SearchFieldView* m_searchField = nullptr;
     SearchStatusView* m_searchStatus = nullptr;
     SearchSession* m_search = nullptr;

@@ -10,6 +10,14 @@ QCoro::Task<> RecordingExplorerDialogs::showError(QPointer<QWidget> window, QStr
         co_await onError(message);
 }
 
+QCoro::Task<> RecordingExplorerDialogs::showWarning(QPointer<QWidget> window, QString title, QString informative,
+                                                    QString button)
+{
+    asked.append(QStringLiteral("warning: %1 | %2 | %3").arg(title, informative, button));
+    lastHadWindow = !window.isNull();
+    co_return;
+}
+
 QCoro::Task<ConflictAnswer> RecordingExplorerDialogs::askConflict(QPointer<QWidget> window, QString name)
 {
     asked.append(QStringLiteral("conflict: ") + name);

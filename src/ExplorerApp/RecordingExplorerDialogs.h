@@ -31,6 +31,8 @@ public:
 
     QCoro::Task<> showError(QPointer<QWidget> window, QString message) override;
     QCoro::Task<ConflictAnswer> askConflict(QPointer<QWidget> window, QString name) override;
+    /// Recorded as "warning: TITLE | INFORMATIVE | BUTTON".
+    QCoro::Task<> showWarning(QPointer<QWidget> window, QString title, QString informative, QString button) override;
     QCoro::Task<bool> confirmPermanentDelete(QPointer<QWidget> window, qsizetype count,
                                              std::optional<QString> note) override;
     QCoro::Task<bool> askDeleteBrokenShortcut(QPointer<QWidget> window, QString name, bool inTrash) override;

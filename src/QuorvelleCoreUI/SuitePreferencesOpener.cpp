@@ -78,11 +78,15 @@ void SuitePreferencesOpener::revealRerur(const QString& location, QWidget* windo
 {
     const QFileInfo agent(location);
     if (agent.exists()) {
+        if (m_environment.revealItem)
+            return m_environment.revealItem(agent.absoluteFilePath());
         (void)FileRevealer::reveal({QUrl::fromLocalFile(agent.absoluteFilePath())}, QDBusConnection::sessionBus(),
                                    &platform::DesktopOpener::open);
         return;
     }
     if (agent.dir().exists()) {
+        if (m_environment.openFolder)
+            return m_environment.openFolder(agent.absolutePath());
         (void)platform::DesktopOpener::open(QUrl::fromLocalFile(agent.absolutePath()));
         return;
     }

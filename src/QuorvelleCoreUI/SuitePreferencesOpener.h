@@ -33,6 +33,11 @@ public:
         std::optional<PreferencesRequest::Environment> request;
         /// None shows a warning message box.
         Alert alert;
+        /// Shows the agent that could not be started selected in its folder; none asks the desktop's file manager.
+        /// A file manager of its own (the explorer) shows it itself.
+        std::function<void(const QString& agent)> revealItem;
+        /// Opens the folder the agent should be in; none asks the desktop.
+        std::function<void(const QString& folder)> openFolder;
     };
 
     explicit SuitePreferencesOpener(Texts texts, Environment environment = {});

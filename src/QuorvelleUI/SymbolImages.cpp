@@ -199,6 +199,9 @@ constexpr std::array kSymbols{
     SymbolEntry{"questionmark.circle.fill", "dialog-question"},
     // The phones pane's states not known yet.
     SymbolEntry{"questionmark.circle", "dialog-question"},
+    // The explorer window's toolbar: back and forward, drawn as the left and right chevrons.
+    SymbolEntry{"chevron.backward", "go-previous"},
+    SymbolEntry{"chevron.forward", "go-next"},
 };
 
 const SymbolEntry* entry(const QString& symbol)
