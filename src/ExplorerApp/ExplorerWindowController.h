@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QList>
 #include <QObject>
@@ -11,11 +12,15 @@
 #include <QRect>
 #include <QCoro/QCoroTask>
 #include <QFuture>
+#include <QLocale>
+#include <QStringList>
 #include <QHash>
 #include <QSet>
 #include <QString>
 
+#include "ExplorerCore/ClipboardState.h"
 #include "ExplorerCore/CommandID.h"
+#include "ExplorerCore/DriveCapacity.h"
 #include "ExplorerCore/ColumnLayout.h"
 #include "ExplorerCore/CommandContext.h"
 #include "ExplorerCore/ContentClass.h"
@@ -60,6 +65,7 @@ class FolderTemplateStore;
 class TrashOriginsStore;
 struct OperationReport;
 class RecentsStore;
+struct SearchProgress;
 class TreeModel;
 class UndoStack;
 }  // namespace qv::explorer
@@ -83,6 +89,7 @@ class SearchFieldView;
 class SearchSession;
 class SearchStatusView;
 struct SearchOutcome;
+enum class SearchScopeChoice;
 class StatusBarView;
 class TreeViewController;
 
@@ -151,6 +158,12 @@ public:
         std::shared_ptr<NotificationCenter> notifications;
         /// Shows the suite's preferences at a pane, alerts on `window`; none does nothing.
         std::function<void(const QString& pane, QPointer<QWidget> window)> openPreferences;
+        /// How long the drives page waits for the volume list and for each capacity; none: `DriveReader::limit`.
+        std::optional<std::chrono::nanoseconds> driveReadLimit;
+        /// Makes the window's search session; none: the system's engines over `fs`.
+        std::function<SearchSession*(QObject* parent)> makeSearchSession;
+        /// Where the quick actions lie; none: the user's quick-actions folder.
+        std::optional<QString> quickActionsFolder;
     };
 
     ExplorerWindowController(Services services, const QString& start, explorer::ExplorerSettings settings,
@@ -327,6 +340,34 @@ public:
     void zoomBy(double delta);
     void zoomMagnification(double magnification);
 
+    // Drives page (+Drives)
+    /// Reads the volumes and then their capacities for the drives page again, dropping every earlier read;
+    /// nothing more away from This computer.
+    void updateDrives();
+    /// Shows the drives page exactly while This computer is shown without a search, else the listing.
+    void syncDrivesVisibility();
+    /// The volumes last read for the drives page.
+    const QList<explorer::FileEntry>& driveVolumes() const { return m_driveVolumes; }
+    /// The locale of the window's texts: the suite's chosen language, else the user's.
+    static QLocale textLocale();
+
+    // Search (+Search)
+    /// The engine of the search shown; none before the session names one and once the search is left.
+    const std::optional<explorer::SearchEngineKind>& searchKind() const { return m_searchKind; }
+
+    // Transfer and quick-action submenus (+TransferMenus)
+    /// A command's submenu made at the moment it opens (Open With, Quick actions, Move to, Copy to, Optimize
+    /// folder); none for any other command. The caller owns it.
+    QMenu* dynamicSubmenu(explorer::CommandID id);
+    /// The quick actions that take every one of the items; none when no item or no action fits. The chosen one
+    /// runs on these items, whatever the selection is by then. The caller owns it.
+    QMenu* quickActionsSubmenu(const QStringList& urls);
+    const QStringList& quickActionsTarget() const { return m_quickActionsTarget; }
+
+    // Tree commands (+TreeCommands)
+    /// A command of the tree's context menu, on the node's folder alone, never on the listing's selection.
+    void performTreeMenu(explorer::CommandID command, const QString& url);
+
     // The parts, for the application and tests
     TreeViewController* tree() const { return m_tree; }
     ListViewController* list() const { return m_list; }
@@ -371,6 +412,13 @@ Q_SIGNALS:
     void writabilityAnswered(const QString& folder, bool writable);
     /// An optimize-folder command: the template for the command folder.
     void folderTemplateRequested(qv::explorer::FolderTemplate value, const QString& folder);
+    /// A volume read of the drives page ended; `applied` when the page took it (a late or superseded one is
+    /// dropped).
+    void drivesRead(bool applied);
+    /// A capacity read of a drive tile ended; `applied` when the tile took it.
+    void driveCapacityRead(const QString& id, bool applied);
+    /// A shortcut asked for from the tree was made, or failed with its alert shown.
+    void treeShortcutFinished(bool created);
 
 private:
     // TabbedWindowDelegate
@@ -400,8 +448,6 @@ private:
     // +Search
     void wirePathBar();
     void wireSearch();
-    void searchChanged(const QString& text);
-    void searchFinished(const SearchOutcome& outcome);
     void cancelSearch();
     void operationFinished(const explorer::OperationReport& report);
     // +Navigation
@@ -448,6 +494,30 @@ private:
     void wireContext();
     void showProperties(const QString& path);
     void stepViewMode(explorer::ViewMode next);
+    // +Drives
+    std::chrono::nanoseconds driveReadLimit() const;
+    void readDriveCapacities();
+    QCoro::Task<> runDriveVolumes(quint64 serial, QFuture<std::optional<QList<explorer::FileEntry>>> read);
+    QCoro::Task<> runDriveCapacity(quint64 serial, QString id, QFuture<std::optional<explorer::DriveCapacity>> read);
+    // +Search
+    void searchTextChanged(const QString& text, SearchScopeChoice scope);
+    void searchDidBegin(const explorer::SearchEngineKind& kind);
+    void searchDidProgress(const explorer::SearchProgress& progress);
+    void searchDidFinish(const SearchOutcome& outcome);
+    /// Stops the session, empties and collapses the field, hides the status row and forgets the engine.
+    void stopSearchSession();
+    /// The listing's search is no longer running; a search without hits says so in the listing.
+    void markSearchEnded();
+    // +TransferMenus
+    QMenu* transferSubmenu(explorer::ClipboardMode mode);
+    void transferMenuAction(QAction* item);
+    void transferSelection(const QString& destination, explorer::ClipboardMode mode);
+    void chooseTransferLocation(explorer::ClipboardMode mode);
+    QCoro::Task<> runTransferChooser(explorer::ClipboardMode mode);
+    void quickActionMenuAction(QAction* item);
+    // +TreeCommands
+    QCoro::Task<> runTreeShortcut(QString url);
+    void shareFromTree(const QString& url);
 
     Services m_services;
     ExplorerWindowMode m_mode;
@@ -529,6 +599,15 @@ private:
     double m_zoomAccumulator = 0;
     double m_magnifyAccumulator = 0;
     QList<QPointer<PropertiesWindowController>> m_propertiesWindows;
+    // Drives page: the volumes last read, and the reads under way (dropping a job stops its race).
+    QList<explorer::FileEntry> m_driveVolumes;
+    quint64 m_drivesSerial = 0;
+    IoJob<std::optional<QList<explorer::FileEntry>>> m_drivesJob;
+    std::vector<IoJob<std::optional<explorer::DriveCapacity>>> m_driveCapacityJobs;
+    // Search: the folder name the progress text shows.
+    std::optional<QString> m_lastProgressFolder;
+    // Transfer and quick-action submenus: the items of the quick-actions menu built last.
+    QStringList m_quickActionsTarget;
 };
 
 }  // namespace qv::explorerapp
