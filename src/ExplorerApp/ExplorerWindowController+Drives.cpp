@@ -1,5 +1,3 @@
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTask>
 #include <QScrollArea>
 
 #include "ExplorerApp/DrivesViewController.h"
@@ -8,6 +6,7 @@
 #include "ExplorerCore/DriveListing.h"
 #include "ExplorerCore/FileSystemService.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Foundation/WhenFinished.h"
 
 namespace qv::explorerapp {
 
@@ -34,27 +33,25 @@ void ExplorerWindowController::updateDrives()
     if (!ComputerLocation::isComputer(m_navigation.current()))
         return;
     m_drivesJob = DriveReader::startVolumes(m_services.fs, driveReadLimit());
-    (void)runDriveVolumes(serial, m_drivesJob.future());
+    whenFinished(m_drivesJob.future(), this,
+                 [this, serial](std::optional<std::optional<QList<explorer::FileEntry>>> answer) {
+                     driveVolumesArrived(serial, answer ? std::move(*answer) : std::nullopt);
+                 });
 }
 
-QCoro::Task<> ExplorerWindowController::runDriveVolumes(quint64 serial,
-                                                        QFuture<std::optional<QList<explorer::FileEntry>>> read)
+void ExplorerWindowController::driveVolumesArrived(quint64 serial, std::optional<QList<explorer::FileEntry>> volumes)
 {
-    QPointer self(this);
-    const std::optional<QList<explorer::FileEntry>> volumes = co_await read;
-    if (!self)
-        co_return;
-    if (serial != self->m_drivesSerial || !ComputerLocation::isComputer(self->m_navigation.current())) {
-        Q_EMIT self->drivesRead(false);
-        co_return;
+    if (serial != m_drivesSerial || !ComputerLocation::isComputer(m_navigation.current())) {
+        Q_EMIT drivesRead(false);
+        return;
     }
     // A list that did not come in time leaves the volumes shown before.
     if (volumes)
-        self->m_driveVolumes = *volumes;
-    self->m_drives->show(explorer::DriveListing::items(self->m_driveVolumes, self->m_phonesWithSpace), textLocale());
-    self->updateStatus();
-    self->readDriveCapacities();
-    Q_EMIT self->drivesRead(true);
+        m_driveVolumes = std::move(*volumes);
+    m_drives->show(explorer::DriveListing::items(m_driveVolumes, m_phonesWithSpace), textLocale());
+    updateStatus();
+    readDriveCapacities();
+    Q_EMIT drivesRead(true);
 }
 
 void ExplorerWindowController::readDriveCapacities()
@@ -65,24 +62,23 @@ void ExplorerWindowController::readDriveCapacities()
         if (!std::holds_alternative<explorer::DriveItem::Volume>(item.kind))
             continue;
         m_driveCapacityJobs.push_back(DriveReader::startCapacity(item.id, m_services.fs, driveReadLimit()));
-        (void)runDriveCapacity(serial, item.id, m_driveCapacityJobs.back().future());
+        whenFinished(m_driveCapacityJobs.back().future(), this,
+                     [this, serial, id = item.id](std::optional<std::optional<explorer::DriveCapacity>> answer) {
+                         driveCapacityArrived(serial, id, answer ? *answer : std::nullopt);
+                     });
     }
 }
 
-QCoro::Task<> ExplorerWindowController::runDriveCapacity(quint64 serial, QString id,
-                                                         QFuture<std::optional<explorer::DriveCapacity>> read)
+void ExplorerWindowController::driveCapacityArrived(quint64 serial, const QString& id,
+                                                    std::optional<explorer::DriveCapacity> capacity)
 {
-    QPointer self(this);
-    const std::optional<explorer::DriveCapacity> capacity = co_await read;
-    if (!self)
-        co_return;
-    if (serial != self->m_drivesSerial) {
-        Q_EMIT self->driveCapacityRead(id, false);
-        co_return;
+    if (serial != m_drivesSerial) {
+        Q_EMIT driveCapacityRead(id, false);
+        return;
     }
     // None (no figures, or none in time) shows the tile without a bar.
-    self->m_drives->update(id, capacity);
-    Q_EMIT self->driveCapacityRead(id, true);
+    m_drives->update(id, capacity);
+    Q_EMIT driveCapacityRead(id, true);
 }
 
 void ExplorerWindowController::syncDrivesVisibility()

@@ -23,6 +23,7 @@
 #include "QuorvelleCore/Bus/PhoneCatalogRefresh.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Foundation/WhenFinished.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 
 namespace qv::explorerapp {
@@ -88,7 +89,7 @@ void ExplorerWindowController::performTreeMenu(CommandID command, const QString&
         m_list->copyPaths({url});
         return;
     case CommandID::createShortcut:
-        (void)runTreeShortcut(url);
+        runTreeShortcut(url);
         return;
     case CommandID::delete_:
         // In a trash an item can only go for good (after the runner's confirmation); elsewhere to the trash.
@@ -130,24 +131,31 @@ void ExplorerWindowController::performTreeMenu(CommandID command, const QString&
     }
 }
 
-QCoro::Task<> ExplorerWindowController::runTreeShortcut(QString url)
+void ExplorerWindowController::runTreeShortcut(const QString& url)
 {
-    QPointer self(this);
     const QString suffix = L::text("explorer.shortcut.suffix");
     // Written off the window's thread; outside the runner, so it is not undoable.
-    QFuture<std::optional<explorer::OperationError>> work = QtConcurrent::run(&ioThreadPool(), [url, suffix] {
+    const QFuture<std::optional<explorer::OperationError>> work = QtConcurrent::run(&ioThreadPool(), [url, suffix] {
         const auto made = explorer::Shortcut::create(url, suffix);
         return made ? std::optional<explorer::OperationError>() : std::optional(explorer::mapped(made.error()));
     });
-    const std::optional<explorer::OperationError> failure = co_await work;
-    if (!self)
-        co_return;
-    if (failure) {
-        const std::shared_ptr<ExplorerDialogs> dialogs = self->m_services.dialogs;
-        co_await dialogs->showError(self->m_window.data(), L::string(messageKey(*failure)));
-    }
+    whenFinished(work, this, [this](std::optional<std::optional<explorer::OperationError>> answer) {
+        const std::optional<explorer::OperationError> failure = answer.value_or(explorer::OperationError::unknown);
+        if (!failure) {
+            Q_EMIT treeShortcutFinished(true);
+            return;
+        }
+        (void)showTreeShortcutError(L::string(messageKey(*failure)));
+    });
+}
+
+QCoro::Task<> ExplorerWindowController::showTreeShortcutError(QString message)
+{
+    QPointer self(this);
+    const std::shared_ptr<ExplorerDialogs> dialogs = m_services.dialogs;
+    co_await dialogs->showError(m_window.data(), message);
     if (self)
-        Q_EMIT self->treeShortcutFinished(!failure);
+        Q_EMIT self->treeShortcutFinished(false);
 }
 
 void ExplorerWindowController::shareFromTree(const QString& url)

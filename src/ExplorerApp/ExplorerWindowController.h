@@ -497,8 +497,8 @@ private:
     // +Drives
     std::chrono::nanoseconds driveReadLimit() const;
     void readDriveCapacities();
-    QCoro::Task<> runDriveVolumes(quint64 serial, QFuture<std::optional<QList<explorer::FileEntry>>> read);
-    QCoro::Task<> runDriveCapacity(quint64 serial, QString id, QFuture<std::optional<explorer::DriveCapacity>> read);
+    void driveVolumesArrived(quint64 serial, std::optional<QList<explorer::FileEntry>> volumes);
+    void driveCapacityArrived(quint64 serial, const QString& id, std::optional<explorer::DriveCapacity> capacity);
     // +Search
     void searchTextChanged(const QString& text, SearchScopeChoice scope);
     void searchDidBegin(const explorer::SearchEngineKind& kind);
@@ -516,7 +516,8 @@ private:
     QCoro::Task<> runTransferChooser(explorer::ClipboardMode mode);
     void quickActionMenuAction(QAction* item);
     // +TreeCommands
-    QCoro::Task<> runTreeShortcut(QString url);
+    void runTreeShortcut(const QString& url);
+    QCoro::Task<> showTreeShortcutError(QString message);
     void shareFromTree(const QString& url);
 
     Services m_services;
