@@ -248,10 +248,14 @@ TEST_F(ExplorerTransferMenuTest, aQuickActionsMenuBuiltForATargetRunsOnThatTarge
     // The selection moves on before the item is chosen.
     selectOnly(*controller, file);
     menu->actions().first()->trigger();
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(log()); }));
-    QFile written(log());
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(written.readAll()), image + u'|');
+    // The shell opens the log before it writes: wait for the whole line.
+    QString written;
+    EXPECT_TRUE(waitUntil([&] {
+        QFile file(log());
+        written = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        return written.endsWith(u'|');
+    }));
+    EXPECT_EQ(written, image + u'|');
 }
 
 }  // namespace
