@@ -2,13 +2,17 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoro/QCoroFuture>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFuture>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPromise>
 #include <QPushButton>
 
 #include "ExplorerApp/OperationReportView.h"
@@ -298,6 +302,45 @@ public:
         if (answer != 0)
             co_return std::nullopt;
         co_return current;
+    }
+
+    QCoro::Task<std::optional<QString>> chooseFolder(QPointer<QWidget> window, QString start, QString prompt) override
+    {
+        // Qt's own dialog: a portal's cannot hang on the window as a sheet.
+        auto* panel = new QFileDialog(window ? window->window() : nullptr);
+        panel->setObjectName(QStringLiteral("explorer.transfer.chooser"));
+        panel->setAccessibleName(prompt);
+        panel->setWindowTitle(prompt);
+        panel->setOption(QFileDialog::DontUseNativeDialog);
+        panel->setOption(QFileDialog::ShowDirsOnly);
+        panel->setFileMode(QFileDialog::Directory);
+        panel->setAcceptMode(QFileDialog::AcceptOpen);
+        panel->setLabelText(QFileDialog::Accept, prompt);
+        panel->setDirectory(start);
+        panel->setWindowModality(SheetQuestion::canShowOver(window) ? Qt::WindowModal : Qt::ApplicationModal);
+        auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+        promise->start();
+        QFuture<std::optional<QString>> chosen = promise->future();
+        QObject::connect(panel, &QDialog::finished, panel, [panel, promise](int result) {
+            const QStringList files = panel->selectedFiles();
+            std::optional<QString> folder;
+            if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty())
+                folder = files.first();
+            promise->addResult(folder);
+            promise->finish();
+            panel->deleteLater();
+        });
+        // A panel deleted unanswered (its window went) is a cancel.
+        QObject::connect(panel, &QObject::destroyed, [promise] {
+            if (!promise->future().isFinished()) {
+                promise->addResult(std::nullopt);
+                promise->finish();
+            }
+        });
+        if (window)
+            QObject::connect(window, &QObject::destroyed, panel, &QObject::deleteLater);
+        panel->open();
+        co_return co_await chosen;
     }
 };
 

@@ -78,6 +78,10 @@ public:
                                                                   QString current, QString home, QString text) = 0;
     /// A warning with a title, an informative text and one button; returns once dismissed.
     virtual QCoro::Task<> showWarning(QPointer<QWidget> window, QString title, QString informative, QString button) = 0;
+    /// A folder chooser: folders only, new ones may be made, one chosen, starting in `start`, `prompt` on its
+    /// confirming button; the folder chosen, none for a cancel or when its window went.
+    virtual QCoro::Task<std::optional<QString>> chooseFolder(QPointer<QWidget> window, QString start,
+                                                             QString prompt) = 0;
     /// The program's boxes: window-modal over a window on screen, else application-modal; each awaited.
     static std::shared_ptr<ExplorerDialogs> windowModal();
 };

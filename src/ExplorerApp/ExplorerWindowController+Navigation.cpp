@@ -129,18 +129,14 @@ void ExplorerWindowController::refresh()
 {
     const QString folder = m_navigation.current();
     // Every move leaves the search.
-    exitSearch();
+    stopSearchSession();
+    if (m_list->isSearching())
+        m_list->endSearch();
     recordRecentFolder(folder);
     resolveFolderTemplate();
-    const bool computer = ComputerLocation::isComputer(folder);
-    m_drives->view()->setVisible(computer);
-    m_list->setVisible(!computer);
-    if (computer) {
-        // The drives page's volumes and capacities fill in through the drives reads.
-        m_drives->show(explorer::DriveListing::items({}, m_phonesWithSpace), ListViewController::listLocale());
-    } else {
+    // This computer shows the drives page, which the drives reads fill; the status update switches to it.
+    if (!ComputerLocation::isComputer(folder))
         m_list->show(folder);
-    }
     applyPresentation();
     applyColumns();
     m_pathBar->show(folder);
@@ -149,6 +145,7 @@ void ExplorerWindowController::refresh()
     updateVolumeTrashWatch();
     updateTrashContents();
     updateFreeSpace();
+    updateDrives();
     refreshFolderTemplate();
     updateTitle();
     updateCommandContext();
@@ -208,7 +205,8 @@ void ExplorerWindowController::applyPhones(const QList<ConnectedPhone>& phones)
     if (explorer::PhoneLocation::isInsidePhone(folder))
         updateFreeSpace();
     if (ComputerLocation::isComputer(folder)) {
-        m_drives->show(explorer::DriveListing::items({}, m_phonesWithSpace), ListViewController::listLocale());
+        // The volumes stay as last read; only the phones' tiles change.
+        m_drives->show(explorer::DriveListing::items(m_driveVolumes, m_phonesWithSpace), textLocale());
         updateStatus();
     }
 }

@@ -101,6 +101,7 @@ void ExplorerWindowController::wireWatching()
 
 void ExplorerWindowController::updateStatus()
 {
+    syncDrivesVisibility();
     const QString folder = m_navigation.current();
     const ListViewController::StatusCounts counts = m_list->statusCounts();
     explorer::StatusSummary summary;
@@ -112,6 +113,9 @@ void ExplorerWindowController::updateStatus()
     summary.selectedBytes = counts.bytes;
     if (m_freeBytes && *m_freeBytes >= 0)
         summary.freeBytes = quint64(*m_freeBytes);
+    // Numbers and sizes in the form of the window's text language.
+    if (const QLocale locale = textLocale(); m_statusBar->locale() != locale)
+        m_statusBar->setLocale(locale);
     m_statusBar->updateSummary(summary);
     m_statusBar->updateViewMode(m_list->viewMode());
 

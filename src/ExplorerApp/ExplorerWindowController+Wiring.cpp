@@ -90,6 +90,9 @@ void ExplorerWindowController::wireContextMenus()
 {
     TreeViewController::WindowSources sources;
     sources.clipboardHasContent = [self = QPointer(this)] { return self && self->m_pasteboard->hasFiles(); };
+    sources.quickActionsSubmenu = [self = QPointer(this)](const QString& folder) -> QMenu* {
+        return self ? self->quickActionsSubmenu({folder}) : nullptr;
+    };
     sources.trashHasContent = [self = QPointer(this)](const QString& trash) {
         if (!self)
             return explorer::TrashAccess::hasContent(trash);
@@ -109,25 +112,7 @@ void ExplorerWindowController::wireContextMenus()
             *handled = true;
         }
     });
-    connect(m_tree, &TreeViewController::menuAction, this, [this](CommandID command, const QString& url) {
-        switch (command) {
-        case CommandID::openNewWindow:
-            open(url, explorer::OpenTarget::newWindow);
-            break;
-        case CommandID::openNewTab:
-            open(url, explorer::OpenTarget::newTab);
-            break;
-        case CommandID::addFavorite:
-            m_treeModel->addFavorite(url);
-            break;
-        case CommandID::removeFavorite:
-            m_treeModel->removeFavorite(url);
-            break;
-        default:
-            perform(command);
-            break;
-        }
-    });
+    connect(m_tree, &TreeViewController::menuAction, this, &ExplorerWindowController::performTreeMenu);
 }
 
 void ExplorerWindowController::wireListEvents()
@@ -238,6 +223,9 @@ void ExplorerWindowController::answerListSources()
     };
     sources.optimizeSubmenu = [self = QPointer(this)](const QString& folder) -> QMenu* {
         return self ? self->optimizeSubmenu(folder) : nullptr;
+    };
+    sources.quickActionsSubmenu = [self = QPointer(this)](const QStringList& paths) -> QMenu* {
+        return self ? self->quickActionsSubmenu(paths) : nullptr;
     };
     m_list->setWindowSources(std::move(sources));
 }

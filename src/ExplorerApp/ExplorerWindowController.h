@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QList>
 #include <QObject>
@@ -11,11 +12,15 @@
 #include <QRect>
 #include <QCoro/QCoroTask>
 #include <QFuture>
+#include <QLocale>
+#include <QStringList>
 #include <QHash>
 #include <QSet>
 #include <QString>
 
+#include "ExplorerCore/ClipboardState.h"
 #include "ExplorerCore/CommandID.h"
+#include "ExplorerCore/DriveCapacity.h"
 #include "ExplorerCore/ColumnLayout.h"
 #include "ExplorerCore/CommandContext.h"
 #include "ExplorerCore/ContentClass.h"
@@ -69,6 +74,7 @@ class TrashOriginsStore;
 class TrashAccessStore;
 struct OperationReport;
 class RecentsStore;
+struct SearchProgress;
 class TreeModel;
 class UndoStack;
 }  // namespace qv::explorer
@@ -93,6 +99,7 @@ class SearchFieldView;
 class SearchSession;
 class SearchStatusView;
 struct SearchOutcome;
+enum class SearchScopeChoice;
 class StatusBarView;
 class TreeViewController;
 class MountChanges;
@@ -171,6 +178,12 @@ public:
         QPointer<MountChanges> mounts;
         /// Changes the volume ejector's system parts (UDisks2, the traits reader, the display's windows).
         std::function<void(VolumeEjectCommand::Services&)> configureEjector;
+        /// How long the drives page waits for the volume list and for each capacity; none: `DriveReader::limit`.
+        std::optional<std::chrono::nanoseconds> driveReadLimit;
+        /// Makes the window's search session; none: the system's engines over `fs`.
+        std::function<SearchSession*(QObject* parent)> makeSearchSession;
+        /// Where the quick actions lie; none: the user's quick-actions folder.
+        std::optional<QString> quickActionsFolder;
     };
 
     ExplorerWindowController(Services services, const QString& start, explorer::ExplorerSettings settings,
@@ -382,6 +395,33 @@ public:
     /// A browse window standing on the volume goes to This computer, a picker home.
     void leaveUnmountedVolume(const QString& volume);
     QList<PropertiesWindowController*> propertiesWindows() const;
+    // Drives page (+Drives)
+    /// Reads the volumes and then their capacities for the drives page again, dropping every earlier read;
+    /// nothing more away from This computer.
+    void updateDrives();
+    /// Shows the drives page exactly while This computer is shown without a search, else the listing.
+    void syncDrivesVisibility();
+    /// The volumes last read for the drives page.
+    const QList<explorer::FileEntry>& driveVolumes() const { return m_driveVolumes; }
+    /// The locale of the window's texts: the suite's chosen language, else the user's.
+    static QLocale textLocale();
+
+    // Search (+Search)
+    /// The engine of the search shown; none before the session names one and once the search is left.
+    const std::optional<explorer::SearchEngineKind>& searchKind() const { return m_searchKind; }
+
+    // Transfer and quick-action submenus (+TransferMenus)
+    /// A command's submenu made at the moment it opens (Open With, Quick actions, Move to, Copy to, Optimize
+    /// folder); none for any other command. The caller owns it.
+    QMenu* dynamicSubmenu(explorer::CommandID id);
+    /// The quick actions that take every one of the items; none when no item or no action fits. The chosen one
+    /// runs on these items, whatever the selection is by then. The caller owns it.
+    QMenu* quickActionsSubmenu(const QStringList& urls);
+    const QStringList& quickActionsTarget() const { return m_quickActionsTarget; }
+
+    // Tree commands (+TreeCommands)
+    /// A command of the tree's context menu, on the node's folder alone, never on the listing's selection.
+    void performTreeMenu(explorer::CommandID command, const QString& url);
 
     // The parts, for the application and tests
     TreeViewController* tree() const { return m_tree; }
@@ -434,6 +474,13 @@ Q_SIGNALS:
     void ejectFinished(const QString& volume, bool tried);
     /// The window took in a change of the mounted volumes.
     void volumesUpdated();
+    /// A volume read of the drives page ended; `applied` when the page took it (a late or superseded one is
+    /// dropped).
+    void drivesRead(bool applied);
+    /// A capacity read of a drive tile ended; `applied` when the tile took it.
+    void driveCapacityRead(const QString& id, bool applied);
+    /// A shortcut asked for from the tree was made, or failed with its alert shown.
+    void treeShortcutFinished(bool created);
 
 private:
     // TabbedWindowDelegate
@@ -466,8 +513,6 @@ private:
     // +Search
     void wirePathBar();
     void wireSearch();
-    void searchChanged(const QString& text);
-    void searchFinished(const SearchOutcome& outcome);
     void cancelSearch();
     void operationFinished(const explorer::OperationReport& report);
     // +Navigation
@@ -521,6 +566,31 @@ private:
     void syncTrashOrigins(const explorer::OperationReport& report);
     void askTrashAccess();
     void observeVolumes();
+    // +Drives
+    std::chrono::nanoseconds driveReadLimit() const;
+    void readDriveCapacities();
+    void driveVolumesArrived(quint64 serial, std::optional<QList<explorer::FileEntry>> volumes);
+    void driveCapacityArrived(quint64 serial, const QString& id, std::optional<explorer::DriveCapacity> capacity);
+    // +Search
+    void searchTextChanged(const QString& text, SearchScopeChoice scope);
+    void searchDidBegin(const explorer::SearchEngineKind& kind);
+    void searchDidProgress(const explorer::SearchProgress& progress);
+    void searchDidFinish(const SearchOutcome& outcome);
+    /// Stops the session, empties and collapses the field, hides the status row and forgets the engine.
+    void stopSearchSession();
+    /// The listing's search is no longer running; a search without hits says so in the listing.
+    void markSearchEnded();
+    // +TransferMenus
+    QMenu* transferSubmenu(explorer::ClipboardMode mode);
+    void transferMenuAction(QAction* item);
+    void transferSelection(const QString& destination, explorer::ClipboardMode mode);
+    void chooseTransferLocation(explorer::ClipboardMode mode);
+    QCoro::Task<> runTransferChooser(explorer::ClipboardMode mode);
+    void quickActionMenuAction(QAction* item);
+    // +TreeCommands
+    void runTreeShortcut(const QString& url);
+    QCoro::Task<> showTreeShortcutError(QString message);
+    void shareFromTree(const QString& url);
 
     Services m_services;
     ExplorerWindowMode m_mode;
@@ -612,6 +682,15 @@ private:
     explorer::TrashAccessStore* m_trashAccess = nullptr;
     std::vector<Subscription> m_probeRequests;
     VolumeEjectCommand* m_ejector = nullptr;
+    // Drives page: the volumes last read, and the reads under way (dropping a job stops its race).
+    QList<explorer::FileEntry> m_driveVolumes;
+    quint64 m_drivesSerial = 0;
+    IoJob<std::optional<QList<explorer::FileEntry>>> m_drivesJob;
+    std::vector<IoJob<std::optional<explorer::DriveCapacity>>> m_driveCapacityJobs;
+    // Search: the folder name the progress text shows.
+    std::optional<QString> m_lastProgressFolder;
+    // Transfer and quick-action submenus: the items of the quick-actions menu built last.
+    QStringList m_quickActionsTarget;
 };
 
 }  // namespace qv::explorerapp

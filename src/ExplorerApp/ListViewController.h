@@ -205,6 +205,8 @@ public:
     bool isShowingTrashNotice() const { return m_showingTrashNotice; }
     bool hasLoaded() const { return m_hasLoaded; }
     bool isSearching() const { return m_isSearching; }
+    /// Whether the search shown is still marked running (cleared when it finishes or is cancelled).
+    bool isSearchRunning() const { return m_isSearchRunning; }
     qint64 generation() const { return m_generation; }
     qsizetype distinctItemCount() const { return m_distinctItemCount; }
     explorer::ListingSortOrder sort() const { return m_sort; }

@@ -90,4 +90,14 @@ QCoro::Task<std::optional<QString>> RecordingExplorerDialogs::askShortcutTarget(
     co_return onShortcutTarget(text);
 }
 
+QCoro::Task<std::optional<QString>> RecordingExplorerDialogs::chooseFolder(QPointer<QWidget> window, QString start,
+                                                                           QString prompt)
+{
+    asked.append(QStringLiteral("choose folder: ") + prompt);
+    lastHadWindow = !window.isNull();
+    if (!onChooseFolder)
+        co_return std::nullopt;
+    co_return onChooseFolder(start, prompt);
+}
+
 }  // namespace qv::explorerapp

@@ -1,5 +1,6 @@
 #include "ExplorerApp/StatusBarView.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,7 +111,14 @@ void StatusBarView::updateSummary(const explorer::StatusSummary& summary)
 void StatusBarView::showSummary()
 {
     if (m_summary)
-        m_label->setText(m_summary->text(QLocale()));
+        m_label->setText(m_summary->text(locale()));
+}
+
+void StatusBarView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange && !m_note)
+        showSummary();
 }
 
 void StatusBarView::updateViewMode(explorer::ViewMode mode)

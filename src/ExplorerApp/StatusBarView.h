@@ -53,6 +53,10 @@ public:
 
     QSize sizeHint() const override;
 
+protected:
+    /// A new locale (`setLocale`) words the summary again.
+    void changeEvent(QEvent* event) override;
+
 Q_SIGNALS:
     /// The view mode a mode button asks for.
     void viewModeRequested(explorer::ViewMode mode);
