@@ -23,6 +23,7 @@
 #include "HandsetProvider/ContentCache.h"
 #include "HandsetProvider/FuseDomain.h"
 #include "HandsetProvider/PhonesProviderExtension.h"
+#include "Platform/FileNameCodec.h"
 
 namespace qv::handsetprovider {
 
@@ -166,6 +167,11 @@ struct FuseDomain::State : std::enable_shared_from_this<FuseDomain::State> {
 
     void invalidateFolder(fuse_ino_t folder);
 };
+
+inline QByteArray native(const QString& path)
+{
+    return FileNameCodec::encode(path);
+}
 
 /// The errno the kernel gets for an extension's error.
 int errnoOf(const ProviderError& error);
