@@ -1,9 +1,12 @@
 // The file-system layer's catalogue: nodes made from the phone's items, folder listings and the working set's
 // changes.
+#include <cerrno>
+
 #include <QDir>
 
 #include "HandsetProvider/AgentChannel.h"
 #include "HandsetProvider/FuseDomainState.h"
+#include "HandsetProvider/FuseOperations.h"
 #include "HandsetProvider/HandsetProviderLog.h"
 
 namespace qv::handsetprovider {
@@ -433,6 +436,64 @@ void FuseDomain::State::expireAll()
         for (const fuse_ino_t ino : known)
             fuse_lowlevel_notify_inval_inode(self->session, ino, 0, 0);
     });
+}
+
+// ---- paths of the mount
+
+namespace {
+
+// One name after another from the root, each through the kernel's own look-up.
+void resolveFrom(const std::shared_ptr<FuseDomain::State>& s, fuse_ino_t folder, QList<QByteArray> names,
+                 std::function<void(std::optional<QString>, int)> done)
+{
+    if (names.isEmpty()) {
+        QString identifier;
+        {
+            const std::lock_guard lock(s->mutex);
+            const auto node = s->nodes.find(folder);
+            if (node != s->nodes.end())
+                identifier = node->second.id;
+        }
+        // A file staged here and never sent has no identifier on the phone.
+        if (identifier.isEmpty())
+            return done(std::nullopt, ENOENT);
+        return done(identifier, 0);
+    }
+    const QByteArray name = names.takeFirst();
+    fuseops::lookupChild(*s, folder, name,
+                         [s, names = std::move(names), done = std::move(done)](fuse_ino_t ino,
+                                                                              std::optional<int> error) mutable {
+                             if (error)
+                                 return done(std::nullopt, *error);
+                             resolveFrom(s, ino, std::move(names), std::move(done));
+                         });
+}
+
+}  // namespace
+
+void FuseDomain::setBusName(const QString& name)
+{
+    const std::lock_guard lock(m_state->mutex);
+    m_state->busName = name;
+}
+
+void FuseDomain::resolve(const QString& relative, std::function<void(std::optional<QString>, int)> done)
+{
+    QList<QByteArray> names;
+    for (const QByteArray& name : native(relative).split('/')) {
+        if (name.isEmpty())
+            continue;
+        // Only names the mount shows: nothing climbs out of a folder.
+        if (name == "." || name == "..")
+            return done(std::nullopt, ENOENT);
+        names.push_back(name);
+    }
+    resolveFrom(m_state, State::kRoot, std::move(names), std::move(done));
+}
+
+PhonesProviderExtension& FuseDomain::extension()
+{
+    return *m_state->extension;
 }
 
 }  // namespace qv::handsetprovider

@@ -124,6 +124,8 @@ struct FuseDomain::State : std::enable_shared_from_this<FuseDomain::State> {
     std::unordered_map<fuse_req_t, quint64> live;
     quint64 nextRequest = 1;
     std::optional<QByteArray> anchor;
+    /// The session-bus name the root's attribute tells; empty while there is none.
+    QString busName;
     quint64 expiries = 0;
 
     explicit State(FuseDomain::Options options);

@@ -25,36 +25,10 @@ const char* uploadText(UploadState state)
 // The items of a fresh listing carry their records in their nodes only once looked up: the listing remembers them.
 void lookupAfterListing(State& s, fuse_req_t req, quint64 token, fuse_ino_t folder, const QByteArray& name)
 {
-    s.withListing(folder, [&s, req, token, folder, name](std::optional<int> error) {
+    lookupChild(s, folder, name, [&s, req, token](fuse_ino_t ino, std::optional<int> error) {
         if (error)
             return s.replyError(req, token, *error);
-        fuse_ino_t ino = 0;
-        bool needsItem = false;
-        {
-            const std::lock_guard lock(s.mutex);
-            ino = ensureChildLocked(s, folder, name);
-            needsItem = ino != 0 && !s.nodes[ino].item && !s.nodes[ino].id.isEmpty();
-            if (ino != 0 && s.nodes[ino].id.isEmpty() && s.nodes[ino].staged.isEmpty()) {
-                // An "oN" entry without its node yet: its identifier is the number.
-                s.nodes[ino].id = QStringLiteral("o%1").arg(ino - 1);
-                needsItem = true;
-            }
-        }
-        if (ino == 0)
-            return s.replyError(req, token, ENOENT);
-        if (!needsItem)
-            return s.replyEntry(req, token, ino);
-        s.withItem(ino, [&s, req, token, ino](std::optional<int> failed) {
-            if (failed)
-                return s.replyError(req, token, *failed);
-            {
-                const std::lock_guard lock(s.mutex);
-                FuseNode& node = s.nodes[ino];
-                if (node.item)
-                    node.folder = node.item->contentType() == u"inode/directory";
-            }
-            s.replyEntry(req, token, ino);
-        });
+        s.replyEntry(req, token, ino);
     });
 }
 
@@ -108,6 +82,42 @@ fuse_ino_t ensureChildLocked(State& s, fuse_ino_t folder, const QByteArray& name
     if (node.name.isEmpty())
         node.name = name;
     return ino;
+}
+
+void lookupChild(State& s, fuse_ino_t folder, const QByteArray& name,
+                 std::function<void(fuse_ino_t ino, std::optional<int> error)> done)
+{
+    s.withListing(folder, [&s, folder, name, done = std::move(done)](std::optional<int> error) {
+        if (error)
+            return done(0, *error);
+        fuse_ino_t ino = 0;
+        bool needsItem = false;
+        {
+            const std::lock_guard lock(s.mutex);
+            ino = ensureChildLocked(s, folder, name);
+            needsItem = ino != 0 && !s.nodes[ino].item && !s.nodes[ino].id.isEmpty();
+            if (ino != 0 && s.nodes[ino].id.isEmpty() && s.nodes[ino].staged.isEmpty()) {
+                // An "oN" entry without its node yet: its identifier is the number.
+                s.nodes[ino].id = QStringLiteral("o%1").arg(ino - 1);
+                needsItem = true;
+            }
+        }
+        if (ino == 0)
+            return done(0, ENOENT);
+        if (!needsItem)
+            return done(ino, std::nullopt);
+        s.withItem(ino, [&s, ino, done](std::optional<int> failed) {
+            if (failed)
+                return done(0, *failed);
+            {
+                const std::lock_guard lock(s.mutex);
+                FuseNode& node = s.nodes[ino];
+                if (node.item)
+                    node.folder = node.item->contentType() == u"inode/directory";
+            }
+            done(ino, std::nullopt);
+        });
+    });
 }
 
 void opLookup(fuse_req_t req, fuse_ino_t parent, const char* name)
@@ -232,6 +242,16 @@ void opRemovexattr(fuse_req_t req, fuse_ino_t, const char*)
 void opGetxattr(fuse_req_t req, fuse_ino_t ino, const char* name, size_t size)
 {
     State& s = stateOf(req);
+    if (std::strcmp(name, FuseDomain::busAttribute) == 0) {
+        QByteArray bus;
+        {
+            const std::lock_guard lock(s.mutex);
+            bus = s.busName.toUtf8();
+        }
+        if (ino != State::kRoot || bus.isEmpty())
+            return void(fuse_reply_err(req, ENODATA));
+        return replyXattr(req, size, bus);
+    }
     if (std::strcmp(name, FuseDomain::uploadAttribute) != 0)
         return void(fuse_reply_err(req, ENODATA));
     QByteArray value;
@@ -244,9 +264,16 @@ void opGetxattr(fuse_req_t req, fuse_ino_t ino, const char* name, size_t size)
     replyXattr(req, size, value);
 }
 
-void opListxattr(fuse_req_t req, fuse_ino_t, size_t size)
+void opListxattr(fuse_req_t req, fuse_ino_t ino, size_t size)
 {
-    replyXattr(req, size, QByteArray(FuseDomain::uploadAttribute, sizeof FuseDomain::uploadAttribute));
+    State& s = stateOf(req);
+    QByteArray names(FuseDomain::uploadAttribute, sizeof FuseDomain::uploadAttribute);
+    {
+        const std::lock_guard lock(s.mutex);
+        if (ino == State::kRoot && !s.busName.isEmpty())
+            names += QByteArray(FuseDomain::busAttribute, sizeof FuseDomain::busAttribute);
+    }
+    replyXattr(req, size, names);
 }
 
 }  // namespace qv::handsetprovider::fuseops

@@ -20,6 +20,10 @@ fuse_ino_t childLocked(State& s, fuse_ino_t folder, const QByteArray& name);
 /// Makes sure the node of a listed entry exists, with the listing's item. 0 when the entry is gone.
 fuse_ino_t ensureChildLocked(State& s, fuse_ino_t folder, const QByteArray& name);
 
+/// The node of a name in a folder, its record fetched when the listing had none; the errno that stopped it.
+void lookupChild(State& s, fuse_ino_t folder, const QByteArray& name,
+                 std::function<void(fuse_ino_t ino, std::optional<int> error)> done);
+
 // Handles.
 quint64 addHandle(State& s, FuseHandle handle);
 void replyOpen(State& s, fuse_req_t req, quint64 token, FuseHandle handle, int flags);

@@ -4,11 +4,13 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QMetaObject>
 
 #include "HandsetProvider/AgentChannel.h"
 #include "HandsetProvider/FuseDomain.h"
 #include "HandsetProvider/HandsetProviderLog.h"
+#include "HandsetProvider/ThumbnailService.h"
 #include "Platform/FileNameCodec.h"
 #include "Platform/TerminationSignals.h"
 
@@ -103,6 +105,12 @@ int runHandsetProvider(int argc, char** argv)
         std::fprintf(stderr, "quorvelle-handset-provider: %s\n", qPrintable(mounted.error()));
         return 1;
     }
+    // Thumbnails have no file-system call: the domain offers them on the session bus, named on the mount root.
+    ThumbnailService thumbnails(domain, arguments->domain.serial);
+    if (const auto registered = thumbnails.registerOn(QDBusConnection::sessionBus()))
+        domain.setBusName(ThumbnailService::busNameFor(arguments->domain.serial));
+    else
+        qCInfo(HandsetProviderLog::log, "miniaturas fora do barramento de sessão: %s", qPrintable(registered.error()));
     std::thread loop([&domain] {
         domain.run();
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);

@@ -1,5 +1,7 @@
 #include "HandsetProvider/ThumbnailBatch.h"
 
+#include <QThreadPool>
+
 #include "HandsetProvider/HandsetProviderLog.h"
 #include "PhonesXPC/ErrorRecord.h"
 
@@ -30,16 +32,20 @@ ThumbnailBatch::ThumbnailBatch(QList<QString> identifiers, qint64 maxPixelSize,
                                Completion completion)
     : m_remaining(identifiers.begin(), identifiers.end()), m_total(m_remaining.size()), m_maxPixelSize(maxPixelSize),
       m_completedUnits(progress.completedUnits()), m_perThumbnail(std::move(perThumbnail)), m_completion(std::move(completion)),
-      m_queue(QStringLiteral("app.quorvelle.phones.thumbnails"))
+      m_queue(std::make_shared<qv::SerialExecutor>(QStringLiteral("app.quorvelle.phones.thumbnails")))
 {
 }
 
-ThumbnailBatch::~ThumbnailBatch() = default;
+ThumbnailBatch::~ThumbnailBatch()
+{
+    // The last reference may go with the queue's own last job, whose thread cannot wait for itself.
+    QThreadPool::globalInstance()->start([queue = std::move(m_queue)]() mutable { queue.reset(); });
+}
 
 void ThumbnailBatch::deliver(const QString& identifier, std::optional<QByteArray> data,
                              std::optional<ProviderError> error)
 {
-    m_queue.run([this, identifier, data = std::move(data), error = std::move(error)]() mutable {
+    m_queue->run([self = shared_from_this(), this, identifier, data = std::move(data), error = std::move(error)]() mutable {
         if (m_finished || !m_remaining.remove(identifier))
             return;
         if (error)
@@ -57,7 +63,7 @@ void ThumbnailBatch::deliver(const QString& identifier, std::optional<QByteArray
 
 void ThumbnailBatch::finishIfEmpty()
 {
-    m_queue.run([this] {
+    m_queue->run([self = shared_from_this(), this] {
         if (m_remaining.isEmpty() && !m_finished)
             finish();
     });
@@ -65,7 +71,7 @@ void ThumbnailBatch::finishIfEmpty()
 
 void ThumbnailBatch::cancel(std::function<void()> notifyAgent)
 {
-    m_queue.run([this, notifyAgent = std::move(notifyAgent)] {
+    m_queue->run([self = shared_from_this(), this, notifyAgent = std::move(notifyAgent)] {
         if (m_finished)
             return;
         m_finished = true;

@@ -40,8 +40,9 @@ private:
 
 /// The bookkeeping of one thumbnail request, on a serial queue of its own: the items still open, the counts of the
 /// answers, exactly one final answer and the cancellation the agent is told of. Every change and both handlers run
-/// on the queue. The last reference must never be dropped on that queue (its destruction waits for it).
-class ThumbnailBatch final {
+/// on the queue; queued work holds the batch, and the queue itself is let go on another thread, so the last reference
+/// may be dropped anywhere.
+class ThumbnailBatch final : public std::enable_shared_from_this<ThumbnailBatch> {
 public:
     using PerThumbnail = std::function<void(const QString& identifier, std::optional<QByteArray> data,
                                             std::optional<ProviderError> error)>;
@@ -61,7 +62,7 @@ public:
     void cancel(std::function<void()> notifyAgent);
 
     /// Blocks until the queued work has run. For tests and shutdown.
-    void waitForIdle() { m_queue.waitForIdle(); }
+    void waitForIdle() { m_queue->waitForIdle(); }
 
 private:
     void finish();
@@ -76,8 +77,7 @@ private:
     std::shared_ptr<std::atomic<qint64>> m_completedUnits;
     PerThumbnail m_perThumbnail;
     Completion m_completion;
-    // Last, so that it is destroyed first: its destruction runs the queued work while the rest still lives.
-    qv::SerialExecutor m_queue;
+    std::shared_ptr<qv::SerialExecutor> m_queue;
 };
 
 }  // namespace qv::handsetprovider
