@@ -3,6 +3,7 @@
 
 #include "ChannelFixture.h"
 #include "Common/LogCapture.h"
+#include "Common/Qvctl.h"
 #include "HandsetProvider/PhonesProviderExtension.h"
 #include "PhonesXPC/ErrorRecord.h"
 #include "PhonesXPC/PhoneErrorCode.h"
@@ -163,6 +164,26 @@ TEST(ThumbnailPixelSizeTest, TheLargerSideRoundedUpAndZeroForWhatIsNoSize)
     };
     for (const auto& c : cases)
         EXPECT_EQ(PhonesProviderExtension::maxPixelSize(c.width, c.height), c.pixels) << c.width << " x " << c.height;
+}
+
+TEST(ThumbnailPixelSizeTest, QvctlPrintsThePixelSizeABatchAsksFor)
+{
+    const struct {
+        const char* width;
+        const char* height;
+        const char* pixels;
+    } cases[] = {{"255.5", "100", "256"}, {"0", "0", "0"}, {"inf", "3", "0"}, {"nan", "nan", "0"}, {"-2", "0.25", "1"}};
+    for (const auto& c : cases) {
+        const auto result = qv::test::qvctl({QStringLiteral("phones"), QStringLiteral("thumbnails"),
+                                             QStringLiteral("--pixel-size"), QString::fromLatin1(c.width),
+                                             QString::fromLatin1(c.height)});
+        EXPECT_EQ(result.exitCode, 0) << c.width;
+        EXPECT_EQ(result.out, QString::fromLatin1(c.pixels)) << c.width << " x " << c.height;
+    }
+    EXPECT_EQ(qv::test::qvctl({QStringLiteral("phones"), QStringLiteral("thumbnails"), QStringLiteral("--pixel-size"),
+                               QStringLiteral("wide")})
+                  .exitCode,
+              2);
 }
 
 TEST_F(ThumbnailBatchTest, DuplicateIdentifiersAreAskedAndAnsweredOnceUnderOneUpperCaseRequest)

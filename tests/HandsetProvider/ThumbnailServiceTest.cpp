@@ -154,6 +154,44 @@ TEST_F(ThumbnailServiceTest, CancellingMidBatchAnswersOnceTellsTheAgentOnceAndSi
     EXPECT_EQ(agent->thumbnailCalls(), 4);
 }
 
+TEST_F(ThumbnailServiceTest, QvctlPrintsEachItemAndTheFinalLineAndCancelsAfterAsManyAsAsked)
+{
+    QProcess qvctl;
+    qvctl.start(QVCTL_PATH, {QStringLiteral("phones"), QStringLiteral("thumbnails"), mountPoint(),
+                             QStringLiteral("--size"), QStringLiteral("64x48"), QStringLiteral("Interno/Fotos/nota.txt")});
+    ASSERT_TRUE(qvctl.waitForFinished(60000));
+    EXPECT_EQ(qvctl.exitCode(), 0) << qvctl.readAllStandardError().toStdString();
+    EXPECT_EQ(qvctl.readAllStandardOutput(), "\"Interno/Fotos/nota.txt\" none\nfinished\n");
+
+    qvctl.start(QVCTL_PATH, {QStringLiteral("phones"), QStringLiteral("thumbnails"), mountPoint(),
+                             QStringLiteral("--size"), QStringLiteral("64x48"), QStringLiteral("Interno/Fotos/ação €.jpg"),
+                             QStringLiteral("Interno/sem\nfim.jpg")});
+    ASSERT_TRUE(qvctl.waitForFinished(60000));
+    EXPECT_EQ(qvctl.exitCode(), 1) << "an item failed";
+    const QStringList lines = QString::fromUtf8(qvctl.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("\"Interno/sem\\nfim.jpg\" NSFileProviderErrorDomain:-1005")));
+    EXPECT_TRUE(lines.filter(QStringLiteral("\"Interno/Fotos/ação €.jpg\" ")).size() == 1);
+    EXPECT_EQ(lines.last(), QStringLiteral("finished"));
+
+    agent->holdThumbnails();
+    std::thread releaser([this] {
+        if (eventually([this] { return agent->heldThumbnails() == 2; }))
+            agent->releaseThumbnails(1);
+    });
+    qvctl.start(QVCTL_PATH, {QStringLiteral("phones"), QStringLiteral("thumbnails"), mountPoint(),
+                             QStringLiteral("--size"), QStringLiteral("64x48"), QStringLiteral("Interno/Fotos/praia.jpg"),
+                             QStringLiteral("Interno/Fotos/c.jpg"), QStringLiteral("--cancel-after"), QStringLiteral("1")});
+    ASSERT_TRUE(qvctl.waitForFinished(60000));
+    releaser.join();
+    agent->releaseThumbnails();
+    EXPECT_EQ(qvctl.exitCode(), 1);
+    const QStringList cancelled = QString::fromUtf8(qvctl.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(cancelled.size(), 2) << cancelled.join(u'|').toStdString();
+    EXPECT_EQ(cancelled.last(), QStringLiteral("finished NSCocoaErrorDomain:3072"));
+    EXPECT_TRUE(eventually([this] { return agent->cancelledThumbnails().size() == 1; }));
+}
+
 }  // namespace
 }  // namespace qv::handsetprovider::test
 

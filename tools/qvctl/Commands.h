@@ -152,6 +152,8 @@ VerbTable phonesExtensionVerbs();
 /// `qvctl phones mount`: a phone domain mounted with qvctl as its agent (PhonesMountCommands.cpp).
 VerbTable phonesMountVerbs();
 QString phonesMountHelp();
+/// `qvctl phones thumbnails`: a mounted phone's thumbnails over the session bus (PhonesMountThumbnailCommands.cpp).
+VerbTable phonesMountThumbnailVerbs();
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
 
