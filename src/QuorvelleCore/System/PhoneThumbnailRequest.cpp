@@ -7,6 +7,7 @@
 #include <QDBusPendingReply>
 #include <QEventLoop>
 #include <QObject>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
@@ -52,7 +53,12 @@ std::optional<QString> PhoneThumbnailRequest::busNameAt(const QString& mountRoot
     const ssize_t n = ::getxattr(FileNameCodec::encode(mountRoot).constData(), busAttribute, value, sizeof value);
     if (n <= 0)
         return std::nullopt;
-    return QString::fromUtf8(value, n);
+    // Only a phone service's own name is called, whoever set the attribute.
+    static const QRegularExpression pattern(QStringLiteral("^app\\.quorvelle\\.HandsetProvider\\.h[0-9a-f]{16}$"));
+    const QString name = QString::fromUtf8(value, n);
+    if (!pattern.match(name).hasMatch())
+        return std::nullopt;
+    return name;
 }
 
 PhoneThumbnailRequest::Result PhoneThumbnailRequest::run(QDBusConnection connection, Options options)

@@ -21,7 +21,7 @@ public:
     static constexpr char objectPath[] = "/app/quorvelle/HandsetProvider";
     static constexpr char interfaceName[] = "app.quorvelle.HandsetProvider1";
 
-    /// The bus name the mount root tells; none when it tells none.
+    /// The bus name the mount root tells; none when it tells none or a name no phone service takes.
     static std::optional<QString> busNameAt(const QString& mountRoot);
 
     struct Item {
