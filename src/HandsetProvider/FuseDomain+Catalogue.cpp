@@ -460,13 +460,13 @@ void resolveFrom(const std::shared_ptr<FuseDomain::State>& s, fuse_ino_t folder,
         return done(identifier, 0);
     }
     const QByteArray name = names.takeFirst();
-    fuseops::lookupChild(*s, folder, name,
-                         [s, names = std::move(names), done = std::move(done)](fuse_ino_t ino,
-                                                                              std::optional<int> error) mutable {
-                             if (error)
-                                 return done(std::nullopt, *error);
-                             resolveFrom(s, ino, std::move(names), std::move(done));
-                         });
+    fuseops::lookupChild(
+        *s, folder, name,
+        [s, names = std::move(names), done = std::move(done)](fuse_ino_t ino, std::optional<int> error) mutable {
+            if (error)
+                return done(std::nullopt, *error);
+            resolveFrom(s, ino, std::move(names), std::move(done));
+        });
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ std::shared_ptr<ThumbnailProgress> PhonesProviderExtension::fetchThumbnails(cons
     auto progress = std::make_shared<ThumbnailProgress>(distinct.size());
     if (request.isEmpty())
         request = newThumbnailRequest();
-    auto batch = std::make_shared<ThumbnailBatch>(distinct, pixels, *progress, std::move(perThumbnail),
-                                                  std::move(completion));
+    auto batch =
+        std::make_shared<ThumbnailBatch>(distinct, pixels, *progress, std::move(perThumbnail), std::move(completion));
     const auto client = m_options.client;
     progress->setCancellationHandler([batch, client, request] {
         batch->cancel([client, request] {

@@ -27,11 +27,11 @@ void ThumbnailProgress::cancel()
         handler();
 }
 
-ThumbnailBatch::ThumbnailBatch(QList<QString> identifiers, qint64 maxPixelSize,
-                               const ThumbnailProgress& progress, PerThumbnail perThumbnail,
-                               Completion completion)
+ThumbnailBatch::ThumbnailBatch(QList<QString> identifiers, qint64 maxPixelSize, const ThumbnailProgress& progress,
+                               PerThumbnail perThumbnail, Completion completion)
     : m_remaining(identifiers.begin(), identifiers.end()), m_total(m_remaining.size()), m_maxPixelSize(maxPixelSize),
-      m_completedUnits(progress.completedUnits()), m_perThumbnail(std::move(perThumbnail)), m_completion(std::move(completion)),
+      m_completedUnits(progress.completedUnits()), m_perThumbnail(std::move(perThumbnail)),
+      m_completion(std::move(completion)),
       m_queue(std::make_shared<qv::SerialExecutor>(QStringLiteral("app.quorvelle.phones.thumbnails")))
 {
 }
@@ -45,20 +45,21 @@ ThumbnailBatch::~ThumbnailBatch()
 void ThumbnailBatch::deliver(const QString& identifier, std::optional<QByteArray> data,
                              std::optional<ProviderError> error)
 {
-    m_queue->run([self = shared_from_this(), this, identifier, data = std::move(data), error = std::move(error)]() mutable {
-        if (m_finished || !m_remaining.remove(identifier))
-            return;
-        if (error)
-            ++m_failed;
-        else if (data)
-            ++m_delivered;
-        else
-            ++m_empty;
-        m_perThumbnail(identifier, std::move(data), std::move(error));
-        ++*m_completedUnits;
-        if (m_remaining.isEmpty())
-            finish();
-    });
+    m_queue->run(
+        [self = shared_from_this(), this, identifier, data = std::move(data), error = std::move(error)]() mutable {
+            if (m_finished || !m_remaining.remove(identifier))
+                return;
+            if (error)
+                ++m_failed;
+            else if (data)
+                ++m_delivered;
+            else
+                ++m_empty;
+            m_perThumbnail(identifier, std::move(data), std::move(error));
+            ++*m_completedUnits;
+            if (m_remaining.isEmpty())
+                finish();
+        });
 }
 
 void ThumbnailBatch::finishIfEmpty()
@@ -88,8 +89,8 @@ void ThumbnailBatch::finish()
     m_finished = true;
     qCInfo(HandsetProviderLog::log,
            "miniaturas: %lld pedida(s) a %lld px — %lld entregue(s), %lld sem miniatura, %lld com erro",
-           static_cast<long long>(m_total), static_cast<long long>(m_maxPixelSize),
-           static_cast<long long>(m_delivered), static_cast<long long>(m_empty), static_cast<long long>(m_failed));
+           static_cast<long long>(m_total), static_cast<long long>(m_maxPixelSize), static_cast<long long>(m_delivered),
+           static_cast<long long>(m_empty), static_cast<long long>(m_failed));
     m_completion(std::nullopt);
 }
 

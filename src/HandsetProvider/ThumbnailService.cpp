@@ -1,6 +1,7 @@
 #include "HandsetProvider/ThumbnailService.h"
 
 #include <cerrno>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QHash>
-
-#include <mutex>
 
 #include "HandsetProvider/FuseDomain.h"
 #include "HandsetProvider/HandsetProviderLog.h"
@@ -71,23 +70,23 @@ void ThumbnailService::Core::resolveAll(const QString& id, const std::shared_ptr
     if (request->paths.isEmpty())
         return start(id);
     for (const QString& path : std::as_const(request->paths)) {
-        domain.resolve(path, [core = shared_from_this(), id, request, path](std::optional<QString> identifier,
-                                                                              int error) {
-            bool last = false;
-            {
-                const std::lock_guard lock(core->mutex);
-                if (identifier) {
-                    if (!request->pathsOf.contains(*identifier))
-                        request->identifiers << *identifier;
-                    request->pathsOf[*identifier] << path;
-                } else {
-                    request->failures.push_back({path, resolveErrorText(error)});
-                }
-                last = --request->unresolved == 0;
-            }
-            if (last)
-                core->start(id);
-        });
+        domain.resolve(path,
+                       [core = shared_from_this(), id, request, path](std::optional<QString> identifier, int error) {
+                           bool last = false;
+                           {
+                               const std::lock_guard lock(core->mutex);
+                               if (identifier) {
+                                   if (!request->pathsOf.contains(*identifier))
+                                       request->identifiers << *identifier;
+                                   request->pathsOf[*identifier] << path;
+                               } else {
+                                   request->failures.push_back({path, resolveErrorText(error)});
+                               }
+                               last = --request->unresolved == 0;
+                           }
+                           if (last)
+                               core->start(id);
+                       });
     }
 }
 

@@ -56,8 +56,9 @@ TEST_F(ExplorerPhoneThumbnailTest, APhotoOnThePhoneGetsItsThumbnailFromTheServic
     ASSERT_GE(watch.get(), 0);
     ASSERT_GE(::inotify_add_watch(watch.get(), native(photo).constData(), IN_OPEN | IN_ACCESS), 0);
 
-    explorer::ThumbnailStore store(std::make_shared<explorer::QuickLookThumbnails>(dir.filePath(QStringLiteral("cache"))),
-                                   100, qint64(64) << 20, 2);
+    explorer::ThumbnailStore store(
+        std::make_shared<explorer::QuickLookThumbnails>(dir.filePath(QStringLiteral("cache"))), 100, qint64(64) << 20,
+        2);
     explorer::FileEntry entry;
     entry.id = photo;
     entry.name = photo.section(u'/', -1);

@@ -125,7 +125,7 @@ public:
         {
             const std::lock_guard lock(m_mutex);
             const auto end = count < 0 || size_t(count) > m_heldThumbnails.size() ? m_heldThumbnails.end()
-                                                                                   : m_heldThumbnails.begin() + count;
+                                                                                  : m_heldThumbnails.begin() + count;
             now.assign(std::make_move_iterator(m_heldThumbnails.begin()), std::make_move_iterator(end));
             m_heldThumbnails.erase(m_heldThumbnails.begin(), end);
             if (count < 0)
@@ -234,9 +234,8 @@ protected:
     {
         backend = std::make_shared<phonescore::FakePhoneBackend>(phonescore::PhoneKind::android, std::move(files),
                                                                  std::move(folders));
-        service = std::make_shared<phones::PhonesService>(
-            phones::IdentityStore(dir.filePath(QStringLiteral("ids"))), dir.filePath(QStringLiteral("transfer")),
-            rendering);
+        service = std::make_shared<phones::PhonesService>(phones::IdentityStore(dir.filePath(QStringLiteral("ids"))),
+                                                          dir.filePath(QStringLiteral("transfer")), rendering);
         service->attach(kMountSerial, backend, std::make_shared<phonescore::ManualSleeper>());
         agent = std::make_shared<GatedAgent>(service);
     }

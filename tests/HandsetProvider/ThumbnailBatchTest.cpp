@@ -41,8 +41,7 @@ public:
     void rename(const QString&, const QString&, const QString&, RecordReply reply) override { reply({}); }
     void move(const QString&, const QString&, const QString&, RecordReply reply) override { reply({}); }
     void createFolder(const QString&, const QString&, const QString&, RecordReply reply) override { reply({}); }
-    void thumbnail(const QString&, const QString& item, qint64 pixels, const QString& request,
-                   DataReply reply) override
+    void thumbnail(const QString&, const QString& item, qint64 pixels, const QString& request, DataReply reply) override
     {
         std::function<void()> answer;
         {
@@ -158,9 +157,19 @@ TEST(ThumbnailPixelSizeTest, TheLargerSideRoundedUpAndZeroForWhatIsNoSize)
         double width, height;
         qint64 pixels;
     } cases[] = {
-        {255.5, 100, 256}, {100, 255.5, 256}, {64, 64, 64},      {0.1, 0, 1},   {0, 0, 0},
-        {-5, -3, 0},       {inf, 10, 0},      {10, inf, 0},      {nan, nan, 0}, {nan, 10, 10},
-        {-inf, -inf, 0},   {1e300, 1, 0},     {9.2e18, 1, 9200000000000000000},
+        {255.5, 100, 256},
+        {100, 255.5, 256},
+        {64, 64, 64},
+        {0.1, 0, 1},
+        {0, 0, 0},
+        {-5, -3, 0},
+        {inf, 10, 0},
+        {10, inf, 0},
+        {nan, nan, 0},
+        {nan, 10, 10},
+        {-inf, -inf, 0},
+        {1e300, 1, 0},
+        {9.2e18, 1, 9200000000000000000},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PhonesProviderExtension::maxPixelSize(c.width, c.height), c.pixels) << c.width << " x " << c.height;
@@ -174,9 +183,9 @@ TEST(ThumbnailPixelSizeTest, QvctlPrintsThePixelSizeABatchAsksFor)
         const char* pixels;
     } cases[] = {{"255.5", "100", "256"}, {"0", "0", "0"}, {"inf", "3", "0"}, {"nan", "nan", "0"}, {"-2", "0.25", "1"}};
     for (const auto& c : cases) {
-        const auto result = qv::test::qvctl({QStringLiteral("phones"), QStringLiteral("thumbnails"),
-                                             QStringLiteral("--pixel-size"), QString::fromLatin1(c.width),
-                                             QString::fromLatin1(c.height)});
+        const auto result =
+            qv::test::qvctl({QStringLiteral("phones"), QStringLiteral("thumbnails"), QStringLiteral("--pixel-size"),
+                             QString::fromLatin1(c.width), QString::fromLatin1(c.height)});
         EXPECT_EQ(result.exitCode, 0) << c.width;
         EXPECT_EQ(result.out, QString::fromLatin1(c.pixels)) << c.width << " x " << c.height;
     }
@@ -192,9 +201,8 @@ TEST_F(ThumbnailBatchTest, DuplicateIdentifiersAreAskedAndAnsweredOnceUnderOneUp
     agent->answers[QStringLiteral("o2")] = {QByteArray("jpeg-2"), std::nullopt};
     Answers seen;
     qv::test::LogCapture capture;
-    const auto progress =
-        extension->fetchThumbnails({QStringLiteral("o1"), QStringLiteral("o1"), QStringLiteral("o2")}, 255.5, 100,
-                                   seen.perThumbnail(), seen.completion());
+    const auto progress = extension->fetchThumbnails({QStringLiteral("o1"), QStringLiteral("o1"), QStringLiteral("o2")},
+                                                     255.5, 100, seen.perThumbnail(), seen.completion());
     EXPECT_EQ(progress->totalUnitCount(), 2);
     ASSERT_TRUE(seen.finalCount.waitFor(1));
     EXPECT_EQ(seen.itemCount.count(), 2);
@@ -233,8 +241,9 @@ TEST_F(ThumbnailBatchTest, AnEmptyRequestAnswersAtOnceWithItsLogLine)
     ASSERT_TRUE(seen.finalCount.waitFor(1));
     EXPECT_EQ(seen.itemCount.count(), 0);
     EXPECT_EQ(seen.finals.front(), std::nullopt);
-    EXPECT_EQ(capture.messages().filter(QStringLiteral("miniaturas")),
-              QStringList{QStringLiteral("miniaturas: 0 pedida(s) a 64 px — 0 entregue(s), 0 sem miniatura, 0 com erro")});
+    EXPECT_EQ(
+        capture.messages().filter(QStringLiteral("miniaturas")),
+        QStringList{QStringLiteral("miniaturas: 0 pedida(s) a 64 px — 0 entregue(s), 0 sem miniatura, 0 com erro")});
     const std::lock_guard lock(agent->mutex);
     EXPECT_TRUE(agent->calls.empty());
 }
@@ -370,7 +379,8 @@ TEST_F(ThumbnailBatchTest, ACancellationWithItemsOpenAnswersOnceTellsTheAgentOnc
         const std::lock_guard lock(agent->mutex);
         EXPECT_EQ(agent->cancels, QStringList{agent->calls.front().request});
     }
-    EXPECT_TRUE(capture.messages().contains(QStringLiteral("miniaturas: cancelado pelo sistema com 2 de 3 pendente(s)")));
+    EXPECT_TRUE(
+        capture.messages().contains(QStringLiteral("miniaturas: cancelado pelo sistema com 2 de 3 pendente(s)")));
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ protected:
                    {phonePath(QStringLiteral("Interno/Fotos/nota.txt")), QByteArray("olá")}},
                   {phonePath(QStringLiteral("Interno")), phonePath(QStringLiteral("Interno/Fotos"))});
         // The phone's own previews, which the agent renders at the asked size.
-        for (const QString& photo : {QStringLiteral("Interno/Fotos/praia.jpg"), QStringLiteral("Interno/Fotos/ação €.jpg"),
-                                     QStringLiteral("Interno/Fotos/c.jpg")})
+        for (const QString& photo : {QStringLiteral("Interno/Fotos/praia.jpg"),
+                                     QStringLiteral("Interno/Fotos/ação €.jpg"), QStringLiteral("Interno/Fotos/c.jpg")})
             backend->setThumbnail(QByteArray("preview"), phonePath(photo));
         ASSERT_NO_FATAL_FAILURE(start());
     }
@@ -82,8 +82,9 @@ protected:
 TEST_F(ThumbnailServiceTest, AFolderOfPhotosGivesImagesForThePhotosAndNoneForOtherFilesWithoutOpeningThem)
 {
     EXPECT_EQ(Request::busNameAt(mountPoint()), ThumbnailService::busNameFor(kMountSerial));
-    EXPECT_TRUE(ThumbnailService::busNameFor(kMountSerial).contains(QRegularExpression(
-        QStringLiteral("^app\\.quorvelle\\.HandsetProvider\\.h[0-9a-f]{16}$"))));
+    EXPECT_TRUE(
+        ThumbnailService::busNameFor(kMountSerial)
+            .contains(QRegularExpression(QStringLiteral("^app\\.quorvelle\\.HandsetProvider\\.h[0-9a-f]{16}$"))));
     // Only the root names the service.
     EXPECT_FALSE(Request::busNameAt(at(QStringLiteral("Interno"))));
 
@@ -98,7 +99,8 @@ TEST_F(ThumbnailServiceTest, AFolderOfPhotosGivesImagesForThePhotosAndNoneForOth
         byPath.insert(item.path, item);
     }
     ASSERT_EQ(byPath.size(), 4);
-    for (const QString& photo : {QStringLiteral("Interno/Fotos/praia.jpg"), QStringLiteral("Interno/Fotos/ação €.jpg")}) {
+    for (const QString& photo :
+         {QStringLiteral("Interno/Fotos/praia.jpg"), QStringLiteral("Interno/Fotos/ação €.jpg")}) {
         const auto& item = byPath[photo];
         EXPECT_TRUE(item.error.isEmpty()) << item.error.toStdString();
         const auto image = image::PaintImageIO::decodeFitting(item.data, QSize(512, 512));
@@ -107,7 +109,8 @@ TEST_F(ThumbnailServiceTest, AFolderOfPhotosGivesImagesForThePhotosAndNoneForOth
     }
     EXPECT_TRUE(byPath[QStringLiteral("Interno/Fotos/nota.txt")].data.isEmpty());
     EXPECT_TRUE(byPath[QStringLiteral("Interno/Fotos/nota.txt")].error.isEmpty());
-    EXPECT_EQ(byPath[QStringLiteral("Interno/Fotos/nada.jpg")].error, QStringLiteral("NSFileProviderErrorDomain:-1005"));
+    EXPECT_EQ(byPath[QStringLiteral("Interno/Fotos/nada.jpg")].error,
+              QStringLiteral("NSFileProviderErrorDomain:-1005"));
     EXPECT_EQ(agent->downloads(), 0) << "a thumbnail never fetches the file through the mount";
 }
 
@@ -157,15 +160,16 @@ TEST_F(ThumbnailServiceTest, CancellingMidBatchAnswersOnceTellsTheAgentOnceAndSi
 TEST_F(ThumbnailServiceTest, QvctlPrintsEachItemAndTheFinalLineAndCancelsAfterAsManyAsAsked)
 {
     QProcess qvctl;
-    qvctl.start(QVCTL_PATH, {QStringLiteral("phones"), QStringLiteral("thumbnails"), mountPoint(),
-                             QStringLiteral("--size"), QStringLiteral("64x48"), QStringLiteral("Interno/Fotos/nota.txt")});
+    qvctl.start(QVCTL_PATH,
+                {QStringLiteral("phones"), QStringLiteral("thumbnails"), mountPoint(), QStringLiteral("--size"),
+                 QStringLiteral("64x48"), QStringLiteral("Interno/Fotos/nota.txt")});
     ASSERT_TRUE(qvctl.waitForFinished(60000));
     EXPECT_EQ(qvctl.exitCode(), 0) << qvctl.readAllStandardError().toStdString();
     EXPECT_EQ(qvctl.readAllStandardOutput(), "\"Interno/Fotos/nota.txt\" none\nfinished\n");
 
     qvctl.start(QVCTL_PATH, {QStringLiteral("phones"), QStringLiteral("thumbnails"), mountPoint(),
-                             QStringLiteral("--size"), QStringLiteral("64x48"), QStringLiteral("Interno/Fotos/ação €.jpg"),
-                             QStringLiteral("Interno/sem\nfim.jpg")});
+                             QStringLiteral("--size"), QStringLiteral("64x48"),
+                             QStringLiteral("Interno/Fotos/ação €.jpg"), QStringLiteral("Interno/sem\nfim.jpg")});
     ASSERT_TRUE(qvctl.waitForFinished(60000));
     EXPECT_EQ(qvctl.exitCode(), 1) << "an item failed";
     const QStringList lines = QString::fromUtf8(qvctl.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -179,9 +183,10 @@ TEST_F(ThumbnailServiceTest, QvctlPrintsEachItemAndTheFinalLineAndCancelsAfterAs
         if (eventually([this] { return agent->heldThumbnails() == 2; }))
             agent->releaseThumbnails(1);
     });
-    qvctl.start(QVCTL_PATH, {QStringLiteral("phones"), QStringLiteral("thumbnails"), mountPoint(),
-                             QStringLiteral("--size"), QStringLiteral("64x48"), QStringLiteral("Interno/Fotos/praia.jpg"),
-                             QStringLiteral("Interno/Fotos/c.jpg"), QStringLiteral("--cancel-after"), QStringLiteral("1")});
+    qvctl.start(QVCTL_PATH,
+                {QStringLiteral("phones"), QStringLiteral("thumbnails"), mountPoint(), QStringLiteral("--size"),
+                 QStringLiteral("64x48"), QStringLiteral("Interno/Fotos/praia.jpg"),
+                 QStringLiteral("Interno/Fotos/c.jpg"), QStringLiteral("--cancel-after"), QStringLiteral("1")});
     ASSERT_TRUE(qvctl.waitForFinished(60000));
     releaser.join();
     agent->releaseThumbnails();

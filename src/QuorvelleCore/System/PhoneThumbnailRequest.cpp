@@ -76,9 +76,9 @@ PhoneThumbnailRequest::Result PhoneThumbnailRequest::run(QDBusConnection connect
         if (cancelled || listener.request.isEmpty())
             return;
         cancelled = true;
-        QDBusMessage call = QDBusMessage::createMethodCall(options.busName, QString::fromLatin1(objectPath),
-                                                           QString::fromLatin1(interfaceName),
-                                                           QStringLiteral("CancelThumbnails"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(options.busName, QString::fromLatin1(objectPath),
+                                           QString::fromLatin1(interfaceName), QStringLiteral("CancelThumbnails"));
         call << listener.request;
         connection.send(call);
     };
@@ -141,7 +141,8 @@ PhoneThumbnailRequest::Result PhoneThumbnailRequest::run(QDBusConnection connect
     });
     bound.start(options.bound);
     const std::stop_callback stopped(options.stop, [&loop] {
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     if (!options.stop.stop_requested())
         loop.exec();
