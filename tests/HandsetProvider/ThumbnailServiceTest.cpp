@@ -157,6 +157,37 @@ TEST_F(ThumbnailServiceTest, CancellingMidBatchAnswersOnceTellsTheAgentOnceAndSi
     EXPECT_EQ(agent->thumbnailCalls(), 4);
 }
 
+TEST_F(ThumbnailServiceTest, ACallerOfAnotherUserIsRefusedAndReachesNoPhone)
+{
+    const QString busName = Request::busNameAt(mountPoint()).value_or(QString());
+    ASSERT_FALSE(busName.isEmpty());
+    const QStringList call{QStringLiteral("dbus-send"),
+                           QStringLiteral("--session"),
+                           QStringLiteral("--print-reply"),
+                           QStringLiteral("--dest=") + busName,
+                           QString::fromLatin1(Request::objectPath),
+                           QString::fromLatin1(Request::interfaceName) + QStringLiteral(".FetchThumbnails"),
+                           QStringLiteral("array:string:Interno/Fotos/praia.jpg"),
+                           QStringLiteral("double:64"),
+                           QStringLiteral("double:64")};
+    QProcess stranger;
+    stranger.start(
+        QStringLiteral("setpriv"),
+        QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")}
+            + call);
+    ASSERT_TRUE(stranger.waitForFinished(60000));
+    EXPECT_NE(stranger.exitCode(), 0);
+    EXPECT_TRUE(stranger.readAllStandardError().contains("AccessDenied"));
+    EXPECT_EQ(agent->thumbnailCalls(), 0);
+
+    // The same request from the session's user is answered.
+    const auto answered = fetch({QStringLiteral("Interno/Fotos/praia.jpg")});
+    EXPECT_EQ(answered.finished, QString());
+    ASSERT_EQ(answered.items.size(), 1);
+    EXPECT_FALSE(answered.items.front().data.isEmpty());
+    EXPECT_EQ(agent->thumbnailCalls(), 1);
+}
+
 TEST_F(ThumbnailServiceTest, QvctlPrintsEachItemAndTheFinalLineAndCancelsAfterAsManyAsAsked)
 {
     QProcess qvctl;
