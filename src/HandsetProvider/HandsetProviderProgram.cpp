@@ -10,6 +10,7 @@
 #include "HandsetProvider/AgentChannel.h"
 #include "HandsetProvider/FuseDomain.h"
 #include "HandsetProvider/HandsetProviderLog.h"
+#include "HandsetProvider/ThumbnailBatch.h"
 #include "HandsetProvider/ThumbnailService.h"
 #include "Platform/FileNameCodec.h"
 #include "Platform/TerminationSignals.h"
@@ -106,8 +107,8 @@ int runHandsetProvider(int argc, char** argv)
         return 1;
     }
     // Thumbnails have no file-system call: the domain offers them on the session bus, named on the mount root.
-    ThumbnailService thumbnails(domain, arguments->domain.serial);
-    if (const auto registered = thumbnails.registerOn(QDBusConnection::sessionBus()))
+    auto thumbnails = std::make_unique<ThumbnailService>(domain, arguments->domain.serial);
+    if (const auto registered = thumbnails->registerOn(QDBusConnection::sessionBus()))
         domain.setBusName(ThumbnailService::busNameFor(arguments->domain.serial));
     else
         qCInfo(HandsetProviderLog::log, "miniaturas fora do barramento de sessão: %s", qPrintable(registered.error()));
@@ -123,6 +124,10 @@ int runHandsetProvider(int argc, char** argv)
     QCoreApplication::exec();
     domain.stop();
     loop.join();
+    // Open thumbnail requests end cancelled; their batches let their queues go on the pool before the process ends.
+    thumbnails.reset();
+    for (int i = 0; i < 200 && ThumbnailBatch::alive() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     qCInfo(HandsetProviderLog::log, "domínio desmontado");
     return 0;
 }

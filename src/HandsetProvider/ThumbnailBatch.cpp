@@ -7,6 +7,17 @@
 
 namespace qv::handsetprovider {
 
+namespace {
+
+std::atomic<int> g_alive = 0;
+
+}  // namespace
+
+int ThumbnailBatch::alive()
+{
+    return g_alive.load();
+}
+
 void ThumbnailProgress::setCancellationHandler(std::function<void()> handler)
 {
     const std::lock_guard lock(m_mutex);
@@ -34,12 +45,16 @@ ThumbnailBatch::ThumbnailBatch(QList<QString> identifiers, qint64 maxPixelSize, 
       m_completion(std::move(completion)),
       m_queue(std::make_shared<qv::SerialExecutor>(QStringLiteral("app.quorvelle.phones.thumbnails")))
 {
+    ++g_alive;
 }
 
 ThumbnailBatch::~ThumbnailBatch()
 {
     // The last reference may go with the queue's own last job, whose thread cannot wait for itself.
-    QThreadPool::globalInstance()->start([queue = std::move(m_queue)]() mutable { queue.reset(); });
+    QThreadPool::globalInstance()->start([queue = std::move(m_queue)]() mutable {
+        queue.reset();
+        --g_alive;
+    });
 }
 
 void ThumbnailBatch::deliver(const QString& identifier, std::optional<QByteArray> data,

@@ -61,6 +61,10 @@ public:
     /// Ends the request early with "user cancelled", then runs `notifyAgent`; nothing once it has ended.
     void cancel(std::function<void()> notifyAgent);
 
+    /// Batches alive in the process, their queues not yet let go. For tests and shutdown, which wait for 0 before
+    /// the global pool.
+    static int alive();
+
     /// Blocks until the queued work has run. For tests and shutdown.
     void waitForIdle() { m_queue->waitForIdle(); }
 

@@ -1,6 +1,9 @@
 #include <cmath>
 #include <limits>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include "ChannelFixture.h"
 #include "Common/LogCapture.h"
 #include "Common/Qvctl.h"
@@ -137,6 +140,12 @@ protected:
     {
         extension.reset();
         link.reset();
+        // The last answers let their batches go on the pool; the process must not end before.
+        QElapsedTimer clock;
+        clock.start();
+        while (ThumbnailBatch::alive() > 0 && clock.elapsed() < 20000)
+            QThread::msleep(5);
+        EXPECT_EQ(ThumbnailBatch::alive(), 0);
         ChannelFixture::TearDown();
     }
     std::unique_ptr<PhonesProviderExtension> makeExtension(std::shared_ptr<AgentClient> client)
