@@ -43,6 +43,19 @@ std::optional<QString> PhoneLocation::volumeIdentifier(const QString& path)
     return QStringLiteral("phone:") + domain->component;
 }
 
+std::optional<PhoneLocation::Split> PhoneLocation::split(const QString& path)
+{
+    const auto domain = domainOf(path);
+    if (!domain)
+        return std::nullopt;
+    const QString normalized = FilePath::normalize(path);
+    QStringList components = normalized.split(u'/', Qt::SkipEmptyParts);
+    const QStringList below = components.mid(components.size() - domain->deeper);
+    components.resize(components.size() - domain->deeper);
+    const QString root = (normalized.startsWith(u'/') ? QStringLiteral("/") : QString()) + components.join(u'/');
+    return Split{root, below.join(u'/')};
+}
+
 bool PhoneLocation::isStorageRoot(const QString& path)
 {
     const auto domain = domainOf(path);

@@ -19,6 +19,13 @@ public:
     static bool isInsidePhone(const QString& path);
     /// "phone:" and the first such component; none outside a phone.
     static std::optional<QString> volumeIdentifier(const QString& path);
+    /// The phone's folder (the mount root) of a path inside a phone, and the rest of the path below it; none
+    /// outside a phone.
+    struct Split {
+        QString root;
+        QString relative;
+    };
+    static std::optional<Split> split(const QString& path);
     /// A storage's folder: exactly one component below the phone's folder.
     static bool isStorageRoot(const QString& path);
     /// The free bytes of the storage holding the path: the first phone whose folder holds it, then that phone's

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QCryptographicHash>
+#include <QDBusConnection>
 #include <QDir>
 #include <QMimeDatabase>
 #include <QUrl>
@@ -13,8 +14,10 @@
 #include "ExplorerImageIO/PdfPages.h"
 #include "ExplorerImageIO/ThumbnailInk.h"
 #include "ImageIO/PaintFile.h"
+#include "ImageIO/PaintImageIO.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Satellites/SatelliteLocations.h"
+#include "QuorvelleCore/System/PhoneThumbnailRequest.h"
 
 namespace qv::explorer {
 
@@ -28,6 +31,30 @@ QMimeType mimeTypeByName(const QString& path)
     // By name only: judging by content would open the file, and a FIFO would block the pool thread.
     static const QMimeDatabase database;
     return database.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+}
+
+// The phone's own answer for the one path, from the service the mount root names; none on every failure.
+QImage phoneThumbnail(const QString& path, int pixels, std::stop_token stop)
+{
+    const auto place = PhoneLocation::split(path);
+    if (!place || place->relative.isEmpty())
+        return QImage();
+    const auto busName = PhoneThumbnailRequest::busNameAt(place->root);
+    if (!busName)
+        return QImage();
+    PhoneThumbnailRequest::Options options;
+    options.busName = *busName;
+    options.paths = QStringList{place->relative};
+    options.width = pixels;
+    options.height = pixels;
+    options.bound = QuickLookThumbnails::phoneDeadline;
+    options.stop = std::move(stop);
+    options.onItem = [](const PhoneThumbnailRequest::Item&) { return PhoneThumbnailRequest::Next::stop; };
+    const auto result = PhoneThumbnailRequest::run(QDBusConnection::sessionBus(), std::move(options));
+    if (result.items.isEmpty() || result.items.front().data.isEmpty() || !result.items.front().error.isEmpty())
+        return QImage();
+    auto image = image::PaintImageIO::decodeFitting(result.items.front().data, QSize(pixels, pixels));
+    return image ? std::move(*image) : QImage();
 }
 
 bool isMedia(const QMimeType& type)
@@ -49,9 +76,14 @@ QImage QuickLookThumbnails::thumbnail(const QString& path, double size, std::sto
 {
     if (!std::isfinite(size) || size <= 0 || stop.stop_requested())
         return QImage();
-    if (PhoneLocation::isInsidePhone(path))
-        return QImage();
     const int pixels = int(std::clamp(std::ceil(size * scale), 1.0, kMaximumPixels));
+    if (PhoneLocation::isInsidePhone(path)) {
+        try {
+            return phoneThumbnail(path, pixels, std::move(stop));
+        } catch (...) {
+            return QImage();
+        }
+    }
     try {
         const QMimeType type = mimeTypeByName(path);
         if (type.isDefault() || type.name().startsWith(u"image/")) {

@@ -15,12 +15,14 @@ namespace qv::explorer {
 /// the freedesktop thumbnail cache (matched by URI and modification time), and for a PDF without one its first page
 /// (`PdfPages`, given up after `pdfPageDeadline`); otherwise none. A document's thumbnail
 /// that is nearly blank is none; images, videos and sounds (by MIME type) are exempt. A path inside a phone's
-/// folder is never read: it would fetch the whole file through the phone's mount. Stateless and safe to call
-/// concurrently; every failure is none.
+/// folder is never read: it would fetch the whole file through the phone's mount. Its thumbnail is asked of the
+/// phone's service on the session bus, named by the mount root's attribute, and waited for up to `phoneDeadline`.
+/// Stateless and safe to call concurrently; every failure is none.
 class QuickLookThumbnails final : public ThumbnailGenerating {
 public:
     static constexpr double scale = 2.0;
     static constexpr std::chrono::milliseconds pdfPageDeadline{5000};
+    static constexpr std::chrono::milliseconds phoneDeadline{10000};
 
     /// `sharedCache` is the folder holding "x-large" and "large" (`defaultSharedCache()` in production).
     explicit QuickLookThumbnails(QString sharedCache = defaultSharedCache());

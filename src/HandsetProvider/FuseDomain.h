@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include <QString>
 
@@ -11,6 +13,7 @@ namespace qv::handsetprovider {
 
 class AgentChannel;
 class AgentClient;
+class PhonesProviderExtension;
 
 /// One phone domain as a FUSE mount: every kernel request becomes the extension's item requests to the agent.
 /// Writes are staged under the state folder and sent in the background; the upload state of every item is the
@@ -38,6 +41,8 @@ public:
     /// The attribute that tells the upload state, and its values.
     static constexpr char uploadAttribute[] = "user.quorvelle.upload";
     static constexpr char mountType[] = "quorvelle-phone";
+    /// The attribute of the mount root that names the session-bus service of the domain.
+    static constexpr char busAttribute[] = "user.quorvelle.bus";
 
     explicit FuseDomain(Options options);
     ~FuseDomain();
@@ -51,6 +56,14 @@ public:
     /// Takes no new requests, waits up to `bound` for the answers in flight, then unmounts; `run` then returns.
     /// Any thread.
     void stop(std::chrono::milliseconds bound = std::chrono::seconds(5));
+
+    /// From now on the root's bus attribute tells `name`; empty removes it. Any thread.
+    void setBusName(const QString& name);
+    /// The identifier of the item at `relative` (slash-separated names as the mount shows them, relative to its
+    /// root), found through the same look-ups as the kernel's; else the errno. `done` runs on any thread.
+    void resolve(const QString& relative, std::function<void(std::optional<QString> identifier, int error)> done);
+    /// The domain's item requests.
+    PhonesProviderExtension& extension();
 
     /// The staged files left under the state folder, relative to "pending".
     static QStringList stagedFiles(const QString& stateDirectory);

@@ -23,6 +23,7 @@
 #include "HandsetProvider/ContentCache.h"
 #include "HandsetProvider/FuseDomain.h"
 #include "HandsetProvider/PhonesProviderExtension.h"
+#include "Platform/FileNameCodec.h"
 
 namespace qv::handsetprovider {
 
@@ -123,6 +124,8 @@ struct FuseDomain::State : std::enable_shared_from_this<FuseDomain::State> {
     std::unordered_map<fuse_req_t, quint64> live;
     quint64 nextRequest = 1;
     std::optional<QByteArray> anchor;
+    /// The session-bus name the root's attribute tells; empty while there is none.
+    QString busName;
     quint64 expiries = 0;
 
     explicit State(FuseDomain::Options options);
@@ -166,6 +169,11 @@ struct FuseDomain::State : std::enable_shared_from_this<FuseDomain::State> {
 
     void invalidateFolder(fuse_ino_t folder);
 };
+
+inline QByteArray native(const QString& path)
+{
+    return FileNameCodec::encode(path);
+}
 
 /// The errno the kernel gets for an extension's error.
 int errnoOf(const ProviderError& error);

@@ -4,11 +4,14 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QMetaObject>
 
 #include "HandsetProvider/AgentChannel.h"
 #include "HandsetProvider/FuseDomain.h"
 #include "HandsetProvider/HandsetProviderLog.h"
+#include "HandsetProvider/ThumbnailBatch.h"
+#include "HandsetProvider/ThumbnailService.h"
 #include "Platform/FileNameCodec.h"
 #include "Platform/TerminationSignals.h"
 
@@ -103,6 +106,12 @@ int runHandsetProvider(int argc, char** argv)
         std::fprintf(stderr, "quorvelle-handset-provider: %s\n", qPrintable(mounted.error()));
         return 1;
     }
+    // Thumbnails have no file-system call: the domain offers them on the session bus, named on the mount root.
+    auto thumbnails = std::make_unique<ThumbnailService>(domain, arguments->domain.serial);
+    if (const auto registered = thumbnails->registerOn(QDBusConnection::sessionBus()))
+        domain.setBusName(ThumbnailService::busNameFor(arguments->domain.serial));
+    else
+        qCInfo(HandsetProviderLog::log, "miniaturas fora do barramento de sessão: %s", qPrintable(registered.error()));
     std::thread loop([&domain] {
         domain.run();
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
@@ -115,6 +124,10 @@ int runHandsetProvider(int argc, char** argv)
     QCoreApplication::exec();
     domain.stop();
     loop.join();
+    // Open thumbnail requests end cancelled; their batches let their queues go on the pool before the process ends.
+    thumbnails.reset();
+    for (int i = 0; i < 200 && ThumbnailBatch::alive() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     qCInfo(HandsetProviderLog::log, "domínio desmontado");
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "HandsetProvider/FileProviderErrors.h"
 #include "HandsetProvider/PhoneEnumerator.h"
 #include "HandsetProvider/PhoneItem.h"
+#include "HandsetProvider/ThumbnailBatch.h"
 
 namespace qv::handsetprovider {
 
@@ -74,6 +75,22 @@ public:
     void modifyItem(const QString& identifier, const Changes& changes, ItemAnswer answer);
     /// Without `recursive`, a folder with anything in it is refused (directory not empty) and stays as it is.
     void deleteItem(const QString& identifier, bool recursive, DoneAnswer answer);
+
+    /// Thumbnails of many items at once: one answer per distinct item, then one final answer (no error, even when
+    /// every item failed; "user cancelled" when the progress is cancelled first). The containers are answered
+    /// without data and without asking the agent; every other item is asked at once. Returns at once.
+    std::shared_ptr<ThumbnailProgress> fetchThumbnails(const QList<QString>& identifiers, double width, double height,
+                                                       ThumbnailBatch::PerThumbnail perThumbnail,
+                                                       ThumbnailBatch::Completion completion);
+    /// The same with the pixel size worked out; `request` names the request to the agent (a new upper-case UUID
+    /// text when empty).
+    std::shared_ptr<ThumbnailProgress> fetchThumbnails(const QList<QString>& identifiers, qint64 maxPixelSize,
+                                                       ThumbnailBatch::PerThumbnail perThumbnail,
+                                                       ThumbnailBatch::Completion completion, QString request = {});
+    /// The larger side rounded up; 0 for a size that is not positive, not finite or too large for 64 bits.
+    static qint64 maxPixelSize(double width, double height);
+    /// A new request identifier: an upper-case UUID text of 36 characters.
+    static QString newThumbnailRequest();
 
     /// The trash has no enumerator.
     [[nodiscard]] qv::Expected<std::shared_ptr<PhoneEnumerator>, ProviderError> enumerator(const QString& container);

@@ -43,6 +43,32 @@ TEST(PathBarTest, ResolveTypedText)
             << c.text;
 }
 
+TEST(PhoneLocationTest, APathInsideAPhoneSplitsIntoItsMountRootAndTheRest)
+{
+    struct Case {
+        QString path;
+        std::optional<std::pair<QString, QString>> split;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("/run/user/1000/quorvelle/phones/Quorvelle-Pixel/DCIM/férias\n1.jpg"),
+         std::pair{QStringLiteral("/run/user/1000/quorvelle/phones/Quorvelle-Pixel"), QStringLiteral("DCIM/férias\n1.jpg")}},
+        {QStringLiteral("/run/user/1000/quorvelle/phones/Quorvelle-Pixel/"),
+         std::pair{QStringLiteral("/run/user/1000/quorvelle/phones/Quorvelle-Pixel"), QString()}},
+        {QStringLiteral("/tmp/rt//quorvelle//phones/Quorvelle-A/quorvelle/phones/Quorvelle-B/x"),
+         std::pair{QStringLiteral("/tmp/rt/quorvelle/phones/Quorvelle-A"), QStringLiteral("quorvelle/phones/Quorvelle-B/x")}},
+        {QStringLiteral("/run/user/1000/quorvelle/phones/Outro/a.jpg"), std::nullopt},
+        {QStringLiteral("/home/ana/Fotos/a.jpg"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto split = PhoneLocation::split(c.path);
+        ASSERT_EQ(split.has_value(), c.split.has_value()) << c.path.toStdString();
+        if (split) {
+            EXPECT_EQ(split->root, c.split->first) << c.path.toStdString();
+            EXPECT_EQ(split->relative, c.split->second) << c.path.toStdString();
+        }
+    }
+}
+
 TEST(PhoneLocationTest, PhoneDomainsUnderTheRuntimeFolder)
 {
     struct Case {

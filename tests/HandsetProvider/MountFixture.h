@@ -63,10 +63,6 @@ public:
     void list(const QString& d, const QString& f, RecordsReply r) override { m_service->list(d, f, std::move(r)); }
     void listAll(const QString& d, RecordsReply r) override { m_service->listAll(d, std::move(r)); }
     void syncAnchor(const QString& d, AnchorReply r) override { m_service->syncAnchor(d, std::move(r)); }
-    void download(const QString& d, const QString& i, Fd into, ErrorReply r) override
-    {
-        m_service->download(d, i, std::move(into), std::move(r));
-    }
     void upload(const QString& d, Fd from, const QString& p, const QString& n, RecordReply r) override
     {
         gate([=, this] { m_service->upload(d, from, p, n, r); });
@@ -90,9 +86,75 @@ public:
     }
     void thumbnail(const QString& d, const QString& i, qint64 s, const QString& q, DataReply r) override
     {
+        {
+            const std::lock_guard lock(m_mutex);
+            ++m_thumbnailCalls;
+            if (m_holdingThumbnails) {
+                m_heldThumbnails.push_back([=, this] { m_service->thumbnail(d, i, s, q, r); });
+                return;
+            }
+        }
         m_service->thumbnail(d, i, s, q, std::move(r));
     }
-    void cancelThumbnails(const QString& q) override { m_service->cancelThumbnails(q); }
+    void cancelThumbnails(const QString& q) override
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_cancelled << q;
+        }
+        m_service->cancelThumbnails(q);
+    }
+    void download(const QString& d, const QString& i, Fd into, ErrorReply r) override
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            ++m_downloads;
+        }
+        m_service->download(d, i, std::move(into), std::move(r));
+    }
+
+    /// Thumbnail calls wait until `releaseThumbnails`, in order, one at a time when asked.
+    void holdThumbnails()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_holdingThumbnails = true;
+    }
+    void releaseThumbnails(int count = -1)
+    {
+        std::vector<std::function<void()>> now;
+        {
+            const std::lock_guard lock(m_mutex);
+            const auto end = count < 0 || size_t(count) > m_heldThumbnails.size() ? m_heldThumbnails.end()
+                                                                                  : m_heldThumbnails.begin() + count;
+            now.assign(std::make_move_iterator(m_heldThumbnails.begin()), std::make_move_iterator(end));
+            m_heldThumbnails.erase(m_heldThumbnails.begin(), end);
+            if (count < 0)
+                m_holdingThumbnails = false;
+        }
+        for (auto& call : now)
+            call();
+    }
+    int thumbnailCalls()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_thumbnailCalls;
+    }
+    int heldThumbnails()
+    {
+        const std::lock_guard lock(m_mutex);
+        return int(m_heldThumbnails.size());
+    }
+    QStringList cancelledThumbnails()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_cancelled;
+    }
+    /// Contents fetched for a read through the mount.
+    int downloads()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_downloads;
+    }
 
 private:
     void gate(std::function<void()> call)
@@ -111,6 +173,11 @@ private:
     std::mutex m_mutex;
     bool m_holding = false;
     std::vector<std::function<void()>> m_held;
+    bool m_holdingThumbnails = false;
+    std::vector<std::function<void()>> m_heldThumbnails;
+    int m_thumbnailCalls = 0;
+    int m_downloads = 0;
+    QStringList m_cancelled;
 };
 
 inline phonescore::PhonePath phonePath(const QString& slashed)
@@ -126,8 +193,13 @@ protected:
     std::shared_ptr<GatedAgent> agent;
     std::unique_ptr<AgentLink> link;
     QProcess program;
+    /// The mount point below the temporary folder.
+    QString mountName = QStringLiteral("mnt");
+    /// How the agent makes thumbnails: none by default.
+    phones::ThumbnailRendering rendering{[](const QString&) { return false; },
+                                         [](const QByteArray&, qint64) { return std::optional<QByteArray>(); }};
 
-    QString mountPoint() const { return dir.filePath(QStringLiteral("mnt")); }
+    QString mountPoint() const { return dir.filePath(mountName); }
     QString socket() const { return dir.filePath(QStringLiteral("run/agent.sock")); }
     QString at(const QString& relative) const { return mountPoint() + u'/' + relative; }
     static QByteArray native(const QString& path) { return FileNameCodec::encode(path); }
@@ -162,10 +234,8 @@ protected:
     {
         backend = std::make_shared<phonescore::FakePhoneBackend>(phonescore::PhoneKind::android, std::move(files),
                                                                  std::move(folders));
-        service = std::make_shared<phones::PhonesService>(
-            phones::IdentityStore(dir.filePath(QStringLiteral("ids"))), dir.filePath(QStringLiteral("transfer")),
-            phones::ThumbnailRendering{[](const QString&) { return false; },
-                                       [](const QByteArray&, qint64) { return std::optional<QByteArray>(); }});
+        service = std::make_shared<phones::PhonesService>(phones::IdentityStore(dir.filePath(QStringLiteral("ids"))),
+                                                          dir.filePath(QStringLiteral("transfer")), rendering);
         service->attach(kMountSerial, backend, std::make_shared<phonescore::ManualSleeper>());
         agent = std::make_shared<GatedAgent>(service);
     }

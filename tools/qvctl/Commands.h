@@ -154,6 +154,8 @@ VerbTable phonesMountVerbs();
 QString phonesMountHelp();
 /// `qvctl phones notices`: the phones' notice center over the in-memory notifier (PhonesNoticeCommands.cpp).
 VerbTable phonesNoticeVerbs();
+/// `qvctl phones thumbnails`: a mounted phone's thumbnails over the session bus (PhonesMountThumbnailCommands.cpp).
+VerbTable phonesMountThumbnailVerbs();
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
 

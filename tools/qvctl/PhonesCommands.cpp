@@ -115,6 +115,8 @@ Subcommand phonesSubcommand()
              phonesBackendVerbs(), phonesWatchVerbs(), phonesServiceVerbs(), phonesExtensionVerbs(),
              phonesMountVerbs(),
              phonesNoticeVerbs()},
+             phonesMountThumbnailVerbs(),
+             phonesMountVerbs()},
             []() -> QString { return phonesDeviceHelp() + u'\n' + phonesBackendHelp() + u'\n' + phonesServiceHelp() + u'\n' +
                                    phonesMountHelp(); }};
 }

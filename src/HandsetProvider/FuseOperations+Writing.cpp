@@ -1,0 +1,287 @@
+// Writes to files of a phone domain's mount: staging, truncation, creation and the uploads at close and sync.
+#include "HandsetProvider/FuseOperations.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qv::handsetprovider::fuseops {
+
+namespace {
+
+// The staged file behind a handle opened for writing, marked as written; -1 for any other handle.
+int writtenDescriptor(State& s, fuse_ino_t ino, const fuse_file_info* fi)
+{
+    const std::lock_guard lock(s.mutex);
+    const auto h = s.handles.find(fi->fh);
+    if (h == s.handles.end() || !h->second.writer)
+        return -1;
+    h->second.wrote = true;
+    s.nodes[ino].dirty = true;
+    return h->second.fd;
+}
+
+// Copies the current contents into the staged file, or makes it empty, and marks the node staged.
+void stage(State& s, fuse_ino_t ino, bool truncate, std::function<void(std::optional<int> error)> done)
+{
+    const auto path = s.stagedPathFor(ino);
+    if (!path)
+        return done(EIO);
+    QString identifier;
+    QByteArray version;
+    QString staged;
+    {
+        const std::lock_guard lock(s.mutex);
+        FuseNode& node = s.nodes[ino];
+        staged = node.staged;
+        identifier = node.id;
+        if (node.item)
+            version = node.item->itemVersion().content;
+    }
+    if (!staged.isEmpty()) {
+        if (truncate && ::truncate(native(staged).constData(), 0) != 0)
+            return done(EIO);
+        return done(std::nullopt);
+    }
+    const auto adopt = [&s, ino, path = *path](int fd) -> std::optional<int> {
+        if (fd < 0)
+            return EIO;
+        ::close(fd);
+        const std::lock_guard lock(s.mutex);
+        s.nodes[ino].staged = path;
+        return std::nullopt;
+    };
+    if (truncate || identifier.isEmpty())
+        return done(adopt(::open(native(*path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)));
+    s.extension->fetchContents(
+        identifier, [done = std::move(done), adopt, path = *path](std::optional<QString> file, std::optional<PhoneItem>,
+                                                                  std::optional<ProviderError> error) {
+            if (!file)
+                return done(errnoOf(error.value_or(ProviderError{})));
+            if (::rename(native(*file).constData(), native(path).constData()) != 0) {
+                ::unlink(native(*file).constData());
+                return done(EIO);
+            }
+            done(adopt(::open(native(path).constData(), O_RDONLY | O_CLOEXEC)));
+        });
+}
+
+}  // namespace
+
+void opSetattr(fuse_req_t req, fuse_ino_t ino, struct stat* attr, int toSet, fuse_file_info* fi)
+{
+    State& s = stateOf(req);
+    const quint64 token = s.track(req);
+    if (toSet & FUSE_SET_ATTR_SIZE) {
+        const off_t size = attr->st_size;
+        if (fi) {
+            const int fd = writtenDescriptor(s, ino, fi);
+            if (fd < 0)
+                return s.replyError(req, token, EBADF);
+            if (::ftruncate(fd, size) != 0)
+                return s.replyError(req, token, errno);
+            return s.replyAttr(req, token, ino);
+        }
+        return s.afterUpload(ino, [&s, req, token, ino, size] {
+            s.withItem(ino, [&s, req, token, ino, size](std::optional<int> error) {
+                if (error)
+                    return s.replyError(req, token, *error);
+                {
+                    const std::lock_guard lock(s.mutex);
+                    if (!(s.capabilitiesLocked(ino) & ItemCapabilities::writing) || s.nodes[ino].folder)
+                        return s.replyError(req, token, EACCES);
+                }
+                stage(s, ino, size == 0, [&s, req, token, ino, size](std::optional<int> failed) {
+                    if (failed)
+                        return s.replyError(req, token, *failed);
+                    quint64 before = 0;
+                    bool upload = false;
+                    {
+                        const std::lock_guard lock(s.mutex);
+                        FuseNode& node = s.nodes[ino];
+                        if (::truncate(native(node.staged).constData(), size) != 0)
+                            return s.replyError(req, token, EIO);
+                        node.dirty = true;
+                        upload = node.writers == 0;
+                        before = node.uploadsFinished;
+                    }
+                    if (!upload)
+                        return s.replyAttr(req, token, ino);
+                    s.startUpload(ino);
+                    const auto result = s.waitForUpload(ino, before, s.options.flushWait);
+                    if (result && *result != 0)
+                        return s.replyError(req, token, *result);
+                    s.replyAttr(req, token, ino);
+                });
+            });
+        });
+    }
+    // Modes, owners and times are accepted, not applied: the phone keeps its own.
+    QString identifier;
+    {
+        const std::lock_guard lock(s.mutex);
+        const auto it = s.nodes.find(ino);
+        if (it == s.nodes.end())
+            return s.replyError(req, token, ENOENT);
+        identifier = ino == State::kRoot ? QString() : it->second.id;
+    }
+    if (identifier.isEmpty())
+        return s.replyAttr(req, token, ino);
+    s.extension->modifyItem(identifier, {},
+                            [&s, req, token, ino](std::optional<PhoneItem> item, std::optional<ProviderError> error) {
+                                if (!item)
+                                    return s.replyError(req, token, errnoOf(error.value_or(ProviderError{})));
+                                {
+                                    const std::lock_guard lock(s.mutex);
+                                    if (s.nodes.contains(ino))
+                                        s.nodes[ino].item = std::move(item);
+                                }
+                                s.replyAttr(req, token, ino);
+                            });
+}
+
+void openForWriting(State& s, fuse_req_t req, quint64 token, fuse_ino_t ino, int flags)
+{
+    {
+        const std::lock_guard lock(s.mutex);
+        if (!(s.capabilitiesLocked(ino) & ItemCapabilities::writing))
+            return s.replyError(req, token, EACCES);
+    }
+    const bool truncate = flags & O_TRUNC;
+    stage(s, ino, truncate, [&s, req, token, ino, flags, truncate](std::optional<int> error) {
+        if (error)
+            return s.replyError(req, token, *error);
+        QString staged;
+        {
+            const std::lock_guard lock(s.mutex);
+            FuseNode& node = s.nodes[ino];
+            staged = node.staged;
+            if (truncate)
+                node.dirty = true;
+        }
+        const int fd = ::open(native(staged).constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return s.replyError(req, token, EIO);
+        replyOpen(s, req, token, FuseHandle{ino, fd, true, truncate, {}}, flags);
+    });
+}
+
+void opWrite(fuse_req_t req, fuse_ino_t ino, const char* data, size_t size, off_t offset, fuse_file_info* fi)
+{
+    State& s = stateOf(req);
+    const int fd = writtenDescriptor(s, ino, fi);
+    if (fd < 0)
+        return void(fuse_reply_err(req, EBADF));
+    const ssize_t written = ::pwrite(fd, data, size, offset);
+    if (written < 0)
+        return void(fuse_reply_err(req, errno));
+    fuse_reply_write(req, size_t(written));
+}
+
+// The close of the last handle that wrote sends the file and waits for the answer up to the flush bound.
+void opFlush(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
+{
+    State& s = stateOf(req);
+    const quint64 token = s.track(req);
+    quint64 before = 0;
+    bool send = false;
+    {
+        const std::lock_guard lock(s.mutex);
+        const auto h = s.handles.find(fi->fh);
+        FuseNode& node = s.nodes[ino];
+        send = h != s.handles.end() && h->second.wrote && node.writers <= 1 && node.dirty;
+        if (h != s.handles.end())
+            h->second.wrote = false;
+        before = node.uploadsFinished;
+    }
+    if (!send)
+        return s.replyError(req, token, 0);
+    s.startUpload(ino);
+    const auto result = s.waitForUpload(ino, before, s.options.flushWait);
+    s.replyError(req, token, result.value_or(0));
+}
+
+void opFsync(fuse_req_t req, fuse_ino_t ino, int, fuse_file_info*)
+{
+    State& s = stateOf(req);
+    const quint64 token = s.track(req);
+    quint64 before = 0;
+    bool wait = false;
+    bool send = false;
+    {
+        const std::lock_guard lock(s.mutex);
+        FuseNode& node = s.nodes[ino];
+        before = node.uploadsFinished;
+        send = node.dirty && !node.staged.isEmpty();
+        wait = send || node.uploading;
+        if (!wait && node.upload == UploadState::failed && !node.staged.isEmpty())
+            return s.replyError(req, token, node.uploadErrno);
+    }
+    if (send)
+        s.startUpload(ino);
+    if (!wait)
+        return s.replyError(req, token, 0);
+    const auto result = s.waitForUpload(ino, before, std::chrono::hours(1));
+    s.replyError(req, token, result.value_or(EIO));
+}
+
+void opCreate(fuse_req_t req, fuse_ino_t parent, const char* rawName, mode_t, fuse_file_info* fi)
+{
+    State& s = stateOf(req);
+    const quint64 token = s.track(req);
+    const QByteArray name(rawName);
+    const int flags = fi->flags;
+    s.withListing(parent, [&s, req, token, parent, name, flags](std::optional<int> error) {
+        if (error)
+            return s.replyError(req, token, *error);
+        fuse_ino_t ino = 0;
+        {
+            const std::lock_guard lock(s.mutex);
+            if (!(s.capabilitiesLocked(parent) & ItemCapabilities::writing) || !s.nodes[parent].folder)
+                return s.replyError(req, token, EACCES);
+            if (childLocked(s, parent, name) != 0)
+                return s.replyError(req, token, EEXIST);
+            ino = s.nextTemporary++;
+            FuseNode& node = s.nodes[ino];
+            node.parent = parent;
+            node.name = name;
+            node.upload = UploadState::pending;
+        }
+        const auto path = s.stagedPathFor(ino);
+        const int fd = path ? ::open(native(*path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
+        fuse_entry_param entry{};
+        fuse_file_info info{};
+        {
+            const std::lock_guard lock(s.mutex);
+            if (fd < 0) {
+                s.nodes.erase(ino);
+                return s.replyError(req, token, EIO);
+            }
+            FuseNode& node = s.nodes[ino];
+            node.staged = *path;
+            node.dirty = true;
+            s.listings.erase(parent);
+        }
+        const quint64 handle = addHandle(s, FuseHandle{ino, fd, true, true, {}});
+        {
+            const std::lock_guard lock(s.mutex);
+            const auto it = s.live.find(req);
+            if (it == s.live.end() || it->second != token)
+                return;
+            s.live.erase(it);
+            s.changed.notify_all();
+            ++s.nodes[ino].lookups;
+            entry.ino = ino;
+            entry.generation = 1;
+            entry.attr = s.attrLocked(ino);
+        }
+        entry.attr_timeout = State::kTimeout;
+        entry.entry_timeout = State::kTimeout;
+        info.flags = flags;
+        info.fh = handle;
+        fuse_reply_create(req, &entry, &info);
+    });
+}
+
+}  // namespace qv::handsetprovider::fuseops
