@@ -1,4 +1,4 @@
-#include "WindowKitX11/Pidfd.h"
+#include "Platform/Pidfd.h"
 
 #include <poll.h>
 #include <sys/syscall.h>
@@ -7,7 +7,7 @@
 #include <csignal>
 #include <utility>
 
-namespace qv::windowkit {
+namespace qv::platform {
 
 std::optional<Pidfd> Pidfd::open(qint32 pid)
 {
@@ -49,4 +49,4 @@ bool Pidfd::sendSignal(int signal) const
     return ::syscall(SYS_pidfd_send_signal, m_fd, signal, nullptr, 0u) == 0;
 }
 
-}  // namespace qv::windowkit
+}  // namespace qv::platform

@@ -4,7 +4,7 @@
 
 #include <QtGlobal>
 
-namespace qv::windowkit {
+namespace qv::platform {
 
 /// A process file descriptor: it names one process for as long as it is open, so a signal sent through it can
 /// never reach a later process that was given the same pid. Move-only.
@@ -33,4 +33,4 @@ private:
     qint32 m_pid = 0;
 };
 
-}  // namespace qv::windowkit
+}  // namespace qv::platform
