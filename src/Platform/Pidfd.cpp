@@ -1,10 +1,13 @@
 #include "Platform/Pidfd.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <algorithm>
 #include <utility>
 
 namespace qv::platform {
@@ -47,6 +50,30 @@ bool Pidfd::hasExited() const
 bool Pidfd::sendSignal(int signal) const
 {
     return ::syscall(SYS_pidfd_send_signal, m_fd, signal, nullptr, 0u) == 0;
+}
+
+bool Pidfd::waitForExit(std::chrono::milliseconds bound) const
+{
+    const auto until = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        if (hasExited())
+            return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || m_fd < 0)
+            return false;
+        pollfd descriptor{m_fd, POLLIN, 0};
+        const int ready = ::poll(&descriptor, 1, int(std::min<qint64>(left.count(), 60000)));
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+std::optional<Pidfd> Pidfd::duplicate() const
+{
+    const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return std::nullopt;
+    return Pidfd(fd, m_pid);
 }
 
 }  // namespace qv::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include <QtGlobal>
@@ -25,6 +26,10 @@ public:
     bool hasExited() const;
     /// False when the process has ended or the signal was refused.
     bool sendSignal(int signal) const;
+    /// Waits up to `bound` for the process's end; true once it has ended. Blocking.
+    bool waitForExit(std::chrono::milliseconds bound) const;
+    /// A second descriptor of the same process (for a watcher beside a holder); none when the kernel refuses.
+    std::optional<Pidfd> duplicate() const;
 
 private:
     Pidfd(int fd, qint32 pid) : m_fd(fd), m_pid(pid) {}

@@ -152,6 +152,8 @@ VerbTable phonesExtensionVerbs();
 /// `qvctl phones mount`: a phone domain mounted with qvctl as its agent (PhonesMountCommands.cpp).
 VerbTable phonesMountVerbs();
 QString phonesMountHelp();
+/// `qvctl phones domains`: this session's phone domains through the production registrar (PhonesDomainCommands.cpp).
+VerbTable phonesDomainVerbs();
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
 

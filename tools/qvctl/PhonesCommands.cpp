@@ -113,7 +113,8 @@ Subcommand phonesSubcommand()
             "catalogue, the in-memory camera driver and what the phones keep on disk",
             {kPhonesVerbs, phonesWireVerbs(), phonesThumbnailVerbs(), phonesStoreVerbs(), phonesDeviceVerbs(), phonesContractVerbs(),
              phonesBackendVerbs(), phonesWatchVerbs(), phonesServiceVerbs(), phonesExtensionVerbs(),
-             phonesMountVerbs()},
+             phonesMountVerbs(),
+             phonesDomainVerbs()},
             []() -> QString { return phonesDeviceHelp() + u'\n' + phonesBackendHelp() + u'\n' + phonesServiceHelp() + u'\n' +
                                    phonesMountHelp(); }};
 }
