@@ -444,17 +444,20 @@ void DomainRegistrar::onExited(const QString& serial, qint64 pid)
         watcher->second.release()->deleteLater();
         m_watchers.erase(watcher);
     }
-    bool removing = false;
+    // Only the process that served the domain comes back; one that a removal ended, or that another replaced, not.
+    bool served = false;
     {
         const std::lock_guard lock(m_lock);
-        if (const auto held = m_processes.find(serial); held != m_processes.end() && held->second->pid() == pid)
+        if (const auto held = m_processes.find(serial); held != m_processes.end() && held->second->pid() == pid) {
             m_processes.erase(held);
-        removing = m_removing.contains(serial);
+            served = !m_removing.contains(serial);
+        }
     }
-    qCInfo(lcPhones).noquote() << QStringLiteral("processo do domínio terminou (pid %1)").arg(pid);
     Q_EMIT exited(serial, pid);
-    if (!removing)
-        restart(serial);
+    if (!served)
+        return;
+    qCInfo(lcPhones).noquote() << QStringLiteral("processo do domínio terminou (pid %1); iniciando outro").arg(pid);
+    restart(serial);
 }
 
 void DomainRegistrar::ensureRunning(const QString& serial)
