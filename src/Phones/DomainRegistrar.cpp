@@ -232,6 +232,10 @@ Expected<std::shared_ptr<platform::Pidfd>, SuiteError> DomainRegistrar::startPro
         options.arguments.append("--read-only");
     options.nullInput = true;
     options.nullOutput = true;
+    // No process serves the domain: a mount still there is a dead one, detached here so that the wait below sees
+    // only the new program's (mount identifiers are reused).
+    if (!mountIdsAt(entry.mountPath).isEmpty())
+        lazyUnmount(entry.mountPath);
     const QSet<int> before = mountIdsAt(entry.mountPath);
     const auto started = platform::ChildProcess::startDetachedBytes(native(at.program), options);
     if (!started) {
@@ -277,7 +281,8 @@ Expected<QString, SuiteError> DomainRegistrar::registerDomain(const phonescore::
                                          .arg(FileNameCodec::displayed(folder), ExtensionSocket::problemText(*problem))});
         }
     }
-    for (const QString& folder : {at.stateFolder(identity.serial), at.cacheFolder(identity.serial)}) {
+    // The registry's folder first, made private itself, then each domain's folder in it.
+    for (const QString& folder : {at.domainsFolder(), at.stateFolder(identity.serial), at.cacheFolder(identity.serial)}) {
         if (const auto problem = platform::PrivateFolder::ensureWithParents(native(folder))) {
             return refuse(SuiteError{DomainErrors::cocoaDomain, DomainErrors::writeRefused,
                                      QStringLiteral("pasta do domínio recusada: %1 (%2)")
@@ -424,6 +429,9 @@ void DomainRegistrar::hold(const QString& serial, std::shared_ptr<platform::Pidf
     QMetaObject::invokeMethod(
         this,
         [this, serial, descriptor] {
+            if (const auto watched = m_watchers.find(serial);
+                watched != m_watchers.end() && watched->second->pid() == descriptor->pid())
+                return;
             auto watcher = platform::ProcessExitWatcher::watch(std::move(*descriptor));
             if (!watcher)
                 return;
