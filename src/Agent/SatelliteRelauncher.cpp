@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "Platform/DesktopEntryIndex.h"
+#include "Platform/ProcessExitWatcher.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Satellites/ApplicationBundle.h"
@@ -19,7 +20,6 @@
 #include "QuorvelleCore/Satellites/SatelliteLanguage.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "WindowKit/TimerDelayScheduler.h"
-#include "Platform/ProcessExitWatcher.h"
 
 namespace qv::agent {
 

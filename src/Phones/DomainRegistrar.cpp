@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -106,14 +106,15 @@ void lazyUnmount(const QString& path)
     options.arguments = {QByteArrayLiteral("-u"), QByteArrayLiteral("-z"), native(path)};
     const auto ran = platform::ChildProcess::runAttachedBytes(QByteArrayLiteral("fusermount3"), options);
     if (!ran || ran->exitCode != 0)
-        qCCritical(lcPhones).noquote() << QStringLiteral("montagem do aparelho não desmontada: %1")
-                                              .arg(FileNameCodec::displayed(path));
+        qCCritical(lcPhones).noquote()
+            << QStringLiteral("montagem do aparelho não desmontada: %1").arg(FileNameCodec::displayed(path));
 }
 
 bool holdsAnything(const QString& folder)
 {
     const QDir dir(folder);
-    return dir.exists() && !dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty();
+    return dir.exists()
+           && !dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty();
 }
 
 /// The display name as one folder name: "/" and control characters become "-", cut at whole characters.
@@ -150,14 +151,16 @@ DomainRegistrar::Loaded DomainRegistrar::load()
     if (read)
         return {std::move(*read), false};
     qCCritical(lcPhones).noquote() << QStringLiteral("não foi possível listar os domínios: %1")
-                                          .arg(code(SuiteError{DomainErrors::cocoaDomain, DomainErrors::corruptFile, read.error()}));
+                                          .arg(code(SuiteError{DomainErrors::cocoaDomain, DomainErrors::corruptFile,
+                                                               read.error()}));
     const auto aside = DomainRegistry::setAside(path);
     return {{}, !aside.has_value()};
 }
 
 Expected<void, SuiteError> DomainRegistrar::save(const QList<DomainEntry>& entries)
 {
-    auto written = DomainRegistry::write(m_options.locations.domainsFolder(), m_options.locations.registryPath(), entries);
+    auto written =
+        DomainRegistry::write(m_options.locations.domainsFolder(), m_options.locations.registryPath(), entries);
     if (!written)
         return Unexpected(SuiteError{DomainErrors::cocoaDomain, DomainErrors::writeFailed, written.error()});
     return {};
@@ -224,9 +227,12 @@ Expected<std::shared_ptr<platform::Pidfd>, SuiteError> DomainRegistrar::startPro
     };
     const auto capabilities = phonescore::PhoneCapabilities::of(entry.kind);
     platform::ChildProcess::ByteOptions options;
-    options.arguments = {"--domain",  entry.serial.toUtf8(),      "--display-name", entry.displayName.toUtf8(),
-                         "--mount",   native(entry.mountPath),   "--socket",       native(entry.socketPath),
-                         "--state",   native(at.stateFolder(entry.serial)), "--cache", native(at.cacheFolder(entry.serial))};
+    options.arguments = {"--domain",       entry.serial.toUtf8(),
+                         "--display-name", entry.displayName.toUtf8(),
+                         "--mount",        native(entry.mountPath),
+                         "--socket",       native(entry.socketPath),
+                         "--state",        native(at.stateFolder(entry.serial)),
+                         "--cache",        native(at.cacheFolder(entry.serial))};
     if (!capabilities.contains(phonescore::PhoneCapabilities::upload)
         && !capabilities.contains(phonescore::PhoneCapabilities::createFolder))
         options.arguments.append("--read-only");
@@ -239,9 +245,10 @@ Expected<std::shared_ptr<platform::Pidfd>, SuiteError> DomainRegistrar::startPro
     const QSet<int> before = mountIdsAt(entry.mountPath);
     const auto started = platform::ChildProcess::startDetachedBytes(native(at.program), options);
     if (!started) {
-        return fail(SuiteError{DomainErrors::fileProviderDomain, DomainErrors::providerNotFound,
-                               QStringLiteral("%1 não iniciou: %2")
-                                   .arg(FileNameCodec::displayed(at.program), platform::errnoText(started.error().code))});
+        return fail(
+            SuiteError{DomainErrors::fileProviderDomain, DomainErrors::providerNotFound,
+                       QStringLiteral("%1 não iniciou: %2")
+                           .arg(FileNameCodec::displayed(at.program), platform::errnoText(started.error().code))});
     }
     const qint64 pid = *started;
     QMetaObject::invokeMethod(
@@ -253,9 +260,9 @@ Expected<std::shared_ptr<platform::Pidfd>, SuiteError> DomainRegistrar::startPro
     }
     auto process = liveProcess(entry);
     if (!process) {
-        return fail(SuiteError{DomainErrors::fileProviderDomain, DomainErrors::serverUnreachable,
-                               QStringLiteral("o processo do domínio não atende em %1")
-                                   .arg(FileNameCodec::displayed(entry.socketPath))});
+        return fail(SuiteError{
+            DomainErrors::fileProviderDomain, DomainErrors::serverUnreachable,
+            QStringLiteral("o processo do domínio não atende em %1").arg(FileNameCodec::displayed(entry.socketPath))});
     }
     return process;
 }
@@ -276,24 +283,32 @@ Expected<QString, SuiteError> DomainRegistrar::registerDomain(const phonescore::
     // The runtime folder is the session's; the two below it must be this user's alone.
     for (const QString& folder : {QFileInfo(*phones).path(), *phones}) {
         if (const auto problem = platform::PrivateFolder::ensure(native(folder))) {
-            return refuse(SuiteError{DomainErrors::cocoaDomain, DomainErrors::writeRefused,
-                                     QStringLiteral("pasta dos aparelhos recusada: %1 (%2)")
-                                         .arg(FileNameCodec::displayed(folder), ExtensionSocket::problemText(*problem))});
+            return refuse(
+                SuiteError{DomainErrors::cocoaDomain, DomainErrors::writeRefused,
+                           QStringLiteral("pasta dos aparelhos recusada: %1 (%2)")
+                               .arg(FileNameCodec::displayed(folder), ExtensionSocket::problemText(*problem))});
         }
     }
     // The registry's folder first, made private itself, then each domain's folder in it.
-    for (const QString& folder : {at.domainsFolder(), at.stateFolder(identity.serial), at.cacheFolder(identity.serial)}) {
+    for (const QString& folder :
+         {at.domainsFolder(), at.stateFolder(identity.serial), at.cacheFolder(identity.serial)}) {
         if (const auto problem = platform::PrivateFolder::ensureWithParents(native(folder))) {
-            return refuse(SuiteError{DomainErrors::cocoaDomain, DomainErrors::writeRefused,
-                                     QStringLiteral("pasta do domínio recusada: %1 (%2)")
-                                         .arg(FileNameCodec::displayed(folder), ExtensionSocket::problemText(*problem))});
+            return refuse(
+                SuiteError{DomainErrors::cocoaDomain, DomainErrors::writeRefused,
+                           QStringLiteral("pasta do domínio recusada: %1 (%2)")
+                               .arg(FileNameCodec::displayed(folder), ExtensionSocket::problemText(*problem))});
         }
     }
     Loaded loaded = load();
     if (loaded.damaged)
-        return refuse(SuiteError{DomainErrors::cocoaDomain, DomainErrors::corruptFile, QStringLiteral("registro ilegível não pôde ser guardado")});
-    DomainEntry entry{identity.serial, identity.name, identity.kind, *at.mountPath(identity.serial),
-                      *at.socketPath(identity.serial), 0};
+        return refuse(SuiteError{DomainErrors::cocoaDomain, DomainErrors::corruptFile,
+                                 QStringLiteral("registro ilegível não pôde ser guardado")});
+    DomainEntry entry{identity.serial,
+                      identity.name,
+                      identity.kind,
+                      *at.mountPath(identity.serial),
+                      *at.socketPath(identity.serial),
+                      0};
     qsizetype index = -1;
     for (qsizetype i = 0; i < loaded.entries.size(); ++i) {
         if (loaded.entries[i].serial == identity.serial)
@@ -312,7 +327,8 @@ Expected<QString, SuiteError> DomainRegistrar::registerDomain(const phonescore::
     }
     // A dead mount answers ENOTCONN here, and the program detaches it.
     if (::mkdir(native(entry.mountPath).constData(), 0700) != 0 && errno != EEXIST && errno != ENOTCONN)
-        qCWarning(lcPhones).noquote() << QStringLiteral("ponto de montagem não criado: %1").arg(platform::errnoText(errno));
+        qCWarning(lcPhones).noquote()
+            << QStringLiteral("ponto de montagem não criado: %1").arg(platform::errnoText(errno));
     auto process = liveProcess(entry);
     if (!process) {
         auto served = startProgram(entry);
@@ -338,7 +354,8 @@ std::optional<PreservedUploads> DomainRegistrar::remove(const QString& serial)
                                     [&](const DomainEntry& e) { return e.serial == serial; });
     if (found == loaded.entries.cend()) {
         qCCritical(lcPhones).noquote() << QStringLiteral("domínio não removido: %1")
-                                              .arg(code(SuiteError{DomainErrors::fileProviderDomain, DomainErrors::noSuchItem, QString()}));
+                                              .arg(code(SuiteError{DomainErrors::fileProviderDomain,
+                                                                   DomainErrors::noSuchItem, QString()}));
         return std::nullopt;
     }
     const DomainEntry entry = *found;
@@ -520,7 +537,8 @@ void DomainRegistrar::runRestart(const QString& serial)
         if (found->pid != process->pid()) {
             found->pid = process->pid();
             if (auto saved = save(loaded.entries); !saved)
-                qCWarning(lcPhones).noquote() << QStringLiteral("pid do domínio não gravado: %1").arg(code(saved.error()));
+                qCWarning(lcPhones).noquote()
+                    << QStringLiteral("pid do domínio não gravado: %1").arg(code(saved.error()));
         }
         hold(serial, std::move(process));
     });

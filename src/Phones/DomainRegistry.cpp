@@ -132,9 +132,12 @@ Expected<QList<DomainEntry>, QString> DomainRegistry::read(const QString& path)
         const QJsonObject o = value.toObject();
         const auto kind = enumFromString<phonescore::PhoneKind>(o.value(u"kind").toString());
         const QJsonValue pid = o.value(u"pid");
-        DomainEntry entry{o.value(u"serial").toString(), o.value(u"displayName").toString(),
-                          kind.value_or(phonescore::PhoneKind::android), o.value(u"mountPath").toString(),
-                          o.value(u"socketPath").toString(), 0};
+        DomainEntry entry{o.value(u"serial").toString(),
+                          o.value(u"displayName").toString(),
+                          kind.value_or(phonescore::PhoneKind::android),
+                          o.value(u"mountPath").toString(),
+                          o.value(u"socketPath").toString(),
+                          0};
         // Bounded before the cast: a pid is far below 2^22.
         if (!value.isObject() || !kind || entry.serial.isEmpty() || !entry.mountPath.startsWith(u'/')
             || !entry.socketPath.startsWith(u'/') || !pid.isDouble() || pid.toDouble() < 0

@@ -25,12 +25,8 @@ ExtensionConnector::ExtensionConnector(std::shared_ptr<PhonesService> service,
                                        std::shared_ptr<ExtensionServiceOpening> opener, Schedule schedule,
                                        SignalWorkingSet signalWorkingSet,
                                        std::shared_ptr<ExtensionLaunchObserving> launchObserver, QObject* parent)
-    : QObject(parent),
-      m_service(std::move(service)),
-      m_opener(std::move(opener)),
-      m_schedule(std::move(schedule)),
-      m_signalWorkingSet(std::move(signalWorkingSet)),
-      m_launchObserver(std::move(launchObserver))
+    : QObject(parent), m_service(std::move(service)), m_opener(std::move(opener)), m_schedule(std::move(schedule)),
+      m_signalWorkingSet(std::move(signalWorkingSet)), m_launchObserver(std::move(launchObserver))
 {
     if (!m_schedule)
         m_schedule = continuousSchedule(this);
@@ -105,18 +101,18 @@ void ExtensionConnector::attempt(const QString& serial, quint64 generation)
     if (found == m_links.end() || found->second.generation != generation || found->second.box || found->second.opening)
         return;
     found->second.opening = true;
-    m_opener->open(serial, found->second.displayName,
-                   [self = QPointer(this), serial, generation](std::shared_ptr<XPCConnectionBox> box,
-                                                               std::optional<SuiteError>) {
-                       // A connection that reaches no connector any more closes when the box goes.
-                       QMetaObject::invokeMethod(
-                           QCoreApplication::instance(),
-                           [self, serial, generation, box = std::move(box)]() mutable {
-                               if (self)
-                                   self->opened(serial, generation, std::move(box));
-                           },
-                           Qt::QueuedConnection);
-                   });
+    m_opener->open(
+        serial, found->second.displayName,
+        [self = QPointer(this), serial, generation](std::shared_ptr<XPCConnectionBox> box, std::optional<SuiteError>) {
+            // A connection that reaches no connector any more closes when the box goes.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, serial, generation, box = std::move(box)]() mutable {
+                    if (self)
+                        self->opened(serial, generation, std::move(box));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void ExtensionConnector::opened(const QString& serial, quint64 generation, std::shared_ptr<XPCConnectionBox> box)
@@ -189,8 +185,8 @@ void ExtensionConnector::ended(const QString& serial, quint64 generation, const 
         return;
     found->second.box.reset();
     found->second.proxy = false;
-    qCInfo(lcPhones).noquote()
-        << QStringLiteral("conexão com a extensão dos celulares caiu; espera o aviso dela para reconectar");
+    qCInfo(lcPhones).noquote() << QStringLiteral(
+        "conexão com a extensão dos celulares caiu; espera o aviso dela para reconectar");
 }
 
 void ExtensionConnector::extensionDidLaunch()

@@ -8,7 +8,6 @@
 
 namespace qv::phones {
 
-
 FileProviderServiceOpener::FileProviderServiceOpener(QString registryPath) : m_registryPath(std::move(registryPath)) {}
 
 void FileProviderServiceOpener::open(const QString& serial, const QString& displayName, Completion completion)
@@ -18,7 +17,8 @@ void FileProviderServiceOpener::open(const QString& serial, const QString& displ
         [path = m_registryPath, serial, completion = std::move(completion)] { openNow(path, serial, completion); });
 }
 
-void FileProviderServiceOpener::openNow(const QString& registryPath, const QString& serial, const Completion& completion)
+void FileProviderServiceOpener::openNow(const QString& registryPath, const QString& serial,
+                                        const Completion& completion)
 {
     const auto entries = DomainRegistry::read(registryPath);
     const DomainEntry* entry = nullptr;
@@ -27,12 +27,14 @@ void FileProviderServiceOpener::openNow(const QString& registryPath, const QStri
             entry = e.serial == serial ? &e : entry;
     }
     if (!entry) {
-        completion(nullptr, SuiteError{DomainErrors::fileProviderDomain, DomainErrors::providerNotFound, QStringLiteral("domínio desconhecido")});
+        completion(nullptr, SuiteError{DomainErrors::fileProviderDomain, DomainErrors::providerNotFound,
+                                       QStringLiteral("domínio desconhecido")});
         return;
     }
     auto connection = ExtensionSocket::connect(entry->socketPath);
     if (!connection) {
-        completion(nullptr, SuiteError{DomainErrors::fileProviderDomain, DomainErrors::serverUnreachable, connection.error()});
+        completion(nullptr,
+                   SuiteError{DomainErrors::fileProviderDomain, DomainErrors::serverUnreachable, connection.error()});
         return;
     }
     completion(std::make_shared<XPCConnectionBox>(std::move(*connection)), std::nullopt);
@@ -53,7 +55,8 @@ void DarwinLaunchObserver::start(std::function<void()> action)
         m_center = BusNotificationCenter::session();
     m_subscription = m_center->observe(m_name, this, [action = std::move(action)](const QString&) { action(); });
     if (!m_subscription.isActive())
-        qCCritical(lcPhones).noquote() << QStringLiteral("não foi possível escutar o aviso da extensão (status %1)").arg(1);
+        qCCritical(lcPhones).noquote()
+            << QStringLiteral("não foi possível escutar o aviso da extensão (status %1)").arg(1);
 }
 
 }  // namespace qv::phones

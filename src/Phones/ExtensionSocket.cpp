@@ -48,7 +48,9 @@ Expected<platform::XpcConnection, QString> ExtensionSocket::connect(const QStrin
             if (peer.uid == own)
                 return true;
             qCCritical(lcPhones).noquote()
-                << QStringLiteral("extensão recusada: o processo %1 é do uid %2, não do agente").arg(peer.pid).arg(peer.uid);
+                << QStringLiteral("extensão recusada: o processo %1 é do uid %2, não do agente")
+                       .arg(peer.pid)
+                       .arg(peer.uid);
             return false;
         });
     if (!connection)

@@ -18,7 +18,7 @@ Schedule continuousSchedule(QObject* receiver)
         if (!target)
             return;
         phonescore::ContinuousSleeper::shared()->sleep(delay, target.data(),
-                                                        [action = std::move(action)](phonescore::WaitEnd) { action(); });
+                                                       [action = std::move(action)](phonescore::WaitEnd) { action(); });
     };
 }
 

@@ -5,9 +5,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <algorithm>
 #include <utility>
 
 namespace qv::platform {
@@ -58,7 +58,8 @@ bool Pidfd::waitForExit(std::chrono::milliseconds bound) const
     for (;;) {
         if (hasExited())
             return true;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0 || m_fd < 0)
             return false;
         pollfd descriptor{m_fd, POLLIN, 0};

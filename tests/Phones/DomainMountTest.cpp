@@ -11,10 +11,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include "Common/LogCapture.h"
 #include "Common/PrivateFolders.h"
+#include "Common/Qvctl.h"
 #include "Common/WaitUntil.h"
 #include "Phones/DomainRegistrar.h"
 #include "Phones/ExtensionConnector.h"
@@ -265,6 +268,45 @@ TEST_F(DomainMountTest, TheConnectorLinksTheRealProcessAndItsRestartAnnouncement
     EXPECT_EQ(QDir(*path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Interno")});
     connector.disconnectAll();
     service->waitForIdle(30s);
+}
+
+TEST_F(DomainMountTest, QvctlRegistersListsAndRemovesThroughTheProductionRegistrar)
+{
+    qputenv("QV_HANDSET_PROVIDER", native(QString(HANDSET_PROVIDER_PATH)));
+    const auto registered =
+        qv::test::qvctl({QStringLiteral("phones"), QStringLiteral("domains"), QStringLiteral("register"),
+                         QStringLiteral("S5 ç"), QStringLiteral("Telefone ç"), QStringLiteral("android")});
+    ASSERT_EQ(registered.exitCode, 0) << registered.err.toStdString();
+    const QString path = *at().mountPath(QStringLiteral("S5 ç"));
+    EXPECT_EQ(registered.out, path);
+    EXPECT_EQ(phoneMountsAt(path).size(), 1);
+
+    const auto listed = qv::test::qvctl({QStringLiteral("phones"), QStringLiteral("domains"), QStringLiteral("list")});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    const QJsonObject entry = QJsonDocument::fromJson(listed.out.toUtf8()).object();
+    EXPECT_EQ(entry.value(u"serial").toString(), QStringLiteral("S5 ç"));
+    EXPECT_EQ(entry.value(u"displayName").toString(), QStringLiteral("Telefone ç"));
+    EXPECT_EQ(entry.value(u"kind").toString(), QStringLiteral("android"));
+    EXPECT_EQ(entry.value(u"mountPath").toString(), path);
+    EXPECT_GT(entry.value(u"pid").toInteger(), 0);
+
+    const auto wrongKind =
+        qv::test::qvctl({QStringLiteral("phones"), QStringLiteral("domains"), QStringLiteral("register"),
+                         QStringLiteral("S6"), QStringLiteral("n"), QStringLiteral("nokia")});
+    EXPECT_EQ(wrongKind.exitCode, 1);
+    const auto removed = qv::test::qvctl(
+        {QStringLiteral("phones"), QStringLiteral("domains"), QStringLiteral("remove"), QStringLiteral("S5 ç")});
+    ASSERT_EQ(removed.exitCode, 0) << removed.err.toStdString();
+    EXPECT_EQ(removed.out, QStringLiteral("none"));
+    EXPECT_TRUE(phoneMountsAt(path).isEmpty());
+    const auto empty = qv::test::qvctl({QStringLiteral("phones"), QStringLiteral("domains"), QStringLiteral("list")});
+    EXPECT_EQ(empty.out, QString());
+    const auto unknown = qv::test::qvctl(
+        {QStringLiteral("phones"), QStringLiteral("domains"), QStringLiteral("remove"), QStringLiteral("S5 ç")});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(unknown.out, QStringLiteral("none"));
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("domínio não removido: NSFileProviderErrorDomain -1005")))
+        << unknown.err.toStdString();
 }
 
 }  // namespace

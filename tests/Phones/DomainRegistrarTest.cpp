@@ -63,9 +63,8 @@ TEST(DomainLocationsTest, TheLayoutKeepsThePhoneFolderRuleAndHashesUnfitSerials)
         EXPECT_EQ(at.mountPath(c.serial), QStringLiteral("/run/user/1000/quorvelle/phones/Quorvelle-") + c.stem);
         EXPECT_EQ(at.socketPath(c.serial),
                   QStringLiteral("/run/user/1000/quorvelle/phones/Quorvelle-") + c.stem + QStringLiteral(".sock"));
-        EXPECT_EQ(at.pendingFolder(c.serial),
-                  QStringLiteral("/home/u/.local/share/Quorvelle/Phones/Domains/Quorvelle-") + c.stem
-                      + QStringLiteral("/pending"));
+        EXPECT_EQ(at.pendingFolder(c.serial), QStringLiteral("/home/u/.local/share/Quorvelle/Phones/Domains/Quorvelle-")
+                                                  + c.stem + QStringLiteral("/pending"));
         EXPECT_EQ(at.cacheFolder(c.serial), QStringLiteral("/home/u/.cache/quorvelle/phones/Quorvelle-") + c.stem);
     }
     EXPECT_EQ(at.registryPath(), QStringLiteral("/home/u/.local/share/Quorvelle/Phones/Domains/registry.json"));
@@ -244,9 +243,10 @@ protected:
 
     void registerSocket(const QString& socket)
     {
-        ASSERT_TRUE(DomainRegistry::write(folders.data(), registry(),
-                                          {DomainEntry{QStringLiteral("S1"), QStringLiteral("Telefone"),
-                                                       phonescore::PhoneKind::android, QStringLiteral("/m"), socket, 0}}));
+        ASSERT_TRUE(
+            DomainRegistry::write(folders.data(), registry(),
+                                  {DomainEntry{QStringLiteral("S1"), QStringLiteral("Telefone"),
+                                               phonescore::PhoneKind::android, QStringLiteral("/m"), socket, 0}}));
     }
 
     struct Outcome {

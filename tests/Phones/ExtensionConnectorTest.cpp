@@ -177,7 +177,8 @@ TEST_F(ExtensionConnectorTest, AFlushWithoutALinkCallsTheServiceThenSignalsAndOp
     connector->catalogChanged(QStringLiteral("S1"));
     timers.advance(500ms);
     EXPECT_EQ(serviceChanges(QStringLiteral("S1")), 1);
-    EXPECT_EQ(signals, (std::vector<std::pair<QString, QString>>{{QStringLiteral("S1"), QStringLiteral("Telefone ç")}}));
+    EXPECT_EQ(signals,
+              (std::vector<std::pair<QString, QString>>{{QStringLiteral("S1"), QStringLiteral("Telefone ç")}}));
     ASSERT_EQ(opener->opens.size(), 2u);
     // The counter started again: a failure now waits the first delay.
     opener->fail(1);
@@ -319,8 +320,8 @@ TEST_F(ExtensionConnectorTest, ConnectedSerialsListsOnlyLinksThatStand)
 TEST_F(ExtensionConnectorTest, TheLaunchObserverRegistersOnceAndItsNoticeReopensDroppedLinks)
 {
     auto center = std::make_shared<LocalNotificationCenter>();
-    auto observer = std::make_shared<DarwinLaunchObserver>(phonesxpc::PhonesXPCInterface::extensionUpNotificationText(),
-                                                           center);
+    auto observer =
+        std::make_shared<DarwinLaunchObserver>(phonesxpc::PhonesXPCInterface::extensionUpNotificationText(), center);
     int calls = 0;
     observer->start([&] { ++calls; });
     EXPECT_TRUE(observer->isRegistered());
@@ -351,7 +352,8 @@ TEST_F(ExtensionConnectorTest, TheConnectorsObserverReopensADroppedLinkAtTheNoti
     const auto again = opener->succeed(1);
     ASSERT_TRUE(qv::test::waitUntil([&] { return connector->isConnected(QStringLiteral("S1")); }, 20s));
     EXPECT_TRUE(capture.messages(QStringLiteral("app.quorvelle.phones"))
-                    .contains(QStringLiteral("conexão com a extensão dos celulares caiu; espera o aviso dela para reconectar")));
+                    .contains(QStringLiteral(
+                        "conexão com a extensão dos celulares caiu; espera o aviso dela para reconectar")));
 }
 
 }  // namespace

@@ -34,8 +34,9 @@ TEST(FakeDomainRegistrarTest, AScriptedFailureIsRecordedAndUsedOnce)
     ASSERT_TRUE(registered.has_value());
     EXPECT_EQ(*registered, FakeDomainRegistrar::url(QStringLiteral("S1")));
     EXPECT_EQ(*registered, QStringLiteral("/tmp/CloudStorage/Quorvelle-S1/"));
-    EXPECT_EQ(registrar.calls(), (std::vector<RegistrarCall>{{RegistrarCall::Kind::registerDomain, QStringLiteral("S1")},
-                                                    {RegistrarCall::Kind::registerDomain, QStringLiteral("S1")}}));
+    EXPECT_EQ(registrar.calls(),
+              (std::vector<RegistrarCall>{{RegistrarCall::Kind::registerDomain, QStringLiteral("S1")},
+                                          {RegistrarCall::Kind::registerDomain, QStringLiteral("S1")}}));
 }
 
 TEST(FakeDomainRegistrarTest, RemovalsReportTheScriptedLocationOnceWithTheRightName)
@@ -55,7 +56,8 @@ TEST(FakeDomainRegistrarTest, RemovalsReportTheScriptedLocationOnceWithTheRightN
         SCOPED_TRACE(c.what);
         FakeDomainRegistrar registrar(c.known && !c.registered ? QStringList{QStringLiteral("S1")} : QStringList{});
         if (c.registered)
-            ASSERT_TRUE(registrar.registerDomain({QStringLiteral("S1"), QStringLiteral("Telefone ç"), PhoneKind::android}));
+            ASSERT_TRUE(
+                registrar.registerDomain({QStringLiteral("S1"), QStringLiteral("Telefone ç"), PhoneKind::android}));
         registrar.preserveOnRemove(QStringLiteral("S1"), QStringLiteral("/x/preservado"));
         const auto preserved = registrar.remove(QStringLiteral("S1"));
         ASSERT_TRUE(preserved.has_value());
@@ -73,7 +75,7 @@ TEST(FakeDomainRegistrarTest, ARemovalWithoutAScriptAnswersNothingAndIsRecorded)
     EXPECT_EQ(registrar.remove(QStringLiteral("S1")), std::nullopt);
     EXPECT_EQ(registrar.remove(QStringLiteral("S2")), std::nullopt);
     EXPECT_EQ(registrar.calls(), (std::vector<RegistrarCall>{{RegistrarCall::Kind::remove, QStringLiteral("S1")},
-                                                    {RegistrarCall::Kind::remove, QStringLiteral("S2")}}));
+                                                             {RegistrarCall::Kind::remove, QStringLiteral("S2")}}));
     EXPECT_TRUE(registrar.existingDomainIDs().isEmpty());
 }
 

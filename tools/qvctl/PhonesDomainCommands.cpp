@@ -2,7 +2,8 @@
 //   phones domains list                      the registry, one compact JSON object per domain
 //   phones domains register SERIAL NAME KIND the mount path, once the domain's program has mounted it
 //   phones domains remove SERIAL             the preserved location of unsent files, or "none"
-// The program is $QV_HANDSET_PROVIDER, else the installed one. A failed registration exits 1.
+// The program is $QV_HANDSET_PROVIDER, else the installed one. A failed registration, and the removal of a serial
+// that has no domain, exit 1.
 #include <QJsonObject>
 
 #include "Commands.h"
@@ -44,7 +45,8 @@ int phonesDomains(const QStringList& args)
     if (args[0] == u"register" && args.size() == 4) {
         const auto kind = qv::enumFromString<qv::phonescore::PhoneKind>(args[3]);
         if (!kind) {
-            err(QStringLiteral("qvctl phones domains register: \"%1\" is neither \"android\" nor \"iPhone\"").arg(args[3]));
+            err(QStringLiteral("qvctl phones domains register: \"%1\" is neither \"android\" nor \"iPhone\"")
+                    .arg(args[3]));
             return 1;
         }
         const auto registered = registrar.registerDomain(qv::phonescore::DeviceIdentity{args[1], args[2], *kind});
@@ -59,9 +61,12 @@ int phonesDomains(const QStringList& args)
         return 0;
     }
     if (args[0] == u"remove" && args.size() == 2) {
+        const bool known = registrar.existingDomainIDs().contains(args[1]);
         const auto preserved = registrar.remove(args[1]);
         out(preserved ? preserved->location : QStringLiteral("none"));
-        return 0;
+        if (!known)
+            err(QStringLiteral("qvctl phones domains remove: no domain \"%1\"").arg(args[1]));
+        return known ? 0 : 1;
     }
     return wrongLine();
 }
