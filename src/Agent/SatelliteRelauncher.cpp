@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "Platform/DesktopEntryIndex.h"
+#include "Platform/ProcessExitWatcher.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Satellites/ApplicationBundle.h"
@@ -19,7 +20,6 @@
 #include "QuorvelleCore/Satellites/SatelliteLanguage.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "WindowKit/TimerDelayScheduler.h"
-#include "WindowKitX11/ProcessExitWatcher.h"
 
 namespace qv::agent {
 
@@ -116,7 +116,7 @@ QList<SatelliteRelauncher::RunningSatellite> SatelliteRelauncher::runningSatelli
         RunningSatellite s;
         s.bundleID = bundleID;
         s.pid = qint32(pid.value());
-        s.exit = windowkit::ProcessExitWatcher::watch(s.pid);
+        s.exit = platform::ProcessExitWatcher::watch(s.pid);
         if (!s.exit)
             continue;
         const auto descriptor = descriptorOf(bundleID);
@@ -150,7 +150,7 @@ void SatelliteRelauncher::relaunch(const QList<RunningSatellite>& satellites)
         Awaited& awaited = m_awaited[s.pid];
         awaited = Awaited{s.bundleID, s.name, s.exit, false, false, {}};
         const qint32 pid = s.pid;
-        connect(s.exit.get(), &windowkit::ProcessExitWatcher::exited, this, [this, pid](qint32) {
+        connect(s.exit.get(), &platform::ProcessExitWatcher::exited, this, [this, pid](qint32) {
             const auto it = m_awaited.find(pid);
             if (it == m_awaited.end())
                 return;

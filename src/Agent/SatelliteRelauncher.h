@@ -23,8 +23,11 @@ class SatelliteProcessControl;
 
 namespace qv::windowkit {
 class DelayScheduler;
-class ProcessExitWatcher;
 }  // namespace qv::windowkit
+
+namespace qv::platform {
+class ProcessExitWatcher;
+}  // namespace qv::platform
 
 namespace qv::agent {
 
@@ -43,7 +46,7 @@ public:
         QString name;                   ///< its desktop entry's name, else its bundle folder's name
         std::optional<QString> bundle;  ///< the installed copy; none: it cannot be started again
         /// Taken when the process was found, so that a later process with the same pid is never mistaken for it.
-        std::shared_ptr<windowkit::ProcessExitWatcher> exit;
+        std::shared_ptr<platform::ProcessExitWatcher> exit;
     };
 
     struct Environment {
@@ -90,7 +93,7 @@ private:
     struct Awaited {
         QString bundleID;
         QString name;
-        std::shared_ptr<windowkit::ProcessExitWatcher> exit;
+        std::shared_ptr<platform::ProcessExitWatcher> exit;
         bool delivered = false;
         bool exited = false;
         Subscription giveUp;

@@ -10,14 +10,16 @@
 
 #include <xcb/xcb.h>
 
+#include "Platform/Pidfd.h"
 #include "WindowKitX11/EwmhRequests.h"
-#include "WindowKitX11/Pidfd.h"
 #include "WindowKitX11/WindowDetails.h"
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11WindowConnection.h"
 #include "WindowKitX11/X11WindowService.h"
 
 namespace qv::windowkit {
+
+using platform::Pidfd;
 
 /// One polite request: holds the pidfd, follows the client list until the application's windows are gone, its
 /// process ends or the grace period runs out.

@@ -6,7 +6,7 @@
 #include <xcb/xcb.h>
 
 #include "QuorvelleCore/Foundation/Log.h"
-#include "WindowKitX11/ProcessExitWatcher.h"
+#include "Platform/ProcessExitWatcher.h"
 #include "WindowKitX11/WindowDetails.h"
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11WindowConnection.h"

@@ -15,9 +15,13 @@
 
 #include <xcb/xcb.h>
 
+namespace qv::platform {
+class ProcessExitWatcher;
+}  // namespace qv::platform
+
 namespace qv::windowkit {
 
-class ProcessExitWatcher;
+using platform::ProcessExitWatcher;
 class X11WindowService;
 struct WindowDetails;
 

@@ -156,6 +156,8 @@ QString phonesMountHelp();
 VerbTable phonesNoticeVerbs();
 /// `qvctl phones thumbnails`: a mounted phone's thumbnails over the session bus (PhonesMountThumbnailCommands.cpp).
 VerbTable phonesMountThumbnailVerbs();
+/// `qvctl phones domains`: this session's phone domains through the production registrar (PhonesDomainCommands.cpp).
+VerbTable phonesDomainVerbs();
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
 

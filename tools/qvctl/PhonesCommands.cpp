@@ -117,6 +117,7 @@ Subcommand phonesSubcommand()
              phonesNoticeVerbs()},
              phonesMountThumbnailVerbs(),
              phonesMountVerbs()},
+             phonesDomainVerbs()},
             []() -> QString { return phonesDeviceHelp() + u'\n' + phonesBackendHelp() + u'\n' + phonesServiceHelp() + u'\n' +
                                    phonesMountHelp(); }};
 }

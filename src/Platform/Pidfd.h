@@ -1,10 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include <QtGlobal>
 
-namespace qv::windowkit {
+namespace qv::platform {
 
 /// A process file descriptor: it names one process for as long as it is open, so a signal sent through it can
 /// never reach a later process that was given the same pid. Move-only.
@@ -25,6 +26,10 @@ public:
     bool hasExited() const;
     /// False when the process has ended or the signal was refused.
     bool sendSignal(int signal) const;
+    /// Waits up to `bound` for the process's end; true once it has ended. Blocking.
+    bool waitForExit(std::chrono::milliseconds bound) const;
+    /// A second descriptor of the same process (for a watcher beside a holder); none when the kernel refuses.
+    std::optional<Pidfd> duplicate() const;
 
 private:
     Pidfd(int fd, qint32 pid) : m_fd(fd), m_pid(pid) {}
@@ -33,4 +38,4 @@ private:
     qint32 m_pid = 0;
 };
 
-}  // namespace qv::windowkit
+}  // namespace qv::platform

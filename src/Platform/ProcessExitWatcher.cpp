@@ -1,8 +1,8 @@
-#include "WindowKitX11/ProcessExitWatcher.h"
+#include "Platform/ProcessExitWatcher.h"
 
 #include <QSocketNotifier>
 
-namespace qv::windowkit {
+namespace qv::platform {
 
 std::unique_ptr<ProcessExitWatcher> ProcessExitWatcher::watch(qint32 pid)
 {
@@ -10,6 +10,13 @@ std::unique_ptr<ProcessExitWatcher> ProcessExitWatcher::watch(qint32 pid)
     if (!pidfd)
         return nullptr;
     return std::unique_ptr<ProcessExitWatcher>(new ProcessExitWatcher(std::move(*pidfd)));
+}
+
+std::unique_ptr<ProcessExitWatcher> ProcessExitWatcher::watch(Pidfd pidfd)
+{
+    if (pidfd.descriptor() < 0)
+        return nullptr;
+    return std::unique_ptr<ProcessExitWatcher>(new ProcessExitWatcher(std::move(pidfd)));
 }
 
 ProcessExitWatcher::ProcessExitWatcher(Pidfd pidfd) : m_pidfd(std::move(pidfd))
@@ -26,4 +33,4 @@ void ProcessExitWatcher::onReadable()
     Q_EMIT exited(m_pidfd.pid());
 }
 
-}  // namespace qv::windowkit
+}  // namespace qv::platform

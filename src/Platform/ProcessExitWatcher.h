@@ -4,11 +4,11 @@
 
 #include <QObject>
 
-#include "WindowKitX11/Pidfd.h"
+#include "Platform/Pidfd.h"
 
 class QSocketNotifier;
 
-namespace qv::windowkit {
+namespace qv::platform {
 
 /// Reports, from the main loop, that one process ended: its pidfd turns readable.
 class ProcessExitWatcher final : public QObject {
@@ -17,9 +17,13 @@ class ProcessExitWatcher final : public QObject {
 public:
     /// Null when the process is gone already or cannot be watched.
     static std::unique_ptr<ProcessExitWatcher> watch(qint32 pid);
+    /// Watches the process a descriptor already names, so that a pid reused meanwhile is never taken for it.
+    static std::unique_ptr<ProcessExitWatcher> watch(Pidfd pidfd);
     ~ProcessExitWatcher() override;
 
     qint32 pid() const { return m_pidfd.pid(); }
+    /// The descriptor watched, to signal the very process that is watched.
+    const Pidfd& pidfd() const { return m_pidfd; }
 
 Q_SIGNALS:
     /// Once.
@@ -33,4 +37,4 @@ private:
     QSocketNotifier* m_notifier = nullptr;
 };
 
-}  // namespace qv::windowkit
+}  // namespace qv::platform

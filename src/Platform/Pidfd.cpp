@@ -1,13 +1,16 @@
-#include "WindowKitX11/Pidfd.h"
+#include "Platform/Pidfd.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <utility>
 
-namespace qv::windowkit {
+namespace qv::platform {
 
 std::optional<Pidfd> Pidfd::open(qint32 pid)
 {
@@ -49,4 +52,29 @@ bool Pidfd::sendSignal(int signal) const
     return ::syscall(SYS_pidfd_send_signal, m_fd, signal, nullptr, 0u) == 0;
 }
 
-}  // namespace qv::windowkit
+bool Pidfd::waitForExit(std::chrono::milliseconds bound) const
+{
+    const auto until = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        if (hasExited())
+            return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || m_fd < 0)
+            return false;
+        pollfd descriptor{m_fd, POLLIN, 0};
+        const int ready = ::poll(&descriptor, 1, int(std::min<qint64>(left.count(), 60000)));
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+std::optional<Pidfd> Pidfd::duplicate() const
+{
+    const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return std::nullopt;
+    return Pidfd(fd, m_pid);
+}
+
+}  // namespace qv::platform

@@ -1,0 +1,61 @@
+#include "Phones/ExtensionSocket.h"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+#include <QFileInfo>
+
+#include "PhonesXPC/PhonesXPCInterface.h"
+#include "Platform/ErrnoText.h"
+#include "Platform/PrivateFolder.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/Log.h"
+
+namespace qv::phones {
+
+QString ExtensionSocket::problemText(const platform::PrivateFolder::Problem& problem)
+{
+    using Kind = platform::PrivateFolder::Problem::Kind;
+    switch (problem.kind) {
+    case Kind::unreadable:
+        return platform::errnoText(problem.error);
+    case Kind::notAFolder:
+        return QStringLiteral("não é uma pasta");
+    case Kind::otherOwner:
+        return QStringLiteral("de outro dono (uid %1)").arg(problem.owner);
+    case Kind::openToOthers:
+        return QStringLiteral("permissões %1 abertas demais").arg(problem.mode, 4, 8, QLatin1Char('0'));
+    }
+    return QString();
+}
+
+Expected<platform::XpcConnection, QString> ExtensionSocket::connect(const QString& socketPath)
+{
+    const QString folder = QFileInfo(socketPath).path();
+    if (const auto problem = platform::PrivateFolder::check(FileNameCodec::encode(folder))) {
+        // A missing folder is only a program not started yet; anything else is someone else's folder.
+        if (problem->kind == platform::PrivateFolder::Problem::Kind::unreadable && problem->error == ENOENT)
+            return Unexpected(platform::errnoText(ENOENT));
+        const QString reason = QStringLiteral("pasta do soquete da extensão recusada: %1 (%2)")
+                                   .arg(FileNameCodec::displayed(folder), problemText(*problem));
+        qCCritical(lcPhones).noquote() << reason;
+        return Unexpected(reason);
+    }
+    const uid_t own = ::geteuid();
+    auto connection = platform::XpcConnection::connectTo(
+        socketPath, phonesxpc::PhonesXPCInterface::limits(), [own](const platform::XpcPeer& peer) {
+            if (peer.uid == own)
+                return true;
+            qCCritical(lcPhones).noquote()
+                << QStringLiteral("extensão recusada: o processo %1 é do uid %2, não do agente")
+                       .arg(peer.pid)
+                       .arg(peer.uid);
+            return false;
+        });
+    if (!connection)
+        return Unexpected(connection.error());
+    return std::move(*connection);
+}
+
+}  // namespace qv::phones
