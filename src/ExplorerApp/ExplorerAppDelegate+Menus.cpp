@@ -78,9 +78,7 @@ ExplorerWindowController* ExplorerAppDelegate::keyController() const
 
 QMenu* ExplorerAppDelegate::dynamicSubmenu(ExplorerWindowController* controller, CommandID head)
 {
-    if (head == CommandID::optimizeFolder)
-        return controller->optimizeSubmenu(controller->commandFolder());
-    return nullptr;
+    return controller->dynamicSubmenu(head);
 }
 
 void ExplorerAppDelegate::openRerurPreferences()

@@ -59,17 +59,10 @@ void ExplorerWindowController::wireSurface(CommandSurfaceView* surface)
         return folders;
     };
     sources.dynamicSubmenu = [self = QPointer(this)](CommandID command) -> QMenu* {
-        return self ? self->ribbonSubmenu(command) : nullptr;
+        return self ? self->dynamicSubmenu(command) : nullptr;
     };
     ribbon->setWindowSources(std::move(sources));
     connect(ribbon, &RibbonView::openFolder, this, [this](const QString& folder) { goTo(folder); });
-}
-
-QMenu* ExplorerWindowController::ribbonSubmenu(CommandID command)
-{
-    if (command == CommandID::optimizeFolder)
-        return optimizeSubmenu(commandFolder());
-    return nullptr;
 }
 
 QList<ExplorerWindowController::RecentFolderEntry> ExplorerWindowController::recentFolderEntries() const

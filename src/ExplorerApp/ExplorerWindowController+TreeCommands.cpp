@@ -71,8 +71,7 @@ void ExplorerWindowController::performTreeMenu(CommandID command, const QString&
         m_list->perform(CommandID::openInTerminal, MenuTarget::folder(url));
         return;
     case CommandID::eject:
-        // The same request as the listing's own Eject on a volume, which the window answers.
-        m_list->perform(CommandID::eject, MenuTarget::volume(url));
+        eject(url);
         return;
     case CommandID::quickLook:
         (void)QuickLookPresenter::shared().present({url}, m_list->window());

@@ -59,6 +59,8 @@ void ExplorerWindowController::volumesChanged(const QStringList& unmounted)
                                                     m_settings.showsVolumeTrashItems, m_services.volumeTrashes())
              .isEmpty())
         m_list->reload();
+    // This computer's tiles follow the mounts.
+    updateDrives();
     updateStatus();
     Q_EMIT volumesUpdated();
 }

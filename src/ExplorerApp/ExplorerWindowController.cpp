@@ -122,9 +122,8 @@ ExplorerWindowController::ExplorerWindowController(Services services, const QStr
     buildSplitView();
     buildContent();
     buildPathBar();
-    applyMinimumSize();
     buildToolbar();
-    m_window->setMinimumSize(minimumWidth, minimumHeight);
+    applyMinimumSize();
     configureFrame();
     m_actions->attach(m_window);
 

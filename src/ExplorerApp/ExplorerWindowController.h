@@ -509,7 +509,7 @@ private:
     void answerListSources();
     CommandSurfaceView* makeSurface();
     void wireSurface(CommandSurfaceView* surface);
-    QMenu* ribbonSubmenu(explorer::CommandID command);
+
     // +Search
     void wirePathBar();
     void wireSearch();

@@ -113,11 +113,7 @@ Subcommand phonesSubcommand()
             "catalogue, the in-memory camera driver and what the phones keep on disk",
             {kPhonesVerbs, phonesWireVerbs(), phonesThumbnailVerbs(), phonesStoreVerbs(), phonesDeviceVerbs(), phonesContractVerbs(),
              phonesBackendVerbs(), phonesWatchVerbs(), phonesServiceVerbs(), phonesExtensionVerbs(),
-             phonesMountVerbs(),
-             phonesNoticeVerbs()},
-             phonesMountThumbnailVerbs(),
-             phonesMountVerbs()},
-             phonesDomainVerbs()},
+             phonesMountThumbnailVerbs(), phonesMountVerbs(), phonesNoticeVerbs(), phonesDomainVerbs()},
             []() -> QString { return phonesDeviceHelp() + u'\n' + phonesBackendHelp() + u'\n' + phonesServiceHelp() + u'\n' +
                                    phonesMountHelp(); }};
 }
