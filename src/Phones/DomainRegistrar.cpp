@@ -17,6 +17,7 @@
 
 #include "ExplorerCore/DiskFileSystem.h"
 #include "Phones/ExtensionSocket.h"
+#include "Phones/PhonesFiles.h"
 #include "Phones/StagingFiles.h"
 #include "PhonesCore/PhoneCapabilities.h"
 #include "Platform/ChildProcess.h"
@@ -286,7 +287,7 @@ Expected<QString, SuiteError> DomainRegistrar::registerDomain(const phonescore::
             return refuse(
                 SuiteError{DomainErrors::cocoaDomain, DomainErrors::writeRefused,
                            QStringLiteral("pasta dos aparelhos recusada: %1 (%2)")
-                               .arg(FileNameCodec::displayed(folder), ExtensionSocket::problemText(*problem))});
+                               .arg(FileNameCodec::displayed(folder), PhonesFiles::privateFolderProblem(*problem))});
         }
     }
     // The registry's folder first, made private itself, then each domain's folder in it.
@@ -296,7 +297,7 @@ Expected<QString, SuiteError> DomainRegistrar::registerDomain(const phonescore::
             return refuse(
                 SuiteError{DomainErrors::cocoaDomain, DomainErrors::writeRefused,
                            QStringLiteral("pasta do domínio recusada: %1 (%2)")
-                               .arg(FileNameCodec::displayed(folder), ExtensionSocket::problemText(*problem))});
+                               .arg(FileNameCodec::displayed(folder), PhonesFiles::privateFolderProblem(*problem))});
         }
     }
     Loaded loaded = load();
@@ -391,7 +392,7 @@ std::optional<PreservedUploads> DomainRegistrar::remove(const QString& serial)
         const QString name = preservedName(entry.displayName, serial);
         if (const auto problem = platform::PrivateFolder::ensureWithParents(native(at.preservedFolder()))) {
             qCCritical(lcPhones).noquote() << QStringLiteral("pasta dos arquivos preservados recusada: %1")
-                                                  .arg(ExtensionSocket::problemText(*problem));
+                                                  .arg(PhonesFiles::privateFolderProblem(*problem));
         } else {
             for (int n = 1; n < 10000; ++n) {
                 const QString target =

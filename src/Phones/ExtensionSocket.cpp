@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 
+#include "Phones/PhonesFiles.h"
 #include "PhonesXPC/PhonesXPCInterface.h"
 #include "Platform/ErrnoText.h"
 #include "Platform/PrivateFolder.h"
@@ -13,22 +14,6 @@
 #include "QuorvelleCore/Foundation/Log.h"
 
 namespace qv::phones {
-
-QString ExtensionSocket::problemText(const platform::PrivateFolder::Problem& problem)
-{
-    using Kind = platform::PrivateFolder::Problem::Kind;
-    switch (problem.kind) {
-    case Kind::unreadable:
-        return platform::errnoText(problem.error);
-    case Kind::notAFolder:
-        return QStringLiteral("não é uma pasta");
-    case Kind::otherOwner:
-        return QStringLiteral("de outro dono (uid %1)").arg(problem.owner);
-    case Kind::openToOthers:
-        return QStringLiteral("permissões %1 abertas demais").arg(problem.mode, 4, 8, QLatin1Char('0'));
-    }
-    return QString();
-}
 
 Expected<platform::XpcConnection, QString> ExtensionSocket::connect(const QString& socketPath)
 {
@@ -38,7 +23,7 @@ Expected<platform::XpcConnection, QString> ExtensionSocket::connect(const QStrin
         if (problem->kind == platform::PrivateFolder::Problem::Kind::unreadable && problem->error == ENOENT)
             return Unexpected(platform::errnoText(ENOENT));
         const QString reason = QStringLiteral("pasta do soquete da extensão recusada: %1 (%2)")
-                                   .arg(FileNameCodec::displayed(folder), problemText(*problem));
+                                   .arg(FileNameCodec::displayed(folder), PhonesFiles::privateFolderProblem(*problem));
         qCCritical(lcPhones).noquote() << reason;
         return Unexpected(reason);
     }

@@ -18,8 +18,6 @@ public:
     ExtensionSocket() = delete;
 
     [[nodiscard]] static Expected<platform::XpcConnection, QString> connect(const QString& socketPath);
-    /// How a folder fails the private-folder check, in the log's words.
-    static QString problemText(const platform::PrivateFolder::Problem& problem);
 };
 
 }  // namespace qv::phones

@@ -15,26 +15,6 @@
 
 namespace qv::phones {
 
-namespace {
-
-QString phonesFolderProblem(const platform::PrivateFolder::Problem& problem)
-{
-    using Kind = platform::PrivateFolder::Problem::Kind;
-    switch (problem.kind) {
-    case Kind::unreadable:
-        return platform::errnoText(problem.error);
-    case Kind::notAFolder:
-        return QStringLiteral("não é uma pasta");
-    case Kind::otherOwner:
-        return QStringLiteral("de outro dono (uid %1)").arg(problem.owner);
-    case Kind::openToOthers:
-        return QStringLiteral("permissões %1 abertas demais").arg(problem.mode, 4, 8, QLatin1Char('0'));
-    }
-    return QString();
-}
-
-}  // namespace
-
 std::optional<QByteArray> PhonesFiles::read(const QString& path)
 {
     const QByteArray native = FileNameCodec::encode(path);
@@ -65,6 +45,22 @@ std::optional<QByteArray> PhonesFiles::read(const QString& path)
     return bytes;
 }
 
+QString PhonesFiles::privateFolderProblem(const platform::PrivateFolder::Problem& problem)
+{
+    using Kind = platform::PrivateFolder::Problem::Kind;
+    switch (problem.kind) {
+    case Kind::unreadable:
+        return platform::errnoText(problem.error);
+    case Kind::notAFolder:
+        return QStringLiteral("não é uma pasta");
+    case Kind::otherOwner:
+        return QStringLiteral("de outro dono (uid %1)").arg(problem.owner);
+    case Kind::openToOthers:
+        return QStringLiteral("permissões %1 abertas demais").arg(problem.mode, 4, 8, QLatin1Char('0'));
+    }
+    return QString();
+}
+
 Expected<void, QString> PhonesFiles::writeAtomically(const QString& folder, const QString& path,
                                                      const QByteArray& bytes)
 {
@@ -73,7 +69,7 @@ Expected<void, QString> PhonesFiles::writeAtomically(const QString& folder, cons
     if (target.contains('\0') || !target.startsWith(QByteArray(nativeFolder + '/')))
         return Unexpected(QStringLiteral("caminho inválido"));
     if (const auto problem = platform::PrivateFolder::ensureWithParents(nativeFolder))
-        return Unexpected(phonesFolderProblem(*problem));
+        return Unexpected(privateFolderProblem(*problem));
     // mkostemp makes the file 0600 under a name nobody can guess, beside the target so that rename is atomic.
     QByteArray temporary = nativeFolder + "/.phones-XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "Platform/PrivateFolder.h"
 #include "QuorvelleCore/Foundation/Expected.h"
 
 namespace qv::phones {
@@ -26,6 +27,8 @@ public:
     /// renames it over `path`: a reader sees the old or the new content, never a part. The error's words
     /// otherwise; nothing new is left on disk.
     static Expected<void, QString> writeAtomically(const QString& folder, const QString& path, const QByteArray& bytes);
+    /// How a folder fails the private-folder check, in the log's words.
+    static QString privateFolderProblem(const platform::PrivateFolder::Problem& problem);
 };
 
 }  // namespace qv::phones

@@ -11,6 +11,7 @@
 #include "Common/DisplayTools.h"
 #include "Common/PrivateBus.h"
 #include "Common/SessionDisplay.h"
+#include "Common/TypedKeys.h"
 #include "ExplorerApp/CommandMenuKeys.h"
 #include "ExplorerApp/ExplorerAppDelegate.h"
 #include "ExplorerApp/ExplorerMainMenu.h"
@@ -18,6 +19,7 @@
 #include "ExplorerWindowTestSupport.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Bus/SuiteBus.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
@@ -30,24 +32,6 @@ namespace {
 using namespace std::chrono_literals;
 using explorer::CommandID;
 
-/// The xdotool name of a key sequence of a modifier set and a letter.
-QString xdotoolKey(const QKeySequence& sequence)
-{
-    const QKeyCombination combination = sequence[0];
-    QStringList parts;
-    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
-    if (modifiers & Qt::ControlModifier)
-        parts << QStringLiteral("ctrl");
-    if (modifiers & Qt::AltModifier)
-        parts << QStringLiteral("alt");
-    if (modifiers & Qt::ShiftModifier)
-        parts << QStringLiteral("shift");
-    if (modifiers & Qt::MetaModifier)
-        parts << QStringLiteral("super");
-    parts << QKeySequence(combination.key()).toString(QKeySequence::PortableText).toLower();
-    return parts.join(u'+');
-}
-
 class ExplorerMenuSessionTests : public ::testing::Test {
 protected:
     void SetUp() override
@@ -57,9 +41,9 @@ protected:
         QDir(root.path()).mkpath(QStringLiteral("runtime"));
         QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(QStringLiteral("runtime"))));
+        qputenv("XDG_RUNTIME_DIR", FileNameCodec::encode(root.filePath(QStringLiteral("runtime"))));
         qputenv("QV_STUB_AGENT_NAME", agentName.toUtf8());
-        qputenv("QV_STUB_AGENT_LOG", QFile::encodeName(root.filePath(QStringLiteral("agent.log"))));
+        qputenv("QV_STUB_AGENT_LOG", FileNameCodec::encode(root.filePath(QStringLiteral("agent.log"))));
         QString problem;
         ASSERT_TRUE(qv::test::startPrivateSessionBus(&problem)) << problem.toStdString();
     }
@@ -203,7 +187,7 @@ TEST_F(ExplorerMenuSessionTests, everyKeyOfACommandWorksOnceBesideTheMenuBar)
         SCOPED_TRACE(key.toString().toStdString());
         const qsizetype before = delegate->windowControllers().size();
         ASSERT_NO_FATAL_FAILURE(activate(first));
-        ASSERT_TRUE(qv::test::xdotool({QStringLiteral("key"), xdotoolKey(key)}));
+        ASSERT_TRUE(qv::test::xdotool({QStringLiteral("key"), qv::test::xdotoolKey(key)}));
         ASSERT_TRUE(waitUntil([&] { return delegate->windowControllers().size() == before + 1; }));
         // The window opens its new window at its own folder.
         EXPECT_EQ(delegate->windowControllers().back()->currentFolder(), first->currentFolder());

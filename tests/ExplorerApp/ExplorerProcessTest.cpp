@@ -20,6 +20,7 @@
 #include "QuorvelleCore/Satellites/BundleManifest.h"
 #include "QuorvelleCore/Satellites/SatelliteLanguage.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
+#include "ExplorerProcessFixture.h"
 #include "QvTestPaths.h"
 
 namespace qv::explorerapp {
@@ -36,48 +37,8 @@ QString run(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
 }
 
-class ExplorerProcessTest : public ::testing::Test {
+class ExplorerProcessTest : public test::ExplorerProcessFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs inside scripts/test-session";
-        QString problem;
-        ASSERT_TRUE(test::startPrivateSessionBus(&problem)) << problem.toStdString();
-        ASSERT_TRUE(m_root.isValid());
-        for (const char* folder : {"config", "data", "runtime", "home", "files"})
-            QDir(m_root.path()).mkpath(QString::fromLatin1(folder));
-        QFile::setPermissions(path(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
-        m_environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
-        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        m_environment.remove(QStringLiteral("QV_TEST_WIDGETS"));
-    }
-
-    void TearDown() override
-    {
-        for (const auto& explorer : m_processes)
-            if (explorer->state() != QProcess::NotRunning) {
-                explorer->kill();
-                explorer->waitForFinished(kBound);
-            }
-    }
-
-    QString path(const QString& relative) const { return m_root.filePath(relative); }
-
-    QProcess* launch(const QStringList& arguments, const QString& program = QV_EXPLORER_PATH)
-    {
-        auto explorer = std::make_unique<QProcess>();
-        explorer->setProcessEnvironment(m_environment);
-        explorer->start(program, arguments);
-        EXPECT_TRUE(explorer->waitForStarted(kBound));
-        m_processes.push_back(std::move(explorer));
-        return m_processes.back().get();
-    }
-
     static QString windows() { return run(QStringLiteral("wmctrl"), {QStringLiteral("-l")}); }
     static bool waitForWindow(const QString& title)
     {
@@ -91,10 +52,6 @@ protected:
         *status = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
         return true;
     }
-
-    QTemporaryDir m_root;
-    QProcessEnvironment m_environment;
-    std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
 // The program shows a window at the folder asked for, a second launch hands its folder over and leaves with 0,

@@ -25,6 +25,7 @@
 #include "QuorvelleCore/Satellites/SatelliteLanguage.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
+#include "ExplorerProcessFixture.h"
 #include "QvTestPaths.h"
 
 namespace qv::explorerapp {
@@ -51,25 +52,13 @@ Finished run(const QString& program, const QStringList& arguments, const QProces
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-class ExplorerSessionProcessTest : public ::testing::Test {
+class ExplorerSessionProcessTest : public test::ExplorerProcessFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs inside scripts/test-session";
-        QString problem;
-        ASSERT_TRUE(test::startPrivateSessionBus(&problem)) << problem.toStdString();
-        ASSERT_TRUE(m_root.isValid());
-        for (const char* folder : {"config", "data", "runtime", "home", "files", "cwd"})
-            QDir(m_root.path()).mkpath(QString::fromLatin1(folder));
-        QFile::setPermissions(path(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
-        m_environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
-        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        m_environment.remove(QStringLiteral("QV_TEST_WIDGETS"));
+        ExplorerProcessFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         // The picker's title is made of texts: one language for the explorer and for this test.
         SatelliteLanguage::apply(QStringLiteral("pt-BR"), [&](const QString& domain) {
             return UserDefaults::open(domain, path(QStringLiteral("config/quorvelle")));
@@ -77,16 +66,6 @@ protected:
         m_pickerTitle = L::string(QStringLiteral("explorer.pickFolder.title.startFolder"), QStringLiteral("pt-BR"));
     }
 
-    void TearDown() override
-    {
-        for (const auto& explorer : m_processes)
-            if (explorer->state() != QProcess::NotRunning) {
-                explorer->kill();
-                explorer->waitForFinished(kBound);
-            }
-    }
-
-    QString path(const QString& relative) const { return m_root.filePath(relative); }
     QString folder(const QString& name) const
     {
         const QString made = path(QStringLiteral("files/") + name);
@@ -98,16 +77,6 @@ protected:
         return UserDefaults::open(kDomain, path(QStringLiteral("config/quorvelle")));
     }
 
-    QProcess* launch(const QStringList& arguments)
-    {
-        auto explorer = std::make_unique<QProcess>();
-        explorer->setProcessEnvironment(m_environment);
-        explorer->setWorkingDirectory(path(QStringLiteral("cwd")));
-        explorer->start(QV_EXPLORER_PATH, arguments);
-        EXPECT_TRUE(explorer->waitForStarted(kBound));
-        m_processes.push_back(std::move(explorer));
-        return m_processes.back().get();
-    }
 
     /// Ends the explorer as the agent does, with SIGTERM; true once it left with 0.
     static bool terminate(QProcess* explorer)
@@ -156,10 +125,7 @@ protected:
         return decoded ? std::optional(std::move(*decoded)) : std::nullopt;
     }
 
-    QTemporaryDir m_root;
-    QProcessEnvironment m_environment;
     QString m_pickerTitle;
-    std::vector<std::unique_ptr<QProcess>> m_processes;
     std::map<QProcess*, QString> m_logs;
 };
 
