@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include "QuorvelleCore/Bus/DesktopNotificationClient.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::agent {
@@ -80,19 +81,7 @@ void UpdateNotifier::postInstalled(const QString& version)
 
 QString UpdateNotifier::escapedBody(const QString& text)
 {
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == u'&')
-            escaped += QStringLiteral("&amp;");
-        else if (c == u'<')
-            escaped += QStringLiteral("&lt;");
-        else if (c == u'>')
-            escaped += QStringLiteral("&gt;");
-        else
-            escaped += c;
-    }
-    return escaped;
+    return DesktopNotificationClient::escapedBody(text);
 }
 
 void UpdateNotifier::post(const QString& title, const QString& body, const QString& category)

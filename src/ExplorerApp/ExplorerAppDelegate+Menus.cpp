@@ -38,7 +38,7 @@ void ExplorerAppDelegate::setUpMainMenu()
         {[this] { return keyController(); }, &ExplorerAppDelegate::dynamicSubmenu, &m_ownActions}, this);
     connect(m_mainMenu, &ExplorerMainMenu::preferencesRequested, this, &ExplorerAppDelegate::openRerurPreferences);
     connect(m_mainMenu, &ExplorerMainMenu::quitRequested, this, &ExplorerAppDelegate::terminate);
-    connect(this, &ExplorerAppDelegate::preferencesLoaded, this, &ExplorerAppDelegate::updateMainMenu);
+    connect(this, &ExplorerAppDelegate::menusNeedRebuild, this, &ExplorerAppDelegate::updateMainMenu);
     connect(this, &ExplorerAppDelegate::windowOpened, this, &ExplorerAppDelegate::attachMainMenu);
 }
 

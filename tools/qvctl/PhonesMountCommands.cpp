@@ -108,19 +108,7 @@ int phonesMount(const QStringList& line)
     if (!script)
         return wrongLine();
     const QJsonObject root = phonescript::object(*script, "script");
-    QList<PhonePath> folders;
-    for (const QJsonValue& f : root.value(u"folders").toArray())
-        folders.append(PhonePath(phonescript::names(f, "folders")));
-    QHash<PhonePath, QByteArray> files;
-    qint64 held = 0;
-    for (const QJsonValue& v : root.value(u"files").toArray()) {
-        const QJsonObject f = phonescript::object(v, "file");
-        QByteArray bytes = phonescript::contents(f);
-        held += bytes.size();
-        if (held > phonescript::kMaxBytes)
-            bad(QStringLiteral("files: more than %1 bytes in all").arg(phonescript::kMaxBytes));
-        files.insert(PhonePath(phonescript::names(f.value(u"path"), "path")), std::move(bytes));
-    }
+    auto [folders, files] = phonescript::phoneTree(root);
     QStringList extra;
     if (agentWait)
         extra << QStringLiteral("--agent-wait")

@@ -9,6 +9,8 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -16,6 +18,7 @@
 #include <QStringList>
 
 #include "BadInput.h"
+#include "PhonesCore/PhonePath.h"
 #include "QuorvelleCore/Foundation/Time.h"
 
 namespace qvctl::phonescript {
@@ -108,6 +111,30 @@ inline QByteArray contents(const QJsonObject& o)
 }
 
 /// A 64-bit figure as a decimal text: a JSON number would round it.
+/// A fake phone's folders ("folders": name lists) and files ("files": path and contents), all the files together
+/// at most `kMaxBytes`.
+struct PhoneTree {
+    QList<qv::phonescore::PhonePath> folders;
+    QHash<qv::phonescore::PhonePath, QByteArray> files;
+};
+
+inline PhoneTree phoneTree(const QJsonObject& root)
+{
+    PhoneTree tree;
+    for (const QJsonValue& f : root.value(u"folders").toArray())
+        tree.folders.append(qv::phonescore::PhonePath(names(f, "folders")));
+    qint64 held = 0;
+    for (const QJsonValue& v : root.value(u"files").toArray()) {
+        const QJsonObject f = object(v, "file");
+        QByteArray bytes = contents(f);
+        held += bytes.size();
+        if (held > kMaxBytes)
+            bad(QStringLiteral("files: more than %1 bytes in all").arg(kMaxBytes));
+        tree.files.insert(qv::phonescore::PhonePath(names(f.value(u"path"), "path")), std::move(bytes));
+    }
+    return tree;
+}
+
 inline QJsonValue wide(std::optional<quint64> v)
 {
     return v ? QJsonValue(QString::number(*v)) : QJsonValue();

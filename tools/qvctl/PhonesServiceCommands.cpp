@@ -266,19 +266,7 @@ int phonesService(const QStringList& args)
     if (root.contains(u"capabilities"))
         capabilities = qv::phonescore::PhoneCapabilities(
             phonescript::unsignedNumber(root.value(u"capabilities"), 0xFFFF, "capabilities"));
-    QList<PhonePath> folders;
-    for (const QJsonValue& f : root.value(u"folders").toArray())
-        folders.append(PhonePath(phonescript::names(f, "folders")));
-    QHash<PhonePath, QByteArray> files;
-    qint64 held = 0;
-    for (const QJsonValue& v : root.value(u"files").toArray()) {
-        const QJsonObject f = phonescript::object(v, "file");
-        QByteArray bytes = phonescript::contents(f);
-        held += bytes.size();
-        if (held > phonescript::kMaxBytes)
-            bad(QStringLiteral("files: more than %1 bytes in all").arg(phonescript::kMaxBytes));
-        files.insert(PhonePath(phonescript::names(f.value(u"path"), "path")), std::move(bytes));
-    }
+    auto [folders, files] = phonescript::phoneTree(root);
     auto backend = std::make_shared<qv::phonescore::FakePhoneBackend>(*kind, files, folders, capabilities);
     for (const QJsonValue& v : root.value(u"thumbnails").toArray()) {
         const QJsonObject t = phonescript::object(v, "thumbnail");
