@@ -2,6 +2,7 @@
 #include "ClipboardX11/ClipboardModuleFactory.h"
 #include "DockPreview/DockPreviewModuleFactory.h"
 #include "Energy/EnergySystem.h"
+#include "PhonesUI/PhonesModuleFactory.h"
 #include "QuorvelleUI/ModuleServices.h"
 #include "Satellites/SatelliteModuleFactories.h"
 #include "Snap/SnapModuleFactory.h"
@@ -23,6 +24,8 @@ int main(int argc, char** argv)
          [](const qv::agent::ModuleServices& services) {
              return qv::energy::EnergySystem::makeModule(services.settings);
          }},
+        {QStringLiteral("phones"),
+         [](const qv::agent::ModuleServices& services) { return qv::phones::makePhonesModule(services); }},
         {QStringLiteral("explorer"),
          [](const qv::agent::ModuleServices& services) { return qv::satellites::makeExplorerModule(services); }},
         {QStringLiteral("notes"),

@@ -1,5 +1,6 @@
 #include "PhonesUI/PhonesModule.h"
 
+#include "Phones/DomainRegistering.h"
 #include "Phones/PhoneDomainCoordinating.h"
 #include "Phones/PhoneNoticeCenter.h"
 #include "Phones/SystemPhoneNotifier.h"
@@ -8,7 +9,10 @@
 #include "PhonesUI/PhonesPaneModel.h"
 #include "PhonesUI/SettingsPageOpening.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
+#include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Foundation/WhenFinished.h"
+#include "QuorvelleCore/Settings/SettingsStore.h"
+#include "QuorvelleCore/System/ConnectedPhones.h"
 #include "QuorvelleCoreUI/ApplicationActivation.h"
 
 namespace qv::phones {
@@ -152,6 +156,26 @@ void PhonesModule::setNotificationPermission(NotificationPermission permission)
     m_notificationPermission = permission;
     if (m_paneModel)
         m_paneModel->setNotificationPermission(permission);
+}
+
+QFuture<void> PhonesModule::clearLeftovers(SettingsStore& settings, std::shared_ptr<DomainRegistering> registrar,
+                                           PreservedUploadsRescuer rescuer)
+{
+    if (!settings.load(ConnectedPhones::key, ConnectedPhones{}).phones.isEmpty()) {
+        if (const auto saved = settings.save(ConnectedPhones{}, ConnectedPhones::key); !saved)
+            qCWarning(lcPhones, "lista de celulares conectados não foi esvaziada: %s", qUtf8Printable(saved.error()));
+    }
+    // Not stopped with its handle: a removal left halfway would strand the domain's program.
+    auto job = runIo([registrar = std::move(registrar), rescuer = std::move(rescuer)](std::stop_token) {
+        const QStringList serials = registrar->existingDomainIDs();
+        for (const QString& serial : serials) {
+            if (const auto preserved = registrar->remove(serial))
+                (void)rescuer.rescue(*preserved);
+        }
+        if (!serials.isEmpty())
+            qCInfo(lcPhones, "domínios dos celulares removidos (módulo fora do build)");
+    });
+    return job.future();
 }
 
 PhonesPaneModel& PhonesModule::paneModel()

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include <QFuture>
 #include <QPointer>
 
 #include "Phones/ICCameraDriver.h"
@@ -23,6 +24,7 @@ class Sleeper;
 
 namespace qv::phones {
 
+class DomainRegistering;
 class PhoneDomainCoordinating;
 class PhoneNoticeCenter;
 class PhonesPaneModel;
@@ -37,6 +39,8 @@ class PhonesModule final : public Module {
 
 public:
     static inline const QString moduleID = QStringLiteral("phones");
+    /// This build offers the module, so nothing runs `clearLeftovers`.
+    static constexpr bool isOffered = true;
     /// Subscribes a handler to the agent's "became active" moments.
     using ActivationSource = std::function<Subscription(std::function<void()> becameActive)>;
 
@@ -74,6 +78,12 @@ public:
 
     /// While running: the coordinator's extension state and the notification permission read again.
     void refresh();
+
+    /// Takes away what the phones feature left behind where the module is not offered: the connected-phones list is
+    /// emptied at once (when it is not empty already), then, on the I/O pool, every phone domain is removed and what
+    /// it preserved is rescued without a notice. The future ends with that work.
+    static QFuture<void> clearLeftovers(SettingsStore& settings, std::shared_ptr<DomainRegistering> registrar,
+                                        PreservedUploadsRescuer rescuer);
 
     /// The one pane model, made on first demand.
     PhonesPaneModel& paneModel();

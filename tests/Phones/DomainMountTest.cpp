@@ -2,10 +2,7 @@
 // namespace of its own, entered before the test starts any thread, as root.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +13,7 @@
 #include <QSignalSpy>
 
 #include "Common/LogCapture.h"
-#include "Common/PrivateFolders.h"
+#include "Common/PhoneDomainMounts.h"
 #include "Common/Qvctl.h"
 #include "Common/WaitUntil.h"
 #include "Phones/DomainRegistrar.h"
@@ -25,10 +22,8 @@
 #include "PhonesCore/FakePhoneBackend.h"
 #include "PhonesCore/Sleeper.h"
 #include "PhonesXPC/PhonesXPCInterface.h"
-#include "Platform/MountTable.h"
 #include "Platform/Pidfd.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
-#include "QvTestPaths.h"
 
 namespace qv::phones {
 namespace {
@@ -37,19 +32,11 @@ using namespace std::chrono_literals;
 using phonescore::DeviceIdentity;
 using phonescore::PhoneKind;
 
+using qv::test::phoneMountsAt;
+
 QByteArray native(const QString& path)
 {
     return FileNameCodec::encode(path);
-}
-
-QList<platform::MountEntry> phoneMountsAt(const QString& path)
-{
-    QList<platform::MountEntry> rows;
-    for (const auto& row : platform::MountTable::read().value_or(QList<platform::MountEntry>())) {
-        if (row.fullType() == u"fuse.quorvelle-phone" && QDir::cleanPath(row.mountPoint) == QDir::cleanPath(path))
-            rows.append(row);
-    }
-    return rows;
 }
 
 mode_t modeOf(const QString& path)
@@ -64,56 +51,7 @@ bool ended(qint64 pid)
     return !process || process->hasExited();
 }
 
-class DomainMountTest : public ::testing::Test {
-protected:
-    std::unique_ptr<qv::test::PrivateFolders> folders;
-    ManualSchedule timers;
-    std::unique_ptr<DomainRegistrar> registrar;
-
-    void SetUp() override
-    {
-        ASSERT_EQ(::geteuid(), 0u) << "the mount tests run as root, as CI does";
-        ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
-        ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
-        folders = std::make_unique<qv::test::PrivateFolders>();
-        DomainRegistrar::Options options;
-        options.locations =
-            DomainLocations{folders->runtime(), folders->data(), folders->cache(), QString(HANDSET_PROVIDER_PATH)};
-        // Bounds of a failing test only.
-        options.mountWait = 60s;
-        options.exitWait = 30s;
-        options.schedule = timers.schedule();
-        registrar = std::make_unique<DomainRegistrar>(options);
-    }
-
-    void TearDown() override
-    {
-        if (!registrar)
-            return;
-        qv::test::LogCapture quiet;
-        for (const DomainEntry& entry : registrar->entries())
-            (void)registrar->remove(entry.serial);
-        registrar.reset();
-    }
-
-    const DomainLocations& at() const { return registrar->locations(); }
-
-    static void writeFile(const QByteArray& path, const QByteArray& bytes)
-    {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0) << path.constData();
-        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
-        ::close(fd);
-    }
-
-    /// A file as the program leaves it after a failed upload: under "pending" at its path below the phone's root.
-    void stage(const QString& serial, const QString& relativeFolder, const QByteArray& name, const QByteArray& bytes)
-    {
-        const QString folder = at().pendingFolder(serial) + u'/' + relativeFolder;
-        ASSERT_TRUE(QDir().mkpath(folder));
-        writeFile(native(folder) + '/' + name, bytes);
-    }
-};
+class DomainMountTest : public qv::test::PhoneDomainMountTest {};
 
 TEST_F(DomainMountTest, RegisteringStartsOneProcessAndAKilledOneIsStartedAgainOnAFreshMount)
 {
