@@ -1,0 +1,139 @@
+// The phones module as the agent's module list builds it, over the suite's settings store with only the device
+// watcher put in its place: the real phone file-domain program mounts in the test's own mount namespace, on private
+// folders and a private session bus where dbusmock's notification server records the notices.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDBusArgument>
+#include <QDir>
+#include <QSignalSpy>
+
+#include "Common/DbusMock.h"
+#include "Common/LogCapture.h"
+#include "Common/PhoneDomainMounts.h"
+#include "Common/PrivateBus.h"
+#include "Common/WaitUntil.h"
+#include "Phones/FakeCameraDriver.h"
+#include "Phones/FakeDeviceWatcher.h"
+#include "Phones/ImageCaptureBackend.h"
+#include "PhonesUI/PhonesModuleFactory.h"
+#include "QuorvelleCore/Bus/BusNotificationCenter.h"
+#include "QuorvelleCore/Bus/PhoneCatalogRefresh.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Settings/RerurSettings.h"
+#include "QuorvelleCore/Settings/SettingsStore.h"
+#include "QuorvelleCore/System/ConnectedPhones.h"
+
+namespace qv::phones::moduleendtoendtest {
+
+using namespace std::chrono_literals;
+using phonescore::DeviceIdentity;
+using phonescore::PhoneKind;
+
+const DeviceIdentity kPhone{QStringLiteral("SÉRIE-7"), QStringLiteral("Telefone da Ana"), PhoneKind::android};
+
+class PhonesModuleEndToEndTest : public qv::test::PhoneDomainMountTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(PhoneDomainMountTest::SetUp());
+        QString problem;
+        ASSERT_TRUE(qv::test::startPrivateSessionBus(&problem)) << problem.toStdString();
+        server = qv::test::DbusMock::startTemplate(QStringLiteral("notification_daemon"), &problem);
+        ASSERT_TRUE(server) << problem.toStdString();
+        L::setPreferredLanguage(QStringLiteral("en"));
+        settings = RerurSettings::settingsStore();
+        ASSERT_TRUE(settings);
+    }
+
+    void TearDown() override
+    {
+        module.reset();
+        PhoneDomainMountTest::TearDown();
+        L::setPreferredLanguage(std::nullopt);
+    }
+
+    ConnectedPhones connected() const { return settings->load(ConnectedPhones::key, ConnectedPhones{}); }
+
+    std::unique_ptr<qv::test::DbusMock> server;
+    std::unique_ptr<SettingsStore> settings;
+    std::shared_ptr<PhonesModule> module;
+};
+
+TEST_F(PhonesModuleEndToEndTest, APluggedPhoneIsMountedAndSwitchingOffRescuesItsFailedUpload)
+{
+    auto owned = std::make_unique<FakeDeviceWatcher>();
+    FakeDeviceWatcher* watcher = owned.get();
+    PhonesModuleParts parts;
+    parts.watcher = std::move(owned);
+    parts.registrar = registrar;
+    module = makePhonesModule(*settings, std::move(parts));
+    EXPECT_EQ(watcher->starts(), 0) << "built, the module watches nothing";
+
+    ASSERT_TRUE(module->start());
+    EXPECT_TRUE(watcher->isRunning());
+    FakeCameraDriver::Seed seed;
+    seed.storages = {{0x10001, QStringLiteral("Interno")}};
+    seed.files = {{{QStringLiteral("DCIM"), QStringLiteral("férias.jpg")}, QByteArray("jpeg")}};
+    const auto backend = std::make_shared<ImageCaptureBackend>(
+        std::make_shared<FakeCameraDriver>(seed), PhoneKind::android, QStringLiteral("Armazenamento"),
+        folders->cache() + QStringLiteral("/staging"), std::nullopt);
+    const auto events = watcher->plug(kPhone, backend);
+
+    // Served: mounted, linked to the agent (the phone's folders list through the mount) and published.
+    const QString mount = *at().mountPath(kPhone.serial);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return connected().phones.size() == 1; }, 120s));
+    const ConnectedPhone published = connected().phones.at(0);
+    EXPECT_EQ(published.id, kPhone.serial);
+    EXPECT_EQ(published.name, kPhone.name);
+    EXPECT_EQ(published.url.toLocalFile(), mount);
+    EXPECT_FALSE(published.isReadOnly);
+    ASSERT_EQ(qv::test::phoneMountsAt(mount).size(), 1);
+    ASSERT_TRUE(qv::test::waitUntil(
+        [&] {
+            return QDir(mount + QStringLiteral("/Interno/DCIM")).entryList(QDir::Files)
+                   == QStringList{QStringLiteral("férias.jpg")};
+        },
+        120s));
+    EXPECT_TRUE(qv::test::waitUntil(
+        [&] { return module->notificationPermission() == NotificationPermission::granted; }, 60s));
+
+    // The explorer's refresh request is heard on the session bus.
+    ASSERT_TRUE(PhoneCatalogRefresh::post(*BusNotificationCenter::session()));
+    EXPECT_TRUE(qv::test::waitUntil([&] { return events->refreshes() == 1; }, 60s));
+
+    // An upload the program could not hand to the phone, kept under its path.
+    const QByteArray odd("envio\nç\xff.jpg");
+    stage(kPhone.serial, QStringLiteral("Interno/DCIM"), odd, "jpeg novo");
+
+    QSignalSpy rescued(module.get(), &PhonesModule::rescueFinished);
+    qv::test::LogCapture capture;
+    module->userDisabled();
+    ASSERT_TRUE(rescued.wait(120000));
+    EXPECT_TRUE(rescued.at(0).at(0).toBool());
+    EXPECT_TRUE(qv::test::phoneMountsAt(mount).isEmpty());
+    EXPECT_TRUE(registrar->existingDomainIDs().isEmpty());
+    EXPECT_TRUE(qv::test::waitUntil([&] { return connected().phones.isEmpty(); }, 60s));
+    EXPECT_FALSE(watcher->isRunning());
+
+    const QString folderName = PreservedUploadsRescuer::folderName(kPhone.name);
+    const QString downloads = folders->root() + QStringLiteral("/home/Downloads");
+    EXPECT_EQ(QDir(downloads).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{folderName});
+    const QByteArray file = native(downloads + u'/' + folderName + QStringLiteral("/Interno/DCIM/")) + odd;
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.constData(), &st), 0);
+    EXPECT_EQ(st.st_size, 9);
+    // The temporary folder's removal reads names as text and would miss this one.
+    EXPECT_EQ(::unlink(file.constData()), 0);
+
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !server->calls(QStringLiteral("Notify")).isEmpty(); }, 60s));
+    const QList<QVariantList> notices = server->calls(QStringLiteral("Notify"));
+    ASSERT_EQ(notices.size(), 1) << "the preserved uploads are the only notice";
+    EXPECT_EQ(notices.at(0).at(3).toString(), kPhone.name);
+    EXPECT_EQ(notices.at(0).at(4).toString(),
+              L::string(QStringLiteral("phones.notice.uploadsPreserved")).arg(folderName));
+}
+
+}  // namespace qv::phones::moduleendtoendtest
