@@ -290,6 +290,9 @@ Expected<QString, SuiteError> DomainRegistrar::registerDomain(const phonescore::
                                .arg(FileNameCodec::displayed(folder), PhonesFiles::privateFolderProblem(*problem))});
         }
     }
+    // The identity store keeps its tables in the phones data folder too and takes it only when it is this user's
+    // alone: made so when missing, whichever of the two comes first. What it is otherwise the checks below tell.
+    (void)platform::PrivateFolder::ensureWithParents(native(QFileInfo(at.domainsFolder()).path()));
     // The registry's folder first, made private itself, then each domain's folder in it.
     for (const QString& folder :
          {at.domainsFolder(), at.stateFolder(identity.serial), at.cacheFolder(identity.serial)}) {

@@ -18,6 +18,7 @@
 #include "Common/WaitUntil.h"
 #include "Phones/DomainRegistrar.h"
 #include "Phones/ExtensionConnector.h"
+#include "Phones/IdentityStore.h"
 #include "Phones/PhonesService.h"
 #include "PhonesCore/FakePhoneBackend.h"
 #include "PhonesCore/Sleeper.h"
@@ -77,6 +78,11 @@ TEST_F(DomainMountTest, RegisteringStartsOneProcessAndAKilledOneIsStartedAgainOn
               (DomainEntry{phone.serial, phone.name, PhoneKind::android, *path, *path + QStringLiteral(".sock"), pid}));
     EXPECT_EQ(modeOf(at().registryPath()), 0600u);
     EXPECT_EQ(modeOf(at().domainsFolder()), 0700u);
+    // The identity store shares the phones data folder, which it writes only when it is private.
+    EXPECT_EQ(modeOf(folders->data() + QStringLiteral("/Quorvelle/Phones")), 0700u);
+    EXPECT_TRUE(IdentityStore(folders->data() + QStringLiteral("/Quorvelle/Phones"))
+                    .save(phonescore::ItemIdentityTable(), phone.serial)
+                    .has_value());
     EXPECT_EQ(modeOf(*at().phonesFolder()), 0700u);
     EXPECT_EQ(modeOf(folders->runtime() + QStringLiteral("/quorvelle")), 0700u);
 

@@ -9,6 +9,7 @@
 #include <QDBusArgument>
 #include <QDir>
 #include <QSignalSpy>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "Common/DbusMock.h"
 #include "Common/LogCapture.h"
@@ -21,6 +22,7 @@
 #include "PhonesUI/PhonesModuleFactory.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Bus/PhoneCatalogRefresh.h"
+#include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
@@ -44,6 +46,8 @@ protected:
         server = qv::test::DbusMock::startTemplate(QStringLiteral("notification_daemon"), &problem);
         ASSERT_TRUE(server) << problem.toStdString();
         L::setPreferredLanguage(QStringLiteral("en"));
+        // As the agent does at launch: the published list is announced signed.
+        ASSERT_TRUE(SessionKeychain::rotate());
         settings = RerurSettings::settingsStore();
         ASSERT_TRUE(settings);
     }
@@ -91,14 +95,14 @@ TEST_F(PhonesModuleEndToEndTest, APluggedPhoneIsMountedAndSwitchingOffRescuesIts
     EXPECT_EQ(published.url.toLocalFile(), mount);
     EXPECT_FALSE(published.isReadOnly);
     ASSERT_EQ(qv::test::phoneMountsAt(mount).size(), 1);
-    ASSERT_TRUE(qv::test::waitUntil(
-        [&] {
-            return QDir(mount + QStringLiteral("/Interno/DCIM")).entryList(QDir::Files)
-                   == QStringList{QStringLiteral("férias.jpg")};
-        },
-        120s));
-    EXPECT_TRUE(qv::test::waitUntil(
-        [&] { return module->notificationPermission() == NotificationPermission::granted; }, 60s));
+    // Read as the explorer would, from elsewhere: the program answers once the agent's link, which this thread
+    // serves, is up.
+    const QFuture<QStringList> listing =
+        QtConcurrent::run([mount] { return QDir(mount + QStringLiteral("/Interno/DCIM")).entryList(QDir::Files); });
+    ASSERT_TRUE(qv::test::waitUntil([&] { return listing.isFinished(); }, 120s));
+    EXPECT_EQ(listing.result(), QStringList{QStringLiteral("férias.jpg")});
+    EXPECT_TRUE(
+        qv::test::waitUntil([&] { return module->notificationPermission() == NotificationPermission::granted; }, 60s));
 
     // The explorer's refresh request is heard on the session bus.
     ASSERT_TRUE(PhoneCatalogRefresh::post(*BusNotificationCenter::session()));
