@@ -47,15 +47,9 @@ QStringList removals(const QList<phonescore::DomainAction>& actions)
 }  // namespace
 
 PhoneDomainCoordinator::PhoneDomainCoordinator(SettingsStore& settings, Collaborators c, QObject* parent)
-    : QObject(parent)
-    , m_settings(settings)
-    , m_watcher(std::move(c.watcher))
-    , m_registrar(std::move(c.registrar))
-    , m_service(std::move(c.service))
-    , m_connector(std::move(c.connector))
-    , m_schedule(std::move(c.schedule))
-    , m_grace(c.removalGrace)
-    , m_refreshObserver(std::move(c.refreshObserver))
+    : QObject(parent), m_settings(settings), m_watcher(std::move(c.watcher)), m_registrar(std::move(c.registrar)),
+      m_service(std::move(c.service)), m_connector(std::move(c.connector)), m_schedule(std::move(c.schedule)),
+      m_grace(c.removalGrace), m_refreshObserver(std::move(c.refreshObserver))
 {
     Q_ASSERT(m_watcher && m_registrar && m_service && m_connector && m_schedule);
     QObject::connect(m_watcher.get(), &DeviceWatching::appeared, this, &PhoneDomainCoordinator::appeared);
@@ -151,8 +145,8 @@ void PhoneDomainCoordinator::refreshCatalogs()
 {
     if (!m_isActive)
         return;
-    qCInfo(lcPhones).noquote() << QStringLiteral("atualização do catálogo pedida (%1 aparelho(s))")
-                                      .arg(qulonglong(m_plugged.size()));
+    qCInfo(lcPhones).noquote()
+        << QStringLiteral("atualização do catálogo pedida (%1 aparelho(s))").arg(qulonglong(m_plugged.size()));
     for (const auto& [serial, phone] : m_plugged) {
         if (phone.refreshCatalog)
             phone.refreshCatalog();
@@ -173,7 +167,7 @@ ConnectedPhones PhoneDomainCoordinator::connectedPhones() const
             .name = identity.name,
             .url = url->second,
             .isReadOnly = !capabilities.contains(phonescore::PhoneCapabilities::upload)
-                && !capabilities.contains(phonescore::PhoneCapabilities::createFolder),
+                          && !capabilities.contains(phonescore::PhoneCapabilities::createFolder),
             .storages = space == m_spaces.end() ? QList<ConnectedPhone::Storage>() : space->second,
         });
     }
@@ -205,16 +199,15 @@ void PhoneDomainCoordinator::appeared(const PluggedPhone& phone)
         });
     }
     if (phone.subscribeSpace) {
-        phone.subscribeSpace(
-            [self = Self(this), serial, generation](const QList<DeviceCatalog::Storage>& storages) {
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [self, serial, generation, storages] {
-                        if (self)
-                            self->spaceChanged(serial, generation, storages);
-                    },
-                    Qt::QueuedConnection);
-            });
+        phone.subscribeSpace([self = Self(this), serial, generation](const QList<DeviceCatalog::Storage>& storages) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, serial, generation, storages] {
+                    if (self)
+                        self->spaceChanged(serial, generation, storages);
+                },
+                Qt::QueuedConnection);
+        });
     }
     enqueue([self = Self(this), serial, generation] { return serveNewConnection(self, serial, generation); });
 }
@@ -297,8 +290,8 @@ void PhoneDomainCoordinator::publish()
         return;
     // A refused write leaves the stored list different, so the next publish writes again.
     if (const auto saved = m_settings.save(phones, ConnectedPhones::key); !saved)
-        qCWarning(lcPhones).noquote() << QStringLiteral("lista de celulares conectados não gravada: %1")
-                                             .arg(saved.error());
+        qCWarning(lcPhones).noquote()
+            << QStringLiteral("lista de celulares conectados não gravada: %1").arg(saved.error());
 }
 
 // ---- the work queue
@@ -386,8 +379,8 @@ QCoro::Task<> PhoneDomainCoordinator::ensureServed(Self self, phonescore::Device
     if (!self || !self->m_isActive || !self->m_plugged.contains(serial))
         co_return;
     const auto registered = self->m_lifecycle.registered();
-    const bool stillWanted = std::any_of(registered.begin(), registered.end(),
-                                         [&](const auto& known) { return known.serial == serial; });
+    const bool stillWanted =
+        std::any_of(registered.begin(), registered.end(), [&](const auto& known) { return known.serial == serial; });
     if (!stillWanted)
         co_return;
     self->m_urls[serial] = QUrl::fromLocalFile(*folder);

@@ -114,8 +114,8 @@ private:
     static QCoro::Task<> readExtensionState(Self self);
     static QCoro::Task<> retryUnserved(Self self);
     static QCoro::Task<> finishRemoval(Self self, QString serial);
-    static QCoro::Task<> removeEverything(Self self, std::shared_ptr<DomainRegistering> registrar,
-                                          QStringList planned, QStringList ending);
+    static QCoro::Task<> removeEverything(Self self, std::shared_ptr<DomainRegistering> registrar, QStringList planned,
+                                          QStringList ending);
     /// Removes one serial's domain and hands on what it preserved, with the uploads the phone confirmed.
     static QCoro::Task<> handOn(Self self, QString serial);
 
