@@ -16,6 +16,7 @@
 #include "PhonesCore/PhoneCapabilities.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/Log.h"
+#include "QuorvelleCore/Settings/RecordCoding.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 
 namespace qv::phones {
@@ -286,7 +287,11 @@ void PhoneDomainCoordinator::publish()
 {
     const ConnectedPhones phones = connectedPhones();
     const auto stored = m_settings.load<ConnectedPhones>(ConnectedPhones::key, ConnectedPhones{});
-    if (stored == phones)
+    // Compared as it reads back: a storage figure the record cannot hold is left out there, and would otherwise
+    // make every report of it a write.
+    const auto encoded = RecordCoding::encode(phones);
+    const auto readBack = encoded ? RecordCoding::decode<ConnectedPhones>(*encoded) : std::nullopt;
+    if (stored == readBack.value_or(phones))
         return;
     // A refused write leaves the stored list different, so the next publish writes again.
     if (const auto saved = m_settings.save(phones, ConnectedPhones::key); !saved)

@@ -1,58 +1,9 @@
 // The production registrar and connector with the real phone file-domain program. Each test mounts inside a mount
 // namespace of its own, entered before the test starts any thread, as root.
-#include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QDir>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSignalSpy>
-
-#include "Common/LogCapture.h"
-#include "Common/PhoneDomainMounts.h"
-#include "Common/Qvctl.h"
-#include "Common/WaitUntil.h"
-#include "Phones/DomainRegistrar.h"
-#include "Phones/ExtensionConnector.h"
-#include "Phones/IdentityStore.h"
-#include "Phones/PhonesService.h"
-#include "PhonesCore/FakePhoneBackend.h"
-#include "PhonesCore/Sleeper.h"
-#include "PhonesXPC/PhonesXPCInterface.h"
-#include "Platform/Pidfd.h"
-#include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "DomainMountFixture.h"
 
 namespace qv::phones {
 namespace {
-
-using namespace std::chrono_literals;
-using phonescore::DeviceIdentity;
-using phonescore::PhoneKind;
-
-using qv::test::phoneMountsAt;
-
-QByteArray native(const QString& path)
-{
-    return FileNameCodec::encode(path);
-}
-
-mode_t modeOf(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(native(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(-1);
-}
-
-bool ended(qint64 pid)
-{
-    const auto process = platform::Pidfd::open(qint32(pid));
-    return !process || process->hasExited();
-}
-
-class DomainMountTest : public qv::test::PhoneDomainMountTest {};
 
 TEST_F(DomainMountTest, RegisteringStartsOneProcessAndAKilledOneIsStartedAgainOnAFreshMount)
 {

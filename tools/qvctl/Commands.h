@@ -158,6 +158,9 @@ VerbTable phonesNoticeVerbs();
 VerbTable phonesMountThumbnailVerbs();
 /// `qvctl phones domains`: this session's phone domains through the production registrar (PhonesDomainCommands.cpp).
 VerbTable phonesDomainVerbs();
+/// `qvctl phones coordinator`: the phone domain coordinator over in-memory parts (PhonesCoordinatorCommands.cpp).
+VerbTable phonesCoordinatorVerbs();
+QString phonesCoordinatorHelp();
 /// `explorer fs`: the disk gateway's answers.
 int explorerDisk(const QStringList& args);
 

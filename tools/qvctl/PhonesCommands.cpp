@@ -113,9 +113,10 @@ Subcommand phonesSubcommand()
             "catalogue, the in-memory camera driver and what the phones keep on disk",
             {kPhonesVerbs, phonesWireVerbs(), phonesThumbnailVerbs(), phonesStoreVerbs(), phonesDeviceVerbs(), phonesContractVerbs(),
              phonesBackendVerbs(), phonesWatchVerbs(), phonesServiceVerbs(), phonesExtensionVerbs(),
-             phonesMountThumbnailVerbs(), phonesMountVerbs(), phonesNoticeVerbs(), phonesDomainVerbs()},
+             phonesMountThumbnailVerbs(), phonesMountVerbs(), phonesNoticeVerbs(), phonesDomainVerbs(),
+             phonesCoordinatorVerbs()},
             []() -> QString { return phonesDeviceHelp() + u'\n' + phonesBackendHelp() + u'\n' + phonesServiceHelp() + u'\n' +
-                                   phonesMountHelp(); }};
+                                   phonesMountHelp() + u'\n' + phonesCoordinatorHelp(); }};
 }
 
 }  // namespace qvctl

@@ -13,23 +13,14 @@
 #include "Phones/PhoneNoticeCenter.h"
 #include "PhonesCore/Sleeper.h"
 #include "PhonesScriptJson.h"
+#include "PhonesScriptPhones.h"
 #include "QuorvelleCore/Foundation/JsonOrder.h"
 
 namespace qvctl {
 
 namespace {
 
-using qv::phones::ICCameraDriver;
 using qv::phonescore::DeviceIdentity;
-
-const DeviceIdentity& ntPhone(const QHash<QString, DeviceIdentity>& phones, const QJsonObject& step, const char* key)
-{
-    const QString serial = phonescript::text(step, key);
-    const auto found = phones.constFind(serial);
-    if (found == phones.cend())
-        bad(QStringLiteral("%1: \"%2\" is not among the script's phones").arg(QLatin1String(key), serial));
-    return *found;
-}
 
 int phonesNotices(const QStringList& args)
 {
@@ -39,13 +30,7 @@ int phonesNotices(const QStringList& args)
     if (!script)
         bad(QStringLiteral("notices: the script cannot be read"));
     const QJsonObject root = phonescript::object(*script, "script");
-    QHash<QString, DeviceIdentity> phones;
-    for (const QJsonValue& v : root.value(u"phones").toArray()) {
-        const auto identity = DeviceIdentity::fromJson(phonescript::object(v, "phone"));
-        if (!identity)
-            bad(QStringLiteral("phones: each needs \"serial\", \"name\" and \"kind\" (\"android\" or \"iPhone\")"));
-        phones.insert(identity->serial, *identity);
-    }
+    const QHash<QString, DeviceIdentity> phones = phonescript::identities(root);
     if (!root.value(u"steps").isArray())
         bad(QStringLiteral("steps: a list"));
 
@@ -56,16 +41,8 @@ int phonesNotices(const QStringList& args)
     for (const QJsonValue& v : root.value(u"steps").toArray()) {
         const QJsonObject step = phonescript::object(v, "step");
         const qsizetype before = notifier->calls().size();
-        if (step.contains(u"catalogReady")) {
-            const auto count = phonescript::unsignedNumber(step.value(u"fileCount"), 0x7FFFFFFF, "fileCount");
-            center.handle(ntPhone(phones, step, "catalogReady"), ICCameraDriver::CatalogReady{qsizetype(count)});
-        } else if (step.contains(u"accessRestriction")) {
-            center.handle(ntPhone(phones, step, "accessRestriction"),
-                          ICCameraDriver::AccessRestriction{phonescript::boolean(step, "restricted", true)});
-        } else if (step.contains(u"catalogChanged")) {
-            center.handle(ntPhone(phones, step, "catalogChanged"), ICCameraDriver::CatalogChanged{});
-        } else if (step.contains(u"removed")) {
-            center.handle(ntPhone(phones, step, "removed"), ICCameraDriver::Removed{});
+        if (const auto event = phonescript::driverEvent(step)) {
+            center.handle(phonescript::listedPhone(phones, step, event->key), event->event);
         } else if (step.contains(u"connectionEnded")) {
             center.connectionEnded(phonescript::text(step, "connectionEnded"));
         } else if (step.contains(u"reset")) {

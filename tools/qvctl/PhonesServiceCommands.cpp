@@ -17,6 +17,7 @@
 #include "PhonesCore/FakePhoneBackend.h"
 #include "PhonesCore/PhoneOperation.h"
 #include "PhonesScriptJson.h"
+#include "PhonesScriptPhones.h"
 #include "PhonesThumbnails/ThumbnailRenderer.h"
 #include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
@@ -238,18 +239,6 @@ void svStep(SvRun& run, const QJsonObject& step, QJsonObject& line)
     }
 }
 
-QJsonArray svConfirmations(const QSet<qv::phones::PreservedUploads::FileOnDevice>& files)
-{
-    QList<qv::phones::PreservedUploads::FileOnDevice> sorted(files.begin(), files.end());
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
-    QJsonArray list;
-    for (const auto& f : sorted)
-        list.append(qv::json::orderedObject({{u"path"_qs, QJsonArray::fromStringList(f.path)},
-                                             {u"size"_qs, f.size},
-                                             {u"sha256"_qs, QString::fromLatin1(f.sha256.toHex())}}));
-    return list;
-}
-
 int phonesService(const QStringList& args)
 {
     if (args.size() != 1 || args[0].startsWith(u"--"))
@@ -300,7 +289,7 @@ int phonesService(const QStringList& args)
         requests.append(qv::json::orderedObject(
             {{u"path"_qs, QJsonArray::fromStringList(r.path.components())}, {u"maxPixelSize"_qs, r.maxPixelSize}}));
     printJson(qv::json::orderedObject({{u"thumbnailRequests"_qs, requests},
-                                       {u"confirmations"_qs, svConfirmations(service.takeConfirmedUploads(kSvSerial))},
+                                       {u"confirmations"_qs, phonescript::confirmations(service.takeConfirmedUploads(kSvSerial))},
                                        {u"transferFiles"_qs, qint64(QDir(transfer).entryList(QDir::Files).size())}}));
     service.detach(kSvSerial);
     return run.failed ? 1 : 0;
