@@ -24,6 +24,13 @@ namespace qv::phones {
 struct ThumbnailRendering {
     std::function<bool(const QString& name)> hasThumbnail;
     std::function<std::optional<QByteArray>(const QByteArray& data, qint64 maxPixelSize)> render;
+
+    /// No file has a thumbnail: for phones whose thumbnails nobody asks for (tests, qvctl).
+    static ThumbnailRendering none()
+    {
+        return {[](const QString&) { return false; },
+                [](const QByteArray&, qint64) { return std::optional<QByteArray>(); }};
+    }
 };
 
 /// One attached phone as the phone file domain sees it: the only place where the domain's item identifiers meet

@@ -7,25 +7,19 @@
 
 namespace qv::phones {
 
-class RecordingServiceOpener::ProcessEnd final : public phonesxpc::HandsetProviderProtocol {
-public:
-    void catalogChanged(const QString& domain) override
-    {
-        const std::lock_guard lock(m_lock);
-        m_received.append(domain);
-    }
-    QStringList received() const
-    {
-        const std::lock_guard lock(m_lock);
-        return m_received;
-    }
+void RecordingProcessEnd::catalogChanged(const QString& domain)
+{
+    const std::lock_guard lock(m_lock);
+    m_received.append(domain);
+}
 
-private:
-    mutable std::mutex m_lock;
-    QStringList m_received;
-};
+QStringList RecordingProcessEnd::received() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_received;
+}
 
-RecordingServiceOpener::RecordingServiceOpener() : m_end(std::make_shared<ProcessEnd>()) {}
+RecordingServiceOpener::RecordingServiceOpener() : m_end(std::make_shared<RecordingProcessEnd>()) {}
 
 RecordingServiceOpener::~RecordingServiceOpener()
 {

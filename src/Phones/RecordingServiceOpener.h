@@ -7,8 +7,22 @@
 #include <QStringList>
 
 #include "Phones/ExtensionLaunch.h"
+#include "PhonesXPC/HandsetProviderProtocol.h"
 
 namespace qv::phones {
+
+/// The file-domain process's end of a link as tests and qvctl stand in for it: records the catalogue notices it
+/// receives. Thread-safe.
+class RecordingProcessEnd final : public phonesxpc::HandsetProviderProtocol {
+public:
+    void catalogChanged(const QString& domain) override;
+    /// The domains of the notices, in the order they arrived.
+    QStringList received() const;
+
+private:
+    mutable std::mutex m_lock;
+    QStringList m_received;
+};
 
 /// The file-domain processes' service as tests and qvctl open it; production never builds one. Every open is
 /// recorded and answered at once, on the calling thread, with a connection over a socket pair whose other end stands
@@ -32,11 +46,9 @@ public:
     QStringList notices() const;
 
 private:
-    class ProcessEnd;
-
     mutable std::mutex m_lock;
     std::vector<Open> m_opens;
-    std::shared_ptr<ProcessEnd> m_end;
+    std::shared_ptr<RecordingProcessEnd> m_end;
     std::vector<std::unique_ptr<platform::XpcConnection>> m_peers;
 };
 

@@ -2,6 +2,8 @@
 
 // qvctl run to its end, for the suites whose QvTestPaths.h names QVCTL_PATH.
 
+#include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -31,6 +33,15 @@ inline QvctlResult qvctl(const QStringList& args, const QTemporaryDir* dir = nul
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+/// Writes a script for a qvctl verb into `folder` under `name`; its path, or an empty text when it could not be written.
+inline QString qvctlScript(const QString& folder, const QString& name, const QByteArray& json)
+{
+    const QString path = folder + u'/' + name;
+    QFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(json) == json.size() && file.flush();
+    return written ? path : QString();
 }
 
 }  // namespace qv::test

@@ -59,8 +59,7 @@ TEST_F(EndToEndTest, ListingsOfAPhoneAndAnchorsThatExpireWithACatalogueChange)
     auto service = std::make_shared<PhonesService>(
         phones::IdentityStore(serviceDir.filePath(QStringLiteral("ids"))),
         serviceDir.filePath(QStringLiteral("cache/quorvelle/phones/transfer")),
-        phones::ThumbnailRendering{[](const QString&) { return false; },
-                                   [](const QByteArray&, qint64) { return std::optional<QByteArray>(); }});
+        phones::ThumbnailRendering::none());
     service->attach(kE2eSerial, backend, std::make_shared<phonescore::ManualSleeper>());
 
     AgentLink agent(socketPath(), service);

@@ -196,8 +196,7 @@ protected:
     /// The mount point below the temporary folder.
     QString mountName = QStringLiteral("mnt");
     /// How the agent makes thumbnails: none by default.
-    phones::ThumbnailRendering rendering{[](const QString&) { return false; },
-                                         [](const QByteArray&, qint64) { return std::optional<QByteArray>(); }};
+    phones::ThumbnailRendering rendering = phones::ThumbnailRendering::none();
 
     QString mountPoint() const { return dir.filePath(mountName); }
     QString socket() const { return dir.filePath(QStringLiteral("run/agent.sock")); }

@@ -49,8 +49,7 @@ protected:
         camera->setSpace(kCard, 32'000'000'000, 30'000'000'000);
         service = std::make_shared<PhonesService>(
             IdentityStore(work.filePath(QStringLiteral("ids"))), work.filePath(QStringLiteral("transfer")),
-            ThumbnailRendering{[](const QString&) { return false; },
-                               [](const QByteArray&, qint64) { return std::optional<QByteArray>(); }});
+            ThumbnailRendering::none());
         // The shared suite domain of this test's private folders, as the agent's module has it.
         settings = RerurSettings::settingsStore();
         auto fakeWatcher = std::make_unique<FakeDeviceWatcher>();

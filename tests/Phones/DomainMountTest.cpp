@@ -128,8 +128,7 @@ TEST_F(DomainMountTest, TheConnectorLinksTheRealProcessAndItsRestartAnnouncement
     QTemporaryDir work;
     auto service = std::make_shared<PhonesService>(
         IdentityStore(work.filePath(QStringLiteral("ids"))), work.filePath(QStringLiteral("transfer")),
-        ThumbnailRendering{[](const QString&) { return false; },
-                           [](const QByteArray&, qint64) { return std::optional<QByteArray>(); }});
+        ThumbnailRendering::none());
     const QString serial = QStringLiteral("S4");
     service->attach(serial,
                     std::make_shared<phonescore::FakePhoneBackend>(

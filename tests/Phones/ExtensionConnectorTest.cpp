@@ -10,6 +10,7 @@
 #include "Common/WaitUntil.h"
 #include "Phones/ExtensionConnector.h"
 #include "Phones/PhonesService.h"
+#include "Phones/RecordingServiceOpener.h"
 #include "PhonesXPC/HandsetProviderProtocol.h"
 #include "PhonesXPC/PhonesXPCInterface.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
@@ -19,27 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/// The process's end of one link: records the catalogue notices it receives.
-class ExtensionEnd final : public phonesxpc::HandsetProviderProtocol {
-public:
-    void catalogChanged(const QString& domain) override
-    {
-        const std::lock_guard lock(m_mutex);
-        m_received.append(domain);
-    }
-    QStringList received() const
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_received;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    QStringList m_received;
-};
-
 struct Peer {
-    std::shared_ptr<ExtensionEnd> end = std::make_shared<ExtensionEnd>();
+    std::shared_ptr<RecordingProcessEnd> end = std::make_shared<RecordingProcessEnd>();
     std::unique_ptr<platform::XpcConnection> connection;
 };
 
@@ -85,8 +67,7 @@ protected:
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
     std::shared_ptr<PhonesService> service = std::make_shared<PhonesService>(
         IdentityStore(dir.filePath(QStringLiteral("ids"))), dir.filePath(QStringLiteral("transfer")),
-        ThumbnailRendering{[](const QString&) { return false; },
-                           [](const QByteArray&, qint64) { return std::optional<QByteArray>(); }});
+        ThumbnailRendering::none());
     std::vector<std::pair<QString, QString>> signals;
     std::unique_ptr<ExtensionConnector> connector;
     qv::test::LogCapture capture;

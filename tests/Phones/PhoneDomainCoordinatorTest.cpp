@@ -57,8 +57,7 @@ protected:
     std::shared_ptr<PendingLinkOpener> opener = std::make_shared<PendingLinkOpener>();
     std::shared_ptr<PhonesService> service = std::make_shared<PhonesService>(
         IdentityStore(dir.filePath(QStringLiteral("ids"))), dir.filePath(QStringLiteral("transfer")),
-        ThumbnailRendering{[](const QString&) { return false; },
-                           [](const QByteArray&, qint64) { return std::optional<QByteArray>(); }});
+        ThumbnailRendering::none());
     std::shared_ptr<FakeDomainRegistrar> registrar;
     FakeDeviceWatcher* watcher = nullptr;
     std::unique_ptr<PhoneDomainCoordinator> coordinator;

@@ -9,9 +9,8 @@ namespace {
 
 QString noticesScript(const qv::test::PrivateFolders& folders, const QByteArray& json)
 {
-    const QString path = folders.root() + u"/notices.json"_qs;
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(json) == json.size());
+    const QString path = qv::test::qvctlScript(folders.root(), u"notices.json"_qs, json);
+    EXPECT_FALSE(path.isEmpty());
     return path;
 }
 

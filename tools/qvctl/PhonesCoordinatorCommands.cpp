@@ -248,8 +248,7 @@ int phonesCoordinator(const QStringList& args)
     run.opener = std::make_shared<qv::phones::RecordingServiceOpener>();
     run.service = std::make_shared<qv::phones::PhonesService>(
         qv::phones::IdentityStore(work.filePath(u"ids"_qs)), work.filePath(u"transfer"_qs),
-        qv::phones::ThumbnailRendering{[](const QString&) { return false; },
-                                       [](const QByteArray&, qint64) { return std::optional<QByteArray>(); }});
+        qv::phones::ThumbnailRendering::none());
     qv::SettingsStore settings(std::make_shared<qv::InMemoryStore>(), qv::PreferencesChanged::notificationName,
                                qv::SignedChannel::fixed(std::nullopt, std::make_shared<qv::LocalNotificationCenter>()));
     const auto counting = settings.observe(qv::ConnectedPhones::key, [&run] { ++run.writes; });

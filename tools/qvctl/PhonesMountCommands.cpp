@@ -128,8 +128,7 @@ int phonesMount(const QStringList& line)
         std::make_shared<qv::phonescore::FakePhoneBackend>(qv::phonescore::PhoneKind::android, files, folders);
     auto service = std::make_shared<qv::phones::PhonesService>(
         qv::phones::IdentityStore(work.filePath(u"ids"_qs)), work.filePath(u"transfer"_qs),
-        qv::phones::ThumbnailRendering{[](const QString&) { return false; },
-                                       [](const QByteArray&, qint64) { return std::optional<QByteArray>(); }});
+        qv::phones::ThumbnailRendering::none());
     service->attach(kMtSerial, backend);
 
     const QString socket = work.filePath(u"run/agent.sock"_qs);
