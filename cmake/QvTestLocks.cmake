@@ -4,7 +4,7 @@
 # of the sessions that scripts/test-session starts. The slot follows from the test's name, so that it is the same for
 # every run and every ctest filter; the locks of slot N are named LOCK@N and tests/Common/TestMain.cpp moves the test
 # into slot N's session. Slot 0 is the session ctest itself runs in, with the locks' plain names.
-set(QV_TEST_SLOTS 4) # as many as scripts/test-session starts
+set(QV_TEST_SLOTS 6) # as many as scripts/test-session starts
 
 function(qv_test_locks test)
   string(SHA1 hash "${test}")

@@ -46,6 +46,9 @@ bool enterSessionSlot()
     }
     std::free(line);
     std::fclose(env);
+    // Programs the test starts inherit the session as it now stands; some run as another user, who may not read
+    // the slot's file.
+    qunsetenv("QV_TEST_SLOT");
     return true;
 }
 
