@@ -346,8 +346,7 @@ protected:
             // One xwininfo run per window, polled through hundreds of openings.
             const quint32 window = line.toUInt();
             const QHash<QString, QString> info = qv::test::windowInfos(window);
-            if (info.value(QStringLiteral("Map State")) == QStringLiteral("IsViewable")
-                && geometryOf(info) == rootFrame
+            if (info.value(QStringLiteral("Map State")) == QStringLiteral("IsViewable") && geometryOf(info) == rootFrame
                 && info.value(QStringLiteral("Override Redirect State")) == QStringLiteral("yes"))
                 return window;
         }
