@@ -128,10 +128,13 @@ function(qv_test_paths target)
   target_include_directories(${target} PRIVATE "${dir}")
 endfunction()
 
+# The first line of every script that sets display locks on tests (cmake/QvTestLocks.cmake: qv_test_locks).
+set(QV_TEST_LOCKS_INCLUDE "include(\"${CMAKE_SOURCE_DIR}/cmake/QvTestLocks.cmake\")\n")
+
 # qv_add_test_suite(NAME SOURCES ... LINKS ... [LOCKS lock1 ...] [WIDGETS] [PROPERTIES ...] [PATHS MACRO path ...])
 # One GoogleTest executable per library. The shared main (tests/Common/TestMain.cpp) turns unexpected
-# warnings into failures. LOCKS names ctest RESOURCE_LOCKs held by every test of the suite that needs
-# X-global state; finer locks can be set per test with set_tests_properties.
+# warnings into failures. LOCKS names the display locks held by every test of the suite that needs X-global state;
+# finer locks are set per test with qv_test_locks in a script of the suite's folder.
 function(qv_add_test_suite name)
   cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LINKS;LOCKS;PROPERTIES;PATHS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -149,8 +152,8 @@ function(qv_add_test_suite name)
   if(ARG_LOCKS)
     # gtest_discover_tests would split a list of locks; set them on the discovered tests once ctest has read them.
     set(lock_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake")
-    file(WRITE "${lock_script}"
-         "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK \"${ARG_LOCKS}\")\nendif()\n")
+    file(WRITE "${lock_script}" "${QV_TEST_LOCKS_INCLUDE}"
+         "foreach(test IN LISTS ${name}_TESTS)\n  qv_test_locks(\"\${test}\" ${ARG_LOCKS})\nendforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${lock_script}")
   endif()
 endfunction()

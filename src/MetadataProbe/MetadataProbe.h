@@ -22,7 +22,8 @@ struct MetadataProbe {
     /// capture date. Nothing for bytes no reader knows.
     static QJsonObject image(const QByteArray& encoded);
     /// An audio or video file's values: duration, codecs, summed bit rate, sample rate, channels, video size,
-    /// title, authors and album. Nothing for a file that cannot be opened.
+    /// title, authors and album. Nothing for a file that cannot be opened. Linked into the probe program alone
+    /// (MediaProbe.cpp), the one process that needs libavformat.
     static QJsonObject media(const QByteArray& path);
     /// The capture date written "yyyy:MM:dd HH:mm:ss", read in the local time zone; none for any other form.
     static std::optional<qint64> exifDateMilliseconds(const QString& text);

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -35,6 +36,20 @@ inline QString rootProperty(const char* name)
 }
 
 /// One field of `xwininfo -id`, as printed after its colon.
+/// Every "Field: value" line of one xwininfo run on `window`, by field; empty when xwininfo failed.
+inline QHash<QString, QString> windowInfos(quint64 window)
+{
+    QHash<QString, QString> fields;
+    const QString text =
+        run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)}).value_or(QString());
+    for (const QString& line : text.split(u'\n')) {
+        const qsizetype colon = line.indexOf(u':');
+        if (colon > 0)
+            fields.insert(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+    }
+    return fields;
+}
+
 inline QString windowInfo(quint64 window, const QString& field)
 {
     const QString text =

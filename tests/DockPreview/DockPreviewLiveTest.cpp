@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,12 +57,12 @@ bool clickAt(QPoint at, int repeat = 1)
                     QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat), QStringLiteral("1")});
 }
 
-QRect windowGeometry(quint32 window)
+/// The root geometry in the fields of one xwininfo run (qv::test::windowInfos).
+QRect geometryOf(const QHash<QString, QString>& info)
 {
-    return QRect(windowInfo(window, QStringLiteral("Absolute upper-left X")).toInt(),
-                 windowInfo(window, QStringLiteral("Absolute upper-left Y")).toInt(),
-                 windowInfo(window, QStringLiteral("Width")).toInt(),
-                 windowInfo(window, QStringLiteral("Height")).toInt());
+    return QRect(info.value(QStringLiteral("Absolute upper-left X")).toInt(),
+                 info.value(QStringLiteral("Absolute upper-left Y")).toInt(),
+                 info.value(QStringLiteral("Width")).toInt(), info.value(QStringLiteral("Height")).toInt());
 }
 
 bool isViewable(quint32 window)
@@ -342,9 +343,11 @@ protected:
                                   {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(live->pid())})
                                   .value_or(QString());
         for (const QString& line : found.split(u'\n', Qt::SkipEmptyParts)) {
+            // One xwininfo run per window, polled through hundreds of openings.
             const quint32 window = line.toUInt();
-            if (isViewable(window) && windowGeometry(window) == rootFrame
-                && windowInfo(window, QStringLiteral("Override Redirect State")) == QStringLiteral("yes"))
+            const QHash<QString, QString> info = qv::test::windowInfos(window);
+            if (info.value(QStringLiteral("Map State")) == QStringLiteral("IsViewable") && geometryOf(info) == rootFrame
+                && info.value(QStringLiteral("Override Redirect State")) == QStringLiteral("yes"))
                 return window;
         }
         return std::nullopt;
