@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <future>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -494,10 +495,18 @@ TEST(UsbCameraDeviceTest, UnpluggingMidTransferFailsDisconnectedWithTheRemovalMe
     });
     ASSERT_NE(b, snapshot.cend());
     QTemporaryDir dir;
+    // The removal reaches the driver from the link's side, not necessarily before the transfer's failure.
+    std::promise<void> removal;
+    auto removed = removal.get_future();
+    driver->setOnEvent([&removal, once = std::make_shared<std::once_flag>()](const ICCameraDriver::Event& e) {
+        if (std::holds_alternative<ICCameraDriver::Removed>(e))
+            std::call_once(*once, [&] { removal.set_value(); });
+    });
     rig.link->unplugAfter(20000);
     const auto downloaded = driver->download(b->id, dir.path(), QStringLiteral("b.jpg"), {});
     ASSERT_FALSE(downloaded);
     EXPECT_EQ(downloaded.error(), PhoneError::disconnected);
+    ASSERT_EQ(removed.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_FALSE(driver->isCatalogReady());
     EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/b.jpg")));
     const auto reopened = driver->openSession({});
