@@ -383,11 +383,17 @@ qsizetype count(QStringView text, QStringView query, const FindOptions& options,
 QList<TextRange> allMatches(QStringView text, QStringView query, const FindOptions& options)
 {
     // One pass over the text: counting first would read a large text twice, the second time from memory rather
-    // than from the cache. The list doubles as it fills, which moves its pages rather than copying them.
+    // than from the cache. The list doubles as it fills; a long one is a fresh mapping each time, whose first-touch
+    // faults would cost more than the search, so it asks for huge pages before it is written.
     QList<TextRange> ranges;
     forEachMatch(text, query, options, [&](TextRange r) {
-        if (ranges.size() == ranges.capacity())
-            ranges.reserve(std::max<qsizetype>(1024, ranges.capacity() * 2));
+        if (ranges.size() == ranges.capacity()) {
+            QList<TextRange> larger;
+            larger.reserve(std::max<qsizetype>(1024, ranges.capacity() * 2));
+            adviseHugePages(larger.data(), larger.capacity() * qsizetype(sizeof(TextRange)));
+            larger.append(ranges);
+            ranges.swap(larger);
+        }
         ranges.append(r);
         return true;
     });
