@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -98,14 +99,27 @@ public:
     // The first occurrence starting at or after `from` and lying wholly in text[0, end); -1 when none.
     qsizetype find(QStringView text, qsizetype from, qsizetype end) const
     {
+        qsizetype found = -1;
+        scan(text, from, end, [&](qsizetype at) {
+            found = at;
+            return kStop;
+        });
+        return found;
+    }
+
+    // Hands each occurrence starting at or after `from` and lying wholly in text[0, end) to `hit`, which answers
+    // where the next one may start at the earliest (kStop: none). The scan goes on from there in the same pass,
+    // so a text dense in matches is read once and never restarted.
+    template <class Hit>
+    void scan(QStringView text, qsizetype from, qsizetype end, Hit&& hit) const
+    {
         const qsizetype m = m_query.size();
         const qsizetype lastStart = end - m;  // inclusive
-        if (from < 0)
-            from = 0;
-        if (from > lastStart)
-            return -1;
+        qsizetype next = std::max<qsizetype>(from, 0);
+        if (next > lastStart)
+            return;
         const char16_t* t = text.utf16();
-        qsizetype i = from;
+        qsizetype i = next;
 #if defined(__SSE2__)
         __m128i firsts[4];
         __m128i lasts[4];
@@ -128,20 +142,33 @@ public:
                 unsigned bits = unsigned(_mm_movemask_epi8(_mm_and_si128(ha, hb)));
                 while (bits) {
                     const qsizetype at = i + std::countr_zero(bits) / 2;
-                    if (matchesAt(t + at))
-                        return at;
                     bits &= bits - 1;
                     bits &= bits - 1;  // two mask bits per unit
+                    if (at < next || !matchesAt(t + at))
+                        continue;
+                    next = hit(at);
+                    if (next > lastStart)
+                        return;
                 }
+                // A match can reach past this block: the next block starts where the next match may.
+                if (next > i + 8)
+                    i = next - 8;
             }
         }
 #endif
-        for (; i <= lastStart; ++i) {
-            if (matchesAt(t + i))
-                return i;
+        for (i = std::max(i, next); i <= lastStart;) {
+            if (!matchesAt(t + i)) {
+                ++i;
+                continue;
+            }
+            next = hit(i);
+            if (next > lastStart)
+                return;
+            i = next;
         }
-        return -1;
     }
+
+    static constexpr qsizetype kStop = std::numeric_limits<qsizetype>::max();
 
 private:
     bool matchesAt(const char16_t* at) const
@@ -175,6 +202,21 @@ public:
     }
 
     qsizetype size() const { return m_text.size(); }
+
+    // Every match from the start in one pass, when each occurrence is one (no word bounds) and the literal
+    // matcher takes the query; false when this search needs the general path.
+    template <class Handler>
+    bool scanAll(Handler&& handler, qsizetype& n)
+    {
+        if (!m_matcher || m_options.wholeWord || m_query.isEmpty())
+            return false;
+        const qsizetype m = m_query.size();
+        m_matcher->scan(m_text, 0, m_text.size(), [&](qsizetype at) {
+            ++n;
+            return handler(TextRange{at, m}) ? at + m : LiteralMatcher::kStop;
+        });
+        return true;
+    }
 
     const CharacterBoundaries& characters()
     {
@@ -287,6 +329,8 @@ qsizetype forEachMatch(QStringView text, QStringView query, const FindOptions& o
 {
     Searcher s(text, query, options);
     qsizetype n = 0;
+    if (s.scanAll(handler, n))
+        return n;
     qsizetype position = 0;
     while (position < s.size()) {
         const auto found = s.firstMatch(position, s.size());
@@ -338,11 +382,18 @@ qsizetype count(QStringView text, QStringView query, const FindOptions& options,
 
 QList<TextRange> allMatches(QStringView text, QStringView query, const FindOptions& options)
 {
+    // One pass over the text: counting first would read a large text twice, the second time from memory rather
+    // than from the cache. The list doubles as it fills; a long one is a fresh mapping each time, whose first-touch
+    // faults would cost more than the search, so it asks for huge pages before it is written.
     QList<TextRange> ranges;
-    // Counted first when counting is cheap (no word boundaries), so that a long list is allocated once.
-    if (!options.wholeWord)
-        ranges.reserve(forEachMatch(text, query, options, [](TextRange) { return true; }));
     forEachMatch(text, query, options, [&](TextRange r) {
+        if (ranges.size() == ranges.capacity()) {
+            QList<TextRange> larger;
+            larger.reserve(std::max<qsizetype>(1024, ranges.capacity() * 2));
+            adviseHugePages(larger.data(), larger.capacity() * qsizetype(sizeof(TextRange)));
+            larger.append(ranges);
+            ranges.swap(larger);
+        }
         ranges.append(r);
         return true;
     });
@@ -360,20 +411,11 @@ namespace {
 // Every match a replace-all takes, in order; none when the first is missing.
 std::vector<qsizetype> replaceAllStarts(QStringView text, QStringView query, const FindOptions& options)
 {
-    Searcher s(text, query, options);
     std::vector<qsizetype> starts;
-    const auto first = s.firstMatch(0, s.size());
-    if (!first)
-        return starts;
-    starts.push_back(first->location);
-    qsizetype lastEnd = first->end();
-    while (lastEnd < s.size()) {
-        const auto found = s.firstMatch(lastEnd, s.size());
-        if (!found)
-            break;
-        starts.push_back(found->location);
-        lastEnd = found->end();
-    }
+    forEachMatch(text, query, options, [&](TextRange r) {
+        starts.push_back(r.location);
+        return true;
+    });
     return starts;
 }
 

@@ -201,6 +201,48 @@ TEST(FindReplaceTest, RandomTextsMatchQtsOwnSearch)
     }
 }
 
+// Long texts dense in matches, so that matches meet and cross the eight-unit blocks the search reads at a time,
+// with case pairs beyond ASCII and characters of two units before them: every range equals Qt's own search, and
+// a stop asked in the middle of a block hands out nothing more.
+TEST(FindReplaceTest, DenseMatchesAcrossBlocksEqualQtsSearch)
+{
+    // Greek and accented case pairs, the Kelvin sign that folds to k, and a character of two units.
+    const QString pieces[] = {QString::fromUtf16(u"\u0394\u03B4"), QStringLiteral("ab"), QStringLiteral("AB"),
+                              QString::fromUtf16(u"\U0001F600"),    QString::fromUtf16(u"\u212A"),
+                              QStringLiteral("k"),                  QString::fromUtf16(u"\u00E9\u00C9"),
+                              QStringLiteral(" ")};
+    std::mt19937 rng(7);
+    for (int round = 0; round < 400; ++round) {
+        // Periodic texts first, where every unit starts a candidate and the matches would overlap.
+        QString text = round < 40 ? pieces[round % 4].repeated(100 + round) : QString();
+        while (text.size() < 200 + qsizetype(rng() % 400))
+            text += pieces[rng() % std::size(pieces)];
+        const qsizetype from = rng() % (text.size() - 20);
+        QString query = text.mid(from, 1 + rng() % 19);
+        if (query.back().isHighSurrogate() || query.front().isLowSurrogate())
+            continue;
+        if (rng() % 2)
+            query = query.toUpper();
+        SCOPED_TRACE(QString::number(round).toStdString());
+        QList<TextRange> expected;
+        for (qsizetype at = 0; at < text.size();) {
+            const qsizetype found = text.indexOf(query, at, Qt::CaseInsensitive);
+            if (found < 0)
+                break;
+            expected.append({found, query.size()});
+            at = found + query.size();
+        }
+        ASSERT_EQ(FindReplace::allMatches(text, query, kPlain), expected);
+        const qsizetype stopAfter = 1 + rng() % 5;
+        QList<TextRange> seen;
+        FindReplace::enumerateMatches(text, query, kPlain, [&](TextRange r) {
+            seen.append(r);
+            return seen.size() < stopAfter;
+        });
+        ASSERT_EQ(seen, expected.first(std::min(stopAfter, expected.size())));
+    }
+}
+
 TEST(FindPanelStateTest, ModeMoves)
 {
     FindPanelState state;
