@@ -10,6 +10,7 @@
 #include "PhonesXPC/HandsetProviderProtocol.h"
 #include "PhonesXPC/PhonesAgentProtocol.h"
 #include "QuorvelleCore/Foundation/Log.h"
+#include "QuorvelleCore/Foundation/MainThread.h"
 
 namespace qv::phones {
 
@@ -105,13 +106,9 @@ void ExtensionConnector::attempt(const QString& serial, quint64 generation)
         serial, found->second.displayName,
         [self = QPointer(this), serial, generation](std::shared_ptr<XPCConnectionBox> box, std::optional<SuiteError>) {
             // A connection that reaches no connector any more closes when the box goes.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, serial, generation, box = std::move(box)]() mutable {
-                    if (self)
-                        self->opened(serial, generation, std::move(box));
-                },
-                Qt::QueuedConnection);
+            postToMain(self, [serial, generation, box = std::move(box)](ExtensionConnector& connector) mutable {
+                connector.opened(serial, generation, std::move(box));
+            });
         });
 }
 
@@ -133,13 +130,9 @@ void ExtensionConnector::opened(const QString& serial, quint64 generation, std::
     connection.setExportedObject(phonesxpc::exportPhonesAgent(m_service));
     // The handler lives in the connection the box holds: it keeps only the box's address, as its identity.
     connection.setInvalidationHandler([self = QPointer(this), serial, generation, identity = box.get()] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, serial, generation, identity] {
-                if (self)
-                    self->ended(serial, generation, identity);
-            },
-            Qt::QueuedConnection);
+        postToMain(self, [serial, generation, identity](ExtensionConnector& connector) {
+            connector.ended(serial, generation, identity);
+        });
     });
     connection.resume();
     link.box = box;

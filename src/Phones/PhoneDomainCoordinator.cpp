@@ -16,6 +16,7 @@
 #include "PhonesCore/PhoneCapabilities.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/Log.h"
+#include "QuorvelleCore/Foundation/MainThread.h"
 #include "QuorvelleCore/Settings/RecordCoding.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 
@@ -190,24 +191,16 @@ void PhoneDomainCoordinator::appeared(const PluggedPhone& phone)
     // it belongs to.
     if (phone.subscribe) {
         phone.subscribe([self = Self(this), serial, generation](const ICCameraDriver::Event& event) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, serial, generation, event] {
-                    if (self)
-                        self->onDeviceEvent(serial, generation, event);
-                },
-                Qt::QueuedConnection);
+            postToMain(self, [serial, generation, event](PhoneDomainCoordinator& coordinator) {
+                coordinator.onDeviceEvent(serial, generation, event);
+            });
         });
     }
     if (phone.subscribeSpace) {
         phone.subscribeSpace([self = Self(this), serial, generation](const QList<DeviceCatalog::Storage>& storages) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, serial, generation, storages] {
-                    if (self)
-                        self->spaceChanged(serial, generation, storages);
-                },
-                Qt::QueuedConnection);
+            postToMain(self, [serial, generation, storages](PhoneDomainCoordinator& coordinator) {
+                coordinator.spaceChanged(serial, generation, storages);
+            });
         });
     }
     enqueue([self = Self(this), serial, generation] { return serveNewConnection(self, serial, generation); });
