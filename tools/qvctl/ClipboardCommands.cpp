@@ -340,7 +340,7 @@ int store(QStringList args)
     return 0;
 }
 
-int settings(QStringList args)
+int clipboardSettings(QStringList args)
 {
     const auto decodeText = takeOption(args, "--decode");
     const bool raw = args.removeAll(QStringLiteral("--raw")) > 0;
@@ -502,7 +502,7 @@ const Verb kClipboardVerbs[] = {
     {"store", "SCRIPT.json   one line per step: {\"items\": [...], \"usedBytes\": N}",
      [](const QStringList& args) { return store(args); }},
     {"settings", "[--decode JSON] [--raw]   the record, validated unless --raw",
-     [](const QStringList& args) { return settings(args); }},
+     [](const QStringList& args) { return clipboardSettings(args); }},
     {"filter", "--query Q ITEMS   the positions of the matching items",
      [](const QStringList& args) { return filter(args); }},
     {"shortcut-index", "KEYCODE   N or null", [](const QStringList& args) { return shortcutIndex(args); }},
