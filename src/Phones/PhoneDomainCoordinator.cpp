@@ -4,7 +4,6 @@
 #include <set>
 #include <utility>
 
-#include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>

@@ -26,19 +26,25 @@ std::shared_ptr<PhonesModule> makePhonesModule(SettingsStore& settings, PhonesMo
         IdentityStore(IdentityStore::defaultDirectory()), PhonesService::defaultTransferDirectory(),
         ThumbnailRendering{&phonescore::ThumbnailRenderer::hasThumbnail, &phonescore::ThumbnailRenderer::render});
 
-    // The registrar comes before the connector, whose working-set signal starts the domains' programs through it.
+    // The registrar comes first: the production opener and working-set signal are its own.
     std::shared_ptr<DomainRegistering> registrar = std::move(parts.registrar);
-    if (!registrar)
-        registrar = std::make_shared<DomainRegistrar>(DomainRegistrar::Options{});
-    auto* production = dynamic_cast<DomainRegistrar*>(registrar.get());
-    std::shared_ptr<ExtensionServiceOpening> opener = std::move(parts.opener);
-    if (!opener) {
-        opener = std::make_shared<FileProviderServiceOpener>(production ? production->locations().registryPath()
-                                                                        : DomainLocations::standard().registryPath());
+    QString registryPath = DomainLocations::standard().registryPath();
+    ExtensionConnector::SignalWorkingSet signalWorkingSet = std::move(parts.signalWorkingSet);
+    if (!registrar) {
+        auto built = std::make_shared<DomainRegistrar>(DomainRegistrar::Options{});
+        registryPath = built->locations().registryPath();
+        if (!signalWorkingSet)
+            signalWorkingSet = ExtensionConnector::systemSignal(built.get());
+        registrar = std::move(built);
     }
+    if (!signalWorkingSet)
+        signalWorkingSet = [](const QString&, const QString&) {};
+    std::shared_ptr<ExtensionServiceOpening> opener = std::move(parts.opener);
+    if (!opener)
+        opener = std::make_shared<FileProviderServiceOpener>(registryPath);
     // Listening for the program's start notice from now on, whether or not the module ever starts.
     auto connector = std::make_unique<ExtensionConnector>(
-        service, std::move(opener), Schedule(), ExtensionConnector::systemSignal(production),
+        service, std::move(opener), Schedule(), std::move(signalWorkingSet),
         std::make_shared<DarwinLaunchObserver>(phonesxpc::PhonesXPCInterface::extensionUpNotificationText()));
 
     // The coordinator's timed actions check that it still exists; the application outlives it.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "Phones/ExtensionConnector.h"
 #include "Phones/PhoneDomainCoordinator.h"
 #include "Phones/PhonesSchedule.h"
 #include "Phones/PreservedUploads.h"
@@ -29,12 +30,14 @@ class PhoneNotifying;
 struct PhonesModuleParts {
     /// None: a `DeviceWatcher` over udev.
     std::unique_ptr<DeviceWatching> watcher;
-    /// None: a `DomainRegistrar` at the standard locations. A `DomainRegistrar` given here also starts the domains'
-    /// programs for the connector.
+    /// None: a `DomainRegistrar` at the standard locations, which also gives the default opener its registry and
+    /// starts the domains' programs for the connector.
     std::shared_ptr<DomainRegistering> registrar;
-    /// None: a `FileProviderServiceOpener` over the registrar's registry (the standard one for a registrar that
-    /// is no `DomainRegistrar`).
+    /// None: a `FileProviderServiceOpener` over the built registrar's registry, or the standard one when a registrar
+    /// was given.
     std::shared_ptr<ExtensionServiceOpening> opener;
+    /// Empty: the built registrar's `ExtensionConnector::systemSignal`, or nothing when a registrar was given.
+    ExtensionConnector::SignalWorkingSet signalWorkingSet;
     /// None: a `SystemPhoneNotifier` on the session bus.
     std::shared_ptr<PhoneNotifying> notifier;
     /// None: the rescue into a free folder of the user's Downloads.

@@ -73,6 +73,8 @@ TEST_F(PhonesModuleEndToEndTest, APluggedPhoneIsMountedAndSwitchingOffRescuesIts
     PhonesModuleParts parts;
     parts.watcher = std::move(owned);
     parts.registrar = registrar;
+    parts.opener = std::make_shared<FileProviderServiceOpener>(registrar->locations().registryPath());
+    parts.signalWorkingSet = ExtensionConnector::systemSignal(registrar.get());
     module = makePhonesModule(*settings, std::move(parts));
     EXPECT_EQ(watcher->starts(), 0) << "built, the module watches nothing";
 
