@@ -27,9 +27,9 @@ set(QV_PCH_HEADERS_qv_pch_core <QtCore/QString> <QtCore/QByteArray> <QtCore/QLis
 set(QV_PCH_HEADERS_qv_pch_widgets ${QV_PCH_HEADERS_qv_pch_core} <QtWidgets/QWidget>)
 set(QV_PCH_HEADERS_qv_pch_tests <gtest/gtest.h> <QtCore/QString> <QtCore/QByteArray> <QtCore/QJsonObject>)
 
-# Test code compiles at -O1: a quarter less compile time, and what the tests exercise is the libraries, which keep
-# the build's own level. The tests' shared precompiled header is made with the same level, as GCC requires.
-set(QV_TEST_COMPILE_OPTIONS -O1)
+# Test code compiles at -O0: two fifths less compile time than at -O2, and what the tests exercise is the libraries,
+# which keep the build's own level. The tests' shared precompiled header is made with the same level, as GCC requires.
+set(QV_TEST_COMPILE_OPTIONS -O0)
 
 function(qv_reuse_pch target anchor)
   if(NOT TARGET ${anchor})
