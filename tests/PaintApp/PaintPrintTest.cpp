@@ -69,7 +69,8 @@ QImage renderedPrintCrop(const QString& pdf, const QString& folder, int dpi, con
                   QStringLiteral("-y"), QString::number(crop.y()), QStringLiteral("-W"), QString::number(crop.width()),
                   QStringLiteral("-H"), QString::number(crop.height()), QStringLiteral("-png"),
                   QStringLiteral("-singlefile"), pdf, prefix});
-    EXPECT_TRUE(render.waitForFinished(30000));
+    // Poppler takes seconds for a 4000 × 2400 crop at 576 dpi on an idle core; the bound is for a loaded one.
+    EXPECT_TRUE(render.waitForFinished(180000));
     return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
 
