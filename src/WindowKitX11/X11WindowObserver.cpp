@@ -241,9 +241,12 @@ void X11WindowObserver::flush()
     if (std::exchange(m_activeWindowDirty, false))
         refreshActiveWindow(events);
     if (std::exchange(m_desktopDirty, false)) {
-        const auto current = firstOf(WindowDetailsReader::cardinals(connection, connection.root(),
-                                                                    connection.atom(X11Atom::NetCurrentDesktop), 1));
-        if (current != m_currentDesktop) {
+        const auto deadline = X11WindowConnection::Deadline::fromNow();
+        const auto current = firstOf(WindowDetailsReader::cardinals(
+            connection, connection.root(), connection.atom(X11Atom::NetCurrentDesktop), 1, deadline));
+        if (!current && deadline.hasPassed()) {
+            m_desktopDirty = true;
+        } else if (current != m_currentDesktop) {
             m_currentDesktop = current;
             spaceChanged = true;
         }
@@ -253,15 +256,21 @@ void X11WindowObserver::flush()
     if (std::exchange(m_screensDirty, false))
         events.append(WindowEvent::ScreensChanged{});
     deliver(events);
+    // A read the server did not answer in time (a loaded server) is asked again: no answer is not a change.
+    if (m_handler && (m_clientListDirty || m_activeWindowDirty || m_desktopDirty || !m_dirtyWindows.isEmpty()))
+        scheduleFlush();
 }
 
 void X11WindowObserver::refreshClientList(QList<WindowEvent>& events)
 {
     X11WindowConnection& connection = m_service.connection();
-    const auto clients = WindowDetailsReader::cardinals(connection, connection.root(),
-                                                        connection.atom(X11Atom::NetClientList), kObserverMaxClients);
-    if (!clients)
-        return;  // nothing known: the next change tells
+    const auto deadline = X11WindowConnection::Deadline::fromNow();
+    const auto clients = WindowDetailsReader::cardinals(
+        connection, connection.root(), connection.atom(X11Atom::NetClientList), kObserverMaxClients, deadline);
+    if (!clients) {
+        m_clientListDirty = deadline.hasPassed();  // unset: the next change tells
+        return;
+    }
     const QSet<quint32> listed(clients->cbegin(), clients->cend());
 
     const QList<quint32> trackedWindows = m_windows.keys();
@@ -288,8 +297,12 @@ void X11WindowObserver::refreshClientList(QList<WindowEvent>& events)
     }
     if (fresh.isEmpty())
         return;
-    for (const WindowDetails& d : WindowDetailsReader::read(connection, fresh, WindowDetailsReader::All))
-        track(d, &events);
+    for (const WindowDetails& d : WindowDetailsReader::read(connection, fresh, WindowDetailsReader::All)) {
+        if (d.answered)
+            track(d, &events);
+        else
+            m_clientListDirty = true;
+    }
 }
 
 bool X11WindowObserver::refreshWindows(QList<WindowEvent>& events)
@@ -313,6 +326,10 @@ bool X11WindowObserver::refreshWindows(QList<WindowEvent>& events)
     const QList<WindowDetails> all = WindowDetailsReader::read(
         m_service.connection(), windows, WindowDetailsReader::Geometry | WindowDetailsReader::Description);
     for (const WindowDetails& d : all) {
+        if (!d.answered) {
+            m_dirtyWindows.insert(d.window);
+            continue;
+        }
         const auto outer = d.outerFrame();
         if (!d.exists || !outer)
             continue;  // gone: the client list says so
@@ -352,9 +369,14 @@ bool X11WindowObserver::refreshWindows(QList<WindowEvent>& events)
 void X11WindowObserver::refreshActiveWindow(QList<WindowEvent>& events)
 {
     X11WindowConnection& connection = m_service.connection();
-    const quint32 active = firstOf(WindowDetailsReader::cardinals(connection, connection.root(),
-                                                                  connection.atom(X11Atom::NetActiveWindow), 1))
-                               .value_or(0);
+    const auto deadline = X11WindowConnection::Deadline::fromNow();
+    const auto values = WindowDetailsReader::cardinals(connection, connection.root(),
+                                                       connection.atom(X11Atom::NetActiveWindow), 1, deadline);
+    if (!values && deadline.hasPassed()) {
+        m_activeWindowDirty = true;
+        return;
+    }
+    const quint32 active = firstOf(values).value_or(0);
     // Only a known window counts: a window manager may leave the number of one that went, and X11 may give it to
     // the next new window, whose focus must still be a change.
     const auto it = m_windows.constFind(active);

@@ -336,19 +336,29 @@ protected:
         X11Test::TearDown();
     }
 
-    /// The panel's window: a viewable override-redirect window of the module's process at `rootFrame`.
+    /// The panel's window: a viewable override-redirect window of the module's process at `rootFrame`. The module
+    /// shows its panel in one window: the one found last is looked at first, and the process's windows are searched
+    /// (xdotool walks every window of the display) only when it is not that one.
     std::optional<quint32> panelWindow(const QRect& rootFrame)
     {
+        const auto isPanel = [&](quint32 window) {
+            // One xwininfo run per window, polled through hundreds of openings.
+            const QHash<QString, QString> info = qv::test::windowInfos(window);
+            return info.value(QStringLiteral("Map State")) == QStringLiteral("IsViewable")
+                   && geometryOf(info) == rootFrame
+                   && info.value(QStringLiteral("Override Redirect State")) == QStringLiteral("yes");
+        };
+        if (lastPanelWindow && isPanel(*lastPanelWindow))
+            return lastPanelWindow;
         const QString found = run(QStringLiteral("xdotool"),
                                   {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(live->pid())})
                                   .value_or(QString());
         for (const QString& line : found.split(u'\n', Qt::SkipEmptyParts)) {
-            // One xwininfo run per window, polled through hundreds of openings.
             const quint32 window = line.toUInt();
-            const QHash<QString, QString> info = qv::test::windowInfos(window);
-            if (info.value(QStringLiteral("Map State")) == QStringLiteral("IsViewable") && geometryOf(info) == rootFrame
-                && info.value(QStringLiteral("Override Redirect State")) == QStringLiteral("yes"))
+            if (isPanel(window)) {
+                lastPanelWindow = window;
                 return window;
+            }
         }
         return std::nullopt;
     }
@@ -392,6 +402,7 @@ protected:
     std::unique_ptr<TestClient> gamma;
     std::unique_ptr<FakeDock> dock;
     std::unique_ptr<Live> live;
+    std::optional<quint32> lastPanelWindow;
 };
 
 TEST_F(DockPreviewLiveTest, RestingOnAnIconShowsItsWindowsBesideItAndMovingAwayHidesThem)
@@ -538,16 +549,22 @@ TEST_F(DockPreviewLiveTest, TheCloseButtonOfACellAsksItsWindowToClose)
 
 TEST_F(DockPreviewLiveTest, RepeatedOpeningsLeaveNoResourcesBehind)
 {
-    // Once, so that what is made once per process exists before counting.
-    auto shown = open(kAlphaIcon);
-    ASSERT_TRUE(shown);
-    ASSERT_TRUE(pointTo(kAway));
-    ASSERT_TRUE(waitUntilUnmapped(shown->window));
-    const auto before = xResources(live->pid());
-    ASSERT_TRUE(before);
-    const int threadsBefore = threadCount(live->pid());
-    const std::string namesBefore = threadNames(live->pid());
-    for (int i = 0; i < 200; ++i) {
+    // The count starts after a few openings, so that what is made once per process exists before it, and the
+    // module's thread pool has grown to what openings one after another keep busy.
+    constexpr int kWarmUp = 10;
+    constexpr int kCounted = 200;
+    std::optional<Shown> shown;
+    std::optional<std::pair<quint32, quint32>> before;
+    int threadsBefore = 0;
+    std::string namesBefore;
+    for (int i = -kWarmUp; i < kCounted; ++i) {
+        if (i == 0) {
+            ASSERT_TRUE(waitUntilUnmapped(shown->window));
+            before = xResources(live->pid());
+            ASSERT_TRUE(before);
+            threadsBefore = threadCount(live->pid());
+            namesBefore = threadNames(live->pid());
+        }
         shown = open(i % 2 ? kBetaIcon : kAlphaIcon);
         ASSERT_TRUE(shown) << i;
         const qsizetype from = live->mark();
@@ -556,8 +573,8 @@ TEST_F(DockPreviewLiveTest, RepeatedOpeningsLeaveNoResourcesBehind)
         ASSERT_TRUE(pointTo(kAway));
     }
     ASSERT_TRUE(waitUntilUnmapped(shown->window));
-    // Idle threads of a Qt thread pool end 30 s after their last job: the count comes back to what it was, or
-    // below when a thread of the first opening has ended meanwhile.
+    // Idle threads of a Qt thread pool end 30 s after their last job: a pool that grew after the first openings
+    // comes back to what it was, or below when one of their threads has ended meanwhile.
     std::optional<std::pair<quint32, quint32>> after;
     const bool settled = QTest::qWaitFor(
         [&] {

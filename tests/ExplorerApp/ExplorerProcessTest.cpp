@@ -13,14 +13,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
+#include "ExplorerProcessFixture.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/PrivateSessionBus.h"
 #include "QuorvelleCore/Satellites/ApplicationBundle.h"
 #include "QuorvelleCore/Satellites/BundleManifest.h"
 #include "QuorvelleCore/Satellites/SatelliteLanguage.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
-#include "ExplorerProcessFixture.h"
 #include "QvTestPaths.h"
 
 namespace qv::explorerapp {
@@ -43,6 +44,10 @@ protected:
     static bool waitForWindow(const QString& title)
     {
         return QTest::qWaitFor([&] { return windows().contains(title); }, kBound);
+    }
+    static QString activeWindow()
+    {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
     }
     static bool busNameOwned() { return QDBusConnection::sessionBus().interface()->isServiceRegistered(kBusName); }
     static bool waitForExit(QProcess* process, int* status)
@@ -157,17 +162,39 @@ TEST_F(ExplorerProcessTest, closingTheLastWindowKeepsTheProcessAndActivateOpensO
     EXPECT_EQ(status, 0);
 }
 
-// Started by the agent in the background, the explorer shows its window without taking the focus.
+// Started by the agent in the background, the explorer shows its window without taking the focus from the window
+// that holds it.
 TEST_F(ExplorerProcessTest, backgroundLaunchShowsItsWindowWithoutActivatingIt)
 {
+    // With nothing focused, the window manager gives the focus to a window that stays, or one that maps next, when
+    // another leaves: a window of the test holds it before the launch.
+    QWidget holder;
+    holder.setWindowTitle(QStringLiteral("em primeiro plano"));
+    holder.setGeometry(60, 60, 300, 200);
+    holder.show();
+    holder.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&holder, kBound));
+    const QString holderId = QString::number(holder.winId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == holderId; }, kBound)) << activeWindow().toStdString();
+
     m_environment.insert(QStringLiteral("QV_LAUNCH_ACTIVATES"), QStringLiteral("0"));
     const QString folder = path(QStringLiteral("files/ao fundo"));
     QDir().mkpath(folder);
     QProcess* explorer = launch({folder});
     ASSERT_TRUE(waitForWindow(QStringLiteral("ao fundo"))) << windows().toStdString();
-    const QString active =
-        run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
-    EXPECT_FALSE(active.contains(QStringLiteral("ao fundo"))) << active.toStdString();
+    // The window manager decides on the focus while it takes a window in, before listing it, and publishes the
+    // decision as it handles the focus events. It handles events in order: once it has answered the holder's
+    // title change, made after the listing, the active window it publishes includes its answer to the map.
+    holder.setWindowTitle(QStringLiteral("em primeiro plano, depois"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return run(QStringLiteral("xprop"),
+                       {QStringLiteral("-id"), holderId, QStringLiteral("_NET_WM_VISIBLE_NAME")})
+                .contains(QStringLiteral("depois"));
+        },
+        kBound));
+    EXPECT_EQ(activeWindow(), holderId) << windows().toStdString();
+    EXPECT_EQ(run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed(), holderId);
     ::kill(pid_t(explorer->processId()), SIGTERM);
     int status = -2;
     ASSERT_TRUE(waitForExit(explorer, &status));

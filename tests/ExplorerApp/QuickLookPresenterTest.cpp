@@ -15,6 +15,7 @@
 #include "ExplorerApp/PreviewView.h"
 #include "ExplorerApp/QuickLookPresenter.h"
 #include "ExplorerCore/DiskFileSystem.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 
 namespace {
 
@@ -52,6 +53,10 @@ protected:
         listing->setFocus();
         ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == listing; }));
     }
+
+    // The panel's read of an item may still run after the panel closed; left running, it would outlive the
+    // statics it uses when the process exits.
+    void TearDown() override { EXPECT_TRUE(qv::ioThreadPool().waitForDone(60000)); }
 
     bool presentAndWait()
     {

@@ -272,19 +272,23 @@ TEST_F(X11WindowObserverTest, ReportsSpaceAndScreenChanges)
 
     const auto spaceChanges = [this] { return m_events.count(WindowEvent::SpaceChanged{}); };
     wmctrl({"-s", "1"});
-    ASSERT_TRUE(waitUntil([&] { return spaceChanges() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return spaceChanges() == 1; })) << spaceChanges();
     wmctrl({"-s", "0"});
-    ASSERT_TRUE(waitUntil([&] { return spaceChanges() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return spaceChanges() == 2; })) << spaceChanges();
 
     // A window sent to another desktop changes what the current Space holds.
     wmctrl({"-i", "-r", id(client.window()), "-t", "1"});
-    ASSERT_TRUE(waitUntil([&] { return spaceChanges() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return spaceChanges() == 3; })) << spaceChanges();
 
+    // The primary output changes whatever it was before: making the primary one primary again changes nothing.
     const QString xrandr = run(QStringLiteral("xrandr"), {});
     const auto output =
-        QRegularExpression(QStringLiteral("^(\\S+) connected"), QRegularExpression::MultilineOption).match(xrandr);
+        QRegularExpression(QStringLiteral("^(\\S+) connected( primary)?"), QRegularExpression::MultilineOption)
+            .match(xrandr);
     ASSERT_TRUE(output.hasMatch()) << qPrintable(xrandr);
-    run(QStringLiteral("xrandr"), {"--output", output.captured(1), "--primary"});
+    run(QStringLiteral("xrandr"), output.captured(2).isEmpty()
+                                      ? QStringList{"--output", output.captured(1), "--primary"}
+                                      : QStringList{"--noprimary"});
     ASSERT_TRUE(waitFor(WindowEvent::ScreensChanged{}));
 }
 
