@@ -1,5 +1,6 @@
 #include "PaintCore/FloodFillTool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -26,26 +27,37 @@ PixelRect FloodFillTool::fill(qint64 x, qint64 y, bool secondaryButton, Canvas& 
     // the canvas. The bytes are asked for afresh after each fill.
     std::uint32_t targetWord = 0;
     std::memcpy(&targetWord, &target, 4);
-    const auto word = [w](std::span<const std::uint8_t> bytes, qint64 px, qint64 py) {
+    const auto isTargetIn = [w, targetWord](const std::uint8_t* bytes, qint64 px, qint64 py) {
         std::uint32_t v;
-        std::memcpy(&v, bytes.data() + (py * w + px) * 4, 4);
-        return v;
+        std::memcpy(&v, bytes + (py * w + px) * 4, 4);
+        return v == targetWord;
+    };
+    // A block grows row by row through memory a canvas row apart, which the processor does not fetch ahead by
+    // itself: the rows a few steps on are asked for early, the column before the span and the one after it.
+    constexpr qint64 kAhead = 8;
+    const auto fetchAhead = [w, h](const std::uint8_t* bytes, qint64 row, qint64 left, qint64 right) {
+        if (row < 0 || row >= h)
+            return;
+        const std::uint8_t* line = bytes + row * w * 4;
+        __builtin_prefetch(line + std::max<qint64>(left - 1, 0) * 4);
+        __builtin_prefetch(line + std::min(right + 1, w - 1) * 4);
     };
     std::vector<PixelPoint> seeds{{x, y}};
+    seeds.reserve(1024);
     PixelRect result = PixelRect::empty;
     // The blocks never overlap (a filled pixel is no longer the target colour): in an action of its own the fill
     // saves them without the coverage check.
     const bool ownAction = !undo.hasPendingAction();
+    const QString label = name();
 
     while (!seeds.empty()) {
         const PixelPoint seed = seeds.back();
         seeds.pop_back();
-        PixelRect block = PixelRect::empty;
-        bool seedAbove = false;
-        canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
-            const auto isTarget = [&](qint64 px, qint64 py) { return word(bytes, px, py) == targetWord; };
+        const PixelRect block = canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> span) {
+            const std::uint8_t* bytes = span.data();
+            const auto isTarget = [&](qint64 px, qint64 py) { return isTargetIn(bytes, px, py); };
             if (!isTarget(seed.x, seed.y))
-                return;
+                return PixelRect::empty;
             qint64 left = seed.x, right = seed.x;
             while (left > 0 && isTarget(left - 1, seed.y))
                 --left;
@@ -65,35 +77,42 @@ PixelRect FloodFillTool::fill(qint64 x, qint64 y, bool secondaryButton, Canvas& 
                 return true;
             };
             qint64 top = seed.y;
-            while (top > 0 && qualifies(top - 1))
+            while (top > 0) {
+                fetchAhead(bytes, top - 1 - kAhead, left, right);
+                if (!qualifies(top - 1))
+                    break;
                 --top;
-            seedAbove = top > 0;
+            }
             qint64 bottom = seed.y;
-            while (bottom + 1 < h && qualifies(bottom + 1))
+            while (bottom + 1 < h) {
+                fetchAhead(bytes, bottom + 1 + kAhead, left, right);
+                if (!qualifies(bottom + 1))
+                    break;
                 ++bottom;
-            block = {left, top, right - left + 1, bottom - top + 1};
+            }
+            return PixelRect{left, top, right - left + 1, bottom - top + 1};
         });
         if (block.isEmpty())
             continue;
 
         if (ownAction)
-            undo.recordDisjoint(canvas, block, name());
+            undo.recordDisjoint(canvas, block, label);
         else
-            undo.record(canvas, block, name());
+            undo.record(canvas, block, label);
         canvas.fill(block, fillColor);
         result = result.united(block);
 
-        canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
+        canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> span) {
             const auto seedRow = [&](qint64 row) {
                 for (qint64 m = block.x; m < block.maxX(); ++m) {
-                    if (word(bytes, m, row) != targetWord)
+                    if (!isTargetIn(span.data(), m, row))
                         continue;
-                    while (m + 1 < block.maxX() && word(bytes, m + 1, row) == targetWord)
+                    while (m + 1 < block.maxX() && isTargetIn(span.data(), m + 1, row))
                         ++m;
                     seeds.push_back({m, row});
                 }
             };
-            if (seedAbove)
+            if (block.y > 0)
                 seedRow(block.y - 1);
             if (block.maxY() < h)
                 seedRow(block.maxY());
