@@ -335,7 +335,11 @@ qint64 PaintUndoStack::estimatedBytes() const
 
 std::uint32_t PaintUndoStack::UndoAction::labelIndex(const QString& patchLabel)
 {
-    // A gesture records under one label or a few: the latest is checked first.
+    // A gesture records under one label or a few: the latest is checked first, and a copy of it (the same text
+    // shared) is known without comparing characters, once per block of a fill of a million.
+    if (!patchLabels.empty() && patchLabels.back().constData() == patchLabel.constData()
+        && patchLabels.back().size() == patchLabel.size())
+        return std::uint32_t(patchLabels.size() - 1);
     for (size_t i = patchLabels.size(); i-- > 0;)
         if (patchLabels[i] == patchLabel)
             return std::uint32_t(i);
