@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <limits>
 
+#include "PaintCore/PixelPages.h"
+
 namespace qv::paint {
 
 Canvas::Canvas(qint64 width, qint64 height, RGBA fill)
     : m_width(std::max<qint64>(1, width)), m_height(std::max<qint64>(1, height))
 {
-    m_bytes.resize(size_t(m_width * m_height) * 4);
+    const size_t bytes = size_t(m_width * m_height) * 4;
+    m_bytes.reserve(bytes);
+    PixelPages::adviseHuge(m_bytes.data(), bytes);
+    m_bytes.resize(bytes);
     this->fill(bounds(), fill);
 }
 
@@ -145,7 +150,11 @@ void Canvas::paste(std::span<const RGBA> pixels, const PixelRect& at)
 
 Canvas Canvas::clone() const
 {
-    return Canvas(m_width, m_height, m_bytes);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(m_bytes.size());
+    PixelPages::adviseHuge(bytes.data(), m_bytes.size());
+    bytes.assign(m_bytes.begin(), m_bytes.end());
+    return Canvas(m_width, m_height, std::move(bytes));
 }
 
 bool Canvas::snapshotEquals(const Canvas& other) const

@@ -335,7 +335,11 @@ qint64 PaintUndoStack::estimatedBytes() const
 
 std::uint32_t PaintUndoStack::UndoAction::labelIndex(const QString& patchLabel)
 {
-    // A gesture records under one label or a few: the latest is checked first.
+    // A gesture records under one label or a few: the latest is checked first, and a copy of it (the same text
+    // shared) is known without comparing characters, once per block of a fill of a million.
+    if (!patchLabels.empty() && patchLabels.back().constData() == patchLabel.constData()
+        && patchLabels.back().size() == patchLabel.size())
+        return std::uint32_t(patchLabels.size() - 1);
     for (size_t i = patchLabels.size(); i-- > 0;)
         if (patchLabels[i] == patchLabel)
             return std::uint32_t(i);
@@ -362,9 +366,10 @@ std::vector<UndoPatch> PaintUndoStack::nextUndoPatches() const
     return out;
 }
 
-void PaintUndoStack::capture(const Canvas& canvas, const PixelRect& run, std::uint32_t label)
+void PaintUndoStack::capture(const Canvas& canvas, const PixelRect& run, std::uint32_t label, bool mayJoin)
 {
     UndoAction& action = *m_pending;
+    action.mayJoin = action.mayJoin || mayJoin;
     const qint64 count = run.width * run.height;
     const PixelArena::Ref ref = action.pixels.allocate(count);
     canvas.copyBytes(run, {reinterpret_cast<std::uint8_t*>(action.pixels.data(ref)), size_t(count) * 4});
@@ -399,13 +404,13 @@ void PaintUndoStack::record(const Canvas& canvas, const PixelRect& rect, const Q
     }
     const std::uint32_t labelIndex = m_pending->labelIndex(label);
     if (!m_pendingMask || !m_pendingMask->mayCover(clipped)) {
-        capture(canvas, clipped, labelIndex);
+        capture(canvas, clipped, labelIndex, true);
         return;
     }
     m_runs.clear();
     m_pendingMask->appendUncoveredRuns(clipped, m_runs);
     for (const PixelRect& run : m_runs)
-        capture(canvas, run, labelIndex);
+        capture(canvas, run, labelIndex, true);
 }
 
 void PaintUndoStack::recordDisjoint(const Canvas& canvas, const PixelRect& rect, const QString& label)
@@ -423,13 +428,13 @@ void PaintUndoStack::recordDisjoint(const Canvas& canvas, const PixelRect& rect,
         m_pending.emplace();
         m_pending->label = label;
     }
-    capture(canvas, clipped, m_pending->labelIndex(label));
+    capture(canvas, clipped, m_pending->labelIndex(label), false);
 }
 
 void PaintUndoStack::mergePatches(UndoAction& action)
 {
     // Below a few thousand patches the merge itself is cheap; above, a gesture whose patches cannot join is common.
-    if (action.patches.size() < 2
+    if (action.patches.size() < 2 || !action.mayJoin
         || (action.patches.size() >= 4096
             && !anyJoinable(action.patches.size(), [&](size_t i) { return action.patches[i].rect(); }))) {
         action.pixels.shrinkToFit();
@@ -450,8 +455,8 @@ void PaintUndoStack::mergePatches(UndoAction& action)
     PixelArena fresh;
     PixelArena& target = keep ? action.pixels : fresh;
     const auto pixelsOf = [&](size_t patch) { return action.pixels.data(action.patches[patch].before); };
-    std::vector<StoredPatch> out;
-    out.reserve(m.blockCount());
+    SegmentedList<StoredPatch> out;
+    out.reserveHead(m.blockCount());
     for (size_t b = 0; b < m.blockCount(); ++b) {
         const StoredPatch& first = action.patches[m.firstPatch(b)];
         if (keep && m.isSinglePatch(b)) {

@@ -13,6 +13,7 @@
 #include "PaintCore/FloatingSelection.h"
 #include "PaintCore/PixelArena.h"
 #include "PaintCore/PixelRect.h"
+#include "PaintCore/SegmentedList.h"
 #include "PaintCore/UndoPatch.h"
 
 namespace qv::paint {
@@ -74,9 +75,11 @@ public:
     /// Saves the pixels of the rectangle (clipped to the canvas) that the pending action has not saved yet,
     /// opening the pending action under `label` when there is none. Must come before the pixels change.
     void record(const Canvas& canvas, const PixelRect& rect, const QString& label);
-    /// The same for a rectangle no earlier record of the pending action overlaps, which the caller vouches for (a
-    /// flood fill's blocks, each of pixels it has not changed yet, in an action it opened): saved without the
-    /// coverage check that keeps overlapping records from saving a pixel twice.
+    /// The same for a rectangle no earlier record of the pending action overlaps and that no other such rectangle
+    /// continues, which the caller vouches for (a flood fill's blocks in an action it opened: each row of a block is
+    /// a whole run of pixels it has not changed yet, so no other block holds the pixels beside a row, nor a row of
+    /// the same columns directly above or below): saved without the coverage check that keeps overlapping records
+    /// from saving a pixel twice, and committed without looking for patches to join while only such records came.
     void recordDisjoint(const Canvas& canvas, const PixelRect& rect, const QString& label);
     /// Pushes the pending action, its patches merged, when it has any; always ends it.
     void commit();
@@ -136,9 +139,11 @@ private:
     };
     struct UndoAction {
         QString label;
-        std::vector<StoredPatch> patches;
+        SegmentedList<StoredPatch> patches;
         /// The estimate of the patches' bytes, summed once they are merged (they change no more).
         qint64 patchBytes = 0;
+        /// Whether a record that may continue another came: only then can a merge join anything.
+        bool mayJoin = false;
         PixelArena pixels;
         /// The distinct labels of the patches.
         std::vector<QString> patchLabels;
@@ -154,7 +159,7 @@ private:
 
     void push(UndoAction action);
     void trimToByteLimit();
-    void capture(const Canvas& canvas, const PixelRect& run, std::uint32_t label);
+    void capture(const Canvas& canvas, const PixelRect& run, std::uint32_t label, bool mayJoin);
     static void mergePatches(UndoAction& action);
 
     qint64 m_limit;

@@ -15,11 +15,46 @@ StrokeLayer::StrokeLayer(int samples)
 {
 }
 
+StrokeLayer::TileStore::TileStore(const TileStore& other)
+{
+    *this = other;
+}
+
+StrokeLayer::TileStore& StrokeLayer::TileStore::operator=(const TileStore& other)
+{
+    if (this == &other)
+        return *this;
+    TileStore copy;
+    for (std::uint32_t i = 0; i < other.m_count; ++i)
+        std::memcpy(static_cast<void*>(&copy[copy.make()]), &other[i], sizeof(Tile));
+    return *this = std::move(copy);
+}
+
+std::uint32_t StrokeLayer::TileStore::make()
+{
+    if (m_count % kTilesPerRun == 0) {
+        m_pages.emplace_back(size_t(kTilesPerRun) * sizeof(Tile), false);
+        m_runs.push_back(reinterpret_cast<Tile*>(m_pages.back().data()));
+    }
+    Tile& tile = (*this)[m_count];
+    std::memset(tile.bits, 0, sizeof tile.bits);
+    std::memset(tile.innerBits, 0, sizeof tile.innerBits);
+    return m_count++;
+}
+
+StrokeLayer::Tile* StrokeLayer::tileAt(qint64 x, qint64 y) const
+{
+    const size_t i =
+        size_t(((y >> kTileShift) - m_tileOrigin.y) * m_tileColumns + ((x >> kTileShift) - m_tileOrigin.x));
+    return m_tileOf[i] ? &m_tiles[m_tileOf[i] - 1] : nullptr;
+}
+
 std::uint16_t StrokeLayer::bitsAt(qint64 x, qint64 y) const
 {
     if (!window().contains(x, y))
         return 0;
-    return m_bits[size_t((y - m_origin.y) * m_width + (x - m_origin.x))];
+    const Tile* tile = tileAt(x, y);
+    return tile ? tile->bits[size_t(((y & (kTileSide - 1)) << kTileShift) | (x & (kTileSide - 1)))] : 0;
 }
 
 void StrokeLayer::mark(const std::vector<CoverageShape::Interval>& intervals, int subRow, int samples,
@@ -66,23 +101,18 @@ void StrokeLayer::ensureCovers(const PixelRect& rect, const PixelRect& within)
     const PixelRect next = grown.isEmpty() ? rect : rect.united(grown);
 
     ++m_reallocationCount;
-    const size_t count = size_t(next.width * next.height);
-    MaskBuffer bits(count);
-    // Inner masks exist only once a stroke has added an inner shape; none of the tools does.
-    MaskBuffer innerBits(m_innerBits.empty() ? 0 : count);
-    // Originals are read only where a mask bit is set, so the new margins need no values.
-    PixelBuffer original(count);
-    for (qint64 row = 0; row < m_height; ++row) {
-        const size_t from = size_t(row * m_width);
-        const size_t to = size_t((m_origin.y + row - next.y) * next.width + (m_origin.x - next.x));
-        std::copy_n(m_bits.data() + from, m_width, bits.data() + to);
-        if (!m_innerBits.empty())
-            std::copy_n(m_innerBits.data() + from, m_width, innerBits.data() + to);
-        std::memcpy(original.data() + to, m_original.data() + from, size_t(m_width) * 4);
-    }
-    m_bits = std::move(bits);
-    m_innerBits = std::move(innerBits);
-    m_original = std::move(original);
+    // The window only grows, so every tile of the old one keeps its place in the new table.
+    const PixelPoint tileOrigin{next.x >> kTileShift, next.y >> kTileShift};
+    const qint64 columns = ((next.maxX() - 1) >> kTileShift) - tileOrigin.x + 1;
+    const qint64 rows = ((next.maxY() - 1) >> kTileShift) - tileOrigin.y + 1;
+    std::vector<std::uint32_t> tileOf(size_t(columns * rows), 0);
+    const qint64 oldRows = m_tileColumns > 0 ? qint64(m_tileOf.size()) / m_tileColumns : 0;
+    for (qint64 row = 0; row < oldRows; ++row)
+        std::copy_n(m_tileOf.data() + row * m_tileColumns, m_tileColumns,
+                    tileOf.data() + (m_tileOrigin.y + row - tileOrigin.y) * columns + (m_tileOrigin.x - tileOrigin.x));
+    m_tileOf = std::move(tileOf);
+    m_tileOrigin = tileOrigin;
+    m_tileColumns = columns;
     m_origin = {next.x, next.y};
     m_width = next.width;
     m_height = next.height;
@@ -95,9 +125,9 @@ PixelRect StrokeLayer::add(const CoverageShape& shape, const CoverageShape* inne
     if (r.isEmpty())
         return PixelRect::empty;
     ensureCovers(r, canvas.bounds());
-    if (inner && m_innerBits.empty())
-        m_innerBits = MaskBuffer(m_bits.size());
-    const bool hasInner = !m_innerBits.empty();
+    if (inner)
+        m_hasInner = true;
+    const bool hasInner = m_hasInner;
 
     const int s = m_samples;
     const int sampleCount = s * s;
@@ -121,27 +151,48 @@ PixelRect StrokeLayer::add(const CoverageShape& shape, const CoverageShape* inne
         }
 
         m_changes.clear();
-        const qint64 rowBase = (y - m_origin.y) * m_width - m_origin.x;
-        for (qint64 x = r.x; x < r.maxX(); ++x) {
-            const size_t n = size_t(rowBase + x);
-            const size_t k = size_t(x - r.x);
-            const std::uint16_t old = m_bits[n], oldInner = hasInner ? m_innerBits[n] : 0;
-            const std::uint16_t newOuter = old | outer[k], newInner = oldInner | innerRow[k];
-            if (newOuter == old && newInner == oldInner)
-                continue;
-            if (old == 0 && oldInner == 0)
-                m_original[n] = canvas.pixel(x, y);
-            m_bits[n] = newOuter;
-            if (hasInner)
-                m_innerBits[n] = newInner;
-            RGBA color = m_original[n];
-            if (const auto p = paint(x, y, newInner != 0)) {
-                const int count = std::popcount(newOuter);
-                const int coverage = (count * 255 + sampleCount / 2) / sampleCount;
-                const int a = (int(p->alpha) * coverage + 127) / 255;
-                color = p->color.composited(m_original[n], a);
+        const size_t tileRow = size_t((y & (kTileSide - 1)) << kTileShift);
+        // One tile at a time: the part of the row inside it.
+        for (qint64 from = r.x; from < r.maxX();) {
+            const qint64 to = std::min(r.maxX(), ((from >> kTileShift) + 1) << kTileShift);
+            Tile* tile = tileAt(from, y);
+            if (!tile) {
+                const auto grows = [&](size_t k) { return outer[k] != 0 || innerRow[k] != 0; };
+                bool any = false;
+                for (qint64 x = from; x < to && !any; ++x)
+                    any = grows(size_t(x - r.x));
+                if (!any) {
+                    from = to;
+                    continue;
+                }
+                const std::uint32_t made = m_tiles.make();
+                const size_t i = size_t(((y >> kTileShift) - m_tileOrigin.y) * m_tileColumns
+                                        + ((from >> kTileShift) - m_tileOrigin.x));
+                m_tileOf[i] = made + 1;
+                tile = &m_tiles[made];
             }
-            m_changes.push_back({x, color});
+            for (qint64 x = from; x < to; ++x) {
+                const size_t n = tileRow | size_t(x & (kTileSide - 1));
+                const size_t k = size_t(x - r.x);
+                const std::uint16_t old = tile->bits[n], oldInner = hasInner ? tile->innerBits[n] : 0;
+                const std::uint16_t newOuter = old | outer[k], newInner = oldInner | innerRow[k];
+                if (newOuter == old && newInner == oldInner)
+                    continue;
+                if (old == 0 && oldInner == 0)
+                    tile->original[n] = canvas.pixel(x, y);
+                tile->bits[n] = newOuter;
+                if (hasInner)
+                    tile->innerBits[n] = newInner;
+                RGBA color = tile->original[n];
+                if (const auto p = paint(x, y, newInner != 0)) {
+                    const int count = std::popcount(newOuter);
+                    const int coverage = (count * 255 + sampleCount / 2) / sampleCount;
+                    const int a = (int(p->alpha) * coverage + 127) / 255;
+                    color = p->color.composited(tile->original[n], a);
+                }
+                m_changes.push_back({x, color});
+            }
+            from = to;
         }
         if (m_changes.empty())
             continue;

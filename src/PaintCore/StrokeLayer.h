@@ -58,61 +58,38 @@ public:
                   const QString& label, PaintFunction paint);
 
 private:
-    /// Elements of a window's buffers: large ones on kept pages (`PixelPages`), so that a stroke across a fresh
-    /// picture takes its memory in huge pages, and a later stroke finds it mapped. Zeroed when asked, else not
-    /// initialised; copies copy them.
-    template <class T, bool zeroed>
-    class WindowBuffer {
+    /// The window is kept in square tiles of canvas pixels, made on a pixel's first touch: a stroke pays for the
+    /// pixels near its path, not for its window, and a growing window moves no pixel. A tile holds its pixels'
+    /// masks, inner masks and originals; tiles come from runs of kept pages (`PixelPages`). Copies copy them.
+    static constexpr qint64 kTileShift = 6;
+    static constexpr qint64 kTileSide = qint64(1) << kTileShift;
+    static constexpr size_t kTilePixels = size_t(kTileSide * kTileSide);
+    struct Tile {
+        std::uint16_t bits[kTilePixels];
+        std::uint16_t innerBits[kTilePixels];
+        RGBA original[kTilePixels];  // set where a mask bit is, otherwise not initialised
+    };
+    class TileStore {
     public:
-        WindowBuffer() = default;
-        explicit WindowBuffer(size_t count) : m_count(count)
-        {
-            if (count * sizeof(T) >= PixelPages::threshold) {
-                m_pages = PixelPages(count * sizeof(T), zeroed);
-                m_data = reinterpret_cast<T*>(m_pages.data());
-            } else if (count > 0) {
-                m_heap = zeroed ? std::make_unique<std::uint8_t[]>(count * sizeof(T))
-                                : std::make_unique_for_overwrite<std::uint8_t[]>(count * sizeof(T));
-                m_data = reinterpret_cast<T*>(m_heap.get());
-            }
-        }
-        WindowBuffer(const WindowBuffer& other) : WindowBuffer(other.m_count)
-        {
-            if (m_count > 0)
-                std::memcpy(static_cast<void*>(m_data), other.m_data, m_count * sizeof(T));
-        }
-        WindowBuffer& operator=(const WindowBuffer& other)
-        {
-            if (this != &other)
-                *this = WindowBuffer(other);
-            return *this;
-        }
-        WindowBuffer(WindowBuffer&& other) noexcept { *this = std::move(other); }
-        WindowBuffer& operator=(WindowBuffer&& other) noexcept
-        {
-            if (this != &other) {
-                m_heap = std::move(other.m_heap);
-                m_pages = std::move(other.m_pages);
-                m_data = std::exchange(other.m_data, nullptr);
-                m_count = std::exchange(other.m_count, 0);
-            }
-            return *this;
-        }
+        TileStore() = default;
+        TileStore(const TileStore& other);
+        TileStore& operator=(const TileStore& other);
+        TileStore(TileStore&&) noexcept = default;
+        TileStore& operator=(TileStore&&) noexcept = default;
 
-        T* data() const { return m_data; }
-        T& operator[](size_t i) const { return m_data[i]; }
-        size_t size() const { return m_count; }
-        bool empty() const { return m_count == 0; }
+        /// A new tile with clear masks, and its number.
+        std::uint32_t make();
+        Tile& operator[](std::uint32_t i) const { return m_runs[i / kTilesPerRun][i % kTilesPerRun]; }
 
     private:
-        std::unique_ptr<std::uint8_t[]> m_heap;
-        PixelPages m_pages;
-        T* m_data = nullptr;
-        size_t m_count = 0;
+        static constexpr std::uint32_t kTilesPerRun = std::uint32_t((size_t(2) << 20) / sizeof(Tile));
+        std::vector<PixelPages> m_pages;
+        std::vector<Tile*> m_runs;
+        std::uint32_t m_count = 0;
     };
-    using PixelBuffer = WindowBuffer<RGBA, false>;
-    using MaskBuffer = WindowBuffer<std::uint16_t, true>;
 
+    /// The tile of a canvas pixel inside the window, or null when none has been made.
+    Tile* tileAt(qint64 x, qint64 y) const;
     void ensureCovers(const PixelRect& rect, const PixelRect& within);
     static void mark(const std::vector<CoverageShape::Interval>& intervals, int subRow, int samples,
                      const PixelRect& rect, std::vector<std::uint16_t>& into);
@@ -122,11 +99,13 @@ private:
     PixelPoint m_origin;
     qint64 m_width = 0;
     qint64 m_height = 0;
-    MaskBuffer m_bits;
-    MaskBuffer m_innerBits;  // empty until an inner shape is added
-    /// Not initialised where no mask bit is set: only a pixel's first touch gives it a value.
-    PixelBuffer m_original;
+    bool m_hasInner = false;  // until an inner shape is added, inner masks stay clear and are not read
     int m_reallocationCount = 0;
+    TileStore m_tiles;
+    /// Tile numbers + 1 (0: none yet) of the tiles that meet the window, row by row, from tile m_tileOrigin.
+    std::vector<std::uint32_t> m_tileOf;
+    PixelPoint m_tileOrigin;
+    qint64 m_tileColumns = 0;
 
     // Scratch lists that keep their storage from row to row and call to call.
     std::vector<CoverageShape::Interval> m_intervals;

@@ -118,6 +118,33 @@ TEST_F(FloodFillToolTest, FillsExactlyTheConnectedRegionOfAMaze)
     }
 }
 
+// The fill's blocks are committed without looking for patches to join: none can be. Random walls of several
+// densities give blocks of every shape; the plain merge must find nothing to join in what the fill saved.
+TEST_F(FloodFillToolTest, AFillSavesBlocksThatNoMergeCouldJoin)
+{
+    for (const unsigned density : {5u, 20u, 38u, 55u}) {
+        for (const unsigned seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(testing::Message() << density << "% walls, seed " << seed);
+            std::mt19937 random(seed);
+            const qint64 w = 97, h = 71;
+            Canvas canvas(w, h, RGBA::white);
+            for (qint64 y = 0; y < h; ++y)
+                for (qint64 x = 0; x < w; ++x)
+                    if (random() % 100 < density)
+                        canvas.setPixel(x, y, RGBA::black);
+            canvas.setPixel(48, 35, RGBA::white);
+            const Canvas before = canvas.clone();
+            PaintUndoStack u(1);
+            fill.handle(ToolEvent::down(48, 35), canvas, u, context);
+            u.commit();
+            const std::vector<UndoPatch> saved = u.nextUndoPatches();
+            EXPECT_EQ(PaintUndoStack::coalesced(saved).size(), saved.size());
+            ASSERT_TRUE(u.undo(canvas));
+            EXPECT_TRUE(canvas.snapshotEquals(before));
+        }
+    }
+}
+
 // A fill joining an action that earlier records opened still saves each pixel once: x 5–9 were saved (unchanged)
 // before the fill reached them.
 TEST_F(FloodFillToolTest, AFillInAnActionOthersOpenedSavesEachPixelOnce)

@@ -2,13 +2,16 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <limits>
 #include <vector>
 
+#include "PaintCore/BrushTool.h"
 #include "PaintCore/Canvas.h"
 #include "PaintCore/CoverageShape.h"
 #include "PaintCore/PaintUndoStack.h"
 #include "PaintCore/StrokeLayer.h"
+#include "PaintCore/ToolContext.h"
 
 using namespace qv::paint;
 
@@ -213,6 +216,78 @@ TEST_F(StrokeLayerTest, GrowsItsWindowWithMargins)
     // Each growth adds half the new extent, so a stroke across 780 pixels needs only a handful.
     EXPECT_LE(steady.reallocationCount(), 8);
     EXPECT_TRUE(large.bounds().united(steady.window()) == large.bounds());
+}
+
+}  // namespace
+
+namespace {
+
+/// FNV-1a over the canvas bytes, to pin a long stroke's pixels.
+std::uint64_t digest(const Canvas& picture)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const std::uint8_t byte : picture.pixelBytes())
+        hash = (hash ^ byte) * 1099511628211ull;
+    return hash;
+}
+
+/// A background whose every pixel differs from its neighbours, so each composite shows which original it used.
+Canvas patterned(qint64 width, qint64 height)
+{
+    Canvas picture(width, height, RGBA::white);
+    for (qint64 y = 0; y < height; ++y)
+        for (qint64 x = 0; x < width; ++x)
+            picture.setPixel(x, y, {std::uint8_t(x * 7 + y), std::uint8_t(y * 3), std::uint8_t(x ^ y), 255});
+    return picture;
+}
+
+TEST(StrokeLayerPixelsTest, ALongStrokeWithInnerShapesPaintsItsPinnedPixelsAndUndoesToTheStart)
+{
+    Canvas picture = patterned(700, 500);
+    const Canvas start = picture.clone();
+    PaintUndoStack history(10);
+    StrokeLayer layer(3);
+    const auto paint = [](qint64 x, qint64 y, bool touchesInner) -> std::optional<StrokeLayer::Paint> {
+        if ((x + y) % 7 == 0)
+            return std::nullopt;
+        return StrokeLayer::Paint{touchesInner ? RGBA{10, 200, 30, 200} : RGBA{200, 20, 90, 160},
+                                  std::uint8_t(128 + (x * y) % 128)};
+    };
+    // A wave across many of the window's growths, going back over itself, with an inner disc every third piece.
+    Vec previous{10, 250};
+    for (int i = 1; i < 400; ++i) {
+        const Vec next{10 + i * 1.7, 250 + 200 * std::sin(i / 30.0)};
+        const CoverageShape inner = CoverageShape::disc(next, 3);
+        layer.add(CoverageShape::capsule(previous, next, 9), i % 3 == 0 ? &inner : nullptr, picture, history, "t",
+                  paint);
+        previous = next;
+    }
+    EXPECT_EQ(digest(picture), 7194670342738889808ull);
+    history.commit();
+    EXPECT_TRUE(history.undo(picture));
+    EXPECT_TRUE(picture.snapshotEquals(start));
+}
+
+TEST(StrokeLayerPixelsTest, ASmoothBrushStrokeAcrossTheCanvasPaintsItsPinnedPixels)
+{
+    Canvas picture = patterned(600, 600);
+    const Canvas start = picture.clone();
+    PaintUndoStack history(10);
+    ToolContext context;
+    context.brushSize = 16;
+    context.brushTip = BrushTip::round;
+    context.antialiasing = AntialiasLevel::medium;
+    context.primary = RGBA{200, 30, 30, 255};
+    BrushTool brush;
+    brush.handle(ToolEvent::down(7, 300), picture, history, context);
+    for (int i = 1; i < 149; ++i)
+        brush.handle(ToolEvent::drag(7 + 4 * i, 300 + qint64(std::lround(220 * std::sin(i / 12.0)))), picture, history,
+                     context);
+    brush.handle(ToolEvent::up(7 + 4 * 149, 300), picture, history, context);
+    EXPECT_EQ(digest(picture), 15976380367041154777ull);
+    history.commit();
+    EXPECT_TRUE(history.undo(picture));
+    EXPECT_TRUE(picture.snapshotEquals(start));
 }
 
 }  // namespace
