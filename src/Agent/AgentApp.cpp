@@ -1,5 +1,7 @@
 #include "Agent/AgentApp.h"
 
+#include <future>
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -81,7 +83,10 @@ int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
     // The agent lives in the background; its windows come and go.
     QApplication::setQuitOnLastWindowClosed(false);
     // The paint module validates its record against what this process can write, before any module starts.
-    paint::ImageEncoders::setSystem(image::ImageFormatSupport::probedEncoders());
+    // Probing loads the image plugins and codec libraries, which the agent's readiness does not need: it runs
+    // beside the launch and is awaited just before the modules start.
+    const std::shared_future<paint::ImageEncoders> encoders =
+        std::async(std::launch::async, [] { return image::ImageFormatSupport::probedEncoders(); }).share();
 
     // A second agent brings the first forward and ends, having rotated no key and built nothing.
     if (SuiteBus::isRunning(PreferencesRequest::rerurBundleID)) {
@@ -96,7 +101,9 @@ int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
         qCCritical(lcShell).noquote() << QStringLiteral("sem conexão com o servidor de janelas; o agente termina");
         return 1;
     }
-    AppDelegate delegate(AppDelegate::Services::production([layer = *layer] { return layer; }, modules));
+    AppDelegate::Services services = AppDelegate::Services::production([layer = *layer] { return layer; }, modules);
+    services.beforeModulesStart = [encoders] { paint::ImageEncoders::setSystem(encoders.get()); };
+    AppDelegate delegate(std::move(services));
     delegate.setActivationPolicy(AppDelegate::ActivationPolicy::accessory);
     QObject::connect(&delegate, &AppDelegate::terminated, &application, [] { QCoreApplication::exit(0); });
     QObject::connect(&delegate, &AppDelegate::lostToRunningInstance, &application, [] {

@@ -3,6 +3,7 @@
 #include "Agent/AgentImages.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -190,6 +191,9 @@ void AppDelegate::applicationDidFinishLaunching()
     startUpdates();
     refreshSystemState();
     refreshStatusItem();
+    // The dock request of the tray icon leaves now, so that the tray host embeds it while the modules start
+    // rather than after.
+    QGuiApplication::sync();
 
     g_terminationTarget = this;
     platform::TerminationSignals::routeToTerminate([] {
@@ -197,6 +201,8 @@ void AppDelegate::applicationDidFinishLaunching()
             g_terminationTarget->terminate();
     });
 
+    if (m_services.beforeModulesStart)
+        m_services.beforeModulesStart();
     if (isFirstRun())
         showOnboarding(allOnboardingItems(), false);
     else

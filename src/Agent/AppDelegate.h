@@ -104,6 +104,8 @@ public:
         std::function<void()> installEditMenu;
         /// A new per-session signing key for the suite's signed channels; its result is not used.
         std::function<void()> rotateSessionKey;
+        /// Runs once on the main thread after the agent is ready and before any module starts; none: nothing.
+        std::function<void()> beforeModulesStart;
         QList<BuiltInModule> builtInModules;
         /// The agent on the session bus, claimed once pane requests are heard; none: not on the bus.
         std::function<std::unique_ptr<ApplicationIdentity>()> identity;

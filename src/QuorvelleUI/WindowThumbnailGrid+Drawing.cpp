@@ -8,6 +8,7 @@
 
 #include "QuorvelleUI/SymbolImages.h"
 #include "QuorvelleUI/SystemPalette.h"
+#include "QuorvelleUI/ThumbnailBoxFrame.h"
 #include "QuorvelleUI/ThumbnailCellLayout.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"
 
@@ -68,6 +69,18 @@ QString symbolName(ThumbnailAction action)
 
 }  // namespace
 
+/// The cells' fonts, the same for every cell of one paint.
+struct WindowThumbnailGrid::CellFonts {
+    QFont title = cellFont(12, QFont::DemiBold);
+    QFont name = cellFont(11, QFont::Normal);
+    qreal titleHeight = 0;
+    CellFonts()
+    {
+        const QFontMetricsF titleMetrics(title);
+        titleHeight = titleMetrics.ascent() + titleMetrics.descent();
+    }
+};
+
 void WindowThumbnailGrid::paintEvent(QPaintEvent* event)
 {
     const GridMetrics m = metrics();
@@ -77,16 +90,17 @@ void WindowThumbnailGrid::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF dirty(event->rect());
+    const CellFonts fonts;
     for (qsizetype i = 0; i < m_cells.size(); ++i) {
         const std::optional<QRectF> rect = frameOfCell(i);
         if (!rect || !rect->intersects(dirty))
             continue;
-        desenhar(painter, m_cells[i], *rect, i);
+        desenhar(painter, m_cells[i], *rect, i, fonts);
     }
 }
 
-void WindowThumbnailGrid::desenhar(QPainter& painter, const ThumbnailCell& cell, const QRectF& rect,
-                                   qsizetype index) const
+void WindowThumbnailGrid::desenhar(QPainter& painter, const ThumbnailCell& cell, const QRectF& rect, qsizetype index,
+                                   const CellFonts& fonts) const
 {
     const bool hovered = m_hoveredIndex == index;
     if (hovered)
@@ -112,47 +126,31 @@ void WindowThumbnailGrid::desenhar(QPainter& painter, const ThumbnailCell& cell,
         desenharSimboloDeJanela(painter, layout.icon, 12);
 
     painter.save();
-    const QFont titleFont = cellFont(12, QFont::DemiBold);
-    const QFontMetricsF titleMetrics(titleFont);
-    const qreal h = titleMetrics.ascent() + titleMetrics.descent();
-    painter.setFont(titleFont);
+    const qreal h = fonts.titleHeight;
+    painter.setFont(fonts.title);
     painter.setPen(SystemPalette::color(SystemColor::label));
     const QRectF titleRect(layout.title.x(), layout.title.center().y() - h * 0.5, layout.title.width(), h + 2);
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     titleMetrics.elidedText(cell.title, Qt::ElideRight, layout.title.width()));
-    const QFont nameFont = cellFont(11, QFont::Normal);
-    painter.setFont(nameFont);
+                     m_elidedTexts.elided(cell.title, fonts.title, layout.title.width()));
+    painter.setFont(fonts.name);
     painter.setPen(SystemPalette::color(SystemColor::secondaryLabel));
     painter.drawText(layout.name, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     QFontMetricsF(nameFont).elidedText(cell.appName, Qt::ElideRight, layout.name.width()));
+                     m_elidedTexts.elided(cell.appName, fonts.name, layout.name.width()));
     painter.restore();
 
     const QRectF box = !cell.thumbnail.isNull()
                            ? ThumbnailCellLayout::fitted(QSizeF(cell.thumbnail.size()), layout.area)
                            : layout.area;
     if (box.width() > 0 && box.height() > 0) {
-        const QPainterPath path = roundedRect(box, 3);
+        m_boxFrame.drawUnder(painter, box);
         painter.save();
-        // A soft shadow one point below the box.
-        for (int step = 3; step >= 1; --step) {
-            painter.fillPath(
-                roundedRect(box.adjusted(-step * 0.5, -step * 0.5 + 1, step * 0.5, step * 0.5 + 1), 3 + step * 0.5),
-                QColor(0, 0, 0, int(0.18 * 255 / 3)));
-        }
-        painter.fillPath(path, SystemPalette::color(SystemColor::controlBackground));
-        painter.restore();
-        painter.save();
-        painter.setClipPath(path, Qt::IntersectClip);
+        painter.setClipPath(roundedRect(box, ThumbnailBoxFrame::cornerRadius), Qt::IntersectClip);
         if (!cell.thumbnail.isNull())
             painter.drawImage(box, cell.thumbnail);
         else
             desenharIcone(painter, cell, box);
         painter.restore();
-        painter.save();
-        painter.setPen(QPen(SystemPalette::color(SystemColor::separator), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(roundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 2.5));
-        painter.restore();
+        m_boxFrame.drawOver(painter, box);
     }
     if (cell.badge)
         desenharBadge(painter, *cell.badge, box);

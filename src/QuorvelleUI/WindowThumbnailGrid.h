@@ -6,8 +6,10 @@
 #include <QSizeF>
 #include <QWidget>
 
+#include "QuorvelleUI/ElidedTextCache.h"
 #include "QuorvelleUI/GridMetrics.h"
 #include "QuorvelleUI/ThumbnailActions.h"
+#include "QuorvelleUI/ThumbnailBoxFrame.h"
 #include "QuorvelleUI/ThumbnailCell.h"
 #include "QuorvelleUI/ThumbnailGridGeometry.h"
 
@@ -83,7 +85,9 @@ private:
     void reconciliarIndices();
     void dropAccessibilityCache();
     // Painting, in WindowThumbnailGrid+Drawing.cpp.
-    void desenhar(QPainter& painter, const ThumbnailCell& cell, const QRectF& rect, qsizetype index) const;
+    struct CellFonts;
+    void desenhar(QPainter& painter, const ThumbnailCell& cell, const QRectF& rect, qsizetype index,
+                  const CellFonts& fonts) const;
     void desenharIcone(QPainter& painter, const ThumbnailCell& cell, const QRectF& box) const;
     static void desenharSimboloDeJanela(QPainter& painter, const QRectF& rect, qreal pointSize);
     static void desenharBadge(QPainter& painter, const QString& text, const QRectF& box);
@@ -97,6 +101,9 @@ private:
     ThumbnailActionSet m_actions = ThumbnailActions::defaultEnabled();
     std::optional<qsizetype> m_hoveredIndex;
     std::optional<QList<QAccessibleInterface*>> m_accessibilityButtons;
+    // Drawn frames kept between paints; painting changes nothing the grid shows.
+    mutable ThumbnailBoxFrame m_boxFrame;
+    mutable ElidedTextCache m_elidedTexts;
 };
 
 }  // namespace qv::ui

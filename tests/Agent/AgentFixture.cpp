@@ -135,6 +135,7 @@ agent::AppDelegate& AgentFixture::build(QList<agent::BuiltInModule> modules)
             return source;
         };
     s.installEditMenu = [log = log] { log->append(QStringLiteral("editMenu.install")); };
+    s.beforeModulesStart = beforeModulesStart;
     s.rotateSessionKey = [log = log] { log->append(QStringLiteral("session.rotate")); };
     s.builtInModules = std::move(modules);
     s.identity = identity;

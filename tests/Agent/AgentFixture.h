@@ -136,6 +136,8 @@ public:
     AgentFixture();
     ~AgentFixture();
 
+    /// Given to the delegate as its hook before the modules start; none by default.
+    std::function<void()> beforeModulesStart;
     /// The delegate, built over the fixture's doubles and `modules`.
     agent::AppDelegate& build(QList<agent::BuiltInModule> modules = {});
     agent::AppDelegate& delegate() { return *m_delegate; }

@@ -56,6 +56,28 @@ protected:
     AgentFixture f;
 };
 
+// The hook before the modules start runs once per launch, after the identity is claimed and before the first
+// module's start, on a first run (where the onboarding starts them later) as on a later one.
+TEST_F(AppDelegateTest, HookBeforeModulesStartRunsOnceBeforeTheFirstStart)
+{
+    for (const bool firstRun : {false, true}) {
+        SCOPED_TRACE(firstRun ? "first run" : "stored record");
+        AgentFixture local;
+        if (!firstRun)
+            local.storeEnabled({QStringLiteral("clipboard"), QStringLiteral("snap")});
+        local.beforeModulesStart = [log = local.log] { log->append(QStringLiteral("modules.beforeStart")); };
+        auto& delegate = local.build({moduleFactory(QStringLiteral("snap"), fakeModule("snap", local.log)),
+                                      moduleFactory(QStringLiteral("clipboard"), fakeModule("clipboard", local.log))});
+        delegate.applicationDidFinishLaunching();
+        EXPECT_EQ(local.log->count(QStringLiteral("modules.beforeStart")), 1);
+        const qsizetype hook = local.log->indexOf(QStringLiteral("modules.beforeStart"));
+        const QStringList starts = local.log->filter(QStringLiteral(".start"));
+        EXPECT_EQ(starts.size(), firstRun ? 0 : 2);
+        for (const QString& start : starts)
+            EXPECT_LT(hook, local.log->indexOf(start)) << qPrintable(start);
+    }
+}
+
 // What is stored under "rerur" decides the first run: its mere presence starts the enabled modules, even when
 // the bytes do not decode (the default record then names the enabled set).
 TEST_F(AppDelegateTest, LaunchStartsEnabledModulesOnlyWhenSomethingIsStored)
