@@ -595,6 +595,8 @@ TEST_F(SystemPasteboardReaderTest, OnlyAConversionTheOwnerChangeOvertookSpoilsTh
     const quint64 before = reader.changeCount();
     Owner first({QStringLiteral("--text"), QStringLiteral("first")});
     ASSERT_TRUE(first.started());
+    // Asked now: the owner ends when it loses the selection.
+    const qint64 firstPid = first.pid();
     ASSERT_TRUE(waitUntil([&] { return reader.changeCount() > before; }));
     reader.post([&](platform::X11SelectionReader::Session& session) {
         Seen r;
@@ -620,7 +622,7 @@ TEST_F(SystemPasteboardReaderTest, OnlyAConversionTheOwnerChangeOvertookSpoilsTh
     EXPECT_EQ(r.answered.data, QByteArray("first"));
     EXPECT_FALSE(r.overtakenAfterAnswer);
     // The owner the read began with, not the one of the moment.
-    EXPECT_EQ(r.ownerPid.value_or(-1), first.pid());
+    EXPECT_EQ(r.ownerPid.value_or(-1), firstPid);
     EXPECT_EQ(r.late.status, platform::X11SelectionReader::Status::abandoned);
     EXPECT_TRUE(r.late.data.isEmpty());
     EXPECT_TRUE(r.overtakenAtEnd);
