@@ -6,8 +6,11 @@
 // burst reports what it captured and lost, the changes whose owner was gone before a read could begin or end
 // (missed), captures of an earlier copy after a later one (out_of_order: on a loaded machine the copies' `xclip`
 // processes may take the selection in another order than they were started), copies captured twice (repeated), how
-// late the copies started against their schedule, and how many copies held the selection less than a millisecond
-// (their `xclip` was overtaken by the next one's: no reader could read them). taken_out_of_order counts the copies
+// late the copies started against their schedule, the rate the owner changes really came at (changes_per_s: a
+// process start per copy cannot keep up with 100 a second on a loaded machine), and how many copies held the
+// selection less than a millisecond (their `xclip` was overtaken by the next one's: no reader could read them) or
+// less than 10 ms (a process just started answers two requests in that time only when it is given the processor).
+// DrivenBurst makes the same copies from one process that holds each until the next, on time. taken_out_of_order counts the copies
 // whose process took the selection before an earlier-started one; out_of_taken_order, captures out of the order the
 // selection was really taken in (the watcher's own order, which should be none). Run by hand on a
 // Release build: build/bench/ClipboardX11Bench.
@@ -19,6 +22,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -42,6 +46,7 @@
 
 #include "Clipboard/PasteboardWatcher.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
+#include "ClipboardX11BenchOwner.h"
 #include "PlatformX11/X11SelectionReader.h"
 #include "SideBySide.h"
 
@@ -184,6 +189,14 @@ struct OwnerLog {
         auto started = qv::platform::X11SelectionReader::start(std::move(o));
         return started ? std::move(*started) : nullptr;
     }
+    /// Owner changes a second from the first to the last: the rate the copies really came at.
+    double perSecond()
+    {
+        const std::lock_guard lock(mutex);
+        if (times.size() < 2)
+            return 0;
+        return double(times.size() - 1) / seconds(times.back() - times.front());
+    }
     /// Owners that held the selection less than `bound` before the next took it.
     int briefer(std::chrono::microseconds bound)
     {
@@ -305,6 +318,8 @@ void XclipBurst(benchmark::State& state, bool announced)
     int capturedOutOfTakenOrder = 0;
     qint64 missed = 0;
     double lateMs = 0;
+    double rate = 0;
+    int brief10 = 0;
     for (auto _ : state) {
         std::shared_ptr<PasteboardReading> reading = reader;
         if (!announced)
@@ -378,6 +393,8 @@ void XclipBurst(benchmark::State& state, bool announced)
         listener.reset();
         const std::vector<pid_t> takers = taken.stop();
         brief = log->briefer(std::chrono::milliseconds(1));
+        brief10 = log->briefer(std::chrono::milliseconds(10));
+        rate = log->perSecond();
         for (const pid_t pid : pids)
             ::kill(pid, SIGTERM);
         for (const pid_t pid : pids) {
@@ -418,11 +435,13 @@ void XclipBurst(benchmark::State& state, bool announced)
     state.counters["lost"] = kBurstCopies - captured;
     state.counters["missed"] = double(missed);
     state.counters["held_under_1ms"] = brief;
+    state.counters["held_under_10ms"] = brief10;
     state.counters["out_of_order"] = outOfOrder;
     state.counters["repeated"] = repeated;
     state.counters["taken_out_of_order"] = takenOutOfOrder;
     state.counters["out_of_taken_order"] = capturedOutOfTakenOrder;
     state.counters["late_ms"] = lateMs;
+    state.counters["changes_per_s"] = rate;
 }
 
 void XclipBurstAnnounced(benchmark::State& state)
@@ -435,8 +454,113 @@ void XclipBurstTimerOnly(benchmark::State& state)
     XclipBurst(state, false);
 }
 
+// The burst from one process that takes the selection itself for every copy, on time, and holds it until the next
+// (ClipboardX11BenchOwner.h): no process start stands between two copies, so that 100 a second is 100 a second. The
+// owner tells what it was asked while it held each copy, and the copies lost are told apart by it: held less than a
+// millisecond; never asked (the reads did not reach it while it held the selection); gone mid-read (asked for its
+// targets, gone before its text was asked for); read whole yet not captured.
+void DrivenBurst(benchmark::State& state)
+{
+    const auto reader = startReader(state);
+    if (!reader)
+        return;
+    const int perSecond = int(std::clamp<std::int64_t>(state.range(0), 1, 1000));
+    int captured = 0;
+    int outOfOrder = 0;
+    int repeated = 0;
+    qint64 missed = 0;
+    double rate = 0;
+    qv::bench::OwnerReport report;
+    for (auto _ : state) {
+        QProcess owner;
+        QByteArray said;
+        QObject::connect(&owner, &QProcess::readyReadStandardOutput, [&] { said += owner.readAllStandardOutput(); });
+        owner.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--drive-owner"), QString::number(perSecond), QString::number(kBurstCopies)});
+        const QDeadlineTimer ready(20000);
+        while (!said.contains("ready\n") && !ready.hasExpired() && owner.state() != QProcess::NotRunning)
+            owner.waitForReadyRead(int(std::max<qint64>(ready.remainingTime(), 1)));
+        if (!said.contains("ready\n")) {
+            state.SkipWithError("the owner did not start: run inside scripts/test-session");
+            return;
+        }
+        const auto log = std::make_shared<OwnerLog>();
+        auto listener = OwnerLog::listen(log);
+        PasteboardWatcher watcher(reader, PasteboardWatcher::defaultInterval,
+                                  [] { return QDateTime::currentDateTimeUtc(); });
+        QList<int> seen;
+        QObject::connect(&watcher, &PasteboardWatcher::captured, [&](const ClipboardItem& item) {
+            if (const auto* text = std::get_if<payload::Text>(&item.payload())) {
+                if (const int index = qv::bench::burstCopyIndex(text->text); index >= 0)
+                    seen.append(index);
+            }
+        });
+        watcher.start();
+        owner.write("go\n");
+        // The reads have a second after the last copy to catch up, as in the xclip burst.
+        QEventLoop loop;
+        QDeadlineTimer settle(QDeadlineTimer::Forever);
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (said.contains("copied\n") && settle.isForever())
+                settle.setRemainingTime(1000);
+            if (seen.size() >= kBurstCopies || settle.hasExpired() || owner.state() == QProcess::NotRunning)
+                loop.quit();
+        });
+        check.start(20);
+        loop.exec();
+        watcher.stop();
+        listener.reset();
+        owner.write("end\n");
+        owner.closeWriteChannel();
+        owner.waitForFinished(10000);
+        said += owner.readAllStandardOutput();
+        report = qv::bench::parseOwnerReport(said, kBurstCopies);
+        if (report.copies.empty()) {
+            state.SkipWithError("the owner's report cannot be read");
+            return;
+        }
+        captured = int(QSet<int>(seen.begin(), seen.end()).size());
+        outOfOrder = 0;
+        for (qsizetype i = 1; i < seen.size(); ++i)
+            outOfOrder += seen[i] < seen[i - 1] ? 1 : 0;
+        repeated = int(seen.size()) - captured;
+        missed = watcher.missedChanges();
+        rate = log ? log->perSecond() : 0;
+        const QSet<int> got(seen.begin(), seen.end());
+        int brief = 0, neverAsked = 0, goneMidRead = 0, readNotCaptured = 0, askedAfter = 0;
+        for (int i = 0; i < kBurstCopies; ++i) {
+            const qv::bench::OwnedCopy& o = report.copies[size_t(i)];
+            askedAfter += o.askedAfter;
+            if (got.contains(i))
+                continue;
+            if (o.heldMicroseconds >= 0 && o.heldMicroseconds < 1000)
+                ++brief;
+            else if (o.servedText)
+                ++readNotCaptured;
+            else if (o.askedTargets)
+                ++goneMidRead;
+            else
+                ++neverAsked;
+        }
+        state.counters["lost_held_under_1ms"] = brief;
+        state.counters["lost_never_asked"] = neverAsked;
+        state.counters["lost_gone_mid_read"] = goneMidRead;
+        state.counters["lost_read_not_captured"] = readNotCaptured;
+        state.counters["asked_after_gone"] = askedAfter;
+    }
+    state.counters["captured"] = captured;
+    state.counters["lost"] = kBurstCopies - captured;
+    state.counters["missed"] = double(missed);
+    state.counters["out_of_order"] = outOfOrder;
+    state.counters["repeated"] = repeated;
+    state.counters["late_ms"] = report.lateMs;
+    state.counters["changes_per_s"] = rate;
+}
+
 }  // namespace
 
+BENCHMARK(DrivenBurst)->Arg(20)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(XclipBurstAnnounced)->Arg(20)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(XclipBurstTimerOnly)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(IncrRead50MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -444,6 +568,9 @@ BENCHMARK(Capture30MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv)
 {
+    // The burst's owner, started by DrivenBurst.
+    if (argc == 4 && std::strcmp(argv[1], "--drive-owner") == 0)
+        return qv::bench::driveOwner(std::atoi(argv[2]), std::atoi(argv[3]));
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

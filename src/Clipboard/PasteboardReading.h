@@ -18,6 +18,13 @@ public:
     /// `done` runs once on the main thread with a snapshot, at once or later; never only when the reader is going
     /// away. A read that a newer change overtook comes back marked `overtaken`.
     virtual void readSnapshot(std::function<void(PasteboardSnapshot)> done) { done(snapshot()); }
+    /// As `readSnapshot`, except that a reader which reads each new content as its change is announced hands over
+    /// the oldest such read of a change after `changeCount` first, so that none of a burst is left out.
+    virtual void readChangeAfter(qint64 changeCount, std::function<void(PasteboardSnapshot)> done)
+    {
+        (void)changeCount;
+        readSnapshot(std::move(done));
+    }
     /// Asks to be told of changes as they happen: `changed` then runs on the main thread soon after each (once
     /// for several at most), until the reader goes. False where the clipboard announces nothing.
     virtual bool announceChanges(std::function<void()> changed)

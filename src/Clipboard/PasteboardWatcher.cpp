@@ -129,15 +129,19 @@ void PasteboardWatcher::look()
     const qint64 count = m_reader->changeCount();
     if (m_lastChangeCount == count)
         return;
-    m_lastChangeCount = count;
-    if (m_ignoredChangeCount == count) {
+    const qint64 after = m_lastChangeCount.value_or(count);
+    // The agent's own write right after what was read is skipped unread; earlier changes of a burst are read first.
+    if (m_ignoredChangeCount == count && count == after + 1) {
+        m_lastChangeCount = count;
         m_ignoredChangeCount.reset();
         account(count);
         return;
     }
     m_reading = true;
+    m_readAfter = after;
+    m_lookedCount = count;
     const quint64 generation = m_generation;
-    m_reader->readSnapshot([self = QPointer(this), generation](PasteboardSnapshot snapshot) {
+    m_reader->readChangeAfter(after, [self = QPointer(this), generation](PasteboardSnapshot snapshot) {
         if (self && self->m_generation == generation)
             self->finishRead(std::move(snapshot));
     });
@@ -146,9 +150,9 @@ void PasteboardWatcher::look()
 void PasteboardWatcher::finishRead(PasteboardSnapshot snapshot)
 {
     m_reading = false;
-    // The read may have begun at a later change than the look that asked for it: that one is read now.
-    if (m_lastChangeCount && snapshot.changeCount > *m_lastChangeCount)
-        m_lastChangeCount = snapshot.changeCount;
+    // A reader that read ahead may give an earlier change than the one looked at: the next look asks for the one
+    // after it. The read may also have begun at a later change: that one is read now.
+    m_lastChangeCount = snapshot.changeCount > m_readAfter ? snapshot.changeCount : m_lookedCount;
     const QPointer alive(this);
     if (!snapshot.overtaken) {
         account(snapshot.changeCount);

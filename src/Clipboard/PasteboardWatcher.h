@@ -21,8 +21,8 @@ namespace qv::clipboard {
 /// Turns changes of the clipboard into history items: looks at the reader's change counter whenever the reader
 /// announces a change, and at every tick of its timer (the only trigger where the clipboard announces nothing),
 /// reads a snapshot only when the counter moved, applies the capture rules and reports each item in the order the
-/// changes were seen. One read is out at a time: changes during it are looked at when it ends, and those whose
-/// owner was already gone by then are counted as missed. Snapshots of 64 KiB or more are turned into items on the
+/// changes were seen. One read is out at a time: changes during it are looked at when it ends, and taken in order
+/// from a reader that read them ahead; those whose owner was gone before any read are counted as missed. Snapshots of 64 KiB or more are turned into items on the
 /// I/O pool. Main thread only.
 class PasteboardWatcher final : public QObject {
     Q_OBJECT
@@ -93,6 +93,9 @@ private:
     QTimer* m_timer = nullptr;
     std::optional<qint64> m_lastChangeCount;
     std::optional<qint64> m_ignoredChangeCount;
+    // The last change read before the read under way, and the count when it was asked for.
+    qint64 m_readAfter = 0;
+    qint64 m_lookedCount = 0;
     // The count of the last change read or skipped, from which missed ones are counted.
     qint64 m_accountedCount = 0;
     qint64 m_missed = 0;

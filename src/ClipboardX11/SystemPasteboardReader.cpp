@@ -1,7 +1,9 @@
 #include "ClipboardX11/SystemPasteboardReader.h"
 
 #include <atomic>
+#include <deque>
 #include <future>
+#include <mutex>
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -48,7 +50,7 @@ std::optional<Read> readFirst(X11SelectionReader::Session& session, const QByteA
                               std::initializer_list<const char*> targets, Kind kind, qint64 cap)
 {
     for (const char* target : targets) {
-        if (!offered.contains(target) || session.changed())
+        if (!offered.contains(target))
             continue;
         Sha256 digest;
         const char tag = tagOf(kind);
@@ -92,7 +94,8 @@ TextRead readText(X11SelectionReader::Session& session, const char* target, qint
     return {};
 }
 
-PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64 byteCap);
+PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64 byteCap,
+                                    std::optional<qint64> notFrom);
 
 // The news of an owner change reaches the main thread as a posted event at the moment the display sends the
 // application's own connection its events of the same change (the loss of the clipboard among them). Qt's glib loop
@@ -129,8 +132,50 @@ public:
     }
     std::function<void()> m_changed;
 
+    // The selection reader's thread: a read ahead ended.
+    void postHandOver()
+    {
+        if (m_handOverQueued.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_handOverQueued = false;
+                if (m_handOver)
+                    m_handOver();
+            },
+            Qt::QueuedConnection);
+    }
+    std::function<void()> m_handOver;
+
 private:
     std::atomic<bool> m_queued{false};
+    std::atomic<bool> m_handOverQueued{false};
+};
+
+struct SystemPasteboardReader::ReadAhead {
+    std::mutex mutex;
+    // From the first announcement on.
+    bool enabled = false;
+    // The last change read ahead, or passed over, on the reader's thread.
+    qint64 handled = 0;
+    std::deque<PasteboardSnapshot> kept;
+    qint64 keptBytes = 0;
+    std::atomic<qint64> byteCap{0};
+
+    // Reads of changes up to `changeCount` are not wanted any more.
+    void dropUpTo(qint64 changeCount)
+    {
+        while (!kept.empty() && kept.front().changeCount <= changeCount) {
+            keptBytes -= bytesOf(kept.front());
+            kept.pop_front();
+        }
+    }
+    static qint64 bytesOf(const PasteboardSnapshot& s)
+    {
+        return (s.imageData ? s.imageData->size() : 0) + (s.rtf ? s.rtf->size() : 0)
+               + (s.string ? s.string->size() * qint64(sizeof(QChar)) : 0);
+    }
 };
 
 SystemPasteboardReader::Options SystemPasteboardReader::defaultOptions()
@@ -154,18 +199,52 @@ Expected<std::shared_ptr<SystemPasteboardReader>, QString> SystemPasteboardReade
     // children go.
     auto relay = std::make_unique<ChangeRelay>();
     o.ownerChanged = [r = relay.get()](quint64) { r->post(); };
+    auto ahead = std::make_shared<ReadAhead>();
+    ahead->byteCap = options.byteCap;
+    o.changed = [ahead, r = relay.get()](X11SelectionReader::Session& session) { readAhead(session, *ahead, *r); };
     auto reader = X11SelectionReader::start(std::move(o));
     if (!reader)
         return Unexpected(reader.error());
     return std::shared_ptr<SystemPasteboardReader>(
-        new SystemPasteboardReader(std::move(source), std::move(*reader), relay.release()));
+        new SystemPasteboardReader(std::move(source), std::move(*reader), relay.release(), std::move(ahead)));
 }
 
 SystemPasteboardReader::SystemPasteboardReader(SourceLookup source, std::unique_ptr<X11SelectionReader> reader,
-                                               ChangeRelay* relay)
-    : m_source(std::move(source)), m_relay(relay), m_reader(std::move(reader))
+                                               ChangeRelay* relay, std::shared_ptr<ReadAhead> ahead)
+    : m_source(std::move(source)), m_relay(relay), m_ahead(std::move(ahead)), m_reader(std::move(reader))
 {
     m_relay->setParent(this);
+    m_relay->m_handOver = [this] { handOver(); };
+}
+
+void SystemPasteboardReader::readAhead(X11SelectionReader::Session& session, ReadAhead& ahead, ChangeRelay& relay)
+{
+    const qint64 count = qint64(session.changeCount());
+    const qint64 cap = ahead.byteCap.load();
+    bool wanted = false;
+    {
+        const std::lock_guard lock(ahead.mutex);
+        // Past the bound the change is left to the watcher's own read, which may find its owner gone.
+        wanted = ahead.enabled && ahead.kept.size() < size_t(maxReadsAhead) && ahead.keptBytes < cap;
+    }
+    PasteboardSnapshot s;
+    if (wanted) {
+        // The agent's own copy is served by its main thread and never captured: it is read no further than its
+        // targets.
+        const qint64 self = QCoreApplication::applicationPid();
+        s = read(session, cap, self);
+        wanted = s.ownerPid != self;
+    }
+    {
+        const std::lock_guard lock(ahead.mutex);
+        ahead.handled = count;
+        // An overtaken read is not kept: the watcher counts its change as missed.
+        if (wanted && !s.overtaken) {
+            ahead.keptBytes += ReadAhead::bytesOf(s);
+            ahead.kept.push_back(std::move(s));
+        }
+    }
+    relay.postHandOver();
 }
 
 SystemPasteboardReader::~SystemPasteboardReader()
@@ -182,6 +261,7 @@ qint64 SystemPasteboardReader::changeCount() const
 void SystemPasteboardReader::setByteCap(qint64 bytes)
 {
     m_reader->setByteCap(bytes);
+    m_ahead->byteCap = m_reader->byteCap();
 }
 
 qint64 SystemPasteboardReader::byteCap() const
@@ -254,6 +334,67 @@ void SystemPasteboardReader::readSnapshot(std::function<void(PasteboardSnapshot)
     });
 }
 
+void SystemPasteboardReader::readChangeAfter(qint64 changeCount, std::function<void(PasteboardSnapshot)> done)
+{
+    QV_ASSERT_MAIN_THREAD();
+    bool enabled = false;
+    {
+        const std::lock_guard lock(m_ahead->mutex);
+        enabled = m_ahead->enabled;
+    }
+    if (!enabled) {
+        readSnapshot(std::move(done));
+        return;
+    }
+    // A read left waiting by a watcher that stopped is dropped: its answer would go to no one.
+    m_waitingAfter = changeCount;
+    m_waiting = std::move(done);
+    handOver();
+}
+
+void SystemPasteboardReader::handOver()
+{
+    if (!m_waiting)
+        return;
+    std::optional<PasteboardSnapshot> kept;
+    bool due = false;
+    {
+        const std::lock_guard lock(m_ahead->mutex);
+        m_ahead->dropUpTo(m_waitingAfter.value_or(0));
+        if (!m_ahead->kept.empty()) {
+            kept = std::move(m_ahead->kept.front());
+            m_ahead->keptBytes -= ReadAhead::bytesOf(*kept);
+            m_ahead->kept.pop_front();
+        } else {
+            due = changeCount() > m_ahead->handled;
+        }
+    }
+    if (due)
+        return;  // a read ahead is under way or about to begin: it hands over as it ends
+    auto done = std::exchange(m_waiting, {});
+    m_waitingAfter.reset();
+    if (kept)
+        deliver(std::move(*kept), std::move(done));
+    else
+        readSnapshot(std::move(done));
+}
+
+void SystemPasteboardReader::deliver(PasteboardSnapshot snapshot, std::function<void(PasteboardSnapshot)> done)
+{
+    // The application in front as the read is handed over: the read itself began on the reader's thread.
+    const Source source = m_source ? m_source() : Source{};
+    snapshot.sourceBundleID = source.bundleID;
+    snapshot.sourceName = source.name;
+    // Later, not from inside the caller: a burst handed over at once would nest one look in another.
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer(this), done = std::move(done), s = std::move(snapshot)]() mutable {
+            if (self)
+                done(std::move(s));
+        },
+        Qt::QueuedConnection);
+}
+
 bool SystemPasteboardReader::announceChanges(std::function<void()> changed)
 {
     QV_ASSERT_MAIN_THREAD();
@@ -261,20 +402,28 @@ bool SystemPasteboardReader::announceChanges(std::function<void()> changed)
     if (!m_reader->hasOwnerEvents())
         return false;
     m_relay->m_changed = std::move(changed);
+    const std::lock_guard lock(m_ahead->mutex);
+    if (!m_ahead->enabled) {
+        // Changes before this one are the watcher's start, never read ahead.
+        m_ahead->enabled = true;
+        m_ahead->handled = changeCount();
+    }
     return true;
 }
 
-PasteboardSnapshot SystemPasteboardReader::read(X11SelectionReader::Session& session, qint64 byteCap)
+PasteboardSnapshot SystemPasteboardReader::read(X11SelectionReader::Session& session, qint64 byteCap,
+                                                std::optional<qint64> notFrom)
 {
-    PasteboardSnapshot s = readOwnerContent(session, byteCap);
-    // A conversion the change abandoned left its representation out: the rest would pass for the whole.
-    s.overtaken = session.changed();
+    PasteboardSnapshot s = readOwnerContent(session, byteCap, notFrom);
+    // A conversion the change abandoned left its representation out: the rest would pass for the whole. A change
+    // after the last answer leaves the read whole.
+    s.overtaken = session.overtaken();
     return s;
 }
 
 namespace {
 
-PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64 byteCap)
+PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64 byteCap, std::optional<qint64> notFrom)
 {
     PasteboardSnapshot s;
     s.changeCount = qint64(session.changeCount());
@@ -282,6 +431,8 @@ PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64
     for (const QByteArray& target : offered)
         s.types.append(QString::fromLatin1(target));
     s.ownerPid = session.ownerPid();
+    if (notFrom && s.ownerPid == notFrom)
+        return s;
     if (offered.contains(PasteboardWatcher::passwordHintType.toLatin1())) {
         const auto hint = session.convert(PasteboardWatcher::passwordHintType.toLatin1());
         if (hint.status == X11SelectionReader::Status::read)
@@ -298,7 +449,7 @@ PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64
             return s;
     }
     for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING"}) {
-        if (!offered.contains(target) || session.changed())
+        if (!offered.contains(target))
             continue;
         TextRead text = readText(session, target, byteCap);
         if (text.refused) {

@@ -48,7 +48,13 @@ public:
     /// Blocks until the read ends; never on the main thread, which serves the agent's own selection.
     PasteboardSnapshot snapshot() override;
     void readSnapshot(std::function<void(PasteboardSnapshot)> done) override;
+    /// Once changes are announced, each new owner is read on the reader's thread as soon as its change is counted
+    /// (an owner may give the selection up within milliseconds), and the reads wait here, in order, to be handed
+    /// over; without one of a later change, as `readSnapshot`.
+    void readChangeAfter(qint64 changeCount, std::function<void(PasteboardSnapshot)> done) override;
     bool announceChanges(std::function<void()> changed) override;
+    /// Reads made ahead and not yet handed over, at most this many.
+    static constexpr int maxReadsAhead = 64;
 
     void setByteCap(qint64 bytes);
     qint64 byteCap() const;
@@ -57,17 +63,27 @@ public:
     qint64 receivedBytes() const;
 
     /// One read through a session: targets, the password hint, then files, else text, rich text and image;
-    /// `overtaken` when the owner changed before the read ended.
-    static PasteboardSnapshot read(platform::X11SelectionReader::Session& session, qint64 byteCap);
+    /// `overtaken` when the owner changed before a conversion it needed was answered. Content of the process
+    /// `notFrom` is not read past its targets.
+    static PasteboardSnapshot read(platform::X11SelectionReader::Session& session, qint64 byteCap,
+                                   std::optional<qint64> notFrom = std::nullopt);
 
 private:
     class ChangeRelay;
+    struct ReadAhead;
     SystemPasteboardReader(SourceLookup source, std::unique_ptr<platform::X11SelectionReader> reader,
-                           ChangeRelay* relay);
+                           ChangeRelay* relay, std::shared_ptr<ReadAhead> ahead);
     Source sourceOnMainThread();
+    static void readAhead(platform::X11SelectionReader::Session& session, ReadAhead& ahead, ChangeRelay& relay);
+    void handOver();
+    void deliver(PasteboardSnapshot snapshot, std::function<void(PasteboardSnapshot)> done);
 
     SourceLookup m_source;
     ChangeRelay* m_relay;
+    std::shared_ptr<ReadAhead> m_ahead;
+    // The watcher's read that waits for a read ahead under way.
+    std::optional<qint64> m_waitingAfter;
+    std::function<void(PasteboardSnapshot)> m_waiting;
     std::unique_ptr<platform::X11SelectionReader> m_reader;
 };
 

@@ -130,6 +130,15 @@ X11SelectionReader::Conversion X11SelectionReader::Worker::convert(const QByteAr
 
 X11SelectionReader::Conversion X11SelectionReader::Worker::run(const QByteArray& target, const Sink& sink, bool keep)
 {
+    Conversion c = runConversion(target, sink, keep);
+    if (c.status == Status::abandoned)
+        m_overtaken = true;
+    return c;
+}
+
+X11SelectionReader::Conversion X11SelectionReader::Worker::runConversion(const QByteArray& target, const Sink& sink,
+                                                                         bool keep)
+{
     m_sinkSeen = 0;
     m_incrTransfer = false;
     Conversion result;
@@ -159,7 +168,9 @@ X11SelectionReader::Conversion X11SelectionReader::Worker::run(const QByteArray&
     xcb_convert_selection(m_connection, m_window, m_selection, targetAtom, m_property, m_ownerTime);
     if (!waitUntil([&] { return m_selectionNotify.has_value() || changed(); }, until(start)))
         return ended(Status::timedOut);
-    if (changed())
+    // An answer that came before the change is the session's owner's, and the property it names is ours to read
+    // whoever owns the selection now; one after it may be the next owner's.
+    if (!m_selectionNotify || m_notifyCount != m_sessionCount || m_stopping)
         return ended(Status::abandoned);
     if (m_selectionNotify->property == XCB_NONE) {
         result.status = Status::refused;
@@ -251,14 +262,20 @@ X11SelectionReader::Conversion X11SelectionReader::Worker::run(const QByteArray&
 
 std::optional<qint64> X11SelectionReader::Worker::ownerPid()
 {
-    const auto deadline = answerDeadline();
-    const auto owner =
-        reply<xcb_get_selection_owner_reply_t>(xcb_get_selection_owner(m_connection, m_selection), deadline);
-    if (!owner || owner->owner == XCB_NONE || !m_hasRes)
+    if (!m_sessionPid)
+        m_sessionPid = askOwnerPid();
+    return *m_sessionPid;
+}
+
+std::optional<qint64> X11SelectionReader::Worker::askOwnerPid()
+{
+    // The owner the count belongs to is known by its window: asking the server for the owner of the moment could
+    // name the next one, and costs a round trip.
+    if (!m_pidRequest)
         return std::nullopt;
-    xcb_res_client_id_spec_t spec{owner->owner, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    const auto ids =
-        reply<xcb_res_query_client_ids_reply_t>(xcb_res_query_client_ids(m_connection, 1, &spec), deadline);
+    const xcb_res_query_client_ids_cookie_t cookie{*m_pidRequest};
+    m_pidRequest.reset();
+    const auto ids = reply<xcb_res_query_client_ids_reply_t>(cookie, answerDeadline());
     if (!ids)
         return std::nullopt;
     for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem > 0; xcb_res_client_id_value_next(&it)) {

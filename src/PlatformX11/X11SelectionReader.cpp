@@ -74,15 +74,21 @@ Expected<void, QString> X11SelectionReader::Worker::setUp(Clock::time_point dead
             return Unexpected(QStringLiteral("the X server did not answer"));
         m_polledOwner = owner->owner;
         m_nextOwnerPoll = Clock::now();
+        m_changeJobCount = m_changeCount.load();
         return {};
     }
     xcb_xfixes_select_selection_input(m_connection, m_window, m_selection,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
                                           | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
                                           | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-    // A round trip, so that no change after the start goes uncounted.
-    if (!reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(m_connection), deadline))
+    // A round trip, so that no change after the start goes uncounted; the owner of the start is known by its window
+    // like every later one.
+    const auto owner =
+        reply<xcb_get_selection_owner_reply_t>(xcb_get_selection_owner(m_connection, m_selection), deadline);
+    if (!owner)
         return Unexpected(QStringLiteral("the X server did not answer"));
+    m_eventOwner = owner->owner;
+    m_changeJobCount = m_changeCount.load();
     return {};
 }
 
@@ -92,6 +98,16 @@ void X11SelectionReader::Worker::loop()
     while (!m_stopping) {
         drainEvents();
         for (;;) {
+            drainEvents();
+            if (m_stopping)
+                break;
+            // A new owner is read before anything waiting: it may hold the selection for milliseconds only.
+            if (m_options.changed && m_changeCount.load() != m_changeJobCount) {
+                beginSession();
+                m_changeJobCount = m_sessionCount;
+                m_options.changed(*this);
+                continue;
+            }
             Job job;
             {
                 const std::lock_guard lock(m_mutex);
@@ -101,7 +117,7 @@ void X11SelectionReader::Worker::loop()
                 m_jobs.pop_front();
             }
             drainEvents();
-            m_sessionCount = m_changeCount.load();
+            beginSession();
             job(*this);
         }
         if (m_stopping || xcb_connection_has_error(m_connection))
@@ -144,20 +160,40 @@ void X11SelectionReader::Worker::handleEvent(const xcb_generic_event_t& event)
     if (m_ownerEvents && type == quint8(m_xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY)) {
         const auto& e = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
         if (e.selection == m_selection) {
-            m_ownerTime =
-                e.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER ? e.selection_timestamp : XCB_CURRENT_TIME;
+            const bool set = e.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER;
+            m_ownerTime = set ? e.selection_timestamp : XCB_CURRENT_TIME;
+            m_eventOwner = set ? e.owner : XCB_NONE;
             countChange();
         }
     } else if (type == XCB_SELECTION_NOTIFY) {
         const auto& e = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
         if (e.requestor == m_window && e.selection == m_selection && e.target == m_awaitedTarget) {
             m_selectionNotify = e;
+            m_notifyCount = m_changeCount.load();
             m_newValues = 0;
         }
     } else if (type == XCB_PROPERTY_NOTIFY) {
         const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
         if (e.window == m_window && e.atom == m_property && e.state == XCB_PROPERTY_NEW_VALUE)
             ++m_newValues;
+    }
+}
+
+void X11SelectionReader::Worker::beginSession(bool askPid)
+{
+    if (m_pidRequest) {
+        xcb_discard_reply(m_connection, *m_pidRequest);
+        m_pidRequest.reset();
+    }
+    m_sessionCount = m_changeCount.load();
+    m_sessionOwner = m_ownerEvents ? m_eventOwner : m_polledOwner;
+    m_sessionPid.reset();
+    m_overtaken = false;
+    // The owner's client is asked for at once, so that the answer comes while the owner is asked for its targets.
+    if (askPid && m_hasRes && m_sessionOwner != XCB_NONE) {
+        xcb_res_client_id_spec_t spec{m_sessionOwner, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        m_pidRequest = xcb_res_query_client_ids(m_connection, 1, &spec).sequence;
+        xcb_flush(m_connection);
     }
 }
 
@@ -199,7 +235,7 @@ std::optional<quint32> X11SelectionReader::Worker::ownerStamp()
     if (!m_ownerGivesStamp)
         return std::nullopt;
     // Between jobs: the conversion counts as a session of its own.
-    m_sessionCount = m_changeCount.load();
+    beginSession(false);
     const Conversion c = run("TIMESTAMP", {}, true);
     if (c.status == Status::read && c.format == 32 && c.data.size() >= 4) {
         quint32 stamp = 0;

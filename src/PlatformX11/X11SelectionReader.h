@@ -23,6 +23,9 @@ namespace qv::platform {
 /// to read and logs nothing of what it reads.
 class X11SelectionReader final {
 public:
+    class Session;
+    using Job = std::function<void(Session& session)>;
+
     struct Options {
         QByteArray selection = "CLIPBOARD";
         /// The worker thread's name.
@@ -43,6 +46,10 @@ public:
         /// Where the server lacks XFixes, how often the owner window and its TIMESTAMP are asked for (between jobs):
         /// a change is counted up to this late, and one undone within it is not seen.
         std::chrono::milliseconds ownerPollInterval = defaultOwnerPollInterval;
+        /// Run on the reader's thread as soon as it counts an owner change, before any posted job, so that a read
+        /// of the new owner begins before it can give the selection up; once for several changes that came before
+        /// it could start, against the latest owner.
+        Job changed;
     };
     static constexpr std::chrono::milliseconds defaultSetupTimeout{4000};
     static constexpr std::chrono::milliseconds defaultInactivityTimeout{2000};
@@ -101,11 +108,14 @@ public:
         virtual Conversion convert(const QByteArray& target, const ChunkObserver& observer = {}) = 0;
         /// A conversion whose bytes go to `sink` only: its `data` stays empty.
         virtual Conversion stream(const QByteArray& target, const Sink& sink) = 0;
-        /// The owner window's client process as the X server names it (X-Resource); none without an owner or the
-        /// extension.
+        /// The client process of the owner the change count belongs to, as the X server names it (X-Resource);
+        /// none without an owner or the extension. Asked of the server once a read.
         virtual std::optional<qint64> ownerPid() = 0;
+        /// Whether a conversion of this read was given up because the owner changed before it answered, or not
+        /// begun because it had: what the read holds is not the whole of what the owner offered. A change after
+        /// the last answer spoils nothing.
+        virtual bool overtaken() const = 0;
     };
-    using Job = std::function<void(Session& session)>;
 
     /// Connects and starts the thread; fails with a description when the display is missing.
     [[nodiscard]] static Expected<std::unique_ptr<X11SelectionReader>, QString> start(Options options);
@@ -116,8 +126,8 @@ public:
 
     /// Owner changes counted since the start; any thread, asks the X server nothing.
     quint64 changeCount() const;
-    /// Whether the server announces owner changes (XFixes): each is then counted as it happens and ends a read under
-    /// way as abandoned. Otherwise they are found by asking at `ownerPollInterval`, and a read is never abandoned.
+    /// Whether the server announces owner changes (XFixes): each is then counted as it happens and ends a conversion
+    /// not yet answered as abandoned. Otherwise they are found by asking at `ownerPollInterval`, and a read is never abandoned.
     bool hasOwnerEvents() const;
     /// Bytes received by every conversion since the start; any thread.
     qint64 receivedBytes() const;

@@ -109,6 +109,8 @@ public:
     Conversion convert(const QByteArray& target, const ChunkObserver& observer) override;
     Conversion stream(const QByteArray& target, const Sink& sink) override { return run(target, sink, false); }
     std::optional<qint64> ownerPid() override;
+    std::optional<qint64> askOwnerPid();
+    bool overtaken() const override { return m_overtaken; }
 
 private:
     void wake()
@@ -146,7 +148,10 @@ private:
     xcb_atom_t atom(const QByteArray& name, Clock::time_point deadline);
     QByteArray atomName(xcb_atom_t atom, Clock::time_point deadline);
 
+    /// A read begins against the owner of the change counted last, whose client is asked for when `askPid`.
+    void beginSession(bool askPid = true);
     Conversion run(const QByteArray& target, const Sink& sink, bool keep);
+    Conversion runConversion(const QByteArray& target, const Sink& sink, bool keep);
 
     struct PropertyRead {
         bool exists = false;
@@ -190,7 +195,18 @@ private:
     QHash<xcb_atom_t, QByteArray> m_names;
     Status m_targetsStatus = Status::refused;
 
+    // The owner window the last counted change named (XFixes), and the one the read under way belongs to.
+    xcb_window_t m_eventOwner = XCB_NONE;
+    xcb_window_t m_sessionOwner = XCB_NONE;
+    std::optional<std::optional<qint64>> m_sessionPid;
+    // The request for the session's owner's client, not yet answered.
+    std::optional<unsigned int> m_pidRequest;
+    bool m_overtaken = false;
+    // The count the `changed` job last ran at.
+    quint64 m_changeJobCount = 0;
     quint64 m_sessionCount = 0;
+    // The change count when the conversion under way was answered: a change after that spoils nothing.
+    quint64 m_notifyCount = 0;
     // What the conversion under way has been told.
     std::optional<xcb_selection_notify_event_t> m_selectionNotify;
     xcb_atom_t m_awaitedTarget = XCB_NONE;

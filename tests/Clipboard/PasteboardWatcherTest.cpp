@@ -471,6 +471,109 @@ TEST(PasteboardWatcherTest, AStoppedWatcherTakesNoAnnouncementAndNoLateRead)
     EXPECT_EQ(w.texts, QStringList{QStringLiteral("after the start")});
 }
 
+// A clipboard whose reader reads each new owner as its change is announced, and keeps the reads for the watcher: a
+// burst during one read is there whole when it ends, but for owners gone before the reader reached them.
+class ReadAheadClipboard final : public PasteboardReading {
+public:
+    qint64 changeCount() const override { return count; }
+    PasteboardSnapshot snapshot() override
+    {
+        PasteboardSnapshot s = content;
+        s.changeCount = count;
+        return s;
+    }
+    void readChangeAfter(qint64 after, std::function<void(PasteboardSnapshot)> done) override
+    {
+        asked.append(after);
+        while (!kept.isEmpty() && kept.front().changeCount <= after)
+            kept.removeFirst();
+        pending.append({kept.isEmpty() ? snapshot() : kept.takeFirst(), std::move(done)});
+    }
+    bool announceChanges(std::function<void()> changed) override
+    {
+        announce = std::move(changed);
+        return true;
+    }
+    void copy(const QString& text, bool readAhead = true)
+    {
+        content = textSnapshot(text);
+        ++count;
+        if (readAhead)
+            kept.append(snapshot());
+        announce();
+    }
+    bool finishRead()
+    {
+        if (pending.isEmpty())
+            return false;
+        auto [s, done] = pending.takeFirst();
+        done(std::move(s));
+        return true;
+    }
+
+    qint64 count = 10;
+    PasteboardSnapshot content;
+    QList<PasteboardSnapshot> kept;
+    QList<qint64> asked;
+    std::function<void()> announce;
+    QList<std::pair<PasteboardSnapshot, std::function<void(PasteboardSnapshot)>>> pending;
+};
+
+TEST(PasteboardWatcherTest, ABurstReadAheadIsTakenWholeOneReadAtATimeAndInOrder)
+{
+    struct Case {
+        const char* name;
+        QStringList copies;
+        // A copy whose owner was gone before the reader reached it: never read ahead.
+        QString gone;
+        // The agent's own write, announced to the watcher before it is made.
+        QString own;
+        QStringList captured;
+        qint64 missed;
+    };
+    const QStringList burst{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+    const QList<Case> cases{
+        {"every copy read ahead", burst, {}, {}, burst, 0},
+        {"one owner gone unread",
+         burst,
+         QStringLiteral("c"),
+         {},
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d")},
+         1},
+        {"the agent's own write amid the burst",
+         burst,
+         {},
+         QStringLiteral("b"),
+         {QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("d")},
+         0},
+    };
+    for (const Case& c : cases) {
+        auto clipboard = std::make_shared<ReadAheadClipboard>();
+        PasteboardWatcher watcher(clipboard, 1h, [] { return kWatcherNow; });
+        QStringList texts;
+        QObject::connect(&watcher, &PasteboardWatcher::captured,
+                         [&](const ClipboardItem& item) { texts.append(item.searchableText()); });
+        watcher.start();
+        for (const QString& copy : c.copies) {
+            if (copy == c.own)
+                watcher.ignoreNextChange(clipboard->count + 1);
+            clipboard->copy(copy, copy != c.gone);
+        }
+        // The first read began at the first copy; the rest came during it.
+        int reads = 0;
+        while (clipboard->finishRead()) {
+            ++reads;
+            ASSERT_LE(clipboard->pending.size(), 1) << c.name;
+        }
+        EXPECT_EQ(texts, c.captured) << c.name;
+        EXPECT_EQ(watcher.missedChanges(), c.missed) << c.name;
+        EXPECT_EQ(reads, c.captured.size() + (c.own.isEmpty() ? 0 : 1)) << c.name;
+        // Each read asks for the change after the one read last.
+        EXPECT_EQ(clipboard->asked.front(), 10) << c.name;
+        EXPECT_TRUE(std::is_sorted(clipboard->asked.begin(), clipboard->asked.end())) << c.name;
+    }
+}
+
 TEST(PasteboardWatcherTest, RulesAndSnapshotsInJson)
 {
     const CaptureRules rules{{QStringLiteral("b"), QStringLiteral("a")}, true};

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -502,6 +503,129 @@ TEST_F(SystemPasteboardReaderTest, AnOwnerDyingMidTransferGivesNoImage)
     // The owner's end is a change: the read comes back overtaken, and the watcher finds no owner at the next.
     EXPECT_TRUE(s.overtaken);
     EXPECT_GT(reader->changeCount(), s.changeCount);
+}
+
+// A session whose owner offers one text, and changes after the text's answer or before it.
+class ScriptedSession final : public platform::X11SelectionReader::Session {
+public:
+    explicit ScriptedSession(bool changeBeforeText) : m_changeBeforeText(changeBeforeText) {}
+    quint64 changeCount() const override { return 5; }
+    bool changed() const override { return m_changed; }
+    QByteArrayList targets() override { return {"TARGETS", "UTF8_STRING"}; }
+    platform::X11SelectionReader::Status targetsStatus() const override
+    {
+        return platform::X11SelectionReader::Status::read;
+    }
+    platform::X11SelectionReader::Conversion convert(const QByteArray&,
+                                                     const platform::X11SelectionReader::ChunkObserver&) override
+    {
+        return {};
+    }
+    platform::X11SelectionReader::Conversion stream(const QByteArray& target,
+                                                    const platform::X11SelectionReader::Sink& sink) override
+    {
+        platform::X11SelectionReader::Conversion c;
+        m_changed = true;
+        if (m_changeBeforeText || target != "UTF8_STRING") {
+            c.status = platform::X11SelectionReader::Status::abandoned;
+            m_overtaken = true;
+            return c;
+        }
+        const QByteArray text("answered first");
+        sink.expect(text.size());
+        sink.take(text);
+        c.status = platform::X11SelectionReader::Status::read;
+        c.receivedBytes = text.size();
+        return c;
+    }
+    std::optional<qint64> ownerPid() override { return 77; }
+    bool overtaken() const override { return m_overtaken; }
+
+private:
+    bool m_changeBeforeText;
+    bool m_changed = false;
+    bool m_overtaken = false;
+};
+
+TEST(SystemPasteboardReaderReadTest, OnlyAChangeBeforeAnAnswerItNeededMarksTheReadOvertaken)
+{
+    struct Case {
+        const char* name;
+        bool changeBeforeText;
+        bool overtaken;
+        std::optional<QString> text;
+    };
+    const QList<Case> cases{
+        {"the owner changed after answering", false, false, QStringLiteral("answered first")},
+        {"the owner changed before the text came", true, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ScriptedSession session(c.changeBeforeText);
+        const PasteboardSnapshot s = SystemPasteboardReader::read(session, 1 << 20);
+        EXPECT_EQ(s.overtaken, c.overtaken) << c.name;
+        EXPECT_EQ(s.string, c.text) << c.name;
+        EXPECT_EQ(s.changeCount, 5) << c.name;
+    }
+}
+
+// A read is spoilt only by a change that came before an answer it needed: what the owner answered before it gave the
+// selection up is whole, and belongs to that owner; a conversion asked for after the change is given up and spoils
+// the read.
+TEST_F(SystemPasteboardReaderTest, OnlyAConversionTheOwnerChangeOvertookSpoilsTheRead)
+{
+    struct Seen {
+        platform::X11SelectionReader::Conversion answered;
+        bool overtakenAfterAnswer = true;
+        std::optional<qint64> ownerPid;
+        platform::X11SelectionReader::Conversion late;
+        bool overtakenAtEnd = false;
+    };
+    std::promise<void> answered;
+    std::promise<void> secondOwns;
+    std::promise<Seen> seen;
+    auto secondOwnsFuture = secondOwns.get_future();
+    // After the promises: the reader's thread ends before they go, on a failure too.
+    platform::X11SelectionReader::Options options;
+    options.inactivityTimeout = 10s;
+    options.overallTimeout = 60s;
+    options.setupTimeout = 30s;
+    auto started = platform::X11SelectionReader::start(options);
+    ASSERT_TRUE(started.has_value());
+    auto& reader = **started;
+    const quint64 before = reader.changeCount();
+    Owner first({QStringLiteral("--text"), QStringLiteral("first")});
+    ASSERT_TRUE(first.started());
+    // Asked now: the owner ends when it loses the selection.
+    const qint64 firstPid = first.pid();
+    ASSERT_TRUE(waitUntil([&] { return reader.changeCount() > before; }));
+    reader.post([&](platform::X11SelectionReader::Session& session) {
+        Seen r;
+        r.answered = session.convert("UTF8_STRING");
+        answered.set_value();
+        secondOwnsFuture.wait_for(60s);
+        r.ownerPid = session.ownerPid();
+        r.overtakenAfterAnswer = session.overtaken();
+        r.late = session.convert("UTF8_STRING");
+        r.overtakenAtEnd = session.overtaken();
+        seen.set_value(std::move(r));
+    });
+    auto answeredFuture = answered.get_future();
+    ASSERT_EQ(answeredFuture.wait_for(60s), std::future_status::ready);
+    Owner second({QStringLiteral("--text"), QStringLiteral("second")});
+    const bool secondStarted = second.started();
+    secondOwns.set_value();
+    auto seenFuture = seen.get_future();
+    ASSERT_EQ(seenFuture.wait_for(60s), std::future_status::ready);
+    ASSERT_TRUE(secondStarted);
+    const Seen r = seenFuture.get();
+    EXPECT_EQ(r.answered.status, platform::X11SelectionReader::Status::read);
+    EXPECT_EQ(r.answered.data, QByteArray("first"));
+    EXPECT_FALSE(r.overtakenAfterAnswer);
+    // The owner the read began with, not the one of the moment.
+    EXPECT_EQ(r.ownerPid.value_or(-1), firstPid);
+    EXPECT_EQ(r.late.status, platform::X11SelectionReader::Status::abandoned);
+    EXPECT_TRUE(r.late.data.isEmpty());
+    EXPECT_TRUE(r.overtakenAtEnd);
 }
 
 // An owner feeding chunks without end is stopped at the cap: one placeholder, whose key the same content gives
