@@ -26,6 +26,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -292,6 +293,16 @@ private:
 
 // `xclip -quiet` stays in the foreground and ends when the next copy takes the selection; those still running at
 // the end are ended here.
+// A burst's captures by copy number: the distinct copies, those that came after a later copy, and the repeats.
+std::tuple<int, int, int> tallySeen(const QList<int>& seen)
+{
+    const int distinct = int(QSet<int>(seen.begin(), seen.end()).size());
+    int outOfOrder = 0;
+    for (qsizetype i = 1; i < seen.size(); ++i)
+        outOfOrder += seen[i] < seen[i - 1] ? 1 : 0;
+    return {distinct, outOfOrder, int(seen.size()) - distinct};
+}
+
 void XclipBurst(benchmark::State& state, bool announced)
 {
     const auto reader = startReader(state);
@@ -405,11 +416,7 @@ void XclipBurst(benchmark::State& state, bool announced)
             state.SkipWithError("xclip did not start");
             return;
         }
-        captured = int(QSet<int>(seen.begin(), seen.end()).size());
-        outOfOrder = 0;
-        for (qsizetype i = 1; i < seen.size(); ++i)
-            outOfOrder += seen[i] < seen[i - 1] ? 1 : 0;
-        repeated = int(seen.size()) - captured;
+        std::tie(captured, outOfOrder, repeated) = tallySeen(seen);
         // Each copy's place in the order the selection was taken; the captures against that order.
         QHash<int, int> rank;
         for (const pid_t pid : takers) {
@@ -520,11 +527,7 @@ void DrivenBurst(benchmark::State& state)
             state.SkipWithError("the owner's report cannot be read");
             return;
         }
-        captured = int(QSet<int>(seen.begin(), seen.end()).size());
-        outOfOrder = 0;
-        for (qsizetype i = 1; i < seen.size(); ++i)
-            outOfOrder += seen[i] < seen[i - 1] ? 1 : 0;
-        repeated = int(seen.size()) - captured;
+        std::tie(captured, outOfOrder, repeated) = tallySeen(seen);
         missed = watcher.missedChanges();
         rate = log ? log->perSecond() : 0;
         const QSet<int> got(seen.begin(), seen.end());
