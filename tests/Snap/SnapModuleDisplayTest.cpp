@@ -115,6 +115,30 @@ bool shownAt(const QRect& frame, int tolerance = 0)
     return false;
 }
 
+/// The divider strip's X window when it stands with its left edge at `x` on the root, mapped or not.
+std::optional<quint32> dividerStripAt(int x)
+{
+    const QRegularExpression line(QStringLiteral("^\\s*0x([0-9a-f]+) \"dividerStrip\":.*\\+%1\\+-?\\d+\\s").arg(x),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m =
+        line.match(run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}));
+    bool ok = false;
+    const quint32 id = m.hasMatch() ? m.captured(1).toUInt(&ok, 16) : 0;
+    return ok ? std::optional(id) : std::nullopt;
+}
+
+/// The top-level window that takes a press at the pointer: the child of the root it is in, or its client.
+std::optional<quint32> windowUnderPointer()
+{
+    const QString text =
+        run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+    static const QRegularExpression window(QStringLiteral("^WINDOW=(\\d+)$"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = window.match(text);
+    bool ok = false;
+    const quint32 id = m.hasMatch() ? m.captured(1).toUInt(&ok) : 0;
+    return ok ? std::optional(id) : std::nullopt;
+}
+
 /// `xprop WM_STATE` of a client: "Normal" or "Iconic".
 QString wmState(quint32 window)
 {
@@ -754,12 +778,13 @@ TEST_F(SnapModuleDisplayTest, DraggingADividerStripResizesBothWindowsDownToATent
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        ASSERT_TRUE(waitUntil([&] {
-            return qv::windowkit::test::run(QStringLiteral("xwininfo"),
-                                            {QStringLiteral("-root"), QStringLiteral("-tree")})
-                .contains(QRegularExpression(QStringLiteral("\"dividerStrip\".*\\+%1\\+").arg(step.from - 6)));
-        }));
         ASSERT_TRUE(runXdotool({QStringLiteral("mousemove"), QString::number(step.from), QStringLiteral("400")}));
+        // The strip is placed at the boundary before it is mapped and raised over the windows: a press before then
+        // would go to a window beneath. So the press waits until the strip is the window under the pointer.
+        ASSERT_TRUE(waitUntil([&] {
+            const auto strip = dividerStripAt(step.from - 6);
+            return strip && windowUnderPointer() == strip;
+        }));
         ASSERT_TRUE(runXdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
         ASSERT_TRUE(runXdotool({QStringLiteral("mousemove"), QString::number(step.to), QStringLiteral("400")}));
         ASSERT_TRUE(runXdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
