@@ -492,10 +492,13 @@ TEST_F(DaemonProcessTest, startsOnASocketPassedAsSystemdWould)
                   QStringLiteral("-E"), QStringLiteral("QT_MESSAGE_PATTERN"), QV_POWER_HELPER_PATH,
                   QStringLiteral("--sysfs-root"), f.sysfs()},
                  QStringLiteral("systemd-socket-activate"));
-    ASSERT_TRUE(eventually([&] { return QFile::exists(f.socket()); }));
-    // systemd-socket-activate starts the daemon at the first connection.
-    auto client = Client::connect(f.socket());
-    ASSERT_TRUE(client);
+    // systemd-socket-activate starts the daemon at the first connection. Its socket's file appears when it is bound,
+    // a moment before it listens: a connection refused then started nothing.
+    std::unique_ptr<Client> client;
+    ASSERT_TRUE(eventually([&] {
+        client = Client::connect(f.socket());
+        return client != nullptr;
+    }));
     EXPECT_TRUE(client->hold().value().engaged());
     EXPECT_TRUE(daemon.lines().contains(QStringLiteral("release motivo=subida mecanismo=pmset")));
     EXPECT_EQ(inhibitors(), 1);
