@@ -82,11 +82,6 @@ int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
     QApplication::setWindowIcon(AgentImages::applicationIcon());
     // The agent lives in the background; its windows come and go.
     QApplication::setQuitOnLastWindowClosed(false);
-    // The paint module validates its record against what this process can write, before any module starts.
-    // Probing loads the image plugins and codec libraries, which the agent's readiness does not need: it runs
-    // beside the launch and is awaited just before the modules start.
-    const std::shared_future<paint::ImageEncoders> encoders =
-        std::async(std::launch::async, [] { return image::ImageFormatSupport::probedEncoders(); }).share();
 
     // A second agent brings the first forward and ends, having rotated no key and built nothing.
     if (SuiteBus::isRunning(PreferencesRequest::rerurBundleID)) {
@@ -95,6 +90,12 @@ int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
         flushBus();
         return 0;
     }
+
+    // The paint module validates its record against what this process can write, before any module starts.
+    // Probing loads the image plugins and codec libraries, which the agent's readiness does not need: it runs
+    // beside the launch and is awaited just before the modules start.
+    const std::shared_future<paint::ImageEncoders> encoders =
+        std::async(std::launch::async, [] { return image::ImageFormatSupport::probedEncoders(); }).share();
 
     auto layer = x11WindowLayer();
     if (!layer) {
