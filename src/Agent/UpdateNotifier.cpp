@@ -1,10 +1,6 @@
 #include "Agent/UpdateNotifier.h"
 
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QPointer>
-#include <QVariantMap>
 
 #include "QuorvelleCore/Bus/DesktopNotificationClient.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -13,8 +9,6 @@ namespace qv::agent {
 
 namespace {
 
-const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kNotificationsInterface = QStringLiteral("org.freedesktop.Notifications");
 // The one bus call that waits: the bus daemon's own answer about a name.
 constexpr int kNameCheckTimeoutMs = 100;
 
@@ -42,16 +36,21 @@ bool UpdateNotifier::isSystemDeliveryPossible() const
            && answer.arguments().constFirst().toBool();
 }
 
+DesktopNotificationClient* UpdateNotifier::client()
+{
+    // Made at first need: its match rules on the bus are for an installed agent only.
+    if (!m_client)
+        m_client = new DesktopNotificationClient(m_bus, this);
+    return m_client;
+}
+
 void UpdateNotifier::attachToNotificationCenter()
 {
     // Only the installation is required: a server that starts later is heard once it owns the name.
     if (m_attached || !m_runsFromInstalledLocation || !m_runsFromInstalledLocation() || !m_bus.isConnected())
         return;
-    // Naming the service makes QtDBus take these signals only from the name's current owner.
-    m_bus.connect(serviceName, kNotificationsPath, kNotificationsInterface, QStringLiteral("ActionInvoked"), this,
-                  SLOT(onActionInvoked(uint, QString)));
-    m_bus.connect(serviceName, kNotificationsPath, kNotificationsInterface, QStringLiteral("NotificationClosed"), this,
-                  SLOT(onNotificationClosed(uint, uint)));
+    connect(client(), &DesktopNotificationClient::actionInvoked, this, &UpdateNotifier::onActionInvoked);
+    connect(client(), &DesktopNotificationClient::notificationClosed, this, &UpdateNotifier::onNotificationClosed);
     m_attached = true;
 }
 
@@ -59,8 +58,7 @@ void UpdateNotifier::requestAuthorization()
 {
     if (!isSystemDeliveryPossible())
         return;
-    m_bus.asyncCall(QDBusMessage::createMethodCall(serviceName, kNotificationsPath, kNotificationsInterface,
-                                                   QStringLiteral("GetServerInformation")));
+    client()->getServerInformation(this, {});
 }
 
 void UpdateNotifier::postAvailable(const QString& version)
@@ -87,41 +85,34 @@ QString UpdateNotifier::escapedBody(const QString& text)
 void UpdateNotifier::post(const QString& title, const QString& body, const QString& category)
 {
     // The server answering is the authorisation; asked before every notice, as a refusal may change.
-    auto* asked = new QDBusPendingCallWatcher(
-        m_bus.asyncCall(QDBusMessage::createMethodCall(serviceName, kNotificationsPath, kNotificationsInterface,
-                                                       QStringLiteral("GetServerInformation"))),
-        this);
-    connect(asked, &QDBusPendingCallWatcher::finished, this,
-            [self = QPointer(this), title, body = escapedBody(body), category](QDBusPendingCallWatcher* call) {
-                call->deleteLater();
-                if (!self || call->isError())
-                    return;
-                auto notify = QDBusMessage::createMethodCall(serviceName, kNotificationsPath, kNotificationsInterface,
-                                                             QStringLiteral("Notify"));
-                notify << QStringLiteral("Quorvelle") << uint(0) << QString() << title << body
-                       << QStringList{QStringLiteral("default"), L::string(QStringLiteral("updates.notification.open"))}
-                       << QVariantMap() << int(-1);
-                auto* sent = new QDBusPendingCallWatcher(self->m_bus.asyncCall(notify), self);
-                connect(sent, &QDBusPendingCallWatcher::finished, self,
-                        [self, category](QDBusPendingCallWatcher* answer) {
-                            answer->deleteLater();
-                            const QDBusPendingReply<uint> reply = *answer;
-                            if (!self || reply.isError())
-                                return;
-                            self->m_categories.insert(reply.value(), category);
-                            Q_EMIT self->posted(reply.value(), category);
-                        });
-            });
+    DesktopNotificationClient::Notification notice;
+    notice.applicationName = QStringLiteral("Quorvelle");
+    notice.summary = title;
+    notice.body = escapedBody(body);
+    notice.actions = {QStringLiteral("default"), L::string(QStringLiteral("updates.notification.open"))};
+    client()->getServerInformation(this, [this, notice = std::move(notice),
+                                          category](const Expected<DesktopNotificationClient::ServerInformation,
+                                                                   DesktopNotificationClient::CallError>& answered) {
+        if (!answered)
+            return;
+        client()->notify(notice, this,
+                         [this, category](const Expected<quint32, DesktopNotificationClient::CallError>& id) {
+                             if (!id)
+                                 return;
+                             m_categories.insert(*id, category);
+                             Q_EMIT posted(*id, category);
+                         });
+    });
 }
 
-void UpdateNotifier::onActionInvoked(uint id, const QString&)
+void UpdateNotifier::onActionInvoked(quint32 id, const QString&)
 {
     // Any action of an available notice opens the prompt; an installed one has nothing to open.
     if (m_categories.value(id) == availableCategory)
         Q_EMIT availableClicked();
 }
 
-void UpdateNotifier::onNotificationClosed(uint id, uint)
+void UpdateNotifier::onNotificationClosed(quint32 id, quint32)
 {
     m_categories.remove(id);
 }

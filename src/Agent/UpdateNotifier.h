@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QString>
 
-class QDBusPendingCallWatcher;
+namespace qv {
+class DesktopNotificationClient;
+}
 
 namespace qv::agent {
 
@@ -64,15 +66,15 @@ Q_SIGNALS:
     /// A notice was handed to the server, which numbered it `id` (tests wait for it).
     void posted(quint32 id, const QString& category);
 
-private Q_SLOTS:
-    void onActionInvoked(uint id, const QString& action);
-    void onNotificationClosed(uint id, uint reason);
-
 private:
+    DesktopNotificationClient* client();
+    void onActionInvoked(quint32 id, const QString& action);
+    void onNotificationClosed(quint32 id, quint32 reason);
     void post(const QString& title, const QString& body, const QString& category);
 
     std::function<bool()> m_runsFromInstalledLocation;
     QDBusConnection m_bus;
+    DesktopNotificationClient* m_client = nullptr;
     bool m_attached = false;
     QHash<quint32, QString> m_categories;
 };

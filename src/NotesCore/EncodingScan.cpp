@@ -4,12 +4,11 @@
 #include <bit>
 #include <cstring>
 
-#include <sys/mman.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "QuorvelleCore/Foundation/HugePages.h"
 #include "QuorvelleCore/Foundation/Windows1252.h"
 
 namespace qv::notes {
@@ -80,19 +79,6 @@ inline int widenAsciiRun16(const unsigned char* s, char16_t* out)
 #endif
 
 }  // namespace
-
-// A large text is written once from end to end: huge pages spare most of the first-touch faults, which on a
-// busy machine cost more than decoding.
-void adviseHugePages(void* data, qsizetype bytes)
-{
-    constexpr quintptr huge = quintptr(2) << 20;
-    if (bytes < qsizetype(4 * huge))
-        return;
-    const quintptr from = (quintptr(data) + huge - 1) & ~(huge - 1);
-    const quintptr to = (quintptr(data) + quintptr(bytes)) & ~(huge - 1);
-    if (to > from)
-        (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // advice only
-}
 
 // ---- scan
 
@@ -228,7 +214,8 @@ QList<DecodingPlan> EncodingScan::plansFor(qint64 n, double pairs) const
 PlannedDecoder::PlannedDecoder(const DecodingPlan& plan)
     : m_plan(plan), m_text(plan.units + kSlack, Qt::Uninitialized), m_out(reinterpret_cast<char16_t*>(m_text.data()))
 {
-    adviseHugePages(m_out, m_text.size() * 2);
+    // A large text is written once from end to end.
+    qv::adviseHugePages(m_out, size_t(m_text.size()) * 2, kTextHugePagesMinimum);
 }
 
 bool PlannedDecoder::put(char16_t unit)

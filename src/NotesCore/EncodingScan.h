@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include <QByteArrayView>
@@ -78,8 +79,8 @@ private:
     QByteArray m_carry;  // an incomplete sequence at the end of the last chunk
 };
 
-/// Asks for huge pages under a large buffer about to be written from end to end; small ones are left alone.
-void adviseHugePages(void* data, qsizetype bytes);
+/// The size from which a text buffer about to be written from end to end asks for huge pages, in huge pages.
+inline constexpr std::size_t kTextHugePagesMinimum = 4;
 
 /// The result for a decoded text: its breaks counted (a break unit of every encoding is the same code unit),
 /// made LF unless the text looks binary and mixes kinds, and the line ending chosen from the counts.

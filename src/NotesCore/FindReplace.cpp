@@ -17,6 +17,7 @@
 
 #include "NotesCore/EncodingScan.h"
 #include "QuorvelleCore/Foundation/CharacterBoundaries.h"
+#include "QuorvelleCore/Foundation/HugePages.h"
 
 namespace qv::notes::FindReplace {
 
@@ -390,7 +391,7 @@ QList<TextRange> allMatches(QStringView text, QStringView query, const FindOptio
         if (ranges.size() == ranges.capacity()) {
             QList<TextRange> larger;
             larger.reserve(std::max<qsizetype>(1024, ranges.capacity() * 2));
-            adviseHugePages(larger.data(), larger.capacity() * qsizetype(sizeof(TextRange)));
+            qv::adviseHugePages(larger.data(), size_t(larger.capacity()) * sizeof(TextRange), kTextHugePagesMinimum);
             larger.append(ranges);
             ranges.swap(larger);
         }
@@ -445,7 +446,7 @@ std::optional<ReplacedSpan> replaceAllSpan(QStringView text, QStringView query, 
     const qsizetype count = qsizetype(starts.size());
     const TextRange range{starts.front(), starts.back() + m - starts.front()};
     QString span(range.length - count * m + count * replacement.size(), Qt::Uninitialized);
-    adviseHugePages(span.data(), span.size() * 2);
+    qv::adviseHugePages(span.data(), size_t(span.size()) * 2, kTextHugePagesMinimum);
     writeReplaced(span.data(), text, range.location, range.end(), starts, m, replacement);
     return ReplacedSpan{range, std::move(span), count};
 }
@@ -458,7 +459,7 @@ Replaced replaceAll(QStringView text, QStringView query, QStringView replacement
     const qsizetype m = query.size();
     const qsizetype count = qsizetype(starts.size());
     QString result(text.size() - count * m + count * replacement.size(), Qt::Uninitialized);
-    adviseHugePages(result.data(), result.size() * 2);
+    qv::adviseHugePages(result.data(), size_t(result.size()) * 2, kTextHugePagesMinimum);
     writeReplaced(result.data(), text, 0, text.size(), starts, m, replacement);
     return {std::move(result), count};
 }

@@ -35,10 +35,10 @@ PaintWindowController::PaintWindowController(std::unique_ptr<PaintDocument> docu
                                              std::shared_ptr<PaintPasteboard> pasteboard,
                                              std::shared_ptr<PaintWindowQuestions> questions,
                                              DocumentReader readDocument, QObject* parent)
-    : QObject(parent), m_document(std::move(document)), m_pasteboard(std::move(pasteboard)),
-      m_questions(std::move(questions)), m_settings(settings.validated()),
+    : QObject(parent), m_document(std::move(document)),
       m_documentReader(readDocument ? std::move(readDocument)
-                                    : [](const QString& path) { return image::PaintFile::readDocument(path); })
+                                    : [](const QString& path) { return image::PaintFile::readDocument(path); }),
+      m_pasteboard(std::move(pasteboard)), m_questions(std::move(questions)), m_settings(settings.validated())
 {
     m_ribbon = new WindowRibbonView;
     m_ribbon->setObjectName(QStringLiteral("paint.ribbon"));

@@ -3,16 +3,29 @@
 #include <algorithm>
 #include <limits>
 
-#include "PaintCore/PixelPages.h"
+#include "QuorvelleCore/Foundation/HugePages.h"
 
 namespace qv::paint {
+
+namespace {
+
+// A canvas's buffer, not yet touched: work that walks it a row at a time then finds each row without a page-table
+// walk.
+std::vector<std::uint8_t> untouchedPixels(size_t bytes)
+{
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(bytes);
+    qv::adviseHugePages(pixels.data(), bytes, 2);
+    return pixels;
+}
+
+}  // namespace
 
 Canvas::Canvas(qint64 width, qint64 height, RGBA fill)
     : m_width(std::max<qint64>(1, width)), m_height(std::max<qint64>(1, height))
 {
     const size_t bytes = size_t(m_width * m_height) * 4;
-    m_bytes.reserve(bytes);
-    PixelPages::adviseHuge(m_bytes.data(), bytes);
+    m_bytes = untouchedPixels(bytes);
     m_bytes.resize(bytes);
     this->fill(bounds(), fill);
 }
@@ -150,9 +163,7 @@ void Canvas::paste(std::span<const RGBA> pixels, const PixelRect& at)
 
 Canvas Canvas::clone() const
 {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(m_bytes.size());
-    PixelPages::adviseHuge(bytes.data(), m_bytes.size());
+    std::vector<std::uint8_t> bytes = untouchedPixels(m_bytes.size());
     bytes.assign(m_bytes.begin(), m_bytes.end());
     return Canvas(m_width, m_height, std::move(bytes));
 }

@@ -159,14 +159,4 @@ void PixelPages::releaseIdle()
     PixelPagePool::instance().releaseIdle();
 }
 
-void PixelPages::adviseHuge(void* start, size_t bytes)
-{
-    if (bytes < 2 * kHugePage)
-        return;
-    const auto first = (reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1);
-    const auto last = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(kHugePage - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
 }  // namespace qv::paint

@@ -29,9 +29,6 @@ public:
 
     /// Gives every idle run back to the kernel.
     static void releaseIdle();
-    /// Asks for huge pages under the whole huge pages inside a large block the caller has allocated but not touched
-    /// yet (a canvas's buffer): work that walks it a row at a time then finds each row without a page-table walk.
-    static void adviseHuge(void* start, size_t bytes);
 
 private:
     std::uint8_t* m_data = nullptr;

@@ -33,7 +33,8 @@ TEST(LazyLibraryTest, AMissingLibraryOrPluginGivesTheLoadersReason)
     }
     const auto plugin = LazyLibrary::plugin("libquorvelle-no-such-plugin.so");
     ASSERT_FALSE(plugin.has_value());
-    EXPECT_TRUE(plugin.error().contains(QStringLiteral("libquorvelle-no-such-plugin.so"))) << qPrintable(plugin.error());
+    EXPECT_TRUE(plugin.error().contains(QStringLiteral("libquorvelle-no-such-plugin.so")))
+        << qPrintable(plugin.error());
 }
 
 }  // namespace
