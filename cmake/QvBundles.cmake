@@ -3,9 +3,11 @@
 #
 #   qv_add_bundle(TARGET <custom target> NAME <folder name> IDENTIFIER <bundle id> EXECUTABLE <target>
 #                 EXECUTABLE_NAME <file name> OUTPUT_DIR <dir> [INSTALL_DIR <dir>] [VERSION <v>] [BUILD <b>]
-#                 [COMMIT <c>] [HELPERS <target>...])
+#                 [COMMIT <c>] [HELPERS <target>...] [PLUGINS <target>...])
 #
 # HELPERS are helper programs copied into Contents/bin beside the executable (and so listed in the manifest).
+# PLUGINS are the suite's plugins the program opens at first use, copied into Contents/lib/quorvelle, where a program
+# in Contents/bin looks first (../lib/quorvelle); listed in the manifest too.
 #
 # The bundle is assembled at build time into <OUTPUT_DIR>/<NAME>; the program is copied, so project
 # libraries must be static (they are) or found through an $ORIGIN RPATH. With INSTALL_DIR the assembled
@@ -21,6 +23,13 @@ if(CMAKE_SCRIPT_MODE_FILE)
     foreach(helper IN LISTS helpers)
       get_filename_component(helper_name "${helper}" NAME)
       configure_file("${helper}" "${BUNDLE_DIR}/Contents/bin/${helper_name}" COPYONLY)
+    endforeach()
+  endif()
+  if(PLUGIN_FILES)
+    string(REPLACE "|" ";" plugins "${PLUGIN_FILES}")
+    foreach(plugin IN LISTS plugins)
+      get_filename_component(plugin_name "${plugin}" NAME)
+      configure_file("${plugin}" "${BUNDLE_DIR}/Contents/lib/quorvelle/${plugin_name}" COPYONLY)
     endforeach()
   endif()
   file(WRITE "${BUNDLE_DIR}/Contents/Info.json" "${INFO_JSON}")
@@ -42,7 +51,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 function(qv_add_bundle)
-  cmake_parse_arguments(ARG "" "TARGET;NAME;IDENTIFIER;EXECUTABLE;EXECUTABLE_NAME;OUTPUT_DIR;INSTALL_DIR;VERSION;BUILD;COMMIT" "HELPERS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TARGET;NAME;IDENTIFIER;EXECUTABLE;EXECUTABLE_NAME;OUTPUT_DIR;INSTALL_DIR;VERSION;BUILD;COMMIT" "HELPERS;PLUGINS" ${ARGN})
   if(NOT ARG_VERSION)
     set(ARG_VERSION "${PROJECT_VERSION}")
   endif()
@@ -60,12 +69,18 @@ function(qv_add_bundle)
     list(APPEND helper_files "$<TARGET_FILE:${helper}>")
   endforeach()
   list(JOIN helper_files "|" helper_files)
+  set(plugin_files "")
+  foreach(plugin IN LISTS ARG_PLUGINS)
+    list(APPEND plugin_files "$<TARGET_FILE:${plugin}>")
+  endforeach()
+  list(JOIN plugin_files "|" plugin_files)
   add_custom_command(
     OUTPUT "${dir}/Contents/Manifest.json"
     COMMAND ${CMAKE_COMMAND} "-DBUNDLE_DIR=${dir}" "-DEXECUTABLE_FILE=$<TARGET_FILE:${ARG_EXECUTABLE}>"
             "-DEXECUTABLE_NAME=${ARG_EXECUTABLE_NAME}" "-DINFO_JSON=${info}" "-DHELPER_FILES=${helper_files}"
+            "-DPLUGIN_FILES=${plugin_files}"
             -P "${CMAKE_SOURCE_DIR}/cmake/QvBundles.cmake"
-    DEPENDS ${ARG_EXECUTABLE} ${ARG_HELPERS} "${CMAKE_SOURCE_DIR}/cmake/QvBundles.cmake"
+    DEPENDS ${ARG_EXECUTABLE} ${ARG_HELPERS} ${ARG_PLUGINS} "${CMAKE_SOURCE_DIR}/cmake/QvBundles.cmake"
     COMMENT "Assembling bundle ${ARG_NAME}"
     VERBATIM)
   add_custom_target(${ARG_TARGET} ALL DEPENDS "${dir}/Contents/Manifest.json")

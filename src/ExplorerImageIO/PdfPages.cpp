@@ -5,70 +5,85 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
-#include <memory>
 
-#include <QFile>
-#include <QVariant>
-
-#include <poppler-qt6.h>
-
+#include "ExplorerImageIO/PdfPluginLoading.h"
+#include "Platform/LazyLibrary.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/Log.h"
+#include "QuorvelleCore/Foundation/UniqueFd.h"
 
 namespace qv::explorer {
 
-namespace {
+namespace detail {
 
-/// Poppler's own error lines go nowhere: a damaged file is an answer here, not a message.
-void silencePoppler()
+Expected<const PdfPluginFunctions*, PdfError> loadPdfPlugin(const char* fileName)
 {
-    static const bool once = [] {
-        Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());
-        return true;
-    }();
-    (void)once;
+    const auto refuse = [fileName](const QString& reason) {
+        qCWarning(lcExplorer).noquote() << "The PDF reader cannot be used:" << QString::fromLatin1(fileName) << "-"
+                                        << reason;
+        return std::unexpected(PdfError::unavailable);
+    };
+    const auto library = LazyLibrary::plugin(fileName);
+    if (!library)
+        return refuse(library.error());
+    decltype(&qv_pdf_plugin_functions) entry = nullptr;
+    QString missing;
+    if (!library->resolve(pdfPluginEntryPoint, entry, missing))
+        return refuse(QStringLiteral("no function %1").arg(missing));
+    const PdfPluginFunctions* functions = entry();
+    if (!functions || functions->version != pdfPluginVersion)
+        return refuse(
+            QStringLiteral("version %1, %2 expected").arg(functions ? functions->version : 0).arg(pdfPluginVersion));
+    if (!functions->pageCount || !functions->firstPage)
+        return refuse(QStringLiteral("an incomplete function table"));
+    return functions;
 }
 
-struct OpenedPdf {
-    std::unique_ptr<QFile> file;
-    std::unique_ptr<Poppler::Document> document;
-};
+}  // namespace detail
 
-Expected<OpenedPdf, PdfError> openPdf(const QString& path)
+namespace {
+
+// Opened at the first PDF of the process, and only once: the reason a missing reader gives is logged once.
+Expected<const PdfPluginFunctions*, PdfError> reader()
 {
-    silencePoppler();
-    // Non-blocking so that a FIFO answers at once; the regular-file check then refuses it.
-    const int fd = ::open(FileNameCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return std::unexpected(PdfError::unreadable);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::unexpected(PdfError::unreadable);
+    static const Expected<const PdfPluginFunctions*, PdfError> loaded = detail::loadPdfPlugin(pdfPluginFileName);
+    return loaded;
+}
+
+PdfError errorOf(PdfPluginStatus status)
+{
+    switch (status) {
+    case PdfPluginStatus::unreadable:
+        return PdfError::unreadable;
+    case PdfPluginStatus::encrypted:
+        return PdfError::encrypted;
+    case PdfPluginStatus::stopped:
+        return PdfError::timedOut;
+    case PdfPluginStatus::ok:
+    case PdfPluginStatus::damaged:
+        break;
     }
+    return PdfError::damaged;
+}
+
+// Non-blocking so that a FIFO answers at once; `checkPdfFile` then refuses it.
+int openPdf(const QString& path)
+{
+    return ::open(FileNameCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+}
+
+// Only a non-empty regular file goes to the reader, then read blocking.
+Expected<void, PdfError> checkPdfFile(int fd)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::unexpected(PdfError::unreadable);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    OpenedPdf opened;
-    opened.file = std::make_unique<QFile>();
-    if (!opened.file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::unexpected(PdfError::unreadable);
-    }
     if (st.st_size == 0)
         return std::unexpected(PdfError::damaged);
-    try {
-        opened.document = Poppler::Document::load(opened.file.get());
-    } catch (...) {
-        return std::unexpected(PdfError::damaged);
-    }
-    if (!opened.document)
-        return std::unexpected(PdfError::damaged);
-    if (opened.document->isLocked())
-        return std::unexpected(PdfError::encrypted);
-    if (opened.document->numPages() < 1)
-        return std::unexpected(PdfError::damaged);
-    return opened;
+    return {};
 }
 
 struct PdfRenderWatch {
@@ -79,10 +94,15 @@ struct PdfRenderWatch {
     bool expired() const { return stop.stop_requested() || now() >= deadline; }
 };
 
-bool shouldAbortPdfPage(const QVariant& payload)
+bool renderExpired(void* context)
 {
-    const auto* watch = reinterpret_cast<const PdfRenderWatch*>(payload.value<quintptr>());
-    return watch && watch->expired();
+    const auto* watch = static_cast<const PdfRenderWatch*>(context);
+    try {
+        return watch->expired();
+    } catch (...) {
+        // A clock that throws ends the page rather than the reader.
+        return true;
+    }
 }
 
 }  // namespace
@@ -94,45 +114,34 @@ Expected<PdfFirstPage, PdfError> PdfPages::firstPage(const QString& path, QSize 
     bounded.deadline = bounded.now() + std::max(deadline, std::chrono::milliseconds(0));
     if (box.width() < 1 || box.height() < 1)
         return std::unexpected(PdfError::damaged);
-    auto opened = openPdf(path);
-    if (!opened)
-        return std::unexpected(opened.error());
-    if (bounded.expired())
-        return std::unexpected(PdfError::timedOut);
-    try {
-        const std::unique_ptr<Poppler::Page> page = opened->document->page(0);
-        if (!page)
-            return std::unexpected(PdfError::damaged);
-        const QSizeF points = page->pageSizeF();
-        if (!std::isfinite(points.width()) || !std::isfinite(points.height()) || points.width() < 1
-            || points.height() < 1)
-            return std::unexpected(PdfError::damaged);
-        const double width = std::min(box.width(), maximumSide);
-        const double height = std::min(box.height(), maximumSide);
-        // Both sides fit the box; a page of absurd proportions still ends within the largest side.
-        double factor = std::min(width / points.width(), height / points.height());
-        factor = std::min(factor, double(maximumSide) / std::max(points.width(), points.height()));
-        const double dpi = std::clamp(72.0 * factor, 1.0, 72.0 * double(maximumSide));
-        opened->document->setRenderHint(Poppler::Document::Antialiasing);
-        opened->document->setRenderHint(Poppler::Document::TextAntialiasing);
-        QImage image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
-                                           &shouldAbortPdfPage, QVariant::fromValue(quintptr(&bounded)));
-        if (bounded.expired())
-            return std::unexpected(PdfError::timedOut);
-        if (image.isNull())
-            return std::unexpected(PdfError::damaged);
-        return PdfFirstPage{std::move(image), opened->document->numPages()};
-    } catch (...) {
-        return std::unexpected(PdfError::damaged);
-    }
+    const auto functions = reader();
+    if (!functions)
+        return std::unexpected(functions.error());
+    const UniqueFd file(openPdf(path));
+    if (const auto usable = checkPdfFile(file.get()); !usable)
+        return std::unexpected(usable.error());
+    const PdfPageRequest request{std::min(box.width(), maximumSide), std::min(box.height(), maximumSide), maximumSide,
+                                 &renderExpired, &bounded};
+    PdfFirstPage page;
+    const PdfPluginStatus status = (*functions)->firstPage(file.get(), &request, &page.image, &page.pageCount);
+    if (status != PdfPluginStatus::ok)
+        return std::unexpected(errorOf(status));
+    return page;
 }
 
 Expected<int, PdfError> PdfPages::pageCount(const QString& path)
 {
-    auto opened = openPdf(path);
-    if (!opened)
-        return std::unexpected(opened.error());
-    return opened->document->numPages();
+    const auto functions = reader();
+    if (!functions)
+        return std::unexpected(functions.error());
+    const UniqueFd file(openPdf(path));
+    if (const auto usable = checkPdfFile(file.get()); !usable)
+        return std::unexpected(usable.error());
+    int pages = 0;
+    const PdfPluginStatus status = (*functions)->pageCount(file.get(), &pages);
+    if (status != PdfPluginStatus::ok)
+        return std::unexpected(errorOf(status));
+    return pages;
 }
 
 }  // namespace qv::explorer

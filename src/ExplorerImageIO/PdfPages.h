@@ -22,6 +22,8 @@ enum class PdfError {
     damaged,
     /// The page took longer than the deadline, or the caller stopped.
     timedOut,
+    /// The PDF reader itself is missing from this installation (or of another build): no file is read.
+    unavailable,
 };
 
 /// The first page of a PDF, fitted into the box asked for, and the document's page count.
@@ -30,7 +32,7 @@ struct PdfFirstPage {
     int pageCount = 0;
 };
 
-/// The suite's one PDF reader (poppler). Every call blocks: for the I/O pool, never the window's thread.
+/// The suite's one PDF reader (poppler, in the plugin "libquorvelle-pdf.so", opened at the first call). Every call blocks: for the I/O pool, never the window's thread.
 /// Files are opened by their name's bytes, as regular files only, so a FIFO or a device never blocks a reader.
 /// Documents are independent: calls may run at once on several threads.
 class PdfPages final {

@@ -15,7 +15,9 @@
 #include <QTest>
 #include <QWidget>
 
+#include "ExplorerImageIO/PdfPluginLoading.h"
 #include "ExplorerProcessFixture.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/PrivateSessionBus.h"
 #include "QuorvelleCore/Satellites/ApplicationBundle.h"
@@ -103,6 +105,16 @@ TEST_F(ExplorerProcessTest, startsFromItsInstalledBundle)
     ASSERT_TRUE(manifest.has_value());
     EXPECT_TRUE(manifest->matches(folder));
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Contents/bin/qv-metadata-probe")).isExecutable());
+    // The PDF reader travels in the bundle's own lib/quorvelle, where its program looks first, listed like every
+    // file, and is of this build.
+    const QString reader = QStringLiteral("Contents/lib/quorvelle/") + QString::fromLatin1(explorer::pdfPluginFileName);
+    EXPECT_TRUE(manifest->files.contains(reader));
+    const auto loaded =
+        explorer::detail::loadPdfPlugin(FileNameCodec::encode(QString(folder + u'/' + reader)).constData());
+    EXPECT_TRUE(loaded.has_value());
+    // Installed programs beside the agent (bin) find it in lib/quorvelle.
+    EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("/lib/quorvelle/")
+                                  + QString::fromLatin1(explorer::pdfPluginFileName)));
     const ApplicationBundle bundle{folder};
     EXPECT_EQ(bundle.bundleIdentifier(), kBusName);
     const auto executable = bundle.executablePath();
