@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include <archive.h>
@@ -18,12 +21,76 @@
 #include "ExplorerCore/DiskCopy.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/NameValidator.h"
+#include "Platform/LazyLibrary.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Foundation/UniqueFd.h"
 
 namespace qv::explorer {
 
 namespace {
+
+// The library's functions this writer calls. The library is opened at the first archive rather than linked: every
+// program of the suite links this code, and few of their runs ever write a ZIP archive.
+#define QV_ZIP_ARCHIVE_FUNCTIONS(X)                                                                                    \
+    X(archive_write_new)                                                                                               \
+    X(archive_write_set_format_zip)                                                                                    \
+    X(archive_write_open_fd)                                                                                           \
+    X(archive_write_header)                                                                                            \
+    X(archive_write_data)                                                                                              \
+    X(archive_write_close)                                                                                             \
+    X(archive_write_free)                                                                                              \
+    X(archive_entry_new)                                                                                               \
+    X(archive_entry_free)                                                                                              \
+    X(archive_entry_set_pathname)                                                                                      \
+    X(archive_entry_set_perm)                                                                                          \
+    X(archive_entry_set_mtime)                                                                                         \
+    X(archive_entry_set_uid)                                                                                           \
+    X(archive_entry_set_gid)                                                                                           \
+    X(archive_entry_set_filetype)                                                                                      \
+    X(archive_entry_set_symlink)                                                                                       \
+    X(archive_entry_set_size)
+
+struct ArchiveApi {
+#define QV_ZIP_ARCHIVE_POINTER(name) decltype(&::name) name = nullptr;
+    QV_ZIP_ARCHIVE_FUNCTIONS(QV_ZIP_ARCHIVE_POINTER)
+#undef QV_ZIP_ARCHIVE_POINTER
+};
+
+Expected<ArchiveApi, QString> loadArchiveApi(const QByteArray& soname)
+{
+    const auto library = LazyLibrary::system(soname.constData());
+    if (!library)
+        return Unexpected(library.error());
+    ArchiveApi api;
+    QString missing;
+#define QV_ZIP_ARCHIVE_RESOLVE(name) library->resolve(#name, api.name, missing);
+    QV_ZIP_ARCHIVE_FUNCTIONS(QV_ZIP_ARCHIVE_RESOLVE)
+#undef QV_ZIP_ARCHIVE_RESOLVE
+    if (!missing.isEmpty())
+        return Unexpected(QStringLiteral("%1 lacks %2").arg(QString::fromLatin1(soname), missing));
+    return api;
+}
+
+/// The writer's functions from the library `soname`, opened once per process for each name; nullptr when the
+/// library or one of its functions is missing, which is logged at the first try only.
+const ArchiveApi* archiveApi(const QByteArray& soname)
+{
+    static std::mutex mutex;
+    // Never erased: the tables handed out stay where they are.
+    static std::map<QByteArray, std::optional<ArchiveApi>> loaded;
+    const std::lock_guard lock(mutex);
+    auto [entry, first] = loaded.try_emplace(soname);
+    if (first) {
+        auto api = loadArchiveApi(soname);
+        if (api)
+            entry->second = *api;
+        else
+            qCWarning(lcExplorer).noquote()
+                << "ZIP archives cannot be written: libarchive is not usable:" << api.error();
+    }
+    return entry->second ? &*entry->second : nullptr;
+}
 
 /// The zip writer flags a non-ASCII name as UTF-8 exactly when the calling thread's character set is UTF-8, and
 /// writes the name's bytes as they are given. A name that is UTF-8 is written under a UTF-8 locale so that it gets
@@ -92,7 +159,10 @@ mode_t currentUmask()
 
 class Writer {
 public:
-    Writer(struct archive* a, std::stop_token stop) : m_archive(a), m_stop(std::move(stop)) {}
+    Writer(const ArchiveApi& api, struct archive* a, std::stop_token stop)
+        : m_api(api), m_archive(a), m_stop(std::move(stop))
+    {
+    }
 
     /// Adds the item at `path` under `name`, a folder with everything below it. Unreadable special files are
     /// left out; anything else that cannot be read ends the run.
@@ -107,36 +177,36 @@ public:
         if (!isDirectory && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
             return std::nullopt;  // sockets, pipes and devices have no place in a ZIP archive
 
-        archive_entry* entry = archive_entry_new();
+        archive_entry* entry = m_api.archive_entry_new();
         const QByteArray entryName = isDirectory ? name + '/' : name;
         // The name's own bytes: never handed over as UTF-8, which the library cannot read back when it is not.
-        archive_entry_set_pathname(entry, entryName.constData());
-        archive_entry_set_perm(entry, st.st_mode & 07777);
-        archive_entry_set_mtime(entry, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-        archive_entry_set_uid(entry, st.st_uid);
-        archive_entry_set_gid(entry, st.st_gid);
+        m_api.archive_entry_set_pathname(entry, entryName.constData());
+        m_api.archive_entry_set_perm(entry, st.st_mode & 07777);
+        m_api.archive_entry_set_mtime(entry, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        m_api.archive_entry_set_uid(entry, st.st_uid);
+        m_api.archive_entry_set_gid(entry, st.st_gid);
         if (S_ISLNK(st.st_mode)) {
-            archive_entry_set_filetype(entry, AE_IFLNK);
+            m_api.archive_entry_set_filetype(entry, AE_IFLNK);
             std::vector<char> target(size_t(std::min<off_t>(std::max<off_t>(st.st_size, 0), 65536)) + 1);
             const ssize_t n = ::readlink(path.constData(), target.data(), target.size());
             if (n < 0 || size_t(n) >= target.size()) {
-                archive_entry_free(entry);
+                m_api.archive_entry_free(entry);
                 return Stop{OperationError::unknown};
             }
-            archive_entry_set_symlink(entry, QByteArray(target.data(), qsizetype(n)).constData());
-            archive_entry_set_size(entry, 0);
+            m_api.archive_entry_set_symlink(entry, QByteArray(target.data(), qsizetype(n)).constData());
+            m_api.archive_entry_set_size(entry, 0);
         } else if (isDirectory) {
-            archive_entry_set_filetype(entry, AE_IFDIR);
-            archive_entry_set_size(entry, 0);
+            m_api.archive_entry_set_filetype(entry, AE_IFDIR);
+            m_api.archive_entry_set_size(entry, 0);
         } else {
-            archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_size(entry, la_int64_t(st.st_size));
+            m_api.archive_entry_set_filetype(entry, AE_IFREG);
+            m_api.archive_entry_set_size(entry, la_int64_t(st.st_size));
         }
 
         const bool utf8Name = isUtf8Text(entryName);
         const auto writeHeader = [&] {
             const ZipNameLocale locale(utf8Name);
-            return archive_write_header(m_archive, entry) == ARCHIVE_OK;
+            return m_api.archive_write_header(m_archive, entry) == ARCHIVE_OK;
         };
         std::optional<Stop> failed;
         if (S_ISREG(st.st_mode)) {
@@ -150,7 +220,7 @@ public:
         } else if (!writeHeader()) {
             failed = Stop{OperationError::unknown};
         }
-        archive_entry_free(entry);
+        m_api.archive_entry_free(entry);
         if (failed || !isDirectory)
             return failed;
 
@@ -186,11 +256,12 @@ private:
                 return Stop{OperationError::unknown};
             if (n == 0)
                 return std::nullopt;
-            if (archive_write_data(m_archive, buffer.data(), size_t(n)) != n)
+            if (m_api.archive_write_data(m_archive, buffer.data(), size_t(n)) != n)
                 return Stop{OperationError::unknown};
         }
     }
 
+    const ArchiveApi& m_api;
     struct archive* m_archive;
     std::stop_token m_stop;
 };
@@ -209,10 +280,13 @@ Expected<void, ChangeFailure> ZipArchiver::zip(const QStringList& sources, const
     if (stop.stop_requested())
         return Unexpected(ChangeFailure(Cancelled{}));
 
-    struct archive* a = archive_write_new();
-    if (!a || archive_write_set_format_zip(a) != ARCHIVE_OK) {
+    const ArchiveApi* api = archiveApi(m_library);
+    if (!api)
+        return Unexpected(ChangeFailure(OperationError::toolUnavailable));
+    struct archive* a = api->archive_write_new();
+    if (!a || api->archive_write_set_format_zip(a) != ARCHIVE_OK) {
         if (a)
-            archive_write_free(a);
+            api->archive_write_free(a);
         return Unexpected(ChangeFailure(OperationError::toolUnavailable));
     }
     // No header character set: the writer then converts no name, and each entry's locale sets its UTF-8 flag.
@@ -222,21 +296,21 @@ Expected<void, ChangeFailure> ZipArchiver::zip(const QStringList& sources, const
     QByteArray temporary = FileNameCodec::encode(FilePath::child(folder, u".quorvelle-zip")) + ".XXXXXX";
     UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) {
-        archive_write_free(a);
+        api->archive_write_free(a);
         return Unexpected(ChangeFailure(errno == EACCES || errno == EPERM ? OperationError::permissionDenied
                                         : errno == ENOSPC                 ? OperationError::outOfSpace
                                                                           : OperationError::unknown));
     }
     const auto fail = [&](ChangeFailure failure) -> Expected<void, ChangeFailure> {
         if (a)
-            archive_write_free(a);
+            api->archive_write_free(a);
         ::unlink(temporary.constData());
         return Unexpected(failure);
     };
-    if (::fchmod(fd.get(), 0666 & ~currentUmask()) != 0 || archive_write_open_fd(a, fd.get()) != ARCHIVE_OK)
+    if (::fchmod(fd.get(), 0666 & ~currentUmask()) != 0 || api->archive_write_open_fd(a, fd.get()) != ARCHIVE_OK)
         return fail(OperationError::unknown);
 
-    Writer writer(a, stop);
+    Writer writer(*api, a, stop);
     QSet<QString> used;
     for (const QString& source : sources) {
         const QString normalized = FilePath::normalize(source);
@@ -246,13 +320,13 @@ Expected<void, ChangeFailure> ZipArchiver::zip(const QStringList& sources, const
         if (auto stopped = writer.add(FileNameCodec::encode(normalized), FileNameCodec::encode(top)))
             return fail(stopped->failure);
     }
-    if (archive_write_close(a) != ARCHIVE_OK)
+    if (api->archive_write_close(a) != ARCHIVE_OK)
         return fail(OperationError::unknown);
     if (::fsync(fd.get()) != 0)
         return fail(errno == ENOSPC ? OperationError::outOfSpace : OperationError::unknown);
     if (stop.stop_requested())
         return fail(Cancelled{});
-    archive_write_free(a);
+    api->archive_write_free(a);
     a = nullptr;
     if (const int error = diskcopy::renameNoReplace(temporary, target); error != 0) {
         ::unlink(temporary.constData());

@@ -11,11 +11,20 @@ namespace qv::explorer {
 /// moved to its name only at the end, never over anything; a failed or stopped run removes only that file.
 class ZipArchiver final : public Archiving {
 public:
+    /// The library that writes the archives, opened at the first one. Without it (or with a function missing) `zip`
+    /// fails as `toolUnavailable`, says why in the log once, and leaves no file.
+    static constexpr const char* defaultLibrary = "libarchive.so.13";
+
+    explicit ZipArchiver(QByteArray library = defaultLibrary) : m_library(std::move(library)) {}
+
     /// The stop token is read before each entry and each chunk of this size.
     static constexpr qint64 chunkBytes = 256 * 1024;
 
     [[nodiscard]] Expected<void, ChangeFailure> zip(const QStringList& sources, const QString& archive,
                                                     std::stop_token stop) override;
+
+private:
+    QByteArray m_library;
 };
 
 }  // namespace qv::explorer

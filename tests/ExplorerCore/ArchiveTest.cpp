@@ -20,6 +20,7 @@
 
 #include <thread>
 
+#include "Common/LogCapture.h"
 #include "ExplorerCore/ArchiveOperation.h"
 #include "ExplorerCore/FakeFileSystem.h"
 #include "ExplorerCore/PathClipboard.h"
@@ -501,6 +502,41 @@ TEST_F(ZipArchiverTest, stoppingDuringTheRunLeavesNothing)
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), ChangeFailure(Cancelled{}));
     EXPECT_TRUE(namesIn(u"out"_qs).isEmpty());
+}
+
+TEST_F(ZipArchiverTest, withoutItsLibraryOrOneOfItsFunctionsNothingIsWrittenAndTheLogSaysWhyOnce)
+{
+    file(u"src/a"_qs, "a");
+    ASSERT_TRUE(QDir().mkpath(path(u"out"_qs)));
+    struct Case {
+        const char* library;
+        QString reason;
+    };
+    // A library that is not there, and one that is there without the writer's functions.
+    const std::vector<Case> cases{
+        {"libqv-absent-zip-writer.so.13", u"libqv-absent-zip-writer.so.13"_qs},
+        {"libz.so.1", u"libz.so.1 lacks archive_write_new, archive_write_set_format_zip"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        ZipArchiver missing(c.library);
+        qv::test::LogCapture capture;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const auto result = missing.zip({path(u"src/a"_qs)}, path(u"out/a.zip"_qs), {});
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error(), ChangeFailure(OperationError::toolUnavailable));
+            EXPECT_TRUE(namesIn(u"out"_qs).isEmpty()) << namesIn(u"out"_qs).join(u' ').toStdString();
+        }
+        const QStringList lines = capture.messages(u"app.quorvelle.explorer"_qs);
+        ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines[0].contains(u"libarchive"_qs)) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(c.reason)) << lines[0].toStdString();
+    }
+    // The library's own name still writes in the same process.
+    ASSERT_TRUE(zip.zip({path(u"src/a"_qs)}, path(u"out/a.zip"_qs), {}).has_value());
+    const auto entries = readZip(path(u"out/a.zip"_qs));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->value("a").data, "a");
 }
 
 TEST_F(ZipArchiverTest, theOperationOverTheWriterReportsTheArchive)
