@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include <dlfcn.h>
-
 #include <QImageWriter>
 #include <QMimeDatabase>
+
+#include "Platform/LazyLibrary.h"
 
 namespace qv::image {
 
@@ -43,19 +43,18 @@ bool qtWrites(std::initializer_list<const char*> names)
     return false;
 }
 
-// Asked at run time so that this target stays free of the codec libraries; the image I/O library, which links
-// libheif, obeys the same answer.
+// Asked at run time so that this target stays free of the codec libraries; the image I/O library, which opens
+// libheif the same way, obeys the same answer.
 bool libheifEncodesHEVC()
 {
-    void* lib = dlopen("libheif.so.1", RTLD_NOW | RTLD_LOCAL);
+    const auto lib = LazyLibrary::system("libheif.so.1");
     if (!lib)
         return false;
-    using HaveEncoder = int (*)(int);
-    auto haveEncoder = reinterpret_cast<HaveEncoder>(dlsym(lib, "heif_have_encoder_for_format"));
+    using HaveEncoder = int(int);
+    HaveEncoder* haveEncoder = nullptr;
+    QString missing;
     constexpr int kHevc = 1;  // heif_compression_HEVC
-    const bool yes = haveEncoder && haveEncoder(kHevc) != 0;
-    dlclose(lib);
-    return yes;
+    return lib->resolve("heif_have_encoder_for_format", haveEncoder, missing) && haveEncoder(kHevc) != 0;
 }
 
 // The extension of a plain name: the text after its last dot, none when the dot starts the name.

@@ -12,7 +12,8 @@
 namespace qv::image {
 
 /// The HEIF container through libheif: recognising it, its declared size, decoding the primary image with its
-/// transformations applied, its metadata blocks, and encoding HEVC. Nothing here throws or logs.
+/// transformations applied, its metadata blocks, and encoding HEVC. libheif is opened at the first HEIF file; where
+/// it is missing, that is logged once and nothing decodes (unsupported format) or encodes. Nothing here throws.
 struct HeifCodec {
     /// The MIME type the data's file-type box names ("image/heic", "image/avif" ...); empty when it is no HEIF.
     static QByteArray mimeType(const QByteArray& bytes);
@@ -22,7 +23,8 @@ struct HeifCodec {
         /// size.
         std::optional<QSize> declaredSize;
     };
-    /// Opens the container and reads the primary image's header; corrupt when that fails.
+    /// Opens the container and reads the primary image's header; corrupt when that fails, unsupported format
+    /// without libheif.
     static Expected<Header, ImageIOError> header(const QByteArray& bytes);
     /// The primary image upright, 8 bits per channel, with its colour profile attached when it has one.
     /// Call after header() accepted the size.
@@ -42,7 +44,7 @@ struct HeifCodec {
     /// Top-level images in the file; 0 when it cannot be read.
     static int imageCount(const QByteArray& bytes);
 
-    /// Whether the linked libheif has an HEVC encoder.
+    /// Whether libheif is here and has an HEVC encoder.
     static bool canEncode();
     /// Premultiplied RGBA bytes as HEIC, with an XMP packet and an EXIF block when given.
     static Expected<QByteArray, ImageIOError> encode(const std::uint8_t* premultiplied, qint64 width, qint64 height,
