@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
+#include "Common/PdfFixture.h"
 #include "Common/WaitUntil.h"
 #include "ExplorerApp/PreviewView.h"
 #include "ExplorerCore/DiskFileSystem.h"
@@ -30,23 +31,7 @@ using qv::explorer::PdfPages;
 using qv::explorerapp::PreviewView;
 using Content = PreviewView::Content;
 
-/// A PDF of numbered objects with a correct cross-reference table; `trailer` adds to the trailer dictionary.
-QByteArray pdfOf(const QList<QByteArray>& objects, const QByteArray& trailer = {})
-{
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R " + trailer + " >>\n";
-    pdf += "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
+using qv::test::pdfOf;
 
 /// A PNG signature and header chunk declaring the size, with a correct checksum, and nothing after it.
 QByteArray pngDeclaring(quint32 width, quint32 height)

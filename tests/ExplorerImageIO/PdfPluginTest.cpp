@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "Common/LogCapture.h"
+#include "Common/PdfFixture.h"
 #include "ExplorerImageIO/PdfPages.h"
 #include "ExplorerImageIO/PdfPluginLoading.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
@@ -34,19 +35,7 @@ QByteArray pdfOf(int pages)
                                   + "\nendstream"};
     for (int i = 0; i < pages; ++i)
         objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 3 0 R >>");
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-           + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
+    return qv::test::pdfOf(objects);
 }
 
 class PdfPluginTest : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
+#include "Common/PdfFixture.h"
 #include "ExplorerCore/IconStyle.h"
 #include "ExplorerImageIO/QuickLookThumbnails.h"
 #include "ExplorerImageIO/ThumbnailInk.h"
@@ -196,17 +197,7 @@ TEST_F(QuickLookThumbnailsTest, APdfWithoutASharedThumbnailGetsItsFirstPage)
                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
                                     "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
                                         + "\nendstream"};
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 5\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    const QByteArray pdf = qv::test::pdfOf(objects);
 
     const QImage page = thumbnail(put("page.pdf", pdf), 32);
     ASSERT_FALSE(page.isNull());
