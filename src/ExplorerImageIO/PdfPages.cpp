@@ -66,24 +66,28 @@ PdfError errorOf(PdfPluginStatus status)
     return PdfError::damaged;
 }
 
-// Non-blocking so that a FIFO answers at once; `checkPdfFile` then refuses it.
-int openPdf(const QString& path)
-{
-    return ::open(FileNameCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-}
+// The reader and the file for it. The file is opened non-blocking so that a FIFO answers at once and is refused;
+// only a non-empty regular file goes to the reader, then read blocking.
+struct OpenedPdf {
+    const PdfPluginFunctions* functions;
+    UniqueFd file;
+};
 
-// Only a non-empty regular file goes to the reader, then read blocking.
-Expected<void, PdfError> checkPdfFile(int fd)
+Expected<OpenedPdf, PdfError> openForReader(const QString& path)
 {
+    const auto functions = reader();
+    if (!functions)
+        return std::unexpected(functions.error());
+    UniqueFd file(::open(FileNameCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::unexpected(PdfError::unreadable);
-    const int flags = ::fcntl(fd, F_GETFL);
+    const int flags = ::fcntl(file.get(), F_GETFL);
     if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
     if (st.st_size == 0)
         return std::unexpected(PdfError::damaged);
-    return {};
+    return OpenedPdf{*functions, std::move(file)};
 }
 
 struct PdfRenderWatch {
@@ -114,16 +118,13 @@ Expected<PdfFirstPage, PdfError> PdfPages::firstPage(const QString& path, QSize 
     bounded.deadline = bounded.now() + std::max(deadline, std::chrono::milliseconds(0));
     if (box.width() < 1 || box.height() < 1)
         return std::unexpected(PdfError::damaged);
-    const auto functions = reader();
-    if (!functions)
-        return std::unexpected(functions.error());
-    const UniqueFd file(openPdf(path));
-    if (const auto usable = checkPdfFile(file.get()); !usable)
-        return std::unexpected(usable.error());
+    const auto pdf = openForReader(path);
+    if (!pdf)
+        return std::unexpected(pdf.error());
     const PdfPageRequest request{std::min(box.width(), maximumSide), std::min(box.height(), maximumSide), maximumSide,
                                  &renderExpired, &bounded};
     PdfFirstPage page;
-    const PdfPluginStatus status = (*functions)->firstPage(file.get(), &request, &page.image, &page.pageCount);
+    const PdfPluginStatus status = pdf->functions->firstPage(pdf->file.get(), &request, &page.image, &page.pageCount);
     if (status != PdfPluginStatus::ok)
         return std::unexpected(errorOf(status));
     return page;
@@ -131,14 +132,11 @@ Expected<PdfFirstPage, PdfError> PdfPages::firstPage(const QString& path, QSize 
 
 Expected<int, PdfError> PdfPages::pageCount(const QString& path)
 {
-    const auto functions = reader();
-    if (!functions)
-        return std::unexpected(functions.error());
-    const UniqueFd file(openPdf(path));
-    if (const auto usable = checkPdfFile(file.get()); !usable)
-        return std::unexpected(usable.error());
+    const auto pdf = openForReader(path);
+    if (!pdf)
+        return std::unexpected(pdf.error());
     int pages = 0;
-    const PdfPluginStatus status = (*functions)->pageCount(file.get(), &pages);
+    const PdfPluginStatus status = pdf->functions->pageCount(pdf->file.get(), &pages);
     if (status != PdfPluginStatus::ok)
         return std::unexpected(errorOf(status));
     return pages;
