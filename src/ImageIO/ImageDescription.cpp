@@ -4,9 +4,8 @@
 #include <QImageReader>
 
 #include "ImageFormats/ImageHeader.h"
-#include "ImageIO/Exiv2Bytes.h"
+#include "ImageIO/Exiv2PluginLoading.h"
 #include "ImageIO/HeifCodec.h"
-#include "ImageIO/ImageMetadata.h"
 #include "ImageIO/PaintImageIO.h"
 
 namespace qv::image {
@@ -30,16 +29,10 @@ std::optional<QString> nonBlank(QString text)
     return text.isEmpty() ? std::nullopt : std::optional(text);
 }
 
-std::optional<QString> exifText(const Exiv2::ExifData& exif, const char* key)
+// A field written with a NUL inside ends there.
+std::optional<QString> exifText(const QByteArray& written)
 {
-    const auto found = exif.findKey(Exiv2::ExifKey(key));
-    if (found == exif.end())
-        return std::nullopt;
-    // A field written with a NUL inside ends there.
-    QString text = QString::fromUtf8(found->toString().c_str());
-    if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
-        text.truncate(nul);
-    return nonBlank(text);
+    return nonBlank(QString::fromUtf8(written.constData()));
 }
 
 // The number of components the first start-of-frame marker states; none when the data ends before it.
@@ -120,34 +113,21 @@ ImageDescription ImageDescription::read(const QByteArray& encoded, paint::ImageF
     ImageDescription description;
     if (encoded.isEmpty())
         return description;
-    if (format != paint::ImageFormat::bmp) {
-        ImageMetadata::initialiseExiv2();
-        try {
-            Exiv2::ExifData exif;
-            QByteArray icc;
-            if (format == paint::ImageFormat::heic) {
-                const QByteArray block = HeifCodec::metadataBlocks(encoded).exif;
-                if (!block.isEmpty())
-                    Exiv2::ExifParser::decode(exif, exivBytes(block), uint32_t(block.size()));
-            } else {
-                auto image = Exiv2::ImageFactory::open(exivBytes(encoded), long(encoded.size()));
-                if (image.get()) {
-                    image->readMetadata();
-                    exif = image->exifData();
-                    if (image->iccProfileDefined()) {
-                        const Exiv2::DataBuf* buffer = image->iccProfile();
-                        if (buffer && buffer->size_ > 0)
-                            icc = QByteArray(reinterpret_cast<const char*>(buffer->pData_), qsizetype(buffer->size_));
-                    }
-                }
-            }
-            description.make = exifText(exif, "Exif.Image.Make");
-            description.model = exifText(exif, "Exif.Image.Model");
-            description.dateTimeOriginal = exifText(exif, "Exif.Photo.DateTimeOriginal");
-            description.profileName = iccDescription(icc);
-        } catch (...) {
-            // A damaged block gives what was read before it.
+    // The camera and the profile come from exiv2's plugin; without it they are absent and the rest is still read.
+    const Exiv2PluginFunctions* plugin = format != paint::ImageFormat::bmp ? detail::exiv2Plugin() : nullptr;
+    if (plugin) {
+        Exiv2Description read;
+        if (format == paint::ImageFormat::heic) {
+            const QByteArray block = HeifCodec::metadataBlocks(encoded).exif;
+            if (!block.isEmpty())
+                plugin->describeExif(&block, &read);
+        } else {
+            plugin->describeFile(&encoded, &read);
         }
+        description.make = exifText(read.make);
+        description.model = exifText(read.model);
+        description.dateTimeOriginal = exifText(read.dateTimeOriginal);
+        description.profileName = iccDescription(read.iccProfile);
     }
     if (format == paint::ImageFormat::png && encoded.size() >= 26 && encoded.mid(12, 4) == "IHDR") {
         const int depth = uchar(encoded[24]);
