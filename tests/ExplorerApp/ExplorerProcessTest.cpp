@@ -17,6 +17,7 @@
 
 #include "ExplorerImageIO/PdfPluginLoading.h"
 #include "ExplorerProcessFixture.h"
+#include "ImageIO/Exiv2PluginLoading.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/PrivateSessionBus.h"
@@ -115,6 +116,14 @@ TEST_F(ExplorerProcessTest, startsFromItsInstalledBundle)
     // Installed programs beside the agent (bin) find it in lib/quorvelle.
     EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("/lib/quorvelle/")
                                   + QString::fromLatin1(explorer::pdfPluginFileName)));
+    // The metadata's exiv2 side, the same way.
+    const QString metadata =
+        QStringLiteral("Contents/lib/quorvelle/") + QString::fromLatin1(image::exiv2PluginFileName);
+    EXPECT_TRUE(manifest->files.contains(metadata));
+    EXPECT_NE(image::detail::loadExiv2Plugin(FileNameCodec::encode(QString(folder + u'/' + metadata)).constData()),
+              nullptr);
+    EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("/lib/quorvelle/")
+                                  + QString::fromLatin1(image::exiv2PluginFileName)));
     const ApplicationBundle bundle{folder};
     EXPECT_EQ(bundle.bundleIdentifier(), kBusName);
     const auto executable = bundle.executablePath();
