@@ -2,17 +2,91 @@
 
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include <gio/gio.h>
 
+#include "Platform/LazyLibrary.h"
+#include "PlatformGSettings/GSettingsLibrary.h"
+#include "QuorvelleCore/Foundation/Log.h"
+
 namespace qv::platform {
+
+// Every GIO and GObject function GSettingsAccess calls, named once: each becomes a member without its "g_" prefix,
+// typed from the library's own declaration, and is resolved by its full name. GLib's own functions (variants, string
+// vectors) stay linked: Qt's core library loads GLib in every program anyway.
+#define QV_GIO_FUNCTIONS(X)                                                                                            \
+    X(settings_schema_source_get_default)                                                                              \
+    X(settings_schema_source_lookup)                                                                                   \
+    X(settings_schema_unref)                                                                                           \
+    X(settings_schema_has_key)                                                                                         \
+    X(settings_schema_get_key)                                                                                         \
+    X(settings_schema_key_unref)                                                                                       \
+    X(settings_schema_key_get_value_type)                                                                              \
+    X(settings_schema_key_range_check)                                                                                 \
+    X(settings_new_full)                                                                                               \
+    X(settings_is_writable)                                                                                            \
+    X(settings_get_user_value)                                                                                         \
+    X(settings_reset)                                                                                                  \
+    X(settings_set_value)                                                                                              \
+    X(settings_get_strv)                                                                                               \
+    X(settings_set_strv)                                                                                               \
+    X(settings_sync)                                                                                                   \
+    X(object_unref)
+
+namespace gsettings {
+
+struct Functions {
+#define QV_GIO_MEMBER(name) decltype(&::g_##name) name = nullptr;
+    QV_GIO_FUNCTIONS(QV_GIO_MEMBER)
+#undef QV_GIO_MEMBER
+};
+
+void FunctionsDeleter::operator()(const Functions* functions) const
+{
+    delete functions;
+}
+
+OwnedFunctions load(const char* soname)
+{
+    const auto library = LazyLibrary::system(soname);
+    if (!library) {
+        qCWarning(lcSettings).noquote() << "Other components' preferences cannot be read or written:"
+                                        << library.error();
+        return nullptr;
+    }
+    auto functions = std::make_unique<Functions>();
+    QString missing;
+#define QV_GIO_RESOLVE(name) library->resolve("g_" #name, functions->name, missing);
+    QV_GIO_FUNCTIONS(QV_GIO_RESOLVE)
+#undef QV_GIO_RESOLVE
+    if (!missing.isEmpty()) {
+        qCWarning(lcSettings).noquote() << "Other components' preferences cannot be read or written:" << soname
+                                        << "lacks" << missing;
+        return nullptr;
+    }
+    return OwnedFunctions(functions.release());
+}
+
+const Functions* systemFunctions()
+{
+    static const OwnedFunctions functions = load(systemSoname);
+    return functions.get();
+}
+
+}  // namespace gsettings
+
+#undef QV_GIO_FUNCTIONS
 
 namespace {
 
+using gsettings::Functions;
+
 struct Unref {
-    void operator()(GSettingsSchema* s) const { g_settings_schema_unref(s); }
-    void operator()(GSettingsSchemaKey* k) const { g_settings_schema_key_unref(k); }
-    void operator()(GSettings* s) const { g_object_unref(s); }
+    const Functions* gio = nullptr;
+    void operator()(GSettingsSchema* s) const { gio->settings_schema_unref(s); }
+    void operator()(GSettingsSchemaKey* k) const { gio->settings_schema_key_unref(k); }
+    void operator()(GSettings* s) const { gio->object_unref(s); }
     void operator()(GVariant* v) const { g_variant_unref(v); }
 };
 
@@ -25,20 +99,24 @@ struct Opened {
     Owned<GSettings> settings;
 };
 
-std::optional<Opened> open(const QString& schemaId, const QString& keyName)
+std::optional<Opened> open(const Functions* gio, const QString& schemaId, const QString& keyName)
 {
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    if (!gio)
+        return std::nullopt;
+    GSettingsSchemaSource* source = gio->settings_schema_source_get_default();
     if (!source)
         return std::nullopt;
-    Owned<GSettingsSchema> schema(g_settings_schema_source_lookup(source, schemaId.toUtf8().constData(), TRUE));
+    Owned<GSettingsSchema> schema(gio->settings_schema_source_lookup(source, schemaId.toUtf8().constData(), TRUE),
+                                  {gio});
     if (!schema)
         return std::nullopt;
     const QByteArray name = keyName.toUtf8();
-    if (!g_settings_schema_has_key(schema.get(), name.constData()))
+    if (!gio->settings_schema_has_key(schema.get(), name.constData()))
         return std::nullopt;
-    Opened out;
-    out.key.reset(g_settings_schema_get_key(schema.get(), name.constData()));
-    out.settings.reset(g_settings_new_full(schema.get(), nullptr, nullptr));
+    Opened out{Owned<GSettingsSchemaKey>(gio->settings_schema_get_key(schema.get(), name.constData()), {gio}),
+               Owned<GSettings>(gio->settings_new_full(schema.get(), nullptr, nullptr), {gio})};
+    if (!out.key || !out.settings)
+        return std::nullopt;
     return out;
 }
 
@@ -115,50 +193,53 @@ GVariant* toVariant(const PropertyListValue& value, const GVariantType* type)
 
 }  // namespace
 
-bool GSettingsAccess::isWritable(const QString& schema, const QString& key)
+namespace gsettings {
+
+bool isWritable(const Functions* gio, const QString& schema, const QString& key)
 {
-    const auto opened = open(schema, key);
-    return opened && g_settings_is_writable(opened->settings.get(), key.toUtf8().constData());
+    const auto opened = open(gio, schema, key);
+    return opened && gio->settings_is_writable(opened->settings.get(), key.toUtf8().constData());
 }
 
-PropertyListValue GSettingsAccess::userValue(const QString& schema, const QString& key)
+PropertyListValue userValue(const Functions* gio, const QString& schema, const QString& key)
 {
-    const auto opened = open(schema, key);
+    const auto opened = open(gio, schema, key);
     if (!opened)
         return {};
-    Owned<GVariant> value(g_settings_get_user_value(opened->settings.get(), key.toUtf8().constData()));
+    Owned<GVariant> value(gio->settings_get_user_value(opened->settings.get(), key.toUtf8().constData()), {gio});
     return fromVariant(value.get());
 }
 
-bool GSettingsAccess::setUserValue(const QString& schema, const QString& key, const PropertyListValue& value)
+bool setUserValue(const Functions* gio, const QString& schema, const QString& key, const PropertyListValue& value)
 {
-    const auto opened = open(schema, key);
+    const auto opened = open(gio, schema, key);
     if (!opened)
         return false;
     const QByteArray name = key.toUtf8();
     bool ok = true;
     if (value.isAbsent()) {
-        g_settings_reset(opened->settings.get(), name.constData());
+        gio->settings_reset(opened->settings.get(), name.constData());
     } else {
-        GVariant* v = toVariant(value, g_settings_schema_key_get_value_type(opened->key.get()));
+        GVariant* v = toVariant(value, gio->settings_schema_key_get_value_type(opened->key.get()));
         if (!v)
             return false;
         g_variant_ref_sink(v);
-        ok = g_settings_schema_key_range_check(opened->key.get(), v)
-             && g_settings_set_value(opened->settings.get(), name.constData(), v);
+        ok = gio->settings_schema_key_range_check(opened->key.get(), v)
+             && gio->settings_set_value(opened->settings.get(), name.constData(), v);
         g_variant_unref(v);
     }
-    g_settings_sync();
+    gio->settings_sync();
     return ok;
 }
 
-std::optional<QStringList> GSettingsAccess::stringList(const QString& schema, const QString& key)
+std::optional<QStringList> stringList(const Functions* gio, const QString& schema, const QString& key)
 {
-    const auto opened = open(schema, key);
+    const auto opened = open(gio, schema, key);
     if (!opened
-        || !g_variant_type_equal(g_settings_schema_key_get_value_type(opened->key.get()), G_VARIANT_TYPE_STRING_ARRAY))
+        || !g_variant_type_equal(gio->settings_schema_key_get_value_type(opened->key.get()),
+                                 G_VARIANT_TYPE_STRING_ARRAY))
         return std::nullopt;
-    gchar** values = g_settings_get_strv(opened->settings.get(), key.toUtf8().constData());
+    gchar** values = gio->settings_get_strv(opened->settings.get(), key.toUtf8().constData());
     if (!values)
         return std::nullopt;
     QStringList out;
@@ -168,11 +249,12 @@ std::optional<QStringList> GSettingsAccess::stringList(const QString& schema, co
     return out;
 }
 
-bool GSettingsAccess::setStringList(const QString& schema, const QString& key, const QStringList& value)
+bool setStringList(const Functions* gio, const QString& schema, const QString& key, const QStringList& value)
 {
-    const auto opened = open(schema, key);
+    const auto opened = open(gio, schema, key);
     if (!opened
-        || !g_variant_type_equal(g_settings_schema_key_get_value_type(opened->key.get()), G_VARIANT_TYPE_STRING_ARRAY))
+        || !g_variant_type_equal(gio->settings_schema_key_get_value_type(opened->key.get()),
+                                 G_VARIANT_TYPE_STRING_ARRAY))
         return false;
     QList<QByteArray> utf8;
     for (const QString& s : value)
@@ -181,9 +263,36 @@ bool GSettingsAccess::setStringList(const QString& schema, const QString& key, c
     for (const QByteArray& b : utf8)
         pointers.push_back(b.constData());
     pointers.push_back(nullptr);
-    const bool ok = g_settings_set_strv(opened->settings.get(), key.toUtf8().constData(), pointers.data());
-    g_settings_sync();
+    const bool ok = gio->settings_set_strv(opened->settings.get(), key.toUtf8().constData(), pointers.data());
+    gio->settings_sync();
     return ok;
+}
+
+}  // namespace gsettings
+
+bool GSettingsAccess::isWritable(const QString& schema, const QString& key)
+{
+    return gsettings::isWritable(gsettings::systemFunctions(), schema, key);
+}
+
+PropertyListValue GSettingsAccess::userValue(const QString& schema, const QString& key)
+{
+    return gsettings::userValue(gsettings::systemFunctions(), schema, key);
+}
+
+bool GSettingsAccess::setUserValue(const QString& schema, const QString& key, const PropertyListValue& value)
+{
+    return gsettings::setUserValue(gsettings::systemFunctions(), schema, key, value);
+}
+
+std::optional<QStringList> GSettingsAccess::stringList(const QString& schema, const QString& key)
+{
+    return gsettings::stringList(gsettings::systemFunctions(), schema, key);
+}
+
+bool GSettingsAccess::setStringList(const QString& schema, const QString& key, const QStringList& value)
+{
+    return gsettings::setStringList(gsettings::systemFunctions(), schema, key, value);
 }
 
 }  // namespace qv::platform
