@@ -74,6 +74,28 @@ function(qv_add_library name)
   endif()
 endfunction()
 
+# qv_add_plugin(NAME SOURCES ... LINKS ... HOST <library>): one of the suite's plugins, lib<NAME>.so, opened by HOST's
+# code at first use (LazyLibrary::plugin) rather than linked. It links only what it names (no project library: a second
+# copy of its state would sit beside the program's) and exports only its entry point; every symbol it needs comes from
+# what it links. Built beside the others in <build>/lib/quorvelle, installed to lib/quorvelle, and built with HOST, so
+# that whatever links HOST has it.
+function(qv_add_plugin name)
+  cmake_parse_arguments(ARG "" "HOST" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  qv_apply_common(${name})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "lib" OUTPUT_NAME "${name}" AUTOMOC OFF
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib/quorvelle"
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(NOT QV_SANITIZE)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+  install(TARGETS ${name} LIBRARY DESTINATION "lib/quorvelle")
+  add_dependencies(${ARG_HOST} ${name})
+endfunction()
+
 # qv_add_executable(NAME SOURCES ... LINKS ...)
 function(qv_add_executable name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
