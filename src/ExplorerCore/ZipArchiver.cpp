@@ -57,21 +57,6 @@ struct ArchiveApi {
 #undef QV_ZIP_ARCHIVE_POINTER
 };
 
-Expected<ArchiveApi, QString> loadArchiveApi(const QByteArray& soname)
-{
-    const auto library = LazyLibrary::system(soname.constData());
-    if (!library)
-        return Unexpected(library.error());
-    ArchiveApi api;
-    QString missing;
-#define QV_ZIP_ARCHIVE_RESOLVE(name) library->resolve(#name, api.name, missing);
-    QV_ZIP_ARCHIVE_FUNCTIONS(QV_ZIP_ARCHIVE_RESOLVE)
-#undef QV_ZIP_ARCHIVE_RESOLVE
-    if (!missing.isEmpty())
-        return Unexpected(QStringLiteral("%1 lacks %2").arg(QString::fromLatin1(soname), missing));
-    return api;
-}
-
 /// The writer's functions from the library `soname`, opened once per process for each name; nullptr when the
 /// library or one of its functions is missing, which is logged at the first try only.
 const ArchiveApi* archiveApi(const QByteArray& soname)
@@ -81,14 +66,12 @@ const ArchiveApi* archiveApi(const QByteArray& soname)
     static std::map<QByteArray, std::optional<ArchiveApi>> loaded;
     const std::lock_guard lock(mutex);
     auto [entry, first] = loaded.try_emplace(soname);
-    if (first) {
-        auto api = loadArchiveApi(soname);
-        if (api)
-            entry->second = *api;
-        else
-            qCWarning(lcExplorer).noquote()
-                << "ZIP archives cannot be written: libarchive is not usable:" << api.error();
-    }
+#define QV_ZIP_ARCHIVE_FUNCTION(name) std::pair{#name, &ArchiveApi::name},
+    if (first)
+        entry->second = LazyLibrary::functions(soname.constData(), lcExplorer(),
+                                               "ZIP archives cannot be written: libarchive is not usable:",
+                                               std::tuple{QV_ZIP_ARCHIVE_FUNCTIONS(QV_ZIP_ARCHIVE_FUNCTION)});
+#undef QV_ZIP_ARCHIVE_FUNCTION
     return entry->second ? &*entry->second : nullptr;
 }
 

@@ -18,24 +18,12 @@ namespace detail {
 
 Expected<const PdfPluginFunctions*, PdfError> loadPdfPlugin(const char* fileName)
 {
-    const auto refuse = [fileName](const QString& reason) {
-        qCWarning(lcExplorer).noquote() << "The PDF reader cannot be used:" << QString::fromLatin1(fileName) << "-"
-                                        << reason;
+    const auto* functions = LazyLibrary::pluginFunctions<PdfPluginFunctions>(
+        fileName, pdfPluginEntryPoint, pdfPluginVersion,
+        [](const PdfPluginFunctions& f) { return f.pageCount && f.firstPage; }, lcExplorer(),
+        "The PDF reader cannot be used:");
+    if (!functions)
         return std::unexpected(PdfError::unavailable);
-    };
-    const auto library = LazyLibrary::plugin(fileName);
-    if (!library)
-        return refuse(library.error());
-    decltype(&qv_pdf_plugin_functions) entry = nullptr;
-    QString missing;
-    if (!library->resolve(pdfPluginEntryPoint, entry, missing))
-        return refuse(QStringLiteral("no function %1").arg(missing));
-    const PdfPluginFunctions* functions = entry();
-    if (!functions || functions->version != pdfPluginVersion)
-        return refuse(
-            QStringLiteral("version %1, %2 expected").arg(functions ? functions->version : 0).arg(pdfPluginVersion));
-    if (!functions->pageCount || !functions->firstPage)
-        return refuse(QStringLiteral("an incomplete function table"));
     return functions;
 }
 

@@ -17,29 +17,14 @@ std::atomic<const Exiv2PluginFunctions*> g_replacement{nullptr};
 
 const Exiv2PluginFunctions* loadExiv2Plugin(const char* fileName)
 {
-    const auto refuse = [fileName](const QString& reason) -> const Exiv2PluginFunctions* {
-        qCWarning(lcImageIO).noquote() << "Image metadata cannot be read or written:" << QString::fromLatin1(fileName)
-                                       << "-" << reason;
-        return nullptr;
+    const auto complete = [](const Exiv2PluginFunctions& f) {
+        return f.keptOfFile && f.keptOfBlocks && f.orientationOfFile && f.orientationOfExif && f.isReadablePacket
+               && f.embedKept && f.exifBlock && f.uprightOfFile && f.uprightOfBlocks && f.embedUpright && f.describeFile
+               && f.describeExif;
     };
-    const auto library = LazyLibrary::plugin(fileName);
-    if (!library)
-        return refuse(library.error());
-    decltype(&qv_exiv2_plugin_functions) entry = nullptr;
-    QString missing;
-    if (!library->resolve(exiv2PluginEntryPoint, entry, missing))
-        return refuse(QStringLiteral("no function %1").arg(missing));
-    const Exiv2PluginFunctions* functions = entry();
-    if (!functions || functions->version != exiv2PluginVersion)
-        return refuse(
-            QStringLiteral("version %1, %2 expected").arg(functions ? functions->version : 0).arg(exiv2PluginVersion));
-    const bool complete = functions->keptOfFile && functions->keptOfBlocks && functions->orientationOfFile
-                          && functions->orientationOfExif && functions->isReadablePacket && functions->embedKept
-                          && functions->exifBlock && functions->uprightOfFile && functions->uprightOfBlocks
-                          && functions->embedUpright && functions->describeFile && functions->describeExif;
-    if (!complete)
-        return refuse(QStringLiteral("an incomplete function table"));
-    return functions;
+    return LazyLibrary::pluginFunctions<Exiv2PluginFunctions>(fileName, exiv2PluginEntryPoint, exiv2PluginVersion,
+                                                              complete, lcImageIO(),
+                                                              "Image metadata cannot be read or written:");
 }
 
 const Exiv2PluginFunctions* exiv2Plugin()

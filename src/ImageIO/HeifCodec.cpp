@@ -77,21 +77,11 @@ void FunctionsDeleter::operator()(const Functions* functions) const
 
 OwnedFunctions load(const char* soname)
 {
-    const auto library = LazyLibrary::system(soname);
-    if (!library) {
-        qCWarning(lcImageIO).noquote() << "HEIF images cannot be read or written:" << library.error();
-        return nullptr;
-    }
-    auto functions = std::make_unique<Functions>();
-    QString missing;
-#define QV_HEIF_RESOLVE(name) library->resolve("heif_" #name, functions->name, missing);
-    QV_HEIF_FUNCTIONS(QV_HEIF_RESOLVE)
-#undef QV_HEIF_RESOLVE
-    if (!missing.isEmpty()) {
-        qCWarning(lcImageIO).noquote() << "HEIF images cannot be read or written:" << soname << "lacks" << missing;
-        return nullptr;
-    }
-    return OwnedFunctions(functions.release());
+#define QV_HEIF_FUNCTION(name) std::pair{"heif_" #name, &Functions::name},
+    auto functions = LazyLibrary::functions(
+        soname, lcImageIO(), "HEIF images cannot be read or written:", std::tuple{QV_HEIF_FUNCTIONS(QV_HEIF_FUNCTION)});
+#undef QV_HEIF_FUNCTION
+    return functions ? OwnedFunctions(new Functions(*functions)) : nullptr;
 }
 
 const Functions* systemFunctions()

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QLoggingCategory>
 
 namespace qv {
 
@@ -64,6 +65,11 @@ Expected<void*, QString> LazyLibrary::symbol(const char* name) const
     if (!address)
         return Unexpected<QString>(lastLoaderError());
     return address;
+}
+
+void LazyLibrary::warn(const QLoggingCategory& category, const char* unusable, const QString& reason)
+{
+    qCWarning(category).noquote() << unusable << reason;
 }
 
 }  // namespace qv

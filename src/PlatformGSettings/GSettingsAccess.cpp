@@ -49,23 +49,12 @@ void FunctionsDeleter::operator()(const Functions* functions) const
 
 OwnedFunctions load(const char* soname)
 {
-    const auto library = LazyLibrary::system(soname);
-    if (!library) {
-        qCWarning(lcSettings).noquote() << "Other components' preferences cannot be read or written:"
-                                        << library.error();
-        return nullptr;
-    }
-    auto functions = std::make_unique<Functions>();
-    QString missing;
-#define QV_GIO_RESOLVE(name) library->resolve("g_" #name, functions->name, missing);
-    QV_GIO_FUNCTIONS(QV_GIO_RESOLVE)
-#undef QV_GIO_RESOLVE
-    if (!missing.isEmpty()) {
-        qCWarning(lcSettings).noquote() << "Other components' preferences cannot be read or written:" << soname
-                                        << "lacks" << missing;
-        return nullptr;
-    }
-    return OwnedFunctions(functions.release());
+#define QV_GIO_FUNCTION(name) std::pair{"g_" #name, &Functions::name},
+    auto functions = LazyLibrary::functions(
+        soname, lcSettings(),
+        "Other components' preferences cannot be read or written:", std::tuple{QV_GIO_FUNCTIONS(QV_GIO_FUNCTION)});
+#undef QV_GIO_FUNCTION
+    return functions ? OwnedFunctions(new Functions(*functions)) : nullptr;
 }
 
 const Functions* systemFunctions()
