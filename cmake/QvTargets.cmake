@@ -18,6 +18,11 @@ function(qv_apply_common target)
     target_link_options(${target} PRIVATE ${QV_SANITIZE_FLAGS})
   endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER)
+  # Every header's moc output is included by the source beside it ("moc_<name>.cpp" at its end), so it compiles in
+  # that source's batch; the file AUTOMOC still compiles per target is then empty, and loading a shared precompiled
+  # header for it cost a second or more each, 180 times in a build.
+  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+                              TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # Precompiled headers are shared, one per kind of target: a copy per target cost 160 MB of disk and 16 s of compiling
@@ -185,17 +190,11 @@ endfunction()
 # tree. The sources named here are compiled twice; keep the list to what decodes outside input.
 function(qv_add_sanitized_test_suite name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
-  # The suite links the libraries whose sources it compiles again: those sources stay members of their own in their
-  # libraries, or a library's batch pulled in for another symbol would bring a second definition of them.
+  # The suite links the libraries whose sources it compiles again; qv_group_sanitized_sources keeps those sources
+  # apart in their libraries' batches.
   foreach(src IN LISTS ARG_SOURCES)
     if(src MATCHES "^${CMAKE_SOURCE_DIR}/src/.*\\.cpp$")
-      get_filename_component(dir "${src}" DIRECTORY)
-      while(dir MATCHES "^${CMAKE_SOURCE_DIR}/src/.")
-        if(EXISTS "${dir}/CMakeLists.txt")
-          set_source_files_properties("${src}" DIRECTORY "${dir}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-        endif()
-        get_filename_component(dir "${dir}" DIRECTORY)
-      endwhile()
+      set_property(GLOBAL APPEND PROPERTY "QV_SANITIZED_IN:${src}" ${name})
     endif()
   endforeach()
   add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/Common/LogCapture.cpp
@@ -210,10 +209,60 @@ function(qv_add_sanitized_test_suite name)
   gtest_discover_tests(${name} TEST_PREFIX "Sanitized." DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QV_TEST=1")
 endfunction()
 
+# qv_group_sanitized_sources(TARGET): called once every target is declared. A library's source that a sanitized suite
+# compiles again must not share a batch with a source that suite does not compile: the suite links the library, and a
+# batch pulled in for another symbol would bring a second definition. Such sources are batched only with the sources
+# compiled again by exactly the same suites, the others as before.
+function(qv_group_sanitized_sources target)
+  get_target_property(unity ${target} UNITY_BUILD)
+  get_target_property(type ${target} TYPE)
+  if(NOT unity OR NOT type STREQUAL "STATIC_LIBRARY")
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(batch_size ${target} UNITY_BUILD_BATCH_SIZE)
+  if(NOT batch_size GREATER 0)
+    set(batch_size 1000000)
+  endif()
+  set(paths)
+  set(groups)
+  set(sanitized OFF)
+  set(ordinary 0)
+  foreach(src IN LISTS sources)
+    if(NOT src MATCHES "\\.cpp$" OR src MATCHES "^\\$<")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY "${dir}" NORMALIZE OUTPUT_VARIABLE path)
+    get_property(suites GLOBAL PROPERTY "QV_SANITIZED_IN:${path}")
+    if(suites)
+      list(SORT suites)
+      list(JOIN suites "_" group)
+      set(group "sanitized_${group}")
+      set(sanitized ON)
+    else()
+      math(EXPR batch "${ordinary} / ${batch_size}")
+      set(group "${batch}")
+      math(EXPR ordinary "${ordinary} + 1")
+    endif()
+    list(APPEND paths "${path}")
+    list(APPEND groups "${group}")
+  endforeach()
+  if(NOT sanitized)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+  foreach(path group IN ZIP_LISTS paths groups)
+    set_source_files_properties("${path}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${group}")
+  endforeach()
+endfunction()
+
 # qv_add_benchmark(NAME SOURCES ... LINKS ...): built by the test command, run by hand.
 function(qv_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   qv_apply_common(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark)
+  # The libraries' shared header: a benchmark is compiled with their level and flags, and parses QtCore too.
+  qv_reuse_pch(${name} qv_pch_core Qt6::Core)
 endfunction()

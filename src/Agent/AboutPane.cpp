@@ -95,3 +95,5 @@ void AboutPane::retitle()
 }
 
 }  // namespace qv::agent
+
+#include "moc_AboutPane.cpp"

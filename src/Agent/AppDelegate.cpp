@@ -344,3 +344,5 @@ bool AppDelegate::claimIdentity()
 }
 
 }  // namespace qv::agent
+
+#include "moc_AppDelegate.cpp"

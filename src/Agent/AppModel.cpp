@@ -74,3 +74,5 @@ void AppModel::setHotkeyError(const std::optional<QString>& text)
 }
 
 }  // namespace qv::agent
+
+#include "moc_AppModel.cpp"

@@ -383,3 +383,5 @@ void GeneralPane::applicationStateChanged(Qt::ApplicationState state)
 }
 
 }  // namespace qv::agent
+
+#include "moc_GeneralPane.cpp"

@@ -181,3 +181,5 @@ void MigrationHeader::paintEvent(QPaintEvent*)
 }
 
 }  // namespace qv::agent
+
+#include "moc_MigrationHeader.cpp"

@@ -181,3 +181,5 @@ void ModulePane::loadIcon()
 }
 
 }  // namespace qv::agent
+
+#include "moc_ModulePane.cpp"

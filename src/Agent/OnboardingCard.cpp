@@ -138,3 +138,5 @@ void OnboardingCard::paintEvent(QPaintEvent*)
 }
 
 }  // namespace qv::agent
+
+#include "moc_OnboardingCard.cpp"

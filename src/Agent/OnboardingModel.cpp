@@ -301,3 +301,5 @@ void OnboardingModel::poll()
 }
 
 }  // namespace qv::agent
+
+#include "moc_OnboardingModel.cpp"

@@ -188,3 +188,5 @@ QWidget* OnboardingRoot::buildCards(QWidget* parent)
 }
 
 }  // namespace qv::agent
+
+#include "moc_OnboardingRoot.cpp"

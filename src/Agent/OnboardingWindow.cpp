@@ -97,3 +97,5 @@ void OnboardingWindow::finish()
 }
 
 }  // namespace qv::agent
+
+#include "moc_OnboardingWindow.cpp"

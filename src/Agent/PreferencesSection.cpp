@@ -11,3 +11,5 @@ void PreferencesSelection::setSection(const PreferencesSection& section)
 }
 
 }  // namespace qv::agent
+
+#include "moc_PreferencesSection.cpp"

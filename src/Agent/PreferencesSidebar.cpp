@@ -201,3 +201,5 @@ void PreferencesSidebar::refreshRows()
 }
 
 }  // namespace qv::agent
+
+#include "moc_PreferencesSidebar.cpp"

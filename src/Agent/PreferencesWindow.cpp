@@ -195,3 +195,5 @@ void PreferencesWindow::keepSelectionValid()
 }
 
 }  // namespace qv::agent
+
+#include "moc_PreferencesWindow.cpp"

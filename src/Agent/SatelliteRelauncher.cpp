@@ -252,3 +252,5 @@ void SatelliteRelauncher::forget(qint32 pid)
 }
 
 }  // namespace qv::agent
+
+#include "moc_SatelliteRelauncher.cpp"

@@ -168,3 +168,5 @@ void ShortcutRecorder::refresh()
 }
 
 }  // namespace qv::agent
+
+#include "moc_ShortcutRecorder.cpp"

@@ -127,3 +127,5 @@ QString ShortcutsPane::refusalText(const ShortcutProposal& proposal) const
 }
 
 }  // namespace qv::agent
+
+#include "moc_ShortcutsPane.cpp"

@@ -408,3 +408,5 @@ void UpdateController::presentInstallPrompt()
 }
 
 }  // namespace qv::agent
+
+#include "moc_UpdateController.cpp"

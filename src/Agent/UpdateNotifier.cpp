@@ -118,3 +118,5 @@ void UpdateNotifier::onNotificationClosed(quint32 id, quint32)
 }
 
 }  // namespace qv::agent
+
+#include "moc_UpdateNotifier.cpp"

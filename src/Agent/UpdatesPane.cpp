@@ -218,3 +218,5 @@ void UpdatesPane::report(const Expected<void, QString>& result)
 }
 
 }  // namespace qv::agent
+
+#include "moc_UpdatesPane.cpp"

@@ -251,3 +251,5 @@ bool PasteboardWatcher::isHeavy(const PasteboardSnapshot& s)
 }
 
 }  // namespace qv::clipboard
+
+#include "moc_PasteboardWatcher.cpp"

@@ -177,3 +177,5 @@ QList<QUrl> ClipboardDragData::writeImages() const
 }
 
 }  // namespace qv::clipboard
+
+#include "moc_ClipboardDragData.cpp"

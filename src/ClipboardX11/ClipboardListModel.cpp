@@ -66,3 +66,5 @@ Qt::ItemFlags ClipboardListModel::flags(const QModelIndex& index) const
 }
 
 }  // namespace qv::clipboard
+
+#include "moc_ClipboardListModel.cpp"

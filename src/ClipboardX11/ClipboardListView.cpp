@@ -60,3 +60,5 @@ void ClipboardListView::startDrag(Qt::DropActions)
 }
 
 }  // namespace qv::clipboard
+
+#include "moc_ClipboardListView.cpp"

@@ -517,3 +517,5 @@ QWidget* ClipboardModule::makePreferencesPane(const ModulePaneContext& context, 
 }
 
 }  // namespace qv::clipboard
+
+#include "moc_ClipboardModule.cpp"

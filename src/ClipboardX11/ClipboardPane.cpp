@@ -419,3 +419,5 @@ void ClipboardPane::onSliderReleased()
 }
 
 }  // namespace qv::clipboard
+
+#include "moc_ClipboardPane.cpp"

@@ -125,3 +125,5 @@ void ClipboardPaneModel::addExcludedApp(QWidget* dialogParent)
 }
 
 }  // namespace qv::clipboard
+
+#include "moc_ClipboardPaneModel.cpp"

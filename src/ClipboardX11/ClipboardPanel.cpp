@@ -415,3 +415,5 @@ void ClipboardPanel::screenLayoutDidChange()
 }
 
 }  // namespace qv::clipboard
+
+#include "moc_ClipboardPanel.cpp"

@@ -105,3 +105,5 @@ QSize ClipboardRowDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
 }
 
 }  // namespace qv::clipboard
+
+#include "moc_ClipboardRowDelegate.cpp"

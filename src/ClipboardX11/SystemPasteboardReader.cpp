@@ -481,3 +481,5 @@ PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64
 }  // namespace
 
 }  // namespace qv::clipboard
+
+#include "moc_SystemPasteboardReader.cpp"

@@ -202,3 +202,5 @@ std::shared_ptr<CGEventKeystroke> X11PasteKeys::systemKeystroke(double delay, st
 }
 
 }  // namespace qv::clipboard
+
+#include "moc_X11PasteKeys.cpp"

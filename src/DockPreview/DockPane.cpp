@@ -144,3 +144,5 @@ void DockPane::render()
 }
 
 }  // namespace qv::dockpreview
+
+#include "moc_DockPane.cpp"

@@ -26,3 +26,5 @@ void DockPaneModel::update(const std::function<void(DockPreviewSettings&)>& chan
 }
 
 }  // namespace qv::dockpreview
+
+#include "moc_DockPaneModel.cpp"

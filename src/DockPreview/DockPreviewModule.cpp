@@ -450,3 +450,5 @@ void DockPreviewModule::minimizeAll(const QString& bundleID)
 }
 
 }  // namespace qv::dockpreview
+
+#include "moc_DockPreviewModule.cpp"

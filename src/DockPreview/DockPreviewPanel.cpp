@@ -199,3 +199,5 @@ bool DockPreviewPanel::displayComposites()
 }
 
 }  // namespace qv::dockpreview
+
+#include "moc_DockPreviewPanel.cpp"

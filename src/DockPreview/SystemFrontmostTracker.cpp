@@ -44,3 +44,5 @@ void SystemFrontmostTracker::activated(const std::optional<QString>& bundleID)
 }
 
 }  // namespace qv::dockpreview
+
+#include "moc_SystemFrontmostTracker.cpp"

@@ -373,3 +373,5 @@ void EnergyModule::unregisterHelper(const QString& reason)
 }
 
 }  // namespace qv::energy
+
+#include "moc_EnergyModule.cpp"

@@ -231,3 +231,5 @@ void EnergyPane::followConsent(bool shows)
 }
 
 }  // namespace qv::energy
+
+#include "moc_EnergyPane.cpp"

@@ -130,3 +130,5 @@ void EnergyPaneModel::showConsentForSavedPolicy()
 }
 
 }  // namespace qv::energy
+
+#include "moc_EnergyPaneModel.cpp"

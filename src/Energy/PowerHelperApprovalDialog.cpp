@@ -72,3 +72,5 @@ void PowerHelperApprovalDialog::approvalFinished(const QString& error)
 }
 
 }  // namespace qv::energy
+
+#include "moc_PowerHelperApprovalDialog.cpp"

@@ -19,3 +19,5 @@ std::chrono::milliseconds renewalInterval(const powerhelper::KeepAwakeRequest& r
 }
 
 }  // namespace qv::energy
+
+#include "moc_PowerHelperClienting.cpp"

@@ -23,3 +23,5 @@ std::optional<QString> PowerHelperRegistration::failure(const std::optional<QStr
 }
 
 }  // namespace qv::energy
+
+#include "moc_PowerHelperRegistration.cpp"

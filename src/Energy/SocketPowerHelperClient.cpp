@@ -197,3 +197,5 @@ void SocketPowerHelperClient::connectionLost(quint64 linkId, const QString& reas
 }
 
 }  // namespace qv::energy
+
+#include "moc_SocketPowerHelperClient.cpp"

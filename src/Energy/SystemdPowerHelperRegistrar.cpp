@@ -223,3 +223,5 @@ void SystemdPowerHelperRegistrar::startSocket()
 }
 
 }  // namespace qv::energy
+
+#include "moc_SystemdPowerHelperRegistrar.cpp"

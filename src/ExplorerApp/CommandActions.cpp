@@ -83,3 +83,5 @@ bool CommandActions::isEnabled(CommandID id) const
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_CommandActions.cpp"

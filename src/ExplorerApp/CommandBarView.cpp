@@ -310,3 +310,5 @@ void CommandBarView::menuAboutToShow(QMenu* menu)
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_CommandBarView.cpp"

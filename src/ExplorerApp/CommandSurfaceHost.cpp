@@ -79,3 +79,6 @@ void CommandSurfaceHost::surfaceHeightDidChange()
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_CommandSurfaceHost.cpp"
+#include "moc_CommandSurfaceView.cpp"

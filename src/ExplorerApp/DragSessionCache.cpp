@@ -125,3 +125,5 @@ QCoro::Task<> DragSessionCache::lookUp(QPointer<DragSessionCache> self,
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_DragSessionCache.cpp"

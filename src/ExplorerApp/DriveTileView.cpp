@@ -211,3 +211,5 @@ void DriveTileView::paintEvent(QPaintEvent*)
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_DriveTileView.cpp"

@@ -298,3 +298,5 @@ QMenu* DrivesViewController::menu(const QString& id)
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_DrivesViewController.cpp"

@@ -85,3 +85,5 @@ void EjectableVolumeCache::clear()
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_EjectableVolumeCache.cpp"

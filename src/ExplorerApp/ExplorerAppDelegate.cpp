@@ -356,3 +356,5 @@ void ExplorerAppDelegate::finishTerminating(QList<QFuture<void>> writes)
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_ExplorerAppDelegate.cpp"

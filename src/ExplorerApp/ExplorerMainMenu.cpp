@@ -319,3 +319,5 @@ void ExplorerMainMenu::fillWindows(QMenu* windowMenu)
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_ExplorerMainMenu.cpp"

@@ -243,3 +243,5 @@ void ExplorerOutlineView::paintEvent(QPaintEvent* event)
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_ExplorerOutlineView.cpp"

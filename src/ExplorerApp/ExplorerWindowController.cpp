@@ -308,3 +308,5 @@ std::optional<quint64> ExplorerWindowController::phoneFreeSpace(const QString& p
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_ExplorerWindowController.cpp"

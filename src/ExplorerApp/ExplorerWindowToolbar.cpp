@@ -158,3 +158,5 @@ void ExplorerWindowToolbar::applyLanguage()
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_ExplorerWindowToolbar.cpp"

@@ -579,3 +579,5 @@ void ListGridView::placeEditor()
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_ListGridView.cpp"

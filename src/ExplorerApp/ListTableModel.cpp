@@ -279,3 +279,5 @@ Qt::ItemFlags ListTableModel::flags(const QModelIndex& index) const
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_ListTableModel.cpp"

@@ -511,3 +511,5 @@ void ListCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_ListTableViews.cpp"

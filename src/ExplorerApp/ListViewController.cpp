@@ -475,3 +475,5 @@ void ListViewController::cutCancelledElsewhere(const QObject* sender)
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_ListViewController.cpp"

@@ -46,3 +46,5 @@ void MountChanges::update(const QList<platform::MountEntry>& rows)
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_MountChanges.cpp"

@@ -89,3 +89,5 @@ void OperationProgressModel::setCancelling(bool cancelling)
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_OperationProgressModel.cpp"

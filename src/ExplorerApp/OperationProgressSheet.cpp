@@ -134,3 +134,5 @@ QWidget* OperationProgressSheet::alertWindow() const
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_OperationProgressSheet.cpp"

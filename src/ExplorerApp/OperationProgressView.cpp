@@ -75,3 +75,5 @@ void OperationProgressView::refresh()
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_OperationProgressView.cpp"

@@ -76,3 +76,5 @@ OperationReportView::OperationReportView(QList<OperationReportRow> rows, qsizety
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_OperationReportView.cpp"

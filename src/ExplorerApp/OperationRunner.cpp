@@ -289,3 +289,5 @@ QCoro::Task<std::optional<QString>> OperationRunner::sharedVolume(QStringList pa
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_OperationRunner.cpp"

@@ -199,3 +199,5 @@ explorer::ClipboardState PasteboardMirror::finishPaste(const explorer::Clipboard
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_PasteboardMirror.cpp"

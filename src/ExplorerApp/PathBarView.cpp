@@ -354,3 +354,5 @@ void PathBarView::showOverflow()
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_PathBarView.cpp"

@@ -192,3 +192,5 @@ void PathField::dismiss()
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_PathField.cpp"

@@ -102,3 +102,5 @@ void PickFolderBarView::elide()
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_PickFolderBarView.cpp"

@@ -439,3 +439,5 @@ QString PreviewPaneController::nameToolTip() const
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_PreviewPaneController.cpp"

@@ -110,3 +110,5 @@ void PreviewPanel::applyLanguage()
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_PreviewPanel.cpp"

@@ -314,3 +314,5 @@ QString PreviewView::message() const
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_PreviewView.cpp"

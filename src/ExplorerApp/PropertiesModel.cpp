@@ -33,3 +33,5 @@ void PropertiesModel::setIcon(const QIcon& icon)
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_PropertiesModel.cpp"

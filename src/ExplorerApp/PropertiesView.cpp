@@ -504,3 +504,5 @@ void PropertiesView::showPicker(bool shown)
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_PropertiesView.cpp"

@@ -86,3 +86,5 @@ void PropertiesWindow::closeEvent(QCloseEvent* event)
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_PropertiesWindow.cpp"

@@ -437,3 +437,5 @@ QString PropertiesWindowController::subfolderText(const explorer::SubfolderApply
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_PropertiesWindowController.cpp"

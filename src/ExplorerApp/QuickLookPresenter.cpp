@@ -114,3 +114,5 @@ void QuickLookPresenter::applyLanguage()
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_QuickLookPresenter.cpp"

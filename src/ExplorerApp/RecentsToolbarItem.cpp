@@ -54,3 +54,5 @@ void RecentsToolbarItem::rebuildMenu()
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_RecentsToolbarItem.cpp"

@@ -99,3 +99,5 @@ void RenameField::finish(bool cancel)
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_RenameField.cpp"

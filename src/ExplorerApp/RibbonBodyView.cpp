@@ -99,3 +99,5 @@ void RibbonBodyView::relayout()
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_RibbonBodyView.cpp"

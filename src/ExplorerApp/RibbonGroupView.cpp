@@ -375,3 +375,5 @@ void RibbonGroupView::syncFavoriteSlot(QMenu* menu) const
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_RibbonGroupView.cpp"

@@ -91,3 +91,5 @@ void RibbonStripButton::paintEvent(QPaintEvent*)
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_RibbonStripButton.cpp"

@@ -452,3 +452,5 @@ bool RibbonView::eventFilter(QObject* watched, QEvent* event)
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_RibbonView.cpp"

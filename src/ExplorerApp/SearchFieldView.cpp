@@ -189,3 +189,5 @@ bool SearchFieldView::eventFilter(QObject* watched, QEvent* event)
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_SearchFieldView.cpp"

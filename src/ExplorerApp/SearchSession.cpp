@@ -358,3 +358,4 @@ void SearchSession::finish(const SearchOutcome& outcome, quint64 generation)
 }  // namespace qv::explorerapp
 
 #include "SearchSession.moc"
+#include "moc_SearchSession.cpp"

@@ -189,3 +189,5 @@ bool SearchStatusView::isRunning() const
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_SearchStatusView.cpp"

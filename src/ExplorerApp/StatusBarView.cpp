@@ -185,3 +185,5 @@ void StatusBarView::applyModeTitles()
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_StatusBarView.cpp"

@@ -230,3 +230,5 @@ Qt::ItemFlags TreeOutlineModel::flags(const QModelIndex& index) const
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_TreeOutlineModel.cpp"

@@ -431,3 +431,5 @@ void TreeViewController::onCurrentChanged()
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_TreeViewController.cpp"

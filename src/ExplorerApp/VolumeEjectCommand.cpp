@@ -63,3 +63,5 @@ QCoro::Task<> VolumeEjectCommand::run(QPointer<VolumeEjectCommand> self, QString
 }
 
 }  // namespace qv::explorerapp
+
+#include "moc_VolumeEjectCommand.cpp"

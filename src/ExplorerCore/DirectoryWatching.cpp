@@ -179,3 +179,5 @@ void FakeDirectoryWatcher::simulateVanish(const QString& key)
 }
 
 }  // namespace qv::explorer
+
+#include "moc_DirectoryWatching.cpp"

@@ -93,3 +93,5 @@ QStringList FolderEventStream::remoteMountPoints()
 }
 
 }  // namespace qv::explorer
+
+#include "moc_FolderEventStream.cpp"

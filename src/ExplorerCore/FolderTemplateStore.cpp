@@ -420,3 +420,5 @@ IoJob<SubfolderApplyReport> FolderTemplateStore::apply(FolderTemplate value, con
 }
 
 }  // namespace qv::explorer
+
+#include "moc_FolderTemplateStore.cpp"

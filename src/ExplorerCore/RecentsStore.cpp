@@ -214,3 +214,5 @@ QFuture<void> RecentsStore::settled()
 }
 
 }  // namespace qv::explorer
+
+#include "moc_RecentsStore.cpp"

@@ -149,3 +149,5 @@ QFuture<void> TrashAccessStore::settled()
 }
 
 }  // namespace qv::explorer
+
+#include "moc_TrashAccessStore.cpp"

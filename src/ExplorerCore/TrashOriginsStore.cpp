@@ -176,3 +176,5 @@ QFuture<void> TrashOriginsStore::settled()
 }
 
 }  // namespace qv::explorer
+
+#include "moc_TrashOriginsStore.cpp"

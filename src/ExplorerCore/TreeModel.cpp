@@ -597,3 +597,5 @@ QString TreeModel::displayTitle(const QString& path) const
 }
 
 }  // namespace qv::explorer
+
+#include "moc_TreeModel.cpp"

@@ -423,3 +423,5 @@ QFuture<std::optional<OperationReport>> UndoStack::reverse(bool fromUndoList)
 }
 
 }  // namespace qv::explorer
+
+#include "moc_UndoStack.cpp"

@@ -258,3 +258,5 @@ void ThumbnailService::CancelThumbnails(const QString& request)
 }
 
 }  // namespace qv::handsetprovider
+
+#include "moc_ThumbnailService.cpp"

@@ -82,3 +82,5 @@ void DraftFailureNotice::dismiss()
 }
 
 }  // namespace qv::notesapp
+
+#include "moc_DraftFailureNotice.cpp"

@@ -233,3 +233,5 @@ bool EditorViewController::goTo(qsizetype line)
 }
 
 }  // namespace qv::notesapp
+
+#include "moc_EditorViewController.cpp"

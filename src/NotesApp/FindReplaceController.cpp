@@ -469,3 +469,5 @@ void FindReplaceController::keyPressEvent(QKeyEvent* event)
 }
 
 }  // namespace qv::notesapp
+
+#include "moc_FindReplaceController.cpp"

@@ -396,3 +396,5 @@ void NoteWindowController::setLineEnding(notes::LineEnding lineEnding)
 }
 
 }  // namespace qv::notesapp
+
+#include "moc_NoteWindowController.cpp"

@@ -352,3 +352,5 @@ NoteWindowController* NotesAppDelegate::keyController() const
 }
 
 }  // namespace qv::notesapp
+
+#include "moc_NotesAppDelegate.cpp"

@@ -32,3 +32,5 @@ void NotesEditorScrollView::setDocumentView(NotesTextView* view)
 }
 
 }  // namespace qv::notesapp
+
+#include "moc_NotesEditorScrollView.cpp"

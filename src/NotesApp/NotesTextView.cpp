@@ -493,3 +493,5 @@ void NotesTextView::dropEvent(QDropEvent* event)
 }
 
 }  // namespace qv::notesapp
+
+#include "moc_NotesTextView.cpp"

@@ -177,3 +177,5 @@ void StatusBarView::zoomPicked(const QVariant& value)
 }
 
 }  // namespace qv::notesapp
+
+#include "moc_StatusBarView.cpp"

@@ -42,3 +42,5 @@ bool SurfaceIdleGate::eventFilter(QObject* watched, QEvent* event)
 }
 
 }  // namespace qv::notesapp
+
+#include "moc_SurfaceIdleGate.cpp"

@@ -26,3 +26,5 @@ TabAccessoryStack::TabAccessoryStack(QWidget* liveWriteMarker, QToolButton* lead
 }
 
 }  // namespace qv::notesapp
+
+#include "moc_TabAccessoryStack.cpp"

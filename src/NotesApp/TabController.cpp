@@ -345,3 +345,5 @@ QStringList TabController::openFiles() const
 }
 
 }  // namespace qv::notesapp
+
+#include "moc_TabController.cpp"

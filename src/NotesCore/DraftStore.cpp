@@ -318,3 +318,5 @@ QList<RetainedDraft> DraftStore::retainedDrafts()
 }
 
 }  // namespace qv::notes
+
+#include "moc_DraftStore.cpp"

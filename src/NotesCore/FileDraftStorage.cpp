@@ -278,3 +278,5 @@ QList<DraftRecord> FileDraftStorage::readAll() const
 }
 
 }  // namespace qv::notes
+
+#include "moc_FileDraftStorage.cpp"

@@ -13,3 +13,5 @@ void BusyTask::finish()
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_BusyTask.cpp"

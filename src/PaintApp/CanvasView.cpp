@@ -633,3 +633,5 @@ void CanvasView::drawHandleSquare(QPainter& painter, const QRectF& square)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_CanvasView.cpp"

@@ -210,3 +210,5 @@ void ColorEditorWindow::okClicked()
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_ColorEditorWindow.cpp"

@@ -64,3 +64,5 @@ void ColorGridView::mousePressEvent(QMouseEvent* event)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_ColorGridView.cpp"

@@ -26,3 +26,5 @@ void ColorPreviewView::paintEvent(QPaintEvent*)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_ColorPreviewView.cpp"

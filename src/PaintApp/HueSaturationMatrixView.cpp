@@ -84,3 +84,5 @@ void HueSaturationMatrixView::mouseMoveEvent(QMouseEvent* event)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_HueSaturationMatrixView.cpp"

@@ -189,3 +189,5 @@ void ImagePropertiesAccessory::defaultClicked()
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_ImagePropertiesAccessory.cpp"

@@ -58,3 +58,5 @@ void LuminanceBarView::mouseMoveEvent(QMouseEvent* event)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_LuminanceBarView.cpp"

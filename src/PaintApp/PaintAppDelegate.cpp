@@ -494,3 +494,5 @@ void PaintAppDelegate::saveSession()
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_PaintAppDelegate.cpp"

@@ -461,3 +461,5 @@ void PaintDocument::rasterizeText(const QString& text, const PixelRect& in)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_PaintDocument.cpp"

@@ -63,3 +63,5 @@ void PaintDocumentWindow::resizeEvent(QResizeEvent* event)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_PaintDocumentWindow.cpp"

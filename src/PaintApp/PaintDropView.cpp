@@ -89,3 +89,5 @@ void PaintDropView::dropEvent(QDropEvent* event)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_PaintDropView.cpp"

@@ -172,3 +172,5 @@ void PaintPasteboard::finish(qint64 count, Result result)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_PaintPasteboard.cpp"

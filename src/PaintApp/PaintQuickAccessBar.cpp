@@ -83,3 +83,5 @@ void PaintQuickAccessBar::applyLanguage(const ShortcutPolicy& policy)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_PaintQuickAccessBar.cpp"

@@ -249,3 +249,5 @@ void PaintScrollView::alignCanvas()
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_PaintScrollView.cpp"

@@ -243,3 +243,5 @@ bool PaintStatusBar::eventFilter(QObject* watched, QEvent* event)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_PaintStatusBar.cpp"

@@ -755,3 +755,5 @@ void PaintWindowController::textEditorDidChange()
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_PaintWindowController.cpp"

@@ -46,3 +46,5 @@ bool ProgressSheet::eventFilter(QObject* watched, QEvent* event)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_ProgressSheet.cpp"

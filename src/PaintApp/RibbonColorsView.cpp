@@ -434,3 +434,5 @@ void RibbonColorsView::setGroupEnabled(bool enabled)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_RibbonColorsView.cpp"

@@ -60,3 +60,5 @@ void RibbonGroupView::addSmallButtons(const QList<QWidget*>& views)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_RibbonGroupView.cpp"

@@ -89,3 +89,5 @@ void RibbonScrollArrow::paintEvent(QPaintEvent*)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_RibbonScrollArrow.cpp"

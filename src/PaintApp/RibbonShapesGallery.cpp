@@ -136,3 +136,5 @@ std::optional<BrushKind> RibbonBrushMenu::kind(const QAction* action)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_RibbonShapesGallery.cpp"

@@ -113,3 +113,5 @@ void RibbonSplitButton::primaryClicked()
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_RibbonSplitButton.cpp"

@@ -32,3 +32,5 @@ QSize RibbonStepper::sizeHint() const
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_RibbonStepper.cpp"

@@ -63,3 +63,5 @@ void RibbonThicknessSlider::showValue(int value)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_RibbonThicknessSlider.cpp"

@@ -532,3 +532,5 @@ void RibbonView::peekClosedItself()
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_RibbonView.cpp"

@@ -232,3 +232,5 @@ bool RulerView::eventFilter(QObject* watched, QEvent* event)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_RulerView.cpp"

@@ -63,3 +63,5 @@ void SaveFormatAccessory::attach(QFileDialog* panel)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_SaveFormatAccessory.cpp"

@@ -129,3 +129,5 @@ void ScreenColorPicker::end(std::optional<QColor> color)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_ScreenColorPicker.cpp"

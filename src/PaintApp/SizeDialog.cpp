@@ -133,3 +133,5 @@ std::optional<paint::PixelSize> SizeDialog::readSize(const QString& width, const
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_SizeDialog.cpp"

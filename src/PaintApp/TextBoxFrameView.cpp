@@ -47,3 +47,5 @@ void TextBoxFrameView::paintEvent(QPaintEvent*)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_TextBoxFrameView.cpp"

@@ -207,3 +207,5 @@ void TextOptionsBar::paintEvent(QPaintEvent* event)
 }
 
 }  // namespace qv::paintapp
+
+#include "moc_TextOptionsBar.cpp"

@@ -148,3 +148,7 @@ void DeviceWatcher::deviceRemoved(const QString& deviceID)
 }
 
 }  // namespace qv::phones
+
+#include "moc_DeviceBrowser.cpp"
+#include "moc_DeviceWatcher.cpp"
+#include "moc_DeviceWatching.cpp"

@@ -549,3 +549,5 @@ void DomainRegistrar::runRestart(const QString& serial)
 }
 
 }  // namespace qv::phones
+
+#include "moc_DomainRegistrar.cpp"

@@ -234,3 +234,5 @@ void ExtensionConnector::flushCatalog(const QString& serial)
 }
 
 }  // namespace qv::phones
+
+#include "moc_ExtensionConnector.cpp"

@@ -60,3 +60,5 @@ void DarwinLaunchObserver::start(std::function<void()> action)
 }
 
 }  // namespace qv::phones
+
+#include "moc_ExtensionLaunch.cpp"

@@ -85,3 +85,5 @@ void FakeDeviceWatcher::unplug(const QString& serial)
 }
 
 }  // namespace qv::phones
+
+#include "moc_FakeDeviceWatcher.cpp"

@@ -484,3 +484,5 @@ QCoro::Task<> PhoneDomainCoordinator::handOn(Self self, QString serial)
 }
 
 }  // namespace qv::phones
+
+#include "moc_PhoneDomainCoordinator.cpp"

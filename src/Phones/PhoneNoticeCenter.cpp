@@ -92,3 +92,5 @@ void PhoneNoticeCenter::withdrawIfPosted(const QString& serial)
 }
 
 }  // namespace qv::phones
+
+#include "moc_PhoneNoticeCenter.cpp"

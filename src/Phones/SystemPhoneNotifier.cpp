@@ -129,3 +129,5 @@ void SystemPhoneNotifier::onNotificationClosed(quint32 id)
 }
 
 }  // namespace qv::phones
+
+#include "moc_SystemPhoneNotifier.cpp"

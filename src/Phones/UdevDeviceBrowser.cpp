@@ -221,3 +221,5 @@ void UdevDeviceBrowser::report(const BrowsedDevice& device)
 }
 
 }  // namespace qv::phones
+
+#include "moc_UdevDeviceBrowser.cpp"

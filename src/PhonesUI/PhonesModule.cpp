@@ -194,3 +194,5 @@ QWidget* PhonesModule::makePreferencesPane(const ModulePaneContext& context, QWi
 }
 
 }  // namespace qv::phones
+
+#include "moc_PhonesModule.cpp"

@@ -150,3 +150,5 @@ void PhonesPane::showEvent(QShowEvent* event)
 }
 
 }  // namespace qv::phones
+
+#include "moc_PhonesPane.cpp"

@@ -89,3 +89,5 @@ void PhonesPaneModel::refreshModule()
 }
 
 }  // namespace qv::phones
+
+#include "moc_PhonesPaneModel.cpp"

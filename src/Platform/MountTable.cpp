@@ -136,3 +136,5 @@ void MountTableWatcher::wake()
 }
 
 }  // namespace qv::platform
+
+#include "moc_MountTable.cpp"

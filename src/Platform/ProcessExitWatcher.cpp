@@ -34,3 +34,5 @@ void ProcessExitWatcher::onReadable()
 }
 
 }  // namespace qv::platform
+
+#include "moc_ProcessExitWatcher.cpp"

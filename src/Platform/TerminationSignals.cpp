@@ -72,3 +72,5 @@ void TerminationSignals::readPending()
 }
 
 }  // namespace qv::platform
+
+#include "moc_TerminationSignals.cpp"

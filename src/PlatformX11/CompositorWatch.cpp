@@ -77,3 +77,6 @@ void CompositorWatch::readOwner()
 }
 
 }  // namespace qv::platform
+
+#include "moc_CompositingSensing.cpp"
+#include "moc_CompositorWatch.cpp"

@@ -266,3 +266,5 @@ void XcbConnection::checkConnection()
 }
 
 }  // namespace qv::platform
+
+#include "moc_XcbConnection.cpp"

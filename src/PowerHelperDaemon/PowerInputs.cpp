@@ -53,3 +53,5 @@ void PowerInputs::reportSource()
 }
 
 }  // namespace qv::powerhelper
+
+#include "moc_PowerInputs.cpp"

@@ -19,3 +19,5 @@ void MenuActionItem::run()
 }
 
 }  // namespace qv
+
+#include "moc_MenuActionItem.cpp"

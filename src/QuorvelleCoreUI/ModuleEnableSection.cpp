@@ -84,3 +84,5 @@ void ModuleEnableSection::onKeepInDockToggled(bool on)
 }
 
 }  // namespace qv
+
+#include "moc_ModuleEnableSection.cpp"

@@ -81,3 +81,5 @@ bool RerurToolTipController::eventFilter(QObject* watched, QEvent* event)
 }
 
 }  // namespace qv
+
+#include "moc_RerurToolTipController.cpp"

@@ -196,3 +196,5 @@ bool RerurToolTipPresenter::eventFilter(QObject* watched, QEvent* event)
 }
 
 }  // namespace qv
+
+#include "moc_RerurToolTipPresenter.cpp"

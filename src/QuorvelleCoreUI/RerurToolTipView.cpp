@@ -35,3 +35,5 @@ void RerurToolTipView::paintEvent(QPaintEvent*)
 }
 
 }  // namespace qv
+
+#include "moc_RerurToolTipView.cpp"

@@ -267,3 +267,5 @@ void TabbedWindow::setContentWidget(QWidget* content)
 }
 
 }  // namespace qv
+
+#include "moc_TabbedWindow.cpp"

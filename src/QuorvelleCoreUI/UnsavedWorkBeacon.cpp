@@ -79,3 +79,5 @@ void UnsavedWorkBeacon::publish(bool busy)
 }
 
 }  // namespace qv
+
+#include "moc_UnsavedWorkBeacon.cpp"

@@ -325,3 +325,5 @@ void WindowTabGroup::saveFrameIfOwned()
 }
 
 }  // namespace qv
+
+#include "moc_WindowTabGroup.cpp"

@@ -227,3 +227,5 @@ void X11HotkeyService::sync()
 }
 
 }  // namespace qv
+
+#include "moc_X11HotkeyService.cpp"

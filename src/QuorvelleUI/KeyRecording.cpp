@@ -68,3 +68,5 @@ bool KeyRecording::eventFilter(QObject* watched, QEvent* event)
 }
 
 }  // namespace qv::agent
+
+#include "moc_KeyRecording.cpp"

@@ -147,3 +147,5 @@ void OverlayPanel::raiseByLevel()
 }
 
 }  // namespace qv::ui
+
+#include "moc_OverlayPanel.cpp"

@@ -35,3 +35,5 @@ void PanelBackdropView::paintEvent(QPaintEvent*)
 }
 
 }  // namespace qv::ui
+
+#include "moc_PanelBackdropView.cpp"

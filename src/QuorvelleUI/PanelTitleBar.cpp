@@ -139,3 +139,5 @@ void PanelTitleBar::mouseDoubleClickEvent(QMouseEvent* event)
 }
 
 }  // namespace qv::ui
+
+#include "moc_PanelTitleBar.cpp"

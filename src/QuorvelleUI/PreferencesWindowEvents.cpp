@@ -9,3 +9,5 @@ PreferencesWindowEvents& PreferencesWindowEvents::instance()
 }
 
 }  // namespace qv::agent
+
+#include "moc_PreferencesWindowEvents.cpp"

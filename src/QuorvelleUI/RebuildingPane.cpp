@@ -54,3 +54,5 @@ void RebuildingPane::rebuild()
 }
 
 }  // namespace qv::ui
+
+#include "moc_RebuildingPane.cpp"

@@ -166,3 +166,5 @@ void RibbonFlatButton::paintEvent(QPaintEvent*)
 }
 
 }  // namespace qv::ui
+
+#include "moc_RibbonFlatButton.cpp"

@@ -69,3 +69,5 @@ void ScreenLockObserver::watchScreenSaver()
 }
 
 }  // namespace qv::ui
+
+#include "moc_ScreenLockObserver.cpp"

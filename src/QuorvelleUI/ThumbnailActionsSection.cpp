@@ -88,3 +88,5 @@ void ThumbnailActionsSection::render()
 }
 
 }  // namespace qv::ui
+
+#include "moc_ThumbnailActionsSection.cpp"

@@ -239,3 +239,5 @@ void WindowThumbnailGrid::dropAccessibilityCache()
 }
 
 }  // namespace qv::ui
+
+#include "moc_WindowThumbnailGrid.cpp"

@@ -155,3 +155,5 @@ void ExplorerModule::actionFailed(SatelliteAction action)
 }
 
 }  // namespace qv::satellites
+
+#include "moc_ExplorerModule.cpp"

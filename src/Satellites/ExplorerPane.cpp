@@ -493,3 +493,5 @@ void ExplorerPane::searchSection(QVBoxLayout& layout, QWidget* content)
 }
 
 }  // namespace qv::satellites
+
+#include "moc_ExplorerPane.cpp"

@@ -38,3 +38,5 @@ void MiddleElidedLabel::elide()
 }
 
 }  // namespace qv::satellites
+
+#include "moc_MiddleElidedLabel.cpp"

@@ -157,3 +157,5 @@ QWidget* NotesModule::makePreferencesPane(const ModulePaneContext& context, QWid
 }
 
 }  // namespace qv::satellites
+
+#include "moc_NotesModule.cpp"

@@ -307,3 +307,5 @@ void NotesPane::addDefaultAppSection(QVBoxLayout& layout, QWidget* content)
 }
 
 }  // namespace qv::satellites
+
+#include "moc_NotesPane.cpp"

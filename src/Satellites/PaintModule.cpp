@@ -55,3 +55,5 @@ void PaintModule::sharedDomainChanged()
 }
 
 }  // namespace qv::satellites
+
+#include "moc_PaintModule.cpp"

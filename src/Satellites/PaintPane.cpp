@@ -368,3 +368,5 @@ void PaintPane::defaultAppSection(QVBoxLayout& layout, QWidget* content)
 }
 
 }  // namespace qv::satellites
+
+#include "moc_PaintPane.cpp"

@@ -50,3 +50,5 @@ QSize PaneStepper::minimumSizeHint() const
 }
 
 }  // namespace qv::satellites
+
+#include "moc_PaneStepper.cpp"

@@ -227,3 +227,5 @@ QCoro::Task<std::optional<SuiteError>> SatelliteModule::perform(QPointer<Satelli
 }
 
 }  // namespace qv::satellites
+
+#include "moc_SatelliteModule.cpp"

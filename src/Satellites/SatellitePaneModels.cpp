@@ -121,3 +121,5 @@ PaintModule* PaintPaneModel::module() const
 }
 
 }  // namespace qv::satellites
+
+#include "moc_SatellitePaneModels.cpp"

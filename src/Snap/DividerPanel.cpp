@@ -140,3 +140,5 @@ bool DividerPanel::isShown() const
 }
 
 }  // namespace qv::snap
+
+#include "moc_DividerPanel.cpp"

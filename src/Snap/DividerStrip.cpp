@@ -92,3 +92,5 @@ void DividerStrip::mouseReleaseEvent(QMouseEvent* event)
 }
 
 }  // namespace qv::snap
+
+#include "moc_DividerStrip.cpp"

@@ -242,3 +242,5 @@ void LayoutEditorCanvas::paintEvent(QPaintEvent*)
 }
 
 }  // namespace qv::snap
+
+#include "moc_LayoutEditorCanvas.cpp"

@@ -224,3 +224,5 @@ void LayoutEditorView::render()
 }
 
 }  // namespace qv::snap
+
+#include "moc_LayoutEditorView.cpp"

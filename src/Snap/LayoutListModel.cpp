@@ -159,3 +159,5 @@ bool LayoutListModel::dropMimeData(const QMimeData* data, Qt::DropAction action,
 }
 
 }  // namespace qv::snap
+
+#include "moc_LayoutListModel.cpp"

@@ -69,3 +69,5 @@ void LayoutMiniature::paintEvent(QPaintEvent*)
 }
 
 }  // namespace qv::snap
+
+#include "moc_LayoutMiniature.cpp"

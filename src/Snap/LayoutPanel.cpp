@@ -182,3 +182,5 @@ void LayoutPanel::removeMonitors()
 }
 
 }  // namespace qv::snap
+
+#include "moc_LayoutPanel.cpp"

@@ -202,3 +202,5 @@ void LayoutStripView::mousePressEvent(QMouseEvent* event)
 }
 
 }  // namespace qv::snap
+
+#include "moc_LayoutStripView.cpp"

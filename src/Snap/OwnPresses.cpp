@@ -75,3 +75,5 @@ bool OwnPresses::eventFilter(QObject* watched, QEvent* event)
 }
 
 }  // namespace qv::snap
+
+#include "moc_OwnPresses.cpp"

@@ -145,3 +145,5 @@ void PointerMonitor::startListeningToKeyboard()
 }
 
 }  // namespace qv::snap
+
+#include "moc_PointerMonitor.cpp"

@@ -62,3 +62,5 @@ void ResizeOverlay::close()
 }
 
 }  // namespace qv::snap
+
+#include "moc_ResizeOverlay.cpp"

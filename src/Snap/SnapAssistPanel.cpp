@@ -540,3 +540,5 @@ void SnapAssistPanel::updateMask()
 }
 
 }  // namespace qv::snap
+
+#include "moc_SnapAssistPanel.cpp"

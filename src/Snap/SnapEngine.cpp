@@ -602,3 +602,5 @@ bool SnapEngine::holdsPlace(const QRectF& expected, const QRectF& actual)
 }
 
 }  // namespace qv::snap
+
+#include "moc_SnapEngine.cpp"

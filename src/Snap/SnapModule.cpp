@@ -535,3 +535,5 @@ void SnapModule::fillGroupsMenu(QMenu& menu)
 }
 
 }  // namespace qv::snap
+
+#include "moc_SnapModule.cpp"

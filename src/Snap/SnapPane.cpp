@@ -531,3 +531,5 @@ void SnapPane::syncSheet()
 }
 
 }  // namespace qv::snap
+
+#include "moc_SnapPane.cpp"

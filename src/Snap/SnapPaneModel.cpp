@@ -171,3 +171,5 @@ void SnapPaneModel::toggleTiling()
 }
 
 }  // namespace qv::snap
+
+#include "moc_SnapPaneModel.cpp"

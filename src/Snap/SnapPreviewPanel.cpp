@@ -115,3 +115,5 @@ void SnapPreviewPanel::restack()
 }
 
 }  // namespace qv::snap
+
+#include "moc_SnapPreviewPanel.cpp"

@@ -99,3 +99,5 @@ std::optional<windowkit::WindowHandle> ZoomButtonWatcher::hoveredWindow(const QP
 }
 
 }  // namespace qv::snap
+
+#include "moc_ZoomButtonWatcher.cpp"

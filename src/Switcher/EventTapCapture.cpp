@@ -82,3 +82,5 @@ void EventTapCapture::receive(const TapEvent& event)
 }
 
 }  // namespace qv::switcher
+
+#include "moc_EventTapCapture.cpp"

@@ -48,3 +48,5 @@ void FakeHotkeyCapture::simulateExcessiveTimeouts(qint64 count)
 }
 
 }  // namespace qv::switcher
+
+#include "moc_FakeHotkeyCapture.cpp"

@@ -13,3 +13,5 @@ void HotkeyCapturing::disconnectReceivers()
 }
 
 }  // namespace qv::switcher
+
+#include "moc_HotkeyCapturing.cpp"

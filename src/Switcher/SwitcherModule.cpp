@@ -483,3 +483,5 @@ void SwitcherModule::terminate(const windowkit::RegisteredWindow& window)
 }
 
 }  // namespace qv::switcher
+
+#include "moc_SwitcherModule.cpp"

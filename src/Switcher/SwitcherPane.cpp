@@ -316,3 +316,5 @@ void SwitcherPane::rebuildShortcuts()
 }
 
 }  // namespace qv::switcher
+
+#include "moc_SwitcherPane.cpp"

@@ -43,3 +43,5 @@ void SwitcherPaneModel::restoreDefaultBindings()
 }
 
 }  // namespace qv::switcher
+
+#include "moc_SwitcherPaneModel.cpp"

@@ -161,3 +161,5 @@ void SwitcherPanel::centreIn(const QRectF& usableFrame)
 }
 
 }  // namespace qv::switcher
+
+#include "moc_SwitcherPanel.cpp"

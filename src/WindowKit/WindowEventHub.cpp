@@ -54,3 +54,5 @@ void WindowEventHub::cancel(quint64 id)
 }
 
 }  // namespace qv::windowkit
+
+#include "moc_WindowEventHub.cpp"

@@ -169,3 +169,5 @@ void WindowRegistryFeeder::refreshStaleFrames()
 }
 
 }  // namespace qv::windowkit
+
+#include "moc_WindowRegistryFeeder.cpp"

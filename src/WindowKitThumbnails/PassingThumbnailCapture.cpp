@@ -216,3 +216,5 @@ QCoro::Task<void> PassingThumbnailCapture::runInvalidation(QPointer<PassingThumb
 }
 
 }  // namespace qv::windowkit
+
+#include "moc_PassingThumbnailCapture.cpp"

@@ -168,3 +168,5 @@ void ProcessTerminator::endPoliteRequest(qint32 pid, bool signalled)
 }
 
 }  // namespace qv::windowkit
+
+#include "moc_ProcessTerminator.cpp"

@@ -162,3 +162,5 @@ void X11ActionPlanRunner::finish(const std::shared_ptr<Run>& plan, Ending ending
 }
 
 }  // namespace qv::windowkit
+
+#include "moc_X11ActionPlanRunner.cpp"

@@ -80,3 +80,5 @@ WindowRegistryFeeder::ActivationSource X11ActivationSource::source()
 }
 
 }  // namespace qv::windowkit
+
+#include "moc_X11ActivationSource.cpp"

@@ -154,3 +154,5 @@ bool X11InputStrip::nativeEventFilter(const QByteArray& eventType, void* message
 }
 
 }  // namespace qv::windowkit
+
+#include "moc_X11InputStrip.cpp"

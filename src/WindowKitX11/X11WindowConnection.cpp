@@ -83,3 +83,5 @@ void X11WindowConnection::eventRead(const xcb_generic_event_t& event)
 }
 
 }  // namespace qv::windowkit
+
+#include "moc_X11WindowConnection.cpp"

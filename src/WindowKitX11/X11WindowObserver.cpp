@@ -438,3 +438,5 @@ void X11WindowObserver::deliver(const QList<WindowEvent>& events)
 }
 
 }  // namespace qv::windowkit
+
+#include "moc_X11WindowObserver.cpp"

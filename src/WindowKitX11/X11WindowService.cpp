@@ -475,3 +475,5 @@ std::optional<QImage> X11WindowService::largestIconIn(const QList<quint32>& valu
 }
 
 }  // namespace qv::windowkit
+
+#include "moc_X11WindowService.cpp"

@@ -168,3 +168,5 @@ agent::AppDelegate& AgentFixture::build(QList<agent::BuiltInModule> modules)
 }
 
 }  // namespace qv::test
+
+#include "moc_AgentFixture.cpp"

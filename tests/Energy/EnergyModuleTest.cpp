@@ -571,3 +571,5 @@ TEST_F(EnergyModuleTest, applyWhileStoppedWaitsForTheStart)
 
 }  // namespace
 }  // namespace qv::energy
+
+#include "moc_RecordingDoubles.cpp"

@@ -55,3 +55,5 @@ void FakeModule::record(const QString& event)
 }
 
 }  // namespace qv::test
+
+#include "moc_FakeModule.cpp"

@@ -77,3 +77,5 @@ TEST(FileRevealerTest, AsksTheFileManagerElseOpensTheFolder)
 
 }  // namespace
 }  // namespace qv
+
+#include "moc_FakeFileManager.cpp"

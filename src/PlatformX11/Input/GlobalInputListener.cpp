@@ -126,3 +126,5 @@ void GlobalInputListener::deliverEscape()
 }
 
 }  // namespace qv::platform
+
+#include "moc_GlobalInputListener.cpp"

@@ -76,3 +76,5 @@ void ApplicationBusInterface::Open(const QStringList& paths)
 }
 
 }  // namespace qv
+
+#include "moc_ApplicationBusInterface.cpp"

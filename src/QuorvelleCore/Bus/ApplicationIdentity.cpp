@@ -91,3 +91,5 @@ void ApplicationIdentity::release()
 }
 
 }  // namespace qv
+
+#include "moc_ApplicationIdentity.cpp"

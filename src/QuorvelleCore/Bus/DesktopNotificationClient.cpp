@@ -162,3 +162,5 @@ void DesktopNotificationClient::onActionInvoked(uint id, const QString& actionKe
 }
 
 }  // namespace qv
+
+#include "moc_DesktopNotificationClient.cpp"

@@ -76,3 +76,5 @@ LidClosedHoldReporting* Module::lidClosedHoldReporting()
 }
 
 }  // namespace qv
+
+#include "moc_Module.cpp"

@@ -124,3 +124,5 @@ void ModuleCoordinator::releaseHotkeys(const QString& moduleID)
 }
 
 }  // namespace qv
+
+#include "moc_ModuleCoordinator.cpp"

@@ -131,3 +131,5 @@ void ModuleRegistry::startFailed(const QString& id, const SuiteError& error)
 }
 
 }  // namespace qv
+
+#include "moc_ModuleRegistry.cpp"

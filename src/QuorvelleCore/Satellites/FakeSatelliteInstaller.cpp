@@ -29,3 +29,5 @@ QCoro::Task<SatelliteInstalling::Result> FakeSatelliteInstaller::disable(Satelli
 }
 
 }  // namespace qv
+
+#include "moc_FakeSatelliteInstaller.cpp"

@@ -233,3 +233,5 @@ QCoro::Task<SatelliteInstalling::Result> SatelliteInstaller::disable(SatelliteDe
 }
 
 }  // namespace qv
+
+#include "moc_SatelliteInstaller.cpp"

@@ -18,3 +18,5 @@ QCoro::Task<SatelliteInstalling::Result> SatelliteInstalling::enable(SatelliteDe
 }
 
 }  // namespace qv
+
+#include "moc_SatelliteInstalling.cpp"

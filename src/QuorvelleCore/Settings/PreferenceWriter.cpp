@@ -95,3 +95,5 @@ QFuture<void> PreferenceWriter::flush()
 }
 
 }  // namespace qv
+
+#include "moc_PreferenceWriter.cpp"

@@ -590,3 +590,5 @@ bool UserDefaults::setObject(const std::optional<QJsonValue>& value, const QStri
 }
 
 }  // namespace qv
+
+#include "moc_UserDefaults.cpp"
