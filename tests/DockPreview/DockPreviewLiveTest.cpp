@@ -34,7 +34,9 @@ namespace {
 using windowkit::test::TestClient;
 
 constexpr int kLiveWaitMs = 10'000;
-/// Beyond the I/O pool's idle expiry.
+/// How long an idle thread of the module's shared Qt pool lives: ended threads are counted once painting is over.
+constexpr int kIdleThreadExpiryMs = 200;
+/// The bound of the wait for those threads to end.
 constexpr int kPoolIdleWaitMs = 45'000;
 
 using qv::test::run;
@@ -168,7 +170,8 @@ public:
     explicit Live(const QString& settings)
     {
         m_process.start(QVCTL_PATH,
-                        {QStringLiteral("dock"), QStringLiteral("live"), QStringLiteral("--settings"), settings});
+                        {QStringLiteral("dock"), QStringLiteral("live"), QStringLiteral("--settings"), settings,
+                         QStringLiteral("--idle-thread-expiry"), QString::number(kIdleThreadExpiryMs)});
     }
     ~Live()
     {
@@ -573,8 +576,8 @@ TEST_F(DockPreviewLiveTest, RepeatedOpeningsLeaveNoResourcesBehind)
         ASSERT_TRUE(pointTo(kAway));
     }
     ASSERT_TRUE(waitUntilUnmapped(shown->window));
-    // Idle threads of a Qt thread pool end 30 s after their last job: a pool that grew after the first openings
-    // comes back to what it was, or below when one of their threads has ended meanwhile.
+    // Idle threads of the shared pool end kIdleThreadExpiryMs after their last job: a pool that grew after the first
+    // openings comes back to what it was, or below when one of their threads has ended meanwhile.
     std::optional<std::pair<quint32, quint32>> after;
     const bool settled = QTest::qWaitFor(
         [&] {
