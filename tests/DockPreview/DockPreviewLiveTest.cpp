@@ -34,8 +34,9 @@ namespace {
 using windowkit::test::TestClient;
 
 constexpr int kLiveWaitMs = 10'000;
-/// How long an idle thread of the module's shared Qt pool lives: ended threads are counted once painting is over.
-constexpr int kIdleThreadExpiryMs = 200;
+/// How long an idle thread of the module's shared Qt pool lives: well beyond the time between two openings, so
+/// that the pool keeps its threads through the loop as it would with Qt's 30 s, and ends them soon after.
+constexpr int kIdleThreadExpiryMs = 2'000;
 /// The bound of the wait for those threads to end.
 constexpr int kPoolIdleWaitMs = 45'000;
 
@@ -57,19 +58,6 @@ bool clickAt(QPoint at, int repeat = 1)
 {
     return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                     QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat), QStringLiteral("1")});
-}
-
-/// The root geometry in the fields of one xwininfo run (qv::test::windowInfos).
-QRect geometryOf(const QHash<QString, QString>& info)
-{
-    return QRect(info.value(QStringLiteral("Absolute upper-left X")).toInt(),
-                 info.value(QStringLiteral("Absolute upper-left Y")).toInt(),
-                 info.value(QStringLiteral("Width")).toInt(), info.value(QStringLiteral("Height")).toInt());
-}
-
-bool isViewable(quint32 window)
-{
-    return windowInfo(window, QStringLiteral("Map State")) == QStringLiteral("IsViewable");
 }
 
 QRect rectOf(const QJsonValue& array)
@@ -163,6 +151,55 @@ int threadCount(qint32 pid)
 {
     return QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
+
+/// What xwininfo tells of a window, over one connection of the test's own: the openings, hundreds of them in a row,
+/// start no program for each look at the panel.
+class DirectDisplay final {
+public:
+    struct WindowState {
+        bool viewable = false;
+        bool overrideRedirect = false;
+        /// Root pixels, its border included, as xwininfo's absolute corner and size give it.
+        QRect rootFrame;
+    };
+
+    bool open()
+    {
+        auto opened = platform::XcbConnection::open();
+        if (!opened)
+            return false;
+        m_c = std::move(*opened);
+        return true;
+    }
+
+    /// None once the window is gone.
+    std::optional<WindowState> state(quint32 window)
+    {
+        xcb_connection_t* c = m_c->raw();
+        const auto attributesAsked = xcb_get_window_attributes(c, window);
+        const auto geometryAsked = xcb_get_geometry(c, window);
+        const auto attributes = m_c->reply<xcb_get_window_attributes_reply_t>(attributesAsked, deadline());
+        const auto geometry = m_c->reply<xcb_get_geometry_reply_t>(geometryAsked, deadline());
+        if (!attributes || !geometry)
+            return std::nullopt;
+        const qint16 border = qint16(-geometry->border_width);
+        const auto corner = m_c->reply<xcb_translate_coordinates_reply_t>(
+            xcb_translate_coordinates(c, window, m_c->root(), border, border), deadline());
+        if (!corner)
+            return std::nullopt;
+        return WindowState{attributes->map_state == XCB_MAP_STATE_VIEWABLE, attributes->override_redirect != 0,
+                           QRect(corner->dst_x, corner->dst_y, geometry->width, geometry->height)};
+    }
+
+private:
+    /// Replies come at once from a display no one else blocks; the bound is for a machine under load.
+    static platform::XcbConnection::Deadline deadline()
+    {
+        return platform::XcbConnection::Deadline::fromNow(std::chrono::milliseconds(kLiveWaitMs));
+    }
+
+    std::unique_ptr<platform::XcbConnection> m_c;
+};
 
 /// A `qvctl dock live` process and the lines it printed, read as they come.
 class Live final {
@@ -304,6 +341,7 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "runs inside scripts/test-session";
+        ASSERT_TRUE(display.open()) << "the session's display";
         // Out of every later path: the pointer rests away from the dock.
         ASSERT_TRUE(pointTo(kAway));
         alpha = std::make_unique<TestClient>(QStringList{
@@ -345,11 +383,8 @@ protected:
     std::optional<quint32> panelWindow(const QRect& rootFrame)
     {
         const auto isPanel = [&](quint32 window) {
-            // One xwininfo run per window, polled through hundreds of openings.
-            const QHash<QString, QString> info = qv::test::windowInfos(window);
-            return info.value(QStringLiteral("Map State")) == QStringLiteral("IsViewable")
-                   && geometryOf(info) == rootFrame
-                   && info.value(QStringLiteral("Override Redirect State")) == QStringLiteral("yes");
+            const auto state = display.state(window);
+            return state && state->viewable && state->rootFrame == rootFrame && state->overrideRedirect;
         };
         if (lastPanelWindow && isPanel(*lastPanelWindow))
             return lastPanelWindow;
@@ -397,7 +432,12 @@ protected:
 
     bool waitUntilUnmapped(quint32 window)
     {
-        return QTest::qWaitFor([&] { return !isViewable(window); }, kLiveWaitMs);
+        return QTest::qWaitFor(
+            [&] {
+                const auto state = display.state(window);
+                return !state || !state->viewable;
+            },
+            kLiveWaitMs);
     }
 
     std::unique_ptr<TestClient> alpha;
@@ -405,6 +445,7 @@ protected:
     std::unique_ptr<TestClient> gamma;
     std::unique_ptr<FakeDock> dock;
     std::unique_ptr<Live> live;
+    DirectDisplay display;
     std::optional<quint32> lastPanelWindow;
 };
 
