@@ -1,6 +1,7 @@
 // The module as `qvctl dock live` builds it, on the test session's display: a fake taskbar read as the Dock,
 // qv-testwin windows as applications, the pointer moved and clicked with xdotool.
 #include <xcb/res.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <optional>
@@ -152,8 +153,8 @@ int threadCount(qint32 pid)
     return QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
-/// What xwininfo tells of a window, over one connection of the test's own: the openings, hundreds of them in a row,
-/// start no program for each look at the panel.
+/// What `pointTo` does and what xwininfo tells of a window, over one connection of the test's own: the openings,
+/// hundreds of them in a row, start no program for each pointer move and each look at the panel.
 class DirectDisplay final {
 public:
     struct WindowState {
@@ -169,7 +170,15 @@ public:
         if (!opened)
             return false;
         m_c = std::move(*opened);
-        return true;
+        return m_c->extension(&xcb_test_id, deadline()) != nullptr;
+    }
+
+    /// As `pointTo`: the pointer warped beside `at` and moved onto it by one pixel of XTest motion.
+    bool pointTo(QPoint at)
+    {
+        xcb_warp_pointer(m_c->raw(), XCB_NONE, m_c->root(), 0, 0, 0, 0, qint16(at.x() - 1), qint16(at.y()));
+        xcb_test_fake_input(m_c->raw(), XCB_MOTION_NOTIFY, 1 /* relative */, XCB_CURRENT_TIME, XCB_NONE, 1, 0, 0);
+        return m_c->sync(deadline());
     }
 
     /// None once the window is gone.
@@ -412,7 +421,7 @@ protected:
     std::optional<Shown> open(const QRect& icon)
     {
         const qsizetype from = live->mark();
-        if (!pointTo(onRoot(icon)))
+        if (!display.pointTo(onRoot(icon)))
             return std::nullopt;
         const auto presented = live->waitFor(QStringLiteral("presented"), from);
         if (!presented)
@@ -614,7 +623,7 @@ TEST_F(DockPreviewLiveTest, RepeatedOpeningsLeaveNoResourcesBehind)
         const qsizetype from = live->mark();
         ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         ASSERT_TRUE(live->waitFor(QStringLiteral("closed"), from)) << i;
-        ASSERT_TRUE(pointTo(kAway));
+        ASSERT_TRUE(display.pointTo(kAway));
     }
     ASSERT_TRUE(waitUntilUnmapped(shown->window));
     // Idle threads of the shared pool end kIdleThreadExpiryMs after their last job: a pool that grew after the first
