@@ -263,14 +263,14 @@ public:
     {
         const auto service = windowkit::X11WindowService::create(platform::PixelScale(1.0));
         EXPECT_TRUE(service) << "no X display";
-        return service && QTest::qWaitFor(
-                              [&] {
-                                  const QList<windowkit::WindowInfo> windows = service->windows();
-                                  return std::any_of(windows.cbegin(), windows.cend(), [&](const auto& w) {
-                                      return w.handle.ownerPID == pid && w.title == title;
-                                  });
-                              },
-                              15000);
+        return service
+               && QTest::qWaitFor(
+                   [&] {
+                       const QList<windowkit::WindowInfo> windows = service->windows();
+                       return std::any_of(windows.cbegin(), windows.cend(),
+                                          [&](const auto& w) { return w.handle.ownerPID == pid && w.title == title; });
+                   },
+                   15000);
     }
 
     QProcessEnvironment environmentForTools() const { return environment(); }

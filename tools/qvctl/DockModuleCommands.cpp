@@ -308,8 +308,7 @@ const Verb kDockModuleVerbs[] = {
      "--usable-at K|never   one line per reading of a Dock usable at its K-th reading (1 ... 100), then "
      "{\"opened\": FRAME} or \"gaveUp\"",
      attemptOpen},
-    {"live",
-     "[--settings JSON] [--idle-thread-expiry MS]   the module on the display, one line per event until killed",
+    {"live", "[--settings JSON] [--idle-thread-expiry MS]   the module on the display, one line per event until killed",
      live},
 };
 
