@@ -38,6 +38,7 @@
 #include "QuorvelleCore/PrivateSessionBus.h"
 #include "QuorvelleCore/Satellites/BusSatelliteProcessControl.h"
 #include "QvTestPaths.h"
+#include "WindowKitX11/X11WindowService.h"
 
 namespace qv::test {
 namespace {
@@ -256,18 +257,20 @@ public:
     }
     /// Whether a window of `pid` carries the preferences window's title.
     bool showsPreferences(qint64 pid) const { return showsWindow(pid, L::string(QStringLiteral("prefs.title"))); }
-    /// Whether a window of `pid` titled `title` shows within the bound.
+    /// Whether a window of `pid` titled `title` shows within the bound. The display's window list is read here,
+    /// as `qvctl windows list` reads it, without a program started for every look.
     bool showsWindow(qint64 pid, const QString& title) const
     {
-        const QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired()) {
-            for (const QJsonValue& w :
-                 QJsonDocument::fromJson(qvctl({QStringLiteral("windows"), QStringLiteral("list")})).array()) {
-                if (w[QLatin1String("pid")].toInteger() == pid && w[QLatin1String("title")].toString() == title)
-                    return true;
-            }
-        }
-        return false;
+        const auto service = windowkit::X11WindowService::create(platform::PixelScale(1.0));
+        EXPECT_TRUE(service) << "no X display";
+        return service
+               && QTest::qWaitFor(
+                   [&] {
+                       const QList<windowkit::WindowInfo> windows = service->windows();
+                       return std::any_of(windows.cbegin(), windows.cend(),
+                                          [&](const auto& w) { return w.handle.ownerPID == pid && w.title == title; });
+                   },
+                   15000);
     }
 
     QProcessEnvironment environmentForTools() const { return environment(); }

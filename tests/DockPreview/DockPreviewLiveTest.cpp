@@ -1,6 +1,7 @@
 // The module as `qvctl dock live` builds it, on the test session's display: a fake taskbar read as the Dock,
 // qv-testwin windows as applications, the pointer moved and clicked with xdotool.
 #include <xcb/res.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <optional>
@@ -34,7 +35,10 @@ namespace {
 using windowkit::test::TestClient;
 
 constexpr int kLiveWaitMs = 10'000;
-/// Beyond the I/O pool's idle expiry.
+/// How long an idle thread of the module's shared Qt pool lives: well beyond the time between two openings, so
+/// that the pool keeps its threads through the loop as it would with Qt's 30 s, and ends them soon after.
+constexpr int kIdleThreadExpiryMs = 2'000;
+/// The bound of the wait for those threads to end.
 constexpr int kPoolIdleWaitMs = 45'000;
 
 using qv::test::run;
@@ -55,19 +59,6 @@ bool clickAt(QPoint at, int repeat = 1)
 {
     return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                     QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat), QStringLiteral("1")});
-}
-
-/// The root geometry in the fields of one xwininfo run (qv::test::windowInfos).
-QRect geometryOf(const QHash<QString, QString>& info)
-{
-    return QRect(info.value(QStringLiteral("Absolute upper-left X")).toInt(),
-                 info.value(QStringLiteral("Absolute upper-left Y")).toInt(),
-                 info.value(QStringLiteral("Width")).toInt(), info.value(QStringLiteral("Height")).toInt());
-}
-
-bool isViewable(quint32 window)
-{
-    return windowInfo(window, QStringLiteral("Map State")) == QStringLiteral("IsViewable");
 }
 
 QRect rectOf(const QJsonValue& array)
@@ -162,13 +153,71 @@ int threadCount(qint32 pid)
     return QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
+/// What `pointTo` does and what xwininfo tells of a window, over one connection of the test's own: the openings,
+/// hundreds of them in a row, start no program for each pointer move and each look at the panel.
+class DirectDisplay final {
+public:
+    struct WindowState {
+        bool viewable = false;
+        bool overrideRedirect = false;
+        /// Root pixels, its border included, as xwininfo's absolute corner and size give it.
+        QRect rootFrame;
+    };
+
+    bool open()
+    {
+        auto opened = platform::XcbConnection::open();
+        if (!opened)
+            return false;
+        m_c = std::move(*opened);
+        return m_c->extension(&xcb_test_id, deadline()) != nullptr;
+    }
+
+    /// As `pointTo`: the pointer warped beside `at` and moved onto it by one pixel of XTest motion.
+    bool pointTo(QPoint at)
+    {
+        xcb_warp_pointer(m_c->raw(), XCB_NONE, m_c->root(), 0, 0, 0, 0, qint16(at.x() - 1), qint16(at.y()));
+        xcb_test_fake_input(m_c->raw(), XCB_MOTION_NOTIFY, 1 /* relative */, XCB_CURRENT_TIME, XCB_NONE, 1, 0, 0);
+        return m_c->sync(deadline());
+    }
+
+    /// None once the window is gone.
+    std::optional<WindowState> state(quint32 window)
+    {
+        xcb_connection_t* c = m_c->raw();
+        const auto attributesAsked = xcb_get_window_attributes(c, window);
+        const auto geometryAsked = xcb_get_geometry(c, window);
+        const auto attributes = m_c->reply<xcb_get_window_attributes_reply_t>(attributesAsked, deadline());
+        const auto geometry = m_c->reply<xcb_get_geometry_reply_t>(geometryAsked, deadline());
+        if (!attributes || !geometry)
+            return std::nullopt;
+        const qint16 border = qint16(-geometry->border_width);
+        const auto corner = m_c->reply<xcb_translate_coordinates_reply_t>(
+            xcb_translate_coordinates(c, window, m_c->root(), border, border), deadline());
+        if (!corner)
+            return std::nullopt;
+        return WindowState{attributes->map_state == XCB_MAP_STATE_VIEWABLE, attributes->override_redirect != 0,
+                           QRect(corner->dst_x, corner->dst_y, geometry->width, geometry->height)};
+    }
+
+private:
+    /// Replies come at once from a display no one else blocks; the bound is for a machine under load.
+    static platform::XcbConnection::Deadline deadline()
+    {
+        return platform::XcbConnection::Deadline::fromNow(std::chrono::milliseconds(kLiveWaitMs));
+    }
+
+    std::unique_ptr<platform::XcbConnection> m_c;
+};
+
 /// A `qvctl dock live` process and the lines it printed, read as they come.
 class Live final {
 public:
     explicit Live(const QString& settings)
     {
         m_process.start(QVCTL_PATH,
-                        {QStringLiteral("dock"), QStringLiteral("live"), QStringLiteral("--settings"), settings});
+                        {QStringLiteral("dock"), QStringLiteral("live"), QStringLiteral("--settings"), settings,
+                         QStringLiteral("--idle-thread-expiry"), QString::number(kIdleThreadExpiryMs)});
     }
     ~Live()
     {
@@ -301,6 +350,7 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "runs inside scripts/test-session";
+        ASSERT_TRUE(display.open()) << "the session's display";
         // Out of every later path: the pointer rests away from the dock.
         ASSERT_TRUE(pointTo(kAway));
         alpha = std::make_unique<TestClient>(QStringList{
@@ -342,11 +392,8 @@ protected:
     std::optional<quint32> panelWindow(const QRect& rootFrame)
     {
         const auto isPanel = [&](quint32 window) {
-            // One xwininfo run per window, polled through hundreds of openings.
-            const QHash<QString, QString> info = qv::test::windowInfos(window);
-            return info.value(QStringLiteral("Map State")) == QStringLiteral("IsViewable")
-                   && geometryOf(info) == rootFrame
-                   && info.value(QStringLiteral("Override Redirect State")) == QStringLiteral("yes");
+            const auto state = display.state(window);
+            return state && state->viewable && state->rootFrame == rootFrame && state->overrideRedirect;
         };
         if (lastPanelWindow && isPanel(*lastPanelWindow))
             return lastPanelWindow;
@@ -374,7 +421,7 @@ protected:
     std::optional<Shown> open(const QRect& icon)
     {
         const qsizetype from = live->mark();
-        if (!pointTo(onRoot(icon)))
+        if (!display.pointTo(onRoot(icon)))
             return std::nullopt;
         const auto presented = live->waitFor(QStringLiteral("presented"), from);
         if (!presented)
@@ -394,7 +441,12 @@ protected:
 
     bool waitUntilUnmapped(quint32 window)
     {
-        return QTest::qWaitFor([&] { return !isViewable(window); }, kLiveWaitMs);
+        return QTest::qWaitFor(
+            [&] {
+                const auto state = display.state(window);
+                return !state || !state->viewable;
+            },
+            kLiveWaitMs);
     }
 
     std::unique_ptr<TestClient> alpha;
@@ -402,6 +454,7 @@ protected:
     std::unique_ptr<TestClient> gamma;
     std::unique_ptr<FakeDock> dock;
     std::unique_ptr<Live> live;
+    DirectDisplay display;
     std::optional<quint32> lastPanelWindow;
 };
 
@@ -570,11 +623,11 @@ TEST_F(DockPreviewLiveTest, RepeatedOpeningsLeaveNoResourcesBehind)
         const qsizetype from = live->mark();
         ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         ASSERT_TRUE(live->waitFor(QStringLiteral("closed"), from)) << i;
-        ASSERT_TRUE(pointTo(kAway));
+        ASSERT_TRUE(display.pointTo(kAway));
     }
     ASSERT_TRUE(waitUntilUnmapped(shown->window));
-    // Idle threads of a Qt thread pool end 30 s after their last job: a pool that grew after the first openings
-    // comes back to what it was, or below when one of their threads has ended meanwhile.
+    // Idle threads of the shared pool end kIdleThreadExpiryMs after their last job: a pool that grew after the first
+    // openings comes back to what it was, or below when one of their threads has ended meanwhile.
     std::optional<std::pair<quint32, quint32>> after;
     const bool settled = QTest::qWaitFor(
         [&] {

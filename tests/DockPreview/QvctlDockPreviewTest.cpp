@@ -184,6 +184,8 @@ TEST(QvctlDockPreviewTest, MalformedInputFails)
         {"panel-size", "--cells", "3"},
         {"settings", "--decode", "[1]"},
         {"settings", "--extra"},
+        {"live", "--idle-thread-expiry", "0"},
+        {"live", "--idle-thread-expiry", "nan"},
     };
     for (const QStringList& args : cases) {
         const Result r = dock(args);

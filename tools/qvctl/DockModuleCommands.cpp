@@ -5,10 +5,11 @@
 //       becomes usable at its K-th reading (1 ... 100), driven by a scheduler that runs each armed timer in turn.
 //       One line per reading, {"reading": N, "usable": B, "waited": S} (S: the reveal waits so far, in seconds), then
 //       {"opened": FRAME} or "gaveUp".
-//   qvctl dock live [--settings JSON]
+//   qvctl dock live [--settings JSON] [--idle-thread-expiry MS]
 //       the module with the taskbar stand-in for the Dock reader, the listen-only tap, the production callbacks
 //       and the preview panel on the display, over the suite domain's settings (or JSON, a "dock.settings" record
-//       used in memory), until killed. One line per event: {"output": "open"|"switchTo"|"none"|"close", "icon":
+//       used in memory; MS: how long an idle thread of Qt's shared pool lives, 1 ... 60000, Qt's 30 s when absent),
+//       until killed. One line per event: {"output": "open"|"switchTo"|"none"|"close", "icon":
 //       ICON?} (none is left out), {"presented": {"icon": ICON, "frame": RECT, "rootFrame": [x, y, width,
 //       height], "titles": [T...]}}, {"refused": ICON}, "gaveUp", {"redrawn": {"titles": [T...], "moved": B}},
 //       "closed", {"action": {"action": NAME, "window": N}}, {"clicked": N} and {"minimizedAll": {"bundleID": ID,
@@ -23,6 +24,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThreadPool>
 
 #include "Commands.h"
 #include "DockPreview/DockPreviewModule.h"
@@ -190,16 +192,24 @@ int attemptOpen(const QStringList& args)
 
 int live(const QStringList& args)
 {
+    QStringList rest = args;
+    const std::optional<QString> expiry = takeOption(rest, "--idle-thread-expiry");
+    const std::optional<QString> settingsJson = takeOption(rest, "--settings");
+    if (!rest.isEmpty())
+        return wrongLine();
+    // Qt paints large areas on its shared pool, whose idle threads otherwise live 30 s: a caller that counts the
+    // process's threads once painting is over can have them end sooner.
+    if (expiry)
+        QThreadPool::globalInstance()->setExpiryTimeout(
+            int(integerArgument(*expiry, 1, 60'000, "--idle-thread-expiry")));
     std::optional<DockPreviewSettings> given;
-    if (args.size() == 2 && args[0] == QLatin1String("--settings")) {
-        const auto decoded = json::decodeBytes<DockPreviewSettings>(args[1].toUtf8());
+    if (settingsJson) {
+        const auto decoded = json::decodeBytes<DockPreviewSettings>(settingsJson->toUtf8());
         if (!decoded) {
             err(QStringLiteral("qvctl dock: --settings: ") + decoded.error().description);
             return 2;
         }
         given = *decoded;
-    } else if (!args.isEmpty()) {
-        return wrongLine();
     }
 
     std::unique_ptr<qv::SettingsStore> settings =
@@ -298,7 +308,8 @@ const Verb kDockModuleVerbs[] = {
      "--usable-at K|never   one line per reading of a Dock usable at its K-th reading (1 ... 100), then "
      "{\"opened\": FRAME} or \"gaveUp\"",
      attemptOpen},
-    {"live", "[--settings JSON]   the module on the display, one line per event until killed", live},
+    {"live", "[--settings JSON] [--idle-thread-expiry MS]   the module on the display, one line per event until killed",
+     live},
 };
 
 }  // namespace
