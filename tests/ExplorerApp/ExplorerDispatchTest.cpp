@@ -41,7 +41,7 @@ using explorer::CommandID;
 using explorer::ExplorerSettings;
 using explorer::ViewMode;
 
-const QString kOddName = QStringLiteral("Pasta ção\nduas");
+const QString kDispatchOddName = QStringLiteral("Pasta ção\nduas");
 
 /// The disk, with a trash of the bench's own (the user's is never touched) and writability answers held until
 /// released, per folder.
@@ -144,7 +144,7 @@ protected:
 
 TEST_F(ExplorerDispatchTest, aPickerRefusesWhatChangesFilesOrOpensWindowsAndRunsTheRest)
 {
-    const QString file = bench.file(QStringLiteral("start/") + kOddName);
+    const QString file = bench.file(QStringLiteral("start/") + kDispatchOddName);
     bench.folder(QStringLiteral("start/inner"));
     auto picker = make(bench.path(QStringLiteral("start")), ExplorerWindowMode::pickFolder);
     select(*picker, {file});
@@ -192,7 +192,7 @@ TEST_F(ExplorerDispatchTest, addToFavoritesFromAMenuRemovesAFavoriteButASurfaceP
 TEST_F(ExplorerDispatchTest, favoritesAndTemplatesActOnTheOneSelectedFolderElseOnTheShownFolder)
 {
     const QString shown = bench.folder(QStringLiteral("shown"));
-    const QString folder = bench.folder(QStringLiteral("shown/") + kOddName);
+    const QString folder = bench.folder(QStringLiteral("shown/") + kDispatchOddName);
     const QString other = bench.folder(QStringLiteral("shown/other"));
     const QString file = bench.file(QStringLiteral("shown/file.txt"));
     auto controller = make(shown);
@@ -262,7 +262,7 @@ TEST_F(ExplorerDispatchTest, emptyTrashEmptiesTheVolumeTrashShownNotTheUsers)
 {
     const QString userItem = bench.file(QStringLiteral("Trash/files/mine"));
     const QString volumeTrash = bench.folder(QStringLiteral("volume/.Trash-1000/files"));
-    const QString volumeItem = bench.file(QStringLiteral("volume/.Trash-1000/files/") + kOddName);
+    const QString volumeItem = bench.file(QStringLiteral("volume/.Trash-1000/files/") + kDispatchOddName);
     const QString inside = bench.folder(QStringLiteral("volume/.Trash-1000/files/kept"));
     bench.dialogs->onConfirmDelete = [](qsizetype) -> QCoro::Task<bool> { co_return true; };
 
@@ -325,7 +325,7 @@ TEST_F(ExplorerDispatchTest, showHiddenChangesTheFilterAndShowStatusBarWritesThe
 TEST_F(ExplorerDispatchTest, undoAndRedoAreOffWhileRenamingButKeepTheirTitlesAndATreeRenameCounts)
 {
     const QString shown = bench.folder(QStringLiteral("names"));
-    const QString item = bench.file(QStringLiteral("names/") + kOddName);
+    const QString item = bench.file(QStringLiteral("names/") + kDispatchOddName);
     auto controller = make(shown);
     controller->runner()->rename(item, QStringLiteral("renomeado"));
     ASSERT_TRUE(waitUntil([&] { return controller->commandContext() && controller->commandContext()->canUndo; }));
@@ -467,7 +467,7 @@ TEST_F(ExplorerDispatchTest, anEqualContextIsNotSentAgain)
 TEST_F(ExplorerDispatchTest, aSelectedFavoriteFolderIsAFavoriteWhereTheShownFolderIsNot)
 {
     const QString shown = bench.folder(QStringLiteral("parent"));
-    const QString favorite = bench.folder(QStringLiteral("parent/") + kOddName);
+    const QString favorite = bench.folder(QStringLiteral("parent/") + kDispatchOddName);
     auto controller = make(shown);
     controller->treeModel()->addFavorite(favorite);
     controller->updateCommandContext();
@@ -482,7 +482,7 @@ TEST_F(ExplorerDispatchTest, aSelectedFavoriteFolderIsAFavoriteWhereTheShownFold
 TEST_F(ExplorerDispatchTest, inAUserFolderNamedTrashMoveToTrashMovesToTheTrashAndRecentsAreRecorded)
 {
     const QString own = bench.folder(QStringLiteral(".Trash"));
-    const QString item = bench.file(QStringLiteral(".Trash/") + kOddName);
+    const QString item = bench.file(QStringLiteral(".Trash/") + kDispatchOddName);
     auto controller = make(own);
     EXPECT_TRUE(bench.recents->folders().contains(own));
     select(*controller, {item});

@@ -29,7 +29,7 @@ using explorer::ComputerLocation;
 using explorer::DriveCapacity;
 using explorer::FileEntry;
 
-const QString kComputer = QString::fromLatin1(ComputerLocation::url);
+const QString kComputerLocation = QString::fromLatin1(ComputerLocation::url);
 
 FileEntry drivesVolume(const QString& path, const QString& name)
 {
@@ -224,7 +224,7 @@ protected:
 
 TEST_F(ExplorerDrivesSearchTest, theVolumesFillThePageAndAFailedCapacityLeavesItsTileWithoutABar)
 {
-    auto controller = make(kComputer);
+    auto controller = make(kComputerLocation);
     QSignalSpy capacities(controller.get(), &ExplorerWindowController::driveCapacityRead);
     ASSERT_TRUE(waitUntil([&] { return capacities.size() == 2; }));
     EXPECT_EQ(tileIDs(*controller), (QStringList{first, second}));
@@ -239,7 +239,7 @@ TEST_F(ExplorerDrivesSearchTest, theVolumesFillThePageAndAFailedCapacityLeavesIt
 TEST_F(ExplorerDrivesSearchTest, leavingDuringTheVolumeReadDropsItsLateAnswer)
 {
     disk->holdVolumes(true);
-    auto controller = make(kComputer);
+    auto controller = make(kComputerLocation);
     QSignalSpy read(controller.get(), &ExplorerWindowController::drivesRead);
     ASSERT_TRUE(waitUntil([&] { return disk->volumeCalls() >= 1; }));
     const QString elsewhere = bench.folder(QStringLiteral("Outra"));
@@ -257,7 +257,7 @@ TEST_F(ExplorerDrivesSearchTest, leavingDuringTheVolumeReadDropsItsLateAnswer)
 TEST_F(ExplorerDrivesSearchTest, aCapacityReadSupersededByARefreshIsDropped)
 {
     disk->holdCapacity(first, true);
-    auto controller = make(kComputer);
+    auto controller = make(kComputerLocation);
     QSignalSpy capacities(controller.get(), &ExplorerWindowController::driveCapacityRead);
     ASSERT_TRUE(waitUntil([&] { return capacities.size() == 1; }));
     // The refresh command reads the drives again, dropping the capacity still held.
@@ -274,7 +274,7 @@ TEST_F(ExplorerDrivesSearchTest, aCapacityReadSupersededByARefreshIsDropped)
 TEST_F(ExplorerDrivesSearchTest, aVolumeListThatTimesOutKeepsTheTilesShown)
 {
     limit = std::chrono::milliseconds(800);
-    auto controller = make(kComputer);
+    auto controller = make(kComputerLocation);
     QSignalSpy read(controller.get(), &ExplorerWindowController::drivesRead);
     ASSERT_TRUE(read.wait(5000));
     ASSERT_EQ(tileIDs(*controller), (QStringList{first, second}));
@@ -290,7 +290,7 @@ TEST_F(ExplorerDrivesSearchTest, aVolumeListThatTimesOutKeepsTheTilesShown)
 
 TEST_F(ExplorerDrivesSearchTest, aNewMountAppearsAsATileWithItsCapacity)
 {
-    auto controller = make(kComputer);
+    auto controller = make(kComputerLocation);
     QSignalSpy capacities(controller.get(), &ExplorerWindowController::driveCapacityRead);
     ASSERT_TRUE(waitUntil([&] { return capacities.size() == 2; }));
     const QString added = bench.folder(QStringLiteral("Novo \xe2\x80\x94 disco"));
@@ -311,7 +311,7 @@ TEST_F(ExplorerDrivesSearchTest, aSearchOnThisComputerSearchesEverythingAndHides
 {
     const QString hit = bench.file(QStringLiteral("Volume ção/achado.txt"));
     script->hits = {hitAt(hit)};
-    auto controller = make(kComputer);
+    auto controller = make(kComputerLocation);
     QSignalSpy read(controller.get(), &ExplorerWindowController::drivesRead);
     ASSERT_TRUE(read.wait(5000));
     // The folder scope is chosen, but This computer has no folder to search.
@@ -475,7 +475,7 @@ TEST_F(ExplorerDrivesSearchTest, theStatusLineTakesTheWindowsTextLocale)
 {
     const std::optional<QString> before = L::preferredLanguage();
     L::setPreferredLanguage(QStringLiteral("pt-BR"));
-    auto controller = make(kComputer);
+    auto controller = make(kComputerLocation);
     QSignalSpy read(controller.get(), &ExplorerWindowController::drivesRead);
     ASSERT_TRUE(read.wait(5000));
     EXPECT_EQ(ExplorerWindowController::textLocale(), QLocale(QStringLiteral("pt-BR")));

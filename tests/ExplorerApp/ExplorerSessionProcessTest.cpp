@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include "ExplorerCore/PickFolderRequest.h"
+#include "ExplorerProcessFixture.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Bus/SessionToken.h"
 #include "QuorvelleCore/Bus/SignedChannel.h"
@@ -25,13 +26,12 @@
 #include "QuorvelleCore/Satellites/SatelliteLanguage.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
-#include "ExplorerProcessFixture.h"
 #include "QvTestPaths.h"
 
 namespace qv::explorerapp {
 namespace {
 
-constexpr int kBound = 60000;
+constexpr int kSessionBound = 60000;
 const QString kDomain = QStringLiteral("app.quorvelle.explorer");
 const QString kPickName = QString::fromLatin1(explorer::PickFolderRequest::notificationName);
 
@@ -41,13 +41,13 @@ struct Finished {
     QString err;
 };
 
-Finished run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = {})
+Finished runToEnd(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = {})
 {
     QProcess process;
     if (!environment.isEmpty())
         process.setProcessEnvironment(environment);
     process.start(program, arguments);
-    process.waitForFinished(kBound);
+    process.waitForFinished(kSessionBound);
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
 }
@@ -77,12 +77,11 @@ protected:
         return UserDefaults::open(kDomain, path(QStringLiteral("config/quorvelle")));
     }
 
-
     /// Ends the explorer as the agent does, with SIGTERM; true once it left with 0.
     static bool terminate(QProcess* explorer)
     {
         ::kill(pid_t(explorer->processId()), SIGTERM);
-        return explorer->waitForFinished(kBound) && explorer->exitStatus() == QProcess::NormalExit
+        return explorer->waitForFinished(kSessionBound) && explorer->exitStatus() == QProcess::NormalExit
                && explorer->exitCode() == 0;
     }
 
@@ -93,11 +92,11 @@ protected:
         return m_logs[explorer];
     }
 
-    Finished qvctl(const QStringList& arguments) const { return run(QVCTL_PATH, arguments, m_environment); }
+    Finished qvctl(const QStringList& arguments) const { return runToEnd(QVCTL_PATH, arguments, m_environment); }
 
     static QStringList windowLines()
     {
-        return run(QStringLiteral("wmctrl"), {QStringLiteral("-l")}).out.split(u'\n', Qt::SkipEmptyParts);
+        return runToEnd(QStringLiteral("wmctrl"), {QStringLiteral("-l")}).out.split(u'\n', Qt::SkipEmptyParts);
     }
     static qsizetype windowsTitled(const QString& title) { return windowLines().filter(title).size(); }
     /// Windows with the title that are no picker (a picker's title names its folder too).
@@ -110,7 +109,7 @@ protected:
     }
     static bool waitForWindow(const QString& title)
     {
-        return QTest::qWaitFor([&] { return windowsTitled(title) > 0; }, kBound);
+        return QTest::qWaitFor([&] { return windowsTitled(title) > 0; }, kSessionBound);
     }
     static std::string shown() { return windowLines().join(u'\n').toStdString(); }
 
@@ -193,7 +192,8 @@ TEST_F(ExplorerSessionProcessTest, aStaleSessionIsNotRestored)
     session.windows.append(window);
     session.save(*explorerDomain());
     QProcess* explorer = launch({SatelliteWindowSession::restoreArgument});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browseWindowsTitled(QStringLiteral("home")) == 1; }, kBound)) << shown();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browseWindowsTitled(QStringLiteral("home")) == 1; }, kSessionBound))
+        << shown();
     EXPECT_EQ(windowsTitled(QStringLiteral("antiga")), 0) << shown();
     ASSERT_TRUE(terminate(explorer));
 }
@@ -207,7 +207,7 @@ TEST_F(ExplorerSessionProcessTest, signedRequestsOpenOnePickerAndOthersDoNothing
     QProcess* explorer = launch({browsed});
     ASSERT_TRUE(waitForWindow(QStringLiteral("navegada"))) << shown();
     ASSERT_TRUE(QTest::qWaitFor(
-        [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(kDomain).value(); }, kBound));
+        [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(kDomain).value(); }, kSessionBound));
 
     const QString payload = QStringLiteral(R"({"target":"explorer.startFolder"})");
     // Unsigned, straight onto the bus, and signed with a key that is not the session's.
@@ -226,7 +226,7 @@ TEST_F(ExplorerSessionProcessTest, signedRequestsOpenOnePickerAndOthersDoNothing
     ASSERT_EQ(qvctl({QStringLiteral("notify"), QStringLiteral("post"), kPickName, payload}).exitCode, 0);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return logOf(explorer).contains(QStringLiteral("seletor já aberto para explorer.startFolder")); },
-        kBound))
+        kSessionBound))
         << logOf(explorer).toStdString();
     EXPECT_EQ(windowsTitled(m_pickerTitle), 1) << shown();
     EXPECT_EQ(logOf(explorer).count(QStringLiteral("pedido por notificação: explorer.startFolder, pronto=true")), 2)
@@ -253,7 +253,8 @@ TEST_F(ExplorerSessionProcessTest, theLaunchOptionOpensOnlyThePickerAndAnUnknown
     ASSERT_TRUE(terminate(explorer));
 
     explorer = launch({QStringLiteral("--pick-folder"), QStringLiteral("explorer.nada")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browseWindowsTitled(QStringLiteral("home")) == 1; }, kBound)) << shown();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browseWindowsTitled(QStringLiteral("home")) == 1; }, kSessionBound))
+        << shown();
     EXPECT_EQ(windowsTitled(QStringLiteral("explorer.nada")), 0) << shown();
     EXPECT_EQ(windowsTitled(m_pickerTitle), 0) << shown();
     ASSERT_TRUE(terminate(explorer));

@@ -18,7 +18,7 @@
 namespace qv::phones {
 namespace {
 
-constexpr quint32 kInternal = 0x10001;
+constexpr quint32 kInternalStorage = 0x10001;
 constexpr quint32 kCard = 0x20001;
 constexpr auto kGrace = 200ms;
 
@@ -42,14 +42,14 @@ protected:
         ASSERT_TRUE(qv::test::startPrivateSessionBus(&problem)) << problem.toStdString();
         ASSERT_TRUE(SessionKeychain::rotate());
         FakeCameraDriver::Seed seed;
-        seed.storages = {{kInternal, QStringLiteral("Interno")}, {kCard, QStringLiteral("Cartão")}};
+        seed.storages = {{kInternalStorage, QStringLiteral("Interno")}, {kCard, QStringLiteral("Cartão")}};
         seed.files = {{{QStringLiteral("DCIM"), QStringLiteral("foto ç.jpg")}, QByteArray("jpeg")}};
         camera = std::make_shared<FakeCameraDriver>(seed);
-        camera->setSpace(kInternal, 64'000'000'000, 10'000'000'000);
+        camera->setSpace(kInternalStorage, 64'000'000'000, 10'000'000'000);
         camera->setSpace(kCard, 32'000'000'000, 30'000'000'000);
-        service = std::make_shared<PhonesService>(
-            IdentityStore(work.filePath(QStringLiteral("ids"))), work.filePath(QStringLiteral("transfer")),
-            ThumbnailRendering::none());
+        service =
+            std::make_shared<PhonesService>(IdentityStore(work.filePath(QStringLiteral("ids"))),
+                                            work.filePath(QStringLiteral("transfer")), ThumbnailRendering::none());
         // The shared suite domain of this test's private folders, as the agent's module has it.
         settings = RerurSettings::settingsStore();
         auto fakeWatcher = std::make_unique<FakeDeviceWatcher>();

@@ -26,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QByteArray native(const QString& path)
+QByteArray encodedPath(const QString& path)
 {
     return FileNameCodec::encode(path);
 }
@@ -81,9 +81,9 @@ TEST(DomainRegistrarTest, WithoutAPrivatePhonesFolderNothingIsRegisteredOrStarte
     {
         QFile script(program);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QByteArray("#!/bin/sh\ntouch '") + native(mark) + "'\n");
+        script.write(QByteArray("#!/bin/sh\ntouch '") + encodedPath(mark) + "'\n");
     }
-    ASSERT_EQ(::chmod(native(program).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(encodedPath(program).constData(), 0755), 0);
     const phonescore::DeviceIdentity phone{QStringLiteral("S1"), QStringLiteral("Telefone"),
                                            phonescore::PhoneKind::android};
     struct Case {
@@ -99,17 +99,17 @@ TEST(DomainRegistrarTest, WithoutAPrivatePhonesFolderNothingIsRegisteredOrStarte
         {"a phones folder others can enter",
          [&](DomainLocations&) {
              QDir().mkpath(phones);
-             ::chmod(native(QFileInfo(phones).path()).constData(), 0700);
-             ::chmod(native(phones).constData(), 0755);
+             ::chmod(encodedPath(QFileInfo(phones).path()).constData(), 0700);
+             ::chmod(encodedPath(phones).constData(), 0755);
          },
          513, QStringLiteral("domínio não registrado: NSCocoaErrorDomain 513")},
         {"a phones folder of another user",
          [&](DomainLocations&) {
              QDir().mkpath(phones);
-             ::chmod(native(QFileInfo(phones).path()).constData(), 0700);
-             ::chmod(native(phones).constData(), 0700);
+             ::chmod(encodedPath(QFileInfo(phones).path()).constData(), 0700);
+             ::chmod(encodedPath(phones).constData(), 0700);
              if (::geteuid() == 0)
-                 EXPECT_EQ(::chown(native(phones).constData(), 65534, 65534), 0);
+                 EXPECT_EQ(::chown(encodedPath(phones).constData(), 65534, 65534), 0);
          },
          513, QStringLiteral("domínio não registrado: NSCocoaErrorDomain 513")},
     };
@@ -238,7 +238,7 @@ protected:
         if (::geteuid() != 0)
             GTEST_SKIP() << "needs root to give a folder or a process to another user; CI runs as root";
         ASSERT_TRUE(QDir().mkpath(privateFolder()));
-        ASSERT_EQ(::chmod(native(privateFolder()).constData(), 0700), 0);
+        ASSERT_EQ(::chmod(encodedPath(privateFolder()).constData(), 0700), 0);
     }
 
     void registerSocket(const QString& socket)
@@ -268,10 +268,10 @@ protected:
 TEST_F(ExtensionOpenerMendTest, ASocketInAFolderOfAnotherUserOrOpenToOthersIsRefused)
 {
     const QString socket = privateFolder() + QStringLiteral("/Quorvelle-S1.sock");
-    const int fd = listenAt(native(socket));
+    const int fd = listenAt(encodedPath(socket));
     ASSERT_GE(fd, 0);
     registerSocket(socket);
-    const QByteArray folder = native(privateFolder());
+    const QByteArray folder = encodedPath(privateFolder());
     struct Case {
         const char* what;
         uid_t owner;
@@ -321,8 +321,8 @@ TEST_F(ExtensionOpenerMendTest, AProcessOfAnotherUserPosingAsTheExtensionNeverGe
     // peer's uid stands in its way.
     const QString open = folders.root() + QStringLiteral("/open");
     ASSERT_TRUE(QDir().mkpath(open));
-    ASSERT_EQ(::chmod(native(open).constData(), 01777), 0);
-    ASSERT_EQ(::chmod(native(folders.root()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(encodedPath(open).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(encodedPath(folders.root()).constData(), 0755), 0);
     const QString bound = open + QStringLiteral("/pose.sock");
     QProcess poser;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -337,7 +337,7 @@ TEST_F(ExtensionOpenerMendTest, AProcessOfAnotherUserPosingAsTheExtensionNeverGe
         said += poser.readAllStandardOutput();
     ASSERT_TRUE(said.contains("listening")) << said.constData();
     const QString socket = privateFolder() + QStringLiteral("/Quorvelle-S1.sock");
-    ASSERT_EQ(::rename(native(bound).constData(), native(socket).constData()), 0);
+    ASSERT_EQ(::rename(encodedPath(bound).constData(), encodedPath(socket).constData()), 0);
     registerSocket(socket);
 
     qv::test::LogCapture capture;
@@ -354,8 +354,8 @@ TEST_F(ExtensionOpenerMendTest, AProcessOfAnotherUserPosingAsTheExtensionNeverGe
     EXPECT_TRUE(said.contains("received 0\n")) << said.constData();
 
     // The same socket served by this user's process is taken.
-    ASSERT_EQ(::unlink(native(socket).constData()), 0);
-    const int fd = listenAt(native(socket));
+    ASSERT_EQ(::unlink(encodedPath(socket).constData()), 0);
+    const int fd = listenAt(encodedPath(socket));
     ASSERT_GE(fd, 0);
     EXPECT_TRUE(ExtensionOpenerMendTest::open().linked);
     ::close(fd);
