@@ -263,6 +263,4 @@ function(qv_add_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   qv_apply_common(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark)
-  # The libraries' shared header: a benchmark is compiled with their level and flags, and parses QtCore too.
-  qv_reuse_pch(${name} qv_pch_core Qt6::Core)
 endfunction()
