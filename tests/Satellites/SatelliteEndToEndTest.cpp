@@ -53,29 +53,32 @@ protected:
         addSystemApplication(QStringLiteral("org.example.Editor.desktop"), QStringLiteral("text/plain;"));
         qv::test::writeFile(systemList(), "[Default Applications]\ntext/plain=org.example.Editor.desktop\n");
         for (const auto* d : {&SatelliteDescriptor::explorer(), &SatelliteDescriptor::notes()})
-            qv::test::copyTestBundle(d->embeddedName, locations().embeddedPath(*d), d->bundleID,
-                                     QStringLiteral("1.0"));
+            qv::test::copyTestBundle(d->embeddedName, locations().embeddedPath(*d), d->bundleID, QStringLiteral("1.0"));
         installer = std::make_shared<SatelliteInstaller>(locations(), std::make_shared<BusSatelliteProcessControl>(),
                                                          SatelliteInstaller::Timing{});
         const SatelliteLocations l = locations();
-        pinner = std::make_shared<SystemDockPinner>(
-            std::make_shared<platform::SystemDockPreferences>(),
-            [l](const SatelliteDescriptor& d) -> std::optional<QString> {
-                const auto copy = SatelliteInstaller::installedCopy(d, l);
-                return copy ? std::optional(copy->location) : std::nullopt;
-            });
+        pinner = std::make_shared<SystemDockPinner>(std::make_shared<platform::SystemDockPreferences>(),
+                                                    [l](const SatelliteDescriptor& d) -> std::optional<QString> {
+                                                        const auto copy = SatelliteInstaller::installedCopy(d, l);
+                                                        return copy ? std::optional(copy->location) : std::nullopt;
+                                                    });
     }
     void TearDown() override
     {
-        for (const auto* d : {&SatelliteDescriptor::explorer(), &SatelliteDescriptor::notes()})
-            if (SuiteBus::isRunning(d->bundleID))
-                BusSatelliteProcessControl().requestQuit(d->bundleID);
+        // A launched copy holds this test's output open: until it has quit, ctest would wait for it.
+        for (const auto* d : {&SatelliteDescriptor::explorer(), &SatelliteDescriptor::notes()}) {
+            if (!SuiteBus::isRunning(d->bundleID))
+                continue;
+            BusSatelliteProcessControl().requestQuit(d->bundleID);
+            EXPECT_TRUE(QTest::qWaitFor([d] { return !SuiteBus::isRunning(d->bundleID); }, 30000))
+                << qPrintable(d->bundleID);
+        }
     }
 
     std::shared_ptr<WorkspaceHandlerRegistrar> registrar()
     {
-        return std::make_shared<WorkspaceHandlerRegistrar>(settings, HandlerWorkspace::xdg(libraryFolders(), userList()),
-                                                           locations());
+        return std::make_shared<WorkspaceHandlerRegistrar>(
+            settings, HandlerWorkspace::xdg(libraryFolders(), userList()), locations());
     }
     /// The shell's favourites as gsettings, another program, reads them.
     QString favourites() const
@@ -118,8 +121,8 @@ TEST_F(SatelliteEndToEndTest, TheTextEditorIsInstalledPinnedAndMadeTheDefaultThe
     ASSERT_TRUE(copy.has_value());
     EXPECT_TRUE(SatelliteInstaller::isIntact(copy->location, locations().embeddedPath(notes)));
     EXPECT_TRUE(QFileInfo::exists(entry));
-    EXPECT_EQ(favourites(), QStringLiteral("['org.example.Files.desktop', '%1']")
-                                .arg(DockPersistentApps::entry(notes.bundleID)));
+    EXPECT_EQ(favourites(),
+              QStringLiteral("['org.example.Files.desktop', '%1']").arg(DockPersistentApps::entry(notes.bundleID)));
     EXPECT_EQ(gioDefault(QStringLiteral("text/plain")), notes.bundleID + QStringLiteral(".desktop"));
 
     // The editor runs, as a user started it.
