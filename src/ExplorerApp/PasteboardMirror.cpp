@@ -114,10 +114,14 @@ QString PasteboardMirror::notAFileMessage(const QString& address)
 
 QCoro::Task<bool> PasteboardMirror::readPresent(QPointer<PasteboardMirror> mirror)
 {
+    // A paste acts on what the clipboard holds now, and an owner that took it a moment ago may not be counted yet:
+    // a read under way ends first, then the clipboard is read once more. The reader's own time-outs bound each read.
+    while (mirror && mirror->isReading())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     if (!mirror)
         co_return false;
+    mirror->m_readCount.reset();
     mirror->refresh();
-    // The reader's own time-outs bound the read.
     while (mirror && mirror->isReading())
         co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     co_return bool(mirror);

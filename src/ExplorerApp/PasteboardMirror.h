@@ -49,8 +49,9 @@ public:
     /// Reads the clipboard again unless the last read saw the current change count. An owner that does not answer
     /// within the reader's time-outs leaves the last answer as it was.
     void refresh();
-    /// Refreshes and waits for the reads under way, so that `read` answers for the clipboard as it is now (bounded
-    /// by the reader's time-outs); false when the mirror went meanwhile.
+    /// Waits for a read under way, then reads the clipboard again whatever the change count says, so that `read`
+    /// answers for the clipboard as it is now (bounded by the reader's time-outs); false when the mirror went
+    /// meanwhile. For a paste.
     static QCoro::Task<bool> readPresent(QPointer<PasteboardMirror> mirror);
     /// The reader's change count (our own writes included); 0 without a reader.
     quint64 changeCount() const;
