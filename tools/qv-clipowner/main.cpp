@@ -8,6 +8,8 @@
 //     --png FILE           image/png
 //     --tiff FILE          image/tiff
 //     --uris URI...        text/uri-list, one URI a line (every argument up to the next option)
+//     --cut URI...         the same, marked as a cut the way the desktops' file managers mark one: GNOME's
+//                          x-special/gnome-copied-files ("cut", then the URIs) and KDE's cut selection ("1")
 //     --password-hint      x-kde-passwordManagerHint, "secret"
 //     --concealed          org.nspasteboard.ConcealedType
 //     --class C            WM_CLASS of its window ("qv-clipowner,C"); default QvClipowner
@@ -252,11 +254,18 @@ int main(int argc, char** argv)
             options.targets.push_back({"image/png", readFile(next())});
         } else if (a == "--tiff") {
             options.targets.push_back({"image/tiff", readFile(next())});
-        } else if (a == "--uris") {
+        } else if (a == "--uris" || a == "--cut") {
             std::string list;
-            while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
+            std::string gnome = "cut";
+            while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
                 list += std::string(argv[++i]) + "\r\n";
+                gnome += "\n" + std::string(argv[i]);
+            }
             options.targets.push_back({"text/uri-list", list});
+            if (a == "--cut") {
+                options.targets.push_back({"x-special/gnome-copied-files", gnome});
+                options.targets.push_back({"application/x-kde-cutselection", "1"});
+            }
         } else if (a == "--password-hint") {
             options.targets.push_back({"x-kde-passwordManagerHint", "secret"});
         } else if (a == "--concealed") {
