@@ -34,6 +34,11 @@ void ExplorerWindowController::observeVolumes()
             Qt::UniqueConnection);
     connect(m_drives, &DrivesViewController::propertiesRequested, this, &ExplorerWindowController::showProperties,
             Qt::UniqueConnection);
+    // A tile's menu offers Eject by the window's answers, which may come while the menu is open.
+    m_drives->setCanEject([cache = QPointer(m_ejectableVolumes)](const QString& id) -> std::optional<bool> {
+        return cache ? cache->canEject(id) : std::optional(false);
+    });
+    connect(m_ejectableVolumes, &EjectableVolumeCache::answered, m_drives, &DrivesViewController::ejectabilityChanged);
     MountChanges* mounts = m_services.mounts ? m_services.mounts.data() : MountChanges::shared();
     connect(mounts, &MountChanges::changed, this, &ExplorerWindowController::volumesChanged);
 }
