@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "ExplorerApp/DrivesViewController.h"
 #include "ExplorerApp/EjectableVolumeCache.h"
 #include "ExplorerApp/ExplorerWindowController.h"
@@ -40,8 +42,25 @@ void ExplorerWindowController::observeVolumes()
     });
     connect(m_ejectableVolumes, &EjectableVolumeCache::answered, m_drives, &DrivesViewController::ejectabilityChanged);
     MountChanges* mounts = m_services.mounts ? m_services.mounts.data() : MountChanges::shared();
-    connect(mounts, &MountChanges::changed, this, &ExplorerWindowController::volumesChanged);
+    m_mountPoints = mounts->mountPoints();
+    connect(mounts, &MountChanges::changed, this, [this, mounts](const QStringList& unmounted) {
+        volumesChanged(unmounted, std::exchange(m_mountPoints, mounts->mountPoints()));
+    });
 }
+
+namespace {
+
+// The mount point that holds a folder: the longest one it lies within by whole components.
+QString mountPointHolding(const QString& folder, const QStringList& mountPoints)
+{
+    QString holder;
+    for (const QString& point : mountPoints)
+        if (point.size() > holder.size() && FilePath::isWithin(folder, point))
+            holder = point;
+    return holder;
+}
+
+}  // namespace
 
 void ExplorerWindowController::eject(const QString& volume)
 {
@@ -51,8 +70,9 @@ void ExplorerWindowController::eject(const QString& volume)
     m_ejector->eject(volume);
 }
 
-void ExplorerWindowController::volumesChanged(const QStringList& unmounted)
+void ExplorerWindowController::volumesChanged(const QStringList& unmounted, const QStringList& before)
 {
+    const QString shown = m_navigation.current();
     m_treeModel->invalidateRoots();
     m_tree->reloadRoots(false);
     m_ejectableVolumes->clear();
@@ -66,6 +86,12 @@ void ExplorerWindowController::volumesChanged(const QStringList& unmounted)
         m_list->reload();
     // This computer's tiles follow the mounts.
     updateDrives();
+    // A volume mounted where the window stands, or above it, replaces the folder shown: its items, its free space
+    // and the watch are the new volume's now, which no change inside the old folder announces.
+    const QString folder = FilePath::standardized(m_navigation.current());
+    if (m_navigation.current() == shown && !explorer::ComputerLocation::isComputer(shown)
+        && mountPointHolding(folder, before) != mountPointHolding(folder, m_mountPoints))
+        refresh();
     updateStatus();
     Q_EMIT volumesUpdated();
 }
