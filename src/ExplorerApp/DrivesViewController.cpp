@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -326,8 +327,16 @@ void DrivesViewController::ejectabilityChanged()
     if (!*ejectable)
         return;
     QAction* properties = menu->findChild<QAction*>(QStringLiteral("drivesMenuProperties"));
-    menu->insertAction(properties, addDriveMenuItem(menu, QPointer(this), m_undecidedID, "explorer.menu.eject",
-                                                    "drivesMenuEject", &DrivesViewController::ejectRequested));
+    QAction* eject = addDriveMenuItem(menu, QPointer(this), m_undecidedID, "explorer.menu.eject", "drivesMenuEject",
+                                      &DrivesViewController::ejectRequested);
+    menu->insertAction(properties, eject);
+    // A screen reader reading the open menu learns of the new item.
+    if (QAccessible::isActive())
+        if (QAccessibleInterface* list = QAccessible::queryAccessibleInterface(menu))
+            if (QAccessibleInterface* item = list->child(int(menu->actions().indexOf(eject)))) {
+                QAccessibleEvent created(item, QAccessible::ObjectCreated);
+                QAccessible::updateAccessibility(&created);
+            }
 }
 
 }  // namespace qv::explorerapp

@@ -57,10 +57,11 @@ public:
     void stopUDisks() { m_udisks.reset(); }
     QString root() const { return m_dir.path(); }
 
-    /// A tmpfs mounted at a new folder of the bench.
-    QString mountTmpfs(const char* name)
+    /// A tmpfs mounted at a new folder of the bench, or at `point` when given.
+    QString mountTmpfs(const char* name, QString point = {})
     {
-        const QString point = m_dir.filePath(QString::fromUtf8(name));
+        if (point.isEmpty())
+            point = m_dir.filePath(QString::fromUtf8(name));
         QDir().mkpath(point);
         if (::mount("tmpfs", FileNameCodec::encode(point).constData(), "tmpfs", 0, "size=1m,mode=0755") == 0)
             m_mounts.append(point);
@@ -128,6 +129,16 @@ public:
         return m_udisks->addMethodAt(
             object, QString::fromLatin1(interface), QString::fromLatin1(method), QStringLiteral("a{sv}"), QString(),
             QStringLiteral("raise dbus.exceptions.DBusException('refused', name='%1')").arg(error));
+    }
+    /// The file system's Unmount unmounts its mount point for real from now on, as UDisks2 does (the fake runs in
+    /// the bench's mount namespace).
+    bool unmountsForReal(const QString& block, const QString& point)
+    {
+        return m_udisks->addMethodAt(
+            block, QStringLiteral("org.freedesktop.UDisks2.Filesystem"), QStringLiteral("Unmount"),
+            QStringLiteral("a{sv}"), QString(),
+            QStringLiteral("import subprocess\nsubprocess.run([b'umount', bytes.fromhex('%1')], check=True)")
+                .arg(QString::fromLatin1(FileNameCodec::encode(point).toHex())));
     }
     int calls(const QString& object, const char* method) const
     {
