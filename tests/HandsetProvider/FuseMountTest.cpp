@@ -6,6 +6,10 @@
 #include "Common/LogCapture.h"
 #include "HandsetProvider/FuseDomain.h"
 #include "MountFixture.h"
+#include "Phones/FakeCameraDriver.h"
+#include "Phones/ImageCaptureBackend.h"
+
+#include <QRegularExpression>
 
 namespace qv::handsetprovider::test {
 namespace {
@@ -224,6 +228,64 @@ TEST_F(FuseMountTest, WhatIsWrittenThroughAnyDescriptorReachesThePhone)
         ASSERT_EQ(::stat(native(target).constData(), &st), 0);
         EXPECT_EQ(st.st_size, c.expected.size());
     }
+}
+
+// A phone may hold names that differ only in their normalization, and two objects of one name: each is an entry of
+// its own that reads and deletes itself alone.
+TEST_F(FuseMountTest, ObjectsOfOneNameStayApart)
+{
+    const QString decomposed = QStringLiteral("cafe\u0301.txt");
+    const QString composed = QStringLiteral("caf\u00e9.txt");
+    phones::FakeCameraDriver::Seed seed;
+    seed.storages = {{0x10001, QStringLiteral("Interno")}};
+    seed.files = {{{decomposed}, QByteArray("dez bytes!")}, {{composed}, QByteArray("8 bytes!")}};
+    const auto driver = std::make_shared<phones::FakeCameraDriver>(seed);
+    const auto phone = std::make_shared<phones::ImageCaptureBackend>(
+        driver, phonescore::PhoneKind::android, QStringLiteral("Armazenamento"), dir.filePath(QStringLiteral("staging")),
+        std::nullopt);
+    ASSERT_TRUE(phone->open({}).has_value());
+    for (const QByteArray& bytes : {QByteArray("primeiro"), QByteArray("o segundo")}) {
+        const QString local = dir.filePath(QStringLiteral("local"));
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        ASSERT_TRUE(phone->upload(local, phonePath(QStringLiteral("Interno")), QStringLiteral("dup.jpg"), {}));
+    }
+    // This phone numbers a second name; others do not, and the name is given again behind the backend's back.
+    using Codec = phonescore::PTPCodec;
+    quint32 second = 0;
+    for (quint32 h = 1; h < driver->nextHandle(); ++h) {
+        if (const auto o = driver->object(h); o && o->name != QStringLiteral("dup.jpg") && o->name.startsWith(u"dup"))
+            second = h;
+    }
+    ASSERT_NE(second, 0u);
+    const auto renamed = driver->sendPTP(
+        Codec::command(Codec::Operation::setObjectPropValue, {second, Codec::objectFileNameProperty}),
+        *Codec::encodeString(QStringLiteral("dup.jpg")), {});
+    ASSERT_TRUE(renamed && Codec::response(renamed->response) && Codec::response(renamed->response)->code == 0x2001);
+    attachPhone(phone);
+    ASSERT_NO_FATAL_FAILURE(start());
+
+    const QStringList listed = names(QStringLiteral("Interno"));
+    ASSERT_EQ(listed.size(), 4) << listed.join(u'|').toStdString();
+    EXPECT_TRUE(listed.contains(decomposed));
+    EXPECT_TRUE(listed.contains(composed));
+    EXPECT_TRUE(listed.contains(QStringLiteral("dup.jpg")));
+    const QStringList twins = listed.filter(QRegularExpression(QStringLiteral("^dup \\(o[0-9]+\\)\\.jpg$")));
+    ASSERT_EQ(twins.size(), 1) << listed.join(u'|').toStdString();
+    EXPECT_EQ(read(QStringLiteral("Interno/") + decomposed), QByteArray("dez bytes!"));
+    EXPECT_EQ(read(QStringLiteral("Interno/") + composed), QByteArray("8 bytes!"));
+    EXPECT_EQ(read(QStringLiteral("Interno/dup.jpg")), QByteArray("primeiro"));
+    EXPECT_EQ(read(QStringLiteral("Interno/") + twins.first()), QByteArray("o segundo"));
+
+    ASSERT_EQ(errorOf(::unlink(native(at(QStringLiteral("Interno/") + decomposed)).constData())), 0);
+    EXPECT_FALSE(driver->exists({decomposed}));
+    EXPECT_EQ(driver->contents({composed}), QByteArray("8 bytes!"));
+    ASSERT_EQ(errorOf(::unlink(native(at(QStringLiteral("Interno/") + twins.first())).constData())), 0);
+    EXPECT_EQ(driver->contents({QStringLiteral("dup.jpg")}), QByteArray("primeiro"));
+    EXPECT_EQ(names(QStringLiteral("Interno")), (QStringList{composed, QStringLiteral("dup.jpg")}));
+    EXPECT_EQ(read(QStringLiteral("Interno/") + composed), QByteArray("8 bytes!"));
 }
 
 TEST_F(FuseMountTest, TheReadOnlyKindRefusesWritesAndReads)
