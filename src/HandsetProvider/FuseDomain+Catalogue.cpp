@@ -224,8 +224,8 @@ void FuseDomain::State::withListing(fuse_ino_t folder, std::function<void(std::o
         const std::lock_guard lock(mutex);
         expiriesBefore = expiries;
     }
-    const auto finish = [weak = weak_from_this(), folder, expiriesBefore](
-                            std::optional<std::vector<PhoneItem>> items, std::optional<int> error) {
+    const auto finish = [weak = weak_from_this(), folder, expiriesBefore](std::optional<std::vector<PhoneItem>> items,
+                                                                          std::optional<int> error) {
         const auto self = weak.lock();
         if (!self)
             return;

@@ -159,22 +159,20 @@ TEST_F(FuseMountTest, WhatIsWrittenThroughAnyDescriptorReachesThePhone)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(sourceBytes);
     }
-    const QString python = QStringLiteral(
-        "import os, sys\n"
-        "fd = os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_TRUNC)\n"
-        "os.write(fd, b'um ')\n"
-        "copy = os.dup(fd)\n"
-        "os.close(fd)\n"
-        "os.write(copy, b'dois ')\n"
-        "os.write(copy, b'tr\\xc3\\xaas')\n"
-        "os.close(copy)\n");
-    const QString emptyFirst = QStringLiteral(
-        "import os, sys\n"
-        "fd = os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_EXCL)\n"
-        "copy = os.dup(fd)\n"
-        "os.close(fd)\n"
-        "os.write(copy, b'depois')\n"
-        "os.close(copy)\n");
+    const QString python = QStringLiteral("import os, sys\n"
+                                          "fd = os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_TRUNC)\n"
+                                          "os.write(fd, b'um ')\n"
+                                          "copy = os.dup(fd)\n"
+                                          "os.close(fd)\n"
+                                          "os.write(copy, b'dois ')\n"
+                                          "os.write(copy, b'tr\\xc3\\xaas')\n"
+                                          "os.close(copy)\n");
+    const QString emptyFirst = QStringLiteral("import os, sys\n"
+                                              "fd = os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_EXCL)\n"
+                                              "copy = os.dup(fd)\n"
+                                              "os.close(fd)\n"
+                                              "os.write(copy, b'depois')\n"
+                                              "os.close(copy)\n");
     struct Case {
         QString name;
         QString program;
@@ -182,23 +180,38 @@ TEST_F(FuseMountTest, WhatIsWrittenThroughAnyDescriptorReachesThePhone)
         QByteArray expected;
     };
     const Case cases[] = {
-        {QStringLiteral("eco ção.txt"), QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo x > \"$0\"")},
+        {QStringLiteral("eco ção.txt"),
+         QStringLiteral("sh"),
+         {QStringLiteral("-c"), QStringLiteral("echo x > \"$0\"")},
          "x\n"},
-        {QStringLiteral("dd.bin"), QStringLiteral("dd"), {QStringLiteral("if=") + source, QStringLiteral("bs=4096"),
-                                                          QStringLiteral("status=none"), QStringLiteral("of=")},
+        {QStringLiteral("dd.bin"),
+         QStringLiteral("dd"),
+         {QStringLiteral("if=") + source, QStringLiteral("bs=4096"), QStringLiteral("status=none"),
+          QStringLiteral("of=")},
          sourceBytes},
-        {QStringLiteral("dd-sync.bin"), QStringLiteral("dd"),
+        {QStringLiteral("dd-sync.bin"),
+         QStringLiteral("dd"),
          {QStringLiteral("if=") + source, QStringLiteral("bs=1000"), QStringLiteral("conv=fsync"),
           QStringLiteral("status=none"), QStringLiteral("of=")},
          sourceBytes},
         {QStringLiteral("cp.bin"), QStringLiteral("cp"), {source}, sourceBytes},
-        {QStringLiteral("dup.txt"), QStringLiteral("python3"), {QStringLiteral("-S"), QStringLiteral("-c"), python},
+        {QStringLiteral("dup.txt"),
+         QStringLiteral("python3"),
+         {QStringLiteral("-S"), QStringLiteral("-c"), python},
          "um dois tr\xc3\xaas"},
-        {QStringLiteral("vazio antes.txt"), QStringLiteral("python3"), {QStringLiteral("-S"), QStringLiteral("-c"), emptyFirst}, "depois"},
+        {QStringLiteral("vazio antes.txt"),
+         QStringLiteral("python3"),
+         {QStringLiteral("-S"), QStringLiteral("-c"), emptyFirst},
+         "depois"},
         // Appended to a file already on the phone, and replaced on it.
-        {QStringLiteral("ação.txt"), QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo mais >> \"$0\"")},
-         "olá" "mais\n"},
-        {QStringLiteral("DCIM/foto.jpg"), QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf nova > \"$0\"")},
+        {QStringLiteral("ação.txt"),
+         QStringLiteral("sh"),
+         {QStringLiteral("-c"), QStringLiteral("echo mais >> \"$0\"")},
+         "olá"
+         "mais\n"},
+        {QStringLiteral("DCIM/foto.jpg"),
+         QStringLiteral("sh"),
+         {QStringLiteral("-c"), QStringLiteral("printf nova > \"$0\"")},
          "nova"},
     };
     for (const Case& c : cases) {
@@ -241,8 +254,8 @@ TEST_F(FuseMountTest, ObjectsOfOneNameStayApart)
     seed.files = {{{decomposed}, QByteArray("dez bytes!")}, {{composed}, QByteArray("8 bytes!")}};
     const auto driver = std::make_shared<phones::FakeCameraDriver>(seed);
     const auto phone = std::make_shared<phones::ImageCaptureBackend>(
-        driver, phonescore::PhoneKind::android, QStringLiteral("Armazenamento"), dir.filePath(QStringLiteral("staging")),
-        std::nullopt);
+        driver, phonescore::PhoneKind::android, QStringLiteral("Armazenamento"),
+        dir.filePath(QStringLiteral("staging")), std::nullopt);
     ASSERT_TRUE(phone->open({}).has_value());
     for (const QByteArray& bytes : {QByteArray("primeiro"), QByteArray("o segundo")}) {
         const QString local = dir.filePath(QStringLiteral("local"));
@@ -260,9 +273,9 @@ TEST_F(FuseMountTest, ObjectsOfOneNameStayApart)
             second = h;
     }
     ASSERT_NE(second, 0u);
-    const auto renamed = driver->sendPTP(
-        Codec::command(Codec::Operation::setObjectPropValue, {second, Codec::objectFileNameProperty}),
-        *Codec::encodeString(QStringLiteral("dup.jpg")), {});
+    const auto renamed =
+        driver->sendPTP(Codec::command(Codec::Operation::setObjectPropValue, {second, Codec::objectFileNameProperty}),
+                        *Codec::encodeString(QStringLiteral("dup.jpg")), {});
     ASSERT_TRUE(renamed && Codec::response(renamed->response) && Codec::response(renamed->response)->code == 0x2001);
     attachPhone(phone);
     ASSERT_NO_FATAL_FAILURE(start());

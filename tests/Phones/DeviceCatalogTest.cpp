@@ -116,8 +116,8 @@ TEST(DeviceCatalogTest, FilesOfOneNameStayApartByTheirHandles)
     };
     for (const auto& [path, name, size] : expected) {
         SCOPED_TRACE(size);
-        const auto object = std::find_if(children.cbegin(), children.cend(),
-                                         [&path](const PhoneObject& o) { return o.path == path; });
+        const auto object =
+            std::find_if(children.cbegin(), children.cend(), [&path](const PhoneObject& o) { return o.path == path; });
         ASSERT_NE(object, children.cend());
         EXPECT_EQ(object->path.name(), name);
         EXPECT_EQ(object->size, size);

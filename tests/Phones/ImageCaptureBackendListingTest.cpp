@@ -186,12 +186,12 @@ TEST(ImageCaptureBackendListing, ChildrenOfOneNameAreObjectsOfTheirOwn)
     ASSERT_TRUE(listed.has_value());
     ASSERT_EQ(listed->size(), 4);
     const std::tuple<PhonePath, QString, qint64> expected[] = {{plainA, u"a"_qs, 5},
-                                                              {markedB, u"a"_qs, 7},
-                                                              {plainCafe, u"caf\u00e9.txt"_qs, 8},
-                                                              {markedCafe, u"cafe\u0301.txt"_qs, 10}};
+                                                               {markedB, u"a"_qs, 7},
+                                                               {plainCafe, u"caf\u00e9.txt"_qs, 8},
+                                                               {markedCafe, u"cafe\u0301.txt"_qs, 10}};
     for (const auto& [path, name, size] : expected) {
-        const auto object = std::find_if(listed->cbegin(), listed->cend(),
-                                         [&path](const PhoneObject& o) { return o.path == path; });
+        const auto object =
+            std::find_if(listed->cbegin(), listed->cend(), [&path](const PhoneObject& o) { return o.path == path; });
         ASSERT_NE(object, listed->cend()) << name.toStdString();
         EXPECT_EQ(object->path.name(), name);
         EXPECT_EQ(object->size, size);
@@ -202,7 +202,7 @@ TEST(ImageCaptureBackendListing, ChildrenOfOneNameAreObjectsOfTheirOwn)
     const auto downloaded = [&](const PhonePath& path) {
         QFile file(local);
         return rig.backend->download(path, local, rig.none) && file.open(QIODevice::ReadOnly) ? file.readAll()
-                                                                                               : QByteArray();
+                                                                                              : QByteArray();
     };
     EXPECT_EQ(downloaded(markedCafe), QByteArray("ten bytes!"));
     ASSERT_TRUE(rig.backend->delete_(markedCafe, rig.none).has_value());

@@ -22,8 +22,8 @@
 #include "Phones/FakeCameraDriver.h"
 #include "Phones/FakeDeviceWatcher.h"
 #include "Phones/ImageCaptureBackend.h"
-#include "Platform/ChildProcess.h"
 #include "PhonesUI/PhonesModuleFactory.h"
+#include "Platform/ChildProcess.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Bus/PhoneCatalogRefresh.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
@@ -198,16 +198,17 @@ TEST_F(PhonesModuleEndToEndTest, AShellWritesIntoAPluggedPhoneAndReadsItBackUnti
     seed.storages = {{0x10001, QStringLiteral("Interno")}};
     seed.files = {{{QStringLiteral("DCIM"), QStringLiteral("férias.jpg")}, QByteArray("jpeg")}};
     const auto driver = std::make_shared<FakeCameraDriver>(seed);
-    const auto backend = std::make_shared<ImageCaptureBackend>(driver, PhoneKind::android,
-                                                               QStringLiteral("Armazenamento"),
-                                                               folders->cache() + QStringLiteral("/staging"), std::nullopt);
+    const auto backend =
+        std::make_shared<ImageCaptureBackend>(driver, PhoneKind::android, QStringLiteral("Armazenamento"),
+                                              folders->cache() + QStringLiteral("/staging"), std::nullopt);
     watcher->plug(kPhone, backend);
     const QString mount = *at().mountPath(kPhone.serial);
     ASSERT_TRUE(qv::test::waitUntil([&] { return connected().phones.size() == 1; }, 120s));
     ASSERT_EQ(qv::test::phoneMountsAt(mount).size(), 1);
 
     const QString note = mount + QStringLiteral("/Interno/DCIM/nota do dia ç.txt");
-    ASSERT_TRUE(run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo 'olá do shell' > \"$0\""), note}));
+    ASSERT_TRUE(
+        run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo 'olá do shell' > \"$0\""), note}));
     // On the phone once nothing is left staged; from then on a read comes from the phone.
     EXPECT_TRUE(qv::test::waitUntil(
         [&] {
