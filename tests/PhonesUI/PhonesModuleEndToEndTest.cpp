@@ -65,8 +65,8 @@ protected:
 
     ConnectedPhones connected() const { return settings->load(ConnectedPhones::key, ConnectedPhones{}); }
 
-    /// The module as the agent builds it, over a watcher the test plugs phones into; started.
-    FakeDeviceWatcher* startModule()
+    /// The module as the agent builds it, over a watcher the test plugs phones into; not started.
+    FakeDeviceWatcher* buildModule()
     {
         auto owned = std::make_unique<FakeDeviceWatcher>();
         FakeDeviceWatcher* watcher = owned.get();
@@ -76,7 +76,6 @@ protected:
         parts.opener = std::make_shared<FileProviderServiceOpener>(registrar->locations().registryPath());
         parts.signalWorkingSet = ExtensionConnector::systemSignal(registrar.get());
         module = makePhonesModule(*settings, std::move(parts));
-        EXPECT_TRUE(module->start());
         return watcher;
     }
 
@@ -111,14 +110,7 @@ protected:
 
 TEST_F(PhonesModuleEndToEndTest, APluggedPhoneIsMountedAndSwitchingOffRescuesItsFailedUpload)
 {
-    auto owned = std::make_unique<FakeDeviceWatcher>();
-    FakeDeviceWatcher* watcher = owned.get();
-    PhonesModuleParts parts;
-    parts.watcher = std::move(owned);
-    parts.registrar = registrar;
-    parts.opener = std::make_shared<FileProviderServiceOpener>(registrar->locations().registryPath());
-    parts.signalWorkingSet = ExtensionConnector::systemSignal(registrar.get());
-    module = makePhonesModule(*settings, std::move(parts));
+    FakeDeviceWatcher* watcher = buildModule();
     EXPECT_EQ(watcher->starts(), 0) << "built, the module watches nothing";
 
     ASSERT_TRUE(module->start());
@@ -193,7 +185,8 @@ namespace qv::phones::moduleendtoendtest {
 // and the phone pulled out.
 TEST_F(PhonesModuleEndToEndTest, AShellWritesIntoAPluggedPhoneAndReadsItBackUntilItIsPulledOut)
 {
-    FakeDeviceWatcher* watcher = startModule();
+    FakeDeviceWatcher* watcher = buildModule();
+    ASSERT_TRUE(module->start());
     FakeCameraDriver::Seed seed;
     seed.storages = {{0x10001, QStringLiteral("Interno")}};
     seed.files = {{{QStringLiteral("DCIM"), QStringLiteral("férias.jpg")}, QByteArray("jpeg")}};
