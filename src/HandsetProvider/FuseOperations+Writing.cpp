@@ -3,10 +3,10 @@
 
 #include <cerrno>
 
-#include "HandsetProvider/FuseNames.h"
-
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "HandsetProvider/FuseNames.h"
 
 namespace qv::handsetprovider::fuseops {
 
