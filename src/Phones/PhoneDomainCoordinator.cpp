@@ -50,7 +50,8 @@ QStringList removals(const QList<phonescore::DomainAction>& actions)
 PhoneDomainCoordinator::PhoneDomainCoordinator(SettingsStore& settings, Collaborators c, QObject* parent)
     : QObject(parent), m_settings(settings), m_watcher(std::move(c.watcher)), m_registrar(std::move(c.registrar)),
       m_service(std::move(c.service)), m_connector(std::move(c.connector)), m_schedule(std::move(c.schedule)),
-      m_grace(c.removalGrace), m_refreshObserver(std::move(c.refreshObserver))
+      m_grace(c.removalGrace), m_refreshObserver(std::move(c.refreshObserver)),
+      m_now(c.now ? std::move(c.now) : systemSteadyNow())
 {
     Q_ASSERT(m_watcher && m_registrar && m_service && m_connector && m_schedule);
     QObject::connect(m_watcher.get(), &DeviceWatching::appeared, this, &PhoneDomainCoordinator::appeared);
@@ -146,8 +147,10 @@ void PhoneDomainCoordinator::refreshCatalogs()
 {
     if (!m_isActive)
         return;
-    qCInfo(lcPhones).noquote()
-        << QStringLiteral("atualização do catálogo pedida (%1 aparelho(s))").arg(qulonglong(m_plugged.size()));
+    if (const auto line = m_repeatedLines.admitLine(
+            QStringLiteral("atualização do catálogo pedida (%1 aparelho(s))").arg(qulonglong(m_plugged.size())),
+            m_now()))
+        qCInfo(lcPhones).noquote() << *line;
     for (const auto& [serial, phone] : m_plugged) {
         if (phone.refreshCatalog)
             phone.refreshCatalog();

@@ -21,6 +21,8 @@
 #include "Phones/PhonesSchedule.h"
 #include "PhonesCore/DomainLifecycle.h"
 #include "QuorvelleCore/System/ConnectedPhones.h"
+#include "QuorvelleCore/Foundation/LogThrottle.h"
+#include "QuorvelleCore/Foundation/Time.h"
 
 namespace qv {
 class SettingsStore;
@@ -61,6 +63,8 @@ public:
         std::shared_ptr<ExtensionLaunchObserving> refreshObserver;
     };
 
+        /// Paces the log line of the refresh requests, which anyone may post.
+        SteadyNow now = systemSteadyNow();
     /// Listens to the watcher without starting it. `settings` outlives the coordinator.
     PhoneDomainCoordinator(SettingsStore& settings, Collaborators collaborators, QObject* parent = nullptr);
     ~PhoneDomainCoordinator() override;
@@ -133,6 +137,8 @@ private:
     phonescore::DomainLifecycle m_lifecycle;
     std::map<QString, PluggedPhone> m_plugged;
     std::map<QString, quint64> m_linkGeneration;
+    SteadyNow m_now;
+    LogThrottle m_repeatedLines;
     std::map<QString, quint64> m_pendingRemoval;
     quint64 m_nextGeneration = 0;
     std::map<QString, QUrl> m_urls;

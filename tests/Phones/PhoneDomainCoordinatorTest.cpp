@@ -55,6 +55,7 @@ protected:
     ManualSchedule timers;
     ManualSchedule connectorTimers;
     std::shared_ptr<PendingLinkOpener> opener = std::make_shared<PendingLinkOpener>();
+    ManualSteadyClock logClock;
     std::shared_ptr<PhonesService> service = std::make_shared<PhonesService>(
         IdentityStore(dir.filePath(QStringLiteral("ids"))), dir.filePath(QStringLiteral("transfer")),
         ThumbnailRendering::none());
@@ -95,7 +96,8 @@ protected:
                                                             .registrar = registrar,
                                                             .service = service,
                                                             .connector = std::move(connector),
-                                                            .schedule = timers.schedule()});
+                                                            .schedule = timers.schedule(),
+                                                            .now = logClock.function()});
         coordinator->setCallbacks({
             .onDeviceEvent =
                 [this](const DeviceIdentity& identity, const ICCameraDriver::Event& event) {
@@ -427,6 +429,18 @@ TEST_F(PhoneDomainCoordinatorTest, AnUnchangedListIsWrittenOnce)
 }
 
 TEST_F(PhoneDomainCoordinatorTest, ACoordinatorGoneMidQueueLeavesItsWorkUndone)
+
+    // Anyone on the session bus may ask: thousands of requests make one line per window, the next telling how many
+    // were held back.
+    log.clear();
+    for (int i = 0; i < 4000; ++i)
+        coordinator->refreshCatalogs();
+    logClock.advance(LogThrottle::window);
+    coordinator->refreshCatalogs();
+    EXPECT_EQ(one->refreshes(), 4002);
+    EXPECT_EQ(
+        log.messages(QStringLiteral("app.quorvelle.phones")),
+        QStringList{QStringLiteral("atualização do catálogo pedida (2 aparelho(s)) (+4000 iguais nos últimos 5 s)")});
 {
     coordinator->enable();
     watcher->plug(kServedPixel);
