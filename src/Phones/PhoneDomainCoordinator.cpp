@@ -112,6 +112,7 @@ void PhoneDomainCoordinator::suspend()
     m_linkGeneration.clear();
     m_urls.clear();
     m_spaces.clear();
+    m_unreadable.clear();
     m_lifecycle = phonescore::DomainLifecycle();
     enqueue([service = m_service]() -> QCoro::Task<> {
         auto job = onPool([service] {
@@ -140,7 +141,17 @@ void PhoneDomainCoordinator::refreshExtensionState()
 {
     if (!m_isActive)
         return;
+    retryUnreadable();
     enqueue([self = Self(this)] { return retryUnserved(self); });
+}
+
+void PhoneDomainCoordinator::retryUnreadable()
+{
+    // Opening is the service's first listing; a phone read after all reports its catalogue, which serves it.
+    for (const QString& serial : m_unreadable) {
+        if (m_plugged.contains(serial))
+            m_service->list(serial, phonescore::ItemIdentityTable::rootIdentifier, [](auto) {});
+    }
 }
 
 void PhoneDomainCoordinator::refreshCatalogs()
@@ -186,6 +197,7 @@ void PhoneDomainCoordinator::appeared(const PluggedPhone& phone)
         return;
     const QString serial = phone.identity.serial;
     m_pendingRemoval.erase(serial);
+    m_unreadable.erase(serial);
     const quint64 generation = ++m_nextGeneration;
     m_linkGeneration[serial] = generation;
     m_plugged[serial] = phone;
@@ -214,6 +226,7 @@ void PhoneDomainCoordinator::disappeared(const QString& serial)
         return;
     m_plugged.erase(serial);
     m_linkGeneration.erase(serial);
+    m_unreadable.erase(serial);
     const quint64 generation = ++m_nextGeneration;
     m_pendingRemoval[serial] = generation;
     // The device closes at once; the domain, its folder and its link wait for the grace.
@@ -235,10 +248,17 @@ void PhoneDomainCoordinator::onDeviceEvent(const QString& serial, quint64 genera
     const auto phone = m_plugged.find(serial);
     if (phone == m_plugged.end())
         return;
+    const phonescore::DeviceIdentity identity = phone->second.identity;
+    if (std::holds_alternative<ICCameraDriver::Unreadable>(event)) {
+        if (m_unreadable.insert(serial).second)
+            enqueue([self = Self(this), serial, generation] { return withdrawUnreadable(self, serial, generation); });
+    } else if (std::holds_alternative<ICCameraDriver::CatalogReady>(event) && m_unreadable.erase(serial) > 0) {
+        // Read after all: served now.
+        enqueue([self = Self(this), identity] { return ensureServed(self, identity); });
+    }
     if (std::holds_alternative<ICCameraDriver::CatalogReady>(event)
         || std::holds_alternative<ICCameraDriver::CatalogChanged>(event))
         m_connector->catalogChanged(serial);
-    const phonescore::DeviceIdentity identity = phone->second.identity;
     Q_EMIT deviceEvent(identity, event);
 }
 
@@ -363,7 +383,7 @@ QCoro::Task<> PhoneDomainCoordinator::ensureServed(Self self, phonescore::Device
     if (!self || !self->m_isActive || !self->m_lifecycle.isEnabled())
         co_return;
     const QString serial = identity.serial;
-    if (!self->m_plugged.contains(serial))
+    if (!self->m_plugged.contains(serial) || self->m_unreadable.contains(serial))
         co_return;
     (void)self->m_lifecycle.deviceAppeared(identity);
     if (self->m_urls.contains(serial)) {
@@ -376,7 +396,8 @@ QCoro::Task<> PhoneDomainCoordinator::ensureServed(Self self, phonescore::Device
     const auto folder = co_await registering;
     if (!folder)
         co_return;  // the registrar logged why; a later refresh or appearance tries again
-    if (!self || !self->m_isActive || !self->m_plugged.contains(serial))
+    // A phone found unreadable meanwhile has its domain taken away by the work queued behind this.
+    if (!self || !self->m_isActive || !self->m_plugged.contains(serial) || self->m_unreadable.contains(serial))
         co_return;
     const auto registered = self->m_lifecycle.registered();
     const bool stillWanted =
@@ -444,6 +465,24 @@ QCoro::Task<> PhoneDomainCoordinator::finishRemoval(Self self, QString serial)
             co_return;
     }
     Q_EMIT self->connectionEnded(serial);
+}
+
+QCoro::Task<> PhoneDomainCoordinator::withdrawUnreadable(Self self, QString serial, quint64 generation)
+{
+    if (!self || !self->isCurrent(serial, generation) || !self->m_unreadable.contains(serial))
+        co_return;
+    const QStringList stale = removals(self->m_lifecycle.deviceDisappeared(serial));
+    if (stale.isEmpty())
+        co_return;
+    self->m_connector->disconnect(serial);
+    self->m_urls.erase(serial);
+    self->m_spaces.erase(serial);
+    self->publish();
+    for (const auto& each : stale) {
+        co_await handOn(self, each);
+        if (!self)
+            co_return;
+    }
 }
 
 QCoro::Task<> PhoneDomainCoordinator::removeEverything(Self self, std::shared_ptr<DomainRegistering> registrar,

@@ -30,19 +30,6 @@ private:
     PTPUsbChannel& m_channel;
 };
 
-phonescore::PhoneError usbLinkError(UsbStatus status)
-{
-    switch (status) {
-    case UsbStatus::gone:
-        return phonescore::PhoneError::disconnected;
-    case UsbStatus::busy:
-    case UsbStatus::timedOut:
-        return phonescore::PhoneError::busy;
-    default:
-        return phonescore::PhoneError::unknown;
-    }
-}
-
 std::optional<quint16> usbResponseCode(const QByteArray& response)
 {
     const auto decoded = phonescore::PTPCodec::response(response);
@@ -50,6 +37,34 @@ std::optional<quint16> usbResponseCode(const QByteArray& response)
 }
 
 }  // namespace
+
+phonescore::PhoneError UsbOpenFailure::phoneError() const
+{
+    if (!problem)
+        return phonescore::PhoneError::disconnected;
+    return *problem == phonescore::PhoneAccessProblem::busy ? phonescore::PhoneError::busy
+                                                            : phonescore::PhoneError::unknown;
+}
+
+std::optional<UsbOpenFailure> UsbOpenFailure::of(UsbStatus status)
+{
+    using Problem = phonescore::PhoneAccessProblem;
+    switch (status) {
+    case UsbStatus::ok:
+        return std::nullopt;
+    case UsbStatus::gone:
+        return UsbOpenFailure{};
+    case UsbStatus::busy:
+        return UsbOpenFailure{Problem::busy};
+    case UsbStatus::denied:
+        return UsbOpenFailure{Problem::permission};
+    case UsbStatus::timedOut:
+    case UsbStatus::stalled:
+    case UsbStatus::failed:
+        break;
+    }
+    return UsbOpenFailure{Problem::unreadable};
+}
 
 // ---- the core: threads and session
 
@@ -249,14 +264,16 @@ void UsbCameraDeviceCore::open(CameraDevice::Done done, std::stop_token stop)
     }
     if (!claimed) {
         const UsbStatus status = m_link->claim();
-        if (status != UsbStatus::ok) {
+        if (const auto failure = UsbOpenFailure::of(status)) {
             qCWarning(lcPhones).noquote()
                 << QStringLiteral("interface PTP do aparelho USB não reservada (%1)")
                        .arg(status == UsbStatus::busy ? QStringLiteral("usada por outro programa")
                                                       : QStringLiteral("falha"));
-            if (status == UsbStatus::gone)
+            if (!failure->problem)
                 markRemoved();
-            done(usbLinkError(status));
+            else if (const auto d = delegate())
+                d->deviceCouldNotOpen(*failure->problem);
+            done(failure->phoneError());
             return;
         }
         {
