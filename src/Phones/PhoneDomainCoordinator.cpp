@@ -454,6 +454,13 @@ QCoro::Task<> PhoneDomainCoordinator::finishRemoval(Self self, QString serial)
 {
     if (!self)
         co_return;
+    co_await dropDomain(self, serial);
+    if (self)
+        Q_EMIT self->connectionEnded(serial);
+}
+
+QCoro::Task<> PhoneDomainCoordinator::dropDomain(Self self, QString serial)
+{
     const QStringList stale = removals(self->m_lifecycle.deviceDisappeared(serial));
     self->m_connector->disconnect(serial);
     self->m_urls.erase(serial);
@@ -464,25 +471,12 @@ QCoro::Task<> PhoneDomainCoordinator::finishRemoval(Self self, QString serial)
         if (!self)
             co_return;
     }
-    Q_EMIT self->connectionEnded(serial);
 }
 
 QCoro::Task<> PhoneDomainCoordinator::withdrawUnreadable(Self self, QString serial, quint64 generation)
 {
-    if (!self || !self->isCurrent(serial, generation) || !self->m_unreadable.contains(serial))
-        co_return;
-    const QStringList stale = removals(self->m_lifecycle.deviceDisappeared(serial));
-    if (stale.isEmpty())
-        co_return;
-    self->m_connector->disconnect(serial);
-    self->m_urls.erase(serial);
-    self->m_spaces.erase(serial);
-    self->publish();
-    for (const auto& each : stale) {
-        co_await handOn(self, each);
-        if (!self)
-            co_return;
-    }
+    if (self && self->isCurrent(serial, generation) && self->m_unreadable.contains(serial))
+        co_await dropDomain(self, serial);
 }
 
 QCoro::Task<> PhoneDomainCoordinator::removeEverything(Self self, std::shared_ptr<DomainRegistering> registrar,

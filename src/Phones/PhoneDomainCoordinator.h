@@ -122,6 +122,8 @@ private:
     static QCoro::Task<> readExtensionState(Self self);
     static QCoro::Task<> retryUnserved(Self self);
     static QCoro::Task<> finishRemoval(Self self, QString serial);
+    /// The serial's domain and its link go, the published list follows, what it preserved is handed on.
+    static QCoro::Task<> dropDomain(Self self, QString serial);
     /// Takes the domain of a phone that could not be opened away, leaving no folder that shows nothing.
     static QCoro::Task<> withdrawUnreadable(Self self, QString serial, quint64 generation);
     static QCoro::Task<> removeEverything(Self self, std::shared_ptr<DomainRegistering> registrar, QStringList planned,

@@ -9,19 +9,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "Common/DbusMock.h"
 #include "Common/LogCapture.h"
-#include "Common/PhoneDomainMounts.h"
-#include "Common/PrivateBus.h"
 #include "Common/UmockdevTestbed.h"
 #include "Common/WaitUntil.h"
+#include "PhonesModuleMountFixture.h"
 #include "PhonesUI/PhonesModuleFactory.h"
 #include "PhonesUI/PhonesPaneModel.h"
-#include "QuorvelleCore/Bus/SessionKeychain.h"
-#include "QuorvelleCore/Foundation/L.h"
-#include "QuorvelleCore/Settings/RerurSettings.h"
-#include "QuorvelleCore/Settings/SettingsStore.h"
-#include "QuorvelleCore/System/ConnectedPhones.h"
 
 namespace qv::phones::moduleudevtest {
 
@@ -69,32 +62,13 @@ private:
     QStringList m_calls;
 };
 
-class PhonesModuleUdevTest : public qv::test::PhoneDomainMountTest {
+class PhonesModuleUdevTest : public qv::test::PhonesModuleMountTest {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(umockdev_in_mock_environment()) << "the suite runs under umockdev-run";
-        ASSERT_NO_FATAL_FAILURE(PhoneDomainMountTest::SetUp());
-        QString problem;
-        ASSERT_TRUE(qv::test::startPrivateSessionBus(&problem)) << problem.toStdString();
-        server = qv::test::DbusMock::startTemplate(QStringLiteral("notification_daemon"), &problem);
-        ASSERT_TRUE(server) << problem.toStdString();
-        L::setPreferredLanguage(QStringLiteral("en"));
-        ASSERT_TRUE(SessionKeychain::rotate());
-        settings = RerurSettings::settingsStore();
-        ASSERT_TRUE(settings);
+        ASSERT_NO_FATAL_FAILURE(PhonesModuleMountTest::SetUp());
     }
-
-    void TearDown() override
-    {
-        module.reset();
-        PhoneDomainMountTest::TearDown();
-        L::setPreferredLanguage(std::nullopt);
-    }
-
-    std::unique_ptr<qv::test::DbusMock> server;
-    std::unique_ptr<SettingsStore> settings;
-    std::shared_ptr<PhonesModule> module;
 };
 
 // The user is told: a notice titled with the phone's name says why, the pane's access row shows it, and the domain
@@ -132,7 +106,7 @@ TEST_F(PhonesModuleUdevTest, APhoneThatCannotBeOpenedIsToldWhyAndLeavesNoFolder)
     EXPECT_TRUE(QDir(folders->runtime() + QStringLiteral("/quorvelle/phones"))
                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
                     .isEmpty());
-    EXPECT_TRUE(settings->load(ConnectedPhones::key, ConnectedPhones{}).phones.isEmpty());
+    EXPECT_TRUE(connected().phones.isEmpty());
     EXPECT_EQ(capture.messages(QStringLiteral("app.quorvelle.phones"))
                   .count(QStringLiteral("celular sem acesso: unreadable")),
               1);
