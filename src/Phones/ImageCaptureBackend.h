@@ -146,8 +146,9 @@ private:
 
     // ---- reading (ImageCaptureBackendDownloads.cpp)
     /// The driver writes the file under a fixed name into a fresh private staging folder; the phone's name never
-    /// becomes a local one.
-    Result<void> downloadFromCatalog(qint64 id, const QString& destination, std::stop_token stop);
+    /// becomes a local one. A file of another size than the entry's is `unknown` and never reaches the destination.
+    Result<void> downloadFromCatalog(const DeviceCatalog::Entry& entry, const QString& destination,
+                                     std::stop_token stop);
     Result<void> downloadByMTP(quint32 handle, const QString& destination, std::stop_token stop);
     /// One partial read of at most `length` bytes at `offset`, with the operation the phone offers for that range;
     /// `unsupported` when it offers none.

@@ -14,23 +14,17 @@
 #include <QSignalSpy>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "Common/DbusMock.h"
 #include "Common/LogCapture.h"
-#include "Common/PhoneDomainMounts.h"
-#include "Common/PrivateBus.h"
 #include "Common/WaitUntil.h"
 #include "Phones/FakeCameraDriver.h"
 #include "Phones/FakeDeviceWatcher.h"
 #include "Phones/ImageCaptureBackend.h"
+#include "PhonesModuleMountFixture.h"
 #include "PhonesUI/PhonesModuleFactory.h"
 #include "Platform/ChildProcess.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Bus/PhoneCatalogRefresh.h"
-#include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Foundation/L.h"
-#include "QuorvelleCore/Settings/RerurSettings.h"
-#include "QuorvelleCore/Settings/SettingsStore.h"
-#include "QuorvelleCore/System/ConnectedPhones.h"
 
 namespace qv::phones::moduleendtoendtest {
 
@@ -40,31 +34,8 @@ using phonescore::PhoneKind;
 
 const DeviceIdentity kPhone{QStringLiteral("SÉRIE-7"), QStringLiteral("Telefone da Ana"), PhoneKind::android};
 
-class PhonesModuleEndToEndTest : public qv::test::PhoneDomainMountTest {
+class PhonesModuleEndToEndTest : public qv::test::PhonesModuleMountTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(PhoneDomainMountTest::SetUp());
-        QString problem;
-        ASSERT_TRUE(qv::test::startPrivateSessionBus(&problem)) << problem.toStdString();
-        server = qv::test::DbusMock::startTemplate(QStringLiteral("notification_daemon"), &problem);
-        ASSERT_TRUE(server) << problem.toStdString();
-        L::setPreferredLanguage(QStringLiteral("en"));
-        // As the agent does at launch: the published list is announced signed.
-        ASSERT_TRUE(SessionKeychain::rotate());
-        settings = RerurSettings::settingsStore();
-        ASSERT_TRUE(settings);
-    }
-
-    void TearDown() override
-    {
-        module.reset();
-        PhoneDomainMountTest::TearDown();
-        L::setPreferredLanguage(std::nullopt);
-    }
-
-    ConnectedPhones connected() const { return settings->load(ConnectedPhones::key, ConnectedPhones{}); }
-
     /// The module as the agent builds it, over a watcher the test plugs phones into; not started.
     FakeDeviceWatcher* buildModule()
     {
@@ -102,10 +73,6 @@ protected:
         const ssize_t n = ::getxattr(native(path).constData(), "user.quorvelle.upload", value, sizeof value);
         return n < 0 ? QByteArray("errno ") + QByteArray::number(errno) : QByteArray(value, int(n));
     }
-
-    std::unique_ptr<qv::test::DbusMock> server;
-    std::unique_ptr<SettingsStore> settings;
-    std::shared_ptr<PhonesModule> module;
 };
 
 TEST_F(PhonesModuleEndToEndTest, APluggedPhoneIsMountedAndSwitchingOffRescuesItsFailedUpload)

@@ -387,7 +387,8 @@ QString phonesCoordinatorHelp()
   {"plug": SERIAL} {"unplug": SERIAL} {"enable": true} {"suspend": true} {"disable": true}
   {"refreshExtensionState": true} {"refreshCatalogs": true} {"advance": MS} (the clock: due timers run)
   {"catalogReady": SERIAL, "fileCount": N} {"catalogChanged": SERIAL} {"accessRestriction": SERIAL,
-  "restricted"?: BOOL} {"removed": SERIAL} {"storages": SERIAL, "list": [{"name", "capacity"?, "free"?}...]}
+  "restricted"?: BOOL} {"removed": SERIAL} {"unreadable": SERIAL, "problem": "permission"|"busy"|"chargeOnly"|
+  "unreadable"} {"storages": SERIAL, "list": [{"name", "capacity"?, "free"?}...]}
   (driver events and storage reports; "connection"?: K sends them on the serial's K-th connection, from 1)
   {"failNextRegister": true} {"userEnabled": BOOL} {"preserve": SERIAL, "location": PATH} (the registrar's answers)
   {"confirm": SERIAL, "path": [NAME...], "text"|"hex"|"size": ...} (an upload the phone confirmed, as the service
