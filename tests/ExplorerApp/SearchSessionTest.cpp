@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/KeptLanguage.h"
 #include "Common/WaitUntil.h"
 #include "ExplorerApp/SearchReplay.h"
 #include "ExplorerApp/SearchSession.h"
@@ -265,6 +266,47 @@ TEST(ExplorerSearchSessionLimitTest, aSearchStoppedAtTheLimitThenAnotherScopeRun
         ASSERT_EQ(shown.size(), SearchSession::hitLimit);
         for (const qv::explorer::SearchHit& hit : std::as_const(shown))
             ASSERT_TRUE(hit.entry.id.startsWith(folder + QStringLiteral("needle "))) << hit.entry.id.toStdString();
+    }
+}
+
+struct EndedStatusCase {
+    const char* language;
+    qv::explorer::SearchEngineKind kind;
+    qv::explorerapp::SearchOutcome outcome;
+    QString text;
+};
+
+// Once a search has ended, however it ended, its status line names the engine that found the hits but no longer
+// says that it is searching.
+TEST(ExplorerSearchStatusTextTest, anEndedSearchNoLongerSaysThatItSearches)
+{
+    using qv::explorer::ScanReason;
+    using qv::explorer::SearchEngineKind;
+    using qv::explorerapp::SearchOutcome;
+    const auto scan = SearchEngineKind::scan(ScanReason::spotlightUnavailable);
+    const EndedStatusCase cases[] = {
+        {"en", scan, SearchOutcome::completed(3), QStringLiteral("Folder-by-folder search · 3 results")},
+        {"en", scan, SearchOutcome::truncated(2000), QStringLiteral("Folder-by-folder search · first 2000 results")},
+        {"en", SearchEngineKind::scan(ScanReason::hiddenRequested), SearchOutcome::completed(0),
+         QStringLiteral("Folder-by-folder search, hidden items included · 0 results")},
+        {"en", SearchEngineKind::spotlight(), SearchOutcome::truncated(2000),
+         QStringLiteral("Index search · first 2000 results")},
+        {"en", scan, SearchOutcome::cancelled(), QStringLiteral("Search cancelled.")},
+        {"en", scan, SearchOutcome::failed(), QStringLiteral("The search failed.")},
+        {"pt-BR", scan, SearchOutcome::truncated(2000),
+         QStringLiteral("Pesquisa pasta por pasta · primeiros 2000 resultados")},
+        {"pt-BR", SearchEngineKind::scan(ScanReason::systemRequested), SearchOutcome::completed(5),
+         QStringLiteral("Pesquisa pasta por pasta, com itens do sistema · 5 resultados")},
+        {"pt-BR", SearchEngineKind::spotlight(), SearchOutcome::completed(12),
+         QStringLiteral("Pesquisa no índice · 12 resultados")},
+        {"pt-BR", scan, SearchOutcome::cancelled(), QStringLiteral("Pesquisa cancelada.")},
+        {"pt-BR", scan, SearchOutcome::failed(), QStringLiteral("A pesquisa falhou.")},
+    };
+    qv::test::KeptLanguage language;
+    for (const EndedStatusCase& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.outcome.text().toStdString());
+        language.choose(c.language);
+        EXPECT_EQ(qv::explorerapp::SearchStatusText::finished(c.kind, c.outcome), c.text);
     }
 }
 
