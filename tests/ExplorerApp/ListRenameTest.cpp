@@ -5,6 +5,8 @@
 
 #include "QuorvelleCore/Keys/KeyCode.h"
 
+#include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeView>
 
@@ -161,6 +163,49 @@ TEST(ListRename, ASlashBeepsAndKeepsEditingThenTheCorrectedNameGoesToTheRunner)
     bench.list->reload();
     ASSERT_TRUE(
         waitUntil([&] { return bench.list->selectedPaths() == QStringList{QStringLiteral("/f/ç\nlinha.txt")}; }));
+}
+
+// The table, the list and the icon grids share the rename field: the reason for a refusal shows in the surface
+// beside the field, stays while the grid lays out again, and leaves with the field.
+TEST(ListRename, TheReasonForARefusalShowsBesideTheFieldInEveryViewMode)
+{
+    for (const qv::explorer::ViewMode mode :
+         {qv::explorer::ViewMode::details, qv::explorer::ViewMode::list, qv::explorer::ViewMode::largeIcons}) {
+        SCOPED_TRACE(int(mode));
+        RenameTestBench bench;
+        ExplorerSettings settings;
+        settings.defaultViewMode = mode;
+        bench.list->applyPresentation(settings);
+        ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
+        bench.putOnScreen();
+        bench.list->beginRename(bench.entryNamed(QStringLiteral("relatório.final.txt")));
+        RenameField* field = bench.list->renameField();
+        ASSERT_NE(field, nullptr);
+        QWidget* surface = field->parentWidget();
+        field->setText(QStringLiteral("bad/name"));
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(bench.list->isRenaming());
+        const QPointer<QLabel> label =
+            surface->findChild<QLabel*>(QStringLiteral("renameField.refusal"), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(label);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_EQ(label->accessibleName(), qv::L::string(QStringLiteral("explorer.name.error.containsSlash")));
+        EXPECT_FALSE(label->geometry().intersects(field->geometry()));
+        EXPECT_EQ(label->x(), field->x());
+
+        field->setText(QStringLiteral("b.txt"));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(label->accessibleName(), qv::L::string(QStringLiteral("explorer.name.error.exists")));
+        surface->resize(surface->width() - 40, surface->height());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(label->x(), field->x());
+
+        QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_FALSE(bench.list->isRenaming());
+        EXPECT_FALSE(label->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(label);
+    }
 }
 
 // A name another program took after the listing: the field lets it through, the runner refuses it on disk and

@@ -1,6 +1,8 @@
 // The navigation tree's context menus per kind of row, and folders renamed in place through the runner.
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 #include "ExplorerApp/RenameField.h"
@@ -229,6 +231,13 @@ TEST_F(TreeRenameBench, ASlashBeepsAndEditingGoesOnAndEscapeRestoresTheTitle)
     EXPECT_EQ(m_beeps, 1);
     EXPECT_TRUE(m_tree->isRenaming()) << "editing goes on";
     EXPECT_EQ(qv::rerurToolTip(field), qv::L::string(QStringLiteral("explorer.name.error.containsSlash")));
+    // Said beside the field too, in the tree's own surface.
+    const QPointer<QLabel> label = field->parentWidget()->findChild<QLabel*>(
+        QStringLiteral("explorerTreeRenameField.refusal"), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->accessibleName(), qv::L::string(QStringLiteral("explorer.name.error.containsSlash")));
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_FALSE(label->geometry().intersects(field->geometry()));
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_FALSE(m_tree->isRenaming());
     EXPECT_EQ(shownTitle(docs), treeText("docs"));
