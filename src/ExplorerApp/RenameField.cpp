@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,14 +15,33 @@
 
 namespace qv::explorerapp {
 
+namespace {
+
+/// Where the reason for a refusal goes: beside the field, in the nearest ancestor outside every item view, since
+/// assistive technology reads an item view's cells and not the widgets laid over them; without a parent, inside the
+/// field, which clips it.
+QWidget* refusalHost(QWidget* field, QWidget* parent)
+{
+    QWidget* host = parent ? parent : field;
+    for (QWidget* w = parent; w; w = w->parentWidget()) {
+        if (qobject_cast<QAbstractItemView*>(w) && w->parentWidget())
+            host = w->parentWidget();
+    }
+    return host;
+}
+
+}  // namespace
+
 RenameField::RenameField(QWidget* parent) : QLineEdit(parent), m_beep([] { QApplication::beep(); })
 {
     setObjectName(QStringLiteral("renameField"));
     setAccessibleName(L::string(QStringLiteral("explorer.rename.field")));
     // Made now: a refusal may come while the window is being torn down (the keyboard leaving the field), when no
-    // widget may be added to it. Beside the field rather than inside it, which would clip it; a field without a
-    // parent keeps it inside.
-    m_refusal = new QLabel(parent ? parent : this);
+    // widget may be added to it.
+    m_refusal = new QLabel(refusalHost(this, parent));
+    // The reason follows the field as the widgets between them move.
+    for (QWidget* w = parent; w && w != m_refusal->parentWidget(); w = w->parentWidget())
+        w->installEventFilter(this);
     m_refusal->setWordWrap(true);
     m_refusal->setMargin(4);
     m_refusal->setFrameShape(QFrame::Box);
@@ -103,7 +123,7 @@ void RenameField::placeRefusal()
         return;
     const QWidget* host = m_refusal->parentWidget();
     const bool inside = host == this;
-    const QRect field = inside ? rect() : geometry();
+    const QRect field = inside ? rect() : QRect(mapTo(host, QPoint(0, 0)), size());
     // As wide as the text wants, wrapped at the parent's edge.
     const int width = std::clamp(m_refusal->sizeHint().width(), 1, std::max(1, host->width() - field.left()));
     const int wrapped = m_refusal->heightForWidth(width);
@@ -156,6 +176,13 @@ void RenameField::resizeEvent(QResizeEvent* event)
 {
     QLineEdit::resizeEvent(event);
     placeRefusal();
+}
+
+bool RenameField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        placeRefusal();
+    return QLineEdit::eventFilter(watched, event);
 }
 
 void RenameField::hideEvent(QHideEvent* event)

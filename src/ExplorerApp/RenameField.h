@@ -29,8 +29,9 @@ public:
     void beginEditing(const QString& name, bool isFolder);
     /// Whether the typed name may be committed. A refused name beeps and shows the reason beside the field (and as
     /// its tooltip), which keeps editing; an accepted one removes that reason.
-    /// The reason is a label in the field's parent, named after the field with ".refusal", whose text is also its
-    /// accessible name; it follows the field and leaves with an accepted name, Escape or the field.
+    /// The reason is a label beside the field (outside any item view the field lies in), named after the field with
+    /// ".refusal", whose text is also its accessible name; it follows the field and leaves with an accepted name,
+    /// Escape or the field.
     bool acceptName();
     /// Names already used by another item, refused here as early as the validator's; the runner still refuses
     /// them on disk, where another program may have taken the name meanwhile.
@@ -46,6 +47,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void moveEvent(QMoveEvent* event) override;

@@ -5,6 +5,7 @@
 
 #include "QuorvelleCore/Keys/KeyCode.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -165,8 +166,15 @@ TEST(ListRename, ASlashBeepsAndKeepsEditingThenTheCorrectedNameGoesToTheRunner)
         waitUntil([&] { return bench.list->selectedPaths() == QStringList{QStringLiteral("/f/ç\nlinha.txt")}; }));
 }
 
-// The table, the list and the icon grids share the rename field: the reason for a refusal shows in the surface
-// beside the field, stays while the grid lays out again, and leaves with the field.
+/// Where a widget is on the screen.
+QRect renameScreenRect(const QWidget* widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// The table, the list and the icon grids share the rename field: the reason for a refusal shows beside the field,
+// outside the item view that assistive technology reads by its cells, follows the field as the view moves, and
+// leaves with the field.
 TEST(ListRename, TheReasonForARefusalShowsBesideTheFieldInEveryViewMode)
 {
     for (const qv::explorer::ViewMode mode :
@@ -181,24 +189,26 @@ TEST(ListRename, TheReasonForARefusalShowsBesideTheFieldInEveryViewMode)
         bench.list->beginRename(bench.entryNamed(QStringLiteral("relatório.final.txt")));
         RenameField* field = bench.list->renameField();
         ASSERT_NE(field, nullptr);
-        QWidget* surface = field->parentWidget();
         field->setText(QStringLiteral("bad/name"));
         QTest::keyClick(field, Qt::Key_Return);
         ASSERT_TRUE(bench.list->isRenaming());
-        const QPointer<QLabel> label =
-            surface->findChild<QLabel*>(QStringLiteral("renameField.refusal"), Qt::FindDirectChildrenOnly);
+        const QPointer<QLabel> label = field->window()->findChild<QLabel*>(QStringLiteral("renameField.refusal"));
         ASSERT_TRUE(label);
         EXPECT_TRUE(label->isVisible());
         EXPECT_EQ(label->accessibleName(), qv::L::string(QStringLiteral("explorer.name.error.containsSlash")));
-        EXPECT_FALSE(label->geometry().intersects(field->geometry()));
-        EXPECT_EQ(label->x(), field->x());
+        for (QWidget* w = field; w; w = w->parentWidget()) {
+            if (qobject_cast<QAbstractItemView*>(w))
+                EXPECT_FALSE(w->isAncestorOf(label));
+        }
+        EXPECT_FALSE(renameScreenRect(label).intersects(renameScreenRect(field)));
+        EXPECT_EQ(renameScreenRect(label).left(), renameScreenRect(field).left());
 
         field->setText(QStringLiteral("b.txt"));
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_EQ(label->accessibleName(), qv::L::string(QStringLiteral("explorer.name.error.exists")));
-        surface->resize(surface->width() - 40, surface->height());
-        QCoreApplication::processEvents();
-        EXPECT_EQ(label->x(), field->x());
+        QWidget* surface = field->parentWidget();
+        surface->move(surface->pos() + QPoint(12, 0));
+        EXPECT_EQ(renameScreenRect(label).left(), renameScreenRect(field).left());
 
         QTest::keyClick(field, Qt::Key_Escape);
         EXPECT_FALSE(bench.list->isRenaming());
