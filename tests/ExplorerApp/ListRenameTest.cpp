@@ -57,6 +57,15 @@ struct RenameTestBench : ListViewTestBench {
     }
     ~RenameTestBench() { list.reset(); }
     qsizetype entryNamed(const QString& name) const { return names().indexOf(name); }
+    /// "/f" listed with these settings, on screen.
+    bool showOnScreen(const ExplorerSettings& settings)
+    {
+        list->applyPresentation(settings);
+        if (!showAndWait(QStringLiteral("/f")))
+            return false;
+        putOnScreen();
+        return true;
+    }
     bool runnerIdle() const { return waitUntil([] { return PendingOperations::count() == 0; }); }
     /// Where the entry's name text, or its icon, is in the table's viewport.
     QPoint namePoint(qsizetype entry, bool onIcon = false) const
@@ -104,9 +113,7 @@ TEST(ListRename, TheFieldShowsTheFullNameAndEscapeSendsNothing)
     RenameTestBench bench;
     ExplorerSettings settings;
     settings.showsExtensions = false;
-    bench.list->applyPresentation(settings);
-    ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
-    bench.putOnScreen();
+    ASSERT_TRUE(bench.showOnScreen(settings));
     const qsizetype entry = bench.entryNamed(QStringLiteral("relatório.final.txt"));
     ASSERT_GE(entry, 0);
     bench.list->beginRename(entry);
@@ -183,9 +190,7 @@ TEST(ListRename, TheReasonForARefusalShowsBesideTheFieldInEveryViewMode)
         RenameTestBench bench;
         ExplorerSettings settings;
         settings.defaultViewMode = mode;
-        bench.list->applyPresentation(settings);
-        ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
-        bench.putOnScreen();
+        ASSERT_TRUE(bench.showOnScreen(settings));
         bench.list->beginRename(bench.entryNamed(QStringLiteral("relatório.final.txt")));
         RenameField* field = bench.list->renameField();
         ASSERT_NE(field, nullptr);
