@@ -167,6 +167,22 @@ Accessible Journey::waitForWindow(const QString& title)
     return shown ? window : Accessible();
 }
 
+bool Journey::chooseMenuItem(const Accessible& menus, const QStringList& path)
+{
+    Accessible from = menus;
+    for (const QString& name : path) {
+        // A closed menu lists its items too, at no place on screen: only a shown one is clicked.
+        from = waitFor(from, [&](const Accessible& item) {
+            return item.role() == QStringLiteral("menu item") && item.name() == name
+                   && item.has(AccessibleState::showing) && !item.extents().isEmpty();
+        });
+        if (from.isNull())
+            return false;
+        m_display->click(from.center());
+    }
+    return true;
+}
+
 bool Journey::waitForPath(const QString& path, bool exists)
 {
     return waitFor([&] {
