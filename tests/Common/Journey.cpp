@@ -121,9 +121,14 @@ bool Journey::waitFor(const std::function<bool()>& condition, std::chrono::milli
     limit.setTimerType(Qt::PreciseTimer);
     for (;;) {
         const quint64 before = m_wakes;
-        if (condition())
+        const bool expired = deadline.hasExpired();
+        if (condition()) {
+            // A wait on time in disguise: what it waited for came with none of the events it listens to.
+            if (expired)
+                ADD_FAILURE() << "the condition held only when the wait's bound passed: no event announced it";
             return true;
-        if (deadline.hasExpired())
+        }
+        if (expired)
             return false;
         // Something that happened while the condition was read is read again at once.
         while (m_wakes == before && !deadline.hasExpired()) {
