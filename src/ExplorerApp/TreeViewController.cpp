@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include "ExplorerApp/DragSessionCache.h"
@@ -311,13 +312,12 @@ explorer::TreeNode::Ptr TreeViewController::selectedNode() const
 
 void TreeViewController::selectProgrammatically(const explorer::TreeNode::Ptr& node)
 {
-    m_isRevealing = true;
+    const QScopedValueRollback revealing(m_isRevealing, true);
     const QModelIndex index = node ? m_outline->indexOf(node.get()) : QModelIndex();
     if (index.isValid())
         m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     else
         m_view->selectionModel()->clear();
-    m_isRevealing = false;
 }
 
 void TreeViewController::highlight(const explorer::TreeNode::Ptr& node)
