@@ -147,7 +147,8 @@ PropertiesView::PropertiesView(PropertiesModel& model, QWidget* parent) : QWidge
     connect(&m_model, &PropertiesModel::changed, this, [this](PropertiesModel::Field field) {
         if (field == PropertiesModel::Field::showsIconPicker)
             showPicker(m_model.showsIconPicker());
-        else if (field == PropertiesModel::Field::details || field == PropertiesModel::Field::detailsLoaded)
+        else if (field == PropertiesModel::Field::details || field == PropertiesModel::Field::detailsLoaded
+                 || field == PropertiesModel::Field::detailsFailure)
             refreshDetails();
         else
             refresh();
@@ -276,6 +277,12 @@ QWidget* PropertiesView::buildDetails()
     m_noDetails->setFont(propertiesSmallFont(m_noDetails));
     m_noDetails->setForegroundRole(QPalette::PlaceholderText);
     m_detailsLayout->addWidget(m_noDetails);
+    m_detailsFailure = propertiesNamed(new QLabel(content), u"explorer.properties.detailsFailure"_qs,
+                                       L::string(u"explorer.properties.detailsFailure"_qs));
+    m_detailsFailure->setFont(propertiesSmallFont(m_detailsFailure));
+    m_detailsFailure->setWordWrap(true);
+    m_detailsFailure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_detailsLayout->addWidget(m_detailsFailure);
     m_detailsLayout->addStretch(1);
     return propertiesScrolled(content, u"explorer.properties.tab.details"_qs);
 }
@@ -470,7 +477,10 @@ void PropertiesView::refreshDetails()
         m_detailsLayout->insertWidget(at++, row);
         m_detailRows.append(row);
     }
-    m_noDetails->setVisible(m_model.details().isEmpty() && m_model.detailsLoaded());
+    const std::optional<QString>& failure = m_model.detailsFailure();
+    m_detailsFailure->setVisible(failure.has_value());
+    m_detailsFailure->setText(failure.value_or(QString()));
+    m_noDetails->setVisible(m_model.details().isEmpty() && m_model.detailsLoaded() && !failure);
 }
 
 void PropertiesView::refreshCustomize()

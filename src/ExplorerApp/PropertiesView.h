@@ -80,6 +80,7 @@ private:
     QVBoxLayout* m_detailsLayout = nullptr;
     QList<QWidget*> m_detailRows;
     QLabel* m_noDetails = nullptr;
+    QLabel* m_detailsFailure = nullptr;
     QComboBox* m_templatePicker = nullptr;
     QCheckBox* m_applyToSubfolders = nullptr;
     QPushButton* m_restoreDefault = nullptr;

@@ -282,11 +282,16 @@ QCoro::Task<> PropertiesWindowController::details(QPointer<PropertiesWindowContr
     auto job =
         runIo([path, kind, options, stop](std::stop_token) { return MetadataReader::read(path, kind, options, stop); });
     auto future = job.future();
-    const explorer::Metadata metadata = co_await future;
+    const MetadataReader::Answer metadata = co_await future;
     if (!self || stop.stop_requested())
         co_return;
-    self->m_model->setDetails(
-        explorer::FileMetadata::lines(metadata, kind, QLocale(), [](const QString& key) { return L::string(key); }));
+    if (metadata) {
+        self->m_model->setDetails(explorer::FileMetadata::lines(*metadata, kind, QLocale(),
+                                                                [](const QString& key) { return L::string(key); }));
+    } else {
+        // No probe to ask is a fault of the installation, never "no details".
+        self->m_model->setDetailsFailure(L::string(u"explorer.properties.detailsFailure"_qs));
+    }
     self->m_model->setDetailsLoaded(true);
     Q_EMIT self->detailsRead();
 }

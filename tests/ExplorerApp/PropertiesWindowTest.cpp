@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -153,6 +154,19 @@ TEST(PropertiesLoadingTest, AnImageShowsItsDetailsTabAtOnceAndItsLinesLater)
     for (const auto& line : m.details())
         labels.append(line.labelKey);
     EXPECT_TRUE(labels.contains(u"explorer.details.dimensions"_qs)) << labels.join(u',').toStdString();
+    EXPECT_FALSE(m.detailsFailure());
+
+    // Without a probe to ask, the tab says why instead of "no details".
+    services.metadata.probe = dir.filePath(u"nowhere"_qs);
+    PropertiesWindowController unprobed(image, services);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return unprobed.model().detailsLoaded(); }));
+    EXPECT_TRUE(unprobed.model().details().isEmpty());
+    EXPECT_EQ(unprobed.model().detailsFailure(), L::string(u"explorer.properties.detailsFailure"_qs));
+    const auto* failure = unprobed.window()->findChild<QLabel*>(u"explorer.properties.detailsFailure"_qs);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_FALSE(failure->isHidden());
+    EXPECT_EQ(failure->text(), L::string(u"explorer.properties.detailsFailure"_qs));
+    EXPECT_TRUE(unprobed.window()->findChild<QLabel*>(u"explorer.properties.noDetails"_qs)->isHidden());
 }
 
 // The tally of a big tree grows while it runs and ends at the sum.
