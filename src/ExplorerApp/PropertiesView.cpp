@@ -55,9 +55,23 @@ W* propertiesNamed(W* widget, const QString& name, const QString& accessible)
     return widget;
 }
 
+// A tab's scroll area that hints at its whole content: Qt's own bounds its hint to a few dozen lines of text, which
+// would leave the window narrower and shorter than what it shows. The window is kept within the screen by its
+// controller.
+class PropertiesScrollArea final : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(frame, frame);
+    }
+};
+
 QWidget* propertiesScrolled(QWidget* content, const QString& name)
 {
-    auto* area = new QScrollArea;
+    auto* area = new PropertiesScrollArea;
     area->setObjectName(name);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
@@ -156,7 +170,14 @@ PropertiesView::PropertiesView(PropertiesModel& model, QWidget* parent) : QWidge
     refresh();
 }
 
-PropertiesView::ValueRow PropertiesView::addValueRow(QVBoxLayout* layout, const QString& key, const QString& name)
+QSize PropertiesView::sizeHint() const
+{
+    // The layout's hint does not count the view's own minimum width.
+    return QWidget::sizeHint().expandedTo(minimumSize());
+}
+
+PropertiesView::ValueRow PropertiesView::addValueRow(QVBoxLayout* layout, const QString& key, const QString& name,
+                                                     bool wraps)
 {
     auto* row = new QWidget;
     row->setObjectName(u"explorer.properties.row."_qs + name);
@@ -167,7 +188,8 @@ PropertiesView::ValueRow PropertiesView::addValueRow(QVBoxLayout* layout, const 
     auto* value = propertiesNamed(new QLabel(row), u"explorer.properties.value."_qs + name, L::string(key));
     value->setFont(propertiesSmallFont(value));
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    value->setWordWrap(true);
+    // Short values (a date, a size, a kind) stay on one line and so count whole in the window's width.
+    value->setWordWrap(wraps);
     value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     rowLayout->addWidget(value, 1);
     layout->addWidget(row);
@@ -212,8 +234,11 @@ QWidget* PropertiesView::buildGeneral()
         {"explorer.properties.owner", "owner"},       {"explorer.properties.group", "group"},
         {"explorer.properties.tags", "tags"},
     };
-    for (const auto& row : kRows)
-        m_rows.append(addValueRow(layout, QString::fromLatin1(row[0]), QString::fromLatin1(row[1])));
+    for (const auto& row : kRows) {
+        const QString name = QString::fromLatin1(row[1]);
+        // A path or a list of tags may be long; it wraps within the width the other rows set.
+        m_rows.append(addValueRow(layout, QString::fromLatin1(row[0]), name, name == u"location" || name == u"tags"));
+    }
 
     m_defaultAppRow = new QWidget(content);
     m_defaultAppRow->setObjectName(QStringLiteral("explorer.properties.row.defaultApp"));
