@@ -1,6 +1,7 @@
 #include "ExplorerApp/ListViewController.h"
 
 #include "ExplorerApp/DragSessionCache.h"
+#include "ExplorerApp/ExplorerIcons.h"
 #include "ExplorerApp/RenameField.h"
 
 #include <QApplication>
@@ -62,10 +63,10 @@ ListViewController::ListViewController(Services services, QWidget* parent)
         m_services.thumbnails = m_ownThumbnails.get();
     }
     if (!m_services.icon) {
-        // The style's folder and file icons stand in until the explorer's own icons come.
+        // The generic folder and file icons, the ones every other view of the explorer shows for them.
         m_services.icon = [](const explorer::FileEntry& entry) {
-            return QApplication::style()->standardIcon(entry.isDirectory && !entry.isPackage ? QStyle::SP_DirIcon
-                                                                                             : QStyle::SP_FileIcon);
+            return entry.isDirectory && !entry.isPackage ? ExplorerIcons::shared().folder()
+                                                         : ExplorerIcons::shared().genericFile();
         };
     }
     m_model = new ListTableModel(this);
