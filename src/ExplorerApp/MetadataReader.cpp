@@ -81,6 +81,19 @@ bool metadataExists(const QByteArray& path)
     return ::access(path.constData(), F_OK) == 0;
 }
 
+// A file URI names an absolute path: a relative one (from a command line) is taken from the working folder.
+QByteArray metadataAbsolute(const QString& path)
+{
+    const QByteArray native = explorer::native(path);
+    if (native.startsWith('/'))
+        return native;
+    QByteArray folder(4096, '\0');
+    if (!::getcwd(folder.data(), size_t(folder.size())))
+        return native;
+    folder.truncate(qsizetype(qstrlen(folder.constData())));
+    return folder + '/' + native;
+}
+
 bool metadataIsRegularFile(const QString& path)
 {
     struct stat st {};
@@ -132,7 +145,7 @@ MetadataReader::Answer MetadataReader::read(const QString& path, ContentClass ki
     if (program.isEmpty())
         return Unexpected(ProbeUnavailable{{}, ENOENT});
     platform::ChildProcess::Options start;
-    start.arguments = {QString::fromLatin1(probeKind), metadataprobe::MetadataProbe::uriOfPath(explorer::native(path))};
+    start.arguments = {QString::fromLatin1(probeKind), metadataprobe::MetadataProbe::uriOfPath(metadataAbsolute(path))};
     start.nullInput = true;
     const auto child = platform::ChildProcess::startAttached(program, start, options.resources);
     if (!child)

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -112,6 +113,11 @@ TEST(MetadataReaderTest, ImagesOverFixtures)
     EXPECT_EQ(valueOf(turned, "kMDItemBitsPerSample"), MetadataValue(8.0));
     EXPECT_EQ(valueOf(turned, "kMDItemContentCreationDate"),
               MetadataValue(qv::WallClock::time_point(std::chrono::milliseconds(captured.toMSecsSinceEpoch()))));
+
+    // A relative path (as a command line gives it) is read from the working folder.
+    const QString relative = QDir::current().relativeFilePath(metadataFixture("turned.jpg"));
+    ASSERT_FALSE(relative.startsWith(u'/'));
+    EXPECT_EQ(probed(relative, ContentClass::image), turned);
 
     const auto upright = probed(metadataFixture("upright.jpg"), ContentClass::image);
     EXPECT_EQ(valueOf(upright, "kMDItemPixelWidth"), MetadataValue(4000.0));
