@@ -277,6 +277,8 @@ private:
     void beginLoading();
     void apply(QList<explorer::FileEntry> entries);
     void showFailure(std::optional<explorer::FileSystemError> error);
+    /// The table's accessible description says how many items it lists, and its change announces a new listing.
+    void describeListing();
     void adopt(BuiltListing built, qint64 generation);
     void clearListing();
     void hideMessage();
