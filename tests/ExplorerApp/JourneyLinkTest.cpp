@@ -2,27 +2,18 @@
 // through the accessibility bus.
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 
-#include "Common/Journey.h"
-#include "Common/SessionDisplay.h"
+#include "ExplorerJourneySupport.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
-#include "QvTestPaths.h"
 
 namespace qv::explorerapp {
 namespace {
 
 using qv::test::Accessible;
 
-class ExplorerLinkJourney : public ::testing::Test {
-protected:
-    void SetUp() override { QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed()); }
-
-    qv::test::Journey journey;
-};
+using ExplorerLinkJourney = test::ExplorerJourney;
 
 // A user double-clicks a symbolic link to a folder, in the details list and then in the icon grid: each time the
 // window opens the folder the link names.
@@ -36,14 +27,12 @@ TEST_F(ExplorerLinkJourney, doubleClickingALinkToAFolderOpensTheFolderInTheListA
     ASSERT_EQ(::symlink(FileNameCodec::encode(QString(u"../" + target)).constData(),
                         FileNameCodec::encode(home.filePath(QString(u"atalhos/"_qs + link))).constData()),
               0);
-    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {home.filePath(u"atalhos"_qs)})) << journey.problem().toStdString();
-    const Accessible window = journey.waitForWindow(QStringLiteral("atalhos"));
-    ASSERT_FALSE(window.isNull()) << journey.describe();
+    open(home.filePath(u"atalhos"_qs), QStringLiteral("atalhos"));
+    if (HasFatalFailure())
+        return;
 
     // The details list: the link's row.
-    const Accessible listing =
-        journey.waitFor(window, [](const Accessible& a) { return a.name() == u"explorer.list.table"; });
-    const Accessible row = journey.waitFor(listing, QStringLiteral("tree item"), link);
+    const Accessible row = listed(link);
     ASSERT_FALSE(row.isNull()) << journey.describe();
     journey.display().doubleClick(row.center());
     ASSERT_TRUE(journey.waitFor([&] { return window.name() == target; })) << journey.describe();
