@@ -54,7 +54,7 @@ struct LinkRig {
           phone(bed.testbed, this->device, device), options(options)
     {
     }
-    Expected<std::shared_ptr<LibUsbLink>, PhoneError> open() { return LibUsbLink::open(phone.deviceNode()); }
+    Expected<std::shared_ptr<LibUsbLink>, UsbOpenFailure> open() { return LibUsbLink::open(phone.deviceNode()); }
     quint32 handleOf(const QString& name) const
     {
         for (quint32 h = 1; h < driver->nextHandle(); ++h)
@@ -105,7 +105,7 @@ TEST(LibUsbLinkTest, ChoosesTheStillImageOrMtpInterfaceAndItsEndpointsFromTheDes
         auto link = rig.open();
         if (c.claimed < 0) {
             ASSERT_FALSE(link);
-            EXPECT_EQ(link.error(), PhoneError::unknown);
+            EXPECT_EQ(link.error().phoneError(), PhoneError::unknown);
             EXPECT_EQ(rig.capture.messages(QStringLiteral("app.quorvelle.phones")),
                       QStringList{QStringLiteral("%1 não oferece interface PTP nem MTP (modo só carga?)")
                                       .arg(rig.phone.deviceNode())});
