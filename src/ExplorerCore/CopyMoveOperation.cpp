@@ -10,6 +10,7 @@
 
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/FileSystemService.h"
+#include "ExplorerCore/FolderSize.h"
 #include "ExplorerCore/NameValidator.h"
 #include "ExplorerCore/PhoneLocation.h"
 #include "QuorvelleCore/Foundation/CharacterBoundaries.h"
@@ -51,16 +52,68 @@ QString newRandom()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+qint64 saturatedSum(qint64 a, qint64 b)
+{
+    return std::min(a, std::numeric_limits<qint64>::max() - b) + b;
+}
+
+// Tells the item being copied as its files and bytes are written, no closer together than the interval: a copy
+// of many small files calls it for every file, so it only adds up and reads the clock. What it tells stays within
+// the item's share, so a tree that grew since it was measured never shows more than was counted, and the item is
+// never shown done before its copy has returned.
+class CopyItemProgress final : public CopyObserver {
+public:
+    // The interval runs from the start of the run: a copy that ends within it tells only its items.
+    CopyItemProgress(const ProgressCallback& progress, const SteadyNow& now)
+        : m_progress(progress), m_now(now), m_last(progress ? now() : SteadyClock::time_point())
+    {
+    }
+
+    void begin(const OperationProgress& before, qint64 items, qint64 bytes)
+    {
+        m_before = before;
+        m_shareItems = items;
+        m_shareBytes = bytes;
+        m_items = 0;
+        m_bytes = 0;
+    }
+
+    void written(qint64 bytes, qint64 items) override
+    {
+        m_bytes = saturatedSum(m_bytes, std::max<qint64>(bytes, 0));
+        m_items = saturatedSum(m_items, std::max<qint64>(items, 0));
+        const SteadyClock::time_point now = m_now();
+        if (now - m_last < CopyMoveOperation::progressInterval)
+            return;
+        m_last = now;
+        OperationProgress told = m_before;
+        told.completedItems += qsizetype(std::min(m_items, m_shareItems - 1));
+        told.completedBytes = saturatedSum(told.completedBytes, std::min(m_bytes, m_shareBytes));
+        m_progress(told);
+    }
+
+private:
+    const ProgressCallback& m_progress;
+    const SteadyNow& m_now;
+    OperationProgress m_before;
+    qint64 m_shareItems = 1;
+    qint64 m_shareBytes = 0;
+    qint64 m_items = 0;
+    qint64 m_bytes = 0;
+    SteadyClock::time_point m_last;
+};
+
 }  // namespace
 
 CopyMoveOperation::CopyMoveOperation(QStringList sources, QString destination, ClipboardMode mode,
                                      std::shared_ptr<const FileSystemService> fs, ConflictPolicy conflictPolicy,
-                                     Duration deviceDeliveryPoll, PhoneFreeSpace phoneFreeSpace, Sleeper sleeper)
+                                     Duration deviceDeliveryPoll, PhoneFreeSpace phoneFreeSpace, Sleeper sleeper,
+                                     SteadyNow now)
     : m_sources(std::move(sources)), m_destination(std::move(destination)), m_mode(mode), m_fs(std::move(fs)),
       m_conflictPolicy(std::move(conflictPolicy)), m_deviceDeliveryPoll(deviceDeliveryPoll),
       m_phoneFreeSpace(std::move(phoneFreeSpace)),
       m_sleeper(sleeper ? std::move(sleeper) : Sleeper(&CopyMoveOperation::sleepUnlessStopped)),
-      m_intoPhone(PhoneLocation::isInsidePhone(m_destination))
+      m_now(now ? std::move(now) : systemSteadyNow()), m_intoPhone(PhoneLocation::isInsidePhone(m_destination))
 {
 }
 
@@ -79,19 +132,18 @@ OperationReport CopyMoveOperation::run(const ProgressCallback& progress, std::st
     const qsizetype n = m_sources.size();
     // Each source is looked up once for its size, not again for the space check and its progress.
     QList<Lookup> lookups;
-    QList<qint64> sizes;
     lookups.reserve(n);
-    sizes.reserve(n);
-    qint64 totalBytes = 0;
-    for (const QString& source : std::as_const(m_sources)) {
+    for (const QString& source : std::as_const(m_sources))
         lookups.append(lookUp(source, stop));
-        sizes.append(lookups.last().size);
-        totalBytes = std::min(totalBytes, std::numeric_limits<qint64>::max() - sizes.last()) + sizes.last();
-    }
 
     QList<ItemOutcome> outcomes;
     outcomes.reserve(n);
-    if (const qint64 needed = bytesToWrite(sizes, stop); needed > 0) {
+    const QList<bool> anew = writesAnew(stop);
+    qint64 needed = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        if (anew[i])
+            needed = saturatedSum(needed, lookups[i].size);
+    if (needed > 0) {
         if (const auto available = availableSpace(stop); available && *available < needed) {
             for (const QString& source : std::as_const(m_sources))
                 outcomes.append(failed(source, OperationError::outOfSpace));
@@ -99,6 +151,18 @@ OperationReport CopyMoveOperation::run(const ProgressCallback& progress, std::st
         }
     }
 
+    // Nobody listening: no folder is measured and no copy is watched.
+    const QList<Share> counted = progress ? shares(lookups, anew, stop) : QList<Share>(n);
+    qint64 totalItems = 0;
+    qint64 totalBytes = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        totalItems = saturatedSum(totalItems, counted[i].items);
+        totalBytes = saturatedSum(totalBytes, progress ? counted[i].bytes : lookups[i].size);
+    }
+    CopyItemProgress watch(progress, m_now);
+    m_observer = progress ? &watch : nullptr;
+
+    qint64 doneItems = 0;
     qint64 done = 0;
     bool stopped = false;
     for (qsizetype i = 0; i < n; ++i) {
@@ -108,15 +172,18 @@ OperationReport CopyMoveOperation::run(const ProgressCallback& progress, std::st
             continue;
         }
         const QString name = copyMoveOperationLastComponent(source);
-        report(OperationProgress{i, n, done, totalBytes, name, false});
-        const qint64 size = sizes[i];
+        const OperationProgress before{qsizetype(doneItems), qsizetype(totalItems), done, totalBytes, name, false};
+        report(before);
+        watch.begin(before, counted[i].items, counted[i].bytes);
         Step step = transfer(source, name, lookups[i], stop);
         if (step.outcome.succeeded())
-            done += size;
+            done = saturatedSum(done, progress ? counted[i].bytes : lookups[i].size);
+        doneItems = saturatedSum(doneItems, counted[i].items);
         stopped = step.stop;
         outcomes.append(std::move(step.outcome));
-        report(OperationProgress{i + 1, n, done, totalBytes, name, false});
+        report(OperationProgress{qsizetype(doneItems), qsizetype(totalItems), done, totalBytes, name, false});
     }
+    m_observer = nullptr;
     if (m_intoPhone)
         outcomes = awaitDeviceDelivery(std::move(outcomes), progress, stop);
     return OperationReport{outcomes};
@@ -131,25 +198,39 @@ CopyMoveOperation::Lookup CopyMoveOperation::lookUp(const QString& path, std::st
     if (!size)
         return Lookup{0, mapped(size.error())};
     if (!*size)
-        return {};
+        return Lookup{0, std::nullopt, true};
     // A size from outside is bounded before it is summed: a negative figure counts nothing.
     return Lookup{std::clamp<qint64>(**size, 0, std::numeric_limits<qint64>::max() / 1024), std::nullopt};
 }
 
-qint64 CopyMoveOperation::bytesToWrite(const QList<qint64>& sizes, std::stop_token stop) const
+QList<bool> CopyMoveOperation::writesAnew(std::stop_token stop) const
 {
-    qint64 needed = 0;
-    const std::optional<QString> destination =
-        m_mode == ClipboardMode::cut ? m_fs->volumeIdentifier(m_destination, stop) : std::nullopt;
+    QList<bool> anew(m_sources.size(), true);
+    if (m_mode != ClipboardMode::cut)
+        return anew;
+    const std::optional<QString> destination = m_fs->volumeIdentifier(m_destination, stop);
     for (qsizetype i = 0; i < m_sources.size(); ++i) {
-        if (m_mode == ClipboardMode::cut) {
-            const auto own = m_fs->volumeIdentifier(m_sources[i], stop);
-            if (own && destination == own)
-                continue;
-        }
-        needed = std::min(needed, std::numeric_limits<qint64>::max() - sizes[i]) + sizes[i];
+        const auto own = m_fs->volumeIdentifier(m_sources[i], stop);
+        anew[i] = !(own && destination == own);
     }
-    return needed;
+    return anew;
+}
+
+// A folder moved by a rename is not walked: that move is one step whatever it holds.
+QList<CopyMoveOperation::Share> CopyMoveOperation::shares(const QList<Lookup>& lookups, const QList<bool>& anew,
+                                                          std::stop_token stop) const
+{
+    QList<Share> result;
+    result.reserve(lookups.size());
+    for (qsizetype i = 0; i < lookups.size(); ++i) {
+        Share share{1, lookups[i].size};
+        if (anew[i] && lookups[i].isFolder && !stop.stop_requested()) {
+            if (const auto tally = FolderSize::tally(m_sources[i], *m_fs, {}, stop))
+                share = Share{std::max<qint64>(tally->files, 1), std::max<qint64>(tally->bytes, 0)};
+        }
+        result.append(share);
+    }
+    return result;
 }
 
 std::optional<qint64> CopyMoveOperation::availableSpace(std::stop_token stop) const
@@ -282,7 +363,9 @@ CopyMoveOperation::Step CopyMoveOperation::perform(const QString& source, const 
             return fail(source, target, mapped(moved.error()), Phase::move, false, overwrote);
         return Step{success};
     }
-    if (const auto copied = m_fs->copyItem(source, target, stop); !copied)
+    if (const auto copied = m_observer ? m_fs->copyItemObserved(source, target, *m_observer, stop)
+                                       : m_fs->copyItem(source, target, stop);
+        !copied)
         return fail(source, target, mapped(copied.error()), Phase::copy, false, overwrote);
     if (stop.stop_requested())
         return fail(source, target, OperationError::cancelled, Phase::copy, true, overwrote);
