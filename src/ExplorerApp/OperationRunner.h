@@ -89,6 +89,8 @@ public:
         std::shared_ptr<PreferencesProviding> preferences;
         /// Turns images in place; the image layer's when empty.
         std::shared_ptr<const explorer::ImageRotator> rotator;
+        /// The clock a copy's progress is timed by, read on the I/O pool while it copies; the steady clock when empty.
+        SteadyNow progressClock;
     };
 
     explicit OperationRunner(Services services, QObject* parent = nullptr);
