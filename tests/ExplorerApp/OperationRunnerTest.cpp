@@ -510,4 +510,45 @@ TEST_F(OperationRunnerTest, TheSheetMovesWhileAFolderIsCopied)
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("dest/") + name)).entryList(QDir::Files).size(), 60);
 }
 
+// A quit stops what runs: the copy in hand removes its unfinished folder, and a paste queued behind it never begins.
+TEST_F(OperationRunnerTest, AQuitStopsTheRunningCopyAndStartsNoOther)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("many")) && QDir(dir.path()).mkpath(QStringLiteral("dest")));
+    for (int i = 0; i <= 40; ++i) {
+        QFile f(dir.filePath(i < 40 ? QStringLiteral("many/f%1").arg(i) : QStringLiteral("later")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write("x"), 1);
+    }
+    RunnerGate gate;
+    const auto opened = qScopeGuard([&] { gate.open(); });
+    std::atomic<int> chunks = 0;
+    auto environment = qv::explorer::DiskFileSystem::Environment::system();
+    environment.chunkCopied = [&] {
+        if (++chunks == 10)
+            gate.wait();
+    };
+    OperationRunner runner(OperationRunner::Services{std::make_shared<qv::explorer::DiskFileSystem>(environment),
+                                                     m_undo, m_dialogs, m_manual.clock.function(),
+                                                     m_manual.scheduler()});
+    QList<OperationReport> finished;
+    QObject::connect(&runner, &OperationRunner::finished, [&](const OperationReport& r) { finished.append(r); });
+    const QString dest = dir.filePath(QStringLiteral("dest"));
+    runner.transfer({dir.filePath(QStringLiteral("many"))}, dest, ClipboardMode::copy);
+    runner.transfer({dir.filePath(QStringLiteral("later"))}, dest, ClipboardMode::copy);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return gate.entered(); }));
+
+    const QFuture<void> stopped = PendingOperations::stopRunning();
+    EXPECT_FALSE(stopped.isFinished());
+    gate.open();
+    ASSERT_TRUE(qv::test::waitUntil([&] { return stopped.isFinished() && finished.size() == 1; }));
+    EXPECT_TRUE(finished[0].cancelled());
+    const auto everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    EXPECT_EQ(QDir(dest).entryList(everything), QStringList{});
+    // The paste behind it stays queued, unbegun, until the runner goes with the window.
+    EXPECT_EQ(PendingOperations::count(), 1);
+    EXPECT_TRUE(PendingOperations::isStopping());
+}
+
 }  // namespace
