@@ -54,7 +54,7 @@ void OperationRunner::queueCopyMove(QStringList paths, QString folder, Clipboard
     auto operation = std::make_shared<explorer::CopyMoveOperation>(
         std::move(paths), std::move(folder), mode, m_services.fs, prompter->policy(), std::chrono::milliseconds(500),
         [phoneFree](const QString&) { return phoneFree; }, explorer::CopyMoveOperation::Sleeper(),
-        m_services.progressClock);
+        m_services.progressClock, m_services.countBeside);
     Completion completion;
     if (onDone)
         completion = [onDone = std::move(onDone)](const OperationReport& report) {

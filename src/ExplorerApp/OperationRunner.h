@@ -104,6 +104,8 @@ public:
         std::shared_ptr<const explorer::ImageRotator> rotator;
         /// The clock a copy's progress is timed by, read on the I/O pool while it copies; the steady clock when empty.
         SteadyNow progressClock;
+        /// Starts a copy's count of what its folders hold, beside the copy; a thread of its own when empty.
+        std::function<void(std::function<void()> work)> countBeside;
     };
 
     explicit OperationRunner(Services services, QObject* parent = nullptr);

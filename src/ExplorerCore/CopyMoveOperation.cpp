@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 #include <QUuid>
 
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/FileSystemService.h"
-#include "ExplorerCore/FolderSize.h"
+#include "ExplorerCore/CopyMoveProgress.h"
 #include "ExplorerCore/NameValidator.h"
 #include "ExplorerCore/PhoneLocation.h"
 #include "QuorvelleCore/Foundation/CharacterBoundaries.h"
@@ -57,63 +58,20 @@ qint64 saturatedSum(qint64 a, qint64 b)
     return std::min(a, std::numeric_limits<qint64>::max() - b) + b;
 }
 
-// Tells the item being copied as its files and bytes are written, no closer together than the interval: a copy
-// of many small files calls it for every file, so it only adds up and reads the clock. What it tells stays within
-// the item's share, so a tree that grew since it was measured never shows more than was counted, and the item is
-// never shown done before its copy has returned.
-class CopyItemProgress final : public CopyObserver {
-public:
-    // The interval runs from the start of the run: a copy that ends within it tells only its items.
-    CopyItemProgress(const ProgressCallback& progress, const SteadyNow& now)
-        : m_progress(progress), m_now(now), m_last(progress ? now() : SteadyClock::time_point())
-    {
-    }
-
-    void begin(const OperationProgress& before, qint64 items, qint64 bytes)
-    {
-        m_before = before;
-        m_shareItems = items;
-        m_shareBytes = bytes;
-        m_items = 0;
-        m_bytes = 0;
-    }
-
-    void written(qint64 bytes, qint64 items) override
-    {
-        m_bytes = saturatedSum(m_bytes, std::max<qint64>(bytes, 0));
-        m_items = saturatedSum(m_items, std::max<qint64>(items, 0));
-        const SteadyClock::time_point now = m_now();
-        if (now - m_last < CopyMoveOperation::progressInterval)
-            return;
-        m_last = now;
-        OperationProgress told = m_before;
-        told.completedItems += qsizetype(std::min(m_items, m_shareItems - 1));
-        told.completedBytes = saturatedSum(told.completedBytes, std::min(m_bytes, m_shareBytes));
-        m_progress(told);
-    }
-
-private:
-    const ProgressCallback& m_progress;
-    const SteadyNow& m_now;
-    OperationProgress m_before;
-    qint64 m_shareItems = 1;
-    qint64 m_shareBytes = 0;
-    qint64 m_items = 0;
-    qint64 m_bytes = 0;
-    SteadyClock::time_point m_last;
-};
-
 }  // namespace
 
 CopyMoveOperation::CopyMoveOperation(QStringList sources, QString destination, ClipboardMode mode,
                                      std::shared_ptr<const FileSystemService> fs, ConflictPolicy conflictPolicy,
                                      Duration deviceDeliveryPoll, PhoneFreeSpace phoneFreeSpace, Sleeper sleeper,
-                                     SteadyNow now)
+                                     SteadyNow now, Launch countBeside)
     : m_sources(std::move(sources)), m_destination(std::move(destination)), m_mode(mode), m_fs(std::move(fs)),
       m_conflictPolicy(std::move(conflictPolicy)), m_deviceDeliveryPoll(deviceDeliveryPoll),
       m_phoneFreeSpace(std::move(phoneFreeSpace)),
       m_sleeper(sleeper ? std::move(sleeper) : Sleeper(&CopyMoveOperation::sleepUnlessStopped)),
-      m_now(now ? std::move(now) : systemSteadyNow()), m_intoPhone(PhoneLocation::isInsidePhone(m_destination))
+      m_now(now ? std::move(now) : systemSteadyNow()),
+      m_countBeside(countBeside ? std::move(countBeside)
+                                : Launch([](std::function<void()> work) { std::thread(std::move(work)).detach(); })),
+      m_intoPhone(PhoneLocation::isInsidePhone(m_destination))
 {
 }
 
@@ -125,10 +83,6 @@ QString CopyMoveOperation::title() const
 
 OperationReport CopyMoveOperation::run(const ProgressCallback& progress, std::stop_token stop)
 {
-    const auto report = [&](const OperationProgress& p) {
-        if (progress)
-            progress(p);
-    };
     const qsizetype n = m_sources.size();
     // Each source is looked up once for its size, not again for the space check and its progress.
     QList<Lookup> lookups;
@@ -151,19 +105,23 @@ OperationReport CopyMoveOperation::run(const ProgressCallback& progress, std::st
         }
     }
 
-    // Nobody listening: no folder is measured and no copy is watched.
-    const QList<Share> counted = progress ? shares(lookups, anew, stop) : QList<Share>(n);
-    qint64 totalItems = 0;
-    qint64 totalBytes = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        totalItems = saturatedSum(totalItems, counted[i].items);
-        totalBytes = saturatedSum(totalBytes, progress ? counted[i].bytes : lookups[i].size);
+    // Nobody listening: nothing is counted and no copy is watched.
+    std::optional<copyprogress::CopyProgress> told;
+    if (progress) {
+        QList<copyprogress::Share> shares;
+        QStringList folders;
+        for (qsizetype i = 0; i < n; ++i) {
+            shares.append({1, lookups[i].size});
+            // A folder moved by a rename is one step whatever it holds: it is not walked.
+            folders.append(anew[i] && lookups[i].isFolder ? m_sources[i] : QString());
+        }
+        std::shared_ptr<copyprogress::FolderCensus> census;
+        if (std::any_of(folders.cbegin(), folders.cend(), [](const QString& folder) { return !folder.isEmpty(); }))
+            census = copyprogress::FolderCensus::start(m_fs, folders, shares, m_countBeside);
+        told.emplace(progress, m_now, progressInterval, std::move(shares), std::move(census));
     }
-    CopyItemProgress watch(progress, m_now);
-    m_observer = progress ? &watch : nullptr;
+    m_observer = told ? &*told : nullptr;
 
-    qint64 doneItems = 0;
-    qint64 done = 0;
     bool stopped = false;
     for (qsizetype i = 0; i < n; ++i) {
         const QString& source = m_sources[i];
@@ -172,16 +130,13 @@ OperationReport CopyMoveOperation::run(const ProgressCallback& progress, std::st
             continue;
         }
         const QString name = copyMoveOperationLastComponent(source);
-        const OperationProgress before{qsizetype(doneItems), qsizetype(totalItems), done, totalBytes, name, false};
-        report(before);
-        watch.begin(before, counted[i].items, counted[i].bytes);
+        if (told)
+            told->begin(i, name);
         Step step = transfer(source, name, lookups[i], stop);
-        if (step.outcome.succeeded())
-            done = saturatedSum(done, progress ? counted[i].bytes : lookups[i].size);
-        doneItems = saturatedSum(doneItems, counted[i].items);
+        if (told)
+            told->end(step.outcome.succeeded());
         stopped = step.stop;
         outcomes.append(std::move(step.outcome));
-        report(OperationProgress{qsizetype(doneItems), qsizetype(totalItems), done, totalBytes, name, false});
     }
     m_observer = nullptr;
     if (m_intoPhone)
@@ -214,23 +169,6 @@ QList<bool> CopyMoveOperation::writesAnew(std::stop_token stop) const
         anew[i] = !(own && destination == own);
     }
     return anew;
-}
-
-// A folder moved by a rename is not walked: that move is one step whatever it holds.
-QList<CopyMoveOperation::Share> CopyMoveOperation::shares(const QList<Lookup>& lookups, const QList<bool>& anew,
-                                                          std::stop_token stop) const
-{
-    QList<Share> result;
-    result.reserve(lookups.size());
-    for (qsizetype i = 0; i < lookups.size(); ++i) {
-        Share share{1, lookups[i].size};
-        if (anew[i] && lookups[i].isFolder && !stop.stop_requested()) {
-            if (const auto tally = FolderSize::tally(m_sources[i], *m_fs, {}, stop))
-                share = Share{std::max<qint64>(tally->files, 1), std::max<qint64>(tally->bytes, 0)};
-        }
-        result.append(share);
-    }
-    return result;
 }
 
 std::optional<qint64> CopyMoveOperation::availableSpace(std::stop_token stop) const

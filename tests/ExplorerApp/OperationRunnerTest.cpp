@@ -486,6 +486,7 @@ TEST_F(OperationRunnerTest, TheSheetMovesWhileAFolderIsCopied)
         .now = m_manual.clock.function(),
         .schedule = m_manual.scheduler(),
         .progressClock = [readings] { return qv::SteadyClock::time_point(std::chrono::seconds(readings->fetch_add(1))); },
+        .countBeside = [](std::function<void()> work) { work(); },
     });
     runner.setHost(&m_host);
     runner.transfer({dir.filePath(name)}, dir.filePath(QStringLiteral("dest")), ClipboardMode::copy);

@@ -210,21 +210,34 @@ protected:
         OperationReport report;
         QList<OperationProgress> told;
     };
+    // The count of the folders' contents is made before the first item, unless `countAtChunk` holds it back until
+    // the copy has written that many chunks.
     Run copyWatched(const QStringList& sources, const char* into, ClipboardMode mode, bool clockMoves,
-                    const std::function<void(std::stop_source&)>& afterChunk = {})
+                    const std::function<void(std::stop_source&)>& afterChunk = {},
+                    std::optional<int> countAtChunk = std::nullopt)
     {
         std::stop_source stop;
+        std::function<void()> heldCount;
+        int chunks = 0;
         auto environment = this->environment();
         environment.copyChunkBytes = 4096;
         environment.chunkCopied = [&] {
+            if (++chunks == countAtChunk && heldCount)
+                heldCount();
             if (afterChunk)
                 afterChunk(stop);
         };
         const auto fs = std::make_shared<DiskFileSystem>(environment);
         auto seconds = std::make_shared<std::atomic<int>>(0);
-        CopyMoveOperation operation(sources, path(into), mode, fs, conflict::Rename{}, 10ms, {}, {}, [=] {
-            return qv::SteadyClock::time_point(std::chrono::seconds(clockMoves ? seconds->fetch_add(1) : 0));
-        });
+        CopyMoveOperation operation(
+            sources, path(into), mode, fs, conflict::Rename{}, 10ms, {}, {},
+            [=] { return qv::SteadyClock::time_point(std::chrono::seconds(clockMoves ? seconds->fetch_add(1) : 0)); },
+            [&](std::function<void()> work) {
+                if (countAtChunk)
+                    heldCount = std::move(work);
+                else
+                    work();
+            });
         Run run;
         std::thread([&] {
             run.report = operation.run([&](const OperationProgress& p) { run.told.append(p); }, stop.get_token());
@@ -328,6 +341,29 @@ TEST_F(CopyProgressDiskTest, FilesAndBytesAreToldAsTheyAreWritten)
     }
     emptied("dst");
     emptied("src");
+}
+
+// Until the count of a folder's contents is in, the folder is one item of no size; from then on the totals are the
+// count's, and nothing already told goes back.
+TEST_F(CopyProgressDiskTest, TheCountMayComeInWhileTheFolderIsCopied)
+{
+    ASSERT_TRUE(QDir().mkpath(path("src/many")));
+    for (int i = 0; i < 80; ++i)
+        write(QStringLiteral("src/many/f%1").arg(i).toUtf8().constData(), "ten bytes.");
+    const Run run = copyWatched({path("src/many")}, "dst", ClipboardMode::copy, true, {}, 30);
+    ASSERT_TRUE(run.report.isCompleteSuccess());
+    const auto counted = std::find_if(run.told.begin(), run.told.end(),
+                                      [](const OperationProgress& p) { return p.totalItems == 80; });
+    ASSERT_NE(counted, run.told.end());
+    for (auto p = run.told.begin(); p != counted; ++p) {
+        EXPECT_EQ(p->totalItems, 1);
+        EXPECT_EQ(p->totalBytes, 0);
+        EXPECT_EQ(p->completedItems, 0);
+    }
+    const QList<OperationProgress> after(counted, run.told.end());
+    EXPECT_GE(checkedInsideItems(after, 80, 800), 40);
+    EXPECT_EQ(run.told.last().completedItems, 80);
+    EXPECT_EQ(run.told.last().completedBytes, 800);
 }
 
 // Cancelled while the second item is half written: the first stays, the second leaves nothing (no staging item

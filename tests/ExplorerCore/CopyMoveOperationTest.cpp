@@ -33,7 +33,8 @@ protected:
                                         pauses.append(pause);
                                         if (onPause)
                                             onPause();
-                                    });
+                                    },
+                                    {}, [](std::function<void()> work) { work(); });
         return operation.run([this](const OperationProgress& p) { progress.append(p); }, stop);
     }
 
