@@ -1,7 +1,10 @@
 #include "ExplorerApp/TreeOutlineModel.h"
 
+#include <algorithm>
+
 #include <QColor>
 
+#include "ExplorerCore/FilePath.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleUI/SystemPalette.h"
 
@@ -98,10 +101,33 @@ explorer::TreeNode::Ptr TreeOutlineModel::node(const QModelIndex& index) const
     return index.row() < rows.size() ? rows.at(index.row()) : nullptr;
 }
 
+bool TreeOutlineModel::locate(const explorer::TreeNode* node, const explorer::TreeNode* under) const
+{
+    const std::optional<QString> target =
+        node->url() ? std::optional(explorer::FilePath::normalize(*node->url())) : std::nullopt;
+    for (const explorer::TreeNode::Ptr& row : shown(under)) {
+        if (row.get() == node)
+            return true;
+        // Only a row without a path (a header, This computer) or a folder above the node's path can hold it.
+        if (!row->children()
+            || (row->url()
+                && (!target || !explorer::FilePath::isWithin(*target, explorer::FilePath::normalize(*row->url())))))
+            continue;
+        if (locate(node, row.get()))
+            return true;
+    }
+    return false;
+}
+
 QModelIndex TreeOutlineModel::indexOf(const explorer::TreeNode* node) const
 {
     if (!node)
         return {};
+    // A row the view has not asked for yet, such as one under a row opened since the last reset: the rows on the
+    // way to it are filled now, as the view would fill them.
+    if (!m_parent.contains(node)
+        && std::none_of(m_roots.cbegin(), m_roots.cend(), [node](const auto& root) { return root.get() == node; }))
+        locate(node, nullptr);
     const explorer::TreeNode* parentNode = m_parent.value(node);
     if (!parentNode) {
         for (qsizetype row = 0; row < m_roots.size(); ++row)

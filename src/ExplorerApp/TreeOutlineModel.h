@@ -57,6 +57,8 @@ Q_SIGNALS:
 private:
     const QList<explorer::TreeNode::Ptr>& shown(const explorer::TreeNode* node) const;
     void forget(const explorer::TreeNode* node);
+    /// Fills the rows from `under` down to `node`; false when no row holds it.
+    bool locate(const explorer::TreeNode* node, const explorer::TreeNode* under) const;
 
     VisibleChildren m_visible;
     Tooltip m_tooltip;

@@ -62,36 +62,41 @@ QCoro::Task<void> TreeViewController::runRefresh(QPointer<TreeViewController> se
 
 void TreeViewController::reloadRow(const explorer::TreeNode::Ptr& node)
 {
-    using explorer::TreeNode;
     const QModelIndex at = m_outline->indexOf(node.get());
     if (!at.isValid())
         return;
     // Rows shown again lose the open state of their subrows; the ids of the open ones bring it back.
     const bool wasOpen = m_view->isExpanded(at);
-    QSet<QString> open;
-    std::function<void(const QModelIndex&)> collect = [&](const QModelIndex& parent) {
-        for (int row = 0; row < m_outline->rowCount(parent); ++row) {
-            const QModelIndex index = m_outline->index(row, 0, parent);
-            if (m_view->isExpanded(index)) {
-                if (const TreeNode::Ptr child = m_outline->node(index))
-                    open.insert(child->id());
-                collect(index);
-            }
-        }
-    };
-    collect(at);
+    const QSet<QString> open = openRowIds(at);
     m_outline->refreshChildren(node);
-    if (wasOpen)
-        expandProgrammatically(node);
-    std::function<void(const TreeNode::Ptr&)> reopen = [&](const TreeNode::Ptr& parent) {
-        for (const TreeNode::Ptr& child : visibleChildren(parent))
-            if (open.contains(child->id()) && !isExpanded(child)) {
-                expandProgrammatically(child);
-                reopen(child);
-            }
-    };
-    if (wasOpen)
-        reopen(node);
+    if (!wasOpen)
+        return;
+    expandProgrammatically(node);
+    reopenRows(visibleChildren(node), open);
+}
+
+QSet<QString> TreeViewController::openRowIds(const QModelIndex& under) const
+{
+    QSet<QString> open;
+    for (int row = 0; row < m_outline->rowCount(under); ++row) {
+        const QModelIndex index = m_outline->index(row, 0, under);
+        if (!m_view->isExpanded(index))
+            continue;
+        if (const explorer::TreeNode::Ptr child = m_outline->node(index))
+            open.insert(child->id());
+        open.unite(openRowIds(index));
+    }
+    return open;
+}
+
+void TreeViewController::reopenRows(const QList<explorer::TreeNode::Ptr>& rows, const QSet<QString>& ids)
+{
+    for (const explorer::TreeNode::Ptr& row : rows)
+        if (ids.contains(row->id())) {
+            if (!isExpanded(row))
+                expandProgrammatically(row);
+            reopenRows(visibleChildren(row), ids);
+        }
 }
 
 void TreeViewController::refreshFolders(const QStringList& urls, const QList<explorer::ItemOutcome>& outcomes)

@@ -51,8 +51,9 @@ TreeViewController::TreeViewController(explorer::TreeModel* model,
         Qt::QueuedConnection);
     connect(m_view, &QTreeView::expanded, this, [this](const QModelIndex& i) { onExpansionChanged(i, true); });
     connect(m_view, &QTreeView::collapsed, this, [this](const QModelIndex& i) { onExpansionChanged(i, false); });
-    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &TreeViewController::onCurrentChanged);
+    // The selection, not the current row: a click makes the clicked row current before it selects it.
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TreeViewController::onSelectionChanged);
     connect(m_view, &QTreeView::clicked, this,
             [this](const QModelIndex& index) { handleClick(m_outline->node(index), m_view->pressedOnArrow()); });
 }
@@ -98,11 +99,18 @@ void TreeViewController::adoptRoots(QList<explorer::TreeNode::Ptr> roots, bool r
         if (isExpanded(node))
             expanded.insert(node->id());
     }
+    // The rows below the headers keep their open state too, where the reused nodes show them again.
+    QSet<QString> open = openRowIds({});
+    for (const explorer::TreeNode::Ptr& node : defaultNodes())
+        open.remove(node->id());
     m_roots = std::move(roots);
     cancelRename();
     m_visibleCache.clear();
     m_outline->setRoots(m_roots);
     expandDefaults(known, expanded);
+    for (const explorer::TreeNode::Ptr& node : defaultNodes())
+        if (isExpanded(node))
+            reopenRows(visibleChildren(node), open);
     if (m_revealed)
         reveal(*m_revealed);
     if (rereading)
@@ -415,7 +423,7 @@ void TreeViewController::handleDoubleClick(const explorer::TreeNode::Ptr& node, 
     m_view->setExpanded(index, !m_view->isExpanded(index));
 }
 
-void TreeViewController::onCurrentChanged()
+void TreeViewController::onSelectionChanged()
 {
     if (m_isRevealing)
         return;

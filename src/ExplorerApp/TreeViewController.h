@@ -244,9 +244,13 @@ private:
     void expandProgrammatically(const explorer::TreeNode::Ptr& node);
     /// Shows the node's children again, keeping its row and its open subrows open.
     void reloadRow(const explorer::TreeNode::Ptr& node);
+    /// The ids of the open rows below `under` (the top level when invalid), at any depth under open rows.
+    QSet<QString> openRowIds(const QModelIndex& under) const;
+    /// Opens again the rows among `rows`, and below them, whose ids are in `ids`.
+    void reopenRows(const QList<explorer::TreeNode::Ptr>& rows, const QSet<QString>& ids);
     void selectProgrammatically(const explorer::TreeNode::Ptr& node);
     void onExpansionChanged(const QModelIndex& index, bool expanded);
-    void onCurrentChanged();
+    void onSelectionChanged();
     void menuCommand(explorer::CommandID command);
     void cancelRename();
     void endRename(bool cancelled);

@@ -65,6 +65,11 @@ public:
     /// The name of the synthetic storage and of storages that name themselves not at all, in the user's language.
     static QString localizedDefaultStorageName();
 
+    /// Whether a name can be written to the phone as one name: not empty, not "." or "..", without "/" and NUL.
+    /// The session's name rules ask more; these are what no caller may get past, since the phone would store the
+    /// name as given and the catalogue would read it as a path.
+    static bool isStorableName(const QString& name);
+
     /// What the phone may do given what its driver and its DeviceInfo offer, never more than its family allows.
     static PhoneCapabilities capabilities(PhoneKind kind, bool canDeleteOneFile, bool canAcceptPTPCommands,
                                           const std::optional<DeviceInfo>& deviceInfo);

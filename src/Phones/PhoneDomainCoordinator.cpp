@@ -109,6 +109,7 @@ void PhoneDomainCoordinator::suspend()
     m_pendingRemoval.clear();
     m_plugged.clear();
     m_linkGeneration.clear();
+    m_attached.clear();
     m_urls.clear();
     m_spaces.clear();
     m_lifecycle = phonescore::DomainLifecycle();
@@ -211,6 +212,7 @@ void PhoneDomainCoordinator::disappeared(const QString& serial)
         return;
     m_plugged.erase(serial);
     m_linkGeneration.erase(serial);
+    m_attached.erase(serial);
     const quint64 generation = ++m_nextGeneration;
     m_pendingRemoval[serial] = generation;
     // The device closes at once; the domain, its folder and its link wait for the grace.
@@ -348,11 +350,23 @@ QCoro::Task<> PhoneDomainCoordinator::serveNewConnection(Self self, QString seri
 {
     if (!self || !self->isCurrent(serial, generation))
         co_return;
-    const PluggedPhone phone = self->m_plugged.at(serial);
-    self->m_service->attach(serial, phone.backend);
+    self->attachPlugged(serial);
+    co_await ensureServed(self, self->m_plugged.at(serial).identity);
+}
+
+void PhoneDomainCoordinator::attachPlugged(const QString& serial)
+{
+    const auto phone = m_plugged.find(serial);
+    const auto generation = m_linkGeneration.find(serial);
+    if (phone == m_plugged.end() || generation == m_linkGeneration.end())
+        return;
+    const auto attached = m_attached.find(serial);
+    if (attached != m_attached.end() && attached->second == generation->second)
+        return;
+    m_attached[serial] = generation->second;
+    m_service->attach(serial, phone->second.backend);
     // Opening the device now gives the root items their identifiers before the file-domain program asks.
-    self->m_service->list(serial, phonescore::ItemIdentityTable::rootIdentifier, [](auto) {});
-    co_await ensureServed(self, phone.identity);
+    m_service->list(serial, phonescore::ItemIdentityTable::rootIdentifier, [](auto) {});
 }
 
 QCoro::Task<> PhoneDomainCoordinator::ensureServed(Self self, phonescore::DeviceIdentity identity)
@@ -362,6 +376,8 @@ QCoro::Task<> PhoneDomainCoordinator::ensureServed(Self self, phonescore::Device
     const QString serial = identity.serial;
     if (!self->m_plugged.contains(serial))
         co_return;
+    // A phone plugged in while the module started is served by the start's work, ahead of its own.
+    self->attachPlugged(serial);
     (void)self->m_lifecycle.deviceAppeared(identity);
     if (self->m_urls.contains(serial)) {
         // Back within the grace: the domain and its link stayed; only the catalogue is to be read again.

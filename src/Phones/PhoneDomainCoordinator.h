@@ -104,6 +104,9 @@ private:
     void setExtensionState(HandsetProviderState state);
     void publish();
     bool isCurrent(const QString& serial, quint64 generation) const;
+    /// Gives the phones service the plugged phone's backend, once per connection: before its domain is served,
+    /// whichever piece of work serves it first, so that the file-domain program's first requests find the phone.
+    void attachPlugged(const QString& serial);
 
     void enqueue(Work work);
     static QCoro::Task<> drain(Self self);
@@ -133,6 +136,8 @@ private:
     phonescore::DomainLifecycle m_lifecycle;
     std::map<QString, PluggedPhone> m_plugged;
     std::map<QString, quint64> m_linkGeneration;
+    /// The connection (its generation) whose backend the service holds, by serial.
+    std::map<QString, quint64> m_attached;
     std::map<QString, quint64> m_pendingRemoval;
     quint64 m_nextGeneration = 0;
     std::map<QString, QUrl> m_urls;

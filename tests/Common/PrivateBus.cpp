@@ -4,12 +4,14 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QTemporaryDir>
 
 namespace qv::test {
@@ -18,6 +20,7 @@ namespace {
 struct Bus {
     pid_t daemon = 0;
     QTemporaryDir* folder = nullptr;
+    bool desktopServices = false;
 };
 
 Bus g_session;
@@ -41,7 +44,7 @@ void stopDaemons()
 }
 
 // One dbus-daemon of the given type for this process, its address exported in `variable`.
-bool startBus(Bus& bus, const char* type, const char* variable, QString* problem)
+bool startBus(Bus& bus, const char* type, const char* variable, QString* problem, bool desktopServices = false)
 {
     auto fail = [problem](const QString& why) {
         if (problem)
@@ -49,7 +52,7 @@ bool startBus(Bus& bus, const char* type, const char* variable, QString* problem
         return false;
     };
     if (bus.daemon > 0)
-        return true;
+        return bus.desktopServices || !desktopServices ? true : fail(QStringLiteral("the bus has no desktop services"));
 
     bus.folder = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/qv-bus-XXXXXX"));
     if (!bus.folder->isValid())
@@ -72,9 +75,11 @@ bool startBus(Bus& bus, const char* type, const char* variable, QString* problem
     <allow own="*"/>
     %2
   </policy>
+  %4
 </busconfig>
 )")
-                   .arg(bus.folder->path(), QStringLiteral("<allow user=\"*\"/>"), QString::fromLatin1(type))
+                   .arg(bus.folder->path(), QStringLiteral("<allow user=\"*\"/>"), QString::fromLatin1(type),
+                        desktopServices ? QStringLiteral("<standard_session_servicedirs/>") : QString())
                    .toUtf8());
     file.close();
 
@@ -83,22 +88,39 @@ bool startBus(Bus& bus, const char* type, const char* variable, QString* problem
         return fail(QStringLiteral("pipe failed"));
     const QByteArray configArg = "--config-file=" + QFile::encodeName(config);
     const QByteArray printArg = "--print-address=" + QByteArray::number(pipeFds[1]);
+    // The environment the daemon, and what it starts, see; made before the fork.
+    QList<QByteArray> variables;
+    for (char** entry = environ; *entry; ++entry)
+        if (!desktopServices || !QByteArray(*entry).startsWith("DISPLAY="))
+            variables.append(QByteArray(*entry));
+    QList<char*> environment;
+    for (QByteArray& entry : variables)
+        environment.append(entry.data());
+    environment.append(nullptr);
     const pid_t pid = ::fork();
     if (pid < 0)
         return fail(QStringLiteral("fork failed"));
     if (pid == 0) {
         ::fcntl(pipeFds[1], F_SETFD, 0);  // keep the write end open across exec
+        // A test killed by its time limit runs no exit handler: the daemon ends with it all the same.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         // The daemon's own chatter goes to a file beside its socket, not into the test's output.
         const int log = ::open(QFile::encodeName(bus.folder->filePath(QStringLiteral("bus.log"))).constData(),
                                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (log >= 0)
             ::dup2(log, STDERR_FILENO);
-        ::execlp("dbus-daemon", "dbus-daemon", configArg.constData(), "--nofork", "--nopidfile", printArg.constData(),
-                 static_cast<char*>(nullptr));
+        // The services it starts write there too, and hold no pipe of the test's open after it ends.
+        if (desktopServices && log >= 0)
+            ::dup2(log, STDOUT_FILENO);
+        char* const arguments[] = {const_cast<char*>("dbus-daemon"),        const_cast<char*>(configArg.constData()),
+                                   const_cast<char*>("--nofork"),           const_cast<char*>("--nopidfile"),
+                                   const_cast<char*>(printArg.constData()), nullptr};
+        ::execvpe("dbus-daemon", arguments, environment.data());
         ::_exit(127);
     }
     ::close(pipeFds[1]);
     bus.daemon = pid;
+    bus.desktopServices = desktopServices;
     static const bool registered = [] { return std::atexit(stopDaemons) == 0; }();
     (void)registered;
 
@@ -119,6 +141,11 @@ bool startBus(Bus& bus, const char* type, const char* variable, QString* problem
 bool startPrivateSessionBus(QString* problem)
 {
     return startBus(g_session, "session", "DBUS_SESSION_BUS_ADDRESS", problem);
+}
+
+bool startPrivateDesktopSessionBus(QString* problem)
+{
+    return startBus(g_session, "session", "DBUS_SESSION_BUS_ADDRESS", problem, true);
 }
 
 bool startPrivateSystemBus(QString* problem)

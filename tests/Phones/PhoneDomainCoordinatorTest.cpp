@@ -24,13 +24,18 @@ using phonescore::DeviceIdentity;
 using phonescore::PhoneKind;
 using RegistrarCall = FakeDomainRegistrar::Call;
 
-/// Records each open and leaves it pending: a link is asked for, never made.
+/// Records each open and leaves it pending: a link is asked for, never made. Notes the phone domain the service
+/// held for the serial at that moment.
 class PendingLinkOpener final : public ExtensionServiceOpening {
 public:
     QStringList opens;
+    std::shared_ptr<PhonesService> service;
+    std::vector<std::shared_ptr<PhoneDomain>> domainsAtOpen;
     void open(const QString& serial, const QString& displayName, Completion) override
     {
         opens.append(serial + u'/' + displayName);
+        if (service)
+            domainsAtOpen.push_back(service->domain(serial));
     }
 };
 
@@ -304,6 +309,20 @@ TEST_F(PhoneDomainCoordinatorTest, EnablingRemovesTheDomainsOfPhonesNotPluggedAn
     ASSERT_EQ(preserved.size(), 1u);
     EXPECT_EQ(preserved[0].location, dir.filePath(QStringLiteral("old")));
     EXPECT_TRUE(ended.empty());
+}
+
+// Served by the start's own work, a phone plugged in meanwhile already has its backend in the service when the
+// file-domain program is linked: the program's first listing finds the phone, and the phone is not attached twice.
+TEST_F(PhoneDomainCoordinatorTest, APhonePluggedWhileStartingIsAttachedBeforeItsDomainIsLinked)
+{
+    opener->service = service;
+    coordinator->enable();
+    watcher->plug(kServedPixel);  // before the list of existing domains arrives
+    settle();
+    EXPECT_EQ(opener->opens, QStringList{QStringLiteral("S1/Pixel ç")});
+    ASSERT_EQ(opener->domainsAtOpen.size(), 1u);
+    EXPECT_TRUE(opener->domainsAtOpen[0]);
+    EXPECT_EQ(service->domain(kServedPixel.serial), opener->domainsAtOpen[0]);
 }
 
 TEST_F(PhoneDomainCoordinatorTest, DisablingRemovesEveryDomainAndEndsThePhonesItKnew)
