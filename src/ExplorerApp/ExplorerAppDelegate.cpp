@@ -129,10 +129,10 @@ void ExplorerAppDelegate::applicationDidFinishLaunching(const QStringList& argum
         WindowFrames::setStore(m_environment.standardDefaults);
     listenForPickFolderRequests();
     takeLaunchPick(arguments);
+    // Only the agent's relaunch takes the session; an ordinary start leaves it for that relaunch.
     std::optional<SatelliteWindowSession> session;
-    if (m_environment.standardDefaults)
-        session =
-            SatelliteWindowSession::forLaunch(arguments, *m_environment.standardDefaults, m_environment.now(), false);
+    if (m_environment.standardDefaults && SatelliteWindowSession::isRequested(arguments))
+        session = SatelliteWindowSession::take(*m_environment.standardDefaults, m_environment.now());
     launch(std::move(session));
 }
 
@@ -156,7 +156,8 @@ QCoro::Task<> ExplorerAppDelegate::launch(std::optional<SatelliteWindowSession> 
             present(folder);
     } else if (session) {
         restoreWindows(*session);
-    } else if (!pick) {
+    } else if (!pick && !m_handedOnAtLaunch) {
+        // A launch that only handed files to their applications opens no window of its own.
         showWindow();
     }
     m_launching = false;
@@ -273,6 +274,7 @@ void ExplorerAppDelegate::open(const QStringList& paths)
         if (!info.isDir()) {
             m_environment.window.openFile ? m_environment.window.openFile(path)
                                           : (void)ExternalApps().openWithDefault(path);
+            m_handedOnAtLaunch = m_handedOnAtLaunch || m_launching;
             Q_EMIT fileHandedOn(path);
             continue;
         }
