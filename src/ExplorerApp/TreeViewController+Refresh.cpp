@@ -1,5 +1,6 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QScopedValueRollback>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "ExplorerApp/ExplorerOutlineView.h"
@@ -68,11 +69,19 @@ void TreeViewController::reloadRow(const explorer::TreeNode::Ptr& node)
     // Rows shown again lose the open state of their subrows; the ids of the open ones bring it back.
     const bool wasOpen = m_view->isExpanded(at);
     const QSet<QString> open = openRowIds(at);
-    m_outline->refreshChildren(node);
-    if (!wasOpen)
-        return;
-    expandProgrammatically(node);
-    reopenRows(visibleChildren(node), open);
+    const explorer::TreeNode::Ptr selected = selectedNode();
+    {
+        // The view moves a selection whose row goes to a neighbour: that is nobody's choice of a folder.
+        const QScopedValueRollback revealing(m_isRevealing, true);
+        m_outline->refreshChildren(node);
+    }
+    if (wasOpen) {
+        expandProgrammatically(node);
+        reopenRows(visibleChildren(node), open);
+    }
+    // The selected row, shown again, is selected again; one that went leaves nothing selected.
+    if (selected && selectedNode() != selected)
+        selectProgrammatically(m_outline->indexOf(selected.get()).isValid() ? selected : nullptr);
 }
 
 QSet<QString> TreeViewController::openRowIds(const QModelIndex& under) const

@@ -121,9 +121,14 @@ bool Journey::waitFor(const std::function<bool()>& condition, std::chrono::milli
     limit.setTimerType(Qt::PreciseTimer);
     for (;;) {
         const quint64 before = m_wakes;
-        if (condition())
+        const bool expired = deadline.hasExpired();
+        if (condition()) {
+            // A wait on time in disguise: what it waited for came with none of the events it listens to.
+            if (expired)
+                ADD_FAILURE() << "the condition held only when the wait's bound passed: no event announced it";
             return true;
-        if (deadline.hasExpired())
+        }
+        if (expired)
             return false;
         // Something that happened while the condition was read is read again at once.
         while (m_wakes == before && !deadline.hasExpired()) {
@@ -165,6 +170,22 @@ Accessible Journey::waitForWindow(const QString& title)
         return !managed.isEmpty();
     });
     return shown ? window : Accessible();
+}
+
+bool Journey::chooseMenuItem(const Accessible& menus, const QStringList& path)
+{
+    Accessible from = menus;
+    for (const QString& name : path) {
+        // A closed menu lists its items too, at no place on screen: only a shown one is clicked.
+        from = waitFor(from, [&](const Accessible& item) {
+            return item.role() == QStringLiteral("menu item") && item.name() == name
+                   && item.has(AccessibleState::showing) && !item.extents().isEmpty();
+        });
+        if (from.isNull())
+            return false;
+        m_display->click(from.center());
+    }
+    return true;
 }
 
 bool Journey::waitForPath(const QString& path, bool exists)

@@ -68,6 +68,10 @@ public:
     /// The program's window of that title (a child of the application, a "frame" or a "filler"), once it is active
     /// and the window manager lists it, so that pointer and keys reach it.
     Accessible waitForWindow(const QString& title);
+    /// A menu followed as a user follows it: the item `path[0]` below `menus` (a menu bar, a shown popup menu) is
+    /// clicked once it shows, then each next item of the submenu that opens, the last one chosen. Menus are read
+    /// through the accessibility bus, never from pixels. False when an item never shows.
+    [[nodiscard]] bool chooseMenuItem(const Accessible& menus, const QStringList& path);
     /// Until the path exists (or, with `exists` false, is gone), woken by the file system.
     [[nodiscard]] bool waitForPath(const QString& path, bool exists = true);
 

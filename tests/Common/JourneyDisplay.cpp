@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -73,12 +74,29 @@ std::unique_ptr<JourneyDisplay> JourneyDisplay::open(QString* problem)
     std::unique_ptr<XcbConnection> connection = std::move(*opened);
     if (!connection->extension(&xcb_test_id, displayDeadline()))
         return fail(QStringLiteral("the X server has no XTest"));
-    return std::unique_ptr<JourneyDisplay>(new JourneyDisplay(std::move(connection)));
+    const xcb_query_extension_reply_t* damage = connection->extension(&xcb_damage_id, displayDeadline());
+    if (!damage)
+        return fail(QStringLiteral("the X server has no DAMAGE"));
+    const auto version = connection->reply<xcb_damage_query_version_reply_t>(
+        xcb_damage_query_version(connection->raw(), XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+        displayDeadline());
+    if (!version)
+        return fail(QStringLiteral("the X server did not answer DAMAGE's version"));
+    return std::unique_ptr<JourneyDisplay>(new JourneyDisplay(std::move(connection), damage->first_event));
 }
 
-JourneyDisplay::JourneyDisplay(std::unique_ptr<platform::XcbConnection> connection) : m_c(std::move(connection))
+JourneyDisplay::JourneyDisplay(std::unique_ptr<platform::XcbConnection> connection, quint8 damageEvent)
+    : m_c(std::move(connection))
 {
-    m_events = m_c->addEventHandler([this](const xcb_generic_event_t&) { Q_EMIT event(); });
+    m_events = m_c->addEventHandler([this, damageEvent](const xcb_generic_event_t& event) {
+        // The damage is taken off, so that the window's next repaint is reported again.
+        if ((event.response_type & 0x7f) == damageEvent + XCB_DAMAGE_NOTIFY) {
+            const auto& notify = reinterpret_cast<const xcb_damage_notify_event_t&>(event);
+            xcb_damage_subtract(m_c->raw(), notify.damage, XCB_NONE, XCB_NONE);
+            m_c->flush();
+        }
+        Q_EMIT this->event();
+    });
     // The window manager's list of windows and the active window change on the root.
     const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(m_c->raw(), m_c->root(), XCB_CW_EVENT_MASK, &mask);
@@ -96,6 +114,8 @@ JourneyDisplay::~JourneyDisplay()
         for (const quint8 key : std::as_const(m_borrowed))
             xcb_change_keyboard_mapping(m_c->raw(), 1, key, mapping->keysyms_per_keycode, none.constData());
     }
+    for (const quint32 damage : std::as_const(m_damaged))
+        xcb_damage_destroy(m_c->raw(), damage);
     m_c->sync(displayDeadline());
 }
 
@@ -305,8 +325,14 @@ QString JourneyDisplay::textProperty(quint32 window, const char* name)
 
 void JourneyDisplay::watch(quint32 window)
 {
+    if (m_damaged.contains(window))
+        return;
     const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(m_c->raw(), window, XCB_CW_EVENT_MASK, &mask);
+    // Qt announces no change of an item view's rows on the accessibility bus; the repaint that shows it wakes.
+    const xcb_damage_damage_t damage = xcb_generate_id(m_c->raw());
+    xcb_damage_create(m_c->raw(), damage, window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    m_damaged.insert(window, damage);
     m_c->flush();
 }
 

@@ -51,15 +51,15 @@ public:
     quint32 activeWindow();
     /// A text property of a window (`_NET_WM_NAME`, `WM_CLASS`, ...), its parts joined by "\n"; empty when unset.
     QString textProperty(quint32 window, const char* name);
-    /// Changes of the window's properties wake the waits from now on.
+    /// Changes of the window's properties and its repaints wake the waits from now on.
     void watch(quint32 window);
 
 Q_SIGNALS:
-    /// Any event on this connection (a property changed, the keyboard map changed).
+    /// Any event on this connection (a property changed, a watched window repainted, the keyboard map changed).
     void event();
 
 private:
-    explicit JourneyDisplay(std::unique_ptr<platform::XcbConnection> connection);
+    JourneyDisplay(std::unique_ptr<platform::XcbConnection> connection, quint8 damageEvent);
     quint32 atom(const char* name);
     void fake(quint8 type, quint8 detail, QPoint at = {});
     void settle();
@@ -71,6 +71,8 @@ private:
     QHash<QByteArray, quint32> m_atoms;
     /// Spare keys given a symbol, put back at the end.
     QList<quint8> m_borrowed;
+    /// The damage object of each watched window.
+    QHash<quint32, quint32> m_damaged;
 };
 
 }  // namespace qv::test

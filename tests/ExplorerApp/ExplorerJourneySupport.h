@@ -1,11 +1,63 @@
 #pragma once
 
-// What the explorer's journeys read of its windows through the accessibility bus.
-#include <QList>
-#include <QString>
+// What the explorer's journeys share: the built explorer started on a folder, its window, and an item of its details
+// list chosen with the pointer; its tabs, menus and rows as the accessibility bus shows them.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
 
 #include "Common/Journey.h"
+#include "Common/SessionDisplay.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QvTestPaths.h"
+
+namespace qv::explorerapp::test {
+
+class ExplorerJourney : public ::testing::Test {
+protected:
+    void SetUp() override { QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed()); }
+
+    /// Starts the explorer at `folder` and waits for its window, titled `title`.
+    void open(const QString& folder, const QString& title)
+    {
+        ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {folder})) << journey.problem().toStdString();
+        window = journey.waitForWindow(title);
+        ASSERT_FALSE(window.isNull()) << journey.describe();
+    }
+
+    /// The details list's row (its name cell) of the item named `name`, once listed; null after the bound.
+    qv::test::Accessible listed(const QString& name)
+    {
+        const qv::test::Accessible listing =
+            journey.waitFor(window, [](const qv::test::Accessible& a) { return a.name() == u"explorer.list.table"; });
+        return journey.waitFor(listing, QStringLiteral("tree item"), name);
+    }
+
+    /// A small text file named `name` in the home folder, the explorer opened there and the file's row clicked
+    /// until it is selected.
+    void selectNewFile(const QString& name)
+    {
+        {
+            QFile file(journey.home() + u'/' + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("texto\n");
+        }
+        open(journey.home(), QStringLiteral("home"));
+        if (::testing::Test::HasFatalFailure())
+            return;
+        const qv::test::Accessible row = listed(name);
+        ASSERT_FALSE(row.isNull()) << journey.describe();
+        journey.display().click(row.center());
+        ASSERT_TRUE(journey.waitFor([&] { return row.has(qv::test::AccessibleState::selected); }))
+            << journey.describe();
+    }
+
+    qv::test::Journey journey;
+    qv::test::Accessible window;
+};
+
+}  // namespace qv::explorerapp::test
 
 namespace qv::explorerapp::journey {
 
@@ -26,18 +78,13 @@ inline QList<Accessible> shownTabs(const Accessible& window)
     return tabs;
 }
 
-/// A row of the window's folder listing with that name, never one of the folder tree's.
+/// A row (its name cell) of the window's details list with that name, never one of the folder tree's; null while
+/// there is none.
 inline Accessible listingRow(const Accessible& window, const QString& name)
 {
-    const Accessible tree = window.find(QStringLiteral("tree"), L::text("explorer.tree.accessibleName"));
-    return window.find([&](const Accessible& object) {
-        if (object.name() != name || object.role() != QStringLiteral("tree item"))
-            return false;
-        for (Accessible above = object.parent(); !above.isNull(); above = above.parent())
-            if (above == tree)
-                return false;
-        return true;
-    });
+    const Accessible listing =
+        window.find([](const Accessible& object) { return object.name() == u"explorer.list.table"; });
+    return listing.isNull() ? Accessible() : listing.find(QStringLiteral("tree item"), name);
 }
 
 /// A title of the window's menu bar ("explorer.menu.file", "explorer.menu.window"...).

@@ -1,5 +1,7 @@
 // Journeys through the folder tree: the built explorer driven with the pointer and the keyboard, its tree and
 // window read through the accessibility bus.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -35,16 +37,98 @@ protected:
     /// The first row of the tree with that title, once it shows.
     Accessible row(const QString& title) { return journey.waitFor(tree, kTreeItem, title); }
 
-    /// The window shows the folder titled `title` and the tree's selected row is that folder's.
-    bool waitUntilShown(const QString& title)
+    /// Whether the window shows the folder titled `title`, the tree's selected row is that folder's and the rows
+    /// titled `opened` are open.
+    bool shows(const QString& title, const QStringList& opened = {})
     {
-        return journey.waitFor([&] {
-            if (window.name() != title)
-                return false;
-            const Accessible selected = tree.find(
-                [](const Accessible& row) { return row.role() == kTreeItem && row.has(AccessibleState::selected); });
-            return selected.name() == title;
+        if (window.name() != title)
+            return false;
+        QString selected;
+        QStringList open;
+        for (const Accessible& row : tree.children()) {
+            if (row.role() != kTreeItem)
+                continue;
+            const QList<AccessibleState> states = row.states();
+            if (states.contains(AccessibleState::selected))
+                selected = row.name();
+            if (states.contains(AccessibleState::expanded))
+                open.append(row.name());
+        }
+        return selected == title
+               && std::all_of(opened.cbegin(), opened.cend(), [&](const QString& row) { return open.contains(row); });
+    }
+
+    bool waitUntilShown(const QString& title, const QStringList& opened = {})
+    {
+        return journey.waitFor([&] { return shows(title, opened); });
+    }
+
+    /// A click on the path bar beside its crumbs, the path typed over the one shown, and Return.
+    void typeInPathBar(const QString& path)
+    {
+        const QString name = L::text("explorer.pathBar.accessibility");
+        const Accessible bar = journey.waitFor(window, QStringLiteral("filler"), name);
+        ASSERT_FALSE(bar.isNull()) << journey.describe();
+        const QRect place = bar.extents();
+        journey.display().click(QPoint(place.right() - 8, place.center().y()));
+        const Accessible field = journey.waitFor(bar, [&](const Accessible& object) {
+            return object.role() == QStringLiteral("text") && object.name() == name
+                   && object.has(AccessibleState::focused);
         });
+        ASSERT_FALSE(field.isNull()) << journey.describe();
+        ASSERT_TRUE(journey.display().type(path));
+        ASSERT_TRUE(journey.waitFor([&] { return field.text() == path; })) << field.text().toStdString();
+        ASSERT_TRUE(journey.display().keys(QStringLiteral("Return")));
+    }
+
+    /// Opens the row by its arrow, which stands in the indentation left of the row's own cell.
+    void openByArrow(const QString& title)
+    {
+        const Accessible parent = row(title);
+        ASSERT_FALSE(parent.isNull()) << journey.describe();
+        const QRect cell = parent.extents();
+        journey.display().click(QPoint(cell.left() - 7, cell.center().y()));
+        ASSERT_TRUE(journey.waitFor([&] { return parent.has(AccessibleState::expanded); })) << journey.describe();
+    }
+
+    /// The tree's rows as "  name+" lines: two spaces per level, "+" for an open row.
+    QStringList outline()
+    {
+        QStringList rows;
+        int left = -1;
+        for (const Accessible& row : tree.children()) {
+            if (row.role() != kTreeItem)
+                continue;
+            const QRect place = row.extents();
+            if (left < 0)
+                left = place.left();
+            rows.append(QString((place.left() - left) / 7, u' ') + row.name()
+                        + (row.has(AccessibleState::expanded) ? QStringLiteral("+") : QString()));
+        }
+        return rows;
+    }
+
+    /// Whether the tree shows `lines` one after another, as `outline` writes them.
+    bool showsInOrder(const QStringList& lines)
+    {
+        const QStringList rows = outline();
+        qsizetype at = rows.indexOf(lines.value(0));
+        for (qsizetype i = 1; at >= 0 && i < lines.size(); ++i)
+            if (rows.value(at + i) != lines.at(i))
+                return false;
+        return at >= 0;
+    }
+
+    /// The listing's row of that name selected by a click and cut with the keyboard.
+    void cutInListing(const QString& name)
+    {
+        const Accessible listing =
+            journey.waitFor(window, QStringLiteral("tree"), QStringLiteral("explorer.list.table"));
+        const Accessible item = journey.waitFor(listing, kTreeItem, name);
+        ASSERT_FALSE(item.isNull()) << journey.describe();
+        journey.display().click(item.center());
+        ASSERT_TRUE(journey.waitFor([&] { return item.has(AccessibleState::selected); })) << journey.describe();
+        ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+x")));
     }
 
     qv::test::Journey journey;
@@ -90,6 +174,81 @@ TEST_F(ExplorerTreeJourney, clickingAFolderRowOpensThatFolder)
         ASSERT_FALSE(target.isNull()) << journey.describe();
         journey.display().click(target.center());
         ASSERT_TRUE(waitUntilShown(click.row)) << journey.describe();
+    }
+}
+
+// A user types paths into the path bar: each time the tree opens the rows down to the folder and selects it, for
+// a folder two levels under home and, once the user shows system items (the file system's /usr is one), for one
+// under the file system's root.
+TEST_F(ExplorerTreeJourney, theTreeFollowsAPathTypedInThePathBar)
+{
+    const QString home = journey.home();
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Projetos/Relatório 2024")));
+    open(home, QStringLiteral("home"));
+    if (HasFatalFailure())
+        return;
+
+    typeInPathBar(home + QStringLiteral("/Projetos/Relatório 2024"));
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitUntilShown(QStringLiteral("Relatório 2024"), {QStringLiteral("home"), QStringLiteral("Projetos")}))
+        << journey.describe();
+
+    const Accessible menuBar =
+        journey.waitFor(window, [](const Accessible& object) { return object.role() == QStringLiteral("menu bar"); });
+    ASSERT_TRUE(journey.chooseMenuItem(menuBar, {L::text("explorer.menu.view"), L::text("explorer.menu.showSubmenu"),
+                                                 L::text("explorer.menu.showSystemItems")}))
+        << journey.describe();
+    typeInPathBar(QStringLiteral("/usr/share"));
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitUntilShown(QStringLiteral("share"), {L::text("explorer.volume.root"), QStringLiteral("usr")}))
+        << journey.describe();
+}
+
+// A user opens a folder of the tree, moves another folder into it and back out (cut in the listing, pasted in the
+// folder chosen in the tree): the open rows stay open, the window stays where the user went, and the moved folder
+// shows where it went.
+TEST_F(ExplorerTreeJourney, openRowsStayOpenAcrossAMoveInAndOut)
+{
+    const QString home = journey.home();
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Caixa/Fixa")));
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Solta ção/Dentro")));
+    open(home, QStringLiteral("home"));
+    if (HasFatalFailure())
+        return;
+    for (const QString& title : {QStringLiteral("home"), QStringLiteral("Caixa")}) {
+        openByArrow(title);
+        if (HasFatalFailure())
+            return;
+    }
+    // Two spaces per level; the moved folder keeps its arrow and stays closed.
+    const QStringList before{QStringLiteral("  home+"), QStringLiteral("    Caixa+"), QStringLiteral("      Fixa"),
+                             QStringLiteral("    Solta ção")};
+    const QStringList inside{QStringLiteral("  home+"), QStringLiteral("    Caixa+"), QStringLiteral("      Fixa"),
+                             QStringLiteral("      Solta ção")};
+    ASSERT_TRUE(journey.waitFor([&] { return showsInOrder(before); })) << outline().join(u'\n').toStdString();
+
+    struct Move {
+        QString into;
+        QString arrived;
+        QStringList shown;
+    };
+    const Move moves[] = {
+        {QStringLiteral("Caixa"), home + QStringLiteral("/Caixa/Solta ção/Dentro"), inside},
+        {QStringLiteral("home"), home + QStringLiteral("/Solta ção/Dentro"), before},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.into.toStdString());
+        cutInListing(QStringLiteral("Solta ção"));
+        if (HasFatalFailure())
+            return;
+        journey.display().click(row(move.into).center());
+        ASSERT_TRUE(waitUntilShown(move.into)) << journey.describe();
+        ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+v")));
+        ASSERT_TRUE(journey.waitForPath(move.arrived));
+        EXPECT_TRUE(journey.waitFor([&] { return showsInOrder(move.shown) && shows(move.into); }))
+            << outline().join(u'\n').toStdString();
     }
 }
 

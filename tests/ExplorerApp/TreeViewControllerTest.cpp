@@ -295,6 +295,28 @@ TEST_F(TreeRevealBench, AMiddleFolderTheUserCollapsedIsRespected)
     EXPECT_FALSE(m_tree->isExpanded(docs));
 }
 
+// A roots reload (every new recent folder brings one) shows the rows again before the view asked for them: the
+// window's folder is selected again under its opened rows, and the rows the user opened elsewhere stay open.
+TEST_F(TreeRevealBench, ARootsReloadKeepsTheWindowsFolderSelectedAndTheOpenRowsOpen)
+{
+    start();
+    // The tester reads every row at once, as no view does.
+    m_tester.reset();
+    revealAndWait(treeText("/home/u/docs/b"));
+    const TreeNode::Ptr stick = root(TreeSection::volumes)->children()->first();
+    loadedFolder(stick);
+    m_tree->setExpandedByUser(stick, true);
+
+    QSignalSpy revealed(m_tree.get(), &TreeViewController::revealFinished);
+    m_model->invalidateRoots();
+    reload();
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !revealed.isEmpty(); }));
+    EXPECT_EQ(selectedURL(), treeText("/home/u/docs/b"));
+    EXPECT_TRUE(m_tree->isExpanded(m_tree->nodesAt(treeText("/home/u/docs")).first()));
+    EXPECT_TRUE(m_tree->isExpanded(m_tree->nodesAt(treeText("/media/u/Stick")).first()))
+        << "a row the user opened off the window's folder";
+}
+
 TEST_F(TreeRevealBench, ANewerRevealWins)
 {
     start();
@@ -369,6 +391,21 @@ TEST_F(TreeOutlineBench, HeadersToggleByTheirArrowOnlyAndTheLocationsHeaderOpens
     EXPECT_FALSE(m_tree->isExpanded(homeNode)) << "on the arrow the arrow's own click decides";
     m_tree->handleDoubleClick(homeNode, false);
     EXPECT_TRUE(m_tree->isExpanded(homeNode));
+}
+
+// Clicks on folder rows one after another: each opens the folder of the row clicked, not of the row selected before.
+TEST_F(TreeOutlineBench, AClickOnAFolderRowOpensThatRowsFolder)
+{
+    startShown();
+    const TreeNode::Ptr favorite = childTitled(root(TreeSection::favorites), treeText("Desktop"));
+    const TreeNode::Ptr stick = root(TreeSection::volumes)->children()->first();
+    QSignalSpy selected(m_tree.get(), &TreeViewController::folderSelected);
+    for (const TreeNode::Ptr& node : {home(), favorite, stick, home()}) {
+        ASSERT_TRUE(node);
+        QTest::mouseClick(viewport(), Qt::LeftButton, {}, rowRect(node).center());
+        ASSERT_FALSE(selected.isEmpty()) << qPrintable(*node->url());
+        EXPECT_EQ(selected.takeLast().first().toString(), *node->url());
+    }
 }
 
 TEST_F(TreeOutlineBench, ALineSeparatesEverySectionButTheFirst)

@@ -206,13 +206,18 @@ TEST_F(TreeWatchBench, AFolderThatCannotBeReadAnyMoreLosesItsRowsAndTriangleAndT
         m_fs->failEnumerate(treeText("/home/u/docs"), error);
         m_now += 10s;
         QSignalSpy refreshed(m_tree.get(), &TreeViewController::folderRefreshed);
+        QSignalSpy revealed(m_tree.get(), &TreeViewController::revealFinished);
+        QSignalSpy chosen(m_tree.get(), &TreeViewController::folderSelected);
         m_tree->refreshFolder(treeText("/home/u/docs"), false);
         ASSERT_TRUE(qv::test::waitUntil([&] { return !refreshed.isEmpty(); }));
         const QModelIndex at = m_tree->outline()->indexOf(docs.get());
         EXPECT_EQ(m_tree->outline()->rowCount(at), 0) << int(error);
         EXPECT_FALSE(m_tree->outline()->hasChildren(at)) << "no triangle";
-        EXPECT_TRUE(qv::test::waitUntil([&] { return m_tree->selectedNode() == docs; }))
-            << "the selected row went; the reveal reaches the deepest row left";
+        // The selected row went: the window's folder is revealed again, and the walk, which finds it no more,
+        // selects nothing in its place; no row the view passed the selection to counts as the user's choice.
+        EXPECT_TRUE(qv::test::waitUntil([&] { return !revealed.isEmpty(); }));
+        EXPECT_EQ(m_tree->selectedNode(), nullptr);
+        EXPECT_TRUE(chosen.isEmpty());
         m_tree.reset();
         m_fs = std::make_shared<qv::explorer::FakeFileSystem>();
         for (const char* folder : {"/home/u/docs/b", "/media/u/Stick/a"})
@@ -220,6 +225,27 @@ TEST_F(TreeWatchBench, AFolderThatCannotBeReadAnyMoreLosesItsRowsAndTriangleAndT
         m_fs->setHomePaths({treeText("/home/u")});
         m_fs->setVolumePaths({treeText("/media/u/Stick")});
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A folder read again shows its rows anew: the selected row, still there, stays selected, and no row the view
+// passes the selection to on the way counts as the user's choice of a folder.
+TEST_F(TreeWatchBench, RowsShownAgainKeepTheSelectionAndReportNoChoice)
+{
+    startWatching();
+    revealAndWait(treeText("/home/u/docs/b"));
+    QSignalSpy chosen(m_tree.get(), &TreeViewController::folderSelected);
+    m_fs->add(treeText("/home/u/docs/a new one"), true);
+    m_now += 10s;
+    QSignalSpy refreshed(m_tree.get(), &TreeViewController::folderRefreshed);
+    m_tree->refreshFolder(treeText("/home/u/docs"), false);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !refreshed.isEmpty(); }));
+    ASSERT_FALSE(m_tree->nodesAt(treeText("/home/u/docs/a new one")).isEmpty());
+    EXPECT_EQ(selectedURL(), treeText("/home/u/docs/b"));
+    EXPECT_TRUE(chosen.isEmpty()) << chosen.first().first().toString().toStdString();
 }
 
 }  // namespace
